@@ -1,6 +1,6 @@
 // Opening a project through the application: the repository upgrade asked for with Shift, and the
 // project window coming back where the workspace left it.
-#include "document_test_support.h"
+#include "program_folder_fixture.h"
 
 #include "desktop/Desktops.h"
 #include "document/CRureVevDoc.h"
@@ -34,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Test_app = Answering_app<CRureVevApp>;
 
 bool shift_held() {
     return true;
@@ -47,80 +46,17 @@ ino_t inode_of(const std::string& path) {
 
 // The application with its main window and the project template, over a program folder of the test's
 // own holding the real repositories.
-class App_open_project : public ::testing::Test {
+class App_open_project : public Program_folder_fixture {
 protected:
     void SetUp() override {
-        reset_archive();
-        m_pThread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(m_pThread);
-        std::string tmpl = (fs::temp_directory_path() / "app_open_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        fs::create_directories(m_dir / "bin");
-        fs::create_directories(m_dir / "projects");
-        const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
-        for (const char* repository : {"system.qvr", "Vorel20.qvr"})
-            fs::copy_file(built / repository, m_dir / "bin" / repository);
-        std::ofstream(m_dir / "bin/qarta_config.xml")
-            << "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\"><entry key=\"Repositories\" "
-               "value=\""
-            << path("bin") << "\"/><entry key=\"Projects\" value=\"" << path("projects")
-            << "\"/></set></section></VQQartaEnvironment>";
-
-        m_app = std::make_unique<Test_app>();
-        m_app->SetUserConfigFolder(vq_string(path("user") + "/"));
-        m_app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
-        m_app->ReadPathSettings();
-        m_main = new CMDIFrameWnd;
-        ASSERT_TRUE(m_main->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700)));
+        make_program("app_open_XXXXXX");
         m_main->ShowWindow(SW_SHOW);
-        m_app->m_pMainWnd = m_main;
-        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                           RUNTIME_CLASS(CRureVevView));
-        m_app->AddDocTemplate(m_template);
         qarta_archive::instance().m_nStartupFlags |= qarta_archive::startup_kernel_started;
     }
     void TearDown() override {
         shell::detail::set_shift_probe(nullptr);
-        close_all();
-        if (::IsWindow(m_main->GetSafeHwnd()))
-            m_main->DestroyWindow();
-        drain();
-        m_app->m_pMainWnd = nullptr;
-        m_app.reset();
-        reset_archive();
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(m_pThread);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        Program_folder_fixture::TearDown();
     }
-    static void reset_archive() {
-        qarta_archive& a = qarta_archive::instance();
-        a.close_document(nullptr);
-        a.close_repositories();
-        a.m_nStartupFlags = 0;
-        a.m_nDocumentState = 0;
-        global_app_state.set_state(Global_app_state::closing, false);
-        qEngine_resources::instance().unload(0, true);
-    }
-    // Every project closed as the program does when it ends: windows and documents destroyed.
-    void close_all() {
-        global_app_state.set_state(Global_app_state::closing, true);
-        while (CRureVevDoc* doc = m_app->GetFirstProjectDocument())
-            doc->OnCloseDocument();
-        global_app_state.set_state(Global_app_state::closing, false);
-        drain();
-    }
-    void drain() {
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (msg.message != WM_QUIT && msg.message != WM_VQ_RESTART_APPLICATION) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessage(&msg);
-            }
-    }
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    std::string project() const { return path("projects/site.qvp"); }
 
     // A new project on the system and default repositories, its window placed, saved and closed: the
     // program ends and starts again.
@@ -151,11 +87,6 @@ protected:
         return rect;
     }
 
-    fs::path m_dir;
-    std::unique_ptr<Test_app> m_app;
-    CMDIFrameWnd* m_main = nullptr; // deletes itself with its window
-    CMultiDocTemplate* m_template = nullptr;
-    qThread* m_pThread = nullptr;
 };
 
 TEST_F(App_open_project, TheWindowComesBackWhereTheWorkspaceLeftIt) {

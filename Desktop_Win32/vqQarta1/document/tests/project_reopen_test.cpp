@@ -1,6 +1,6 @@
 // A project saved and opened again in a later run of the program comes back on the repositories it
 // was made on: the same types, the page templates among them, whatever the file's age.
-#include "document_test_support.h"
+#include "program_folder_fixture.h"
 
 #include "document/CRureVevDoc.h"
 #include "document/repositories.h"
@@ -38,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using kernel::storage::Archive_image;
 
-using Test_app = Answering_app<CRureVevApp>;
 
 // The archive's record of the repositories a project is bound to.
 constexpr std::int32_t bound_repositories_id = 15;
@@ -70,58 +69,11 @@ std::vector<std::uint8_t> bound_list(const std::vector<std::pair<std::string, st
 
 // The program over a program folder of the test's own with the real repositories: each run starts on
 // the default repository, as start-up opens it, and ends with every repository and item gone.
-class Project_reopen : public ::testing::Test {
+class Project_reopen : public Program_folder_fixture {
 protected:
     void SetUp() override {
-        reset_archive();
-        m_pThread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(m_pThread);
-        std::string tmpl = (fs::temp_directory_path() / "reopen_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        fs::create_directories(m_dir / "bin");
-        fs::create_directories(m_dir / "projects");
-        const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
-        for (const char* repository : {"system.qvr", "Vorel20.qvr"})
-            fs::copy_file(built / repository, m_dir / "bin" / repository);
-        std::ofstream(m_dir / "bin/qarta_config.xml")
-            << "<VQQartaEnvironment><section name=\"Default\"><set name=\"s\"><entry key=\"Repositories\" "
-               "value=\""
-            << path("bin") << "\"/><entry key=\"Projects\" value=\"" << path("projects")
-            << "\"/></set></section></VQQartaEnvironment>";
-        m_app = std::make_unique<Test_app>();
-        m_app->SetUserConfigFolder(vq_string(path("user") + "/"));
-        m_app->InitEnvironment(vq_string(path("bin/vqQARTA1")));
-        m_app->ReadPathSettings();
-        m_main = new CMDIFrameWnd;
-        ASSERT_TRUE(m_main->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700)));
-        m_app->m_pMainWnd = m_main;
-        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                           RUNTIME_CLASS(CRureVevView));
-        m_app->AddDocTemplate(m_template);
+        make_program("reopen_XXXXXX");
         start_run();
-    }
-    void TearDown() override {
-        close_all();
-        if (::IsWindow(m_main->GetSafeHwnd()))
-            m_main->DestroyWindow();
-        drain();
-        m_app->m_pMainWnd = nullptr;
-        m_app.reset();
-        reset_archive();
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(m_pThread);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    static void reset_archive() {
-        qarta_archive& a = qarta_archive::instance();
-        a.close_document(nullptr);
-        a.close_repositories();
-        a.m_nStartupFlags = 0;
-        a.m_nDocumentState = 0;
-        global_app_state.set_state(Global_app_state::closing, false);
-        qEngine_resources::instance().unload(0, true);
     }
     // A run of the program begins: the default repository opens, as start-up opens it.
     void start_run() {
@@ -140,23 +92,6 @@ protected:
         m_informer.boxes.clear();
         start_run();
     }
-    void close_all() {
-        global_app_state.set_state(Global_app_state::closing, true);
-        while (CRureVevDoc* doc = m_app->GetFirstProjectDocument())
-            doc->OnCloseDocument();
-        global_app_state.set_state(Global_app_state::closing, false);
-        drain();
-    }
-    void drain() {
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (msg.message != WM_QUIT && msg.message != WM_VQ_RESTART_APPLICATION) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessage(&msg);
-            }
-    }
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-    std::string project() const { return path("projects/site.qvp"); }
 
     // File > New as the program does it; saved under the project's name.
     void save_new_project() {
@@ -194,11 +129,6 @@ protected:
     }
 
     Doc_test_informer m_informer;
-    fs::path m_dir;
-    std::unique_ptr<Test_app> m_app;
-    CMDIFrameWnd* m_main = nullptr; // deletes itself with its window
-    CMultiDocTemplate* m_template = nullptr;
-    qThread* m_pThread = nullptr;
     std::vector<std::string> m_newTypes;
     std::vector<std::string> m_newRepositories;
 };

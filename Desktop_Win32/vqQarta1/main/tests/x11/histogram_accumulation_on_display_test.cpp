@@ -65,25 +65,8 @@ TEST_P(OnDisplay, TheCostHistogramShowsWhatItsPresentationAccumulatesPerWeek) {
 
     const int cost_y = lowest_row_of(dpy(), page, planned_cost);
     ASSERT_GE(cost_y, 0);
-    ASSERT_TRUE(context_menu_at(page.x + 160, page.y + cost_y - 2)) << "no menu on the costs";
-    const std::set<Window> before = known_windows();
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(before, "Salva con nome");
-    ASSERT_TRUE(save) << "no save dialog for the export";
-    point_at(*save);
-    input().type("accumulated");
-    input().key("Return");
-    std::filesystem::path file;
-    ASSERT_TRUE(wait_until([&] {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(m_scratch, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().filename() == "accumulated.txt")
-                file = it->path();
-        return !file.empty() && !file_bytes(file).empty();
-    })) << "no export written";
-    const std::string text = file_bytes(file);
+    const std::string text = export_from_context_menu(page.x + 160, page.y + cost_y - 2, "accumulated");
+    ASSERT_FALSE(text.empty());
     // Two weeks from the first Monday. The long activity's 2880 lies 7 of its 11 days in the first
     // week and 4 in the second, the short one's 960 all in the second; earned is half the long one's;
     // the running sum ends at the whole 3840.

@@ -73,25 +73,8 @@ TEST_P(OnDisplay, TheCostHistogramShowsTheCriticalActivitiesCostsItsScriptGives)
                 break;
             }
     ASSERT_GE(cost_y, 0);
-    ASSERT_TRUE(context_menu_at(page.x + 160, page.y + cost_y - 2)) << "no menu on the costs";
-    const std::set<Window> before = known_windows();
-    input().key("End");
-    input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(before, "Salva con nome");
-    ASSERT_TRUE(save) << "no save dialog for the export";
-    point_at(*save);
-    input().type("critical");
-    input().key("Return");
-    std::filesystem::path file;
-    ASSERT_TRUE(wait_until([&] {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(m_scratch, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().filename() == "critical.txt")
-                file = it->path();
-        return !file.empty() && !file_bytes(file).empty();
-    })) << "no export written";
-    const std::string text = file_bytes(file);
+    const std::string text = export_from_context_menu(page.x + 160, page.y + cost_y - 2, "critical");
+    ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n", 0), 0u) << text;
     double critical = 0;
     std::size_t at = text.find('\n');

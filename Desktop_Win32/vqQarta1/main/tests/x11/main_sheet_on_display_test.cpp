@@ -9,7 +9,6 @@ namespace x11test {
 
 namespace {
 
-constexpr int first_sheet_bar = 60000, last_sheet_bar = 60999;
 // The auto-hide page's list of the sheet's pages.
 constexpr int auto_hide_list = 1038;
 
@@ -18,13 +17,7 @@ constexpr int auto_hide_list = 1038;
 TEST_P(OnDisplay, TheMainPropertySheetShowsFromTheOperationsAndItsSetUpOffersAutoHide) {
     const std::optional<Top_window> main = open_project_window(make_project("main-sheet.qvp"));
     ASSERT_TRUE(main);
-    const auto sheet_bar = [&]() -> std::optional<Reported_window> {
-        for (const Reported_window& r : reported(*main))
-            if (r.id >= first_sheet_bar && r.id <= last_sheet_bar && r.text == "Proprietà" && r.box.w > 20 &&
-                r.box.h > 20)
-                return r;
-        return std::nullopt;
-    };
+    const auto sheet_bar = [&] { return property_sheet_bar(*main); };
     EXPECT_FALSE(sheet_bar()) << "the sheet comes up hidden, as its toolbar says";
 
     // "Mostra il foglio delle proprietà" follows "Show watch sheet", two above "Calcola programma", which

@@ -8,22 +8,10 @@
 
 namespace x11test {
 
-namespace {
-
-constexpr int first_sheet_bar = 60000, last_sheet_bar = 60999;
-
-} // namespace
-
 TEST_P(OnDisplay, TheMainPropertySheetsTabShowsTheIconItsDialogNames) {
     const std::optional<Top_window> main = open_project_window(make_project("tab-icons.qvp"));
     ASSERT_TRUE(main);
-    const auto sheet_bar = [&]() -> std::optional<Reported_window> {
-        for (const Reported_window& r : reported(*main))
-            if (r.id >= first_sheet_bar && r.id <= last_sheet_bar && r.text == "Proprietà" && r.box.w > 20 &&
-                r.box.h > 20)
-                return r;
-        return std::nullopt;
-    };
+    const auto sheet_bar = [&] { return property_sheet_bar(*main); };
     // "Mostra il foglio delle proprietà" stands thirteen up from the Operations menu's end.
     point_at(*main);
     {

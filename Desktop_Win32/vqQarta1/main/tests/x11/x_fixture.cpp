@@ -2,6 +2,7 @@
 
 #include "gantt_bars.h"
 #include "planner_journey.h"
+#include "walk_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -594,6 +595,47 @@ std::optional<Top_window> OnDisplay::context_menu_at(int x, int y) {
     const std::set<Window> known = known_windows();
     input().click(x, y, 3);
     return wait_new_window(known);
+}
+
+std::optional<Reported_window> OnDisplay::property_sheet_bar(const Top_window& main) const {
+    constexpr int first_sheet_bar = 60000, last_sheet_bar = 60999;
+    for (const Reported_window& r : reported(main))
+        if (r.id >= first_sheet_bar && r.id <= last_sheet_bar && r.text == "Proprietà" && r.box.w > 20 &&
+            r.box.h > 20)
+            return r;
+    return std::nullopt;
+}
+
+std::string OnDisplay::export_from_context_menu(int x, int y, const std::string& name) {
+    if (!context_menu_at(x, y)) {
+        ADD_FAILURE() << "no menu at " << x << "," << y;
+        return {};
+    }
+    const std::set<Window> before = known_windows();
+    input().key("End");
+    input().key("Return");
+    const std::optional<Top_window> save = wait_new_window_titled(before, "Salva con nome");
+    if (!save) {
+        ADD_FAILURE() << "no save dialog for the export";
+        return {};
+    }
+    point_at(*save);
+    input().type(name);
+    input().key("Return");
+    std::filesystem::path file;
+    const bool written = wait_until([&] {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_scratch, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().filename() == name + ".txt")
+                file = it->path();
+        return !file.empty() && !file_bytes(file).empty();
+    });
+    if (!written) {
+        ADD_FAILURE() << "no export written";
+        return {};
+    }
+    return file_bytes(file);
 }
 
 std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& band) {

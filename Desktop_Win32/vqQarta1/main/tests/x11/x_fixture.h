@@ -166,6 +166,9 @@ protected:
     // reports it; nullopt when it shows none. An empty class is any; a text given must be the control's own.
     // The same as lines of text (class, id, place, text), for a test's failure message.
     std::string describe_reported(const Top_window& w) const;
+    // The bar of the main property sheet ("Proprietà", ids 60000 to 60999) as the program reports it,
+    // when it shows.
+    std::optional<Reported_window> property_sheet_bar(const Top_window& main) const;
     std::optional<Box> control_box(const Top_window& w, const std::string& cls, int id,
                                    const std::string& text = {}) const;
     // The control ids of the project window's explorer: the list of the repository's pages, the tree of
@@ -229,6 +232,10 @@ protected:
     bool bars_shown(const Box& box, std::size_t at_least, std::vector<std::pair<int, int>>& tops);
     // The right button at the point (screen pixels) and the menu it brings; none when no menu came.
     std::optional<Top_window> context_menu_at(int x, int y);
+    // The right button at the point, the menu's last entry (a histogram's export) and the name typed into
+    // the Save As dialog: the text of the file written under that name below the test's folder; empty,
+    // the test failing, when no menu, dialog or file came.
+    std::string export_from_context_menu(int x, int y, const std::string& name);
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
