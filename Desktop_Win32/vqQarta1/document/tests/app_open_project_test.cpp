@@ -34,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 bool shift_held() {
     return true;
 }
@@ -86,7 +85,6 @@ protected:
         ::MapWindowPoints(nullptr, ::GetParent(frame.GetSafeHwnd()), reinterpret_cast<POINT*>(&rect), 2);
         return rect;
     }
-
 };
 
 TEST_F(App_open_project, TheWindowComesBackWhereTheWorkspaceLeftIt) {

@@ -38,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using kernel::storage::Archive_image;
 
-
 // The archive's record of the repositories a project is bound to.
 constexpr std::int32_t bound_repositories_id = 15;
 
