@@ -29,14 +29,8 @@ TEST_P(ActivityColourOnDisplay, TheColourFieldAndThePaletteSetTheActivitysColour
     ASSERT_TRUE(show_page(*main, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(main->client);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu) << "Alt+O opened no operations menu";
     // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details..., Open, Add a step, Steps...
-    for (int i = 0; i < 8; ++i)
-        input().key("Down");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    std::optional<Top_window> sheet = wait_new_window_titled(known, "Passi");
+    std::optional<Top_window> sheet = operation_window_on_second_row(band, 8, "Passi");
     ASSERT_TRUE(sheet) << "\"Passi...\" opened no sheet";
     ASSERT_TRUE(wait_ready());
     sheet = again(sheet->id);
@@ -61,7 +55,7 @@ TEST_P(ActivityColourOnDisplay, TheColourFieldAndThePaletteSetTheActivitysColour
     // Its button stands right of the swatch, as wide as the field is high.
     const int field_height = red.height() + 3;
     const int button_x = red.right + 1 + field_height / 2, button_y = red.top + red.height() / 2;
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().click(button_x, button_y);
     const std::optional<Top_window> popup = wait_new_window(known);
     shot("after-button");

@@ -38,15 +38,8 @@ TEST_P(ActivityStepsOnDisplay, AStepsNameTypedOverInItsCellRenamesIt) {
     ASSERT_TRUE(show_page(*main, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(main->client);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu) << "Alt+O opened no operations menu";
-    shot("operations-menu");
     // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details..., Open, Add a step, Steps...
-    for (int i = 0; i < 8; ++i)
-        input().key("Down");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    std::optional<Top_window> sheet = wait_new_window_titled(known, "Passi");
+    std::optional<Top_window> sheet = operation_window_on_second_row(band, 8, "Passi", "operations-menu");
     ASSERT_TRUE(sheet) << "\"Passi...\" opened no sheet";
     ASSERT_TRUE(wait_ready());
     sheet = again(sheet->id);
@@ -75,13 +68,7 @@ TEST_P(ActivityStepsOnDisplay, AStepsNameTypedOverInItsCellRenamesIt) {
     // The sheet closed and shown again: the step keeps its new name.
     input().click(d.x + 305, d.y + 287); // "Chiudi"
     ASSERT_TRUE(wait_gone(sheet->id)) << "Chiudi left the sheet open";
-    const std::optional<Top_window> again_menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(again_menu);
-    for (int i = 0; i < 8; ++i)
-        input().key("Down");
-    known = known_windows();
-    input().key("Return");
-    sheet = wait_new_window_titled(known, "Passi");
+    sheet = operation_window_on_second_row(band, 8, "Passi");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(wait_ready());
     input().click(d.x + 88, d.y + 45);

@@ -131,15 +131,8 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
     ASSERT_TRUE(choose_page(*tree, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(c);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu) << "Alt+O opened no operations menu";
-    shot("operations-menu");
     // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details...
-    for (int i = 0; i < 5; ++i)
-        input().key("Down");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    std::optional<Top_window> dialog = wait_new_window_titled(known, "Details");
+    std::optional<Top_window> dialog = operation_window_on_second_row(band, 5, "Details", "operations-menu");
     ASSERT_TRUE(dialog) << "the operations menu brought no \"Details\" dialog";
     // Where the dialog stands once it is placed and drawn.
     ASSERT_TRUE(wait_ready());

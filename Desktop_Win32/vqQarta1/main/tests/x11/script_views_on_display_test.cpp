@@ -488,18 +488,12 @@ TEST_P(OnDisplay, F8InTheNotesPutsAnActivitysCodeInBraces) {
     ASSERT_TRUE(main);
     const Box band = sheet_name_band(main->client);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu) << "no operations menu";
-    for (int i = 0; i < 5; ++i)
-        input().key("Down");
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> details = wait_new_window_titled(known, "Details");
+    const std::optional<Top_window> details = operation_window_on_second_row(band, 5, "Details");
     ASSERT_TRUE(details) << "no details dialog";
     const Box& d = details->client;
     input().click(d.x + d.w / 2, d.y + 100);
     ASSERT_TRUE(wait_ready());
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("F8");
     const std::optional<Top_window> list = wait_new_window_titled(known, "Open_combo_frame");
     ASSERT_TRUE(list) << "F8 opened no token list";

@@ -22,13 +22,7 @@ TEST_P(StartLocationOnDisplay, ALocationsNameTypedIntoTheFieldMovesTheActivity) 
     const Box band = sheet_name_band(main->client);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
     // The second activity starts at "Portal".
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    ASSERT_TRUE(menu) << "Alt+O opened no operations menu";
-    for (int i = 0; i < 5; ++i)
-        input().key("Down");
-    const std::set<Window> known = known_windows();
-    input().key("Return");
-    std::optional<Top_window> dialog = wait_new_window_titled(known, "Details");
+    std::optional<Top_window> dialog = operation_window_on_second_row(band, 5, "Details");
     ASSERT_TRUE(dialog) << "the operations menu brought no \"Details\" dialog";
     ASSERT_TRUE(wait_ready());
     dialog = again(dialog->id);

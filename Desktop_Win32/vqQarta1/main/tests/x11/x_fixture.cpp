@@ -649,6 +649,20 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
     return wait_new_window(known);
 }
 
+std::optional<Top_window> OnDisplay::operation_window_on_second_row(const Box& band, int downs,
+                                                                   const std::string& title,
+                                                                   const std::string& shot_name) {
+    if (!operations_menu_on_second_row(band))
+        return std::nullopt;
+    if (!shot_name.empty())
+        shot(shot_name);
+    for (int i = 0; i < downs; ++i)
+        input().key("Down");
+    const std::set<Window> known = known_windows();
+    input().key("Return");
+    return wait_new_window_titled(known, title);
+}
+
 bool OnDisplay::run_operation_from_end(const Box& band, int ups, const std::string& step) {
     const std::optional<Top_window> menu = operations_menu_on_second_row(band);
     if (!menu)
