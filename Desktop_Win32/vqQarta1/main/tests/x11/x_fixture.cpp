@@ -650,8 +650,8 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
 }
 
 std::optional<Top_window> OnDisplay::operation_window_on_second_row(const Box& band, int downs,
-                                                                   const std::string& title,
-                                                                   const std::string& shot_name) {
+                                                                    const std::string& title,
+                                                                    const std::string& shot_name) {
     if (!operations_menu_on_second_row(band))
         return std::nullopt;
     if (!shot_name.empty())

@@ -241,7 +241,8 @@ protected:
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
     // That menu (a picture of it when `shot_name` is given), Down `downs` times and Enter: the window with
     // the title that comes; none when no menu or no such window came.
-    std::optional<Top_window> operation_window_on_second_row(const Box& band, int downs, const std::string& title,
+    std::optional<Top_window> operation_window_on_second_row(const Box& band, int downs,
+                                                             const std::string& title,
                                                              const std::string& shot_name = {});
     // The Operations menu on the band's second row, End, Up `ups` times (a picture "<step>-chosen" when a
     // step is named) and Enter: false when no menu came or it stayed.
