@@ -31,6 +31,9 @@ Dynamic_page_holder* holder_of(const CFitDlgTabCtrl& owner) {
 } // namespace
 
 void set_document_page_holder_maker(Document_page_holder_maker maker) noexcept {
+    // The holders made so far were another maker's.
+    if (maker != g_holder_maker)
+        kept_holders().clear();
     g_holder_maker = maker;
 }
 

@@ -41,7 +41,7 @@ public:
 
 // The holder of a document's user pages, for a tab control that has no holder of its own but names its
 // document (long data 142200). The application says how one is made; each document's is made on first
-// use and kept while the document lives.
+// use and kept while the document lives and the maker stays.
 using Document_page_holder_maker = std::unique_ptr<Dynamic_page_holder> (*)(CRureVevDoc& document);
 void set_document_page_holder_maker(Document_page_holder_maker maker) noexcept;
 // The holder of the document a 142200 answer stands for; null for a stale or foreign handle or without
