@@ -44,6 +44,10 @@ CFitDlgTabCtrl::CFitDlgTabCtrl() = default;
 CFitDlgTabCtrl::CFitDlgTabCtrl(const Multi_tab_ctrl_info& info) : CVQDlgTabCtrl(info) {}
 CFitDlgTabCtrl::~CFitDlgTabCtrl() = default;
 
+int CFitDlgTabCtrl::GetLongData(long&, long) const {
+    return 0;
+}
+
 void CFitDlgTabCtrl::AddPermanent(std::uint64_t nPageId, LPCTSTR lpszName, LPCTSTR lpszCaption) {
     if (FindInSet(nPageId) != nullptr)
         return; // a set names each page once

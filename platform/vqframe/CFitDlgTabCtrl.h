@@ -63,6 +63,9 @@ public:
     // Not owned; it outlives the pages the creator builds from it.
     void SetUIHolder(CUIHolder* pHolder) noexcept { m_pUIHolder = pHolder; }
     CUIHolder* GetUIHolder() const noexcept { return m_pUIHolder; }
+    // A number the control answers for the sheet it serves (a page creator asks a control without a
+    // holder for its document so); 0, out untouched, when it has none of that id.
+    virtual int GetLongData(long& out, long id) const;
     // With it set, PutPages keeps only the pages of the set.
     void SetCreateOnlyFromSet(BOOL bOnly) noexcept { m_bOnlyFromSet = bOnly; }
     // With it set, PutPages shows the tab of every page, also of those the user hid.

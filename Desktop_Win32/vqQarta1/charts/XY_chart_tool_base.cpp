@@ -15,10 +15,12 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_gdi.h"
 
+#include "vqcore/string_collate.h"
 #include "vqcore/view_holders.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -28,6 +30,8 @@ namespace {
 constexpr std::int32_t activity_style = 0x07D20004;
 // Items of this type stand for the shape their annotation owner, then their group master, names.
 constexpr std::uint32_t redirected_type = 0x40C00369;
+// The repository type of chart shapes.
+constexpr const char* shape_type_name = "Shape_gr";
 
 Element_key key_of(const qItem* item, std::uint32_t handle = 0) noexcept {
     if (!item)
@@ -307,11 +311,14 @@ void XY_chart_tool_base::build_chart() {
             return compare_item_keys(a.type, a.id, b.type, b.id) == tIndex_order::held_before;
         });
         const bool append = m_itemIndex.empty();
-        for (const Element_key& key : keys) {
-            if (append)
-                m_itemIndex.insert_row(m_itemIndex.size(), key);
-            else
+        m_itemIndex.set_worker_thread(Qarta_server::get_current_calling_thread());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Element_key& key = keys[i];
+            // An item shown by two rows is registered once, by its first element.
+            if (!append)
                 m_itemIndex.insert_sorted(key, by_key(key));
+            else if (i == 0 || compare_elements(key, keys[i - 1]) != tIndex_order::equal)
+                m_itemIndex.insert_row(m_itemIndex.size(), key);
         }
         // The elements stay where the walk made them until every one exists: nothing deletes any in
         // between, so the pool does not move them.
@@ -581,6 +588,17 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
     Quad_element_info* e = find_element(item);
     if (!e || !m_pQuadIndex || (e->sign_mask & Quad_element_info::registered_shape))
         return false;
+    const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
+    const std::int32_t kind =
+        shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                  : std::int32_t{chart_kind::activity};
+    replace_element(e, kind, record);
+    return true;
+}
+
+void XY_chart_tool_base::replace_element(Quad_element_info* e, std::int32_t kind,
+                                         Shape_property_record& record) {
+    const qItem* item = e->info.item.get();
     const bool drawn = e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape);
     const RECT before = drawn && m_pArea ? e->info.shape->GetDrawRect(m_pArea) : RECT{0, 0, 0, 0};
     if (e->sign_mask & Quad_element_info::on_pseudo_root)
@@ -590,10 +608,6 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
     e->sign_mask &=
         static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
     e->first_entry = nullptr;
-    const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
-    const std::int32_t kind =
-        shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
-                  : std::int32_t{chart_kind::activity};
     std::int8_t level = -1;
     const int status = item_rect(e->rect, level, item, kind, record);
     // The line is read before the element goes back into the index, which files it by its outline.
@@ -618,7 +632,6 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
         if (after)
             m_pArea->InvalidateLogRect(after->GetDrawRect(m_pArea));
     }
-    return true;
 }
 
 // ---- associated items ----------------------------------------------------------------------------------
@@ -631,7 +644,11 @@ void XY_chart_tool_base::register_association_containers(qType* source_type,
         return;
     qEngine_resources& resources = qEngine_resources::instance();
     const qType* shape = resources.get_qtype("Shape_gr");
-    const qType* figure = resources.get_qtype("Figure");
+    // The figure type is whatever type the shapes' "Figure" property holds.
+    const qMember* figure_member = shape ? shape->get_member(shape->get_property_no("Figure")) : nullptr;
+    const qType* figure = figure_member && figure_member->referenced_type != 0
+                              ? resources.get_qtype(figure_member->referenced_type)
+                              : nullptr;
     struct Association {
         const qType* owner_type;
         int member;
@@ -693,12 +710,27 @@ bool XY_chart_tool_base::update_associated_shapes(const Container_info* containe
                                                   Item_move_message* messages,
                                                   Shape_property_record& record) {
     bool placed = false;
+    if (!container || !m_pQuadIndex)
+        return false;
     for (Item_move_message* m = messages; m; m = m->next) {
-        if (m->flag_a || m->flag_b || !m->item || m->item->is_deleted())
+        if (m->flag_a || m->flag_b || !m->item)
             continue;
         const qItem* shape = associated_shape(container->get_id(), m->item.get(), record);
-        if (shape && replace_item_element(shape, record))
-            placed = true;
+        Quad_element_info* e = shape ? find_element(shape) : nullptr;
+        if (!e || (e->sign_mask & Quad_element_info::registered_shape))
+            continue;
+        // A shape item is placed by its kind as it is now; any other element by the kind it was made with.
+        const qItem* item = e->info.item.get();
+        const bool shape_type =
+            item && item->get_type() && item->get_type()->GetName().size() == std::strlen(shape_type_name) &&
+            string_collate_compare(item->get_type()->GetName().c_str(), shape_type_name) == 0;
+        const std::int32_t kind =
+            shape_type ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                       : e->info.item_value;
+        replace_element(e, kind, record);
+        if (m_pArea)
+            m_pArea->verify_shape_element_on_next_draw(*e);
+        placed = true;
     }
     return placed;
 }
@@ -758,9 +790,12 @@ int XY_chart_tool_base::make_row_element(const Chart_row& row, Shape_property_re
     const int status = item_rect(rect, level, item, kind, record);
     if (status >= placement::no_element)
         return placement::no_element;
+    // The element keeps its kind where a registered shape keeps its own: a later re-placing reads it
+    // back. The value is the layer the row's shape goes on.
     Shape_info info;
     info.item = qItemPtr(item);
-    info.item_value = value;
+    info.item_value = kind;
+    info.layer = value;
     info.template_key = style;
     Quad_element_info* e = make_element(rect, info);
     e->info.parent = parents.parent_for(row.depth);
@@ -874,6 +909,7 @@ void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
         m_pDeferredKeys->push_back(key);
         return;
     }
+    m_itemIndex.set_worker_thread(Qarta_server::get_current_calling_thread());
     // A chart's rows mostly come in the order of their items: such a key goes after the last at once.
     const int size = m_itemIndex.size();
     if (size > 0 && by_key(key)(*m_itemIndex.at_row(size - 1)) == tIndex_order::held_before) {
@@ -885,6 +921,7 @@ void XY_chart_tool_base::insert_into_element_index(const Quad_element_info& e) {
 
 void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get());
+    m_itemIndex.set_worker_thread(Qarta_server::get_current_calling_thread());
     tIndex_entry found(false);
     if (m_itemIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
         // Only the element's own entry: another element of the same item keeps its registration.

@@ -194,6 +194,8 @@ public:
     // False when the item has no element of its own that the index places.
     bool replace_item_element(const qItem* item);
     bool replace_item_element(const qItem* item, Shape_property_record& record);
+    // The element leaves the quad index, takes the rectangle of its item as that kind and is placed again.
+    void replace_element(Quad_element_info* e, std::int32_t kind, Shape_property_record& record);
 
     // ---- items a shape row depends on ----
     // Ids of the association containers: a shape's activity, figure position, link, ruler, multi-chart.

@@ -162,17 +162,22 @@ BOOL CEntitySheetPage::OnInitDialog() {
     RefreshPageIcon();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    m_page = std::make_unique<CDynPropertyPage>(m_document);
-    m_page->SetPageTemplate(m_template);
-    m_page->SetPermanentActive(m_permanent);
-    m_page->GetPageServer().SetUserGate(m_permanent ? 0 : 1);
-    m_page->GetBuilder().SetWorksWithUIServer(m_withUIServer);
+    m_page = MakeRunTimePage();
     if (!m_page->Create(this, client, 1)) {
         m_page.reset();
         return TRUE;
     }
     m_page->SetItem(m_item.get());
     return TRUE;
+}
+
+std::unique_ptr<CDynPropertyPage> CEntitySheetPage::MakeRunTimePage() const {
+    auto page = std::make_unique<CDynPropertyPage>(m_document);
+    page->SetPageTemplate(m_template);
+    page->SetPermanentActive(m_permanent);
+    page->GetPageServer().SetUserGate(m_permanent ? 0 : 1);
+    page->GetBuilder().SetWorksWithUIServer(m_withUIServer);
+    return page;
 }
 
 void CEntitySheetPage::Rebind(qItem* item) {

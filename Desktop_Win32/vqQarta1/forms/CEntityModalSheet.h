@@ -26,6 +26,10 @@ public:
     CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* item, CVQSuperDoc* document);
     ~CEntitySheetPage() override;
     CDynPropertyPage* GetRunTimePage() const noexcept { return m_page.get(); }
+    // A run-time page of the template as this page was set up (permanence, user gate, collaboration
+    // with the user-interface server), without a window: the one this page makes in its window, or
+    // one for a window that shows a single page.
+    std::unique_ptr<CDynPropertyPage> MakeRunTimePage() const;
     const CPageTemplate& GetPageTemplate() const noexcept { return m_template; }
     qItem* GetItem() const noexcept { return m_item.get(); }
     // Shows the item from now on; a page already built binds to it afresh.

@@ -3,6 +3,7 @@
 #include "controls/control_window.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CContextToolbarWnd.h"
+#include "forms/CEntityModalSheet.h"
 #include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
 #include "forms/page_templates.h"
@@ -456,8 +457,45 @@ ON_MESSAGE(CFormsExplorer::types_changed_message, OnTypesChanged)
 ON_MESSAGE(CFormsExplorer::update_context_toolbar_message, OnUpdateContextToolbar)
 END_MESSAGE_MAP()
 
+// The repository's page templates as page definitions, each by the identifier it was first asked under;
+// the explorer offers every page it is asked for, to be shown one at a time.
+class Explorer_page_holder : public Dynamic_page_holder {
+public:
+    explicit Explorer_page_holder(CVQSuperDoc* document) noexcept : m_document(document) {}
+    CVQSuperDoc* GetPageDocument() const override { return m_document; }
+    bool GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const override {
+        if (identifier == 0 || identifier > m_templates.size())
+            return false;
+        out = Dynamic_page_definition{};
+        out.page = m_templates[static_cast<std::size_t>(identifier - 1)];
+        return true;
+    }
+    std::uint64_t IdentifierOf(const CPageTemplate& page) {
+        for (std::size_t i = 0; i < m_templates.size(); ++i)
+            if (m_templates[i].name == page.name && m_templates[i].dialog_id == page.dialog_id)
+                return i + 1;
+        m_templates.push_back(page);
+        return m_templates.size();
+    }
+
+private:
+    CVQSuperDoc* m_document;
+    std::vector<CPageTemplate> m_templates;
+};
+
+struct CFormsExplorer::Page_source {
+    explicit Page_source(CVQSuperDoc* document) : holder(document), creator(tabs) {
+        tabs.SetUIHolder(&holder);
+        tabs.SetPageCreator(&creator);
+    }
+    CFitDlgTabCtrl tabs;
+    Explorer_page_holder holder;
+    Dynamic_page_creator creator;
+};
+
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
-    : m_document(document), m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
+    : m_document(document), m_pageSource(std::make_unique<Page_source>(document)),
+      m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
     m_infoBar.SetDocument(document);
     // Type changes may come in the middle of a load: the folders are listed again once it is over.
     m_typeFolders->SetOnTypesChanged([this] {
@@ -748,14 +786,31 @@ CDynPropertyPage* CFormsExplorer::PageFor(int index) {
     return PageFor(t.name, &t);
 }
 
+CFitDlgTabCtrl& CFormsExplorer::GetPageTabs() const noexcept {
+    return m_pageSource->tabs;
+}
+
 CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTemplate* pageTemplate) {
     auto& page = m_pages[key];
     if (!page) {
-        page = std::make_unique<CDynPropertyPage>(m_document);
-        // The project window's pages work with the user-interface server.
-        page->GetBuilder().SetWorksWithUIServer(true);
-        if (pageTemplate != nullptr)
-            page->SetPageTemplate(*pageTemplate);
+        if (pageTemplate != nullptr) {
+            // A repository page comes from the tab control's page creator; the explorer shows its
+            // run-time page by itself.
+            Page_source& source = *m_pageSource;
+            CString caption;
+            std::unique_ptr<CVQPage> made(
+                source.tabs.GetPageCreator()->CreatePage(source.holder.IdentifierOf(*pageTemplate), caption));
+            auto* host = dynamic_cast<CEntitySheetPage*>(made.get());
+            if (host == nullptr) {
+                m_pages.erase(key);
+                return nullptr;
+            }
+            page = host->MakeRunTimePage();
+        } else {
+            page = std::make_unique<CDynPropertyPage>(m_document);
+            // A page generated from a type works with the user-interface server as the others do.
+            page->GetBuilder().SetWorksWithUIServer(true);
+        }
         if (GetSafeHwnd() != nullptr &&
             !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(m_pages.size()))) {
             m_pages.erase(key);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CContextToolbarWnd;
+class CFitDlgTabCtrl;
 class CInfoBarButton;
 class CTypeFolderServer;
 class CVQSuperDoc;
@@ -177,6 +178,9 @@ public:
     // entry it shows it on (-1: the item's own page).
     void SetShownHandler(std::function<void(qItem*, int)> handler) { m_onShown = std::move(handler); }
     CDynPropertyPage* GetActivePage() const noexcept { return m_active; }
+    // The tab control the repository's pages are asked of: its page creator builds each one from the
+    // page template, as for a sheet that shows no docked pages (creator flag none).
+    CFitDlgTabCtrl& GetPageTabs() const noexcept;
     int GetActivePageIndex() const noexcept { return m_activeIndex; }
     CDynPropertyPage* GetPage(const std::string& name) const;
     CInfoBarCtrl& GetInfoBar() noexcept { return *m_pInfoBar; }
@@ -272,6 +276,8 @@ private:
                   bool addToHistory);
 
     CVQSuperDoc* m_document;
+    struct Page_source;
+    std::unique_ptr<Page_source> m_pageSource;
     CListBox m_tree;
     CInfoBarCtrl m_infoBar;
     CInfoBarCtrl* m_pInfoBar = &m_infoBar;

@@ -7,7 +7,9 @@
 #include "vqkernel/ui_storage.h"
 
 #include <cstdint>
+#include <memory>
 
+class CRureVevDoc;
 class CVQSuperDoc;
 class qItem;
 
@@ -37,14 +39,24 @@ public:
     virtual bool GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const = 0;
 };
 
+// The holder of a document's user pages, for a tab control that has no holder of its own but names its
+// document (long data 142200). The application says how one is made; each document's is made on first
+// use and kept while the document lives and the maker stays.
+using Document_page_holder_maker = std::unique_ptr<Dynamic_page_holder> (*)(CRureVevDoc& document);
+void set_document_page_holder_maker(Document_page_holder_maker maker) noexcept;
+// The holder of the document a 142200 answer stands for; null for a stale or foreign handle or without
+// a maker.
+Dynamic_page_holder* document_page_holder(long document_handle);
+
 // Whether a definition belongs in the asking sheet: a tab control restricted to a pages set takes the pages
 // of its set alone, a docked sheet the permanent pages and those with the docked mark, any other sheet the
 // pages with the undocked mark or without the docked one.
 bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags, bool restricted,
                        std::int32_t pages_set);
 
-// The run-time page of an identifier for the tab control that asks, or null: without a holder, without
-// a definition, or when the page does not belong in that sheet. The title receives the page's name.
+// The run-time page of an identifier for the tab control that asks, or null: without a holder (the
+// control's own, else its document's), without a definition, or when the page does not belong in that
+// sheet. The title receives the page's name.
 // `reserved` is not read.
 CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void* reserved,
                            CFitDlgTabCtrl* owner, unsigned flags);

@@ -1,5 +1,7 @@
 #include "shell/CExtTabCtrl.h"
 
+#include "document/CRureVevDoc.h"
+#include "document/document_data_part.h"
 #include "figura/CEntityDocItem.h"
 #include "figura/ui_settings.h"
 #include "forms/CDynPropertyPage.h"
@@ -35,6 +37,15 @@ std::int32_t stats_id(std::uint64_t page_id) {
 } // namespace
 
 CExtTabCtrl::CExtTabCtrl(const Multi_tab_ctrl_info& info) : CFitDlgTabCtrl(info) {}
+
+int CExtTabCtrl::GetLongData(long& out, long id) const {
+    if (id == Document_data_part::data_document && m_pDocument != nullptr)
+        if (CFitServer* part = m_pDocument->GetDataServerPart()) {
+            out = static_cast<long>(part->get_fit_handle());
+            return 1;
+        }
+    return CFitDlgTabCtrl::GetLongData(out, id);
+}
 CExtTabCtrl::~CExtTabCtrl() {
     if (m_wndMorePages.GetSafeHwnd() != nullptr)
         m_wndMorePages.DestroyWindow();

@@ -1,6 +1,7 @@
 #include "shell/CRureVevApp.h"
 #include "shell/CCallStackPage.h"
 #include "shell/CWatchPage.h"
+#include "shell/Entity_sheet_page_holder.h"
 #include "shell/app_idle.h"
 #include "shell/plugin_libraries.h"
 
@@ -746,6 +747,10 @@ BOOL CRureVevApp::InstallFramework() {
     Event_handler_set::InstallScriptOperations();
     CRureVevDoc::InstallStatisticsScriptOperations();
     InstallEditFlushers();
+    // A sheet's tab control without a holder of its own builds its document's user pages.
+    set_document_page_holder_maker([](CRureVevDoc& document) -> std::unique_ptr<Dynamic_page_holder> {
+        return std::make_unique<Entity_sheet_page_holder>(&document);
+    });
     AddDocumentTemplates();
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_machine.h"
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
@@ -311,14 +312,16 @@ TEST_F(Chart_fixture, UpdateCommandsCoalesceIntoOneRebuild) {
 TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     struct Case {
         std::uint8_t kind;
-        std::int32_t value, style;
+        std::int32_t element_kind, value, style;
     };
     // Bands are whole-chart elements in the location-value chart only.
     XY_chart_collection_tool<Loc_hi_quad_unit_converter> lv;
     lv.set_shape_manager(&manager);
     lv.collect_shapes(0);
-    const Case cases[] = {
-        {20, -2, 0x0BC30000}, {21, -2, 0x0BC30001}, {22, -2, 0x0BC40000}, {23, -2, 0x0BC50000}};
+    const Case cases[] = {{20, 9000, -2, 0x0BC30000},
+                          {21, 9000, -2, 0x0BC30001},
+                          {22, 9001, -2, 0x0BC40000},
+                          {23, 9002, -2, 0x0BC50000}};
     Shape_property_record record;
     XY_chart_tool_base::Level_parent_table parents;
     for (const auto& c : cases) {
@@ -329,7 +332,8 @@ TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
             XY_chart_tool_base::Chart_row{c.kind, 1, new_activity(1, 1, 0, 1)}, record, parents, e, level);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(status, placement::whole_chart);
-        EXPECT_EQ(e->info.item_value, c.value);
+        EXPECT_EQ(e->info.item_value, c.element_kind) << "the element keeps its kind";
+        EXPECT_EQ(e->info.layer, c.value);
         EXPECT_EQ(e->info.template_key, c.style);
     }
     // Without an item, or of kind 0: nothing.
@@ -338,6 +342,114 @@ TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     EXPECT_EQ(lv.make_row_element(XY_chart_tool_base::Chart_row{1, 1, nullptr}, record, parents, e, level),
               placement::no_element);
     EXPECT_EQ(e, nullptr);
+}
+
+// A shape row takes its kind and layer from its item and its style from the repository's table of
+// templates by kind; an activity row its layer from the shape of its history master. A note stands for
+// the shape its owner, then that shape's group master, names. Each element links to the element last
+// made above its depth.
+TEST_F(Chart_fixture, RowElementsTakeKindLayerStyleAndParentFromTheirItems) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    // Rulers are placed in every chart by their dates and stations.
+    auto ruler_shape = [&](long layer) {
+        qItem* shape = make("Shape_gr");
+        shape->SetProperty(thread, "ShapeKind", variant(long{chart_kind::ruler}));
+        shape->SetProperty(thread, "SystemLayerNewId", variant(layer));
+        qItem* ruler = make("Ruller");
+        ruler->SetProperty(thread, "StartDate", variant(origin + 1440));
+        ruler->SetProperty(thread, "EndDate", variant(origin + 5 * 1440));
+        ruler->SetProperty(thread, "StartLoc", variant(vq_number(10.0)));
+        ruler->SetProperty(thread, "EndLoc", variant(vq_number(40.0)));
+        ruler->SetProperty(thread, "Shape", variant(shape));
+        shape->SetProperty(thread, "Ruller", variant(ruler));
+        return shape;
+    };
+    const auto ns = kernel::script::Script_namespace::default_namespace();
+    ns->add_module("ShapeStyles",
+                   "function g_aShapeKind2TemplateId(kind)\n  return kind * 65536 + 7\nend function\n");
+    qItem* master = ruler_shape(3);
+    qItem* grouped = ruler_shape(4);
+    grouped->SetProperty(thread, "GroupMaster", variant(master));
+    qItem* note = make("Shape_annotation");
+    ASSERT_NE(note, nullptr);
+    note->SetProperty(thread, "ShapeKind", variant(long{99}));
+    note->SetProperty(thread, "AnnotationOwner", variant(grouped));
+    qItem* history = make("Shape_gr");
+    history->SetProperty(thread, "SystemLayerNewId", variant(long{8}));
+    // A drawn activity, whose history master is a shape of the chart.
+    qItem* planned = make("ActivityShape");
+    planned->SetProperty(thread, "StartDate", variant(origin + 1440));
+    planned->SetProperty(thread, "EndDate", variant(origin + 3 * 1440));
+    planned->SetProperty(thread, "StartLoc", variant(vq_number(0.0)));
+    planned->SetProperty(thread, "EndLoc", variant(vq_number(10.0)));
+    planned->SetProperty(thread, "HistoryMasterShape", variant(history));
+    struct Case {
+        const char* what;
+        std::uint8_t row_kind;
+        std::uint16_t depth;
+        qItem* item;
+        qItem* shown;
+        std::int32_t kind, layer, style;
+        int parent; // the case whose element is the parent, -1 for none
+    };
+    const std::int32_t ruler_style = chart_kind::ruler * 65536 + 7;
+    const Case cases[] = {
+        {"a shape", 1, 1, master, master, chart_kind::ruler, 3, ruler_style, -1},
+        {"an activity under it", 2, 2, planned, planned, chart_kind::activity, 8, 0x07D20004, 0},
+        {"an activity without a history master", 2, 3, new_activity(2, 1, 0, 5), nullptr,
+         chart_kind::activity, 0, 0x07D20004, 1},
+        {"a note at the first depth again", 1, 1, note, master, chart_kind::ruler, 0, 99 * 65536 + 7, -1},
+    };
+    tool.collect_shapes(0);
+    Shape_property_record record;
+    XY_chart_tool_base::Level_parent_table parents;
+    std::vector<std::uint32_t> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Quad_element_info* e = nullptr;
+        std::int8_t level = 0;
+        const int status = tool.make_row_element(XY_chart_tool_base::Chart_row{c.row_kind, c.depth, c.item},
+                                                 record, parents, e, level);
+        ASSERT_NE(e, nullptr);
+        EXPECT_LT(status, placement::no_element);
+        EXPECT_EQ(e->info.item.get(), c.shown ? c.shown : c.item);
+        EXPECT_EQ(e->info.item_value, c.kind);
+        EXPECT_EQ(e->info.layer, c.layer);
+        EXPECT_EQ(e->info.template_key, c.style);
+        EXPECT_EQ(e->info.parent, c.parent < 0 ? 0u : made[static_cast<std::size_t>(c.parent)]);
+        made.push_back(e->info.self);
+    }
+    ns->add_module("ShapeStyles", "");
+    // The note stands for the master, which has its element already: the index keeps the first one,
+    // and taking the note's element out leaves the master's registered.
+    EXPECT_EQ(tool.item_index().size(), 3);
+    Quad_element_info* first = tool.pool().element_of(made[0]);
+    Quad_element_info* second = tool.pool().element_of(made[3]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(tool.find_element(master), first);
+    tool.remove_from_element_index(*second);
+    EXPECT_EQ(tool.find_element(master), first);
+    // An element whose item the index does not know changes nothing when it is taken out.
+    Shape_info stray;
+    stray.item = qItemPtr(new_activity(9, 1, 0, 1));
+    Quad_element_info* unknown = tool.make_element(Quad_rect{}, stray);
+    tool.remove_from_element_index(*unknown);
+    EXPECT_EQ(tool.item_index().size(), 3);
+}
+
+// Two rows of one item make two elements; the element index registers the item once.
+TEST_F(Chart_fixture, AnItemShownByTwoRowsIsRegisteredOnce) {
+    qItem* twice = new_activity(1, 1, 0, 10);
+    append(new_activity(2, 1, 0, 10));
+    append(twice);
+    append(twice, 2);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    EXPECT_EQ(tool.pool().size(), 3u);
+    EXPECT_EQ(tool.item_index().size(), 2);
+    ASSERT_NE(tool.find_element(twice), nullptr);
+    EXPECT_EQ(tool.find_element(twice)->info.parent, 0u) << "the first of the two, at the first depth";
 }
 
 TEST_F(Chart_fixture, ItemRectanglesByShapeKindAndConverter) {
@@ -826,6 +938,90 @@ TEST_F(Chart_fixture, AShapeIsPlacedAgainWhenAnItemItStandsOnMoves) {
     tool.data_changed(old_ruler, m);
     Item_move_messages::forget_messages(old_ruler, thread_no);
     EXPECT_EQ(tool.find_element(ruler_shape)->rect, kept);
+}
+
+// The chart follows five kinds of associated item, in this order; a move re-places the element it
+// leads to (off the pseudo-root first when it hangs there), by the shape's kind as it is now or, for
+// an item that is no shape, by the kind its element was made with, and has it verified at the next
+// draw. Messages that lead to no element change nothing and the next one is still read.
+TEST_F(Chart_fixture, AssociatedMovesReplaceTheElementsTheyLeadToAndNothingElse) {
+    auto& engine = qEngine_resources::instance();
+    auto make = [&](const char* type) { return engine.create_item(thread, engine.get_qtype(type)); };
+    qType* shape_type = engine.get_qtype("Shape_gr");
+    Shape_property_record record;
+    tool.register_association_containers(engine.get_qtype("Shape_gr"), record);
+    std::vector<const Container_info*> mine;
+    for (const auto& c : tool.containers())
+        if (c->owner_item.get() == shape_type->GetTypeQItem())
+            mine.push_back(c.get());
+    struct Registration {
+        std::uint16_t id;
+        int member;
+    };
+    const Registration order[] = {{0xFFFF, record.Activity},
+                                  {0xFFFE, record.Figure_FigurePos},
+                                  {0xFFFB, record.Figure_ActivityLink},
+                                  {0xFFFD, record.Ruller},
+                                  {0xFFFC, record.MultiChart}};
+    ASSERT_EQ(mine.size(), std::size(order));
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        EXPECT_EQ(mine[i]->get_id(), order[i].id) << i;
+        EXPECT_EQ(mine[i]->member, order[i].member) << i;
+    }
+    // The ruler's fields as its own numbers: its dates and stations, its size and alignment.
+    std::vector<int> ruler_fields;
+    for (const char* f : {"StartDate", "StartLoc", "EndDate", "EndLoc", "AreaSize", "AlignType"})
+        ruler_fields.push_back(engine.get_qtype("Ruller")->get_property_no(f));
+    std::sort(ruler_fields.begin(), ruler_fields.end());
+    EXPECT_EQ(mine[3]->monitored_fields, ruler_fields);
+
+    // A whole-chart shape on the pseudo-root, standing on an activity of the chart.
+    qItem* whole = make("Shape_gr");
+    whole->SetProperty(thread, "ShapeKind", variant(long{12}));
+    qItem* drawn = make("ActivityShape");
+    drawn->SetProperty(thread, "Shape", variant(whole));
+    whole->SetProperty(thread, "Activity", variant(drawn));
+    // An activity row of the chart that a drawn activity names as its shape.
+    qItem* planned = new_activity(1, 2, 0, 10);
+    qItem* shadow = make("ActivityShape");
+    shadow->SetProperty(thread, "Shape", variant(planned));
+    append(whole);
+    append(planned);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    Quad_element_info* w = tool.find_element(whole);
+    ASSERT_TRUE(w && (w->sign_mask & Quad_element_info::on_pseudo_root));
+    Quad_element_info* p = tool.find_element(planned);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->info.item_value, chart_kind::activity);
+
+    const Container_info* activities = mine[0];
+    const Container_info* positions = mine[1];
+    qItem* lone_pin = make("FigurePos"); // of no figure
+    auto message = [](qItem* item, std::uint8_t flag = 0) {
+        Item_move_message m;
+        m.item = qItemPtr(item);
+        m.flag_a = flag;
+        return m;
+    };
+    Item_move_message flagged = message(drawn, 1), no_item = message(nullptr);
+    flagged.next = &no_item;
+    Item_move_message stray = message(lone_pin);
+    const std::size_t verifying = area.pending_verifications();
+    EXPECT_FALSE(tool.update_associated_shapes(activities, &flagged, record));
+    EXPECT_FALSE(tool.update_associated_shapes(positions, &stray, record)) << "a position of no figure";
+    EXPECT_EQ(area.pending_verifications(), verifying);
+
+    Item_move_message first = message(drawn), second = message(shadow);
+    first.next = &second;
+    EXPECT_TRUE(tool.update_associated_shapes(activities, &first, record));
+    EXPECT_TRUE(w->sign_mask & Quad_element_info::on_pseudo_root);
+    EXPECT_TRUE(w->draw_flags & Quad_element_info::draw_verify_pending);
+    EXPECT_NE(p->first_entry, nullptr) << "placed by its kept kind, an activity's";
+    EXPECT_TRUE(p->draw_flags & Quad_element_info::draw_verify_pending);
+    EXPECT_EQ(area.pending_verifications(), verifying + 2);
+    expect_consistent();
 }
 
 TEST_F(Chart_fixture, DeletionFillsTheHoleAndKeepsAPendingVerificationWithItsElement) {

@@ -4,6 +4,7 @@
 #include "document_test_support.h"
 
 #include "forms/CEntityModalSheet.h"
+#include "shell/CExtTabCtrl.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/ui_storage.h"
 
@@ -75,6 +76,23 @@ TEST_F(Entity_sheet_pages, APageInstanceIsTheTemplateOfItsNameShowingTheProject)
     tabs.SetUIHolder(&without_document);
     EXPECT_EQ(creator.CreatePage(page_instance(project_page->name), caption), nullptr);
     tabs.SetUIHolder(nullptr);
+
+    // A sheet's tab control with its document and no holder names the document (long data 142200) and
+    // gets the document's pages, as the application makes its holder.
+    CExtTabCtrl sheet_tabs{Multi_tab_ctrl_info{}};
+    sheet_tabs.SetPageCreatorFlag(page_creator_docked);
+    Dynamic_page_creator sheet_creator(sheet_tabs);
+    set_document_page_holder_maker([](CRureVevDoc& document) -> std::unique_ptr<Dynamic_page_holder> {
+        return std::make_unique<Entity_sheet_page_holder>(&document);
+    });
+    EXPECT_EQ(sheet_creator.CreatePage(page_instance(project_page->name), caption), nullptr)
+        << "a control without its document names none";
+    sheet_tabs.SetDocument(m_doc);
+    page.reset(sheet_creator.CreatePage(page_instance(project_page->name), caption));
+    sheet_page = dynamic_cast<CEntitySheetPage*>(page.get());
+    ASSERT_NE(sheet_page, nullptr);
+    EXPECT_EQ(sheet_page->GetItem(), m_doc->GetProjectItem());
+    set_document_page_holder_maker(nullptr);
 }
 
 } // namespace

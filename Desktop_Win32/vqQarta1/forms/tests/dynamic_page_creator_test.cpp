@@ -2,8 +2,13 @@
 // from a holder's definition for the tab control that asks.
 #include "forms_fixture.h"
 
+#include "document_test_support.h"
+
 #include "forms/CEntityModalSheet.h"
 #include "forms/Dynamic_page_creator.h"
+
+#include "document/CRureVevDoc.h"
+#include "document/document_data_part.h"
 
 #include <map>
 #include <memory>
@@ -135,6 +140,58 @@ TEST_F(Dynamic_pages, APageIsMadeFromTheHoldersDefinitionWithItsTitleGateAndServ
     EXPECT_EQ(CreateDynamicPage(7, untouched, nullptr, &tabs, 0), nullptr);
     EXPECT_EQ(CreateDynamicPage(7, untouched, nullptr, nullptr, 0), nullptr);
     EXPECT_STREQ(static_cast<LPCTSTR>(untouched), "old");
+}
+
+// A tab control without a holder of its own that names its document (long data 142200) builds the pages
+// of the holder made for that document, the same holder for every control of the document; a control
+// that names a document gone, or none, gets no page.
+class Document_tabs : public CFitDlgTabCtrl {
+public:
+    long document = 0;
+    int GetLongData(long& out, long id) const override {
+        if (id != Document_data_part::data_document || document == 0)
+            return 0;
+        out = document;
+        return 1;
+    }
+};
+
+class Document_pages : public Document_fixture {
+protected:
+    static std::unique_ptr<Dynamic_page_holder> make_holder(CRureVevDoc& document) {
+        auto holder = std::make_unique<Test_holder>(document.GetProjectItem());
+        holder->add(7, false, 0);
+        ++made;
+        return holder;
+    }
+    void TearDown() override {
+        set_document_page_holder_maker(nullptr);
+        Document_fixture::TearDown();
+    }
+    static inline int made = 0;
+};
+
+TEST_F(Document_pages, AControlWithoutAHolderBuildsTheUserPagesOfItsDocument) {
+    CRureVevDoc* doc = new_planning_project({"Dig"});
+    Document_tabs tabs, other;
+    CString title;
+    tabs.document = static_cast<long>(doc->GetDataServerPart()->get_fit_handle());
+    EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &tabs, 0), nullptr) << "no holder is made without a maker";
+    set_document_page_holder_maker(&make_holder);
+    made = 0;
+    std::unique_ptr<CVQPage> page(CreateDynamicPage(7, title, nullptr, &tabs, 0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(static_cast<LPCTSTR>(title), "Activities");
+    EXPECT_EQ(dynamic_cast<CEntitySheetPage*>(page.get())->GetItem(), doc->GetProjectItem());
+    other.document = tabs.document;
+    EXPECT_NE(std::unique_ptr<CVQPage>(CreateDynamicPage(7, title, nullptr, &other, 0)), nullptr);
+    EXPECT_EQ(made, 1) << "one holder per document";
+    EXPECT_EQ(document_page_holder(tabs.document), document_page_holder(other.document));
+    // A number that is no document's handle, and no number at all: no page.
+    other.document = tabs.document + 1;
+    EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &other, 0), nullptr);
+    other.document = 0;
+    EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &other, 0), nullptr);
 }
 
 } // namespace

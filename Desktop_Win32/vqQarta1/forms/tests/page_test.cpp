@@ -19,6 +19,7 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/menu_manager.h"
+#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -646,6 +647,38 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     ASSERT_TRUE(explorer->ShowItem(project));
     EXPECT_EQ(explorer->GetActivePageIndex(), 0) << "the project shows on the first page of the tree";
     EXPECT_FALSE(explorer->ShowItem(nullptr));
+}
+
+// The explorer asks its tab control's page creator for each repository page, as a sheet without docked
+// pages does; a page generated from a type needs none. A creator that makes no page leaves the page shown.
+TEST_F(Explorer, TheRepositoryPagesComeFromThePageCreatorOfItsTabControl) {
+    CFitDlgTabCtrl& tabs = explorer->GetPageTabs();
+    ASSERT_NE(tabs.GetPageCreator(), nullptr);
+    EXPECT_EQ(tabs.GetPageCreatorFlag(), 0u);
+    explorer->SetProject(project);
+    CDynPropertyPage* first = explorer->GetActivePage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPageServer().GetUserGate(), 1) << "a page that is not permanent opens the gate";
+    EXPECT_TRUE(first->GetBuilder().GetWorksWithUIServer());
+
+    struct Refusing : CPageCreator {
+        int asked = 0;
+        CVQPage* CreatePage(std::uint64_t, CString&) override {
+            ++asked;
+            return nullptr;
+        }
+    } refusing;
+    CPageCreator* creator = tabs.GetPageCreator();
+    tabs.SetPageCreator(&refusing);
+    EXPECT_FALSE(explorer->ShowPage("Risorse"));
+    EXPECT_EQ(refusing.asked, 1);
+    EXPECT_EQ(explorer->GetActivePage(), first);
+    EXPECT_EQ(explorer->GetPage("Risorse"), nullptr);
+    EXPECT_TRUE(explorer->ShowPage("Progetto")) << "a page made before is kept";
+    EXPECT_TRUE(explorer->ShowItem(project->get_collection("Resources")->GetAt(0))) << "a generated page";
+    EXPECT_EQ(refusing.asked, 1);
+    tabs.SetPageCreator(creator);
+    EXPECT_TRUE(explorer->ShowPage("Risorse"));
 }
 
 // A page of the project listing its activities in an entity grid.
