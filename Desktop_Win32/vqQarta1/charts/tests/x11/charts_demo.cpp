@@ -72,11 +72,8 @@ LRESULT CALLBACK charts_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_chart != nullptr && g_zoomer != nullptr)
             tell_charts_title(hwnd);
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

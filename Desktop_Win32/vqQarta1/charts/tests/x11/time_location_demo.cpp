@@ -149,11 +149,8 @@ LRESULT CALLBACK demo_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_demo_page.axis != nullptr && g_demo_page.chart != nullptr)
             tell_time_location_title(hwnd);
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

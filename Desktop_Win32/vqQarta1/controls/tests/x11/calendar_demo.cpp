@@ -2,6 +2,7 @@
 // on-display test drives it with a real mouse; a click anywhere on the window opens it. The title tells
 // what the calendar gave back.
 #include "controls/Calendar_ctrl.h"
+#include "main/tests/x11/demo_window.h"
 
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -61,11 +62,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ::EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

@@ -108,11 +108,8 @@ LRESULT CALLBACK report_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_editor != nullptr && g_editor->m_hWnd != nullptr)
             ::MoveWindow(g_editor->m_hWnd, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

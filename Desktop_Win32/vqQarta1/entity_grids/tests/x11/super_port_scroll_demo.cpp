@@ -70,11 +70,8 @@ LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             ::SetWindowTextA(hwnd, title.c_str());
         return 0;
     }
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

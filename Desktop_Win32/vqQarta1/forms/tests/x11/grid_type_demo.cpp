@@ -70,11 +70,8 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         if (g_grid_type_explorer != nullptr && g_grid_type_explorer->GetSafeHwnd() != nullptr)
             ::MoveWindow(g_grid_type_explorer->GetSafeHwnd(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 

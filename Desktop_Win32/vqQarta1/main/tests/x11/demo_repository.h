@@ -2,6 +2,7 @@
 // window title through which such a program tells its test what it sees.
 #pragma once
 
+#include "demo_window.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
 #include "win32/win32_user.h"

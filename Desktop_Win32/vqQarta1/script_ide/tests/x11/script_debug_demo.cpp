@@ -10,6 +10,7 @@
 #include "script_ide/Symbol_list_popup.h"
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
+#include "main/tests/x11/demo_window.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -55,11 +56,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_view && g_view->hwnd())
             ::SetFocus(g_view->hwnd());
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
     default:
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+        return demo::host_default(hwnd, msg, wp, lp);
     }
 }
 
