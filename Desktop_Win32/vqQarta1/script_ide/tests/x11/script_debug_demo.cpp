@@ -5,12 +5,12 @@
 // "breakpoint N", "stopped at N" (followed, while the context watch shows, by its rows as
 // "| expression=value" with " red" for a value that changed), "result R", and after an edit "typed "
 // with the caret's line.
+#include "main/tests/x11/demo_window.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "script_ide/Symbol_list_popup.h"
 #include "script_ide/Watch_frame.h"
 #include "script_ide/Watch_list.h"
-#include "main/tests/x11/demo_window.h"
 #include "sheet_grids/Browse_info_frame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
