@@ -62,12 +62,7 @@ TEST_P(OnDisplay, TheActivitiesSheetTakesAClickAKeyAndAnEdit) {
     shot("editing");
     input().key("Return");
     shot("committed");
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    const bool saved = wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    });
+    const bool saved = saved_with_ctrl_s(project);
     EXPECT_TRUE(saved) << "Ctrl+S did not write " << project;
     EXPECT_TRUE(wait_until([&] { return file_bytes(project).find("qx7") != std::string::npos; }))
         << "the edit typed into the sheet is not in the saved project";
@@ -113,13 +108,7 @@ TEST_P(OnDisplay, F2EditsTheNameAfterALetterSearchedAndEnterClosesTheCalendar) {
     input().key("Return");
     EXPECT_TRUE(wait_gone(calendar->id)) << "Enter left the calendar open";
     shot("calendar-closed");
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    EXPECT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not write "
-        << project;
+    EXPECT_TRUE(saved_with_ctrl_s(project)) << "Ctrl+S did not write " << project;
     EXPECT_TRUE(wait_until([&] { return file_bytes(project).find("zq9") != std::string::npos; }))
         << "the name typed after F2 is not in the saved project";
     EXPECT_TRUE(program_running());

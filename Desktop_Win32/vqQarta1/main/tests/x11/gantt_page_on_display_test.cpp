@@ -311,13 +311,7 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     // The first group closed, saved, and the project opened again: the group is still closed.
     input().click(button_x, button_y);
     ASSERT_TRUE(wait_until(first_closed)) << "the group did not close";
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    ASSERT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not write "
-        << project;
+    ASSERT_TRUE(saved_with_ctrl_s(project)) << "Ctrl+S did not write " << project;
     EXPECT_EQ(close_program(), 0);
     main = open_project_window(project);
     ASSERT_TRUE(main);

@@ -104,13 +104,7 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
     input().click(menu->client.x + menu->client.w / 2, menu->client.y + menu->client.h / 2);
     EXPECT_TRUE(wait_gone(menu->id));
     shot("filled");
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    EXPECT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not write "
-        << project;
+    EXPECT_TRUE(saved_with_ctrl_s(project)) << "Ctrl+S did not write " << project;
     EXPECT_TRUE(wait_until([&] {
         const std::string bytes = file_bytes(project);
         return bytes.find("N103") == std::string::npos && bytes.find("N106") != std::string::npos;

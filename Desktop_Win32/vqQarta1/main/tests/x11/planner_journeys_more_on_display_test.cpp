@@ -420,12 +420,7 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
     input().type("2027-04-01");
     input().key("Return");
     shot("iso-date-typed");
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    ASSERT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not save the project";
+    ASSERT_TRUE(saved_with_ctrl_s(project)) << "Ctrl+S did not save the project";
     EXPECT_EQ(close_program(), 0);
 
     // What the saved project holds, written out by the program run unattended.

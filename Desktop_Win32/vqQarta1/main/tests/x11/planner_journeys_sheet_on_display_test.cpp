@@ -221,12 +221,7 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
     shot("pick-redone");
 
     // Saved and opened again, the project shows the picked calendar.
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    EXPECT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "Ctrl+S did not save";
+    EXPECT_TRUE(saved_with_ctrl_s(project)) << "Ctrl+S did not save";
     EXPECT_EQ(close_program(), 0);
     main = open_project_window(project);
     ASSERT_TRUE(main);

@@ -76,12 +76,7 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     shot("calendar-from-click");
     input().key("Escape");
     EXPECT_TRUE(wait_gone(clicked->id)) << "Escape closes the calendar";
-    const auto before = std::filesystem::last_write_time(project);
-    input().key("ctrl+s");
-    EXPECT_TRUE(wait_until([&] {
-        std::error_code ec;
-        return std::filesystem::last_write_time(project, ec) != before && !ec;
-    })) << "the project was not saved after the pick";
+    EXPECT_TRUE(saved_with_ctrl_s(project)) << "the project was not saved after the pick";
     EXPECT_TRUE(program_running());
 }
 

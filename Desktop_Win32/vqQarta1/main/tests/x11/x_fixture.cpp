@@ -606,6 +606,16 @@ std::optional<Reported_window> OnDisplay::property_sheet_bar(const Top_window& m
     return std::nullopt;
 }
 
+bool OnDisplay::saved_with_ctrl_s(const std::filesystem::path& project) {
+    std::error_code ec;
+    const auto before = std::filesystem::last_write_time(project, ec);
+    input().key("ctrl+s");
+    return wait_until([&] {
+        std::error_code now_ec;
+        return std::filesystem::last_write_time(project, now_ec) != before && !now_ec;
+    });
+}
+
 std::string OnDisplay::export_from_context_menu(int x, int y, const std::string& name) {
     if (!context_menu_at(x, y)) {
         ADD_FAILURE() << "no menu at " << x << "," << y;

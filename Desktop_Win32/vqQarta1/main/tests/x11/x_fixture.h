@@ -236,6 +236,8 @@ protected:
     // the Save As dialog: the text of the file written under that name below the test's folder; empty,
     // the test failing, when no menu, dialog or file came.
     std::string export_from_context_menu(int x, int y, const std::string& name);
+    // Ctrl+S: true once the project's file has been written again (its time changed).
+    bool saved_with_ctrl_s(const std::filesystem::path& project);
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
