@@ -45,10 +45,7 @@ TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ColumnEditorButtonsOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ColumnEditorButtonsOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -82,10 +82,7 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ColumnEditorModalOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ColumnEditorModalOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

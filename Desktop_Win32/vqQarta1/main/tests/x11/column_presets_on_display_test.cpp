@@ -72,10 +72,7 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     EXPECT_TRUE(program_running());
 }
 
-INSTANTIATE_TEST_SUITE_P(X, ColumnPresetsOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "openbox" : "bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(X, ColumnPresetsOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace
 } // namespace x11test

@@ -250,22 +250,11 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     const int x = c.w * 3 / 4;
     const Sheet_look look = look_at_sheet(*main, x);
     ASSERT_GT(look.rows_top, 14) << "no sheet rows found";
-    const auto codes = [&] {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
-        std::string out;
-        for (const std::vector<std::string>& row :
-             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
-            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
-        return out;
-    };
     // A click gives the sheet the keys; Ctrl+Home goes to the first row's code.
     input().click(c.x + x, c.y + look.rows_top + 8);
     input().key("ctrl+Home");
     std::string order;
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; })) << order;
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B1 B2 B3 B4 B5 B6"; })) << order;
     // The first row's code typed over: the row goes after the others.
     input().click(c.x + x, c.y + look.rows_top + 8);
     input().key("ctrl+Home");
@@ -275,13 +264,13 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     input().key("Return");
     ASSERT_TRUE(wait_ready());
     shot("code-typed");
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B2 B3 B4 B5 B6 Z1"; }))
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B4 B5 B6 Z1"; }))
         << "the row did not move to its code's place: " << order;
     shot("row-moved");
     // Ctrl+Z gives the code back and the row its place.
     input().key("ctrl+z");
     ASSERT_TRUE(wait_ready());
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3 B4 B5 B6"; }))
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B1 B2 B3 B4 B5 B6"; }))
         << "undo did not move the row back: " << order;
     shot("row-back");
 }
@@ -304,17 +293,6 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     const int x = c.w * 3 / 4;
     const Sheet_look look = look_at_sheet(*main, x);
     ASSERT_GT(look.edges.size(), 6u) << "no sheet columns found";
-    const auto codes = [&] {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
-        std::string out;
-        for (const std::vector<std::string>& row :
-             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
-            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
-        return out;
-    };
     // Columns: code, name, start, end, duration. The header stands at the top of the project window's
     // view, where the program reports it: a click on the End header sorts by it.
     const int end_x = (look.edges[3] + look.edges[4]) / 2, duration_x = (look.edges[4] + look.edges[5]) / 2;
@@ -326,7 +304,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     shot("sorted-by-end");
     input().click(c.x + duration_x, c.y + look.rows_top + 8);
     std::string order;
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B1 B2 B3"; })) << order;
     // Ten working days for the first row: its end goes past the others', and so does the row. The click
     // above put the cursor in the Duration column on the first or second row, whichever was painted
     // there: going up twice reaches the first row from either. (A second click on the cursor's own cell
@@ -338,7 +316,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     input().key("Return");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B2 B3 B1"; }))
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B1"; }))
         << "the row did not move to its end's place: " << order;
     shot("row-moved");
 }

@@ -45,19 +45,8 @@ TEST_P(SheetHeaderSort, ThreeClicksOnTheNameHeaderSortUpDownAndBack) {
     // would take the next click: the sheet gets the keys by one click only.)
     input().click(c.x + x, c.y + rows_top + 8);
     ASSERT_TRUE(wait_ready());
-    const auto codes = [&] {
-        input().key("ctrl+a");
-        input().key("ctrl+c");
-        std::optional<std::string> text;
-        wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
-        std::string out;
-        for (const std::vector<std::string>& row :
-             text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
-            out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
-        return out;
-    };
     std::string order;
-    EXPECT_TRUE(wait_until([&] { return (order = codes()) == "B1 B2 B3"; })) << order;
+    EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B1 B2 B3"; })) << order;
     // Columns: code, name, start, end, duration. The header stands at the top of the project window's
     // view, where the program reports it.
     constexpr int view_id = 0xE900;
@@ -79,7 +68,7 @@ TEST_P(SheetHeaderSort, ThreeClicksOnTheNameHeaderSortUpDownAndBack) {
         input().click(c.x + name_x, view->y + 8);
         ASSERT_TRUE(wait_ready());
         shot(click.shot);
-        EXPECT_TRUE(wait_until([&] { return (order = codes()) == click.order; })) << order;
+        EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == click.order; })) << order;
     }
 }
 

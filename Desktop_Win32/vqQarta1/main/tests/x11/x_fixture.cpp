@@ -616,6 +616,17 @@ bool OnDisplay::saved_with_ctrl_s(const std::filesystem::path& project) {
     });
 }
 
+std::string OnDisplay::sheet_codes() {
+    input().key("ctrl+a");
+    input().key("ctrl+c");
+    std::optional<std::string> text;
+    wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
+    std::string out;
+    for (const std::vector<std::string>& row : text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+        out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
+    return out;
+}
+
 std::string OnDisplay::export_from_context_menu(int x, int y, const std::string& name) {
     if (!context_menu_at(x, y)) {
         ADD_FAILURE() << "no menu at " << x << "," << y;

@@ -238,6 +238,9 @@ protected:
     std::string export_from_context_menu(int x, int y, const std::string& name);
     // Ctrl+S: true once the project's file has been written again (its time changed).
     bool saved_with_ctrl_s(const std::filesystem::path& project);
+    // Ctrl+A and Ctrl+C in the sheet that has the keys: the codes (first cells) of its rows as the
+    // clipboard then holds them, top down, one space between.
+    std::string sheet_codes();
     // Clicks the sheet's second row (the band's, under the bars and the header) and opens the Operations
     // menu on it with Alt+O; none when no menu came.
     std::optional<Top_window> operations_menu_on_second_row(const Box& band);
