@@ -622,7 +622,8 @@ std::string OnDisplay::sheet_codes() {
     std::optional<std::string> text;
     wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
     std::string out;
-    for (const std::vector<std::string>& row : text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
+    for (const std::vector<std::string>& row :
+         text ? rows_of(*text) : std::vector<std::vector<std::string>>{})
         out += (out.empty() ? "" : " ") + (row.empty() ? std::string() : row[0]);
     return out;
 }
