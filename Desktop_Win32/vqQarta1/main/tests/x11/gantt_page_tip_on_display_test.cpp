@@ -17,9 +17,7 @@ constexpr unsigned long bar_colour = 0x4678C8; // the Gantt page's bars
 } // namespace
 
 TEST_P(OnDisplay, ABarOfTheExampleRoadsGanttPageShowsItsTipWhileTheMouseRestsOnIt) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    main = new_example_road_project(*main);
+    std::optional<Top_window> main = start_on_example_road();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     // "Gantt" is the thirteenth entry of the explorer's tree.

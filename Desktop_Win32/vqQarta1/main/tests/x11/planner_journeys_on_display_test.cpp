@@ -331,9 +331,7 @@ TEST_P(PlannerJourney, TheExampleRoadOpensFromTheNewProjectPageWithItsActivities
 // A planner's second day: the example road's bars cover their days in the sheet's Gantt
 // column, and a bar dragged three days keeps its working days (its end follows over the weekend).
 TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysKeepsItsDuration) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    main = new_example_road_project(*main);
+    std::optional<Top_window> main = start_on_example_road();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     const Box& c = main->client;

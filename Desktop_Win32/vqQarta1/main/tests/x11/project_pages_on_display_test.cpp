@@ -272,9 +272,7 @@ TEST_P(OnDisplay, DraggingTheExplorersEdgeWidensItsPagesBesideTheSheet) {
 // explorer's bar over the page, and the page holds the project's settings with its activities' icons
 // right under them.
 TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    main = new_example_road_project(*main);
+    std::optional<Top_window> main = start_on_example_road();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     ASSERT_TRUE(show_page(*main, 0)) << "the Project page could not be chosen";
@@ -324,9 +322,7 @@ TEST_P(OnDisplay, TheProjectPageOfTheExampleRoadShowsTheProjectsOperationsOnce) 
 // A planner opens an activity from the Project page's icons: a double click on an icon, or Enter on
 // the icon picked, shows the activity's page, as a go-to from anywhere else does.
 TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAndOnEnter) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    main = new_example_road_project(*main);
+    std::optional<Top_window> main = start_on_example_road();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     const Box c = main->client;
@@ -396,9 +392,7 @@ TEST_P(OnDisplay, TheProjectPagesActivityIconsOpenTheirActivityOnADoubleClickAnd
 // focus (Space turns the named palette off again, and the keys no longer go to the page list), and Tab
 // goes on to the sort buttons, where Space orders the palette by value.
 TEST_P(OnDisplay, TheColoursPagesCheckBoxAndSortButtonsTakeTheKeysAfterAClick) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    main = new_example_road_project(*main);
+    std::optional<Top_window> main = start_on_example_road();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_ready());
     const std::optional<Page_tree> tree = page_tree(*main);

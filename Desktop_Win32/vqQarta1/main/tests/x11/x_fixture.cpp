@@ -286,6 +286,11 @@ std::optional<Top_window> OnDisplay::open_new_project_page(const Top_window& mai
     return page;
 }
 
+std::optional<Top_window> OnDisplay::start_on_example_road() {
+    const std::optional<Top_window> main = start_past_the_start_sheet();
+    return main ? new_example_road_project(*main) : std::nullopt;
+}
+
 std::optional<Top_window> OnDisplay::new_example_road_project(const Top_window& main) {
     const std::optional<Top_window> page = open_new_project_page(main);
     if (!page)

@@ -86,6 +86,8 @@ protected:
     // project and the search for more templates): the main window once its title is the untitled
     // project's.
     std::optional<Top_window> new_example_road_project(const Top_window& main);
+    // A fresh start past the start sheet and that new project from the example road: its main window.
+    std::optional<Top_window> start_on_example_road();
 
     // A sheet's rows as the keys copy them to the desktop's clipboard (Ctrl+A, Ctrl+C: only a sheet
     // that has the keyboard answers), one per line, cells split at tabs; empty when nothing came.
