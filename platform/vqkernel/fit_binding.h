@@ -196,7 +196,9 @@ public:
 
     // The server's own flag word, kept for those who bind to it; the kernel passes it through unchanged.
     long GetServerFlags() const noexcept { return m_nServerFlags; }
-    void SetServerFlags(long bits, bool on) noexcept { m_nServerFlags = on ? (m_nServerFlags | bits) : (m_nServerFlags & ~bits); }
+    void SetServerFlags(long bits, bool on) noexcept {
+        m_nServerFlags = on ? (m_nServerFlags | bits) : (m_nServerFlags & ~bits);
+    }
 
 protected:
     // A client unlinked itself from every slot it had.

@@ -116,7 +116,7 @@ HICON CPushButton::LoadNamedIcon(const std::string& name, long id, SIZE& size) {
     if (number <= 0 || number > 0xFFFF)
         return nullptr;
     // The icon may be any module's of the program: the one that holds it is found along the chain.
-    const LPCSTR resource = MAKEINTRESOURCE(number); // NOLINT(performance-no-int-to-ptr)
+    const LPCSTR resource = MAKEINTRESOURCE(number);    // NOLINT(performance-no-int-to-ptr)
     const LPCSTR type = MAKEINTRESOURCE(mfc::rc::icon); // NOLINT(performance-no-int-to-ptr)
     HICON icon = ::LoadIcon(AfxFindResourceHandle(resource, type), resource);
     if (icon != nullptr)

@@ -76,13 +76,14 @@ void CInfoBarButton::DrawContent(CDC* dc, int, int, int, int, int, int second) {
     if ((GetUIMode() & ui_mode_new_look) != 0) {
         // The icons the info bar gave the button carry the glyph.
         win32::fill_solid(dc->GetSafeHdc(), client, lightened_face());
-        CPushButton::DrawContent(dc, client.left, client.top, client.right, client.bottom, pressed_look ? 1 : 0,
-                                 second);
+        CPushButton::DrawContent(dc, client.left, client.top, client.right, client.bottom,
+                                 pressed_look ? 1 : 0, second);
         return;
     }
     const HDC hdc = dc->GetSafeHdc();
     const win32::Saved_dc saved(hdc);
-    const unsigned state = Button_utils::GetButtonDrawState(pressed_look, second != 0, m_style, m_checkState == 1);
+    const unsigned state =
+        Button_utils::GetButtonDrawState(pressed_look, second != 0, m_style, m_checkState == 1);
     const bool pressed = pressed_look || (state & 0x200) != 0;
     RECT frame = client;
     if (m_buttonKind == kind_hide_all) {

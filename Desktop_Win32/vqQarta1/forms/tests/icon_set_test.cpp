@@ -324,7 +324,7 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
     struct Case {
         const char* what;
         const char* typed; // null: the text is left as it came
-        UINT end;          // a key, WM_LBUTTONDOWN for a click outside the editor, WM_KILLFOCUS for the focus going
+        UINT end; // a key, WM_LBUTTONDOWN for a click outside the editor, WM_KILLFOCUS for the focus going
         const char* code;  // the element's Code afterwards
     } cases[] = {
         {"Enter commits", "Bee", VK_RETURN, "Bee"},

@@ -442,7 +442,8 @@ TEST(Lesson_push, TheHostPushesAProgramButtonThroughItsOwnPress) {
     sleeps.clear();
     win32::set_sleep_sink([](DWORD ms) { sleeps.push_back(ms); });
     CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, nullptr, nullptr));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, nullptr, nullptr));
     struct Counting_button : CBasicButton {
         void OnClicked() override { ++used; }
         int used = 0;
