@@ -77,7 +77,7 @@ public:
     int GetUserGate() const noexcept { return m_user_gate; }
     void SetRunMask(long mask) noexcept { m_run_mask = mask; }
     // 0 none, 1 the primary server is one kernel item (out = the qItem), 2 another server (out = it).
-    int get_data_server(void** out, long reserved, long stamp) const;
+    virtual int get_data_server(void** out, long reserved, long stamp) const;
     // Called inside link when the primary server changes.
     virtual void on_data_server_changed(CFitServer* server, long a, long b);
 
@@ -194,6 +194,12 @@ public:
     // walking its clients meets freed memory).
     virtual bool is_auto_deleting() const { return false; }
 
+    // The server's own flag word, kept for those who bind to it; the kernel passes it through unchanged.
+    long GetServerFlags() const noexcept { return m_nServerFlags; }
+    void SetServerFlags(long bits, bool on) noexcept {
+        m_nServerFlags = on ? (m_nServerFlags | bits) : (m_nServerFlags & ~bits);
+    }
+
 protected:
     // A client unlinked itself from every slot it had.
     virtual void on_client_unlinked();
@@ -202,6 +208,7 @@ private:
     friend class CFitClient;
     qItemPtr m_item;
     std::vector<CFitClient*> m_clients; // back links, not counted
+    long m_nServerFlags = 0;
 };
 
 // The control evaluations running on the calling thread, innermost last. A control's script runs

@@ -10,9 +10,11 @@
 #include "mfc/afx_app.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_dialogs.h"
+#include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -356,6 +358,15 @@ bool CBasicButton::RunAction(const std::string& code, long user_input) {
     return RunWithUserInput(code, kernel::script::Value::from_long(user_input));
 }
 
+int CBasicButton::DataServer(void** out) const {
+    const int answer = get_data_server(out, 0, 0);
+    if (answer != server_multi || out == nullptr || *out == nullptr)
+        return answer;
+    const auto* server = static_cast<const CFitServer*>(*out);
+    const auto* selection = dynamic_cast<const Fit_selection_server*>(server);
+    return selection != nullptr ? selection->get_data_server(out, 0, 0) : answer;
+}
+
 void CBasicButton::OnClick(int x, int y) {
     const Clicked_scope clicked(this);
     const variant value = ReadData();
@@ -363,7 +374,12 @@ void CBasicButton::OnClick(int x, int y) {
         UpdateStateIfEvaluated();
     else
         TakeValueFlags(value);
-    if (EvaluateState() != state_normal || IsInactive() || m_kind == kind_spin)
+    if (EvaluateState() != state_normal)
+        return;
+    // The operations the press reaches are offered for the button's one item; over several, none.
+    void* out = nullptr;
+    set_operation_context(DataServer(&out) == server_item ? static_cast<qItem*>(out) : nullptr);
+    if (IsInactive() || m_kind == kind_spin)
         return;
     const std::weak_ptr<int> alive = Alive();
     CPushButton::OnClick(x, y);
@@ -433,6 +449,7 @@ bool CBasicButton::OpenDropDown() {
 }
 
 void CBasicButton::OnClicked() {
+    SetServerFlags(server_flag_pressing, false);
     const long user_input = m_checkState == 0 ? 1 : 0;
     const std::weak_ptr<int> alive = Alive();
     if (!m_preActionCode.empty())
@@ -488,10 +505,48 @@ void CBasicButton::OnClicked() {
                 return;
         }
     }
+    SetServerFlags(server_flag_pressing, true);
     // While the archive is busy with a document (state bit 4) the data is left as read.
     if ((qarta_archive::instance().m_nDocumentState & 0x10) == 0)
         SensorInvalidate_Idx(SensorIdToIdx(0));
     Refresh();
+}
+
+long CBasicButton::perform_action(long action, long flag) {
+    return push(action, flag);
+}
+
+long CBasicButton::push(long, long) {
+    if (GetSafeHwnd() == nullptr || !::IsWindow(m_hWnd))
+        return 0;
+    const HWND window = m_hWnd;
+    const RECT content = GetContentRect();
+    const LPARAM at = MAKELPARAM((content.left + content.right) / 2, (content.top + content.bottom) / 2);
+    const std::weak_ptr<int> alive = Alive();
+    ::SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (::IsWindow(window))
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ::Sleep(200);
+    // The release runs the action, which may close the form with the button.
+    if (!alive.expired() && ::IsWindow(window))
+        ::SendMessage(window, WM_LBUTTONUP, 0, at);
+    if (!alive.expired() && ::IsWindow(window))
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return 1;
+}
+
+long CBasicButton::spare_op_1(long) {
+    return 0;
+}
+
+int CBasicButton::OnRun(long code, long index, CFitFace* sender, long extra) {
+    if ((code & ~1L) == command_set_focus && (index != 0 || sender != nullptr)) {
+        AfxMessageBox("CBasicButton::Run(...) - fiCommand == FIC_SETFOCUS!!!!", MB_OK);
+        if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd))
+            SetFocus();
+        return 1;
+    }
+    return CFitDlgControl::OnRun(code, index, sender, extra);
 }
 
 void CBasicButton::Step(WORD part, int delta) {

@@ -120,7 +120,18 @@ public:
     static void SetShowToolTips(bool on);
     static bool GetShowToolTips();
 
+    // A lesson presses the button: perform_action forwards to push, which presses at the centre of the
+    // content, holds it 200 ms and releases it (answers 1); spare_op_1 answers 0.
+    long perform_action(long action, long flag) override;
+    long push(long value1, long value2) override;
+    long spare_op_1(long value) override;
+
     // Dialog control.
+    enum : long { server_flag_pressing = 2 }; // cleared on the kernel side while a press runs
+    enum : long { command_set_focus = 0x2000 };
+    // The set-focus command with an argument shows the developer diagnostic and takes the focus;
+    // every other command is the dialog control's.
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
     HWND GetControlHwnd() const override { return m_hWnd; }
     void on_data_server_changed(CFitServer* server, long a, long b) override;
     void Activate() override;
@@ -139,6 +150,9 @@ private:
     void Step(WORD part, int delta);
     bool RunAction(const std::string& code, long user_input);
     bool IsThreePartMode() const;
+    // The button's data server as the press sees it: a selection answers for itself (one item when only
+    // one row is linked, several otherwise).
+    int DataServer(void** out) const;
     variant ReadData();
     std::unique_ptr<CFitServer> MakeTargetServer();
     // The item the target expression gives with `self` as its item; null for anything else.

@@ -12,6 +12,7 @@
 #include "win32/win32_user.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_resource.h"
 #include "vqframe/CVQDialog.h"
 
 #include <algorithm>
@@ -114,8 +115,10 @@ HICON CPushButton::LoadNamedIcon(const std::string& name, long id, SIZE& size) {
     // The program's icons are known by number only: any other name gives none.
     if (number <= 0 || number > 0xFFFF)
         return nullptr;
-    HICON icon =
-        ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(number)); // NOLINT(performance-no-int-to-ptr)
+    // The icon may be any module's of the program: the one that holds it is found along the chain.
+    const LPCSTR resource = MAKEINTRESOURCE(number);    // NOLINT(performance-no-int-to-ptr)
+    const LPCSTR type = MAKEINTRESOURCE(mfc::rc::icon); // NOLINT(performance-no-int-to-ptr)
+    HICON icon = ::LoadIcon(AfxFindResourceHandle(resource, type), resource);
     if (icon != nullptr)
         size = icon_size(icon);
     return icon;

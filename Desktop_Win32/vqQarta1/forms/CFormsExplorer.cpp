@@ -9,6 +9,7 @@
 #include "forms/page_templates.h"
 
 #include "figura/CursorItem.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
@@ -308,6 +309,15 @@ void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
                                                        : CInfoBarButton::kind_hide_all;
             *button = std::make_unique<CInfoBarButton>(kind);
             (*button)->Create("", style, RECT{}, this, id++);
+            if ((GetUIMode() & CInfoBarButton::ui_mode_new_look) != 0) {
+                // In the new look the glyphs are the program's icons, normal and under the mouse.
+                const char* const icons[][2] = {{"#385", "#386"}, {"#410", "#412"}, {"#413", "#414"}};
+                const std::size_t which = button == &m_closeButton ? 0 : button == &m_hideButton ? 1 : 2;
+                (*button)->SetIconName(icons[which][0]);
+                (*button)->SetHotIconName(icons[which][1]);
+                (*button)->SetAlwaysShowCues(true);
+                (*button)->SetButtonStyle(CPushButton::style_icon | 0x40, true);
+            }
         }
         LayoutButtons();
     }

@@ -1,5 +1,6 @@
 #include "forms/CInfoBarButton.h"
 
+#include "figura/button_utils.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "win32/gdi_scoped.h"
@@ -9,9 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// The new look of the program's interface.
-constexpr int ui_mode_new_look = 0x10;
 
 CInfoBarButton::Desktop_actions& actions() {
     static CInfoBarButton::Desktop_actions a;
@@ -74,11 +72,19 @@ void CInfoBarButton::OnClick(int, int) {
 void CInfoBarButton::DrawContent(CDC* dc, int, int, int, int, int, int second) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
+    const bool pressed_look = IsPressed() && (GetPressedPart() & part_content) != 0;
+    if ((GetUIMode() & ui_mode_new_look) != 0) {
+        // The icons the info bar gave the button carry the glyph.
+        win32::fill_solid(dc->GetSafeHdc(), client, lightened_face());
+        CPushButton::DrawContent(dc, client.left, client.top, client.right, client.bottom,
+                                 pressed_look ? 1 : 0, second);
+        return;
+    }
     const HDC hdc = dc->GetSafeHdc();
-    const bool pressed = (IsPressed() && (GetPressedPart() & 16) != 0) || m_checkState == 1 || second != 0;
     const win32::Saved_dc saved(hdc);
-    if ((GetUIMode() & ui_mode_new_look) != 0)
-        win32::fill_solid(hdc, client, lightened_face());
+    const unsigned state =
+        Button_utils::GetButtonDrawState(pressed_look, second != 0, m_style, m_checkState == 1);
+    const bool pressed = pressed_look || (state & 0x200) != 0;
     RECT frame = client;
     if (m_buttonKind == kind_hide_all) {
         ::DrawFrameControl(hdc, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));

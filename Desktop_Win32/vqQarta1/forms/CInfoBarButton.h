@@ -9,6 +9,8 @@
 class CInfoBarButton : public CPushButton {
 public:
     enum : int { kind_close = 0, kind_hide = 1, kind_hide_all = 9 };
+    // The UI-mode bit of the program's new look: the buttons then draw the icons the info bar gave them.
+    enum : int { ui_mode_new_look = 0x10 };
 
     // What the buttons do to the desktops, given by the program; an action that is not given does
     // nothing, and without `enabled` the desktops count as off.

@@ -10,6 +10,7 @@
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
+#include "vqcore/update_request.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
@@ -64,6 +65,10 @@ HWND Program_assistance_host::find_control(unsigned control_id) {
 bool Program_assistance_host::push_button(HWND button) {
     if (!button || !IsWindow(button) || !IsWindowEnabled(button))
         return false;
+    // A button of the program presses itself for the lesson (User_assistance_interface::push).
+    if (auto* target = dynamic_cast<User_assistance_interface*>(CWnd::FromHandlePermanent(button)))
+        if (target->push(0, 0) != 0)
+            return true;
     RECT r;
     GetClientRect(button, &r);
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);

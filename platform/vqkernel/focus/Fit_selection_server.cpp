@@ -50,3 +50,17 @@ std::vector<qItem*> Fit_selection_server::get_items() const {
             items.push_back(d->GetQItem());
     return items;
 }
+
+int Fit_selection_server::get_data_server(void** out, long reserved, long stamp) const {
+    // Rows without a server are gaps; the rows after one still count.
+    const long rows = std::max<long>(m_rows, get_items_count());
+    int linked = 0;
+    for (long i = 0; i < rows && linked < 2; ++i)
+        if (GetServer(i) != nullptr)
+            ++linked;
+    if (linked < 2)
+        return CFitServer::get_data_server(out, reserved, stamp);
+    if (out != nullptr)
+        *out = const_cast<Fit_selection_server*>(this);
+    return server_multi;
+}

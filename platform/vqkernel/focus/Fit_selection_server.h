@@ -25,6 +25,9 @@ public:
     int get_items_count() const;
     // The items linked, in link order (those whose document item went are left out).
     std::vector<qItem*> get_items() const;
+    // While more than one server is linked the selection itself is the data server (several
+    // servers); otherwise the plain client's answer.
+    int get_data_server(void** out, long reserved, long stamp) const override;
 
 private:
     long m_rows = 0;

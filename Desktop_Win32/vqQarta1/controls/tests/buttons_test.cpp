@@ -8,13 +8,16 @@
 
 #include "controls/tests/served_item_fixture.h"
 #include "figura/icon_manager.h"
+#include "mfc/afx_app.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/focus/Fit_selection_server.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
+#include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -681,6 +684,105 @@ TEST_F(BasicButtonTest, OverASelectionTheDropDownTargetsEverySelectedRow) {
         b.link(nullptr, 0, 0);
     }
     CVQDocItem::ReleaseItemCommunicators();
+}
+
+// A press offers the item operations of the button's one item (none over several), and the server's
+// flag 2 is off while the press runs and on after it.
+TEST_F(BasicButtonTest, APressSetsTheOperationContextAndHoldsTheServerFlagOffWhileItRuns) {
+    qItem* first = new_activity("First", 1);
+    qItem* last = new_activity("Last", 2);
+    thread->commit_transaction();
+    struct Watching_server : CFitServer {
+        int SetData(long id, const variant&) override {
+            if (id == CBasicButton::data_id_action_text && button != nullptr)
+                seen.push_back(button->GetServerFlags());
+            return 1;
+        }
+        CBasicButton* button = nullptr;
+        std::vector<long> seen;
+    } watching;
+    watching.SetServerItem(item);
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    b.link(&watching, 0, 0);
+    watching.button = &b;
+    const long set_data[6] = {0, 0, 0, 0, 0, CBasicButton::action_set_data << 16};
+    b.SetButtonInfo(set_data, "", "");
+    b.SetActionCode("anything");
+    set_operation_context(first);
+    click(b, 40, 12);
+    EXPECT_EQ(watching.seen, (std::vector<long>{0})) << "off while the action runs";
+    EXPECT_EQ(b.GetServerFlags() & CBasicButton::server_flag_pressing, CBasicButton::server_flag_pressing);
+    EXPECT_EQ(get_operation_context(), item);
+
+    Fit_selection_server selection;
+    selection.set_rows(2);
+    ASSERT_TRUE(selection.link_item(0, first));
+    void* out = nullptr;
+    EXPECT_EQ(selection.get_data_server(&out, 0, 0), CFitClient::server_item) << "one row linked";
+    EXPECT_EQ(out, first);
+    b.link(&selection, 0, 0);
+    click(b, 40, 12);
+    EXPECT_EQ(get_operation_context(), first) << "a selection of one is its item";
+    ASSERT_TRUE(selection.link_item(1, last));
+    EXPECT_EQ(selection.get_data_server(&out, 0, 0), CFitClient::server_multi);
+    EXPECT_EQ(out, &selection) << "several: the selection answers for itself";
+    click(b, 40, 12);
+    EXPECT_EQ(get_operation_context(), nullptr);
+    b.link(nullptr, 0, 0);
+    CVQDocItem::ReleaseItemCommunicators();
+}
+
+// A lesson pushes the button through the assistance interface: pressed at the centre, held 200 ms,
+// released (the action runs), answering 1; a button without a window is not pushed.
+TEST_F(BasicButtonTest, ALessonPushPressesHoldsAndReleasesTheButton) {
+    static std::vector<DWORD> sleeps;
+    sleeps.clear();
+    win32::set_sleep_sink([](DWORD ms) { sleeps.push_back(ms); });
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    b.SetActionCode("self.Duration = self.Duration + UserInput");
+    User_assistance_interface& lesson = b;
+    EXPECT_EQ(lesson.perform_action(0, 0), 1) << "the first operation forwards to push";
+    EXPECT_EQ(days(), 4);
+    EXPECT_EQ(lesson.push(0, 0), 1);
+    EXPECT_EQ(days(), 5);
+    EXPECT_EQ(sleeps, (std::vector<DWORD>{200, 200}));
+    EXPECT_EQ(lesson.spare_op_1(1), 0);
+    CBasicButton windowless;
+    EXPECT_EQ(static_cast<User_assistance_interface&>(windowless).push(0, 0), 0);
+    win32::set_sleep_sink(nullptr);
+}
+
+// The kernel's set-focus command with an argument shows the developer diagnostic and focuses the
+// button; without an argument, and any other command, it is the dialog control's.
+TEST_F(BasicButtonTest, TheSetFocusCommandWithAnArgumentShowsTheDiagnosticAndFocuses) {
+    struct Recording_app : CWinApp {
+        int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+            prompts.emplace_back(prompt != nullptr ? prompt : "");
+            return IDOK;
+        }
+        std::vector<std::string> prompts;
+    } app;
+    CBasicButton& b = make(CPushButton::kind_push, RECT{10, 10, 90, 34});
+    CBasicButton& other = make(CPushButton::kind_push, RECT{10, 40, 90, 64});
+    struct Case {
+        const char* name;
+        long code, index;
+        bool sender, shows;
+    } const cases[] = {
+        {"set focus with an index", 0x2000, 1, false, true},
+        {"its odd twin with a sender", 0x2001, 0, true, true},
+        {"set focus without an argument", 0x2000, 0, false, false},
+        {"a refresh", 2, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        other.SetFocus();
+        app.prompts.clear();
+        b.Run(c.code, c.index, c.sender ? &other : nullptr, 0);
+        EXPECT_EQ(app.prompts.size(), c.shows ? 1U : 0U) << c.name;
+        if (c.shows && !app.prompts.empty())
+            EXPECT_EQ(app.prompts[0], "CBasicButton::Run(...) - fiCommand == FIC_SETFOCUS!!!!");
+        EXPECT_EQ(::GetFocus() == b.m_hWnd, c.shows) << c.name;
+    }
 }
 
 TEST_F(BasicButtonTest, ADialogResultEndsAHostThatClosesItself) {

@@ -324,12 +324,13 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
     struct Case {
         const char* what;
         const char* typed; // null: the text is left as it came
-        UINT end;          // a key, or WM_LBUTTONDOWN for a click outside the editor
+        UINT end; // a key, WM_LBUTTONDOWN for a click outside the editor, WM_KILLFOCUS for the focus going
         const char* code;  // the element's Code afterwards
     } cases[] = {
         {"Enter commits", "Bee", VK_RETURN, "Bee"},
         {"Down commits like Enter", "Bow", VK_DOWN, "Bow"},
         {"a click outside commits", "Bay", WM_LBUTTONDOWN, "Bay"},
+        {"losing the focus commits", "Bud", WM_KILLFOCUS, "Bud"},
         {"an unchanged text still runs the script", nullptr, VK_RETURN, "B"},
         {"quotes stay data", "a\" + 1 + \"", VK_RETURN, "a\" + 1 + \""},
         {"Escape abandons", "Nope", VK_ESCAPE, "a\" + 1 + \""},
@@ -356,6 +357,8 @@ TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
             editor->SetWindowText(c.typed);
         if (c.end == WM_LBUTTONDOWN)
             editor->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-20, at.Height() + 30));
+        else if (c.end == WM_KILLFOCUS)
+            icons->SetFocus();
         else
             editor->SendMessage(WM_KEYDOWN, c.end, 1);
         EXPECT_EQ(icons->GetLabelEditor(), nullptr);

@@ -5,7 +5,9 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CInfoBarButton.h"
 
+#include "figura/ui_settings.h"
 #include "win32/input_injection.h"
+#include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
@@ -120,6 +122,63 @@ TEST_F(Info_bar_buttons, TheyAreMadeOnlyWhileDesktopsAreOnAndEachClickDoesItsAct
     const auto file = (out != nullptr ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
                       "forms_info_bar_buttons.png";
     EXPECT_TRUE(win32::save_window_png(host, file.string().c_str()));
+}
+
+// What a button shows: whether its hide-all mark's released corner is black, and how many of its
+// pixels have a glyph's colour (black, or the close box's dark grey).
+struct Button_picture {
+    bool released_mark = false;
+    int glyph = 0;
+};
+Button_picture picture_of(CInfoBarButton* button, const char* name) {
+    ::InvalidateRect(button->GetSafeHwnd(), nullptr, TRUE);
+    ::UpdateWindow(button->GetSafeHwnd());
+    const std::string path = ctltest::png_out_path(name);
+    Button_picture p;
+    if (!win32::save_window_png(button->GetSafeHwnd(), path.c_str()))
+        return p;
+    const ctltest::Picture picture(path);
+    RECT client{};
+    ::GetClientRect(button->GetSafeHwnd(), &client);
+    const RECT mark = CInfoBarButton::HideAllMark(client, false);
+    p.released_mark = picture.at(mark.left, mark.top) == RGB(0, 0, 0);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            p.glyph += picture.at(x, y) == RGB(0, 0, 0) || picture.at(x, y) == RGB(0x5A, 0x5A, 0x5A) ? 1 : 0;
+    return p;
+}
+
+// Classic: a checked button is not a pressed one; the new look draws the icons the info bar gave each
+// button.
+TEST_F(Info_bar_buttons, TheLooksDrawTheirGlyphsAndOnlyAPressLooksPressed) {
+    const int mode = GetUIMode();
+    desktops = true;
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    Info_bar_template t;
+    t.expressions[CInfoBarCtrl::sensor_visible] = "1";
+    bar.ApplyTemplate(t);
+    CInfoBarButton* hide_all = bar.GetButton(CInfoBarButton::kind_hide_all);
+    ASSERT_NE(hide_all, nullptr);
+    EXPECT_TRUE(picture_of(hide_all, "info_bar_hide_all.png").released_mark);
+    hide_all->SetCheck(1);
+    EXPECT_TRUE(picture_of(hide_all, "info_bar_hide_all_checked.png").released_mark)
+        << "the check state does not push the button";
+    hide_all->SetCheck(0);
+
+    SetUIMode(mode | CInfoBarButton::ui_mode_new_look);
+    explorer = std::make_unique<CFormsExplorer>(nullptr);
+    ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
+    explorer->SetProject(project);
+    CInfoBarCtrl& new_bar = explorer->GetInfoBar();
+    new_bar.ApplyTemplate(t);
+    for (int kind : {CInfoBarButton::kind_close, CInfoBarButton::kind_hide, CInfoBarButton::kind_hide_all}) {
+        SCOPED_TRACE(kind);
+        CInfoBarButton* button = new_bar.GetButton(kind);
+        ASSERT_NE(button, nullptr);
+        const Button_picture p = picture_of(button, "info_bar_new_look.png");
+        EXPECT_GT(p.glyph, 0) << "the icon's glyph";
+    }
+    SetUIMode(mode);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "forms/CFormsExplorer.h"
 
+#include "controls/CBasicButton.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "document/goto_queue.h"
 #include "figura/grid_item.h"
@@ -13,6 +14,7 @@
 #include "shell/frame_sheet_operations.h"
 #include "shell_test_support.h"
 #include "vqgrid/CVQItemFactory.h"
+#include "win32/win32_kernel.h"
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
@@ -431,6 +433,31 @@ TEST_F(Project_frame, TheHistoryMembersAndTheFirstPageFollowTheActiveWindow) {
         "system.GetHistoryId() <> 0 or system.CanGoBack() or system.HistoryGetCount() <> 0 then\nx = "
         "self.WrongNone\nend if");
     EXPECT_EQ(kernel::script::to_long(m_doc->GetBasicInterpreter()->GetValue("p")), 0);
+}
+
+// A lesson's push of a button of the program goes through the button's own press: pressed, held for
+// 200 ms on this thread, released, used once. A disabled button is not pushed.
+TEST(Lesson_push, TheHostPushesAProgramButtonThroughItsOwnPress) {
+    static std::vector<DWORD> sleeps;
+    sleeps.clear();
+    win32::set_sleep_sink([](DWORD ms) { sleeps.push_back(ms); });
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "lesson", WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, nullptr, nullptr));
+    struct Counting_button : CBasicButton {
+        void OnClicked() override { ++used; }
+        int used = 0;
+    } button;
+    ASSERT_TRUE(button.Create("Go", WS_VISIBLE, RECT{10, 10, 90, 34}, &host, 7));
+    EXPECT_TRUE(Program_assistance_host::instance().push_button(button.GetSafeHwnd()));
+    EXPECT_EQ(button.used, 1);
+    EXPECT_EQ(sleeps, (std::vector<DWORD>{200}));
+    button.EnableWindow(FALSE);
+    EXPECT_FALSE(Program_assistance_host::instance().push_button(button.GetSafeHwnd()));
+    EXPECT_EQ(button.used, 1);
+    win32::set_sleep_sink(nullptr);
+    button.DestroyWindow();
+    host.DestroyWindow();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "forms/COleControl.h"
 #include "forms/CPositionIndicator.h"
 #include "forms/CRaportPreviewCtrl.h"
+#include "forms/CVQToolButton.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
@@ -283,6 +284,20 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "ole_control.png";
     EXPECT_TRUE(win32::save_window_png(ole.m_hWnd, path.string().c_str()));
+
+    // The tool button is a standard button with a number kept for its owner; its own map adds no
+    // entries and leads on to the plain window's.
+    CVQToolButton tool;
+    EXPECT_EQ(tool.GetToolValue(), 0);
+    tool.SetToolValue(-7);
+    EXPECT_EQ(tool.GetToolValue(), -7);
+    ASSERT_TRUE(tool.Create("Tool", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{0, 70, 80, 94}, &parent, 13));
+    EXPECT_EQ(tool.GetToolValue(), -7);
+    struct Map_probe : CWnd {
+        static const AFX_MSGMAP* window_map() { return GetThisMessageMap(); }
+    };
+    EXPECT_EQ(tool.GetBaseMessageMap(), Map_probe::window_map());
+    tool.DestroyWindow();
 }
 
 // A chart whose axes give the device point back as values, in the modes of a case.
