@@ -1062,15 +1062,19 @@ bool Data_spreadsheet_vorel_gantt_knob::shows_group_bars() const {
     return !k || Presentation_resolver(k).shows_group_bars();
 }
 
-std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
+const Tree_activity_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::graphics_info_of_shape(const CShape& shape) const noexcept {
     // The bar names its record; one of the knob's is in its lookups.
     const auto* named = static_cast<const Tree_activity_graphics_info*>(shape.get_owner_record());
     if (!named)
-        return 0;
+        return nullptr;
     const auto it = m_placed.find(const_cast<Tree_activity_graphics_info*>(named));
-    if (it == m_placed.end() || (*it)->shape != &shape)
-        return 0;
-    return item_of_stamp((*it)->row_stamp);
+    return it == m_placed.end() || (*it)->shape != &shape ? nullptr : *it;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
+    const Tree_activity_graphics_info* info = graphics_info_of_shape(shape);
+    return info ? item_of_stamp(info->row_stamp) : 0;
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& entry, std::int32_t extend) {

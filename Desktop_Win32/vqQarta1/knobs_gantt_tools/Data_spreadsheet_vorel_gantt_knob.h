@@ -189,6 +189,8 @@ public:
     const Tree_link_index* link_index() const noexcept;
     // The item of the row a bar lies in (0: not one of the knob's bars).
     std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
+    // The record of one of the knob's bars placed in a chart (null: the shape is none of them).
+    const Tree_activity_graphics_info* graphics_info_of_shape(const CShape& shape) const noexcept;
     // The chart's selector (custom tool 113 of the program's graphics), looked up the first time it
     // is asked for (null: none).
     Gantt_selector* gantt_selector();
