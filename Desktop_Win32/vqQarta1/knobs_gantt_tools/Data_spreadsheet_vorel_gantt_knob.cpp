@@ -1062,6 +1062,37 @@ bool Data_spreadsheet_vorel_gantt_knob::shows_group_bars() const {
     return !k || Presentation_resolver(k).shows_group_bars();
 }
 
+tIndex_entry Data_spreadsheet_vorel_gantt_knob::entry_of_stamps(std::uint32_t row_stamp,
+                                                                std::uint32_t stamp) const {
+    tIndex_entry found(false);
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    tIndex_data_window* window = sheet ? sheet->window() : nullptr;
+    for (std::int32_t r = 0; window && r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+        if (!e || stamp_of_entry(row->position) != row_stamp)
+            continue;
+        if (stamp == row_stamp) {
+            found = row->position;
+            return found;
+        }
+        tIndex_entry at(false);
+        at = row->position;
+        while (at.next_into(at)) {
+            const auto* under = static_cast<const Tree_data_item*>(at.entry());
+            if (!under || under->level <= e->level)
+                break;
+            if (stamp_of_entry(at) == stamp) {
+                found = at;
+                break;
+            }
+        }
+        return found;
+    }
+    return found;
+}
+
 const Tree_activity_graphics_info*
 Data_spreadsheet_vorel_gantt_knob::graphics_info_of_shape(const CShape& shape) const noexcept {
     // The bar names its record; one of the knob's is in its lookups.

@@ -8,8 +8,8 @@
 
 #include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
-#include "figura/gantt_codes.h"
 #include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
 #include "vqcore/item_lock.h"
@@ -102,42 +102,12 @@ Hosting_sheet hosting_sheet(CGraphItemArea& area) {
 class Rows_read_guard {
 public:
     explicit Rows_read_guard(Tree_data_index_set& rows)
-        : m_guard(&Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()), &rows.lock_record(),
-                  1) {}
+        : m_guard(&Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()),
+                  &rows.lock_record(), 1) {}
 
 private:
     tIndex_guard<Tree_data_item> m_guard;
 };
-
-// The entry of the first filled row of the sheet whose records have `row_stamp`; when the record
-// picked is another one (`stamp`), the first entry under that row that has it. Empty: none.
-tIndex_entry entry_of_stamps(const Hosting_sheet& s, std::uint32_t row_stamp, std::uint32_t stamp) {
-    tIndex_entry found(false);
-    tIndex_data_window* window = s.presenter->window();
-    for (std::int32_t r = 0; window && r < window->count(); ++r) {
-        const Data_window_row* row = window->get_row(r);
-        const auto* e = row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
-        if (!e || s.knob->stamp_of_entry(row->position) != row_stamp)
-            continue;
-        if (stamp == row_stamp) {
-            found = row->position;
-            return found;
-        }
-        tIndex_entry at(false);
-        at = row->position;
-        while (at.next_into(at)) {
-            const auto* under = static_cast<const Tree_data_item*>(at.entry());
-            if (!under || under->level <= e->level)
-                break;
-            if (s.knob->stamp_of_entry(at) == stamp) {
-                found = at;
-                break;
-            }
-        }
-        return found;
-    }
-    return found;
-}
 
 // A shape's answer as a yes or no: a number other than 0.
 bool says_yes(const variant& answer) noexcept {
@@ -164,7 +134,8 @@ std::uint32_t settle_add_flag(CGraphItemArea& area, const Hosting_sheet& s, std:
     if (flags & Gantt_shapes_selector::flag_add) {
         const iSelection_set& set = iSelection_set::instance();
         const h_target* focused = focus_activator.focus_record().object.get();
-        if (set.active_container() != s.container || (area.IsFocused() && focused && focused == area_item(area)))
+        if (set.active_container() != s.container ||
+            (area.IsFocused() && focused && focused == area_item(area)))
             flags &= ~std::uint32_t{Gantt_shapes_selector::flag_add};
     }
     if (!(flags & Gantt_shapes_selector::flag_add)) {
@@ -185,12 +156,13 @@ bool Gantt_selector::select_rows_of_stamps(CGraphItemArea& area, std::uint32_t s
     {
         const Rows_read_guard hold(*s.active);
         if (row_stamp)
-            first = entry_of_stamps(s, row_stamp, stamp);
+            first = s.knob->entry_of_stamps(row_stamp, stamp);
         if (end_stamp && end_stamp != row_stamp)
-            second = entry_of_stamps(s, end_stamp, stamp);
+            second = s.knob->entry_of_stamps(end_stamp, stamp);
     }
     // The right button on a row already selected keeps the selection for the menu that follows.
-    if ((flags & flag_for_menu) && is_marked(first) && iSelection_set::instance().active_container() == s.container)
+    if ((flags & flag_for_menu) && is_marked(first) &&
+        iSelection_set::instance().active_container() == s.container)
         flags |= flag_add;
     flags = settle_add_flag(area, s, flags);
     const auto pass = static_cast<std::uint8_t>(flags);
@@ -198,8 +170,9 @@ bool Gantt_selector::select_rows_of_stamps(CGraphItemArea& area, std::uint32_t s
     bool selected = first_selected;
     // The second row of a link: another entry than the first, added to it when that one was selected.
     if (second.entry() && second.entry() != first.entry())
-        selected = select_entry(second, &area, static_cast<std::uint8_t>(pass | (first_selected ? flag_add : 0u))) ||
-                   selected;
+        selected =
+            select_entry(second, &area, static_cast<std::uint8_t>(pass | (first_selected ? flag_add : 0u))) ||
+            selected;
     if (area.IsFocused() && first.entry())
         s.presenter->make_entry_current(first);
     else
@@ -219,8 +192,9 @@ bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint
             flags = settle_add_flag(area, s, flags);
             h_target* item = shape.GetDocumentItem();
             const bool done =
-                item && focus_activator.set_focus(item, s.container,
-                                                  static_cast<std::uint8_t>(flags | uiFocus_activator::focus_activate));
+                item &&
+                focus_activator.set_focus(
+                    item, s.container, static_cast<std::uint8_t>(flags | uiFocus_activator::focus_activate));
             repaint(area);
             return done;
         }
@@ -251,13 +225,14 @@ bool Gantt_selector::unselect_shape(CGraphItemArea& area, CShape& shape, std::ui
     {
         const Rows_read_guard hold(*s.active);
         if (info->row_stamp)
-            first = entry_of_stamps(s, info->row_stamp, info->stamp);
+            first = s.knob->entry_of_stamps(info->row_stamp, info->stamp);
         if (info->end_stamp)
-            second = entry_of_stamps(s, info->end_stamp, info->stamp);
+            second = s.knob->entry_of_stamps(info->end_stamp, info->stamp);
     }
     bool done = false;
     // The first row leaves the kernel's set as a chart's record does; the second as a row.
-    if (auto* e = static_cast<Tree_data_item*>(first.entry()); e && (e->flags & Tree_data_item::flag_selected)) {
+    if (auto* e = static_cast<Tree_data_item*>(first.entry());
+        e && (e->flags & Tree_data_item::flag_selected)) {
         e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
         iSelection_set::instance().remove_entry(e);
         done = true;
@@ -340,8 +315,7 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
         informer->SetStatusLineText(vq_string(("Nothing was deleted: " + m_error).c_str()));
     // Nothing stays selected, as after unselect_all, but the rows are not drawn again here: the
     // deletions make the sheet take its rows out.
-    clear_marks();
-    focus_activator.clear_selection(selection_container_of(&area));
+    empty_selection(selection_container_of(&area));
     // Links deleted take their rows with them at once.
     if (m_error.empty())
         knob->collect_changed_links();
@@ -367,6 +341,14 @@ template <class F> void for_each_selected_entry(F&& visit) {
 
 } // namespace
 
+void Gantt_selector::empty_selection(Multiselection_container* container) {
+    clear_marks();
+    // Another container holding the selection drops its own; the focused item goes, and an
+    // activation still pending is called off (a due time without it does nothing).
+    focus_activator.clear_selection(container);
+    focus_activator.cancel_activation();
+}
+
 void Gantt_selector::clear_marks() {
     for_each_selected_entry([](Tree_data_item& record) {
         record.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
@@ -387,7 +369,8 @@ void Gantt_selector::select_all(CGraphItemArea& area, std::uint32_t) {
             return true;
         });
     }
-    constexpr std::uint8_t first_flags = std::uint8_t{uiFocus_activator::focus_activate} | std::uint8_t{flag_add};
+    constexpr std::uint8_t first_flags =
+        std::uint8_t{uiFocus_activator::focus_activate} | std::uint8_t{flag_add};
     for (const tIndex_entry& at : shown) {
         auto* e = static_cast<Tree_data_item*>(at.entry());
         // An open row is selected itself, then the rows right under it.
@@ -413,8 +396,7 @@ long Gantt_selector::unselect_all(CGraphItemArea& area, std::uint32_t) {
     if (!s.presenter)
         return 0;
     s.presenter->refresh_rows(0);
-    clear_marks();
-    focus_activator.clear_selection(s.container);
+    empty_selection(s.container);
     repaint(area);
     return 1;
 }

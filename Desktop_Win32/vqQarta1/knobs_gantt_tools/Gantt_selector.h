@@ -52,6 +52,9 @@ public:
     // The marks of the rows the selector selected are taken off every row of the program's selection
     // (its focused row and the others).
     static void clear_marks();
+    // Nothing stays selected: the marks go, the selection set is emptied, the focused item is cleared
+    // and a pending activation called off; another container holding the selection is told.
+    static void empty_selection(Multiselection_container* container);
 
     // The selection saved before a chart is made anew, one for the program: the document (the
     // repository the item came from) and key (the item's id) of every selected item, by key.

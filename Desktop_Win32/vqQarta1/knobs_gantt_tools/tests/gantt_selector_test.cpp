@@ -1,11 +1,12 @@
 // The Gantt chart's selector over a real sheet: activities A1..A6 of the default repository shown by a
 // "VorelGantt" knob, A2 linked to A4 and both opened, so that the link shows as a row under each. The
 // bars are placed in a chart of the test's, in a drawing the knob keeps the rows of.
-#include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Sheet_graphics_cells.h"
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
@@ -17,6 +18,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/variant.h"
+#include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -45,17 +47,6 @@ public:
         return item ? std::make_unique<Test_bar>(this) : nullptr;
     }
     void show_selected(std::uint32_t) override {}
-};
-
-// The drawing's host: the sheet whose rows the knob keeps.
-class Keeper_host : public Graphics_container_holder {
-public:
-    explicit Keeper_host(Gantt_row_keeper& keeper) : m_keeper(keeper) {}
-    void invalidate_container_scroll_bar(Graphics_container&) override {}
-    Gantt_row_keeper* get_row_keeper() const noexcept override { return &m_keeper; }
-
-private:
-    Gantt_row_keeper& m_keeper;
 };
 
 // A container elsewhere (another chart) that held the selection.
@@ -104,14 +95,18 @@ public:
         presenter = static_cast<P*>(resolver->get_presenter());
         ASSERT_NE(presenter, nullptr);
         presenter->set_layout(9000, 30 * 450);
+        // The items' container, as the sheet's frame gives its own.
+        presenter->set_data_container(&data);
         // The sheet holds the knob, as the table puts it there; the presenter tells it of its rows.
         knob = new Data_spreadsheet_vorel_gantt_knob(resolver->get_data_sheet(), vq_string("Activities"),
                                                      vq_string());
         resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, knob);
-        drawing = std::make_unique<Knob_drawing>(*knob);
-        host = std::make_unique<Keeper_host>(*knob);
-        container = std::make_unique<Graphics_container>(host.get());
-        container->init(1, nullptr, project, "", "", nullptr, false);
+        // The sheet's Gantt column: a drawing of the project whose rows the knob keeps.
+        cells.find_or_create_column(0, 1, project, "", "", false, false, 0, 10000);
+        cells.set_row_keeper(knob);
+        knob->set_graphics_cells(&cells);
+        container = cells.at(0).container.get();
+        ASSERT_EQ(knob->current_container(), container);
         presenter->refresh();
         ASSERT_EQ(knob->presenter(), presenter);
         for (int i = 1; i <= 6; ++i)
@@ -120,9 +115,11 @@ public:
     }
     void TearDown() override {
         focus_activator.reset();
-        container.reset();
-        host.reset();
-        drawing.reset();
+        if (knob)
+            knob->set_graphics_cells(nullptr);
+        cells.set_row_keeper(nullptr);
+        if (presenter)
+            presenter->set_data_container(nullptr);
         if (resolver && knob)
             resolver->get_data_sheet()->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
         knob = nullptr;
@@ -155,6 +152,9 @@ public:
         for (int i = 1; i <= 6; ++i)
             if (a[i]->get_handle() == e.item)
                 return "A" + std::to_string(i);
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i]->get_handle() == e.item)
+                return "new " + std::to_string(i + 1);
         return "?";
     }
     // The rows of the program's selection: the focused one and those besides.
@@ -171,20 +171,29 @@ public:
         const Data_window_row* row = presenter->window()->get_row(presenter->active_row());
         return row ? name_of(*static_cast<const Tree_data_item*>(row->position.entry())) : "";
     }
+    // The loaded rows, in order.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (std::int32_t r = 0; r < presenter->window()->count(); ++r)
+            if (const Data_window_row* row = presenter->window()->get_row(r); row && row->is_filled())
+                out.push_back(name_of(*static_cast<const Tree_data_item*>(row->position.entry())));
+        return out;
+    }
     std::vector<std::string> names(std::initializer_list<const char*> list) const {
         return std::vector<std::string>(list.begin(), list.end());
     }
 
     qItem* a[7] = {};
     qItem* link = nullptr;
+    std::vector<qItem*> made; // activities commands made
     ipointer<Presentation_contract> contract;
     std::unique_ptr<Presentation_resolver> resolver;
     P* presenter = nullptr;
+    Tree_data_container data;
     Data_spreadsheet_vorel_gantt_knob* knob = nullptr; // the sheet's
-    std::unique_ptr<Knob_drawing> drawing;
     Bars_chart chart;
-    std::unique_ptr<Keeper_host> host;
-    std::unique_ptr<Graphics_container> container;
+    Sheet_graphics_cells cells;
+    Graphics_container* container = nullptr; // the cells'
     Gantt_selector selector;
 };
 
@@ -204,7 +213,11 @@ TEST_F(Gantt_selector_sheet, ABarSelectsItsRowAndTheAddFlagJoinsRowsWhileTheShee
         {"another with the add flag", 3, Gantt_shapes_selector::flag_add, false, {"A1", "A3"}},
         {"a third added", 6, Gantt_shapes_selector::flag_add, false, {"A1", "A3", "A6"}},
         {"a bar alone again, the chart focused", 5, 0, true, {"A5"}},
-        {"the right button on a row selected keeps it", 5, Gantt_shapes_selector::flag_for_menu, true, {"A5"}},
+        {"the right button on a row selected keeps it",
+         5,
+         Gantt_shapes_selector::flag_for_menu,
+         true,
+         {"A5"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -300,4 +313,49 @@ TEST_F(Gantt_selector_sheet, MarksFollowTheSheetsSelectionAndTheChartsItemTakesA
     EXPECT_TRUE(selector.select_shape(area(), own, 0));
     EXPECT_EQ(focus_activator.focus_record().object.get(), a[5]);
     EXPECT_TRUE(marked().empty());
+}
+
+// An activity a command of the sheet made goes right after the task the planner works on, with the
+// rows under that task: the focused chart's bar, or the sheet's focused row.
+TEST_F(Gantt_selector_sheet, ANewActivityGoesAfterTheTaskOfTheFocusedBarOrRow) {
+    const struct Case {
+        const char* what;
+        bool chart_focused;
+        int picked;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"the chart's bar of a task with a link row",
+         true,
+         2,
+         {"A1", "A2", "link 100", "new 1", "A3", "A4", "link 200", "A5", "A6"}},
+        {"the sheet's row",
+         false,
+         5,
+         {"A1", "A2", "link 100", "new 1", "A3", "A4", "link 200", "A5", "new 2", "A6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        area().SetFocused(c.chart_focused);
+        ASSERT_TRUE(selector.select_shape(area(), bar(c.picked), 0));
+        made.push_back(add_activity("N", "New"));
+        thread->commit_transaction(0, 0, 0);
+        EXPECT_TRUE(Gantt_placement(*presenter).place_created_item(made.back()));
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+// Nothing goes in without a bar of the focused item in the focused chart, nor without a focused row.
+TEST_F(Gantt_selector_sheet, ANewActivityWithoutAFocusedTaskGetsNoRow) {
+    made.push_back(add_activity("N", "New"));
+    thread->commit_transaction(0, 0, 0);
+    area().SetFocused(true);
+    ASSERT_EQ(selector.unselect_all(area(), 0), 1);
+    ASSERT_EQ(selector.focus_area_item(area(), 0), 1) << "the chart's own item: no bar";
+    EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(made.back()));
+    area().SetFocused(false);
+    EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(made.back()))
+        << "the focus is no row of the sheet";
+    const std::vector<std::string> shown = rows();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "new 1"), 0);
+    EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(nullptr));
 }
