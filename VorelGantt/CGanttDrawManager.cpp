@@ -2063,7 +2063,7 @@ bool CGanttDrawManager::select_row_shapes(const std::vector<CShape*>& shapes, bo
     if (s == nullptr)
         return false;
     if (!on) {
-        s->unselect_all(m_pContainer->get_area());
+        s->unselect_all(m_pContainer->get_area(), 0);
         return true;
     }
     for (CShape* shape : shapes)
@@ -2624,9 +2624,12 @@ bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
     if (!m_task)
         return false;
     const std::uint32_t item = m_task->get_item();
-    if (mode == 0 && m_manager.m_nSelected == item)
+    if (mode == 0 && m_manager.m_nSelected == item) {
+        // Toggled off: its rows leave the sheet's selection too.
         m_manager.select(0);
-    else
+        if (Gantt_shapes_selector* s = m_manager.m_pContainer ? m_manager.selector() : nullptr)
+            s->unselect_shape(m_manager.m_pContainer->get_area(), *m_task, 0);
+    } else
         m_manager.pick(item, mode == 0 ? Gantt_shapes_selector::flag_add : 0u); // Ctrl adds the row
     return true;
 }
@@ -2635,8 +2638,12 @@ void CGanttDrawManager::Pointer::hit_nothing(POINT p, bool key, int) {
     // A group's summary bar selects the group's row (Ctrl: adds it to those selected).
     if (const std::uint64_t group = m_manager.summary_bar_at(p))
         m_manager.pick_group(group, key);
-    else if (!key)
+    else if (!key) {
         m_manager.select(0);
+        // The ground picked: with nothing selected, the chart's own item takes the focus.
+        if (Gantt_shapes_selector* s = m_manager.m_pContainer ? m_manager.selector() : nullptr)
+            s->focus_area_item(m_manager.m_pContainer->get_area(), 0);
+    }
 }
 
 bool CGanttDrawManager::start_ground_tool(CGraphItemArea& area, POINT point, long id) {
@@ -3037,7 +3044,7 @@ long CGanttDrawManager::OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT, UINT
             return 0;
         if (key == VK_DELETE)
             return s->delete_selected(area) ? 1 : 0;
-        s->select_all(area);
+        s->select_all(area, 0);
         return 1;
     }
     // A column's time axis: + and - zoom it about its middle, Left and Right scroll it once zoomed.

@@ -100,7 +100,9 @@ public:
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in
-// the sheet; the chart's select-all and delete work on the sheet's rows.
+// the sheet; the chart's select-all and delete work on the sheet's rows. The first nine operations
+// are those every chart selector answers, in this order; the chart's summary bars, its links and its
+// refresh requests come after them.
 class Gantt_shapes_selector : public Custom_tool {
 public:
     static constexpr long tool_id = 113;
@@ -111,6 +113,27 @@ public:
     enum : std::uint32_t { flag_add = 2, flag_for_menu = 4 };
     // True when a row was selected.
     virtual bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) = 0;
+    // A bar alone, whatever else is selected: not every selector takes it (false, nothing done).
+    virtual bool select_single_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) {
+        (void)area;
+        (void)shape;
+        (void)flags;
+        return false;
+    }
+    // The bar's rows leave the selection; true when one did.
+    virtual bool unselect_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) = 0;
+    virtual void select_all(CGraphItemArea& area, std::uint32_t flags) = 0;
+    // Nothing stays selected; 1 when the selection was emptied, 0 when the area has no sheet behind it.
+    virtual long unselect_all(CGraphItemArea& area, std::uint32_t flags) = 0;
+    // With nothing selected, the chart's own item takes the focus; 1 when it did.
+    virtual long focus_area_item(CGraphItemArea& area, std::uint32_t flags) = 0;
+    // The selected rows lose the marks the chart's picks gave them; the selection itself stays.
+    virtual void clear_marks(CGraphItemArea& area) = 0;
+    // Deletes the items of the selected rows; true when the script ran.
+    virtual bool delete_selected(CGraphItemArea& area) = 0;
+    // While the area's sheet holds the selection, its rows get the marks (or lose them).
+    virtual void mark_selection(CGraphItemArea& area, bool mark) = 0;
+
     // A group's summary bar picked in the chart selects the group's row (the key the keeper gave it).
     virtual bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) {
         (void)area;
@@ -125,10 +148,6 @@ public:
         (void)flags;
         return false;
     }
-    virtual void select_all(CGraphItemArea& area) = 0;
-    virtual void unselect_all(CGraphItemArea& area) = 0;
-    // Deletes the items of the selected rows; true when the script ran.
-    virtual bool delete_selected(CGraphItemArea& area) = 0;
     // The rows selected now are selected again once the chart's rows were made anew; false when the
     // selector cannot do it for the area.
     virtual bool restore_selection_after_refresh(CGraphItemArea& area) {

@@ -126,6 +126,8 @@ enum : long {
     end_date = 20007,
     horizontal = 20013, // the bar runs along x
     is_gantt_task = 20019,
+    // 1 when the shape stands for an item of its own: picked, that item takes the focus, not a row.
+    selected_as_item = 20012,
     owner_key = 20020, // a stable 32-bit key of the item's owner, so that bars of one owner stay together
     task_start_date = 20021,
     task_end_date = 20022,

@@ -1062,15 +1062,50 @@ bool Data_spreadsheet_vorel_gantt_knob::shows_group_bars() const {
     return !k || Presentation_resolver(k).shows_group_bars();
 }
 
-std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
+tIndex_entry Data_spreadsheet_vorel_gantt_knob::entry_of_stamps(std::uint32_t row_stamp,
+                                                                std::uint32_t stamp) const {
+    tIndex_entry found(false);
+    Data_set_spreadsheet_presenter_with_sensors* sheet = presenter();
+    tIndex_data_window* window = sheet ? sheet->window() : nullptr;
+    for (std::int32_t r = 0; window && r < window->count(); ++r) {
+        const Data_window_row* row = window->get_row(r);
+        const auto* e =
+            row && row->is_filled() ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
+        if (!e || stamp_of_entry(row->position) != row_stamp)
+            continue;
+        if (stamp == row_stamp) {
+            found = row->position;
+            return found;
+        }
+        tIndex_entry at(false);
+        at = row->position;
+        while (at.next_into(at)) {
+            const auto* under = static_cast<const Tree_data_item*>(at.entry());
+            if (!under || under->level <= e->level)
+                break;
+            if (stamp_of_entry(at) == stamp) {
+                found = at;
+                break;
+            }
+        }
+        return found;
+    }
+    return found;
+}
+
+const Tree_activity_graphics_info*
+Data_spreadsheet_vorel_gantt_knob::graphics_info_of_shape(const CShape& shape) const noexcept {
     // The bar names its record; one of the knob's is in its lookups.
     const auto* named = static_cast<const Tree_activity_graphics_info*>(shape.get_owner_record());
     if (!named)
-        return 0;
+        return nullptr;
     const auto it = m_placed.find(const_cast<Tree_activity_graphics_info*>(named));
-    if (it == m_placed.end() || (*it)->shape != &shape)
-        return 0;
-    return item_of_stamp((*it)->row_stamp);
+    return it == m_placed.end() || (*it)->shape != &shape ? nullptr : *it;
+}
+
+std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape& shape) const noexcept {
+    const Tree_activity_graphics_info* info = graphics_info_of_shape(shape);
+    return info ? item_of_stamp(info->row_stamp) : 0;
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& entry, std::int32_t extend) {

@@ -189,6 +189,12 @@ public:
     const Tree_link_index* link_index() const noexcept;
     // The item of the row a bar lies in (0: not one of the knob's bars).
     std::uint32_t row_item_of_shape(const CShape& shape) const noexcept;
+    // The entry of the first filled row of the sheet whose records have `row_stamp` (a task's row);
+    // when the record sought is another one (`stamp`: a bar or a link drawn in that row), the first
+    // entry under that row that has it. Empty: none, or no sheet.
+    tIndex_entry entry_of_stamps(std::uint32_t row_stamp, std::uint32_t stamp) const;
+    // The record of one of the knob's bars placed in a chart (null: the shape is none of them).
+    const Tree_activity_graphics_info* graphics_info_of_shape(const CShape& shape) const noexcept;
     // The chart's selector (custom tool 113 of the program's graphics), looked up the first time it
     // is asked for (null: none).
     Gantt_selector* gantt_selector();
@@ -306,7 +312,7 @@ private:
     std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
     std::string m_error;
-    bool m_building = false; // a setup script that asks for the columns again gets none
+    bool m_building = false;                    // a setup script that asks for the columns again gets none
     Gantt_selector* m_gantt_selector = nullptr; // the graphics' tool; not owned
     bool m_gantt_selector_looked_up = false;
 };

@@ -6,10 +6,14 @@
 
 #include "presentation/Data_window.h"
 
+#include "figura/CEntityDrawObject.h"
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
+#include "vqcore/item_lock.h"
+#include "vqcore/variant.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -74,51 +78,172 @@ void Gantt_selector::repaint(CGraphItemArea& area) {
         window->Invalidate(FALSE);
 }
 
-bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) {
-    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
-    const std::uint32_t row_item = knob ? knob->row_item_of_shape(shape) : 0;
-    qItem* item = row_item ? qItem::from_handle(row_item) : nullptr;
-    if (!presenter || !item || item->is_deleted())
+namespace {
+
+// The sheet a chart's area stands in: its knob, presenter, rows and the container its selection is
+// kept for.
+struct Hosting_sheet {
+    Data_spreadsheet_vorel_gantt_knob* knob = nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
+    Tree_data_index_set* active = nullptr;
+    Multiselection_container* container = nullptr;
+};
+
+Hosting_sheet hosting_sheet(CGraphItemArea& area) {
+    Hosting_sheet s;
+    s.knob = Gantt_selector::knob_of(area);
+    s.presenter = s.knob ? s.knob->presenter() : nullptr;
+    s.active = s.presenter ? s.presenter->active_set() : nullptr;
+    s.container = s.presenter ? s.presenter->get_selection_container() : nullptr;
+    return s;
+}
+
+// Rows are located under a shared hold of the index, let go before the sheet draws them again.
+class Rows_read_guard {
+public:
+    explicit Rows_read_guard(Tree_data_index_set& rows)
+        : m_guard(&Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()),
+                  &rows.lock_record(), 1) {}
+
+private:
+    tIndex_guard<Tree_data_item> m_guard;
+};
+
+// A shape's answer as a yes or no: a number other than 0.
+bool says_yes(const variant& answer) noexcept {
+    try {
+        return Var2Long(answer) != 0;
+    } catch (...) {
         return false;
-    if (flags & (flag_add | flag_for_menu)) {
-        // Added to the rows selected, or picked for a menu: the row is looked for among those loaded.
-        if (tIndex_data_window* window = presenter->window())
-            for (std::int32_t r = 0; r < window->count(); ++r) {
-                const Data_window_row* row = window->get_row(r);
-                const auto* e = row ? static_cast<const Tree_data_item*>(row->position.entry()) : nullptr;
-                if (!e || e->item != row_item)
-                    continue;
-                const std::int32_t column = presenter->state().active_column;
-                if (flags & flag_add)
-                    presenter->click_cell(column, r, true,
-                                          Data_set_spreadsheet_presenter_with_sensors::click_add);
-                else
-                    presenter->select_for_context(column, r);
-                repaint(area);
-                return true;
-            }
     }
-    presenter->select_item(item);
+}
+
+bool is_marked(const tIndex_position& entry) noexcept {
+    const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+    return e && (e->flags & Tree_data_item::flag_selected);
+}
+
+// The chart's own item: that of the drawing the area shows.
+h_target* area_item(CGraphItemArea& area) noexcept {
+    return area.GetGraphItem().get_item();
+}
+
+// The add flag holds only while the area's sheet holds the selection and the chart's own item is
+// not what has the focus; without it, the selection starts afresh.
+std::uint32_t settle_add_flag(CGraphItemArea& area, const Hosting_sheet& s, std::uint32_t flags) {
+    if (flags & Gantt_shapes_selector::flag_add) {
+        const iSelection_set& set = iSelection_set::instance();
+        const h_target* focused = focus_activator.focus_record().object.get();
+        if (set.active_container() != s.container ||
+            (area.IsFocused() && focused && focused == area_item(area)))
+            flags &= ~std::uint32_t{Gantt_shapes_selector::flag_add};
+    }
+    if (!(flags & Gantt_shapes_selector::flag_add)) {
+        Gantt_selector::clear_marks();
+        focus_activator.clear_selection(s.container);
+    }
+    return flags;
+}
+
+} // namespace
+
+bool Gantt_selector::select_rows_of_stamps(CGraphItemArea& area, std::uint32_t stamp, std::uint32_t row_stamp,
+                                           std::uint32_t end_stamp, std::uint32_t flags) {
+    const Hosting_sheet s = hosting_sheet(area);
+    if (!s.active)
+        return false;
+    tIndex_entry first(false), second(false);
+    {
+        const Rows_read_guard hold(*s.active);
+        if (row_stamp)
+            first = s.knob->entry_of_stamps(row_stamp, stamp);
+        if (end_stamp && end_stamp != row_stamp)
+            second = s.knob->entry_of_stamps(end_stamp, stamp);
+    }
+    // The right button on a row already selected keeps the selection for the menu that follows.
+    if ((flags & flag_for_menu) && is_marked(first) &&
+        iSelection_set::instance().active_container() == s.container)
+        flags |= flag_add;
+    flags = settle_add_flag(area, s, flags);
+    const auto pass = static_cast<std::uint8_t>(flags);
+    const bool first_selected = first.entry() && select_entry(first, &area, pass);
+    bool selected = first_selected;
+    // The second row of a link: another entry than the first, added to it when that one was selected.
+    if (second.entry() && second.entry() != first.entry())
+        selected =
+            select_entry(second, &area, static_cast<std::uint8_t>(pass | (first_selected ? flag_add : 0u))) ||
+            selected;
+    if (area.IsFocused() && first.entry())
+        s.presenter->make_entry_current(first);
+    else
+        s.presenter->refresh_rows(0);
     repaint(area);
-    return true;
+    return selected;
+}
+
+bool Gantt_selector::select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) {
+    const Hosting_sheet s = hosting_sheet(area);
+    if (!s.active)
+        return false;
+    // A shape that stands for an item of its own: that item takes the focus.
+    if (auto* entity = dynamic_cast<CEntityDrawObject*>(&shape)) {
+        variant own;
+        if (entity->getProperty(gantt_property::selected_as_item, own, nullptr, nullptr) && says_yes(own)) {
+            flags = settle_add_flag(area, s, flags);
+            h_target* item = shape.GetDocumentItem();
+            const bool done =
+                item &&
+                focus_activator.set_focus(
+                    item, s.container, static_cast<std::uint8_t>(flags | uiFocus_activator::focus_activate));
+            repaint(area);
+            return done;
+        }
+    }
+    const Tree_activity_graphics_info* info = s.knob->graphics_info_of_shape(shape);
+    if (!info)
+        return false;
+    return select_rows_of_stamps(area, info->stamp, info->row_stamp, info->end_stamp, flags);
 }
 
 bool Gantt_selector::select_link(CGraphItemArea& area, std::uint32_t link, std::uint32_t flags) {
     Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
-    if (!presenter || !link)
+    const Link_info_pair* pair = knob && link ? knob->find_link(link) : nullptr;
+    if (!pair)
         return false;
-    // The link's rows under its two tasks, where the sheet shows them (a folded task hides its row).
-    bool add = (flags & flag_add) != 0, selected = false;
-    for (const std::int32_t r : knob->link_rows(link)) {
-        presenter->click_cell(presenter->state().active_column, r, add,
-                              add ? Data_set_spreadsheet_presenter_with_sensors::click_add : 0u);
-        add = selected = true;
+    // The pair's record: its stamp is that of both rows, under the rows of its two tasks.
+    const std::uint32_t start = (pair->flags & Link_info_pair::flag_start_shown) ? pair->info.row_stamp : 0;
+    const std::uint32_t end = (pair->flags & Link_info_pair::flag_end_shown) ? pair->info.end_stamp : 0;
+    return select_rows_of_stamps(area, pair->info.stamp, start ? start : end, start ? end : 0, flags);
+}
+
+bool Gantt_selector::unselect_shape(CGraphItemArea& area, CShape& shape, std::uint32_t) {
+    const Hosting_sheet s = hosting_sheet(area);
+    const Tree_activity_graphics_info* info = s.active ? s.knob->graphics_info_of_shape(shape) : nullptr;
+    if (!info)
+        return false;
+    tIndex_entry first(false), second(false);
+    {
+        const Rows_read_guard hold(*s.active);
+        if (info->row_stamp)
+            first = s.knob->entry_of_stamps(info->row_stamp, info->stamp);
+        if (info->end_stamp)
+            second = s.knob->entry_of_stamps(info->end_stamp, info->stamp);
     }
-    if (selected)
-        repaint(area);
-    return selected;
+    bool done = false;
+    // The first row leaves the kernel's set as a chart's record does; the second as a row.
+    if (auto* e = static_cast<Tree_data_item*>(first.entry());
+        e && (e->flags & Tree_data_item::flag_selected)) {
+        e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+        iSelection_set::instance().remove_entry(e);
+        done = true;
+    }
+    if (is_marked(second)) {
+        unselect_entry(second);
+        done = true;
+    }
+    s.presenter->refresh_rows(0);
+    repaint(area);
+    return done;
 }
 
 bool Gantt_selector::select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) {
@@ -138,22 +263,6 @@ bool Gantt_selector::select_group(CGraphItemArea& area, std::uint64_t key, std::
                           add ? Data_set_spreadsheet_presenter_with_sensors::click_add : 0u);
     repaint(area);
     return true;
-}
-
-void Gantt_selector::select_all(CGraphItemArea& area) {
-    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr) {
-        presenter->select_all_rows();
-        repaint(area);
-    }
-}
-
-void Gantt_selector::unselect_all(CGraphItemArea& area) {
-    Data_spreadsheet_vorel_gantt_knob* knob = knob_of(area);
-    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr) {
-        presenter->clear_row_selection();
-        repaint(area);
-    }
 }
 
 std::vector<qItem*> Gantt_selector::selected_items(const Data_spreadsheet_vorel_gantt_knob& knob) {
@@ -204,8 +313,9 @@ bool Gantt_selector::delete_selected(CGraphItemArea& area) {
     // The planner learns why nothing was deleted.
     if (!m_error.empty() && informer)
         informer->SetStatusLineText(vq_string(("Nothing was deleted: " + m_error).c_str()));
-    if (Data_set_spreadsheet_presenter_with_sensors* presenter = knob->presenter())
-        presenter->clear_row_selection();
+    // Nothing stays selected, as after unselect_all, but the rows are not drawn again here: the
+    // deletions make the sheet take its rows out.
+    empty_selection(selection_container_of(&area));
     // Links deleted take their rows with them at once.
     if (m_error.empty())
         knob->collect_changed_links();
@@ -231,10 +341,88 @@ template <class F> void for_each_selected_entry(F&& visit) {
 
 } // namespace
 
+void Gantt_selector::empty_selection(Multiselection_container* container) {
+    clear_marks();
+    // Another container holding the selection drops its own; the focused item goes, and an
+    // activation still pending is called off (a due time without it does nothing).
+    focus_activator.clear_selection(container);
+    focus_activator.cancel_activation();
+}
+
 void Gantt_selector::clear_marks() {
     for_each_selected_entry([](Tree_data_item& record) {
         record.flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
     });
+}
+
+void Gantt_selector::select_all(CGraphItemArea& area, std::uint32_t) {
+    const Hosting_sheet s = hosting_sheet(area);
+    if (!s.active)
+        return;
+    clear_marks();
+    focus_activator.clear_selection(s.container);
+    std::vector<tIndex_entry> shown;
+    {
+        const Rows_read_guard hold(*s.active);
+        s.presenter->for_each_shown_entry([&shown](const tIndex_position& at) {
+            shown.emplace_back(false) = at;
+            return true;
+        });
+    }
+    constexpr std::uint8_t first_flags =
+        std::uint8_t{uiFocus_activator::focus_activate} | std::uint8_t{flag_add};
+    for (const tIndex_entry& at : shown) {
+        auto* e = static_cast<Tree_data_item*>(at.entry());
+        // An open row is selected itself, then the rows right under it.
+        if (e && !(e->flags & Tree_data_item::flag_collapsed) && is_selectable_entry(at) &&
+            !(e->flags & Tree_data_item::flag_selected))
+            select_entry(at, &area, first_flags);
+        tIndex_entry under(false);
+        under = at;
+        while (e && under.next_into(under)) {
+            const auto* sub = static_cast<const Tree_data_item*>(under.entry());
+            if (!sub || sub->level <= e->level)
+                break;
+            if (sub->level == e->level + 1 && is_selectable_entry(under))
+                select_entry(under, &area, flag_add);
+        }
+    }
+    s.presenter->refresh_rows(0);
+    repaint(area);
+}
+
+long Gantt_selector::unselect_all(CGraphItemArea& area, std::uint32_t) {
+    const Hosting_sheet s = hosting_sheet(area);
+    if (!s.presenter)
+        return 0;
+    s.presenter->refresh_rows(0);
+    empty_selection(s.container);
+    repaint(area);
+    return 1;
+}
+
+long Gantt_selector::focus_area_item(CGraphItemArea& area, std::uint32_t) {
+    // Something selected keeps the focus where it is.
+    const iSelection_set* set = focus_activator.selection_set();
+    if (focus_activator.record_valid() &&
+        (!set || set->count() > 0 || focus_activator.focus_record().kind != 0))
+        return 0;
+    h_target* item = area_item(area);
+    if (!item)
+        return 0;
+    const Hosting_sheet s = hosting_sheet(area);
+    return focus_activator.set_focus(item, s.container, uiFocus_activator::focus_activate) ? 1 : 0;
+}
+
+void Gantt_selector::mark_selection(CGraphItemArea& area, bool mark) {
+    const Hosting_sheet s = hosting_sheet(area);
+    if (!s.container || iSelection_set::instance().active_container() != s.container)
+        return;
+    for_each_selected_entry([mark](Tree_data_item& record) {
+        record.flags = static_cast<std::uint16_t>(mark ? record.flags | Tree_data_item::flag_selected
+                                                       : record.flags & ~Tree_data_item::flag_selected);
+    });
+    repaint(area);
 }
 
 const std::vector<Gantt_selector::Saved_item>& Gantt_selector::saved_items() noexcept {
@@ -341,7 +529,7 @@ bool Gantt_selector::reselect_saved_items(CGraphItemArea& area) {
     // Nothing saved: the rows are drawn again when they no longer show what they did.
     std::vector<bool> now;
     if (filled_marks(&now) != filled_before || now != noted)
-        presenter->refresh(0);
+        presenter->refresh_rows(0);
     return true;
 }
 

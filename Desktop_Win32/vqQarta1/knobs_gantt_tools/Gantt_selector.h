@@ -21,12 +21,22 @@ class Gantt_selector final : public Gantt_shapes_selector {
 public:
     static constexpr const char* delete_script = "UserSelection.forAll(element.delete)";
 
+    // A bar picked selects the rows of its records, found by their stamps: a task's bar its row, a
+    // bar drawn in another row the row under that one, a link both of its rows; a shape that stands
+    // for an item of its own gives that item the focus. Ctrl (flag_add) adds to the selection while
+    // the area's sheet holds it; otherwise the selection starts afresh. With the chart focused, the
+    // first row found becomes the sheet's current row; else the sheet's rows are drawn again.
     bool select_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) override;
+    bool unselect_shape(CGraphItemArea& area, CShape& shape, std::uint32_t flags) override;
+    // Every shown row of the sheet that can be selected, and the rows right under each.
+    void select_all(CGraphItemArea& area, std::uint32_t flags) override;
+    long unselect_all(CGraphItemArea& area, std::uint32_t flags) override;
+    long focus_area_item(CGraphItemArea& area, std::uint32_t flags) override;
+    void clear_marks(CGraphItemArea& area) override { (void)area, clear_marks(); }
+    bool delete_selected(CGraphItemArea& area) override;
+    void mark_selection(CGraphItemArea& area, bool mark) override;
     bool select_group(CGraphItemArea& area, std::uint64_t key, std::uint32_t flags) override;
     bool select_link(CGraphItemArea& area, std::uint32_t link, std::uint32_t flags) override;
-    void select_all(CGraphItemArea& area) override;
-    void unselect_all(CGraphItemArea& area) override;
-    bool delete_selected(CGraphItemArea& area) override;
 
     // Rows picked one by one (by the sheet's knob): a row the selector selected carries the entry's
     // selected mark. Rows of kinds 2 and 3 are never selected. A row already marked counts as
@@ -42,6 +52,9 @@ public:
     // The marks of the rows the selector selected are taken off every row of the program's selection
     // (its focused row and the others).
     static void clear_marks();
+    // Nothing stays selected: the marks go, the selection set is emptied, the focused item is cleared
+    // and a pending activation called off; another container holding the selection is told.
+    static void empty_selection(Multiselection_container* container);
 
     // The selection saved before a chart is made anew, one for the program: the document (the
     // repository the item came from) and key (the item's id) of every selected item, by key.
@@ -74,5 +87,8 @@ public:
 
 private:
     static void repaint(CGraphItemArea& area);
+    // Steps shared by a bar and a link: the rows of the record's stamps are selected.
+    bool select_rows_of_stamps(CGraphItemArea& area, std::uint32_t stamp, std::uint32_t row_stamp,
+                               std::uint32_t end_stamp, std::uint32_t flags);
     std::string m_error;
 };

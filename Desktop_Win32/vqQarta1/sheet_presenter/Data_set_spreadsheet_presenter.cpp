@@ -3972,6 +3972,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::follow_item(qItem* item) {
     tIndex_entry at(false);
     if (!find_item_entry(item, at))
         return false;
+    return make_entry_current(at);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::make_entry_current(const tIndex_position& at) {
+    if (!at.entry() || !m_sheet)
+        return false;
     // The planner's last choice here is over: the row now follows one made elsewhere.
     note_hand_choice(nullptr);
     const std::int32_t shown = row_of_position(at);
@@ -4216,6 +4222,16 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_row_selection() {
     {
         Context c(*this, Sheet_update_context::flag_at_once);
         c.ctx.clear_selection(false);
+        c.l()[L::selection_changed] = 1;
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refresh_rows(std::uint32_t) {
+    if (!m_sheet)
+        return;
+    {
+        Context c(*this, Sheet_update_context::flag_at_once);
         c.l()[L::selection_changed] = 1;
     }
     copy_window_to_sheet();

@@ -711,6 +711,9 @@ public:
     // into view, the selection staying where it was made. False when the sheet does not list the item
     // or its row is already the active one.
     bool follow_item(qItem* item);
+    // The same for an entry of the index (a chart's pick found its row): false for an empty entry, or
+    // one whose row is already the active one.
+    bool make_entry_current(const tIndex_position& entry);
 
     // ---- selection and cursor ----------------------------------------------------------------------
     void click_cell(int column, std::int32_t row, bool add, std::uint32_t flags = 0);
@@ -755,6 +758,9 @@ public:
     void select_all_rows();
     // No entry stays selected; the active row stays where it is.
     void clear_row_selection();
+    // The selection changed elsewhere (a chart's picks): the loaded rows take the marks of their
+    // entries again and are drawn anew. The word is not read.
+    void refresh_rows(std::uint32_t = 0);
     // The shown entries from the first, in index order: collapsed subtrees and hidden rows are passed
     // over. The visitor answers false to stop.
     void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;

@@ -3141,6 +3141,75 @@ TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     *vm->machine().global_slot("dac") = Value();
 }
 
+// Bars clicked in the Gantt column select their rows through the chart's selector, as the program's
+// start installs it: a bar alone, Ctrl adds the next one, the row of the bar clicked last is the
+// sheet's current one; Ctrl+A in the chart takes every row.
+TEST_F(Activities_sheet, TheGanttColumnsBarsSelectTheirRowsThroughTheChartsSelector) {
+    install_gantt_tools();
+    make_project(5);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    for (int i = 0; i < activities->GetElementsNo(); ++i) {
+        const vq_date start = vq_date(2027, 3, 1) + i * one_day;
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "Start", variant(start)));
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "End", variant(start + 2 * one_day)));
+    }
+    Spreadsheet_frame* frame = whole_gantt_column(show_activities());
+    ASSERT_NE(frame, nullptr);
+    frame->set_multi_select(true);
+    Spreadsheet_table& table = frame->table();
+    const RECT client = table.client();
+    const sheet_test::Offscreen picture(client.right, client.bottom, false);
+    HDC dc = picture.dc;
+    frame->draw(dc);
+    const RECT column = table.graphics_cells().at(0).container->get_rect();
+    const auto on_bar = [&](std::int32_t row) {
+        const Sheet_rect cell = table.cell_rect(0, row);
+        const LONG y = static_cast<LONG>((cell.top + cell.bottom) / 2);
+        const auto [first, last] = bar_fill(dc, column, y);
+        EXPECT_GE(first, 0) << "row " << row << " shows its bar";
+        return MAKELPARAM((first + last) / 2, y);
+    };
+    auto* presenter = frame->table_presenter();
+    const auto selected_rows = [&] {
+        std::vector<std::int32_t> rows;
+        for (qItem* item : presenter->selected_items())
+            for (std::int32_t r = 0; r < activities->GetElementsNo(); ++r)
+                if (activities->GetAt(r) == item)
+                    rows.push_back(r);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto click = [&](std::int32_t row, bool ctrl) {
+        const LPARAM at = on_bar(row);
+        if (ctrl)
+            win32::inject_key(VK_CONTROL, true);
+        win32::pump_messages();
+        send(WM_LBUTTONDOWN, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), at);
+        send(WM_LBUTTONUP, 0, at);
+        if (ctrl)
+            win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+        frame->draw(dc);
+    };
+    click(1, false);
+    EXPECT_EQ(selected_rows(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(presenter->state().active_row, 1) << "the row of the bar clicked is the current one";
+    click(3, true);
+    EXPECT_EQ(selected_rows(), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(presenter->state().active_row, 3);
+    click(0, false);
+    EXPECT_EQ(selected_rows(), std::vector<std::int32_t>{0});
+    // Ctrl+A to the chart, which has the keyboard since its bar was clicked.
+    win32::inject_key(VK_CONTROL, true);
+    win32::pump_messages();
+    send(WM_KEYDOWN, 'A', 0);
+    win32::inject_key(VK_CONTROL, false);
+    win32::pump_messages();
+    EXPECT_EQ(selected_rows(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(Activities_sheet, ABarDraggedThreeDaysKeepsItsWorkingDaysOverAWeekendAndShowsWhereItGoes) {
     make_project(2);
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
