@@ -3461,9 +3461,12 @@ TEST_F(Activities_sheet, TheTableHoldsItsSheetsSelectionUntilAnotherContainerTak
     iSelection_set& set = iSelection_set::instance();
     const Multiselection_container* container = &table;
 
+    iData_set_spreadsheet* data_sheet = table.get_sheet();
+    data_sheet->set_selection_flags(data_sheet->get_selection_flags() |
+                                    iData_set_spreadsheet::selection_multi);
     presenter.click_cell(name, 1, false);
     presenter.click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
-    ASSERT_FALSE(presenter.selected_items().empty());
+    ASSERT_EQ(presenter.selected_items().size(), 2u) << "the focused row and one more in the selection";
     EXPECT_EQ(set.active_container(), container);
     struct Chart final : Multiselection_container {
         void on_clear_selection() override {}
