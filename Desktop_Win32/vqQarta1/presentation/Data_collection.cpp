@@ -451,6 +451,10 @@ Tree_data_index_set* Presentation_resolver::adopt_active_set() {
     return k.m_pActiveSet;
 }
 
+Tree_data_index_set* Presentation_resolver::peek_active_set() {
+    return c().m_pActiveSet ? adopt_active_set() : nullptr;
+}
+
 Tree_data_index_set* Presentation_resolver::get_active_set_collected(int* out) {
     if (out)
         *out = 0;

@@ -141,6 +141,8 @@ public:
     // The rows as far as they are collected: the active set, without waiting for a running collection
     // (whose rows come with `take_finished_collection`).
     Tree_data_index_set* get_active_set_so_far();
+    // The active set the contract holds already (null: none yet); nothing is collected or waited for.
+    Tree_data_index_set* peek_active_set();
     // After the collection job finished: its rows become the active set (null when none came).
     Tree_data_index_set* take_finished_collection();
     bool is_collected_as_tree();

@@ -569,6 +569,13 @@ void Data_set_spreadsheet_presenter_with_sensors::bind(Tree_data_index_set* acti
         m_sheet->set_slot(iData_set_spreadsheet::slot_collector, collector);
 }
 
+Multiselection_container* Data_set_spreadsheet_presenter_with_sensors::get_selection_container() {
+    if (m_sheet)
+        if (auto* viewer = dynamic_cast<Multiselection_container*>(m_sheet->get_viewer()))
+            return viewer;
+    return this;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::on_clear_selection() {
     if (Item* e = record_of(focus_activator.focus_record().entry))
         e->flags &= static_cast<std::uint16_t>(~Item::flag_selected);
@@ -3979,7 +3986,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::make_entry_current(const tInde
     if (!at.entry() || !m_sheet)
         return false;
     // The planner's last choice here is over: the row now follows one made elsewhere.
-    note_hand_choice(nullptr);
+    get_selection_container()->note_hand_choice(nullptr);
     const std::int32_t shown = row_of_position(at);
     if (shown >= 0 && row_of_position(m_sheet->get_selected_index_entry()) == shown)
         return false;
@@ -4060,7 +4067,7 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             // columns run from the active one to the clicked one.
             const bool inside = column >= m_fill_first && column <= m_fill_last;
             const bool marked = clicked && (clicked->flags & Item::flag_selected);
-            const Multiselection_container* self = this;
+            const Multiselection_container* self = get_selection_container();
             if (adding && marked && !inside && iSelection_set::instance().active_container() == self) {
                 make_row_visible(c, row);
                 c.ctx.new_active_row = row_of_position(row_record(row)->position);
@@ -4088,8 +4095,8 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::note_planner_choice() {
-    if (iSelection_set::instance().active_container() == this)
-        note_hand_choice(focus_activator.focused_object());
+    if (iSelection_set::instance().active_container() == get_selection_container())
+        get_selection_container()->note_hand_choice(focus_activator.focused_object());
 }
 
 std::string Data_set_spreadsheet_presenter_with_sensors::choice_path(const tIndex_position& entry) const {
@@ -4149,7 +4156,7 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
         const bool backwards = to.is_before(from);
         // A fresh selection from the anchor to the row, the row's entry selected last (the focus).
         c.ctx.clear_selection(false);
-        iSelection_set::instance().set_active_container(this, false);
+        iSelection_set::instance().set_active_container(get_selection_container(), false);
         tIndex_entry at(false);
         at = from;
         while (at.entry() && at.entry() != to.entry()) {
@@ -4200,7 +4207,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_all_rows() {
         // A sheet that keeps its own selection adds every row to it; any other starts afresh.
         if (!(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_own))
             c.ctx.clear_selection(false);
-        iSelection_set::instance().set_active_container(this, false);
+        iSelection_set::instance().set_active_container(get_selection_container(), false);
         for_each_shown_entry([&](const tIndex_position& at) {
             if (at.entry() != focus->position.entry())
                 c.ctx.select_entry(at, true, 0, 1);
@@ -4375,7 +4382,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
     if (from.entry() == to.entry()) {
         if (!locked) {
             c.ctx.read_selection(false);
-            const Multiselection_container* self = this;
+            const Multiselection_container* self = get_selection_container();
             // Adding where the sheet takes several rows and its rows hold the selection: a toggle.
             c.ctx.select_entry(to, multi && iSelection_set::instance().active_container() == self, 0, 0);
         }
@@ -4383,7 +4390,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
     } else {
         const bool backwards = to.is_before(from);
         c.ctx.clear_selection(false);
-        iSelection_set::instance().set_active_container(this, false);
+        iSelection_set::instance().set_active_container(get_selection_container(), false);
         tIndex_entry at(false);
         at = from;
         // The anchor itself is selected first unless it is to be the focus.
@@ -5545,7 +5552,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
             // The pasted items become the selection: the old one goes, re-read first.
             m_reconciled_pastes = m_paste_counter;
             c.ctx.clear_selection(true);
-            iSelection_set::instance().set_active_container(this, false);
+            iSelection_set::instance().set_active_container(get_selection_container(), false);
             c.l()[L::active_row] = L::active_row_outside;
             c.l()[L::selection_changed] = 1;
             reselect = !m_items_to_select.empty();

@@ -1056,7 +1056,9 @@ public:
     std::uint32_t get_refresh_steps(Sheet_update_context& context) override;
     void run_refresh_steps(Sheet_update_context& context, std::uint32_t steps) override;
     bool post_refresh(Sheet_update_context& context, bool& at_once) override;
-    Multiselection_container* get_selection_container() override { return this; }
+    // The table that shows the sheet holds the sheet's share of the program's selection; a sheet that
+    // no table shows keeps it in its presenter.
+    Multiselection_container* get_selection_container() override;
     Column_preset_definition* get_column_preset() override { return m_preset; }
     void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
                            const Tree_data_item& entry) override;
@@ -1472,7 +1474,7 @@ private:
     User_assistance_interface* m_frame = nullptr;
     Sheet_refresh_steps* m_refresh_steps = nullptr;
     Sheet_action_holder* m_action_holder = nullptr; // not owned
-    ipointer<iData_set> m_observed_set; // held, so that the presenter can always take itself out
+    ipointer<iData_set> m_observed_set;             // held, so that the presenter can always take itself out
     // The cell expressions: the row kinds that have expressions of their own (the first kind first) x
     // columns, the kind at m_expression_kinds[k] of column c at k * columns + c. Kinds of no column
     // show the first kind's.

@@ -125,7 +125,14 @@ bool type_instead(Spreadsheet_table& table, std::int32_t column, std::int32_t ro
                                      (seed != 0 ? 0u : Spreadsheet_table::edit_select));
 }
 
-POINT to_screen(HWND window, POINT p) {
+// A point of the table's window on the screen: through the holder that frames the table, else through
+// the window given.
+POINT to_screen(const Spreadsheet_table& table, HWND window, POINT p) {
+    if (table.scroll_bar_holder() != nullptr) {
+        RECT at{p.x, p.y, p.x, p.y};
+        table.client_to_screen(at);
+        return POINT{at.left, at.top};
+    }
     if (window != nullptr)
         ::ClientToScreen(window, &p);
     return p;
@@ -138,7 +145,7 @@ bool place_beside_cell(const Spreadsheet_table& table, HWND window, const Sheet_
                        const Popup& popup, POINT& at) {
     if (!sheet_popup_origin(table.layout().kind(), cell, SIZE{popup.get_width(), popup.get_height()}, at))
         return false;
-    at = to_screen(window, at);
+    at = to_screen(table, window, at);
     return true;
 }
 

@@ -289,6 +289,8 @@ private:
     void scroll_by(long id, long value) override;
     User_assistance_interface* drawing_update_target() override { return this; }
     HWND holder_window() const override { return m_hWnd; }
+    // The frame's area in its window is the table's.
+    void get_frame_rect(RECT& rect) const override { rect = m_table.client(); }
     // A press of the sheet dragged near a bar's ends: the bar it scrolls is remembered with the status,
     // and each step moves that bar by one line (no data sheet: no status).
     int get_autoscroll_status(POINT client) override;
@@ -351,7 +353,7 @@ private:
     std::int32_t m_option_word = 0;
     // The presentation's settings ask for the tools' undo and redo callbacks.
     bool runs_undo_redo_callback() const;
-    bool m_resort = false;    // a sort key changed since the last idle pass
+    bool m_resort = false;       // a sort key changed since the last idle pass
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.
     void show_collected_rows();

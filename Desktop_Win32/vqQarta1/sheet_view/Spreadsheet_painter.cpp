@@ -4,9 +4,12 @@
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include "presentation/Gantt_grouping_criterions.h"
+#include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qThread.h"
 
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 using namespace sheet_paint;
@@ -375,14 +379,21 @@ void Spreadsheet_painter::paint(Update_content_commands* commands, std::uint32_t
 }
 
 std::int32_t Spreadsheet_painter::extra_rows_after(std::int32_t row) {
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+    if (m_contract)
+        if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+            guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
     std::int32_t n = 0;
+    const Tree_data_item* observed = nullptr;
     for (std::int32_t r = row + 1; r < row_count(); ++r) {
         ++n;
         const Tree_data_item* rec = m_source.row_record(r);
+        if (rec)
+            observed = rec;
         const bool zero =
-            row_height(r) == 0 ||
-            (rec &&
-             (rec->flags2 & (Tree_data_item::flag2_zero_height | Tree_data_item::flag2_headline_band)));
+            observed &&
+            ((rec && row_height(r) == 0) ||
+             (observed->flags2 & (Tree_data_item::flag2_zero_height | Tree_data_item::flag2_headline_band)));
         if (!zero)
             break;
     }

@@ -35,6 +35,7 @@
 
 class Column_definition;
 class Gantt_grouping_criterions;
+class Presentation_contract;
 class Update_content_commands;
 struct Tree_data_item;
 
@@ -333,8 +334,13 @@ public:
     std::int32_t last_column() const noexcept { return m_last_column; }
     std::int32_t first_row() const noexcept { return m_first_row; }
     std::int32_t last_row() const noexcept { return m_last_row; }
-    // How many rows after the row are painted with it: zero-height rows and the row after them.
+    // How many rows after the row are painted with it: zero-height rows and headline bands, and the
+    // row after them. A row without a record of its own counts as the row with a record before it
+    // (as a row of height when none comes before). The rows are read under a shared hold of the
+    // presentation's active set, when the contract has one.
     std::int32_t extra_rows_after(std::int32_t row);
+    // The presentation the painted table shows (not owned; null: none).
+    void set_contract(Presentation_contract* contract) noexcept { m_contract = contract; }
 
     // Draws one cell; true when its value is not empty.
     bool draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
@@ -484,6 +490,7 @@ private:
     std::int32_t margin() const noexcept;
 
     Sheet_dc_holder m_holder;
+    Presentation_contract* m_contract = nullptr;
     Sheet_paint_source& m_source;
     Cell_font_cache& m_fonts;
     Sheet_paint_settings m_settings;

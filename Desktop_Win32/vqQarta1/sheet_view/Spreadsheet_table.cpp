@@ -74,6 +74,38 @@ Spreadsheet_table::Spreadsheet_table()
 
 Sheet_scroll_bar_holder::~Sheet_scroll_bar_holder() = default;
 
+void Sheet_scroll_bar_holder::get_frame_rect(RECT& rect) const {
+    rect = RECT{0, 0, 0, 0};
+    if (const HWND window = holder_window())
+        ::GetClientRect(window, &rect);
+}
+
+void Sheet_scroll_bar_holder::get_frame_extent(RECT& rect) const {
+    RECT frame{};
+    get_frame_rect(frame);
+    rect = RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void Sheet_scroll_bar_holder::client_to_screen(RECT& rect) const {
+    const HWND window = holder_window();
+    if (!window)
+        return;
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    ::ClientToScreen(window, &corners[0]);
+    ::ClientToScreen(window, &corners[1]);
+    rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void Sheet_scroll_bar_holder::screen_to_client(RECT& rect) const {
+    const HWND window = holder_window();
+    if (!window)
+        return;
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    ::ScreenToClient(window, &corners[0]);
+    ::ScreenToClient(window, &corners[1]);
+    rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
 Spreadsheet_table* Spreadsheet_table::hosting(const Graphics_container& container) {
     auto* cells = dynamic_cast<Sheet_graphics_cells*>(container.get_host());
     return cells ? cells->host().hosting_table() : nullptr;
@@ -85,6 +117,12 @@ void Spreadsheet_table::relayout_for_header(std::int32_t value) {
 }
 
 Spreadsheet_table::~Spreadsheet_table() {
+    // The program's selection must not name a container that is gone.
+    iSelection_set& selection = iSelection_set::instance();
+    if (selection.active_container() == static_cast<Multiselection_container*>(this)) {
+        selection.clear();
+        selection.set_active_container(nullptr, false);
+    }
     // A running edit ends without handing its text over.
     if (m_editor.is_active())
         m_editor.cancel();
@@ -342,6 +380,44 @@ void Spreadsheet_table::destroy_sheet_presenter(const Open_combo_request& reques
     get_data_sheet();
     if (m_sheet)
         destroy_presenter_of(*m_sheet.get());
+}
+
+void Spreadsheet_table::get_frame_rect(RECT& rect) const {
+    if (m_bar_holder)
+        m_bar_holder->get_frame_rect(rect);
+    else
+        rect = m_client;
+}
+
+void Spreadsheet_table::get_frame_extent(RECT& rect) const {
+    if (m_bar_holder) {
+        m_bar_holder->get_frame_extent(rect);
+        return;
+    }
+    rect = RECT{0, 0, m_client.right - m_client.left, m_client.bottom - m_client.top};
+}
+
+void Spreadsheet_table::client_to_screen(RECT& rect) const {
+    if (m_bar_holder)
+        m_bar_holder->client_to_screen(rect);
+}
+
+void Spreadsheet_table::screen_to_client(RECT& rect) const {
+    if (m_bar_holder)
+        m_bar_holder->screen_to_client(rect);
+}
+
+void Spreadsheet_table::on_clear_selection() {
+    get_data_sheet();
+    auto* presenter =
+        m_sheet ? dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_sheet->get_presenter())
+                : nullptr;
+    if (!presenter)
+        return;
+    // The focused row is marked like the rest but is not in the program's selection: its mark goes
+    // first, then the marks of the rows the selection names.
+    presenter->on_clear_selection();
+    presenter->reread_selection();
 }
 
 void Spreadsheet_table::last_reference_removed() {
@@ -640,6 +716,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client,
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
+        p.set_contract(m_contract.get());
         p.paint(nullptr);
         paint_graphics_cells(p);
         paint_cell_editor(p);
@@ -712,6 +789,7 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     {
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio,
                               himetric_ratio);
+        p.set_contract(m_contract.get());
         p.set_log(&drawn);
         p.paint(nullptr);
     }
@@ -1876,9 +1954,14 @@ bool Spreadsheet_table::on_drag(Mouse_manipulator_data& d) {
 }
 
 POINT Spreadsheet_table::holder_client(POINT screen) const {
-    if (const HWND window = get_message_hwnd())
-        ::ScreenToClient(window, &screen);
-    return screen;
+    if (!m_bar_holder) {
+        if (const HWND window = get_message_hwnd())
+            ::ScreenToClient(window, &screen);
+        return screen;
+    }
+    RECT at{screen.x, screen.y, screen.x, screen.y};
+    screen_to_client(at);
+    return POINT{at.left, at.top};
 }
 
 int Spreadsheet_table::get_autoscroll_status(POINT screen) {

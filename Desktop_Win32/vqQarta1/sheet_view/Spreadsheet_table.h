@@ -28,6 +28,7 @@
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_handles.h"
 
 #include "vqcore/counted_ptr.h"
@@ -165,6 +166,14 @@ public:
         (void)status;
         (void)step;
     }
+    // The holder's rectangle in the client coordinates of its window, and the same moved to (0, 0).
+    // By default the window's client area; empty without a window.
+    virtual void get_frame_rect(RECT& rect) const;
+    virtual void get_frame_extent(RECT& rect) const;
+    // Both corners of a rectangle converted in place between the window's client coordinates and the
+    // screen's; left as it is without a window.
+    virtual void client_to_screen(RECT& rect) const;
+    virtual void screen_to_client(RECT& rect) const;
 };
 
 // The table is the data container of its sheet: the presentation registers it with the kernel, which
@@ -173,6 +182,7 @@ public:
 // header and footer bands.
 class Spreadsheet_table : public Tree_data_container,
                           public Clipboard_paste_destination,
+                          public Multiselection_container,
                           private Graphics_cells_host,
                           private Mouse_manipulator {
 public:
@@ -385,6 +395,7 @@ public:
     void relayout_for_header(std::int32_t value);
     // Where the drawings' scroll bars come from (not owned); none: the drawings have none.
     void set_scroll_bar_holder(Sheet_scroll_bar_holder* holder) noexcept { m_bar_holder = holder; }
+    Sheet_scroll_bar_holder* scroll_bar_holder() const noexcept { return m_bar_holder; }
     // The window that frames the table, as the tools dragging across its drawings scroll it (not
     // owned); null: nothing frames it.
     void set_spreadsheet_holder(Spreadsheet_holder* holder) noexcept { m_spreadsheet_holder = holder; }
@@ -419,6 +430,19 @@ public:
     static void clear_out_word(std::int32_t& out) noexcept { out = 0; }
     bool is_own_window(std::int32_t value) const noexcept { return value == m_spare_rect.right; }
     std::int32_t get_column_cache() const noexcept { return m_tree_words[0]; }
+    // The holder's rectangle in its window's client coordinates and the same at (0, 0), and rectangles
+    // converted in place between those coordinates and the screen's, as the holder answers them. A
+    // table without a holder answers its own client rectangle and converts nothing.
+    void get_frame_rect(RECT& rect) const;
+    void get_frame_extent(RECT& rect) const;
+    void client_to_screen(RECT& rect) const;
+    void screen_to_client(RECT& rect) const;
+    // The view rectangle in pixels at the origin: the frame extent.
+    void get_client_rect(RECT& rect) const { get_frame_extent(rect); }
+    // The table is the sheet's selection container. Another container took the program's selection,
+    // or it was cleared, while this one held it: the sheet's presenter drops the marks of its rows and
+    // reads the selection again.
+    void on_clear_selection() override;
     // The view's data server, as the kernel asks for it.
     CFitServer& get_data_server() noexcept { return m_data_server; }
     // The drawings of the sheet by index; null for an index outside them.

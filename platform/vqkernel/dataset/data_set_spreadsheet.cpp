@@ -84,3 +84,17 @@ void iData_set_spreadsheet::close_sheet() {
     m_column_preset = nullptr;
     close();
 }
+
+Data_sheet_ref::Data_sheet_ref(iData_set_spreadsheet* sheet) : m_sheet(sheet) {
+    if (sheet)
+        sheet->m_users.increment();
+}
+
+void Data_sheet_ref::release() {
+    iData_set_spreadsheet* sheet = m_sheet.get();
+    if (!sheet)
+        return;
+    sheet->m_users.decrement();
+    // The counted reference goes last: it may destroy the sheet.
+    m_sheet.reset();
+}

@@ -102,7 +102,11 @@ public:
     // The sheet closes: positions, cells and links go, later collection results change nothing.
     void close_sheet();
 
+    // How many Data_sheet_ref hold the sheet (besides its reference count).
+    std::int32_t get_user_count() const noexcept { return m_users.get(); }
+
 private:
+    friend class Data_sheet_ref;
     std::vector<std::vector<variant>> m_cells; // by row, then column
     int m_columns = 0;
     tIndex_entry m_selected;
@@ -114,4 +118,26 @@ private:
     std::array<std::int32_t, layout_words> m_layout{};
     std::array<ipointer<h_target>, slot_count> m_slots;
     Column_preset_definition* m_column_preset = nullptr;
+    Sync_long m_users;
+};
+
+// A knob's reference to a data sheet: one counted reference, and one use of the sheet counted in the
+// sheet itself, both taken when it is made and both given back by release (or when it goes). The last
+// counted reference given back destroys the sheet.
+class Data_sheet_ref {
+public:
+    Data_sheet_ref() noexcept = default;
+    explicit Data_sheet_ref(iData_set_spreadsheet* sheet);
+    Data_sheet_ref(const Data_sheet_ref&) = delete;
+    Data_sheet_ref& operator=(const Data_sheet_ref&) = delete;
+    ~Data_sheet_ref() { release(); }
+
+    iData_set_spreadsheet* get() const noexcept { return m_sheet.get(); }
+    explicit operator bool() const noexcept { return static_cast<bool>(m_sheet); }
+    // Lowers the sheet's user count, clears the reference and drops its counted reference; nothing
+    // when it holds no sheet.
+    void release();
+
+private:
+    ipointer<iData_set_spreadsheet> m_sheet;
 };

@@ -88,4 +88,43 @@ TEST(Data_set_spreadsheet, SelectionFollowsItsRowAndClosingLetsEverythingGo) {
     EXPECT_FALSE(sheet->install_collection(sheet->begin_collection(), rows));
 }
 
+// Two knobs refer to one sheet: each counts once among the sheet's users; the sheet lives until the
+// last reference goes, whoever else let it go first.
+TEST(Data_set_spreadsheet, KnobReferencesCountTheirUsesAndTheLastOneDestroysTheSheet) {
+    struct Watched : iData_set_spreadsheet {
+        explicit Watched(bool& gone) : gone(gone) {}
+        ~Watched() override { gone = true; }
+        bool& gone;
+    };
+    bool gone = false;
+    auto* sheet = new Watched(gone);
+    Data_sheet_ref first(sheet);
+    {
+        Data_sheet_ref second(sheet);
+        EXPECT_EQ(sheet->get_user_count(), 2);
+        second.release();
+        EXPECT_FALSE(second);
+        EXPECT_EQ(second.get(), nullptr);
+        EXPECT_EQ(sheet->get_user_count(), 1);
+        second.release();
+        EXPECT_EQ(sheet->get_user_count(), 1) << "a released reference gives back nothing more";
+    }
+    EXPECT_FALSE(gone);
+    {
+        ipointer<iData_set_spreadsheet> elsewhere(sheet);
+        first.release();
+        EXPECT_EQ(sheet->get_user_count(), 0);
+        EXPECT_FALSE(gone) << "a reference held elsewhere keeps the sheet";
+    }
+    EXPECT_TRUE(gone);
+
+    bool held_gone = false;
+    {
+        const Data_sheet_ref only(new Watched(held_gone));
+        EXPECT_EQ(only.get()->get_user_count(), 1);
+    }
+    EXPECT_TRUE(held_gone) << "a reference that goes releases the sheet";
+    EXPECT_FALSE(Data_sheet_ref(nullptr));
+}
+
 } // namespace

@@ -684,6 +684,9 @@ TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
     EXPECT_TRUE(at256.is_after(at255));
     EXPECT_FALSE(at256.is_before(at255));
     EXPECT_TRUE(first.is_before(at255)); // same leaf: by address
+    EXPECT_TRUE(at255.is_after(first));
+    EXPECT_FALSE(first.is_after(at255));
+    EXPECT_FALSE(first.is_after(first));
     tIndex_entry empty;
     EXPECT_FALSE(empty.is_before(first));
     EXPECT_EQ(empty.get_row_number(), -1);

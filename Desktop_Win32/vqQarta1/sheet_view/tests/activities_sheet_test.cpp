@@ -3516,3 +3516,75 @@ TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheI
     holder->set_container_row_height(0x7FFFFFF0u, 300);
     EXPECT_NEAR(height(2), before + 40, 1) << "an item no row shows";
 }
+
+// Rows chosen in the sheet make its table the program's active selection container. When another
+// container takes the selection, the sheet's rows lose their marks; a table that goes leaves the
+// selection naming no container.
+TEST_F(Activities_sheet, TheTableHoldsItsSheetsSelectionUntilAnotherContainerTakesIt) {
+    Spreadsheet_frame* frame = show_new_project(4);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const std::int32_t name = name_column(table);
+    ASSERT_GE(name, 0);
+    iSelection_set& set = iSelection_set::instance();
+    const Multiselection_container* container = &table;
+
+    iData_set_spreadsheet* data_sheet = table.get_sheet();
+    data_sheet->set_selection_flags(data_sheet->get_selection_flags() |
+                                    iData_set_spreadsheet::selection_multi);
+    presenter.click_cell(name, 1, false);
+    presenter.click_cell(name, 3, true, Data_set_spreadsheet_presenter_with_sensors::click_add);
+    ASSERT_EQ(presenter.selected_items().size(), 2u) << "the focused row and one more in the selection";
+    EXPECT_EQ(set.active_container(), container);
+    struct Chart final : Multiselection_container {
+        void on_clear_selection() override {}
+    } chart;
+    focus_activator.clear_selection(&chart);
+    EXPECT_TRUE(presenter.selected_items().empty()) << "no row keeps its mark";
+
+    presenter.click_cell(name, 2, false);
+    ASSERT_EQ(presenter.selected_items(), std::vector<qItem*>{presenter.item_at(2)});
+    ASSERT_EQ(set.active_container(), container);
+    close();
+    EXPECT_EQ(set.active_container(), nullptr);
+}
+
+// The table asks its frame for the frame's rectangle and for conversions to and from the screen.
+TEST_F(Activities_sheet, TheTableTakesItsFramesRectangleAndScreenPlaces) {
+    Spreadsheet_frame* frame = show_new_project(2);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    RECT rect{};
+    table.get_frame_rect(rect);
+    EXPECT_TRUE(EqualRect(&rect, &table.client()));
+    ASSERT_GT(rect.right, 0);
+    table.get_frame_extent(rect);
+    const RECT at_origin{0, 0, table.client().right - table.client().left,
+                         table.client().bottom - table.client().top};
+    EXPECT_TRUE(EqualRect(&rect, &at_origin));
+    table.get_client_rect(rect);
+    EXPECT_TRUE(EqualRect(&rect, &at_origin));
+
+    RECT cell{10, 20, 30, 40};
+    table.client_to_screen(cell);
+    POINT corner{10, 20};
+    ::ClientToScreen(frame->GetSafeHwnd(), &corner);
+    EXPECT_EQ(cell.left, corner.x);
+    EXPECT_EQ(cell.top, corner.y);
+    EXPECT_EQ(cell.right - cell.left, 20);
+    table.screen_to_client(cell);
+    const RECT back{10, 20, 30, 40};
+    EXPECT_TRUE(EqualRect(&cell, &back));
+
+    // A table no frame holds answers its own room and moves nothing.
+    Spreadsheet_table loose;
+    loose.set_client(RECT{5, 5, 105, 55});
+    loose.get_frame_rect(rect);
+    EXPECT_TRUE(EqualRect(&rect, &loose.client()));
+    loose.get_client_rect(rect);
+    const RECT loose_extent{0, 0, 100, 50};
+    EXPECT_TRUE(EqualRect(&rect, &loose_extent));
+    loose.client_to_screen(cell);
+    EXPECT_TRUE(EqualRect(&cell, &back));
+}

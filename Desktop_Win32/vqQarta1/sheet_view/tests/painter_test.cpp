@@ -2,6 +2,7 @@
 #include "sheet_fixture.h"
 
 #include "display/paint.h"
+#include "presentation/Presentation_contract.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include "win32/gdi_scoped.h"
@@ -175,14 +176,38 @@ TEST(SpreadsheetPainter, FindCellRange) {
     EXPECT_TRUE(empty.ops("header").empty());
 }
 
+// The rows painted with the last visible one: the zero-height rows after it and the row after them. A
+// row without a record counts as the row with a record before it; right after the last visible row
+// it ends the walk. A contract without rows yet changes nothing.
 TEST(SpreadsheetPainter, ExtraRowsAfterTheLastVisibleRow) {
-    Small_sheet s(6);
+    Small_sheet s(8);
     s.sheet.rows[2].height = 0;
-    s.sheet.rows[3].height = 0;
+    s.sheet.rows[3].record.flags2 = Tree_data_item::flag2_zero_height;
+    s.sheet.rows[4].has_record = false; // stands for row 3: zero height
+    s.sheet.rows[6].has_record = false; // stands for row 5
+    s.sheet.rows[7].record.flags2 = Tree_data_item::flag2_zero_height;
+    struct Case {
+        const char* name;
+        std::int32_t row, extra;
+    };
+    const Case cases[] = {
+        {"a row of height follows", 0, 1},
+        {"zero-height rows, one without a record, then a row of height", 1, 4},
+        {"a row without a record right after", 5, 1},
+        {"only zero-height rows up to the end", 6, 1},
+        {"the last row", 7, 0},
+    };
+    ipointer<Presentation_contract> contract(new Presentation_contract());
+    for (Presentation_contract* shown : {static_cast<Presentation_contract*>(nullptr), contract.get()}) {
+        auto p = s.painter({});
+        p->set_contract(shown);
+        for (const Case& c : cases)
+            EXPECT_EQ(p->extra_rows_after(c.row), c.extra) << c.name << (shown ? " (contract)" : "");
+    }
+    s.sheet.rows[6].has_record = true;
+    s.sheet.rows[6].record.flags2 = Tree_data_item::flag2_zero_height;
     auto p = s.painter({});
-    EXPECT_EQ(p->extra_rows_after(0), 1);
-    EXPECT_EQ(p->extra_rows_after(1), 3);
-    EXPECT_EQ(p->extra_rows_after(5), 0);
+    EXPECT_EQ(p->extra_rows_after(5), 2) << "zero-height rows up to the end of the sheet";
 }
 
 TEST(SpreadsheetPainter, DispatchPerCellType) {
