@@ -381,6 +381,7 @@ void CVorelDrawingCtrl::UpdateLayout() {
     area->SetLogicalRect(rects.drawing);
     area->SetLogTopLeft(rects.top_left);
     FitView();
+    area->SetMultiTrackerId(multi_tracker_kind);
 
     if (m_bDateBound) {
         if (CMultiLayerCalcManager* calc =
@@ -440,6 +441,7 @@ void CVorelDrawingCtrl::UpdateValueLayout(CDrawArea& area) {
     area.SetLogicalRect(d);
     area.SetLogTopLeft(POINT{d.left, d.top});
     FitView();
+    area.SetMultiTrackerId(multi_tracker_kind);
     InvalidateAll();
 }
 

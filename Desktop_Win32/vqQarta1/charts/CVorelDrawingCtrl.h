@@ -49,6 +49,8 @@ public:
     // the field), and the draw object that shows it.
     static constexpr const char* histogram_line_field = "HistogramLine";
     static constexpr long histogram_draw_object = 29;
+    // The kind of tracker that takes a selection of several of the chart's shapes.
+    static constexpr long multi_tracker_kind = 576;
     // The context menu's entries over the chart's presentations, in this order.
     enum : UINT {
         chart_columns_command = 11010,

@@ -142,6 +142,18 @@ TEST_F(Vorel_drawing, AScrollMovesThePagesViewsAndTheDataOnlyWhenTheProjectIsSav
     ASSERT_TRUE(axis.CreateDrawArea());
     idle();
     const auto axis_left = [&] { return axis.GetDrawArea()->GetLogTopLeft().x; };
+    // The axis's dates and pixels, by its manager.
+    const auto axis_x = [&](vq_date date) {
+        long x = 0, y = 0;
+        EXPECT_TRUE(TimeLoc2Draw(axis.GetDrawArea(), date, 0.0, x, y));
+        return x;
+    };
+    const auto axis_date = [&](long x) {
+        vq_date date;
+        double location = 0.0;
+        EXPECT_TRUE(Draw2TimeLoc(axis.GetDrawArea(), x, x, date, location));
+        return date;
+    };
     const vq_date before = bound_date();
     const std::size_t steps = thread->undo_steps();
 
@@ -151,15 +163,15 @@ TEST_F(Vorel_drawing, AScrollMovesThePagesViewsAndTheDataOnlyWhenTheProjectIsSav
     ASSERT_NE(moved, before);
     idle();
     EXPECT_EQ(left_edge(), 640);
-    EXPECT_EQ(axis_left(), axis.GetTimeScale().date_to_x(moved)) << "the axis follows";
+    EXPECT_EQ(axis_left(), axis_x(moved)) << "the axis follows";
     EXPECT_EQ(bound_date(), before) << "the data stays as it was";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), steps);
 
     // A scroll of the axis moves the chart back.
-    axis.ScrollTo(axis.GetTimeScale().date_to_x(before), 0);
+    axis.ScrollTo(axis_x(before), 0);
     idle();
-    EXPECT_EQ(left_edge(), control->GetTimeScale().date_to_x(axis.GetTimeScale().x_to_date(axis_left())));
+    EXPECT_EQ(left_edge(), control->GetTimeScale().date_to_x(axis_date(axis_left())));
     EXPECT_NEAR(left_edge(), 544, 2) << "back where it was, to the axis's pixel";
     EXPECT_FALSE(thread->has_open_transaction());
 
