@@ -8,13 +8,16 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/CTool.h"
 #include "vqkernel/repository_source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +81,31 @@ TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirr
 
 // A chart whose locations take less than its window's height spreads them over what the margins leave,
 // and follows a new size; one that takes more keeps its own height.
+// The chart's layout names the tracker that takes a selection of several of its shapes.
+TEST_F(Vorel_drawing, ASelectionOfSeveralShapesGoesToTheChartsMultiTracker) {
+    ASSERT_TRUE(make_chart());
+    CDrawArea* area = control->GetDrawArea();
+    EXPECT_EQ(area->GetMultiTrackerId(), 576);
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    graphics->add_tracker_creator(576, []() -> CTracker* { return new CTracker(576); });
+    CShapeManager* manager = control->GetShapeManager();
+    const auto add_box = [&](RECT r) {
+        auto box = std::make_unique<CRectShape>(manager);
+        box->SetRect(r);
+        return manager->AddShape(std::move(box));
+    };
+    CShape* a = add_box(RECT{20, 20, 80, 60});
+    CShape* b = add_box(RECT{100, 20, 160, 60});
+    area->SelectShape(a);
+    area->SelectShape(b, true, true);
+    HitTestInfo info;
+    EXPECT_EQ(area->HitTest(160, 60, 0, 0, &info), b);
+    ASSERT_NE(info.tracker, nullptr);
+    EXPECT_EQ(info.tracker, graphics->get_tracker(576));
+    EXPECT_EQ(info.tracker->GetCurrShape(), b);
+    area->UnselectAll();
+}
+
 TEST_F(Vorel_drawing, TheLocationsFillTheWindowsHeightAndFollowAResize) {
     ASSERT_TRUE(make_drawing({{Vorel::EGS_LOG_SIZE_X_1, "43200"},
                               {Vorel::EGS_LOG_SIZE_Y_1, "self.Project.Cost"},
