@@ -668,8 +668,8 @@ bool Draw2TimeLoc(const CDrawArea* pArea, long x, long y, vq_date& time, double&
     const double scale = area_scale(*pArea);
     const double hx = static_cast<double>(x) / scale, hy = static_cast<double>(y) / scale;
     const CGHighPrecPoint h{chart->IsHorzReversed() ? -hx : hx, chart->IsVertReversed() ? -hy : hy};
-    const double along =
-        (chart->GetHorzAxeMode() == CTimeLocShapeManager::axis_time ? h.x : h.y) * chart->GetMinutesPerHimetric();
+    const double along = (chart->GetHorzAxeMode() == CTimeLocShapeManager::axis_time ? h.x : h.y) *
+                         chart->GetMinutesPerHimetric();
     // The first minute at or beyond the point, away from the start: the point of the date found is this
     // one again, while a pixel spans at least a minute. A hair below the quotient keeps an exact multiple
     // from stepping on to the next minute.

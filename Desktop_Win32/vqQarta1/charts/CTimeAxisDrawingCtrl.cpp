@@ -69,7 +69,8 @@ CShapeManager* CTimeAxisDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, q
     Graph_resources* resources = Graph_resources::get_instance();
     CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
     CShapeManager* manager = nullptr;
-    if (!shared && type_name.empty() && document != nullptr && data_object != nullptr && graphics != nullptr) {
+    if (!shared && type_name.empty() && document != nullptr && data_object != nullptr &&
+        graphics != nullptr) {
         if (std::unique_ptr<CTimeLocShapeManager> made =
                 PrepareTLShapeManager(time_location_manager_name, graphics)) {
             manager = made.release();

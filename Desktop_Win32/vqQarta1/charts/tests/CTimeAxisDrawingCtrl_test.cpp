@@ -36,18 +36,6 @@ protected:
     RECT drawing() const { return control->GetDrawArea()->GetLogicalRect(); }
     RECT physical() const { return control->GetDrawArea()->GetPhysicalRect(); }
     CTimeLocShapeManager& chart() const { return *control->GetTimeLocShapeManager(); }
-    // The date at a logical x and the x of a date, by the axis's manager.
-    vq_date date_at(long x) const {
-        vq_date date;
-        double location = 0.0;
-        EXPECT_TRUE(Draw2TimeLoc(control->GetDrawArea(), x, x, date, location));
-        return date;
-    }
-    long x_of(vq_date date) const {
-        long x = 0, y = 0;
-        EXPECT_TRUE(TimeLoc2Draw(control->GetDrawArea(), date, 0.0, x, y));
-        return x;
-    }
 };
 
 // The axis's height is the project's "Duration" in pixels.

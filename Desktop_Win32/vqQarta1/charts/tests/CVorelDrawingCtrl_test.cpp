@@ -137,9 +137,8 @@ TEST_F(Vorel_drawing, TheLocationsFillTheWindowsHeightAndFollowAResize) {
 TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheChartsRange) {
     ASSERT_TRUE(make_chart());
     ASSERT_TRUE(control->IsDateBound());
-    const charts::Time_scale& scale = control->GetTimeScale();
-    EXPECT_EQ(scale.start, chart_start);
-    EXPECT_EQ(left_edge(), scale.date_to_x(vq_date(2026, 3, 11))) << "ten days in";
+    EXPECT_EQ(control->GetChartManager()->GetStartDate(), chart_start);
+    EXPECT_EQ(left_edge(), x_of(vq_date(2026, 3, 11))) << "ten days in";
     EXPECT_EQ(left_edge(), 544);
 
     set_bound_date(vq_date(2026, 1, 1)); // before the chart's start
@@ -170,36 +169,24 @@ TEST_F(Vorel_drawing, AScrollMovesThePagesViewsAndTheDataOnlyWhenTheProjectIsSav
     ASSERT_TRUE(axis.CreateDrawArea());
     idle();
     const auto axis_left = [&] { return axis.GetDrawArea()->GetLogTopLeft().x; };
-    // The axis's dates and pixels, by its manager.
-    const auto axis_x = [&](vq_date date) {
-        long x = 0, y = 0;
-        EXPECT_TRUE(TimeLoc2Draw(axis.GetDrawArea(), date, 0.0, x, y));
-        return x;
-    };
-    const auto axis_date = [&](long x) {
-        vq_date date;
-        double location = 0.0;
-        EXPECT_TRUE(Draw2TimeLoc(axis.GetDrawArea(), x, x, date, location));
-        return date;
-    };
     const vq_date before = bound_date();
     const std::size_t steps = thread->undo_steps();
 
     // A move of 2.54 cm: 96 pixels to the right.
     control->Scroll(drawing_view::horizontal_bar_id, drawing_view::scroll_by_himetric, 2540);
-    const vq_date moved = control->GetTimeScale().x_to_date(640);
+    const vq_date moved = date_at(640);
     ASSERT_NE(moved, before);
     idle();
     EXPECT_EQ(left_edge(), 640);
-    EXPECT_EQ(axis_left(), axis_x(moved)) << "the axis follows";
+    EXPECT_EQ(axis_left(), x_of(axis.GetDrawArea(), moved)) << "the axis follows";
     EXPECT_EQ(bound_date(), before) << "the data stays as it was";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), steps);
 
     // A scroll of the axis moves the chart back.
-    axis.ScrollTo(axis_x(before), 0);
+    axis.ScrollTo(x_of(axis.GetDrawArea(), before), 0);
     idle();
-    EXPECT_EQ(left_edge(), control->GetTimeScale().date_to_x(axis_date(axis_left())));
+    EXPECT_EQ(left_edge(), x_of(date_at(axis.GetDrawArea(), axis_left())));
     EXPECT_NEAR(left_edge(), 544, 2) << "back where it was, to the axis's pixel";
     EXPECT_FALSE(thread->has_open_transaction());
 

@@ -117,12 +117,14 @@ void draw_chart_tasks(CVorelDrawingCtrl& chart) {
     CShapeManager* manager = chart.GetShapeManager();
     if (manager == nullptr)
         return;
-    const charts::Time_scale& scale = chart.GetTimeScale();
+    const auto x_of = [&chart](vq_date date) {
+        long x = 0, y = 0;
+        TimeLoc2Draw(chart.GetDrawArea(), date, 0.0, x, y);
+        return static_cast<LONG>(x);
+    };
     for (const Demo_task& t : demo_tasks) {
-        const RECT r{static_cast<LONG>(scale.date_to_x(demo_start + t.first_day * vq_date::minutes_per_day)),
-                     10 + t.row * 44,
-                     static_cast<LONG>(scale.date_to_x(demo_start + t.last_day * vq_date::minutes_per_day)),
-                     40 + t.row * 44};
+        const RECT r{x_of(demo_start + t.first_day * vq_date::minutes_per_day), 10 + t.row * 44,
+                     x_of(demo_start + t.last_day * vq_date::minutes_per_day), 40 + t.row * 44};
         add_box(*manager, r, t.colour, t.name);
     }
     manager->UpdateAllAreas(0, 0, nullptr);
