@@ -309,6 +309,7 @@ void CVorelDrawingCtrl::SetManagerScale(const charts::Chart_extent& extent) {
     manager->SetLocationRange(from, to);
     manager->SetDensities(1.0, 1.0, minutes_per_himetric, loc_density);
     std::vector<CTimeLocShapeManager::Location_mark> manager_marks;
+    manager_marks.reserve(marks.size());
     for (const charts::Location_mark& m : marks)
         manager_marks.push_back(CTimeLocShapeManager::Location_mark{m.chainage, m.name});
     manager->SetLocationMarks(std::move(manager_marks));
