@@ -8,6 +8,8 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/gdi_objects.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -620,6 +622,37 @@ std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
         return std::unique_ptr<CTimeLocShapeManager>(tl);
     }
     return nullptr;
+}
+
+CTimeLocShapeManager* PrepareTLShapeManager(CVQSuperDoc* pDocument, qItem* pDataObject,
+                                            const std::string& strTemplate, long nId, bool& bCreated) {
+    bCreated = false;
+    Graph_resources* resources = Graph_resources::get_instance();
+    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
+    if (pDocument == nullptr || pDataObject == nullptr || graphics == nullptr)
+        return nullptr;
+    const bool shared = nId != 0 && nId != -1;
+    if (shared && graphics->GetShapeManager(nId) != nullptr) {
+        if (dynamic_cast<CTimeLocShapeManager*>(graphics->GetShapeManager(nId)) == nullptr)
+            return nullptr;
+        return static_cast<CTimeLocShapeManager*>(graphics->AddShapeManRef(nId));
+    }
+    std::string type =
+        qEngine_resources::instance().get_templates().GetTemplateField(strTemplate, "DOManagerTypeName");
+    if (type.empty())
+        type = time_location_manager_name;
+    std::unique_ptr<CTimeLocShapeManager> made = PrepareTLShapeManager(type.c_str(), graphics);
+    if (!made)
+        return nullptr;
+    CTimeLocShapeManager* manager = made.get();
+    if (shared) {
+        if (graphics->RegisterShapeManager(nId, std::move(made)) == nullptr)
+            return nullptr;
+    } else {
+        made.release();
+    }
+    bCreated = true;
+    return manager;
 }
 
 int CTimeLocShapeManager::ResetVisibility(int mode) {

@@ -221,3 +221,12 @@ inline constexpr const char* time_location_manager_name = "CTimeLocShapeManager"
 // make a time-location manager; null for an unregistered name or another kind of manager.
 std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
                                                             CGraphicsManager* pGraphicsManager);
+// The time-location manager of a drawing by its template, as the drawing controls ask for it: of the type
+// the template's "DOManagerTypeName" names (the library's own without one), made by the process's graphics
+// manager. With a sharing id (neither 0 nor -1) the manager shared under it is taken (bCreated false) or
+// the new one is shared under it; without one the caller owns the new manager (bCreated true). Null, with
+// bCreated false, when the document or the data object is missing, or the type, or the manager shared
+// under the id, is no time-location manager.
+class CVQSuperDoc;
+CTimeLocShapeManager* PrepareTLShapeManager(CVQSuperDoc* pDocument, qItem* pDataObject,
+                                            const std::string& strTemplate, long nId, bool& bCreated);

@@ -94,38 +94,29 @@ CVorelDrawingCtrl::~CVorelDrawingCtrl() {
 CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
                                                      const std::string& template_name, long manager_id,
                                                      bool& created) {
-    created = false;
-    // A definition that names no manager type draws on the library's own time-location manager.
-    std::string type_name =
-        qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
-    if (type_name.empty())
-        type_name = time_location_manager_name;
-    Graph_resources* resources = Graph_resources::get_instance();
-    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
-    // A shared manager is the base's affair.
-    const bool shared = manager_id != 0 && manager_id != -1;
-    if (shared || document == nullptr || data_object == nullptr || graphics == nullptr)
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
-                                                      created);
     // A type that is no time-location chart makes no chart: the draw area is not made.
-    std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
-    if (!manager)
+    CTimeLocShapeManager* manager =
+        PrepareTLShapeManager(document, data_object, template_name, manager_id, created);
+    if (manager == nullptr)
         return nullptr;
+    // The chart's axes are its own; a manager shared with another drawing keeps its settings.
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
+    if (!created)
+        return manager;
     // The chart's extent and margins are bound in HIMETRIC; its calculation takes them to the drawing's
     // pixels at the zoom of the area it shows in.
     {
         auto path = std::make_unique<CCalculationPath>(CMultiLayerCalcManager::layer_himetric,
                                                        CMultiLayerCalcManager::layer_logical);
-        const CTimeLocShapeManager* zoom_of = manager.get();
+        const CTimeLocShapeManager* zoom_of = manager;
         path->Add(std::make_unique<CHimetric2Draw>([zoom_of] { return zoom_of->GetCurrentZoom(); }));
         manager->AddCalculationPath(std::move(path));
     }
-    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
     const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
     manager->set_presentation_name(presentation);
     manager->set_default_presentation_name(presentation);
     manager->set_shapes_source_var(templates.GetTemplateField(template_name, shapes_source_field));
-    charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
     manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
     charts::Chart_axis_unit unit;
     if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, location_unit_field), unit))
@@ -136,8 +127,7 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
         if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, field), value_unit))
             manager->set_linear_axis_unit(horizontal, value_unit.factor, value_unit.name);
     }
-    created = true;
-    return manager.release();
+    return manager;
 }
 
 CTimeLocShapeManager* CVorelDrawingCtrl::GetChartManager() const {

@@ -240,7 +240,9 @@ TEST(Time_location_sensor_classes, EachIsFoundByNameAndAddsItsSensorsToTheEntity
 
 // The chart's template names its manager's type: a time-location manager takes the bound extent to the
 // drawing's pixels through its own calculation; a type that is no time-location chart makes no drawing.
-TEST_F(Vorel_drawing, TheTemplatesTimeLocationManagerConvertsTheExtentAndAnyOtherTypeMakesNoDrawing) {
+// The system repository with a chart template whose manager is a time-location one and one whose manager
+// is of another kind.
+void compile_vorel_templates() {
     std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
     std::stringstream system;
     system << in.rdbuf();
@@ -265,6 +267,10 @@ end
         << (errors.empty() ? "" : errors.front());
     RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new CMLShapeManager(g); },
                              "VorelProbePlainManager");
+}
+
+TEST_F(Vorel_drawing, TheTemplatesTimeLocationManagerConvertsTheExtentAndAnyOtherTypeMakesNoDrawing) {
+    ASSERT_NO_FATAL_FAILURE(compile_vorel_templates());
 
     ASSERT_TRUE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""},
                               {Vorel::EGS_LOG_START_X_1, "0"},
@@ -293,6 +299,49 @@ end
     control->SetDocument(&document);
     EXPECT_FALSE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelPlainChart\""}}));
     EXPECT_EQ(control->GetDrawArea(), nullptr);
+    EXPECT_EQ(control->GetShapeManager(), nullptr);
+}
+
+// Two charts of one sharing id draw on one time-location manager, set up once by the first; the manager
+// outlives the first chart for the second. A chart of another sharing id over a manager of another kind
+// makes no drawing.
+TEST_F(Vorel_drawing, ChartsOfOneSharingIdDrawOnOneTimeLocationManager) {
+    ASSERT_NO_FATAL_FAILURE(compile_vorel_templates());
+    ASSERT_TRUE(
+        make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""}, {Vorel::EDC_MANAGER_ID, "7001"}}));
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(control->GetShapeManager());
+    ASSERT_NE(manager, nullptr);
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    EXPECT_EQ(graphics->GetShapeManager(7001), manager);
+
+    auto second = std::make_unique<Vorel>();
+    second->link(&server, 0, 0);
+    second->SetDocument(&document);
+    second->SensorSetExpression(Vorel::EDC_DATA_OBJECT, "self.Project");
+    second->SensorSetExpression(Vorel::EDC_TEMPLATE, "\"VorelProbeChart\"");
+    second->SensorSetExpression(Vorel::EDC_MANAGER_ID, "7001");
+    ASSERT_TRUE(second->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(host), 9));
+    ASSERT_TRUE(second->CreateDrawArea());
+    EXPECT_EQ(second->GetShapeManager(), manager);
+
+    // The first chart goes; the next one of the fixture's is over a manager of another kind.
+    control->DestroyWindow();
+    control = std::make_unique<Vorel>();
+    control->link(&server, 0, 0);
+    control->SetDocument(&document);
+    EXPECT_EQ(graphics->GetShapeManager(7001), manager) << "the second chart still holds it";
+    long x = 0, y = 0;
+    EXPECT_TRUE(TimeLoc2Draw(second->GetDrawArea(), chart_start, 0.0, x, y));
+    second->DestroyWindow();
+    second.reset();
+    EXPECT_EQ(graphics->GetShapeManager(7001), nullptr) << "the last chart let it go";
+
+    CShapeManager* plain = graphics->RegisterShapeManager(7002, std::make_unique<CMLShapeManager>(graphics));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(
+        make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""}, {Vorel::EDC_MANAGER_ID, "7002"}}));
+    EXPECT_EQ(control->GetShapeManager(), nullptr);
+    graphics->DeleteShapeManRef(plain, true);
     EXPECT_EQ(control->GetShapeManager(), nullptr);
 }
 
