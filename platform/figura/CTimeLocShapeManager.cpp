@@ -645,12 +645,10 @@ CTimeLocShapeManager* PrepareTLShapeManager(CVQSuperDoc* pDocument, qItem* pData
     if (!made)
         return nullptr;
     CTimeLocShapeManager* manager = made.get();
-    if (shared) {
-        if (graphics->RegisterShapeManager(nId, std::move(made)) == nullptr)
-            return nullptr;
-    } else {
-        made.release();
-    }
+    if (!shared)
+        manager = made.release();
+    else if (graphics->RegisterShapeManager(nId, std::move(made)) == nullptr)
+        return nullptr;
     bCreated = true;
     return manager;
 }
