@@ -691,6 +691,13 @@ void CDrawArea::UnregisterObserver(IDrawAreaObserver* pObserver) {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), pObserver), m_observers.end());
 }
 
+CTracker* CDrawArea::GetMultiTracker() const {
+    if (m_nMultiTrackerId == 0 || m_selection.size() < 2)
+        return nullptr;
+    CGraphicsManager* graphics = GetGraphicsManager();
+    return graphics != nullptr ? graphics->get_tracker(m_nMultiTrackerId) : nullptr;
+}
+
 CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo) {
     if (!m_pManager)
         return nullptr;
@@ -704,6 +711,12 @@ CShape* CDrawArea::HitTest(int x, int y, long nKind, long nPrecision, HitTestInf
         // A tracker's extra handle runs its own tool; the handles of the rectangle are dragged.
         if (found && !info.tool)
             info.tool = GetGraphicsManager()->GetTool(track_tool_id);
+        // Several shapes are selected: their common tracker takes the press.
+        if (found)
+            if (CTracker* multi = GetMultiTracker()) {
+                multi->SetShape(found);
+                info.tracker = multi;
+            }
     }
     const long bodies = nKind == 0 ? shape_hit::kind_any_body
                                    : nKind & (shape_hit::kind_any_body | shape_hit::kind_selected_body);

@@ -20,6 +20,7 @@ class CShape;
 class CShapeManager;
 class CShapeUpdateInfo;
 class CTool;
+class CTracker;
 class Area_shapes_selector;
 class Quad_index;
 class User_assistance_interface;
@@ -169,6 +170,14 @@ public:
     // False when the graphics manager has no tool of that id (the selection stays).
     bool force_select_tool(long nToolId);
 
+    // ---- multi-tracker ----
+    // The kind of tracker that takes a selection of several shapes: a hit on the handles of one of them
+    // names that tracker, with the shape hit as its current one. 0 for none: each shape keeps its own.
+    void SetMultiTrackerId(long nKind) noexcept { m_nMultiTrackerId = nKind; }
+    long GetMultiTrackerId() const noexcept { return m_nMultiTrackerId; }
+    // The graphics manager's tracker of that kind while several shapes are selected; else null.
+    CTracker* GetMultiTracker() const;
+
     // ---- input ----
     // Escape drops the selection, Delete deletes the selected shapes the manager and the shapes allow;
     // other keys go to the selected tool. Answers whether the key was used.
@@ -272,6 +281,7 @@ private:
     // The first selected shape, told when it gains (3005) and loses (1) that place.
     CShape* m_pFocusShape = nullptr;
     long m_nToolId = pointer_tool_id;
+    long m_nMultiTrackerId = 0;
     int m_nRefreshLock = 0;
     RECT m_damage{0, 0, 0, 0};
     bool m_bFocused = false;

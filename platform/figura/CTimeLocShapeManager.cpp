@@ -8,6 +8,8 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/gdi_objects.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -428,6 +430,8 @@ void CTimeLocShapeManager::SetDensities(double x, double y, double mpH, double l
     m_dY = chart_sound_density(y);
     m_mpH = chart_sound_density(mpH);
     m_lpH = chart_sound_density(lpH);
+    m_givenMpH = m_mpH;
+    m_givenLpH = m_lpH;
     m_bUserSheet = false;
     MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
@@ -474,7 +478,15 @@ bool CTimeLocShapeManager::SetUserSheetSizeCm(double widthCm, double heightCm) {
     return true;
 }
 
-void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
+void CTimeLocShapeManager::SetUserSheetSizeMode(bool bOn) noexcept {
+    if (m_bUserSheet == bOn)
+        return;
+    m_bUserSheet = bOn;
+    refresh_sheet_densities();
+}
+
+bool CTimeLocShapeManager::compute_densities() noexcept {
+    double mpH = m_givenMpH, lpH = m_givenLpH;
     if (m_bUserSheet) {
         // 1 cm is 1000 HIMETRIC; the time runs along the axis in time mode, else the location does.
         const double minutes = static_cast<double>(m_end - m_start);
@@ -482,9 +494,24 @@ void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
         const bool time_across = m_nHorzMode == axis_time;
         const double time_cm = time_across ? m_sheetWidthCm : m_sheetHeightCm;
         const double loc_cm = time_across ? m_sheetHeightCm : m_sheetWidthCm;
-        m_mpH = chart_sound_density(minutes / (time_cm * 1000.0));
-        m_lpH = chart_sound_density(locations / (loc_cm * 1000.0));
+        mpH = chart_sound_density(minutes / (time_cm * 1000.0));
+        lpH = chart_sound_density(locations / (loc_cm * 1000.0));
     }
+    const bool changed = mpH != m_mpH || lpH != m_lpH;
+    m_mpH = mpH;
+    m_lpH = lpH;
+    return changed;
+}
+
+void CTimeLocShapeManager::refresh_sheet_densities() noexcept {
+    compute_densities();
+    MappingChanged();
+    OnInvalidateLayer(calc_layer::logical);
+}
+
+void CTimeLocShapeManager::RecalcTLDensities(bool bForce) noexcept {
+    if (!compute_densities() && !bForce)
+        return;
     MappingChanged();
     OnInvalidateLayer(calc_layer::logical);
 }
@@ -597,6 +624,35 @@ std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
     return nullptr;
 }
 
+CTimeLocShapeManager* PrepareTLShapeManager(CVQSuperDoc* pDocument, qItem* pDataObject,
+                                            const std::string& strTemplate, long nId, bool& bCreated) {
+    bCreated = false;
+    Graph_resources* resources = Graph_resources::get_instance();
+    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
+    if (pDocument == nullptr || pDataObject == nullptr || graphics == nullptr)
+        return nullptr;
+    const bool shared = nId != 0 && nId != -1;
+    if (shared && graphics->GetShapeManager(nId) != nullptr) {
+        if (dynamic_cast<CTimeLocShapeManager*>(graphics->GetShapeManager(nId)) == nullptr)
+            return nullptr;
+        return static_cast<CTimeLocShapeManager*>(graphics->AddShapeManRef(nId));
+    }
+    std::string type =
+        qEngine_resources::instance().get_templates().GetTemplateField(strTemplate, "DOManagerTypeName");
+    if (type.empty())
+        type = time_location_manager_name;
+    std::unique_ptr<CTimeLocShapeManager> made = PrepareTLShapeManager(type.c_str(), graphics);
+    if (!made)
+        return nullptr;
+    CTimeLocShapeManager* manager = made.get();
+    if (!shared)
+        manager = made.release();
+    else if (graphics->RegisterShapeManager(nId, std::move(made)) == nullptr)
+        return nullptr;
+    bCreated = true;
+    return manager;
+}
+
 int CTimeLocShapeManager::ResetVisibility(int mode) {
     int shown = 0;
     for (int i = 0; i < GetShapeCount(); ++i) {
@@ -609,6 +665,50 @@ int CTimeLocShapeManager::ResetVisibility(int mode) {
     if (shown != 0 && (mode & reset_visibility_update) != 0)
         UpdateAllAreas(0, 0, nullptr);
     return shown;
+}
+
+namespace {
+
+const CTimeLocShapeManager* time_location_of(const CDrawArea* area) {
+    return area != nullptr ? dynamic_cast<const CTimeLocShapeManager*>(area->GetShapeManager()) : nullptr;
+}
+
+// Logical units per HIMETRIC at an area's zoom (its manager's current area may be another).
+double area_scale(const CDrawArea& area) {
+    const float zoom = area.GetZoom();
+    return chart_logical_dpi / chart_himetric_per_inch * (zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0);
+}
+
+} // namespace
+
+bool TimeLoc2Draw(const CDrawArea* pArea, const vq_date& time, double location, long& x, long& y) {
+    const CTimeLocShapeManager* chart = time_location_of(pArea);
+    if (chart == nullptr)
+        return false;
+    const CGHighPrecPoint h = chart->TimeLoc2Himetric(CTimeLocPoint{time, location});
+    const double scale = area_scale(*pArea);
+    x = chart_round_long((chart->IsHorzReversed() ? -h.x : h.x) * scale);
+    y = chart_round_long((chart->IsVertReversed() ? -h.y : h.y) * scale);
+    return true;
+}
+
+bool Draw2TimeLoc(const CDrawArea* pArea, long x, long y, vq_date& time, double& location, const void*) {
+    const CTimeLocShapeManager* chart = time_location_of(pArea);
+    if (chart == nullptr)
+        return false;
+    const double scale = area_scale(*pArea);
+    const double hx = static_cast<double>(x) / scale, hy = static_cast<double>(y) / scale;
+    const CGHighPrecPoint h{chart->IsHorzReversed() ? -hx : hx, chart->IsVertReversed() ? -hy : hy};
+    const double along = (chart->GetHorzAxeMode() == CTimeLocShapeManager::axis_time ? h.x : h.y) *
+                         chart->GetMinutesPerHimetric();
+    // The first minute at or beyond the point, away from the start: the point of the date found is this
+    // one again, while a pixel spans at least a minute. A hair below the quotient keeps an exact multiple
+    // from stepping on to the next minute.
+    const double minutes = std::ceil(std::fabs(along) - 1e-9);
+    time = chart->GetStartDate() +
+           static_cast<int>(std::clamp(along < 0 ? -minutes : minutes, -2147483648.0, 2147483647.0));
+    location = chart->Himetric2TimeLoc(h).location;
+    return true;
 }
 
 bool Draw2LL(const CDrawArea& area, long x, long y, double& X, double& Y) {

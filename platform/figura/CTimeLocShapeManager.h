@@ -115,8 +115,14 @@ public:
     void SetLocationRange(double from, double to) noexcept;
 
     // User-sheet mode: the date range across the sheet's width and the location range down its height
-    // (in cm) set the time and location densities.
+    // (in cm) set the time and location densities. Giving the sheet's size enters the mode; leaving it
+    // brings back the densities last given.
     void SetUserSheetSize(double widthCm, double heightCm) noexcept;
+    void SetUserSheetSizeMode(bool bOn) noexcept;
+    // Works the time and location densities out again: in the user-sheet mode from the sheet and the
+    // ranges, else the densities last given. Without bForce nothing is touched while they stay as they
+    // were; with it the shapes' points are computed again all the same (the area's zoom changed).
+    void RecalcTLDensities(bool bForce) noexcept;
     bool IsUserSheetMode() const noexcept { return m_bUserSheet; }
     void GetSheetCmSize(double& widthCm, double& heightCm) const noexcept;
     bool GetUserSheetSizeCm(double& widthCm, double& heightCm) const override;
@@ -176,11 +182,15 @@ private:
         std::string name;
     };
     void refresh_sheet_densities() noexcept;
+    // The densities the mode gives; true when they differ from the ones held.
+    bool compute_densities() noexcept;
 
     long m_nHorzMode = axis_time;
     long m_nVertMode = axis_location;
     bool m_bCalendarMode = false;
     double m_dX = 1.0, m_dY = 1.0, m_mpH = 1.0, m_lpH = 1.0;
+    // The time and location densities given, which hold outside the user-sheet mode.
+    double m_givenMpH = 1.0, m_givenLpH = 1.0;
     bool m_bHorzReversed = false, m_bVertReversed = false;
     vq_date m_start, m_end;
     double m_locStart = 0.0, m_locEnd = 0.0;
@@ -197,9 +207,26 @@ private:
 class CDrawArea;
 bool Draw2LL(const CDrawArea& area, long x, long y, double& X, double& Y);
 
+// The logical point of a time and location in an area that shows a time-location chart, at that area's
+// zoom; false, and x and y untouched, when the area shows none.
+bool TimeLoc2Draw(const CDrawArea* pArea, const vq_date& time, double location, long& x, long& y);
+// The time and location at a logical point of such an area (the last argument is unused); false, with
+// time and location untouched, when the area shows no time-location chart.
+bool Draw2TimeLoc(const CDrawArea* pArea, long x, long y, vq_date& time, double& location,
+                  const void* reserved = nullptr);
+
 // Names under which a time-location manager is registered with the draw-manager creators.
 inline constexpr const char* time_location_manager_name = "CTimeLocShapeManager";
 // A time-location manager of the registered type: the creator registered under that name, which must
 // make a time-location manager; null for an unregistered name or another kind of manager.
 std::unique_ptr<CTimeLocShapeManager> PrepareTLShapeManager(const char* pszName,
                                                             CGraphicsManager* pGraphicsManager);
+// The time-location manager of a drawing by its template, as the drawing controls ask for it: of the type
+// the template's "DOManagerTypeName" names (the library's own without one), made by the process's graphics
+// manager. With a sharing id (neither 0 nor -1) the manager shared under it is taken (bCreated false) or
+// the new one is shared under it; without one the caller owns the new manager (bCreated true). Null, with
+// bCreated false, when the document or the data object is missing, or the type, or the manager shared
+// under the id, is no time-location manager.
+class CVQSuperDoc;
+CTimeLocShapeManager* PrepareTLShapeManager(CVQSuperDoc* pDocument, qItem* pDataObject,
+                                            const std::string& strTemplate, long nId, bool& bCreated);

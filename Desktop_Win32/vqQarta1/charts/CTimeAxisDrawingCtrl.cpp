@@ -5,9 +5,12 @@
 #include "charts/Time_location_binding.h"
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/Shape_live_ptr.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
@@ -56,12 +59,56 @@ CTimeLocShapeManager* CTimeAxisDrawingCtrl::GetTimeLocShapeManager() const {
     return dynamic_cast<CTimeLocShapeManager*>(GetShapeManager());
 }
 
+CShapeManager* CTimeAxisDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
+                                                        const std::string& template_name, long manager_id,
+                                                        bool& created) {
+    created = false;
+    const bool shared = manager_id != 0 && manager_id != -1;
+    const std::string type_name =
+        qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
+    Graph_resources* resources = Graph_resources::get_instance();
+    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
+    CShapeManager* manager = nullptr;
+    if (!shared && type_name.empty() && document != nullptr && data_object != nullptr &&
+        graphics != nullptr) {
+        if (std::unique_ptr<CTimeLocShapeManager> made =
+                PrepareTLShapeManager(time_location_manager_name, graphics)) {
+            manager = made.release();
+            created = true;
+        }
+    }
+    if (manager == nullptr)
+        manager =
+            CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id, created);
+    // A shared manager keeps the scale of the drawing it is shared with.
+    if (auto* chart = dynamic_cast<CTimeLocShapeManager*>(manager); chart != nullptr && created) {
+        chart->SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
+        chart->SetReversed(false, false);
+        chart->SetLocationRange(0.0, 1.0);
+        chart->SetDensities(1.0, 1.0, charts::default_minutes_per_himetric, 1.0);
+        chart->SetWeekLabels(true);
+    }
+    return manager;
+}
+
+bool CTimeAxisDrawingCtrl::DateAt(long x, vq_date& date) const {
+    double location = 0.0;
+    return Draw2TimeLoc(GetDrawArea(), x, x, date, location, nullptr);
+}
+
 void CTimeAxisDrawingCtrl::LayoutAxis() {
     CDrawArea* area = GetDrawArea();
-    if (area == nullptr)
+    // Without a time-location manager there is no time to lay out.
+    CTimeLocShapeManager* chart = GetTimeLocShapeManager();
+    if (area == nullptr || chart == nullptr)
         return;
+    // The manager's dates are those of the axis's data object.
     vq_date start, end;
     charts::read_chart_dates(SensorItem(EDC_DATA_OBJECT), start, end);
+    if (!(chart->GetStartDate() == start) || !(chart->GetEndDate() == end))
+        chart->SetDateRange(start, end);
+    start = chart->GetStartDate();
+    end = chart->GetEndDate();
     RECT client{0, 0, 0, 0};
     GetClientRect(&client);
     const long width = client.right - client.left;
@@ -71,45 +118,28 @@ void CTimeAxisDrawingCtrl::LayoutAxis() {
         return;
 
     m_userSheet = SensorNumber(TAC_USER_SHEET_SIZE) != 0;
-    m_scale.start = start;
-    m_scale.end = end;
-    m_scale.origin = 0;
-    m_scale.reversed = false;
+    chart->SetUserSheetSizeMode(m_userSheet);
     if (m_userSheet) {
         // The whole range fits the window.
-        m_sheet = charts::user_sheet_size(client);
-        m_scale.zoom = 1.0;
-        m_scale.minutes_per_himetric =
-            charts::density_for_sheet(start, end, m_sheet.width, charts::default_minutes_per_himetric);
+        const charts::Sheet_size_cm sheet = charts::user_sheet_size(client);
+        chart->SetUserSheetSize(sheet.width, sheet.height);
+        chart->RecalcTLDensities(true);
         const RECT drawing{client.left, client.top, client.right, static_cast<LONG>(h)};
         area->SetLogicalRect(drawing);
         area->SetLogTopLeft(POINT{client.left, client.top});
         area->SetPhysicalRect(drawing, true);
     } else {
-        m_scale.zoom = area->GetZoom();
-        m_scale.minutes_per_himetric = charts::default_minutes_per_himetric;
-        const RECT drawing{static_cast<LONG>(m_scale.date_to_x(start)), 0,
-                           static_cast<LONG>(m_scale.date_to_x(end)), static_cast<LONG>(h)};
+        chart->RecalcTLDensities(true);
+        long x1 = 0, x2 = 0, y = 0;
+        TimeLoc2Draw(area, start, 0.0, x1, y);
+        TimeLoc2Draw(area, end, 0.0, x2, y);
+        const RECT drawing{static_cast<LONG>(x1), 0, static_cast<LONG>(x2), static_cast<LONG>(h)};
         area->SetLogicalRect(drawing);
         area->SetPhysicalRect(drawing, true);
     }
-    // A time-location manager draws the axis's weeks at the axis's own scale.
-    if (CTimeLocShapeManager* chart = GetTimeLocShapeManager()) {
-        chart->SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
-        chart->SetReversed(false, false);
-        chart->SetDateRange(start, end);
-        chart->SetLocationRange(0.0, 1.0);
-        chart->SetDensities(1.0, 1.0, m_scale.minutes_per_himetric, 1.0);
-        // The manager keeps the sheet the axis fills, in the mode; the densities leave the mode.
-        if (m_userSheet)
-            chart->SetUserSheetSize(m_sheet.width, m_sheet.height);
-        chart->SetWeekLabels(true);
-    }
-    if (CShapeManager* manager = GetShapeManager()) {
-        if (CMultiLayerCalcManager* calc = manager->GetCalcManager())
-            calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
-        manager->DispatchEvent2Shapes(0, event_axis_laid_out, nullptr, 0);
-    }
+    if (CMultiLayerCalcManager* calc = chart->GetCalcManager())
+        calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
+    chart->DispatchEvent2Shapes(0, event_axis_laid_out, nullptr, 0);
 }
 
 void CTimeAxisDrawingCtrl::UpdateLayout() {
@@ -117,7 +147,8 @@ void CTimeAxisDrawingCtrl::UpdateLayout() {
         manager != nullptr && manager->GetCalcManager() != nullptr)
         manager->GetCalcManager()->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
     LayoutAxis();
-    ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
+    if (const CTimeLocShapeManager* chart = GetTimeLocShapeManager())
+        ScrollToDate(charts::clamp_view_date(ViewDate(), chart->GetStartDate(), chart->GetEndDate()));
     InvalidateAll();
 }
 
@@ -129,7 +160,9 @@ void CTimeAxisDrawingCtrl::InitDrawingRect() {
 }
 
 void CTimeAxisDrawingCtrl::ScrollToDate(vq_date date) {
-    charts::scroll_view_to_date(*this, m_scale, date);
+    long x = 0, y = 0;
+    if (TimeLoc2Draw(GetDrawArea(), date, 0.0, x, y))
+        charts::scroll_view_to_x(*this, x);
 }
 
 void CTimeAxisDrawingCtrl::ScrollTo(long x, long y) {
@@ -138,10 +171,12 @@ void CTimeAxisDrawingCtrl::ScrollTo(long x, long y) {
         return;
     POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
     ClampTopLeft(p);
-    const vq_date date = m_scale.x_to_date(p.x);
+    vq_date date;
+    const bool dated = DateAt(p.x, date);
     area->SetLogTopLeft(p);
     // The view moves, not the data.
-    MoveView(date);
+    if (dated)
+        MoveView(date);
     UpdateScrollBars(true);
     if (CShapeManager* manager = GetShapeManager())
         manager->DispatchEvent2Shapes(0, event_view_moved, area, 0);
@@ -204,19 +239,21 @@ void CTimeAxisDrawingCtrl::RunClickAction(POINT client) {
         return;
     const POINT logical = area->Medium2AreaLP(client);
     const std::string action = SensorGetExpression(TAC_CLICK_ACTION);
-    if (action.empty())
+    vq_date date;
+    // Without a time-location manager no date lies under the mouse.
+    if (action.empty() || !DateAt(logical.x, date))
         return;
-    charts::set_script_date(*this, charts::view_date_variable, m_scale.x_to_date(logical.x));
+    charts::set_script_date(*this, charts::view_date_variable, date);
     kernel::script::Value result;
     Evaluate(result, action, VM_EXECUTE);
 }
 
 void CTimeAxisDrawingCtrl::PublishVisibleEndDate() {
     CDrawArea* area = GetDrawArea();
-    if (area == nullptr)
-        return;
-    charts::set_script_date(*this, charts::visible_end_variable,
-                            m_scale.x_to_date(area->GetVisibleLogRect().right));
+    vq_date date;
+    double location = 0.0;
+    if (area != nullptr && Draw2TimeLoc(area, area->GetVisibleLogRect().right, 0, date, location, nullptr))
+        charts::set_script_date(*this, charts::visible_end_variable, date);
 }
 
 void CTimeAxisDrawingCtrl::OnKeyDownAction(UINT key, UINT repeat, UINT flags) {

@@ -38,6 +38,11 @@ public:
 
     // The axis's manager when it is a time-location one (the axis cannot work with another), else null.
     CTimeLocShapeManager* GetTimeLocShapeManager() const;
+    // The manager the definition names; a definition that names none gets a time-location one. A new
+    // manager runs time across at a day a centimetre and labels its weeks.
+    CShapeManager* CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
+                                      const std::string& template_name, long manager_id,
+                                      bool& created) override;
     // The axis's drawing and physical rectangles for the window, the bound height and the sheet mode.
     void LayoutAxis();
     // Lays the axis out and scrolls to the bound date, within the chart's dates.
@@ -59,9 +64,6 @@ public:
     void PublishVisibleEndDate();
 
     bool IsUserSheetSize() const { return m_userSheet; }
-    // The manager's user sheet size in the user-sheet-size mode, in centimetres.
-    const charts::Sheet_size_cm& GetUserSheetSize() const { return m_sheet; }
-    const charts::Time_scale& GetTimeScale() const { return m_scale; }
 
     // Sensor handlers.
     void OnViewDateChanged();
@@ -78,7 +80,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The date at a logical x of the axis, by its manager; false without a time-location manager.
+    bool DateAt(long x, vq_date& date) const;
+
     bool m_userSheet = false;
-    charts::Sheet_size_cm m_sheet;
-    charts::Time_scale m_scale;
 };

@@ -94,35 +94,29 @@ CVorelDrawingCtrl::~CVorelDrawingCtrl() {
 CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qItem* data_object,
                                                      const std::string& template_name, long manager_id,
                                                      bool& created) {
-    created = false;
-    const std::string type_name =
-        qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
-    Graph_resources* resources = Graph_resources::get_instance();
-    CGraphicsManager* graphics = resources != nullptr ? resources->m_pGraphicsManager : nullptr;
-    // A shared manager is the base's affair.
-    const bool shared = manager_id != 0 && manager_id != -1;
-    if (shared || document == nullptr || data_object == nullptr || graphics == nullptr || type_name.empty())
-        return CEntityDrawingCtrl::CreateShapeManager(document, data_object, template_name, manager_id,
-                                                      created);
     // A type that is no time-location chart makes no chart: the draw area is not made.
-    std::unique_ptr<CTimeLocShapeManager> manager = PrepareTLShapeManager(type_name.c_str(), graphics);
-    if (!manager)
+    CTimeLocShapeManager* manager =
+        PrepareTLShapeManager(document, data_object, template_name, manager_id, created);
+    if (manager == nullptr)
         return nullptr;
+    // The chart's axes are its own; a manager shared with another drawing keeps its settings.
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
+    if (!created)
+        return manager;
     // The chart's extent and margins are bound in HIMETRIC; its calculation takes them to the drawing's
     // pixels at the zoom of the area it shows in.
     {
         auto path = std::make_unique<CCalculationPath>(CMultiLayerCalcManager::layer_himetric,
                                                        CMultiLayerCalcManager::layer_logical);
-        const CTimeLocShapeManager* zoom_of = manager.get();
+        const CTimeLocShapeManager* zoom_of = manager;
         path->Add(std::make_unique<CHimetric2Draw>([zoom_of] { return zoom_of->GetCurrentZoom(); }));
         manager->AddCalculationPath(std::move(path));
     }
-    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
     const std::string presentation = templates.GetTemplateField(template_name, presentation_field);
     manager->set_presentation_name(presentation);
     manager->set_default_presentation_name(presentation);
     manager->set_shapes_source_var(templates.GetTemplateField(template_name, shapes_source_field));
-    charts::parse_chart_axes(templates.GetTemplateField(template_name, axes_field), m_axes);
     manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
     charts::Chart_axis_unit unit;
     if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, location_unit_field), unit))
@@ -133,8 +127,7 @@ CShapeManager* CVorelDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIte
         if (charts::parse_chart_axis_unit(templates.GetTemplateField(template_name, field), value_unit))
             manager->set_linear_axis_unit(horizontal, value_unit.factor, value_unit.name);
     }
-    created = true;
-    return manager.release();
+    return manager;
 }
 
 CTimeLocShapeManager* CVorelDrawingCtrl::GetChartManager() const {
@@ -283,40 +276,33 @@ void CVorelDrawingCtrl::InitDrawingRect() {
     UpdateLayout();
 }
 
-void CVorelDrawingCtrl::RecalcTimeScale(const charts::Chart_extent& extent) {
-    CDrawArea* area = GetDrawArea();
+void CVorelDrawingCtrl::SetManagerScale(const charts::Chart_extent& extent) {
+    CTimeLocShapeManager* manager = GetChartManager();
+    if (manager == nullptr)
+        return;
     vq_date start, end;
     charts::read_chart_dates(SensorItem(EDC_DATA_OBJECT), start, end);
+    double from = 0.0, to = 0.0;
+    std::vector<charts::Location_mark> marks;
+    charts::read_chart_locations(SensorItem(EDC_DATA_OBJECT), from, to, &marks);
     const bool time_along = m_axes.horz_mode == charts::axis_mode_time;
-    const long span = time_along ? extent.size_x : extent.size_y;
-    const long first = time_along ? extent.start_x : extent.start_y;
-    const float zoom = area != nullptr ? area->GetZoom() : 1.0f;
-    m_scale.start = start;
-    m_scale.end = end;
-    m_scale.zoom = zoom;
-    m_scale.reversed = m_axes.time_reversed;
     // The chart's dates span its extent along the time axis (hundredths of a millimetre, so / 1000 in cm),
-    // and its start lies at the extent's start.
-    m_scale.minutes_per_himetric =
+    // its locations the extent across.
+    const long span = time_along ? extent.size_x : extent.size_y;
+    const long loc_span = time_along ? extent.size_y : extent.size_x;
+    const double minutes_per_himetric =
         charts::density_for_sheet(start, end, span / 1000.0, charts::default_minutes_per_himetric);
-    m_scale.origin = convHimetric2DP(first, zoom);
-    // The chart's manager draws at the same scale: its dates, locations and densities follow the layout.
-    if (CTimeLocShapeManager* manager = GetChartManager()) {
-        double from = 0.0, to = 0.0;
-        std::vector<charts::Location_mark> marks;
-        charts::read_chart_locations(SensorItem(EDC_DATA_OBJECT), from, to, &marks);
-        const long loc_span = time_along ? extent.size_y : extent.size_x;
-        const double loc_density = loc_span > 0 ? (to - from) / loc_span : 1.0;
-        manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
-        manager->SetReversed(m_axes.horizontal_reversed(), m_axes.vertical_reversed());
-        manager->SetDateRange(start, end);
-        manager->SetLocationRange(from, to);
-        manager->SetDensities(1.0, 1.0, m_scale.minutes_per_himetric, loc_density);
-        std::vector<CTimeLocShapeManager::Location_mark> manager_marks;
-        for (const charts::Location_mark& m : marks)
-            manager_marks.push_back(CTimeLocShapeManager::Location_mark{m.chainage, m.name});
-        manager->SetLocationMarks(std::move(manager_marks));
-    }
+    const double loc_density = loc_span > 0 ? (to - from) / loc_span : 1.0;
+    manager->SetAxeModes(m_axes.horz_mode, m_axes.vert_mode);
+    manager->SetReversed(m_axes.horizontal_reversed(), m_axes.vertical_reversed());
+    manager->SetDateRange(start, end);
+    manager->SetLocationRange(from, to);
+    manager->SetDensities(1.0, 1.0, minutes_per_himetric, loc_density);
+    std::vector<CTimeLocShapeManager::Location_mark> manager_marks;
+    manager_marks.reserve(marks.size());
+    for (const charts::Location_mark& m : marks)
+        manager_marks.push_back(CTimeLocShapeManager::Location_mark{m.chainage, m.name});
+    manager->SetLocationMarks(std::move(manager_marks));
 }
 
 void CVorelDrawingCtrl::UpdateLayout() {
@@ -359,7 +345,9 @@ void CVorelDrawingCtrl::UpdateLayout() {
             charts::fill_across_time(extent, static_cast<long>(convDP2Himetric(across, area->GetZoom())),
                                      time_along);
     }
-    RecalcTimeScale(extent);
+    SetManagerScale(extent);
+    if (CTimeLocShapeManager* manager = GetChartManager())
+        manager->RecalcTLDensities(false);
 
     // The extent is in the chart's HIMETRIC layer; the manager's calculation takes it to the device layer.
     const float zoom = area->GetZoom();
@@ -381,12 +369,14 @@ void CVorelDrawingCtrl::UpdateLayout() {
     area->SetLogicalRect(rects.drawing);
     area->SetLogTopLeft(rects.top_left);
     FitView();
+    area->SetMultiTrackerId(multi_tracker_kind);
 
     if (m_bDateBound) {
         if (CMultiLayerCalcManager* calc =
                 GetShapeManager() != nullptr ? GetShapeManager()->GetCalcManager() : nullptr)
             calc->OnInvalidateLayer(CMultiLayerCalcManager::layer_logical);
-        ScrollToDate(charts::clamp_view_date(ViewDate(), m_scale.start, m_scale.end));
+        if (const CTimeLocShapeManager* manager = GetChartManager())
+            ScrollToDate(charts::clamp_view_date(ViewDate(), manager->GetStartDate(), manager->GetEndDate()));
     }
     InvalidateAll();
 }
@@ -440,6 +430,7 @@ void CVorelDrawingCtrl::UpdateValueLayout(CDrawArea& area) {
     area.SetLogicalRect(d);
     area.SetLogTopLeft(POINT{d.left, d.top});
     FitView();
+    area.SetMultiTrackerId(multi_tracker_kind);
     InvalidateAll();
 }
 
@@ -493,7 +484,9 @@ LRESULT CVorelDrawingCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void CVorelDrawingCtrl::ScrollToDate(vq_date date) {
-    charts::scroll_view_to_date(*this, m_scale, date);
+    long x = 0, y = 0;
+    if (TimeLoc2Draw(GetDrawArea(), date, 0.0, x, y))
+        charts::scroll_view_to_x(*this, x);
 }
 
 void CVorelDrawingCtrl::ScrollTo(long x, long y) {
@@ -504,11 +497,14 @@ void CVorelDrawingCtrl::ScrollTo(long x, long y) {
     }
     POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
     ClampTopLeft(p);
-    const vq_date date = m_scale.x_to_date(p.x);
+    vq_date date;
+    double location = 0.0;
+    const bool dated = Draw2TimeLoc(area, p.x, p.x, date, location, nullptr);
     area->SetLogTopLeft(p);
     // The view moves, not the data: writing the date at each step would make every scroll a change of
     // the project, with all that follows one.
-    MoveView(date);
+    if (dated)
+        MoveView(date);
     UpdateScrollBars(true);
     if (CShapeManager* manager = GetShapeManager())
         manager->DispatchEvent2Shapes(0, 50, area, 0);

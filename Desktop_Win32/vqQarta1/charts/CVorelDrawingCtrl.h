@@ -49,6 +49,8 @@ public:
     // the field), and the draw object that shows it.
     static constexpr const char* histogram_line_field = "HistogramLine";
     static constexpr long histogram_draw_object = 29;
+    // The kind of tracker that takes a selection of several of the chart's shapes.
+    static constexpr long multi_tracker_kind = 576;
     // The context menu's entries over the chart's presentations, in this order.
     enum : UINT {
         chart_columns_command = 11010,
@@ -77,8 +79,6 @@ public:
     void ScrollToDate(vq_date date);
 
     bool IsDateBound() const { return m_bDateBound; }
-    // The chart's time scale as the last layout computed it.
-    const charts::Time_scale& GetTimeScale() const { return m_scale; }
     // The chart's axes: which way time and location run and whether either is reversed.
     const charts::Time_location_axes& GetAxes() const { return m_axes; }
     void SetAxes(const charts::Time_location_axes& axes) { m_axes = axes; }
@@ -120,8 +120,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // Reads the chart's dates and works out how many minutes a hundredth of a millimetre stands for.
-    void RecalcTimeScale(const charts::Chart_extent& extent);
+    // Gives the chart's manager its axes, dates and locations, and the densities that spread them over the
+    // extent.
+    void SetManagerScale(const charts::Chart_extent& extent);
     // A chart with a value axis: each axis's range spread over the extent (the window's, without a
     // bound one), values rising upwards.
     void UpdateValueLayout(CDrawArea& area);
@@ -146,5 +147,4 @@ private:
         std::uint32_t choice = 0;
     } m_pendingFocus;
     charts::Time_location_axes m_axes;
-    charts::Time_scale m_scale;
 };

@@ -137,14 +137,18 @@ bool write_back_date(CFitDlgControl& control, const std::string& expression, vq_
 }
 
 void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_date date) {
+    scroll_view_to_x(control, scale.date_to_x(date));
+}
+
+void scroll_view_to_x(CDrawingControl& control, long x) {
     CDrawArea* area = control.GetDrawArea();
     if (area == nullptr)
         return;
     const long top = area->GetLogTopLeft().y;
     RECT client{0, 0, 0, 0};
     control.GetClientRect(&client);
-    const long x = left_edge_for(scale.date_to_x(date), area->GetLogicalRect(), client.right - client.left);
-    area->SetLogTopLeft(POINT{static_cast<LONG>(x), static_cast<LONG>(top)});
+    const long left = left_edge_for(x, area->GetLogicalRect(), client.right - client.left);
+    area->SetLogTopLeft(POINT{static_cast<LONG>(left), static_cast<LONG>(top)});
     control.UpdateScrollBars(true);
     // The bars' thumbs moved with the view.
     control.InvalidateScrollbars();

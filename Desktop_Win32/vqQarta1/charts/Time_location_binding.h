@@ -49,6 +49,8 @@ bool write_back_date(CFitDlgControl& control, const std::string& expression, vq_
 
 // Moves the view so that the date is at its left edge, as far as the drawing allows, keeping the top.
 void scroll_view_to_date(CDrawingControl& control, const Time_scale& scale, vq_date date);
+// The same for a logical x: the x at the left edge, as far as the drawing allows, keeping the top.
+void scroll_view_to_x(CDrawingControl& control, long x);
 
 } // namespace charts
 

@@ -5,6 +5,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/CTool.h"
 #include "figura/Graphics_container.h"
 #include "figura/draw_areas.h"
 
@@ -194,6 +195,44 @@ TEST_F(Area, HitCodesNameTheHandlesOfASelectedShapeAndItsBody) {
     EXPECT_EQ(area.HitTest(50, 30, shape_hit::kind_selected_body, 0, &info), nullptr);
     shape->SetShapeFlags(shape_flags::hidden, true);
     EXPECT_EQ(area.HitTest(50, 30, 0, 0, &info), nullptr) << "a hidden shape is not hit";
+}
+
+// Several selected shapes share the multi-tracker: a hit on the handles of any of them names it, with
+// that shape as its current one; a single shape, an area without the id, or an id no creator makes, keep
+// the shapes' own.
+TEST_F(Area, AHitOnTheHandlesOfASelectionOfSeveralNamesTheMultiTracker) {
+    constexpr long kind = 9576;
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    graphics->add_tracker_creator(kind, []() -> CTracker* { return new CTracker(kind); });
+    CShape* a = add_rect(manager, RECT{20, 20, 100, 60}, RGB(0, 0, 0));
+    CShape* b = add_rect(manager, RECT{120, 20, 180, 60}, RGB(0, 0, 0));
+    const auto tracker_at = [&](POINT at) {
+        HitTestInfo info;
+        area.HitTest(at.x, at.y, 0, 0, &info);
+        return info.tracker;
+    };
+    EXPECT_EQ(area.GetMultiTrackerId(), 0);
+    area.SelectShape(a);
+    area.SelectShape(b, true, true);
+    EXPECT_EQ(area.GetMultiTracker(), nullptr) << "no id";
+    EXPECT_EQ(tracker_at(POINT{180, 60}), nullptr);
+
+    area.SetMultiTrackerId(kind);
+    CTracker* multi = area.GetMultiTracker();
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi, graphics->get_tracker(kind));
+    EXPECT_EQ(tracker_at(POINT{180, 60}), multi);
+    EXPECT_EQ(multi->GetCurrShape(), b);
+    EXPECT_EQ(tracker_at(POINT{20, 20}), multi);
+    EXPECT_EQ(multi->GetCurrShape(), a);
+    EXPECT_EQ(tracker_at(POINT{50, 30}), nullptr) << "a body is no handle";
+
+    area.SelectShape(a, true, false);
+    EXPECT_EQ(area.GetMultiTracker(), nullptr) << "one shape";
+    EXPECT_EQ(tracker_at(POINT{20, 20}), nullptr);
+    area.SelectShape(b, true, true);
+    area.SetMultiTrackerId(kind + 1);
+    EXPECT_EQ(area.GetMultiTracker(), nullptr) << "no creator of that kind";
 }
 
 TEST_F(Area, TheSelectionChangesTellTheObserversOnceEach) {

@@ -8,6 +8,7 @@
 #include "figura/CDrawArea.h"
 #include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/Shape_live_ptr.h"
@@ -34,6 +35,7 @@ class Time_axis : public Time_location_fixture<CTimeAxisDrawingCtrl> {
 protected:
     RECT drawing() const { return control->GetDrawArea()->GetLogicalRect(); }
     RECT physical() const { return control->GetDrawArea()->GetPhysicalRect(); }
+    CTimeLocShapeManager& chart() const { return *control->GetTimeLocShapeManager(); }
 };
 
 // The axis's height is the project's "Duration" in pixels.
@@ -47,12 +49,16 @@ TEST_F(Time_axis, InTheUserSheetModeTheAxisIsTheWindowAtLeastAsHighAsTheBoundHei
     ASSERT_EQ(client.right, 800) << "the window's edge takes a pixel each way";
     ASSERT_EQ(client.bottom, 40);
     EXPECT_TRUE(control->IsUserSheetSize());
-    EXPECT_NEAR(control->GetUserSheetSize().width, 21.166666666666668, 1e-9);
-    EXPECT_NEAR(control->GetUserSheetSize().height, 1.0583333333333333, 1e-9);
+    EXPECT_TRUE(chart().IsUserSheetMode());
+    double width = 0.0, height = 0.0;
+    chart().GetSheetCmSize(width, height);
+    EXPECT_NEAR(width, 21.166666666666668, 1e-9);
+    EXPECT_NEAR(height, 1.0583333333333333, 1e-9);
     EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 800, 60}));
     EXPECT_TRUE(axis_same_rect(physical(), RECT{0, 0, 800, 60}));
     // The whole range fits the window.
-    EXPECT_NEAR(control->GetTimeScale().date_to_x(control->GetTimeScale().end), 800, 1);
+    EXPECT_EQ(x_of(chart().GetStartDate()), 0);
+    EXPECT_NEAR(x_of(chart().GetEndDate()), 800, 1);
 
     project->set_property(thread, duration, variant(20L));
     thread->commit_transaction();
@@ -64,10 +70,11 @@ TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndTheDateGoesBackWhenThePag
     ASSERT_TRUE(
         make_drawing({{Axis::TAC_USER_SHEET_SIZE, "0"}, {Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
     EXPECT_FALSE(control->IsUserSheetSize());
-    // Thirty days at a day per centimetre: 30 cm.
-    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 1133, 40}));
+    EXPECT_FALSE(chart().IsUserSheetMode());
+    // Thirty days at a day per centimetre: 30 cm, 1133.86 pixels.
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 1134, 40}));
     EXPECT_TRUE(axis_same_rect(physical(), drawing()));
-    EXPECT_EQ(left_edge(), 1133 - 800) << "the view date is as far right as the window allows";
+    EXPECT_EQ(left_edge(), 1134 - 800) << "the view date is as far right as the window allows";
 
     const vq_date before = bound_date();
     control->ScrollTo(100, 0);
@@ -79,8 +86,9 @@ TEST_F(Time_axis, OutsideTheModeTheAxisSpansTheDatesAndTheDateGoesBackWhenThePag
     EXPECT_EQ(left_edge(), 0) << "a new date in the data wins";
 
     control->ScrollTo(100, 0);
+    const vq_date shown = date_at(100);
     control->Deactivate(false);
-    EXPECT_EQ(bound_date(), control->GetTimeScale().x_to_date(100));
+    EXPECT_EQ(bound_date(), shown);
 }
 
 TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecidesTheRest) {
@@ -91,7 +99,7 @@ TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecides
 
     // A press whose button is already up again when the action has run: the action only.
     control->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
-    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(left + 50));
+    EXPECT_EQ(page->get_property(start).GetDate(), date_at(left + 50));
     EXPECT_FALSE(control->IsButtonDown());
 
     // A real press: the usual handling follows.
@@ -99,7 +107,7 @@ TEST_F(Time_axis, AClickRunsTheActionWithTheDateUnderTheMouseAndTheButtonDecides
     ::ClientToScreen(control->GetSafeHwnd(), &at);
     win32::inject_mouse_button(at.x, at.y, win32::Button::left, true);
     win32::pump_messages();
-    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(left + 120));
+    EXPECT_EQ(page->get_property(start).GetDate(), date_at(left + 120));
     EXPECT_TRUE(control->IsButtonDown());
     win32::inject_mouse_button(at.x, at.y, win32::Button::left, false);
     win32::pump_messages();
@@ -110,8 +118,8 @@ TEST_F(Time_axis, EachKeyFirstGivesScriptsTheDateAtTheVisibleRightEdge) {
         {{Axis::TL_VIEW_DATE, "self.Anything"}, {Axis::EDC_KEY_ACTION, "self.Start = g_dtDate3\n1"}}));
     const long right = control->GetDrawArea()->GetVisibleLogRect().right;
     control->SendMessage(WM_KEYDOWN, 'A', 1);
-    EXPECT_EQ(page->get_property(start).GetDate(), control->GetTimeScale().x_to_date(right));
-    EXPECT_EQ(script_date("g_dtDate3"), control->GetTimeScale().x_to_date(right));
+    EXPECT_EQ(page->get_property(start).GetDate(), date_at(right));
+    EXPECT_EQ(script_date("g_dtDate3"), date_at(right));
 }
 
 // A shape that counts the kicks of its timers.
@@ -187,10 +195,50 @@ TEST_F(Time_axis, ATimeLocationManagerIsReachedAsOneAndKeepsTheUserSheet) {
     EXPECT_FALSE(manager->IsUserSheetMode()) << "the mode is left";
 }
 
+// The axis lays its drawing out at its manager's time density, whatever set it, and its dates are the
+// manager's both ways.
+TEST_F(Time_axis, TheAxisSpansTheDatesAtTheManagersDensity) {
+    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}, 802, 42));
+    EXPECT_EQ(chart().GetStartDate(), chart_start);
+    EXPECT_DOUBLE_EQ(chart().GetMinutesPerHimetric(), 1.44) << "a new axis runs at a day a centimetre";
+    chart().SetDensities(1.0, 1.0, 2.88, 1.0);
+    control->UpdateLayout();
+    // Thirty days at two days a centimetre: 15 cm, 566.93 pixels.
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 567, 40}));
+    EXPECT_EQ(left_edge(), 0) << "a drawing narrower than the window starts at its left";
+    EXPECT_EQ(x_of(date_at(300)), 300);
+
+    // The sheet mode fits the dates to the window; leaving it brings the manager's density back.
+    control->SensorSetExpression(Axis::TAC_USER_SHEET_SIZE, "1");
+    idle();
+    EXPECT_NEAR(x_of(chart().GetEndDate()), 800, 1);
+    control->SensorSetExpression(Axis::TAC_USER_SHEET_SIZE, "0");
+    idle();
+    EXPECT_DOUBLE_EQ(chart().GetMinutesPerHimetric(), 2.88);
+    EXPECT_TRUE(axis_same_rect(drawing(), RECT{0, 0, 567, 40}));
+}
+
+// A definition that names a manager of another kind: the axis has no time to lay out or to give
+// scripts, and a click or a scroll does no harm.
 TEST_F(Time_axis, AnotherManagerIsNoTimeLocationOne) {
-    ASSERT_TRUE(make_drawing({{Axis::TL_VIEW_DATE, "self.Anything"}}));
+    ASSERT_NO_FATAL_FAILURE(compile_chart_template("PlainAxisChart", "PlainAxisProbeManager"));
+    RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new CMLShapeManager(g); },
+                             "PlainAxisProbeManager");
+    ASSERT_TRUE(make_drawing({{Axis::EDC_TEMPLATE, "\"PlainAxisChart\""},
+                              {Axis::TL_VIEW_DATE, "self.Anything"},
+                              {Axis::TAC_CLICK_ACTION, "self.Start = g_dtDate1"}}));
     ASSERT_NE(control->GetShapeManager(), nullptr);
     EXPECT_EQ(control->GetTimeLocShapeManager(), nullptr);
+    const RECT before = drawing();
+    control->UpdateLayout();
+    EXPECT_TRUE(axis_same_rect(drawing(), before)) << "nothing laid out";
+    const vq_date page_start = page->get_property(start).GetDate();
+    control->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 10));
+    control->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 10));
+    EXPECT_EQ(page->get_property(start).GetDate(), page_start) << "no date under the mouse";
+    control->ScrollTo(10, 0);
+    control->Deactivate(false);
+    EXPECT_EQ(bound_date(), vq_date(2026, 3, 11)) << "no date at the left edge either";
 }
 
 // A time-location manager bound to the data itself: it counts the changes delivered to it.

@@ -8,13 +8,16 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CMLShapeManager.h"
+#include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/CTool.h"
 #include "vqkernel/repository_source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +81,31 @@ TEST_F(Vorel_drawing, TheBoundExtentAndMarginsMakeTheDrawingAndAReversedAxisMirr
 
 // A chart whose locations take less than its window's height spreads them over what the margins leave,
 // and follows a new size; one that takes more keeps its own height.
+// The chart's layout names the tracker that takes a selection of several of its shapes.
+TEST_F(Vorel_drawing, ASelectionOfSeveralShapesGoesToTheChartsMultiTracker) {
+    ASSERT_TRUE(make_chart());
+    CDrawArea* area = control->GetDrawArea();
+    EXPECT_EQ(area->GetMultiTrackerId(), 576);
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    graphics->add_tracker_creator(576, []() -> CTracker* { return new CTracker(576); });
+    CShapeManager* manager = control->GetShapeManager();
+    const auto add_box = [&](RECT r) {
+        auto box = std::make_unique<CRectShape>(manager);
+        box->SetRect(r);
+        return manager->AddShape(std::move(box));
+    };
+    CShape* a = add_box(RECT{20, 20, 80, 60});
+    CShape* b = add_box(RECT{100, 20, 160, 60});
+    area->SelectShape(a);
+    area->SelectShape(b, true, true);
+    HitTestInfo info;
+    EXPECT_EQ(area->HitTest(160, 60, 0, 0, &info), b);
+    ASSERT_NE(info.tracker, nullptr);
+    EXPECT_EQ(info.tracker, graphics->get_tracker(576));
+    EXPECT_EQ(info.tracker->GetCurrShape(), b);
+    area->UnselectAll();
+}
+
 TEST_F(Vorel_drawing, TheLocationsFillTheWindowsHeightAndFollowAResize) {
     ASSERT_TRUE(make_drawing({{Vorel::EGS_LOG_SIZE_X_1, "43200"},
                               {Vorel::EGS_LOG_SIZE_Y_1, "self.Project.Cost"},
@@ -109,9 +137,8 @@ TEST_F(Vorel_drawing, TheLocationsFillTheWindowsHeightAndFollowAResize) {
 TEST_F(Vorel_drawing, TheViewFollowsTheBoundDateAndOnlyALayoutKeepsItInTheChartsRange) {
     ASSERT_TRUE(make_chart());
     ASSERT_TRUE(control->IsDateBound());
-    const charts::Time_scale& scale = control->GetTimeScale();
-    EXPECT_EQ(scale.start, chart_start);
-    EXPECT_EQ(left_edge(), scale.date_to_x(vq_date(2026, 3, 11))) << "ten days in";
+    EXPECT_EQ(control->GetChartManager()->GetStartDate(), chart_start);
+    EXPECT_EQ(left_edge(), x_of(vq_date(2026, 3, 11))) << "ten days in";
     EXPECT_EQ(left_edge(), 544);
 
     set_bound_date(vq_date(2026, 1, 1)); // before the chart's start
@@ -147,19 +174,19 @@ TEST_F(Vorel_drawing, AScrollMovesThePagesViewsAndTheDataOnlyWhenTheProjectIsSav
 
     // A move of 2.54 cm: 96 pixels to the right.
     control->Scroll(drawing_view::horizontal_bar_id, drawing_view::scroll_by_himetric, 2540);
-    const vq_date moved = control->GetTimeScale().x_to_date(640);
+    const vq_date moved = date_at(640);
     ASSERT_NE(moved, before);
     idle();
     EXPECT_EQ(left_edge(), 640);
-    EXPECT_EQ(axis_left(), axis.GetTimeScale().date_to_x(moved)) << "the axis follows";
+    EXPECT_EQ(axis_left(), x_of(axis.GetDrawArea(), moved)) << "the axis follows";
     EXPECT_EQ(bound_date(), before) << "the data stays as it was";
     EXPECT_FALSE(thread->has_open_transaction());
     EXPECT_EQ(thread->undo_steps(), steps);
 
     // A scroll of the axis moves the chart back.
-    axis.ScrollTo(axis.GetTimeScale().date_to_x(before), 0);
+    axis.ScrollTo(x_of(axis.GetDrawArea(), before), 0);
     idle();
-    EXPECT_EQ(left_edge(), control->GetTimeScale().date_to_x(axis.GetTimeScale().x_to_date(axis_left())));
+    EXPECT_EQ(left_edge(), x_of(date_at(axis.GetDrawArea(), axis_left())));
     EXPECT_NEAR(left_edge(), 544, 2) << "back where it was, to the axis's pixel";
     EXPECT_FALSE(thread->has_open_transaction());
 
@@ -213,7 +240,9 @@ TEST(Time_location_sensor_classes, EachIsFoundByNameAndAddsItsSensorsToTheEntity
 
 // The chart's template names its manager's type: a time-location manager takes the bound extent to the
 // drawing's pixels through its own calculation; a type that is no time-location chart makes no drawing.
-TEST_F(Vorel_drawing, TheTemplatesTimeLocationManagerConvertsTheExtentAndAnyOtherTypeMakesNoDrawing) {
+// The system repository with a chart template whose manager is a time-location one and one whose manager
+// is of another kind.
+void compile_vorel_templates() {
     std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs", std::ios::binary);
     std::stringstream system;
     system << in.rdbuf();
@@ -238,6 +267,10 @@ end
         << (errors.empty() ? "" : errors.front());
     RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new CMLShapeManager(g); },
                              "VorelProbePlainManager");
+}
+
+TEST_F(Vorel_drawing, TheTemplatesTimeLocationManagerConvertsTheExtentAndAnyOtherTypeMakesNoDrawing) {
+    ASSERT_NO_FATAL_FAILURE(compile_vorel_templates());
 
     ASSERT_TRUE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""},
                               {Vorel::EGS_LOG_START_X_1, "0"},
@@ -266,6 +299,49 @@ end
     control->SetDocument(&document);
     EXPECT_FALSE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelPlainChart\""}}));
     EXPECT_EQ(control->GetDrawArea(), nullptr);
+    EXPECT_EQ(control->GetShapeManager(), nullptr);
+}
+
+// Two charts of one sharing id draw on one time-location manager, set up once by the first; the manager
+// outlives the first chart for the second. A chart of another sharing id over a manager of another kind
+// makes no drawing.
+TEST_F(Vorel_drawing, ChartsOfOneSharingIdDrawOnOneTimeLocationManager) {
+    ASSERT_NO_FATAL_FAILURE(compile_vorel_templates());
+    ASSERT_TRUE(
+        make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""}, {Vorel::EDC_MANAGER_ID, "7001"}}));
+    auto* manager = dynamic_cast<CTimeLocShapeManager*>(control->GetShapeManager());
+    ASSERT_NE(manager, nullptr);
+    CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
+    EXPECT_EQ(graphics->GetShapeManager(7001), manager);
+
+    auto second = std::make_unique<Vorel>();
+    second->link(&server, 0, 0);
+    second->SetDocument(&document);
+    second->SensorSetExpression(Vorel::EDC_DATA_OBJECT, "self.Project");
+    second->SensorSetExpression(Vorel::EDC_TEMPLATE, "\"VorelProbeChart\"");
+    second->SensorSetExpression(Vorel::EDC_MANAGER_ID, "7001");
+    ASSERT_TRUE(second->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(host), 9));
+    ASSERT_TRUE(second->CreateDrawArea());
+    EXPECT_EQ(second->GetShapeManager(), manager);
+
+    // The first chart goes; the next one of the fixture's is over a manager of another kind.
+    control->DestroyWindow();
+    control = std::make_unique<Vorel>();
+    control->link(&server, 0, 0);
+    control->SetDocument(&document);
+    EXPECT_EQ(graphics->GetShapeManager(7001), manager) << "the second chart still holds it";
+    long x = 0, y = 0;
+    EXPECT_TRUE(TimeLoc2Draw(second->GetDrawArea(), chart_start, 0.0, x, y));
+    second->DestroyWindow();
+    second.reset();
+    EXPECT_EQ(graphics->GetShapeManager(7001), nullptr) << "the last chart let it go";
+
+    CShapeManager* plain = graphics->RegisterShapeManager(7002, std::make_unique<CMLShapeManager>(graphics));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(
+        make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelProbeChart\""}, {Vorel::EDC_MANAGER_ID, "7002"}}));
+    EXPECT_EQ(control->GetShapeManager(), nullptr);
+    graphics->DeleteShapeManRef(plain, true);
     EXPECT_EQ(control->GetShapeManager(), nullptr);
 }
 

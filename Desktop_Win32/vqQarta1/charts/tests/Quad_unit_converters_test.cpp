@@ -1,8 +1,13 @@
 #include "charts/Quad_unit_converters.h"
 
+#include "figura/CDrawArea.h"
+#include "figura/CMLShapeManager.h"
+#include "figura/CTimeLocShapeManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -190,6 +195,64 @@ TEST(QuadConverters, UserSheetSetsTheTimeAndLocationDensities) {
     EXPECT_EQ(p.x, 96);
     const CTimeLocPoint back = m.Draw2TimeLoc(p);
     EXPECT_NEAR(back.GetTime() - start, 2540, 1);
+
+    // Leaving the mode brings back the densities given; coming back, the sheet's.
+    m.SetDensities(1.0, 1.0, 4.0, 2.0);
+    EXPECT_FALSE(m.IsUserSheetMode());
+    m.SetUserSheetSizeMode(true);
+    EXPECT_DOUBLE_EQ(m.GetMinutesPerHimetric(), 1.0);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 0.05);
+    m.SetUserSheetSizeMode(false);
+    EXPECT_DOUBLE_EQ(m.GetMinutesPerHimetric(), 4.0);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 2.0);
+
+    // A recalculation follows the sheet; without force an unchanged one leaves the mapping as it was.
+    m.SetUserSheetSizeMode(true);
+    m.SetDateRange(start, start + 42000);
+    EXPECT_DOUBLE_EQ(m.GetMinutesPerHimetric(), 2.0);
+    const std::uint64_t stamp = m.GetMappingStamp();
+    m.RecalcTLDensities(false);
+    EXPECT_EQ(m.GetMappingStamp(), stamp);
+    m.RecalcTLDensities(true);
+    EXPECT_NE(m.GetMappingStamp(), stamp);
+}
+
+// Points of an area's time-location chart, at that area's zoom and mirrored on a reversed axis; an
+// area of another drawing answers nothing and leaves what it was given.
+TEST(QuadConverters, AreaPointsTakeTheAreasZoomAndTheManagersDirections) {
+    CTimeLocShapeManager m;
+    vq_date start;
+    start.SetData(1'000'000);
+    m.SetDateRange(start, start + 100000);
+    m.SetLocationRange(0.0, 1000.0);
+    m.SetDensities(1.0, 1.0, 1.0, 1.0); // a minute and a location per 0.01 mm
+    CWinArea area;
+    area.SetShapeManager(&m, true);
+    area.SetZoom(2.0f);
+    long x = 0, y = 0;
+    ASSERT_TRUE(TimeLoc2Draw(&area, start + 2540, 1270.0, x, y));
+    EXPECT_EQ(x, 192);
+    EXPECT_EQ(y, 96);
+    vq_date time;
+    double location = 0.0;
+    ASSERT_TRUE(Draw2TimeLoc(&area, 192, 96, time, location));
+    EXPECT_NEAR(time - start, 2540, 1);
+    EXPECT_NEAR(location, 1270.0, 10.0);
+
+    m.SetReversed(true, false);
+    ASSERT_TRUE(TimeLoc2Draw(&area, start + 2540, 0.0, x, y));
+    EXPECT_EQ(x, -192);
+    ASSERT_TRUE(Draw2TimeLoc(&area, -192, 0, time, location));
+    EXPECT_NEAR(time - start, 2540, 1);
+
+    CMLShapeManager plain;
+    CWinArea other;
+    other.SetShapeManager(&plain, true);
+    x = y = 7;
+    EXPECT_FALSE(TimeLoc2Draw(&other, start, 0.0, x, y));
+    EXPECT_FALSE(TimeLoc2Draw(nullptr, start, 0.0, x, y));
+    EXPECT_EQ(x, 7);
+    EXPECT_FALSE(Draw2TimeLoc(&other, 0, 0, time, location));
 }
 
 TEST(QuadConverters, DataPointsSplitIntoTheirOwnCoordinateTypes) {

@@ -3,6 +3,8 @@
 // the project's "Start" opens the chart's range.
 #pragma once
 
+#include "figura/CDrawArea.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -84,6 +86,21 @@ protected:
         return kernel::binding::to_variant(document.GetBasicInterpreter()->GetValue(name)).GetDate();
     }
     long left_edge() const { return control->GetDrawArea()->GetLogTopLeft().x; }
+    // The date at a logical x of a drawing and the x of a date, by its manager's conversions (the
+    // control's own drawing without an area named).
+    static vq_date date_at(const CDrawArea* area, long x) {
+        vq_date date;
+        double location = 0.0;
+        EXPECT_TRUE(Draw2TimeLoc(area, x, x, date, location));
+        return date;
+    }
+    static long x_of(const CDrawArea* area, vq_date date) {
+        long x = 0, y = 0;
+        EXPECT_TRUE(TimeLoc2Draw(area, date, 0.0, x, y));
+        return x;
+    }
+    vq_date date_at(long x) const { return date_at(control->GetDrawArea(), x); }
+    long x_of(vq_date date) const { return x_of(control->GetDrawArea(), date); }
 
     static HWND make_host() {
         static bool registered = false;

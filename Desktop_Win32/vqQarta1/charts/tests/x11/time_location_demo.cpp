@@ -7,6 +7,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "main/tests/x11/demo_repository.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
@@ -98,11 +99,14 @@ void draw_axis_weeks(CTimeAxisDrawingCtrl& axis) {
     CShapeManager* manager = axis.GetShapeManager();
     if (manager == nullptr)
         return;
-    const charts::Time_scale& scale = axis.GetTimeScale();
+    const auto x_of = [&axis](vq_date date) {
+        long x = 0, y = 0;
+        TimeLoc2Draw(axis.GetDrawArea(), date, 0.0, x, y);
+        return static_cast<LONG>(x);
+    };
     for (int week = 0; week * 7 < 31; ++week) {
         const vq_date monday = demo_start + week * 7 * vq_date::minutes_per_day;
-        const RECT r{static_cast<LONG>(scale.date_to_x(monday)), 0,
-                     static_cast<LONG>(scale.date_to_x(monday + 7 * vq_date::minutes_per_day)), 40};
+        const RECT r{x_of(monday), 0, x_of(monday + 7 * vq_date::minutes_per_day), 40};
         add_box(*manager, r, week % 2 == 0 ? RGB(0xF4, 0xF4, 0xE8) : RGB(0xE4, 0xEA, 0xF4),
                 monday.GetFormattedDate("MMM dd").c_str());
     }
@@ -113,12 +117,14 @@ void draw_chart_tasks(CVorelDrawingCtrl& chart) {
     CShapeManager* manager = chart.GetShapeManager();
     if (manager == nullptr)
         return;
-    const charts::Time_scale& scale = chart.GetTimeScale();
+    const auto x_of = [&chart](vq_date date) {
+        long x = 0, y = 0;
+        TimeLoc2Draw(chart.GetDrawArea(), date, 0.0, x, y);
+        return static_cast<LONG>(x);
+    };
     for (const Demo_task& t : demo_tasks) {
-        const RECT r{static_cast<LONG>(scale.date_to_x(demo_start + t.first_day * vq_date::minutes_per_day)),
-                     10 + t.row * 44,
-                     static_cast<LONG>(scale.date_to_x(demo_start + t.last_day * vq_date::minutes_per_day)),
-                     40 + t.row * 44};
+        const RECT r{x_of(demo_start + t.first_day * vq_date::minutes_per_day), 10 + t.row * 44,
+                     x_of(demo_start + t.last_day * vq_date::minutes_per_day), 40 + t.row * 44};
         add_box(*manager, r, t.colour, t.name);
     }
     manager->UpdateAllAreas(0, 0, nullptr);

@@ -43,10 +43,10 @@ TEST_P(TimeLocationOnDisplay, AClickOnTheAxisAndAScrollOfTheChartMoveBothToTheSa
     shot("03-chart-scrolled");
 
     // The axis kept the focus from the click: the right arrow pages both to the visible end date, as far as
-    // the drawings reach.
+    // the drawings reach; the end date lies at the same pixel of both.
     m_input->key("Right");
     const Top_window scrolled = *w;
-    w = wait_title("view 2026-03-27 left 451 452 ");
+    w = wait_title("view 2026-03-27 left 452 452 ");
     const std::optional<Top_window> now = look_again(m_session->display(), m_demo.pid(), scrolled.id);
     ASSERT_TRUE(w) << "the right arrow did not page forward: " << (now ? now->title : std::string("gone"));
     shot("04-paged");
