@@ -1593,11 +1593,14 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 m_links[end.link] = shape;
             }
             const qItem* link = qItem::from_handle(end.link);
-            thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalculationMode");
+            thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalcMode");
             const variant kind = kind_of.read(link);
             const variant lag = lag_of.read(link);
             const variant mode = mode_of.read(link);
-            const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str() : "";
+            // The kind as its text, or as its type's number (a script may give it either).
+            const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str()
+                                          : kind.GetType() == variant::vt_long ? std::to_string(kind.GetLong())
+                                                                               : std::string();
             shape->set_ends(end.from, end.to, CGanttLinkDo::kind_of(kind_text));
             shape->set_lag(
                 lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,

@@ -192,6 +192,7 @@ protected:
         link_type->add_property("Successor", variant::vt_item);
         link_type->add_property("Kind", variant::vt_string);
         link_type->add_property("Lag", variant::vt_span);
+        link_type->add_property("CalcMode", variant::vt_long);
         return link_type;
     }
 

@@ -1143,6 +1143,37 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     shape = m->find_link(ab->get_handle());
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->route_ends().c.x, m->axis().at(vq_date(2027, 1, 11) + 17 * 60));
+    // The link's calculation mode: 8 and 9 draw no lag; any other draws it.
+    for (const long mode : {8L, 9L, 0L}) {
+        ab->SetProperty(thread, "CalcMode", variant(mode));
+        paint();
+        shape = m->find_link(ab->get_handle());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->calculation_mode(), mode);
+        EXPECT_EQ(shape->route_ends().c.x == shape->route_ends().a.x, mode != 0) << mode;
+    }
+    // A kind given by its type's number; the link answers its type.
+    struct Kind_case {
+        variant kind;
+        CGanttLinkDo::Kind want;
+        LONG a_x;
+    } kinds[] = {
+        {variant("5"), CGanttLinkDo::start_start_at_rows, ra.left},
+        {variant("2"), CGanttLinkDo::start_finish, ra.left},
+        {variant("FF"), CGanttLinkDo::finish_finish, ra.right},
+        {variant("FS"), CGanttLinkDo::finish_start, ra.right},
+    };
+    for (const Kind_case& k : kinds) {
+        ab->SetProperty(thread, "Kind", k.kind);
+        paint();
+        CGanttLinkDo* typed = m->find_link(ab->get_handle());
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->kind(), k.want) << k.want;
+        variant type;
+        ASSERT_TRUE(typed->getProperty(gantt_property::link_type, type, nullptr, nullptr));
+        EXPECT_EQ(type.GetLong(), static_cast<long>(k.want));
+        EXPECT_EQ(typed->route_ends().a.x, k.a_x) << k.want;
+    }
 
     // The link template's tip tells of the link under the mouse.
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
@@ -1393,7 +1424,13 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
             table.on_capture_lost();
         if (k.give_up != no) {
             EXPECT_EQ(shape->tracked_end(), 0) << k.what;
-            EXPECT_TRUE(shape->get_link_drag_points().empty()) << k.what;
+            // The line is the route again, the moved end back on its bar.
+            const std::vector<POINT> back = shape->get_link_drag_points();
+            ASSERT_EQ(back.size(), 3u) << k.what;
+            const POINT end = k.start ? shape->route_ends().a : shape->route_ends().b;
+            EXPECT_EQ((k.start ? back.front() : back.back()).x, end.x) << k.what;
+            EXPECT_EQ(end.x, handle.x) << k.what;
+            EXPECT_EQ(end.y, handle.y) << k.what;
         }
         table.on_left_button_up(k.release);
         EXPECT_EQ(m->active_tool(), nullptr) << k.what;
