@@ -1599,8 +1599,9 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             const variant mode = mode_of.read(link);
             // The kind as its text, or as its type's number (a script may give it either).
             const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str()
-                                          : kind.GetType() == variant::vt_long ? std::to_string(kind.GetLong())
-                                                                               : std::string();
+                                          : kind.GetType() == variant::vt_long
+                                              ? std::to_string(kind.GetLong())
+                                              : std::string();
             shape->set_ends(end.from, end.to, CGanttLinkDo::kind_of(kind_text));
             shape->set_lag(
                 lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,

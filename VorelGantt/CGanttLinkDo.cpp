@@ -16,10 +16,10 @@
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
-#include <new>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -279,7 +279,9 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         b = turned(m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point), across);
     // An end whose task is not shown stands at its date, across as its side tells.
     // By location an end stands at its side's chainage (the end of the bar the kind names).
-    const auto along = [&](vq_date d, LONG fallback) { return d.IsNull() ? fallback : device_along(d, across); };
+    const auto along = [&](vq_date d, LONG fallback) {
+        return d.IsNull() ? fallback : device_along(d, across);
+    };
     const auto along_side = [&](const Side& side, bool at_start, LONG fallback) {
         if (axis.by_location)
             return static_cast<LONG>(axis.at_location(at_start ? std::min(side.start_location, side.end_location)
@@ -351,8 +353,10 @@ double CGanttLinkDo::GetStartRowPos() const {
     const long ps = from->GetRowPos(), xs = from->GetRowExtent();
     CGanttTaskDo* to = GetEndTask();
     if (GetDrawerKind() == centred_drawer_kind) {
-        if (m_kind != start_start_at_rows)
-            return static_cast<double>(ps + xs / 2); // halves truncated, as the rows are laid
+        if (m_kind != start_start_at_rows) {
+            const long middle = ps + xs / 2; // halves truncated, as the rows are laid
+            return static_cast<double>(middle);
+        }
         return static_cast<double>(to && ps < to->GetRowPos() ? ps + xs : ps);
     }
     if (!to)
@@ -367,8 +371,10 @@ double CGanttLinkDo::GetEndRowPos() const {
     const long pe = to->GetRowPos(), xe = to->GetRowExtent();
     CGanttTaskDo* from = GetStartTask();
     if (GetDrawerKind() == centred_drawer_kind) {
-        if (m_kind != start_start_at_rows)
-            return static_cast<double>(pe + xe / 2);
+        if (m_kind != start_start_at_rows) {
+            const long middle = pe + xe / 2;
+            return static_cast<double>(middle);
+        }
         return static_cast<double>(from && from->GetRowPos() >= pe ? pe + xe : pe);
     }
     if (!from)

@@ -1,7 +1,7 @@
 #include "VorelGantt/CGanttRowGridDo.h"
 
-#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_chart.h"
 
 #include "figura/Graphics_container.h"
@@ -39,7 +39,8 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
         const long style = tree_row ? tree.RowStyleId(*tree_row) : 0;
         CGanttRowPresentation* presentation = chart->GetRowPresentation(style, false);
         const Gantt_row_presentation look = presentation ? presentation->Look() : Gantt_row_presentation{};
-        b = side_by_side ? RECT{row.start, e.top, row.end, e.bottom} : RECT{e.left, row.start, e.right, row.end};
+        b = side_by_side ? RECT{row.start, e.top, row.end, e.bottom}
+                         : RECT{e.left, row.start, e.right, row.end};
         banded = true;
         // The presentation's pen; one that names none is a plain black line.
         if (look.has_pen)

@@ -202,7 +202,8 @@ TEST_F(Gantt_page_links, ALinkPlacedByItsToolIsDraggedFromWhereTheToolPutItsEnd)
         POINT want;
     };
     // In this order: the tool's placing counts for the one drag after it only.
-    for (const Case& c : {Case{"placed by the tool", true, put}, Case{"then a drag of its own", false, e.a}}) {
+    for (const Case& c :
+         {Case{"placed by the tool", true, put}, Case{"then a drag of its own", false, e.a}}) {
         link->adapter().set_initial_tracking_position_for_link_start(put); // where the tool put it
         link->adapter().end_tracking();
         if (c.placed) {
@@ -313,7 +314,9 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
         const long mid = t->GetRowPos() + t->GetRowExtent() / 2;
         return static_cast<double>(mid);
     };
-    const auto far_edge = [](CGanttTaskDo* t) { return static_cast<double>(t->GetRowPos() + t->GetRowExtent()); };
+    const auto far_edge = [](CGanttTaskDo* t) {
+        return static_cast<double>(t->GetRowPos() + t->GetRowExtent());
+    };
     const auto near_edge = [](CGanttTaskDo* t) { return static_cast<double>(t->GetRowPos()); };
     constexpr long centred = CGanttLinkDo::centred_drawer_kind;
     const CGanttLinkDo::Kind fs = CGanttLinkDo::finish_start, at_rows = CGanttLinkDo::start_start_at_rows;

@@ -2,6 +2,7 @@
 
 #include "figura/CShape.h"
 #include "figura/graphics_containers.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>

@@ -167,7 +167,13 @@ constexpr long link_zone_of_end(long nearer_end) noexcept {
 // bit 0 (it enters its end task's finish); type 5 joins the two starts too, its ends standing at the
 // facing edges of their rows. The project keeps it as text ("SS", "SF", "FS", "FF") or as its number.
 namespace gantt_link_type {
-enum : long { start_start = 1, start_finish = 2, finish_start = 3, finish_finish = 4, start_start_at_rows = 5 };
+enum : long {
+    start_start = 1,
+    start_finish = 2,
+    finish_start = 3,
+    finish_finish = 4,
+    start_start_at_rows = 5
+};
 // The type of a kind text in any case, or of its number ("1" to "5"); 0 for a text that names none.
 constexpr long of_kind(std::string_view kind) noexcept {
     if (kind.size() == 1)
