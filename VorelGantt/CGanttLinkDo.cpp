@@ -405,7 +405,8 @@ void CGanttLinkDo::GetLocationValues(variant& start, variant& end) const {
 }
 
 void CGanttLinkDo::FillRoutePolygon(std::vector<POINT>& points) const {
-    points.assign({m_ends.a, m_ends.a, m_ends.b, m_ends.b});
+    const Ends& e = route_ends();
+    points.assign({e.a, e.a, e.b, e.b});
     const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
     const LONG h = static_cast<LONG>(m ? m->convHimetric2DP(125.0) : ::convHimetric2DP(125L));
     const bool along_x = !m || !m->axis().across;
