@@ -1152,6 +1152,28 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
         EXPECT_EQ(shape->calculation_mode(), mode);
         EXPECT_EQ(shape->route_ends().c.x == shape->route_ends().a.x, mode != 0) << mode;
     }
+    // The link's own calendar, every day of the week from 8:00 to 17:00: six working days from A's finish
+    // end on Saturday evening.
+    qType* calendar_type = qEngine_resources::instance().create_type(0x40400229, "LinkCalendar");
+    for (const char* n : {"WorkingDays", "WorkdayStart", "WorkdayEnd"})
+        calendar_type->add_property(n, variant::vt_long);
+    qItem* every_day = qEngine_resources::instance().create_item(thread, calendar_type);
+    every_day->SetProperty(thread, "WorkingDays", variant(0x7FL));
+    every_day->SetProperty(thread, "WorkdayStart", variant(8L * 60));
+    every_day->SetProperty(thread, "WorkdayEnd", variant(17L * 60));
+    ab->SetProperty(thread, "Lag", variant(date_time_span(6 * 540)));
+    ab->SetProperty(thread, "Calendar", variant(every_day));
+    paint();
+    shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    CCalendarCalculator week_round(false);
+    ASSERT_TRUE(week_round.InitCalendarCalculatorFromOldCalendar(every_day));
+    const vq_date on_saturday = CXBreaksNew(week_round).GetAreaEnd(vq_date(2027, 1, 11), 6 * 540);
+    EXPECT_EQ(on_saturday, vq_date(2027, 1, 16) + 17 * 60);
+    EXPECT_EQ(shape->route_ends().c.x, m->axis().at(on_saturday));
+    ab->SetProperty(thread, "Calendar", variant());
+    ab->SetProperty(thread, "Lag", variant(date_time_span(540)));
+
     // A kind given by its type's number; the link answers its type.
     struct Kind_case {
         variant kind;
