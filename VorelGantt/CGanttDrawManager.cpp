@@ -2446,7 +2446,8 @@ const CCalendarCalculator* CGanttDrawManager::link_calendar(const qItem* link) {
 void CGanttDrawManager::route_link(CGanttLinkDo& link) {
     const CGanttTaskDo* a = find_task(link.predecessor());
     const CGanttTaskDo* b = find_task(link.successor());
-    const CCalendarCalculator* calendar = link_calendar(link.get_item() ? qItem::from_handle(link.get_item()) : nullptr);
+    const CCalendarCalculator* calendar =
+        link_calendar(link.get_item() ? qItem::from_handle(link.get_item()) : nullptr);
     if (a && b)
         link.place(*a, *b, m_axis, calendar);
     else // an end not shown stands where its side last told, out of the rows in view as they were
