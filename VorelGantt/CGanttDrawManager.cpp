@@ -1593,17 +1593,21 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 m_links[end.link] = shape;
             }
             const qItem* link = qItem::from_handle(end.link);
-            thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalculationMode");
+            thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalcMode");
             const variant kind = kind_of.read(link);
             const variant lag = lag_of.read(link);
             const variant mode = mode_of.read(link);
-            const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str() : "";
+            // The kind as its text, or as its type's number (a script may give it either).
+            const std::string kind_text = kind.GetType() == variant::vt_string ? kind.GetString().str()
+                                          : kind.GetType() == variant::vt_long
+                                              ? std::to_string(kind.GetLong())
+                                              : std::string();
             shape->set_ends(end.from, end.to, CGanttLinkDo::kind_of(kind_text));
             shape->set_lag(
                 lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
                 mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0);
             shape->set_selected(end.link == m_nSelectedLink);
-            const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
+            const CCalendarCalculator* calendar = link_calendar(link);
             if (a && b)
                 shape->place(*a, *b, m_axis, calendar);
             else
@@ -2418,10 +2422,32 @@ void CGanttDrawManager::notify_links(const CGanttTaskDo& task) {
         redraw();
 }
 
+const CCalendarCalculator* CGanttDrawManager::link_calendar(const qItem* link) {
+    const CCalendarCalculator* chart_calendar = m_calendar ? &m_calendar->calendar() : nullptr;
+    thread_local kernel::Property_reader calendar_of("Calendar");
+    const variant v = link && !link->is_deleted() ? calendar_of.read(link) : variant();
+    qItem* calendar = v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
+    if (!calendar || calendar->is_deleted())
+        return chart_calendar;
+    const std::uint64_t stamp = kernel::current_change_stamp();
+    if (stamp != m_link_calendars_stamp) {
+        m_link_calendars.clear();
+        m_link_calendars_stamp = stamp;
+    }
+    auto [it, made] = m_link_calendars.try_emplace(calendar->get_handle());
+    if (made) {
+        it->second = std::make_unique<CCalendarCalculator>(false);
+        if (!it->second->InitCalendarCalculatorFromOldCalendar(calendar))
+            it->second->Init(Calendar_definition{});
+    }
+    return it->second.get();
+}
+
 void CGanttDrawManager::route_link(CGanttLinkDo& link) {
     const CGanttTaskDo* a = find_task(link.predecessor());
     const CGanttTaskDo* b = find_task(link.successor());
-    const CCalendarCalculator* calendar = m_calendar ? &m_calendar->calendar() : nullptr;
+    const CCalendarCalculator* calendar =
+        link_calendar(link.get_item() ? qItem::from_handle(link.get_item()) : nullptr);
     if (a && b)
         link.place(*a, *b, m_axis, calendar);
     else // an end not shown stands where its side last told, out of the rows in view as they were

@@ -19,6 +19,7 @@
 #include "figura/TaskStepContainer.h"
 #include "mfc/afx_templ.h"
 #include "vqcore/vq_date.h"
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/fit_binding.h"
 
 #include <array>
@@ -444,6 +445,8 @@ public:
     void notify_links(const CGanttTaskDo& task);
     // Routes a link again between its two tasks as they stand (nothing while one is not shown).
     void route_link(CGanttLinkDo& link);
+    // The calendar a link's lag counts over: its own ("Calendar"), else the chart's.
+    const CCalendarCalculator* link_calendar(const qItem* link);
     // A link's end moved under a drag: the link is routed and drawn again.
     void link_moved();
     // The selected link (its item, 0 none): it shows handles on its ends, which the relink tools
@@ -797,6 +800,9 @@ private:
     // kind without one the library's pinned rectangle.
     std::unique_ptr<CShape> make_registered_shape(long kind);
     CCalendarDo* m_calendar = nullptr;          // a shape of the manager
+    // The links' own calendars, by calendar item, read again after a change of the data.
+    std::unordered_map<kernel::handle_t, std::unique_ptr<CCalendarCalculator>> m_link_calendars;
+    std::uint64_t m_link_calendars_stamp = 0;
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
     CGanttChart* m_chart = nullptr;             // not owned

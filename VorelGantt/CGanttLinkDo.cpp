@@ -16,11 +16,12 @@
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
-#include <new>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -78,17 +79,8 @@ void CGanttLinkDo::install_adapter_for_mode() {
 }
 
 CGanttLinkDo::Kind CGanttLinkDo::kind_of(std::string_view text) noexcept {
-    if (text.size() != 2)
-        return finish_start;
-    const char a = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    const char b = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
-    if (a == 'S' && b == 'S')
-        return start_start;
-    if (a == 'F' && b == 'F')
-        return finish_finish;
-    if (a == 'S' && b == 'F')
-        return start_finish;
-    return finish_start;
+    const long type = gantt_link_type::of_kind(text);
+    return type == 0 ? finish_start : static_cast<Kind>(type);
 }
 
 CGanttLinkDo::Ends CGanttLinkDo::ends(Kind kind, const RECT& from_, bool from_milestone, const RECT& to_,
@@ -146,6 +138,10 @@ void CGanttLinkDo::set_item(std::uint32_t nItem) {
     m_nItem = nItem;
     qItem* item = nItem ? qItem::from_handle(nItem) : nullptr;
     SetDocumentItem(item && !item->is_deleted() ? item : nullptr);
+}
+
+void CGanttLinkDo::SetDocumentItem(qItem* pItem) {
+    CEntityDrawObject::SetDocumentItem(pItem);
     SetZOrder(2000); // kept for the link's copies; it lies over the bars by its own order
 }
 
@@ -222,6 +218,7 @@ LONG CGanttLinkDo::place_hidden(Side& side, bool start_side, LONG other, long ot
 void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const Side& from_side,
                          const Side& to_side, const Band& band, const vorel_gantt::Time_axis& axis,
                          const CCalendarCalculator* calendar) {
+    m_route_valid = true;
     const bool across = axis.across;
     const long moved = m_adapter->tracked();
     // What the manager knows of each side; the span last seen stays the link's own.
@@ -248,8 +245,15 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
     // Worked out along x (time) and y (rows); a transposed column swaps them.
     const auto seen = [&](Side& side, const CGanttTaskDo& task) {
         const RECT r = turned(task.GetRect(), across);
-        side.first = r.top;
-        side.last = r.bottom;
+        // The rows the bar covers, as the bar tells them (device units: the rows are laid in pixels).
+        variant first, last;
+        auto& asked = const_cast<CGanttTaskDo&>(task);
+        side.first = asked.getProperty(gantt_property::row_top, first, nullptr, nullptr)
+                         ? static_cast<LONG>(first.ToLong())
+                         : r.top;
+        side.last = asked.getProperty(gantt_property::row_bottom, last, nullptr, nullptr)
+                        ? static_cast<LONG>(last.ToLong())
+                        : r.bottom;
         side.captured = true;
         side.start = task.data().start;
         side.end = task.data().end;
@@ -275,7 +279,9 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         b = turned(m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point), across);
     // An end whose task is not shown stands at its date, across as its side tells.
     // By location an end stands at its side's chainage (the end of the bar the kind names).
-    const auto along = [&](vq_date d, LONG fallback) { return d.IsNull() ? fallback : axis.at(d); };
+    const auto along = [&](vq_date d, LONG fallback) {
+        return d.IsNull() ? fallback : device_along(d, across);
+    };
     const auto along_side = [&](const Side& side, bool at_start, LONG fallback) {
         if (axis.by_location)
             return static_cast<LONG>(axis.at_location(at_start ? std::min(side.start_location, side.end_location)
@@ -290,18 +296,44 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
         b.x = along_side(m_to_side, enters_start(m_kind), a.x);
         tb = place_hidden(m_to_side, false, a.y, m_from_side.index, band, moved != 0, b.y);
     }
-    if (!moved)
+    if (!moved) {
         to_facing_edges(a, b, ta, tb);
+        // Which end stands where its task's data put it (not on a bar).
+        m_route_flags &= ~(start_from_data | end_from_data);
+        if (!from)
+            m_route_flags |= start_from_data;
+        if (!to)
+            m_route_flags |= end_from_data;
+    }
     POINT c = a;
-    if (!moved && m_lag != 0 && !axis.by_location) { // a lag is time: none along chainages
+    if (m_lag != 0 && !axis.by_location) { // a lag is time: none along chainages
         const vq_date at =
             lag_at(m_from_side.start, m_from_side.end, m_to_side.start, m_to_side.end, calendar);
         if (!at.IsNull())
-            c.x = axis.at(at);
+            c.x = device_along(at, across);
     }
     m_ends = Ends{turned(a, across), turned(b, across), turned(c, across)};
     m_adapter->SetStandardPosition(m_ends.a, m_ends.c, m_ends.b);
     set_route(route(m_ends, leaves_start(m_kind), across));
+}
+
+LONG CGanttLinkDo::device_along(vq_date date, bool across) const {
+    // A point of the link's own calculation, taken for the moment: the date as the chart places it.
+    CMultiLayerCalcManager* manager = GetCalcManager();
+    if (!manager)
+        manager = dynamic_cast<CGanttDrawManager*>(GetShapeManager());
+    CMultiLayerCalcObject point(GetSourceKind(), manager);
+    point.SetDataLayer(GetDataLayer());
+    point.SetCalcFlags(~0L, false);
+    point.SetCalcFlags(GetCalcFlags(), true);
+    std::unique_ptr<CGTLPoint> at = CGTLPoint_cache::instance().take(0);
+    at->SetPoint(date, 0.0);
+    point.Add(*at);
+    CGTLPoint_cache::instance().give_back(std::move(at));
+    point.Invalidate();
+    const CGPContainer* device = point.GetCorrectContainer(calc_layer::logical);
+    const CGPoint* p = device ? device->GetGPByPos(0) : nullptr;
+    return p ? static_cast<LONG>(across ? p->y : p->x) : 0;
 }
 
 CGanttTaskDo* CGanttLinkDo::GetStartTask() const noexcept {
@@ -319,11 +351,14 @@ double CGanttLinkDo::GetStartRowPos() const {
     if (!from)
         return 0.0;
     const long ps = from->GetRowPos(), xs = from->GetRowExtent();
-    if (GetDrawerKind() == centred_drawer_kind) {
-        const long middle = ps + xs / 2; // halves truncated, as the rows are laid
-        return static_cast<double>(middle);
-    }
     CGanttTaskDo* to = GetEndTask();
+    if (GetDrawerKind() == centred_drawer_kind) {
+        if (m_kind != start_start_at_rows) {
+            const long middle = ps + xs / 2; // halves truncated, as the rows are laid
+            return static_cast<double>(middle);
+        }
+        return static_cast<double>(to && ps < to->GetRowPos() ? ps + xs : ps);
+    }
     if (!to)
         return static_cast<double>(ps);
     return static_cast<double>(ps <= to->GetRowPos() ? ps + xs : ps);
@@ -334,11 +369,14 @@ double CGanttLinkDo::GetEndRowPos() const {
     if (!to)
         return 0.0;
     const long pe = to->GetRowPos(), xe = to->GetRowExtent();
-    if (GetDrawerKind() == centred_drawer_kind) {
-        const long middle = pe + xe / 2;
-        return static_cast<double>(middle);
-    }
     CGanttTaskDo* from = GetStartTask();
+    if (GetDrawerKind() == centred_drawer_kind) {
+        if (m_kind != start_start_at_rows) {
+            const long middle = pe + xe / 2;
+            return static_cast<double>(middle);
+        }
+        return static_cast<double>(from && from->GetRowPos() >= pe ? pe + xe : pe);
+    }
     if (!from)
         return static_cast<double>(pe);
     return static_cast<double>(from->GetRowPos() >= pe ? pe + xe : pe);
@@ -367,7 +405,8 @@ void CGanttLinkDo::GetLocationValues(variant& start, variant& end) const {
 }
 
 void CGanttLinkDo::FillRoutePolygon(std::vector<POINT>& points) const {
-    points.assign({m_ends.a, m_ends.a, m_ends.b, m_ends.b});
+    const Ends& e = route_ends();
+    points.assign({e.a, e.a, e.b, e.b});
     const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
     const LONG h = static_cast<LONG>(m ? m->convHimetric2DP(125.0) : ::convHimetric2DP(125L));
     const bool along_x = !m || !m->axis().across;
@@ -441,11 +480,8 @@ void CGanttLinkDo::tell_manager() {
 }
 
 std::vector<POINT> CGanttLinkDo::get_link_drag_points() const {
-    if (!m_adapter->tracked())
-        return {};
-    return {m_adapter->GetPoint(CTimeGanttLinkAdapter::start_point),
-            m_adapter->GetPoint(CTimeGanttLinkAdapter::middle_point),
-            m_adapter->GetPoint(CTimeGanttLinkAdapter::end_point)};
+    const Ends& e = route_ends();
+    return {e.a, e.c, e.b};
 }
 
 Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
@@ -454,28 +490,75 @@ Graphics_pen CGanttLinkDo::get_link_drag_pen() const {
 }
 
 void CGanttLinkDo::ReadData() {
+    InvalidateRoute();
+}
+
+void CGanttLinkDo::RecalcRoute(const CDrawArea*) {
+    m_route_valid = true; // also without a manager to route it: the last points stand
     if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
         m->route_link(*this);
 }
 
+void CGanttLinkDo::ensure_route() const {
+    // The route is a cache of what the bars say; working it out changes nothing a caller sees.
+    if (!m_route_valid)
+        const_cast<CGanttLinkDo*>(this)->RecalcRoute(nullptr);
+}
+
+RECT CGanttLinkDo::GetRect(const CDrawArea* pArea, long nFlag) const {
+    ensure_route();
+    // An end placed from its task's data that has come into the rows in view is placed again.
+    const auto across_of = [&](POINT p) { return axis_across() ? p.x : p.y; };
+    for (const auto& [flag, end] : {std::pair{start_from_data, &Ends::a}, std::pair{end_from_data, &Ends::b}})
+        if ((m_route_flags & flag) && !m_hidden && m_band.holds(across_of(m_ends.*end))) {
+            const_cast<CGanttLinkDo*>(this)->InvalidateRoute();
+            ensure_route();
+        }
+    return CEntityDrawObject::GetRect(pArea, nFlag);
+}
+
+bool CGanttLinkDo::axis_across() const noexcept {
+    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
+    return m && m->axis().across;
+}
+
 bool CGanttLinkDo::CanBeDrawn(const CDrawArea* pArea) const {
+    ensure_route();
     const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
     const bool shown = !m_hidden && (!m || m->settings().links);
-    return (shown || m_adapter->tracked() != 0) && CEntityDrawObject::CanBeDrawn(pArea);
+    return (shown || m_tracking || m_adapter->tracked() != 0) && CEntityDrawObject::CanBeDrawn(pArea);
+}
+
+void CGanttLinkDo::SetVisibilityFlag(bool bVisible) {
+    CEntityDrawObject::SetVisibilityFlag(bVisible);
+    SetShapeFlags(shape_flags::hidden, true);
 }
 
 bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
     switch (nCode) {
     case gantt_event::link_follow:
-    case shape_event::view_moved:
+    case shape_event::view_moved: {
+        // The place it leaves is taken before the route is worked out again, so both are drawn.
+        CShapeUpdateInfo update(this, true, true);
+        InvalidateRoute();
+        update.Update(false);
+        InvalidateRoute();
+        return true;
+    }
+    case placed_event:
+        m_tracking = true;
+        m_tool_placed = true;
+        return true;
     case read_data_event:
     case gantt_event::wake: // a link binds no values of its own: woken, it reads its data again
         ReadData();
         return true;
-    case gantt_event::sleep:
+    case gantt_event::sleep: {
         // Its place is drawn again without it.
-        RedrawShape();
+        CShapeUpdateInfo update(this, true, true);
+        update.Update(false);
         return true;
+    }
     default:
         break;
     }
@@ -488,13 +571,20 @@ bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
     return OnEndTracking(m_adapter->tracked(), nullptr);
 }
 
-bool CGanttLinkDo::OnBeginTracking(long nKind, CDrawArea*) {
-    if (nKind == CTimeGanttLinkAdapter::start_handle)
-        m_adapter->set_initial_tracking_position_for_link_start(m_ends.a);
-    else if (nKind == CTimeGanttLinkAdapter::end_handle)
-        m_adapter->set_initial_tracking_position_for_link_end(m_ends.b);
-    else
+bool CGanttLinkDo::OnBeginTracking(long nKind, CDrawArea* pArea) {
+    CEntityDrawObject::OnBeginTracking(nKind, pArea);
+    m_tracking = true;
+    const bool placed = std::exchange(m_tool_placed, false);
+    const bool end = nKind == CTimeGanttLinkAdapter::end_handle;
+    if (nKind != CTimeGanttLinkAdapter::start_handle && !end)
         return false;
+    if (placed) // the tool that made the link put the end where the drag begins
+        m_adapter->begin_tracking_where_placed(nKind);
+    else if (end)
+        m_adapter->set_initial_tracking_position_for_link_end(route_ends().b);
+    else
+        m_adapter->set_initial_tracking_position_for_link_start(route_ends().a);
+    InvalidateRoute();
     return true;
 }
 
@@ -502,29 +592,25 @@ bool CGanttLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea*) {
     if (!m_adapter->tracked() || nHitCode != m_adapter->tracked())
         return false;
     m_adapter->MoveOnDistance(nHitCode, dx, dy);
+    InvalidateRoute();
     tell_manager();
     return true;
 }
 
-bool CGanttLinkDo::OnEndTracking(long, CDrawArea*) {
-    if (!m_adapter->tracked())
-        return false;
-    m_adapter->end_tracking();
-    tell_manager();
-    return true;
+bool CGanttLinkDo::OnEndTracking(long nKind, CDrawArea* pArea) {
+    m_tracking = false;
+    const bool dragged = m_adapter->tracked() != 0;
+    if (dragged) {
+        m_adapter->end_tracking();
+        InvalidateRoute(); // the ends go back onto their bars
+        tell_manager();
+    }
+    CEntityDrawObject::OnEndTracking(nKind, pArea);
+    return dragged;
 }
 
 const char* CGanttLinkDo::kind_name(Kind kind) noexcept {
-    switch (kind) {
-    case start_start:
-        return "SS";
-    case finish_finish:
-        return "FF";
-    case start_finish:
-        return "SF";
-    default:
-        return "FS";
-    }
+    return kind == start_start_at_rows ? "5" : gantt_link_type::kind_of(kind);
 }
 
 CGanttLinkDo::Kind CGanttLinkDo::kind_with(Kind kind, bool start_moved, bool at_start) noexcept {
@@ -553,13 +639,13 @@ bool CGanttLinkDo::getProperty(long nId, variant& out, const POINT* pPoint, CDra
         out = variant(1L);
         return true;
     case gantt_property::link_tracked:
-        out = variant(static_cast<long>(m_adapter->tracked() != 0));
+        out = variant(static_cast<long>(m_tracking));
         return true;
     case gantt_property::link_start_moved:
         out = variant(static_cast<long>(m_adapter->tracked() == CTimeGanttLinkAdapter::start_handle));
         return true;
     case gantt_property::link_type:
-        out = variant(gantt_link_type::of_kind(kind_name(m_kind)));
+        out = variant(static_cast<long>(m_kind));
         return true;
     case gantt_property::link_type_target:
         out = variant(type_target().c_str());

@@ -16,6 +16,7 @@
 
 #include "figura/CEntityDrawObject.h"
 #include "figura/Link_between_windows.h"
+#include "figura/gantt_codes.h"
 
 #include "vqcore/vq_date.h"
 
@@ -35,8 +36,15 @@ struct Time_axis;
 class CGanttLinkDo : public CEntityDrawObject, public Link_between_windows_interface {
 public:
     static constexpr long object_kind = 62;
-    // Kinds: finish to start, start to start, finish to finish, start to finish.
-    enum Kind : int { finish_start = 1, start_start = 2, finish_finish = 3, start_finish = 4 };
+    // Kinds by their type numbers (`gantt_link_type`): start to start, start to finish, finish to
+    // start, finish to finish, and start to start with the ends at the facing edges of their rows.
+    enum Kind : int {
+        start_start = 1,
+        start_finish = 2,
+        finish_start = 3,
+        finish_finish = 4,
+        start_start_at_rows = 5
+    };
 
     CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager);
     ~CGanttLinkDo() override;
@@ -44,7 +52,8 @@ public:
     static constexpr long own_z_order = -3000;
     long GetZOrder() const noexcept override { return own_z_order; }
 
-    // "FS", "SS", "FF", "SF" in any case; anything else is finish to start.
+    // "FS", "SS", "FF", "SF" in any case, or a type's number ("1" to "5"); anything else is finish
+    // to start.
     static Kind kind_of(std::string_view text) noexcept;
     static const char* kind_name(Kind kind) noexcept;
     // The kind once one end moves to the start (`at_start`) or the finish of another task; the other
@@ -54,8 +63,8 @@ public:
     std::string type_target() const;
     // Whether the kind leaves the predecessor from its start (its leading edge), and enters the
     // successor at its start.
-    static bool leaves_start(Kind kind) noexcept { return kind == start_start || kind == start_finish; }
-    static bool enters_start(Kind kind) noexcept { return kind == start_start || kind == finish_start; }
+    static bool leaves_start(Kind kind) noexcept { return gantt_link_type::leaves_start(kind); }
+    static bool enters_start(Kind kind) noexcept { return gantt_link_type::enters_start(kind); }
 
     // The three points of a route: A on the predecessor, B on the successor, C the lag point on A's
     // line across the rows (A itself without a lag).
@@ -89,6 +98,8 @@ public:
     std::uint32_t get_item() const noexcept { return m_nItem; }
     // The link item the shape draws (its document item too, which the program's tools read).
     void set_item(std::uint32_t nItem);
+    // A link given its item is ordered 2000 among its copies (over the bars by its own order).
+    void SetDocumentItem(qItem* pItem) override;
     std::uint32_t predecessor() const noexcept { return m_nFrom; }
     std::uint32_t successor() const noexcept { return m_nTo; }
     Kind kind() const noexcept { return m_kind; }
@@ -184,23 +195,50 @@ public:
     // The end a drag moves (20 the start, 22 the finish), 0 when none.
     long tracked_end() const noexcept { return m_adapter->tracked(); }
     // Events besides the Gantt ones: read the data again (its tasks and their places: routed again
-    // from the bars as they stand).
+    // from the bars as they stand, at the next look at the route), and the tool that made the link has
+    // placed its dragged end (the drag then begins where the tool put it).
     static constexpr long read_data_event = 4000;
+    static constexpr long placed_event = 2000;
     bool OnEvent(long nCode, long a, long b) override;
+    // The route is worked out again at the next look at it (drawing, its rectangle, its ends).
     void ReadData() override;
+    void Reload() { ReadData(); }
+    void InvalidateRoute() noexcept { m_route_valid = false; }
+    bool is_route_valid() const noexcept { return m_route_valid; }
+    // Routes the link from its bars as they stand now (the manager's chart, its band of rows).
+    void RecalcRoute(const CDrawArea* pArea);
     // Drawn while the chart shows links and the link has a task shown, or while an end is dragged.
     bool CanBeDrawn(const CDrawArea* pArea) const override;
-    // While an end is dragged: the route's start, lag point and end as they stand (the dragged end
-    // under the mouse), in the links' colour; nothing otherwise.
+    // Shown or hidden by a visibility switch, the link sets the library's hidden flag with it (it is
+    // drawn again once that flag is cleared).
+    void SetVisibilityFlag(bool bVisible) override;
+    // The route's start, lag point and end as they stand (while an end is dragged, that end under the
+    // mouse), in the links' colour; the chart draws again where the link lies once a drag of it ends.
     std::vector<POINT> get_link_drag_points() const override;
     Graphics_pen get_link_drag_pen() const override;
+    bool redraws_after_link_drag() const override { return true; }
+    RECT get_link_draw_rect(const CDrawArea* pArea) const override { return GetDrawRect(pArea); }
+    // The route's bounds (the route is worked out first when it is not current).
+    RECT GetRect(const CDrawArea* pArea = nullptr, long nFlag = 0) const override;
+    // Set from the placing of the link by its tool (2000) or the begin of a drag of an end until the
+    // drag ends.
+    bool is_tracking() const noexcept { return m_tracking; }
+    // How the route's ends were last placed off their bars: each from its task's data.
+    enum : std::uint32_t { start_from_data = 0x4, end_from_data = 0x8 };
+    std::uint32_t route_flags() const noexcept { return m_route_flags; }
     bool OnBeginTracking(long nKind, CDrawArea* pArea) override;
     bool Track(long dx, long dy, long nHitCode, CDrawArea* pArea) override;
     bool OnEndTracking(long nKind, CDrawArea* pArea) override;
     bool getProperty(long nId, variant& out, const POINT* pPoint, CDrawArea* pArea) override;
-    const Ends& route_ends() const noexcept { return m_ends; }
+    const Ends& route_ends() const {
+        ensure_route();
+        return m_ends;
+    }
     void set_route(std::vector<POINT> points);
-    const std::vector<POINT>& get_route() const noexcept { return m_route; }
+    const std::vector<POINT>& get_route() const {
+        ensure_route();
+        return m_route;
+    }
 
     // What the link tells when the mouse rests on it: the link template's tip expression with the
     // link as "self"; empty without one, or when it fails.
@@ -236,6 +274,14 @@ private:
     Band m_band;
     bool m_hidden = false;
     bool m_selected = false;
+    bool m_tracking = false;
+    bool m_tool_placed = false;
+    bool m_route_valid = false;
+    std::uint32_t m_route_flags = 0;
+    void ensure_route() const;
+    bool axis_across() const noexcept;
+    // Where a date stands along the chart, in device units.
+    LONG device_along(vq_date date, bool across) const;
     std::unique_ptr<IActivityLinkPositionAdapter> m_adapter;
     // The lag point's date for the two tasks' dates, kept while they and the data stay.
     vq_date lag_at(vq_date from_start, vq_date from_end, vq_date to_start, vq_date to_end,

@@ -1,7 +1,7 @@
 #include "VorelGantt/CGanttRowGridDo.h"
 
-#include "VorelGantt/CCalendarDo.h"
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_chart.h"
 
 #include "figura/Graphics_container.h"
@@ -23,53 +23,61 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
     const Graphics_rows* rows = chart->get_container_rows();
     if (!rows)
         return;
+    const auto& tree_rows = chart->LaidTreeRows();
+    CGanttTree& tree = chart->Tree();
     const RECT& e = m_visible;
-    const bool across = rows->across;
-    CCalendarDo* calendar = manager->calendar_shape();
+    // Rows side by side when they run along x.
+    const bool side_by_side = rows->across;
+    const bool mode_20 = side_by_side && tree.IsMode20();
     const int saved = ::SaveDC(dc);
     bool painted = false, banded = false;
-    RECT last{0, 0, 0, 0};
-    // The rows come in the tree's order, the hidden ones left out, in chart coordinates.
-    for (const Graphics_row& row : rows->rows) {
-        const RECT b =
-            across ? RECT{row.start, e.top, row.end, e.bottom} : RECT{e.left, row.start, e.right, row.end};
-        last = b;
+    RECT b{0, 0, 0, 0};
+    // The shown rows in the tree's order, in chart coordinates.
+    for (std::size_t i = 0; i < rows->rows.size(); ++i) {
+        const Graphics_row& row = rows->rows[i];
+        auto* tree_row = i < tree_rows.size() ? const_cast<CGanttTreeRow*>(tree_rows[i]) : nullptr;
+        const long style = tree_row ? tree.RowStyleId(*tree_row) : 0;
+        CGanttRowPresentation* presentation = chart->GetRowPresentation(style, false);
+        const Gantt_row_presentation look = presentation ? presentation->Look() : Gantt_row_presentation{};
+        b = side_by_side ? RECT{row.start, e.top, row.end, e.bottom}
+                         : RECT{e.left, row.start, e.right, row.end};
         banded = true;
-        if (row.own_line)
-            gdi.SetPen(dc, row.line.style, row.line.width, row.line.colour);
+        // The presentation's pen; one that names none is a plain black line.
+        if (look.has_pen)
+            gdi.SetPen(dc, look.pen_style, static_cast<int>(look.pen_width), look.pen_colour);
         else
-            gdi.SetPen(dc, PS_SOLID, 1, default_line_colour);
-        if (b.right > b.left && b.bottom > b.top && ::RectVisible(dc, &b)) {
-            if (!(row.ground & Graphics_row::transparent)) {
-                const RECT fill = across ? RECT{b.left + 1, b.top, b.right, b.bottom}
-                                         : RECT{b.left, b.top + 1, b.right, b.bottom};
-                if (calendar) {
-                    calendar->fill_with_color_where_pattern_is_transparent(dc, fill, row.ground, 0, nullptr);
-                } else {
-                    win32::fill_solid(dc, fill, row.ground);
-                }
-            }
-            if (across) {
-                ::MoveToEx(dc, b.left, e.top, nullptr);
-                ::LineTo(dc, b.left, e.bottom);
-            } else {
-                ::MoveToEx(dc, e.left, b.top, nullptr);
-                ::LineTo(dc, e.right, b.top);
-            }
-            painted = true;
-        } else if (painted) {
-            break; // the rows further on lie outside what is painted
+            gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+        if (!(b.right > b.left && b.bottom > b.top && ::RectVisible(dc, &b))) {
+            if (painted)
+                break; // the rows further on lie outside what is painted
+            continue;
         }
-    }
-    if (banded) {
-        gdi.SetPen(dc, PS_SOLID, 1, default_line_colour);
-        if (across) {
-            ::MoveToEx(dc, last.right, e.top, nullptr);
-            ::LineTo(dc, last.right, e.bottom);
+        // A row without bars of its own, of a style that gives a band, shows the band.
+        const bool no_bars = row.item == 0 && row.hosted.empty();
+        const bool styled_band = style != 0 && no_bars && look.has_band;
+        if (!side_by_side) {
+            if (styled_band)
+                win32::fill_solid(dc, RECT{e.left, b.top + 1, e.right, b.bottom}, look.band_colour);
+            ::MoveToEx(dc, e.left, b.top, nullptr);
+            ::LineTo(dc, e.right, b.top);
         } else {
-            ::MoveToEx(dc, e.left, last.bottom, nullptr);
-            ::LineTo(dc, e.right, last.bottom);
+            if (mode_20 && no_bars && look.has_band)
+                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, look.band_colour);
+            if (styled_band)
+                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, look.band_colour);
+            ::MoveToEx(dc, b.left, e.top, nullptr);
+            ::LineTo(dc, b.left, e.bottom);
+            if (style == 0 || i + 1 == rows->rows.size()) {
+                ::MoveToEx(dc, b.right, e.top, nullptr);
+                ::LineTo(dc, b.right, e.bottom);
+            }
         }
+        painted = true;
+    }
+    // The closing line under the last band, in the pen of its row.
+    if (banded) {
+        ::MoveToEx(dc, e.left, b.bottom, nullptr);
+        ::LineTo(dc, e.right, b.bottom);
     }
     ::RestoreDC(dc, saved);
 }

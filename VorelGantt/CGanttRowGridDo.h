@@ -1,11 +1,12 @@
-// The row grid of a Gantt page: behind the bars, each row's band (a group's, the selected row's or, for
-// a row without bars of its own, the one its row style gives) and the line along the top of each row
-// in its style's pen or the default presentation's, with a closing line under the last row painted. Its draw manager makes one when it lays out
-// its first rows (z 1950, bottom layer); it paints only while a Gantt chart is attached to the
-// manager and the chart shows lines between its rows. The sheet's Gantt column has a band of its own.
-//
-// The bands are filled through the chart's calendar shape when there is one, so the days off stay
-// shaded inside coloured rows. The grid is never selected and takes no part in hit testing.
+// The row grid of a Gantt page: behind the bars, across the visible part of the chart, the line along
+// the top of each shown row (in the pen of the row's presentation, the chart's default one for a row
+// that names no style) and, for a row of a style that gives a band and carries no bars, that band;
+// a closing line under the last row painted. With the rows side by side each row gets its line on
+// its leading side (and its far side too for a row of no style and the last row), and in the tree's
+// mode 20 every row without bars takes its band. Its draw manager makes one when it lays out its
+// first rows (z 1950, bottom layer); it paints only while a Gantt chart is attached to the manager
+// and the chart shows lines between its rows. The grid is never selected and takes no part in hit
+// testing.
 #pragma once
 
 #include "figura/CEntityDrawObject.h"
@@ -15,8 +16,6 @@ class CGanttDrawManager;
 class CGanttRowGridDo : public CEntityDrawObject {
 public:
     static constexpr long z_order = 1950;
-    // The line between rows when a row's presentation gives none.
-    static constexpr COLORREF default_line_colour = RGB(228, 228, 228);
 
     explicit CGanttRowGridDo(CGanttDrawManager* pManager);
     ~CGanttRowGridDo() override;

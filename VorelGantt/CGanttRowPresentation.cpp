@@ -1,9 +1,11 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 
+#include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/sensor_text.h"
 
+#include "figura/CEntityViewContext.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -79,6 +81,13 @@ void CGanttRowPresentation::OnValueChanged(long, long, long, void*) {
     Read();
     if (m_chart != nullptr)
         m_chart->Invalidate();
+}
+
+int CGanttRowPresentation::Evaluate(variant& result, std::string_view expression, std::string_view context,
+                                    long flags) {
+    // A presentation is no shape: the view names the chart's drawing alone.
+    CEntityViewContext view(m_chart != nullptr ? m_chart->Manager() : nullptr, nullptr, flags);
+    return CFitClient::Evaluate(result, expression, context, flags);
 }
 
 HFONT CGanttRowPresentation::Font() {

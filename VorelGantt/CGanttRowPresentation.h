@@ -33,6 +33,8 @@ public:
     void Read();
     // A value changed: read again and repaint the chart.
     void OnValueChanged(long id, long stage, long flags, void* subject);
+    // Texts run for the presentation see the chart's drawing as their view.
+    int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
 
     long Id() const noexcept { return m_id; }
     qItem* Source() const noexcept { return m_server.GetServerItem(); }

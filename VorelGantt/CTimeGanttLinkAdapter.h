@@ -35,6 +35,11 @@ public:
     virtual POINT GetPoint(int id) const = 0;
     // The end being dragged (20, 22), or 0; the drag ends.
     long tracked() const noexcept { return m_tracked; }
+    // The drag of an end (20, 22) begins where whoever placed the link put that end.
+    void begin_tracking_where_placed(long kind) noexcept {
+        if (kind == start_handle || kind == end_handle)
+            m_tracked = kind;
+    }
     void end_tracking() noexcept { m_tracked = 0; }
     CGanttLinkDo& link() const noexcept { return m_link; }
 

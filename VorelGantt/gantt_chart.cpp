@@ -310,23 +310,7 @@ void CGanttChart::lay_out_rows() {
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
-        // The row grid: the selected row and group rows keep a ground of their own, and so does a row
-        // without bars of its own whose style gives a band; the others show the chart's.
-        CGanttRowPresentation* presentation = m_tree.PresentationOf(*row);
-        const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
-        const bool own_band = shown_as != nullptr && shown_as->has_band && item == 0;
-        if (row->selected || row->IsGroup() || own_band)
-            laid.ground = row->selected ? RGB(220, 230, 250)
-                          : own_band    ? shown_as->band_colour
-                                        : m_look.group_band_colour;
-        // The line along the row's top in the pen of its style, else in the default presentation's.
-        if (shown_as == nullptr || !shown_as->has_pen)
-            shown_as = &m_default_presentation->Look();
-        if (shown_as->has_pen) {
-            laid.own_line = true;
-            laid.line = Graphics_pen{shown_as->pen_colour, static_cast<int>(shown_as->pen_width),
-                                     shown_as->pen_style};
-        }
+        // Their bands and lines are the row grid's (CGanttRowGridDo), from the rows' presentations.
         m_rows.rows.push_back(laid);
         m_laid_tree_rows.push_back(row);
     }

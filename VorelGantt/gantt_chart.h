@@ -119,6 +119,10 @@ public:
 
     // Graphics_container_holder: the rows in view with the items that have bars.
     const Graphics_rows* get_container_rows() const noexcept override { return &m_rows; }
+    // The tree's row of each row laid for the container (the same order).
+    const std::vector<const vorel_gantt::CGanttTreeRow*>& LaidTreeRows() const noexcept {
+        return m_laid_tree_rows;
+    }
     void invalidate_container_scroll_bar(Graphics_container&) override {}
     // The group a laid row stands for when it shows a summary bar (`row` its offset among the rows the
     // chart lays out): its item's handle as key, and the activities under it; false for other rows.

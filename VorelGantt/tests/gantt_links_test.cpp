@@ -186,6 +186,105 @@ TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
     EXPECT_FALSE(task->getProperty(gantt_property::link_shape, v, nullptr, nullptr) && v.ToLong() == 1);
 }
 
+// The tool that makes a link places its dragged end itself and says so (2000): the drag then begins
+// where the tool put that end, once; otherwise a drag begins at the end's place on the route.
+TEST_F(Gantt_page_links, ALinkPlacedByItsToolIsDraggedFromWhereTheToolPutItsEnd) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(link, nullptr);
+    const CGanttLinkDo::Ends e = link->route_ends();
+    const POINT put{e.a.x + 40, e.a.y + 30};
+    struct Case {
+        const char* what;
+        bool placed;
+        POINT want;
+    };
+    // In this order: the tool's placing counts for the one drag after it only.
+    for (const Case& c :
+         {Case{"placed by the tool", true, put}, Case{"then a drag of its own", false, e.a}}) {
+        link->adapter().set_initial_tracking_position_for_link_start(put); // where the tool put it
+        link->adapter().end_tracking();
+        if (c.placed) {
+            ASSERT_TRUE(link->OnEvent(CGanttLinkDo::placed_event, 0, 0));
+            variant tracked;
+            ASSERT_TRUE(link->getProperty(gantt_property::link_tracked, tracked, nullptr, nullptr));
+            EXPECT_EQ(tracked.ToLong(), 1) << c.what;
+        }
+        ASSERT_TRUE(link->OnBeginTracking(CTimeGanttLinkAdapter::start_handle, nullptr)) << c.what;
+        EXPECT_TRUE(link->is_tracking());
+        const POINT at = link->adapter().GetPoint(CTimeGanttLinkAdapter::start_point);
+        EXPECT_EQ(at.x, c.want.x) << c.what;
+        EXPECT_EQ(at.y, c.want.y) << c.what;
+        EXPECT_EQ(link->route_ends().a.x, c.want.x) << c.what << ": the route starts at the dragged end";
+        const std::vector<POINT> line = link->get_link_drag_points();
+        ASSERT_EQ(line.size(), 3u);
+        EXPECT_EQ(line.front().y, c.want.y) << c.what;
+        EXPECT_TRUE(link->OnEndTracking(CTimeGanttLinkAdapter::start_handle, nullptr));
+        EXPECT_FALSE(link->is_tracking());
+        EXPECT_EQ(link->route_ends().a.x, e.a.x) << c.what << ": back on its bar";
+    }
+    // Not dragged, the line another window would show is the route: start, lag point, end.
+    const std::vector<POINT> line = link->get_link_drag_points();
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_EQ(line[0].x, e.a.x);
+    EXPECT_EQ(line[1].x, e.c.x);
+    EXPECT_EQ(line[2].x, e.b.x);
+    EXPECT_EQ(line[2].y, e.b.y);
+}
+
+// Told to read its data again, a link works its route out at the next look at it (its rectangle, its
+// drawing); the chart's visibility switch leaves a link hidden until the chart shows its shapes again.
+TEST_F(Gantt_page_links, ALinksRouteIsWorkedOutAgainWhenNextLookedAt) {
+    paint();
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
+    ASSERT_NE(link, nullptr);
+    const CGanttLinkDo::Ends before = link->route_ends();
+    const CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
+    const CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
+    ASSERT_TRUE(ta2 && tb1);
+    enum Look { rect, drawn, polygon_of_ends };
+    for (const Look look : {rect, drawn, polygon_of_ends}) {
+        link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
+        ASSERT_TRUE(link->is_route_valid());
+        link->Reload();
+        EXPECT_FALSE(link->is_route_valid()) << look;
+        switch (look) {
+        case rect: {
+            const RECT r = link->GetRect();
+            EXPECT_LE(r.left, before.a.x) << look;
+            break;
+        }
+        case drawn:
+            EXPECT_TRUE(link->CanBeDrawn(nullptr));
+            break;
+        case polygon_of_ends:
+            EXPECT_EQ(link->get_link_drag_points().front().y, before.a.y);
+            break;
+        }
+        EXPECT_TRUE(link->is_route_valid()) << look;
+        EXPECT_EQ(link->route_ends().a.y, before.a.y) << look;
+        EXPECT_EQ(link->route_ends().b.y, before.b.y) << look;
+    }
+    // The base shape: shown or hidden as told.
+    CShape plain;
+    plain.SetVisibilityFlag(false);
+    EXPECT_NE(plain.GetShapeFlags() & shape_flags::hidden, 0u);
+    plain.SetVisibilityFlag(true);
+    EXPECT_EQ(plain.GetShapeFlags() & shape_flags::hidden, 0u);
+    // The link sets its hidden flag with it, either way, until the flag is cleared.
+    for (const bool visible : {true, false}) {
+        link->SetVisibilityFlag(visible);
+        EXPECT_NE(link->GetShapeFlags() & shape_flags::hidden, 0u) << visible;
+        EXPECT_FALSE(link->CanBeDrawn(nullptr)) << visible;
+        link->SetShapeFlags(shape_flags::hidden, false);
+        EXPECT_TRUE(link->CanBeDrawn(nullptr)) << visible;
+    }
+}
+
 // Where a link's ends stand across the rows in the chart's units, as its adapter by time answers
 // them: on the facing edges of the two bars' rows (the upper task's far edge, the lower's near one),
 // across their middles for a centred drawer kind; an end whose task is not shown stands where the
@@ -208,29 +307,42 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
     struct Case {
         CGanttLinkDo* link;
         long drawer;
+        CGanttLinkDo::Kind kind;
         double start, end;
     };
     const auto middle = [](CGanttTaskDo* t) {
         const long mid = t->GetRowPos() + t->GetRowExtent() / 2;
         return static_cast<double>(mid);
     };
+    const auto far_edge = [](CGanttTaskDo* t) {
+        return static_cast<double>(t->GetRowPos() + t->GetRowExtent());
+    };
+    const auto near_edge = [](CGanttTaskDo* t) { return static_cast<double>(t->GetRowPos()); };
+    constexpr long centred = CGanttLinkDo::centred_drawer_kind;
+    const CGanttLinkDo::Kind fs = CGanttLinkDo::finish_start, at_rows = CGanttLinkDo::start_start_at_rows;
     const Case cases[] = {
-        {down, 0, static_cast<double>(ta2->GetRowPos() + ta2->GetRowExtent()),
-         static_cast<double>(tb1->GetRowPos())},
-        {up, 0, static_cast<double>(tb2->GetRowPos()),
-         static_cast<double>(ta1->GetRowPos() + ta1->GetRowExtent())},
-        {down, CGanttLinkDo::centred_drawer_kind, middle(ta2), middle(tb1)},
-        {up, CGanttLinkDo::centred_drawer_kind, middle(tb2), middle(ta1)},
+        {down, 0, fs, far_edge(ta2), near_edge(tb1)},
+        {up, 0, fs, near_edge(tb2), far_edge(ta1)},
+        {down, centred, fs, middle(ta2), middle(tb1)},
+        {up, centred, fs, middle(tb2), middle(ta1)},
+        // The fifth type keeps to the facing edges of the rows even where the others take the middle.
+        {down, centred, at_rows, far_edge(ta2), near_edge(tb1)},
+        {up, centred, at_rows, near_edge(tb2), far_edge(ta1)},
+        {down, 0, at_rows, far_edge(ta2), near_edge(tb1)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drawer " << c.drawer << ", type " << c.kind);
+        const CGanttLinkDo::Kind kept = c.link->kind();
+        c.link->set_ends(c.link->predecessor(), c.link->successor(), c.kind);
         c.link->SetDrawerKind(c.drawer);
-        EXPECT_DOUBLE_EQ(c.link->GetStartRowPos(), c.start) << c.drawer;
-        EXPECT_DOUBLE_EQ(c.link->GetEndRowPos(), c.end) << c.drawer;
+        EXPECT_DOUBLE_EQ(c.link->GetStartRowPos(), c.start);
+        EXPECT_DOUBLE_EQ(c.link->GetEndRowPos(), c.end);
         const auto* adapter = dynamic_cast<const CTimeGanttLinkAdapter*>(&c.link->adapter());
         ASSERT_NE(adapter, nullptr);
         EXPECT_DOUBLE_EQ(adapter->GetStartLoc(), c.start);
         EXPECT_DOUBLE_EQ(adapter->GetEndLoc(), c.end);
         c.link->SetDrawerKind(0);
+        c.link->set_ends(c.link->predecessor(), c.link->successor(), kept);
     }
     // In the chart's units the ends stand where the route meets the bars' facing edges.
     EXPECT_NEAR(m->convHimetric2DP(down->GetStartRowPos()), down->route_ends().a.y, 1);

@@ -1090,8 +1090,10 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
 }
 
 // The page's rows are painted by the chart's row grid, a shape of its manager, not by a sheet's band:
-// the group rows' bands and, for a row whose presentation gives a pen (A2: blue), the line along its
-// top in that pen. With the lines between rows switched off the grid paints nothing.
+// the band of a row of a style that gives one when the row carries no bars (KM0's group row: green;
+// A2 carries its bar and takes none), no band for a row of no style (KM1), and the line along each
+// row's top in the pen of its presentation (A2: blue). With the lines between rows switched off the
+// grid paints nothing.
 TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     Between_rows_shape::register_creator();
     vorel_gantt::register_draw_manager();
@@ -1103,11 +1105,11 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     settings.day_pixels = 12;
     chart.Init(nullptr, settings);
     chart.Tree().SetColumns("Name|Name|3000");
-    // A2's style gives a blue pen (and a band, which its bar keeps off the chart).
+    // Style 11 gives a blue pen and a green band: A2's (whose bar keeps the band off) and KM0's.
     qType* styles = compile_row_styles();
     chart.row_presentation_template = style_template;
     chart.row_presentation_items = [&] { return all_items(styles); };
-    chart.Tree().SetRowStyleExpression("if self.Name = \"A2\" then 11 else 0 end if");
+    chart.Tree().SetRowStyleExpression("if self.Name = \"A2\" or self.Name = \"KM0\" then 11 else 0 end if");
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
@@ -1117,7 +1119,7 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     const win32_test::Offscreen surface{width, height};
     HDC dc = surface.dc();
     struct Seen {
-        int blue_line = 0, group_band = 0, styled_band = 0;
+        int blue_line = 0, group_band = 0, styled_band = 0, unstyled_band = 0;
     };
     const auto paint = [&] {
         const RECT all{0, 0, width, height};
@@ -1127,13 +1129,19 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
         const RECT& area = chart.ChartArea();
         for (const Graphics_row& r : chart.get_container_rows()->rows) {
             const bool a2 = r.item == row("A2")->item();
+            const CGanttTreeRow* tree_row =
+                chart.LaidTreeRows()[static_cast<std::size_t>(&r - chart.get_container_rows()->rows.data())];
+            const bool km0 = tree_row->Item() == km[0], km1 = tree_row->Item() == km[1];
             for (LONG x = area.left; x < area.right; ++x) {
                 if (a2 && GetPixel(dc, x, r.start) == RGB(0, 0, 255))
                     ++seen.blue_line;
                 if (a2 && GetPixel(dc, x, (r.start + r.end) / 2) == RGB(0, 255, 0))
                     ++seen.styled_band;
-                if (!r.item && GetPixel(dc, x, (r.start + r.end) / 2) == chart.RowLook().group_band_colour)
+                const COLORREF middle = GetPixel(dc, x, (r.start + r.end) / 2);
+                if (km0 && middle == RGB(0, 255, 0))
                     ++seen.group_band;
+                if (km1 && (middle == RGB(0, 255, 0) || middle == chart.RowLook().group_band_colour))
+                    ++seen.unstyled_band;
             }
         }
         return seen;
@@ -1156,7 +1164,8 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     }
     EXPECT_GT(seen.blue_line, 100) << "A2's top line in its presentation's pen";
     EXPECT_EQ(seen.styled_band, 0) << "a row with a bar of its own takes no band in the chart";
-    EXPECT_GT(seen.group_band, 100) << "the group rows' bands";
+    EXPECT_GT(seen.group_band, 100) << "KM0's band: its style's, with no bars in its row";
+    EXPECT_EQ(seen.unstyled_band, 0) << "KM1's row names no style: no band";
 
     Gantt_row_look look = chart.RowLook();
     look.separator_lines = false;

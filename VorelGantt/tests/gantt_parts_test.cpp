@@ -123,6 +123,10 @@ TEST(GanttLink, KindsAndRoutes) {
     EXPECT_EQ(CGanttLinkDo::kind_of("Sf"), CGanttLinkDo::start_finish);
     EXPECT_EQ(CGanttLinkDo::kind_of("FS"), CGanttLinkDo::finish_start);
     EXPECT_EQ(CGanttLinkDo::kind_of("what"), CGanttLinkDo::finish_start);
+    // By number, as the relink tool and the scripts give a type.
+    EXPECT_EQ(CGanttLinkDo::kind_of("2"), CGanttLinkDo::start_finish);
+    EXPECT_EQ(CGanttLinkDo::kind_of("5"), CGanttLinkDo::start_start_at_rows);
+    EXPECT_EQ(CGanttLinkDo::kind_of("7"), CGanttLinkDo::finish_start);
 
     // The predecessor's bar runs from 100 to 200 over rows 10 to 20 (along y when across).
     const RECT a{100, 10, 200, 20};
@@ -153,6 +157,8 @@ TEST(GanttLink, KindsAndRoutes) {
          P{{100, 20}, {94, 20}, {94, 32}, {50, 32}, {50, 35}}},
         {"FS across", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 0,
          P{{20, 200}, {20, 206}, {27, 206}, {27, 260}, {30, 260}}},
+        {"type 5 leaves and enters at the starts, as SS does", CGanttLinkDo::start_start_at_rows,
+         RECT{300, 30, 340, 40}, false, false, 0, P{{100, 20}, {94, 20}, {94, 27}, {300, 27}, {300, 30}}},
         {"FS across with a lag", CGanttLinkDo::finish_start, RECT{30, 260, 40, 300}, false, true, 240,
          P{{20, 200}, {20, 240}, {27, 240}, {27, 260}, {30, 260}}},
     };

@@ -192,6 +192,8 @@ protected:
         link_type->add_property("Successor", variant::vt_item);
         link_type->add_property("Kind", variant::vt_string);
         link_type->add_property("Lag", variant::vt_span);
+        link_type->add_property("CalcMode", variant::vt_long);
+        link_type->add_property("Calendar", variant::vt_item);
         return link_type;
     }
 

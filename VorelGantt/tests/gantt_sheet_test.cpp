@@ -1143,6 +1143,59 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     shape = m->find_link(ab->get_handle());
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->route_ends().c.x, m->axis().at(vq_date(2027, 1, 11) + 17 * 60));
+    // The link's calculation mode: 8 and 9 draw no lag; any other draws it.
+    for (const long mode : {8L, 9L, 0L}) {
+        ab->SetProperty(thread, "CalcMode", variant(mode));
+        paint();
+        shape = m->find_link(ab->get_handle());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->calculation_mode(), mode);
+        EXPECT_EQ(shape->route_ends().c.x == shape->route_ends().a.x, mode != 0) << mode;
+    }
+    // The link's own calendar, every day of the week from 8:00 to 17:00: six working days from A's finish
+    // end on Saturday evening.
+    qType* calendar_type = qEngine_resources::instance().create_type(0x40400229, "LinkCalendar");
+    for (const char* n : {"WorkingDays", "WorkdayStart", "WorkdayEnd"})
+        calendar_type->add_property(n, variant::vt_long);
+    qItem* every_day = qEngine_resources::instance().create_item(thread, calendar_type);
+    every_day->SetProperty(thread, "WorkingDays", variant(0x7FL));
+    every_day->SetProperty(thread, "WorkdayStart", variant(8L * 60));
+    every_day->SetProperty(thread, "WorkdayEnd", variant(17L * 60));
+    ab->SetProperty(thread, "Lag", variant(date_time_span(6 * 540)));
+    ab->SetProperty(thread, "Calendar", variant(every_day));
+    paint();
+    shape = m->find_link(ab->get_handle());
+    ASSERT_NE(shape, nullptr);
+    CCalendarCalculator week_round(false);
+    ASSERT_TRUE(week_round.InitCalendarCalculatorFromOldCalendar(every_day));
+    const vq_date on_saturday = CXBreaksNew(week_round).GetAreaEnd(vq_date(2027, 1, 11), 6 * 540);
+    EXPECT_EQ(on_saturday, vq_date(2027, 1, 16) + 17 * 60);
+    EXPECT_EQ(shape->route_ends().c.x, m->axis().at(on_saturday));
+    ab->SetProperty(thread, "Calendar", variant());
+    ab->SetProperty(thread, "Lag", variant(date_time_span(540)));
+
+    // A kind given by its type's number; the link answers its type.
+    struct Kind_case {
+        variant kind;
+        CGanttLinkDo::Kind want;
+        LONG a_x;
+    } kinds[] = {
+        {variant("5"), CGanttLinkDo::start_start_at_rows, ra.left},
+        {variant("2"), CGanttLinkDo::start_finish, ra.left},
+        {variant("FF"), CGanttLinkDo::finish_finish, ra.right},
+        {variant("FS"), CGanttLinkDo::finish_start, ra.right},
+    };
+    for (const Kind_case& k : kinds) {
+        ab->SetProperty(thread, "Kind", k.kind);
+        paint();
+        CGanttLinkDo* typed = m->find_link(ab->get_handle());
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->kind(), k.want) << k.want;
+        variant type;
+        ASSERT_TRUE(typed->getProperty(gantt_property::link_type, type, nullptr, nullptr));
+        EXPECT_EQ(type.GetLong(), static_cast<long>(k.want));
+        EXPECT_EQ(typed->route_ends().a.x, k.a_x) << k.want;
+    }
 
     // The link template's tip tells of the link under the mouse.
     ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
@@ -1393,7 +1446,13 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
             table.on_capture_lost();
         if (k.give_up != no) {
             EXPECT_EQ(shape->tracked_end(), 0) << k.what;
-            EXPECT_TRUE(shape->get_link_drag_points().empty()) << k.what;
+            // The line is the route again, the moved end back on its bar.
+            const std::vector<POINT> back = shape->get_link_drag_points();
+            ASSERT_EQ(back.size(), 3u) << k.what;
+            const POINT end = k.start ? shape->route_ends().a : shape->route_ends().b;
+            EXPECT_EQ((k.start ? back.front() : back.back()).x, end.x) << k.what;
+            EXPECT_EQ(end.x, handle.x) << k.what;
+            EXPECT_EQ(end.y, handle.y) << k.what;
         }
         table.on_left_button_up(k.release);
         EXPECT_EQ(m->active_tool(), nullptr) << k.what;

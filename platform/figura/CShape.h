@@ -145,6 +145,8 @@ public:
     std::uint32_t GetShapeFlags() const noexcept { return m_nFlags; }
     // The second argument says whether the bits are set or cleared.
     void SetShapeFlags(std::uint32_t nMask, bool bOn) noexcept;
+    // Shows the shape or hides it (its hidden flag); a kind of shape may keep flags of its own with it.
+    virtual void SetVisibilityFlag(bool bVisible) { SetShapeFlags(shape_flags::hidden, !bVisible); }
     // The draw object's display flags (their meaning is the shape's own); set or cleared as above.
     std::uint32_t GetDOFlags() const noexcept { return m_nDOFlags; }
     void SetDOFlags(std::uint32_t nMask, bool bOn) noexcept {

@@ -67,8 +67,12 @@ CGPoint CMultiLayerCalcObject::logical_of(const Source& source) const {
     if (const auto* p = std::get_if<CGPoint>(&source))
         return *p;
     const CTimeLocShapeManager* m = chart_manager(m_pManager);
-    if (!m)
-        return {};
+    if (!m) {
+        // Another kind of manager carries time and location points as it does rectangles' corners.
+        CGPoint out;
+        const auto* p = std::get_if<CGTLPoint>(&source);
+        return p && logical_of(p->point, out) ? out : CGPoint{};
+    }
     CGHighPrecPoint h;
     if (const auto* p = std::get_if<CGTLPoint>(&source))
         h = m->TimeLoc2Himetric(p->point);

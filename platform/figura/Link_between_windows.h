@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class CDrawArea;
+
 // A shape whose line is dragged across windows: the line as it stands now, in the client pixels of
 // the window of the drawing it belongs to (parts may lie outside that window), and its pen.
 class Link_between_windows_interface {
@@ -19,6 +21,11 @@ public:
     // Empty (or a single point) when nothing is dragged.
     virtual std::vector<POINT> get_link_drag_points() const = 0;
     virtual Graphics_pen get_link_drag_pen() const = 0;
+    // Whether the shape's own drawing is drawn again where the shape covers it once the drag ends
+    // (the base: no, the shape clears its own traces), and what it covers there, in the area's
+    // logical units (the base: nothing).
+    virtual bool redraws_after_link_drag() const { return false; }
+    virtual RECT get_link_draw_rect(const CDrawArea* pArea) const;
 };
 
 class Link_between_windows_drawer {
@@ -37,8 +44,9 @@ public:
     // same kind in another window the link's line shows there, and goes from the drawing it showed in
     // before. Without a drag begun it does nothing.
     void draw_link(const Link_between_windows_interface& link, POINT mouse);
-    // The drag has ended: the line goes from the other window.
-    void on_end_link_action();
+    // The drag has ended: the line goes from the other window; the first drawing is drawn again where
+    // `link` covers it when the link asks for that.
+    void on_end_link_action(const Link_between_windows_interface* link = nullptr);
 
     // The drawing of another window that shows the line now; null when none does.
     Graphics_container* get_shown_in() const noexcept;

@@ -165,27 +165,43 @@ constexpr long link_zone_of_end(long nearer_end) noexcept {
 }
 } // namespace gantt_hit
 
-// A link's type by its two sides: one more than bit 0 (it leaves its start task's finish) and bit 1
-// (it enters its end task's finish). The project keeps it as text: "SS", "FS", "SF", "FF".
+// A link's type by its two sides: one more than twice bit 1 (it leaves its start task's finish) and
+// bit 0 (it enters its end task's finish); type 5 joins the two starts too, its ends standing at the
+// facing edges of their rows. The project keeps it as text ("SS", "SF", "FS", "FF") or as its number.
 namespace gantt_link_type {
-enum : long { start_start = 1, finish_start = 2, start_finish = 3, finish_finish = 4 };
-// The type of a kind text in any case; 0 for a text that names none.
+enum : long {
+    start_start = 1,
+    start_finish = 2,
+    finish_start = 3,
+    finish_finish = 4,
+    start_start_at_rows = 5
+};
+// The type of a kind text in any case, or of its number ("1" to "5"); 0 for a text that names none.
 constexpr long of_kind(std::string_view kind) noexcept {
+    if (kind.size() == 1)
+        return kind[0] >= '1' && kind[0] <= '5' ? long{kind[0] - '0'} : 0L;
     if (kind.size() != 2)
         return 0;
     const auto side = [](char c) { return c == 'S' || c == 's' ? 0 : c == 'F' || c == 'f' ? 1 : -1; };
     const int from = side(kind[0]), to = side(kind[1]);
-    return from < 0 || to < 0 ? 0 : 1 + from + 2 * to;
+    return from < 0 || to < 0 ? 0 : 1 + 2 * from + to;
 }
-// The kind text of a type; empty outside 1 to 4.
+// Whether a type leaves its start task from the start, and enters its end task at the start.
+constexpr bool leaves_start(long type) noexcept {
+    return type == start_start || type == start_finish || type == start_start_at_rows;
+}
+constexpr bool enters_start(long type) noexcept {
+    return type == start_start || type == finish_start || type == start_start_at_rows;
+}
+// The kind text of a type; empty outside 1 to 4 (type 5 has its number only).
 constexpr const char* kind_of(long type) noexcept {
     switch (type) {
     case start_start:
         return "SS";
-    case finish_start:
-        return "FS";
     case start_finish:
         return "SF";
+    case finish_start:
+        return "FS";
     case finish_finish:
         return "FF";
     default:

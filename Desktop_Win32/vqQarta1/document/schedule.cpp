@@ -272,6 +272,14 @@ std::string name_of(qItem* activity) {
 
 schedule::Link_kind kind_of(const variant& v) {
     const std::string text = v.GetType() == variant::vt_string ? v.ToString().str() : std::string();
+    // A kind may be given by its type's number: 1 SS, 2 SF, 3 FS, 4 FF, and 5 (a start to start drawn
+    // at the rows' facing edges).
+    if (text == "1" || text == "5")
+        return schedule::Link_kind::start_to_start;
+    if (text == "2")
+        return schedule::Link_kind::start_to_finish;
+    if (text == "4")
+        return schedule::Link_kind::finish_to_finish;
     if (text == "SS" || text == "ss")
         return schedule::Link_kind::start_to_start;
     if (text == "FF" || text == "ff")

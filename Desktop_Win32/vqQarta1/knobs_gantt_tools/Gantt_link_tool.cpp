@@ -183,8 +183,10 @@ long Gantt_link_tool::relinked_type(bool start_moved, long type, long hit) noexc
         side = 1;
     else
         return type;
-    const long from_finish = (type - 1) & 1, to_finish = ((type - 1) >> 1) & 1;
-    return start_moved ? 1 + side + 2 * to_finish : 1 + from_finish + 2 * side;
+    // The moved end takes the side it was let go on; the other keeps its own.
+    const long from_finish = gantt_link_type::leaves_start(type) ? 0 : 1;
+    const long to_finish = gantt_link_type::enters_start(type) ? 0 : 1;
+    return start_moved ? 1 + 2 * side + to_finish : 1 + 2 * from_finish + side;
 }
 
 std::string Gantt_link_tool::hit_statement(const std::string& text, long hit) {
@@ -267,7 +269,8 @@ void Gantt_link_tool::draw_across(int x, int y) {
 }
 
 void Gantt_link_tool::stop_relink() {
-    m_window_link_drawer.on_end_link_action();
+    m_window_link_drawer.on_end_link_action(
+        start_alive() ? dynamic_cast<const Link_between_windows_interface*>(m_start) : nullptr);
     if (start_alive())
         m_start->OnEvent(gantt_event::relink_end, 1, m_handle == start_relink_handle ? 1 : 2);
     m_start = nullptr;

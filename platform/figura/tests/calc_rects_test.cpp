@@ -93,6 +93,37 @@ TEST(CalcRects, RectanglesReachTheLogicalLayerThroughTheirManagerAndGoBackToTheC
     EXPECT_EQ(calc.GetRectCount(), 2);
 }
 
+// A time-location point reaches the logical layer through the same manager as the rectangles' corners;
+// one the manager cannot place, or without a manager, lies at 0, 0.
+TEST(CalcRects, PointsReachTheLogicalLayerThroughTheManagerAsCornersDo) {
+    Day_manager manager;
+    struct Case {
+        const char* what;
+        CMultiLayerCalcManager* manager;
+        int day;
+        double location;
+        long x, y;
+    } cases[] = {
+        {"placed by the manager", &manager, 3, 7.0, 30, 7},
+        {"no manager", nullptr, 3, 7.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CMultiLayerCalcObject calc;
+        calc.SetCalcManager(c.manager);
+        std::unique_ptr<CGTLPoint> point = CGTLPoint_cache::instance().take(0);
+        point->SetPoint(vq_date(2027, 1, 1) + c.day * 24 * 60, c.location);
+        calc.Add(*point);
+        CGTLPoint_cache::instance().give_back(std::move(point));
+        calc.Invalidate(false);
+        const CGPContainer* logical = calc.GetCorrectContainer(calc_layer::logical);
+        ASSERT_NE(logical, nullptr) << c.what;
+        const CGPoint* p = logical->GetGPByPos(0);
+        ASSERT_NE(p, nullptr) << c.what;
+        EXPECT_EQ(p->x, c.x) << c.what;
+        EXPECT_EQ(p->y, c.y) << c.what;
+    }
+}
+
 TEST(CalcRects, WithoutAManagerARectangleLiesNowhere) {
     CMultiLayerCalcObject calc;
     calc.Add(made(0, 1, 2, 0, 1));

@@ -178,6 +178,48 @@ TEST_F(LinkBetweenWindows, TheEndOfTheDragTakesTheLineAwayWhicheverWayItEnds) {
     }
 }
 
+// A shape that has its own drawing drawn again where it lies once its drag ends (a link whose
+// dragged end leaves its trace there), or not.
+struct Redrawn_line : Line {
+    bool redraws_after_link_drag() const override { return asks; }
+    RECT get_link_draw_rect(const CDrawArea*) const override { return covers; }
+    bool asks = true;
+    RECT covers{-100000, -100000, 100000, 100000};
+};
+
+TEST_F(LinkBetweenWindows, AtTheEndOfTheDragTheFirstDrawingIsDrawnAgainWhereTheShapeAsks) {
+    struct Case {
+        const char* what;
+        bool asks;
+        RECT covers;
+        bool drawn_again;
+    } cases[] = {
+        {"asks, over the drawing", true, RECT{-100000, -100000, 100000, 100000}, true},
+        {"does not ask", false, RECT{-100000, -100000, 100000, 100000}, false},
+        {"asks, covering nothing", true, RECT{0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        Redrawn_line shape;
+        shape.asks = c.asks;
+        shape.covers = c.covers;
+        drawer.on_begin_tracking(first.container.get(), nullptr);
+        shape.to = POINT{210, 50};
+        drawer.draw_link(shape, shape.to);
+        ASSERT_EQ(drawer.get_shown_in(), second.container.get()) << c.what;
+        ::UpdateWindow(first.wnd.m_hWnd);
+        RECT pending{};
+        ASSERT_FALSE(::GetUpdateRect(first.wnd.m_hWnd, &pending, FALSE)) << c.what;
+        drawer.on_end_link_action(&shape);
+        EXPECT_EQ(::GetUpdateRect(first.wnd.m_hWnd, &pending, FALSE) != FALSE, c.drawn_again) << c.what;
+        EXPECT_TRUE(second.container->get_overlay_line().empty()) << c.what;
+        ::UpdateWindow(first.wnd.m_hWnd);
+    }
+    // The base asks for nothing.
+    EXPECT_FALSE(line.redraws_after_link_drag());
+    const RECT none = line.get_link_draw_rect(nullptr);
+    EXPECT_TRUE(::IsRectEmpty(&none));
+}
+
 TEST_F(LinkBetweenWindows, OnlyWindowsOfTheMainWindowShowTheLine) {
     // A main window that holds neither drawing: the second window is not one of its windows.
     drawer.on_begin_tracking(first.container.get(), other_kind.wnd.m_hWnd);

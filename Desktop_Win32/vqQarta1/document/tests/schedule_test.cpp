@@ -306,6 +306,26 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
 }
 
+// A link's kind given by its type's number schedules as the kind's text does.
+TEST_F(Project_schedule, ALinksKindGivenByItsNumberSchedulesAsItsText) {
+    qItem* a = activity(0);
+    qItem* b = activity(1);
+    qItem* link = project_item()->get_collection("Links")->CreateNewElement(m_pThread);
+    link->SetProperty(m_pThread, "Predecessor", variant(a));
+    link->SetProperty(m_pThread, "Successor", variant(b));
+    const auto scheduled = [&](const char* kind) {
+        dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 16));
+        dates(b, vq_date(2027, 3, 26), vq_date(2027, 4, 2));
+        link->SetProperty(m_pThread, "Kind", variant(kind));
+        EXPECT_EQ(run(project_item(), "self.Schedule()"), "") << kind;
+        return std::pair{day_of(b, "Start"), day_of(b, "End")};
+    };
+    for (const auto& [text, number] : {std::pair{"SS", "1"}, std::pair{"SF", "2"}, std::pair{"FS", "3"},
+                                       std::pair{"FF", "4"}, std::pair{"SS", "5"}})
+        EXPECT_EQ(scheduled(number), scheduled(text)) << text << " " << number;
+    EXPECT_NE(scheduled("1"), scheduled("3")) << "start to start is not finish to start";
+}
+
 // The shipped "Settimana di sei giorni" takes its days off from "Standard", its master: in the duration and
 // in the end a typed duration gives, as in the loads and costs.
 TEST_F(Project_schedule, AMasterCalendarsHolidaysCountInDurationsAndTypedDurations) {

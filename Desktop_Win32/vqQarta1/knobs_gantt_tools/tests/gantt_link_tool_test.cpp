@@ -27,8 +27,8 @@ TEST(Gantt_link_tool, TheTypeAfterARelinkFollowsTheMovedEndsSideAndKeepsTheOther
         long on_start_half, on_finish_half;
     };
     const std::vector<Case> table = {
-        {true, 1, 1, 2},  {true, 2, 1, 2},  {true, 3, 3, 4},  {true, 4, 3, 4},
-        {false, 1, 1, 3}, {false, 3, 1, 3}, {false, 2, 2, 4}, {false, 4, 2, 4},
+        {true, 1, 1, 3},  {true, 3, 1, 3},  {true, 2, 2, 4},  {true, 4, 2, 4},
+        {false, 1, 1, 2}, {false, 2, 1, 2}, {false, 3, 3, 4}, {false, 4, 3, 4},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(std::string(c.start_moved ? "start" : "end") + " moved, type " +
@@ -47,11 +47,17 @@ TEST(Gantt_link_tool, TheTypeAfterARelinkFollowsTheMovedEndsSideAndKeepsTheOther
             EXPECT_EQ(Gantt_link_tool::relinked_type(start, outside, gantt_hit::end_link_zone), outside);
     // The types are the sides the project's kinds name.
     EXPECT_EQ(type::of_kind("SS"), 1);
-    EXPECT_EQ(type::of_kind("fs"), 2);
-    EXPECT_EQ(type::of_kind("SF"), 3);
+    EXPECT_EQ(type::of_kind("sf"), 2);
+    EXPECT_EQ(type::of_kind("FS"), 3);
     EXPECT_EQ(type::of_kind("FF"), 4);
     EXPECT_EQ(type::of_kind("FX"), 0);
     EXPECT_EQ(type::of_kind("FSS"), 0);
+    // Or by number; the fifth type has its number only.
+    EXPECT_EQ(type::of_kind("3"), 3);
+    EXPECT_EQ(type::of_kind("5"), 5);
+    EXPECT_EQ(type::of_kind("6"), 0);
+    EXPECT_EQ(type::of_kind("0"), 0);
+    EXPECT_STREQ(type::kind_of(5), "");
     for (long t = 1; t <= 4; ++t)
         EXPECT_EQ(type::of_kind(type::kind_of(t)), t);
     EXPECT_STREQ(type::kind_of(7), "");
@@ -63,7 +69,7 @@ TEST(Gantt_link_tool, TheTypeAfterARelinkFollowsTheMovedEndsSideAndKeepsTheOther
 TEST(Gantt_link_tool, TheStatementsAreMadeOfTheTemplatesTextAndTheProgramsOwnNumbers) {
     EXPECT_EQ(Gantt_link_tool::hit_statement("g_nLinkHit ", 33), "g_nLinkHit = 33");
     EXPECT_EQ(Gantt_link_tool::hit_statement("", 36), "");
-    EXPECT_EQ(Gantt_link_tool::type_statement("self.Kind", 2), "self.Kind = \"FS\"");
+    EXPECT_EQ(Gantt_link_tool::type_statement("self.Kind", 3), "self.Kind = \"FS\"");
     EXPECT_EQ(Gantt_link_tool::type_statement("self.Kind", 9), "");
     EXPECT_EQ(Gantt_link_tool::type_statement("", 1), "");
 }

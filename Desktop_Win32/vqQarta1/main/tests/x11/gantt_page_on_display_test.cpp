@@ -123,13 +123,13 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     EXPECT_EQ(colour_at(band.left + 2, first_top + 2 * row_h + 2), 0xFFFFFFUL);
     // Before the tree the rows' numbers stand on the tree's background.
     EXPECT_EQ(colour_at(band.left - 20, first_top + 2 * row_h + 2), 0xECECECUL) << "no row numbers";
-    // Beside the tree the group's row keeps its band over the working days and the calendar's shading
-    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) over the days off, above the group's summary
-    // bar in the row's middle.
+    // Beside the tree the group's row, of no row style, takes no band: the calendar's shading
+    // (RGB(236, 236, 236) under an RGB(200, 200, 200) hatch) shows over the days off, above the group's
+    // summary bar in the row's middle.
     {
         const std::vector<unsigned long> row = screen_pixels(dpy(), Box{s0 + 4, first_top + 1, 150, 1});
         const auto has = [&](unsigned long colour) { return std::count(row.begin(), row.end(), colour); };
-        EXPECT_GT(has(group_band), 40) << "the group's band beside the tree";
+        EXPECT_EQ(has(group_band), 0) << "a band beside the tree for a group row of no style";
         EXPECT_GT(has(0xECECECUL) + has(0xC8C8C8UL), 6) << "no days off shaded in the group's row";
     }
     shot("page");
