@@ -588,7 +588,11 @@ bool XY_chart_tool_base::replace_item_element(const qItem* item, Shape_property_
     Quad_element_info* e = find_element(item);
     if (!e || !m_pQuadIndex || (e->sign_mask & Quad_element_info::registered_shape))
         return false;
-    replace_element(e, e->info.item_value, record);
+    const bool shape_row = item->get_type()->Lookup("ShapeKind") == member_property;
+    const std::int32_t kind =
+        shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
+                  : std::int32_t{chart_kind::activity};
+    replace_element(e, kind, record);
     return true;
 }
 
