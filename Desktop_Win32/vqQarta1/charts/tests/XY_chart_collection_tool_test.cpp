@@ -1253,6 +1253,43 @@ TEST_F(Chart_fixture, ReplacingAllElementsUsesTheKindEachWasMadeWith) {
     expect_consistent();
 }
 
+// An item the manager draws itself gets no element from an appearing row, and when its row goes the
+// element of its shape goes while the manager keeps the shape.
+TEST_F(Chart_fixture, DirectlyManagedItemsKeepTheirShapesWithTheManager) {
+    qItem* drawn = new_activity(0, 2, 0, 10);
+    qItem* other = new_activity(1, 2, 10, 20);
+    append(drawn);
+    append(other);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    tIndex_entry r0(false);
+    rows.attach_position_at_row(0, r0);
+    XY_chart_tool_base::Scan_context context;
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    ASSERT_EQ(tool.find_element(drawn), nullptr);
+    // The manager's own shape of the item, registered with the chart.
+    auto own = std::make_unique<CShape>(&manager);
+    own->SetDocumentItem(drawn);
+    CShape* shape = manager.AddShape(std::move(own));
+    tool.register_shape(shape);
+    manager.note_directly_managed_object(drawn, shape);
+    manager.SetManagerFlags(CEntityShapeManager::draws_own_objects);
+    const std::size_t before = tool.pool().size();
+    tool.entry_changed(r0, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.pool().size(), before) << "the manager draws it";
+    EXPECT_EQ(tool.aux_index().size(), 0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), before - 1);
+    EXPECT_EQ(tool.find_element(drawn), nullptr);
+    EXPECT_TRUE(manager.HoldsShape(shape));
+    EXPECT_NE(tool.find_element(other), nullptr);
+    expect_consistent();
+    manager.SetManagerFlags(0, CEntityShapeManager::draws_own_objects);
+    manager.clear_all_directly_managed_objects_notes();
+    manager.DeleteShape(shape);
+}
+
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {
     XY_chart_tool_base::Level_parent_table t;
     EXPECT_EQ(t.parent_for(1), 0u) << "the first row has no parent";
