@@ -1019,7 +1019,10 @@ void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* m
     Scan_context context;
     {
         Scan_scope scope(*this, context);
-        m_auxIndex.clear();
+        {
+            tIndex_guard<Element_key> hold(&Qarta_server::lock_state_of(), &m_auxIndex.lock_record(), 2);
+            m_auxIndex.clear();
+        }
         Quad_data_set_manipulator manipulator(thread, this, *this);
         manipulator.set_row_placer(m_pPlacer);
         manipulator.scan_index_changes(thread, *m_pRows, info, messages);
