@@ -172,7 +172,8 @@ public:
     }
 
     // The chunk after the current one: the chained one, else a new one of at least n records chained
-    // there. Used by push when the current chunk is full.
+    // there. Used by push when the current chunk is full; on a stack without chunks the new one is
+    // first and current both (an owner that wants its first chunk before the first push).
     Chunk* next_chunk(std::size_t n) {
         if (m_pCurrent && m_pCurrent->next)
             return m_pCurrent->next;
@@ -180,9 +181,12 @@ public:
         if (m_pCurrent)
             m_pCurrent->next = c;
         else
-            m_pFirst = c;
+            m_pFirst = m_pCurrent = c;
         return c;
     }
+    // The chunk the next push fills (null before the first chunk), for checks.
+    const void* current_chunk() const noexcept { return m_pCurrent; }
+    const void* first_chunk() const noexcept { return m_pFirst; }
 
     // Slots of every chunk, for tests and accounting.
     std::size_t chunk_count() const noexcept { return m_chunks.size(); }

@@ -21,7 +21,8 @@ class Chart_element_pool {
 public:
     static constexpr std::size_t chunk_elements = 512;
 
-    Chart_element_pool() = default;
+    // The first chunk is there from the start: the chart's first rows allocate nothing.
+    Chart_element_pool() { m_pool.next_chunk(chunk_elements); }
     Chart_element_pool(const Chart_element_pool&) = delete;
     Chart_element_pool& operator=(const Chart_element_pool&) = delete;
 
@@ -46,6 +47,9 @@ public:
                m_free.capacity() * sizeof(std::uint32_t);
     }
     template <class F> void for_each(F&& f) const { m_pool.for_each(f); }
+    // The chunks, for checks: how many, and whether the next push fills the first.
+    std::size_t chunk_count() const noexcept { return m_pool.chunk_count(); }
+    bool first_chunk_current() const noexcept { return m_pool.current_chunk() == m_pool.first_chunk(); }
 
 private:
     static constexpr std::uint32_t index_bits = 22;

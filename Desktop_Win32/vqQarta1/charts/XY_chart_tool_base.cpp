@@ -869,13 +869,8 @@ void XY_chart_tool_base::rebuild_quad_index(long) {
             static_cast<std::uint8_t>(~(Quad_element_info::index_bits | Quad_element_info::on_pseudo_root));
         e.first_entry = nullptr;
         std::int8_t level = -1;
-        const qItem* item = e.info.item.get();
-        const bool shape_row = (e.sign_mask & Quad_element_info::registered_shape) || !item ||
-                               item->get_type()->Lookup("ShapeKind") == member_property;
-        const std::int32_t kind =
-            shape_row ? static_cast<std::int32_t>(Shape_property_record::read_long(item, record.ShapeKind))
-                      : std::int32_t{chart_kind::activity};
-        const int status = item_rect(e.rect, level, item, kind, record);
+        // The element was placed by the kind it was made with, whatever the item says of it since.
+        const int status = item_rect(e.rect, level, e.info.item.get(), e.info.item_value, record);
         batch.push_back(Quad_placement{0, &e, status, level});
     });
     Quad_index::place_batch(batch,
@@ -969,15 +964,18 @@ void XY_chart_tool_base::compact(Quad_element_info* e) {
         m_pArea->verify_shape_element_on_next_draw(*moved);
 }
 
+void XY_chart_tool_base::delete_own_shape(Quad_element_info& e) {
+    // The manager is asked whether it still holds the shape rather than the shape for its manager: the
+    // pointer may name a shape the manager already dropped. Its areas forget the shape as it goes.
+    if (e.info.shape && m_pManager && m_pManager->HoldsShape(e.info.shape))
+        m_pManager->DeleteShape(e.info.shape);
+    e.info.shape = nullptr;
+}
+
 void XY_chart_tool_base::delete_element(Quad_element_info* e) {
     if (!e)
         return;
-    if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape)) {
-        if (m_pArea)
-            m_pArea->ForgetShape(e->info.shape);
-        m_pManager->DeleteShape(e->info.shape);
-    }
-    e->info.shape = nullptr;
+    delete_own_shape(*e);
     if (m_pQuadIndex && e->first_entry)
         m_pQuadIndex->remove_placed(*e);
     compact(e);
@@ -986,10 +984,8 @@ void XY_chart_tool_base::delete_element(Quad_element_info* e) {
 void XY_chart_tool_base::delete_unplaced_element(Quad_element_info* e) {
     if (!e)
         return;
-    if (e->info.shape && m_pManager && m_pManager->HoldsShape(e->info.shape))
-        m_pManager->DeleteShape(e->info.shape);
-    e->info.shape = nullptr;
-    if (m_pQuadIndex)
+    delete_own_shape(*e);
+    if (m_pQuadIndex && e->first_entry)
         m_pQuadIndex->remove_from_pseudo_root(*e);
     e->sign_mask &= static_cast<std::uint8_t>(~Quad_element_info::on_pseudo_root);
     compact(e);
@@ -1023,7 +1019,10 @@ void XY_chart_tool_base::data_changed(Container_info* info, Item_move_message* m
     Scan_context context;
     {
         Scan_scope scope(*this, context);
-        m_auxIndex.clear();
+        {
+            tIndex_guard<Element_key> hold(&Qarta_server::lock_state_of(), &m_auxIndex.lock_record(), 2);
+            m_auxIndex.clear();
+        }
         Quad_data_set_manipulator manipulator(thread, this, *this);
         manipulator.set_row_placer(m_pPlacer);
         manipulator.scan_index_changes(thread, *m_pRows, info, messages);
@@ -1065,17 +1064,20 @@ void XY_chart_tool_base::show_new_element(Quad_element_info& e) {
 void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
     if (!m_pScan)
         return;
-    tIndex_entry position(false);
-    position.copy_unattached(entry);
+    // The handler's own read position on the row: the index keeps it on its row while the handler runs.
+    tIndex_entry position(true);
+    position = entry;
     Tree_data_item* start = position.get<Tree_data_item>();
     if (!start)
         return;
+    qThread_lock_state& locks = Qarta_server::lock_state_of();
     auto directly_managed = [&](const qItem* item) {
         return m_pManager && (m_pManager->GetManagerFlags() & CEntityShapeManager::draws_own_objects) &&
                m_pManager->is_directly_managed_object(item);
     };
     auto note_reappeared = [&](const qItem* item) {
         const Element_key key = key_of(item);
+        tIndex_guard<Element_key> hold(&locks, &m_auxIndex.lock_record(), 2);
         m_auxIndex.insert_sorted(key, by_key(key));
     };
     switch (kind) {
@@ -1100,7 +1102,10 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         if (!m_auxIndex.empty()) {
             const Element_key key = key_of(row.item);
             tIndex_entry found(false);
+            tIndex_guard<Element_key> read(&locks, &m_auxIndex.lock_record(), 1);
             if (m_auxIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
+                read.release();
+                tIndex_guard<Element_key> hold(&locks, &m_auxIndex.lock_record(), 2);
                 m_auxIndex.erase(found);
                 return;
             }
@@ -1131,13 +1136,14 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         const Chart_row start_row = row_of(*start);
         if (Quad_element_info* e = find_element(start_row.item))
             parents.set(base_level, e->info.self);
+        // A walk over rows that are shown holds the rows for reading while it runs.
+        std::optional<tIndex_guard<Tree_data_item>> rows_read;
+        if (!whole && m_pRows)
+            rows_read.emplace(&locks, &m_pRows->lock_record(), 1);
         auto visit = [&](Tree_data_item& row) {
             const Chart_row r = row_of(row);
-            if (!r.item || r.kind == 0 || directly_managed(r.item)) {
-                if (whole)
-                    m_pScan->needs_update_area = true;
+            if (!r.item || r.kind == 0 || directly_managed(r.item))
                 return;
-            }
             if (!whole && find_element(r.item)) {
                 note_reappeared(r.item);
                 return;
@@ -1156,7 +1162,7 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
         bool skipping = !whole && (start->flags & Tree_data_item::flag_collapsed);
         std::uint16_t skip_below = start->level;
         while (position.next_into(next) && next.entry() != position.entry()) {
-            position.copy_unattached(next);
+            position = next;
             Tree_data_item* row = position.get<Tree_data_item>();
             if (!row || row->level <= base_level)
                 break;

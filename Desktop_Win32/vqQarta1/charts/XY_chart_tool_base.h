@@ -271,6 +271,7 @@ protected:
     // Where an element goes when it is made: step S of the handler.
     void show_new_element(Quad_element_info& e);
     void compact(Quad_element_info* e);
+    void delete_own_shape(Quad_element_info& e);
     // Notes that an element of an activity row has its line made on demand (shape_of); a value chart's
     // elements are painted as their pins (draw_value_pin); none for other kinds.
     void attach_element_shape(Quad_element_info& e, std::int32_t kind, const Shape_property_record& record);

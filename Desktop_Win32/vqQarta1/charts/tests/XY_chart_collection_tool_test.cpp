@@ -1086,6 +1086,210 @@ TEST_F(Chart_fixture, TheManagerAloneOwnsTheShapesOfElements) {
     EXPECT_EQ(manager.GetShapeCount(), 2);
 }
 
+// The pool has its first chunk before any element; deletions fill the hole with the last element (its
+// ring entries follow it), pops cross back into the previous chunk, and emptying it leaves the first
+// chunk current with every chunk kept.
+TEST(ChartElementPool, DeletionsKeepThePoolDenseAcrossChunks) {
+    Chart_element_pool pool;
+    EXPECT_EQ(pool.chunk_count(), 1u);
+    EXPECT_TRUE(pool.first_chunk_current());
+    const std::size_t n = Chart_element_pool::chunk_elements + 1;
+    std::vector<std::uint32_t> handles;
+    for (std::size_t i = 0; i < n; ++i) {
+        Shape_info info;
+        info.z_order = static_cast<std::int32_t>(i);
+        handles.push_back(pool.push(Quad_rect{}, info)->info.self);
+    }
+    ASSERT_EQ(pool.chunk_count(), 2u);
+    // The last element, alone in the second chunk, with a ring of two entries.
+    Quad_element_info* last = pool.back();
+    Quad_entry ring[2] = {{last, &ring[1], {}}, {last, &ring[0], {}}};
+    last->first_entry = &ring[0];
+    Quad_element_info* first = pool.at(0);
+    EXPECT_EQ(pool.remove(first), first) << "the last element moved into the first slot";
+    EXPECT_EQ(pool.size(), n - 1);
+    EXPECT_EQ(pool.element_of(handles.back()), first);
+    EXPECT_EQ(first->info.z_order, static_cast<std::int32_t>(n - 1));
+    EXPECT_EQ(ring[0].element, first);
+    EXPECT_EQ(ring[1].element, first);
+    EXPECT_EQ(pool.element_of(handles.front()), nullptr) << "the deleted element's handle is stale";
+    // The second chunk is empty now: the next deletion pops the first chunk's last slot.
+    Quad_element_info* tail = pool.at(Chart_element_pool::chunk_elements - 1);
+    Quad_element_info* hole = pool.at(1);
+    EXPECT_EQ(pool.remove(hole), hole);
+    EXPECT_EQ(pool.element_of(handles[Chart_element_pool::chunk_elements - 1]), hole);
+    EXPECT_EQ(pool.back(), pool.at(pool.size() - 1));
+    EXPECT_NE(pool.back(), tail);
+    // Deleting the last element moves nothing.
+    EXPECT_EQ(pool.remove(pool.back()), nullptr);
+    while (pool.size())
+        pool.remove(pool.at(0));
+    EXPECT_TRUE(pool.first_chunk_current());
+    EXPECT_EQ(pool.chunk_count(), 2u) << "chunks are kept for the next pushes";
+    for (std::uint32_t h : handles)
+        EXPECT_EQ(pool.element_of(h), nullptr);
+}
+
+// Each placement status sets the element's placement flags and level as the chart reads them later.
+TEST_F(Chart_fixture, PlacementStatusesSetTheirFlagsAndLevels) {
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.quad_index(), nullptr);
+    struct Case {
+        const char* what;
+        int status;
+        int level;
+        std::uint8_t flags; // of 0x10, 0x20 and 0x40
+        int placed_level;
+        bool placed;
+    };
+    constexpr std::uint8_t point = Quad_element_info::placed_point, rect = Quad_element_info::placed_rect,
+                           pseudo = Quad_element_info::on_pseudo_root;
+    const Case cases[] = {
+        {"scaled rectangle", placement::rect_scaled, 3, rect, -2, true},
+        {"rectangle at its level", placement::rect_with_level, 4, 0, 4, true},
+        {"rectangle too deep", placement::rect_with_level, 40, 0, Quad_index::max_element_level, true},
+        {"point at its level", placement::point_with_level, 5, point, 5, true},
+        {"partly scaled", placement::rect_partly_scaled, 3, point, -2, true},
+        {"whole chart", placement::whole_chart, 3, rect | pseudo, -1, true},
+        {"no element", placement::no_element, 3, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        Shape_info info;
+        Quad_element_info* e = tool.make_element(Quad_rect{100, 100, 200, 200}, info);
+        e->sign_mask = static_cast<std::uint8_t>(point | rect); // what an earlier placement left
+        if (c.status == placement::no_element)
+            e->sign_mask = 0;
+        tool.place_element(*e, c.status, c.level);
+        EXPECT_EQ(e->sign_mask & (point | rect | pseudo), c.flags) << c.what;
+        EXPECT_EQ(e->first_entry != nullptr, c.placed) << c.what;
+        if (c.placed_level != -2)
+            EXPECT_EQ(e->level, c.placed_level) << c.what;
+        if (e->sign_mask & pseudo)
+            tool.delete_unplaced_element(e);
+        else
+            tool.delete_element(e);
+        EXPECT_EQ(tool.pool().size(), 0u) << c.what;
+        EXPECT_EQ(tool.quad_index()->check_invariants(), "") << c.what;
+    }
+}
+
+// A row shown with its visible descendants (kind 5) handles the row itself and passes over collapsed
+// branches, whose marks stay; a whole subtree shown (kind 4) expands every descendant and gives each an
+// element, but not the row it starts from.
+TEST_F(Chart_fixture, ShownRowsMakeElementsAsTheirCollapseMarksSay) {
+    qItem* a = new_activity(0, 2, 0, 10);
+    qItem* b = new_activity(1, 2, 10, 20);
+    qItem* c = new_activity(2, 2, 20, 30);
+    qItem* d = new_activity(3, 2, 30, 40);
+    append(a, 1);
+    append(b, 2);
+    append(c, 3);
+    append(d, 2);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    ASSERT_EQ(tool.pool().size(), 4u);
+    auto at = [&](int row) {
+        tIndex_entry e(false);
+        rows.attach_position_at_row(row, e);
+        return e;
+    };
+    auto flags_of = [&](int row) { return rows.at_row(row)->flags; };
+    XY_chart_tool_base::Scan_context context;
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    for (int row : {1, 2, 3}) {
+        tIndex_entry r = at(row);
+        tool.entry_changed(r, Data_set_manipulator::entry_disappeared);
+    }
+    ASSERT_EQ(tool.pool().size(), 1u);
+    rows.at_row(1)->flags |= Tree_data_item::flag_collapsed;
+    rows.at_row(3)->flags |= Tree_data_item::flag_pending_expand;
+
+    tIndex_entry r0 = at(0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_with_visible_descendants);
+    EXPECT_EQ(tool.aux_index().size(), 1) << "the start row kept its element and is noted as moved";
+    EXPECT_NE(tool.find_element(b), nullptr);
+    EXPECT_EQ(tool.find_element(c), nullptr) << "below a collapsed row";
+    EXPECT_NE(tool.find_element(d), nullptr);
+    EXPECT_TRUE(flags_of(1) & Tree_data_item::flag_collapsed);
+    EXPECT_FALSE(flags_of(3) & Tree_data_item::flag_pending_expand);
+    EXPECT_EQ(tool.pool().size(), 3u);
+
+    tIndex_entry r1 = at(1);
+    tool.entry_changed(r1, Data_set_manipulator::entry_subtree_shown);
+    EXPECT_FALSE(flags_of(1) & Tree_data_item::flag_collapsed);
+    EXPECT_NE(tool.find_element(c), nullptr);
+    EXPECT_EQ(tool.pool().size(), 4u) << "the start row has no second element";
+    EXPECT_EQ(context.changed_figures.size(), 3u);
+    EXPECT_TRUE(context.needs_update_area);
+    expect_consistent();
+}
+
+// Re-placing all elements places each by the kind it was made with; an element that went to the
+// pseudo-root that way leaves it when its row disappears.
+TEST_F(Chart_fixture, ReplacingAllElementsUsesTheKindEachWasMadeWith) {
+    qItem* a = new_activity(0, 2, 0, 10);
+    qItem* b = new_activity(1, 2, 10, 20);
+    append(a);
+    append(b);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    Quad_element_info* e = tool.find_element(a);
+    ASSERT_TRUE(e && e->first_entry && !(e->sign_mask & Quad_element_info::on_pseudo_root));
+    e->info.item_value = chart_kind::whole_chart;
+    tool.rebuild_quad_index(0);
+    e = tool.find_element(a);
+    EXPECT_TRUE(e->sign_mask & Quad_element_info::on_pseudo_root);
+    EXPECT_EQ(e->level, -1);
+    EXPECT_FALSE(tool.find_element(b)->sign_mask & Quad_element_info::on_pseudo_root);
+    expect_consistent();
+
+    XY_chart_tool_base::Scan_context context;
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    tIndex_entry r0(false);
+    rows.attach_position_at_row(0, r0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.find_element(a), nullptr);
+    EXPECT_EQ(tool.pool().size(), 1u);
+    expect_consistent();
+}
+
+// An item the manager draws itself gets no element from an appearing row, and when its row goes the
+// element of its shape goes while the manager keeps the shape.
+TEST_F(Chart_fixture, DirectlyManagedItemsKeepTheirShapesWithTheManager) {
+    qItem* drawn = new_activity(0, 2, 0, 10);
+    qItem* other = new_activity(1, 2, 10, 20);
+    append(drawn);
+    append(other);
+    tool.set_row_source(&rows);
+    tool.collect_shapes(0);
+    tIndex_entry r0(false);
+    rows.attach_position_at_row(0, r0);
+    XY_chart_tool_base::Scan_context context;
+    XY_chart_tool_base::Scan_scope scope(tool, context);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    ASSERT_EQ(tool.find_element(drawn), nullptr);
+    // The manager's own shape of the item, registered with the chart.
+    auto own = std::make_unique<CShape>(&manager);
+    own->SetDocumentItem(drawn);
+    CShape* shape = manager.AddShape(std::move(own));
+    tool.register_shape(shape);
+    manager.note_directly_managed_object(drawn, shape);
+    manager.SetManagerFlags(CEntityShapeManager::draws_own_objects);
+    const std::size_t before = tool.pool().size();
+    tool.entry_changed(r0, Data_set_manipulator::entry_appeared);
+    EXPECT_EQ(tool.pool().size(), before) << "the manager draws it";
+    EXPECT_EQ(tool.aux_index().size(), 0);
+    tool.entry_changed(r0, Data_set_manipulator::entry_disappeared);
+    EXPECT_EQ(tool.pool().size(), before - 1);
+    EXPECT_EQ(tool.find_element(drawn), nullptr);
+    EXPECT_TRUE(manager.HoldsShape(shape));
+    EXPECT_NE(tool.find_element(other), nullptr);
+    expect_consistent();
+    manager.SetManagerFlags(0, CEntityShapeManager::draws_own_objects);
+    manager.clear_all_directly_managed_objects_notes();
+    manager.DeleteShape(shape);
+}
+
 TEST(LevelParentTable, ParentsFollowDepthAndGrowPastAnyDepth) {
     XY_chart_tool_base::Level_parent_table t;
     EXPECT_EQ(t.parent_for(1), 0u) << "the first row has no parent";
