@@ -219,6 +219,9 @@ public:
     // it now. Always 0: the sheet goes on with its own handling.
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
+    // The spreadsheet frame's batch is carried out: as update_content with the frame's word.
+    std::int32_t on_update_commands(std::uint32_t code, Update_content_commands* commands,
+                                    User_assistance_interface* frame, bool source_reread) override;
 
     // A link was made between two activities: their rows open to show its rows; those that were
     // closed close again once the link is gone (its making undone, or it deleted).
@@ -306,7 +309,7 @@ private:
     std::vector<std::uint32_t> m_reselect; // the rows to select again after the next update
     Group_attributes_source* m_group_attributes = nullptr; // the sheet's; not owned
     std::string m_error;
-    bool m_building = false; // a setup script that asks for the columns again gets none
+    bool m_building = false;                    // a setup script that asks for the columns again gets none
     Gantt_selector* m_gantt_selector = nullptr; // the graphics' tool; not owned
     bool m_gantt_selector_looked_up = false;
 };
