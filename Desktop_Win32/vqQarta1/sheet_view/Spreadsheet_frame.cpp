@@ -226,7 +226,10 @@ class Spreadsheet_frame::Update_actions : public Frame_update_actions {
 public:
     Update_actions(Spreadsheet_frame& frame, bool had_commands)
         : m_frame(frame), m_had_commands(had_commands) {}
-    void highlight() override { repaint_all(); }
+    void highlight() override {
+        if (m_frame.m_open)
+            m_frame.highlight(m_frame.m_open->contract->get_highlight_target());
+    }
     bool apply_server_change() override {
         const bool differs = m_frame.m_pending_server != m_frame.m_applied_server;
         if (differs)
@@ -270,7 +273,10 @@ public:
     // A refresh the presenter planned brings its scroll and repaint commands: what stays in view is
     // moved and only what changed is painted. A refresh without commands, or one whose rows were
     // sorted again, paints everything.
+    // Nothing while the window paints already: what it paints then is what the batch would ask for.
     void repaint(std::vector<std::unique_ptr<Update_content_command>>& commands, std::uint32_t) override {
+        if (m_frame.m_painting)
+            return;
         bool resorted = false;
         if (m_frame.m_resort) {
             m_frame.m_resort = false;
@@ -385,6 +391,15 @@ long Spreadsheet_frame::update_content(long code, Update_content_commands* comma
     Frame_update_batch batch = Frame_update_batch::read(commands);
     Update_actions actions(*this, commands != nullptr);
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
+}
+
+void Spreadsheet_frame::highlight(std::int32_t bar_id) {
+    if (bar_id == 0)
+        return;
+    Scrollbar* bar = bar_id == m_vertical.get_id()     ? &m_vertical
+                     : bar_id == m_horizontal.get_id() ? &m_horizontal
+                                                       : nullptr;
+    m_animator.start_highlight(bar, highlight_ms);
 }
 
 void Spreadsheet_frame::on_data_server_changed(const void* server) {
@@ -1589,6 +1604,12 @@ RECT invalid_part(HWND window, const RECT& box) {
 } // namespace
 
 void Spreadsheet_frame::OnPaint() {
+    const bool was_painting = std::exchange(m_painting, true);
+    const struct Painted {
+        bool& flag;
+        bool before;
+        ~Painted() { flag = before; }
+    } painted{m_painting, was_painting};
     // A sheet's first picture waits a moment for rows the worker has nearly collected: drawn without
     // them, the sheet would be drawn again at once.
     if (m_rows_awaited)

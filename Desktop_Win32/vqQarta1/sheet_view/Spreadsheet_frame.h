@@ -120,6 +120,9 @@ public:
     virtual void hide_hint();
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
+    // Lights the highlight of the frame's scroll bar of that id for a while; nothing for another id.
+    static constexpr int highlight_ms = 2000;
+    void highlight(std::int32_t bar_id);
     // The data server the sheet shows changed: an update renews the presentation for the last server
     // reported, unless it is the one already applied. Nothing happens before a presentation is open.
     void on_data_server_changed(const void* server);
@@ -380,6 +383,7 @@ private:
     const void* m_pending_server = nullptr;
     const void* m_applied_server = nullptr;
     std::int32_t m_rows_walked = 0;
+    bool m_painting = false; // inside OnPaint
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
     long m_menu_context = 0;

@@ -1141,6 +1141,19 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     ASSERT_NE(requests, nullptr);
     (void)requests->take(frame); // what the opening queued
 
+    // A highlight update lights the bar the contract names, and nothing when it names none.
+    for (const std::int32_t bar : {0, static_cast<std::int32_t>(Spreadsheet_table::vertical_bar)}) {
+        contract_of()->set_highlight_target(bar);
+        Update_content_commands highlight(frame);
+        highlight.add_command(Frame_update_batch::code_highlight);
+        frame->update_content(0, &highlight);
+        EXPECT_EQ(frame->scroll_animator().highlighted_bar(), bar ? &frame->vertical_bar() : nullptr) << bar;
+    }
+    EXPECT_EQ(owner.codes.back(), 0x1005);
+    contract_of()->set_highlight_target(0);
+    owner.codes.clear();
+    knob->told.clear();
+
     Update_content_commands batch(frame);
     for (std::uint32_t code : {0x1001u, 0x20000007u, 0x1006u})
         batch.add_command(code);
