@@ -24,6 +24,7 @@ struct Presentation_info_record {
     const void* value = nullptr; // the asker's own word
     Presentation_header* header = nullptr;
     Presentation_contract* contract = nullptr;
+    std::uint32_t assistance_word = 0; // the contract's own word for the assistance engine
 };
 
 // What the user-interface thread and the assistance engine ask of a window or control. Every operation

@@ -64,7 +64,8 @@ Scroll_animator::~Scroll_animator() {
         m_loading->close();
 }
 
-bool Scroll_animator::take_loading_job(const std::shared_ptr<Data_set_worker_actor_job>& job, int interval_ms) {
+bool Scroll_animator::take_loading_job(const std::shared_ptr<Data_set_worker_actor_job>& job,
+                                       int interval_ms) {
     if (m_loading && m_loading != job)
         m_loading->close();
     m_loading = job;
@@ -252,7 +253,27 @@ void Scroll_animator::report_level() {
     m_holder->SetScrollbarsState(static_cast<std::uint8_t>(level), !scroll_running());
 }
 
+void Scroll_animator::start_highlight(Scrollbar* target, int duration_ms) {
+    if (!target)
+        return;
+    if (m_highlighted && m_highlighted != target)
+        m_highlighted->set_drawing_with_outline(false);
+    target->set_drawing_with_outline(true);
+    m_highlighted = target;
+    m_held = target;
+    m_heldUntil = now() + static_cast<std::uint32_t>(std::max(duration_ms, 0));
+    start_highlight();
+    if (m_holder)
+        m_holder->InvalidateScrollbars();
+}
+
 void Scroll_animator::track_bar_under_pointer(bool redraw_on_change) {
+    // A bar highlighted on request stays as it is until its time is up.
+    if (m_held) {
+        if (static_cast<std::int32_t>(m_heldUntil - now()) > 0)
+            return;
+        m_held = nullptr;
+    }
     const POINT p = pointer();
     Scrollbar* bar = m_holder ? m_holder->ScrollbarAtScreenPoint(p) : nullptr;
     if (bar != m_highlighted) {

@@ -88,6 +88,9 @@ public:
     POINT last_push() const noexcept { return m_lastPush; }
     // 1 wanted and moving, 2 wanted and at rest, 3 fading, 4 faded and at rest; 0 without a job.
     int highlight_phase();
+    // Lights a bar's highlight and holds it for `duration_ms` whatever the pointer does; it fades as
+    // usual afterwards. Nothing for a null bar.
+    void start_highlight(Scrollbar* target, int duration_ms);
     // Forgets the shared wheel direction and reversal time (a new test).
     static void reset_shared_state() noexcept;
 
@@ -122,6 +125,9 @@ private:
     long long m_carry = 0;
     // The last wheel turn taken, and whether one came since the highlight last began to fade.
     std::uint32_t m_lastWheel = 0;
+    // A bar highlighted on request, and the tick until which it stays lit.
+    Scrollbar* m_held = nullptr;
+    std::uint32_t m_heldUntil = 0;
     bool m_wheelSinceFade = false;
     Job_sink m_sink;
 };

@@ -1191,6 +1191,12 @@ bool Data_spreadsheet_vorel_gantt_knob::select_rows_of(const std::vector<std::ui
     return !first;
 }
 
+std::int32_t Data_spreadsheet_vorel_gantt_knob::on_update_commands(std::uint32_t code,
+                                                                   Update_content_commands* commands,
+                                                                   User_assistance_interface* frame, bool) {
+    return update_content(code, commands, frame, 1);
+}
+
 std::int32_t Data_spreadsheet_vorel_gantt_knob::update_content(std::uint32_t,
                                                                Update_content_commands* commands,
                                                                User_assistance_interface* frame,

@@ -225,6 +225,9 @@ public:
     // it now. Always 0: the sheet goes on with its own handling.
     std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                 User_assistance_interface* frame, std::int32_t word) override;
+    // The spreadsheet frame's batch is carried out: as update_content with the frame's word.
+    std::int32_t on_update_commands(std::uint32_t code, Update_content_commands* commands,
+                                    User_assistance_interface* frame, bool source_reread) override;
 
     // A link was made between two activities: their rows open to show its rows; those that were
     // closed close again once the link is gone (its making undone, or it deleted).

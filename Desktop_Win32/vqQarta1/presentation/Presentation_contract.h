@@ -300,6 +300,12 @@ public:
                                                : m_viewRect[2] - m_viewRect[0];
     }
     User_assistance_interface* get_view_area() const noexcept { return m_pViewArea; }
+    // The scroll bar (by its id) a view showing the contract highlights at its next update; 0 none.
+    std::int32_t get_highlight_target() const noexcept { return m_nHighlightTarget; }
+    void set_highlight_target(std::int32_t bar_id) noexcept { m_nHighlightTarget = bar_id; }
+    // The word the assistance engine reads with the contract of a view it animates.
+    std::uint32_t get_assistance_word() const noexcept { return m_nAssistanceWord; }
+    void set_assistance_word(std::uint32_t word) noexcept { m_nAssistanceWord = word; }
     const std::array<std::int32_t, 4>& get_margins() const noexcept { return m_layout.margins; }
     const Contract_layout_parameters& layout_parameters() const noexcept { return m_layout; }
     std::int32_t get_layout_option() const noexcept { return m_nLayoutOption; }
@@ -353,6 +359,8 @@ private:
     std::array<std::int32_t, 2> m_layoutWords{};
     Contract_layout_parameters m_layout;
     User_assistance_interface* m_pViewArea = nullptr;
+    std::uint32_t m_nAssistanceWord = 0;
+    std::int32_t m_nHighlightTarget = 0;
     void* m_pViewOption = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
     // Set once the rows are collected; read again from the data set each time (never kept across a

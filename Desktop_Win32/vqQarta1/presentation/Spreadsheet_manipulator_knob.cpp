@@ -94,6 +94,10 @@ std::int32_t K::update_content(std::uint32_t, Update_content_commands*, User_ass
                                std::int32_t) {
     return 0;
 }
+std::int32_t K::on_update_commands(std::uint32_t, Update_content_commands*, User_assistance_interface*,
+                                   bool) {
+    return 0;
+}
 
 namespace {
 

@@ -88,6 +88,11 @@ public:
     // the list).
     virtual std::int32_t update_content(std::uint32_t code, Update_content_commands* commands,
                                         User_assistance_interface* frame, std::int32_t word);
+    // Told after the spreadsheet frame carried out a batch of its update commands: the code of the call,
+    // the commands of the batch meant for the knob, the frame, and whether the batch read the source
+    // again. The base does nothing and answers 0.
+    virtual std::int32_t on_update_commands(std::uint32_t code, Update_content_commands* commands,
+                                            User_assistance_interface* frame, bool source_reread);
     // The item the host binds as "Target", then a pointer into the host's data.
     virtual void set_target_item(qItem* item);
     virtual void set_host_data(void* data);

@@ -31,6 +31,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
+#include "qvm_os/process_point.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
@@ -223,12 +224,59 @@ struct Spreadsheet_frame::Open_sheet {
 // What a batch of update codes does to the frame.
 class Spreadsheet_frame::Update_actions : public Frame_update_actions {
 public:
-    explicit Update_actions(Spreadsheet_frame& frame) : m_frame(frame) {}
-    void highlight() override { repaint_all(); }
+    Update_actions(Spreadsheet_frame& frame, bool had_commands)
+        : m_frame(frame), m_had_commands(had_commands) {}
+    void highlight() override {
+        if (m_frame.m_open)
+            m_frame.highlight(m_frame.m_open->contract->get_highlight_target());
+    }
+    bool apply_server_change() override {
+        const bool differs = m_frame.m_pending_server != m_frame.m_applied_server;
+        if (differs)
+            m_frame.m_applied_server = m_frame.m_pending_server;
+        m_frame.m_server_change_pending = false;
+        return differs;
+    }
+    // Every row of the presentation's active set is reached once: what timing the sheet's update asks.
+    void walk_active_set() override {
+        Tree_data_index_set* set = m_frame.m_open ? m_frame.m_open->resolver->get_active_set() : nullptr;
+        if (!set)
+            return;
+        const Process_point section(process_point_walk_active_set);
+        const tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+        tIndex_position position;
+        for (int row = 0; row < set->size(); ++row)
+            if (set->attach_position_at_row(row, position) < 0)
+                break;
+        m_frame.m_rows_walked = set->size();
+    }
+    void tell_knob(std::uint32_t code, std::vector<std::unique_ptr<Update_content_command>>& commands,
+                   bool source_reread) override {
+        Spreadsheet_manipulator_knob* knob =
+            m_frame.m_open ? m_frame.m_open->resolver->get_attached_knob() : nullptr;
+        if (!knob)
+            return;
+        User_assistance_interface* frame = &m_frame;
+        Update_content_commands list(frame);
+        for (std::unique_ptr<Update_content_command>& c : commands)
+            list.add_command(std::move(c));
+        commands.clear();
+        // Rows the knob opens or closes (a link's rows after an undo) are drawn again.
+        m_frame.m_table.follow_rows_changed_by([&] {
+            (void)knob->on_update_commands(code, m_had_commands ? &list : nullptr, frame, source_reread);
+        });
+    }
+    void tell_owner(std::uint32_t chosen_code) override {
+        if (m_frame.m_owner_assistance)
+            (void)m_frame.m_owner_assistance->on_command(static_cast<long>(chosen_code));
+    }
     // A refresh the presenter planned brings its scroll and repaint commands: what stays in view is
     // moved and only what changed is painted. A refresh without commands, or one whose rows were
     // sorted again, paints everything.
+    // Nothing while the window paints already: what it paints then is what the batch would ask for.
     void repaint(std::vector<std::unique_ptr<Update_content_command>>& commands, std::uint32_t) override {
+        if (m_frame.m_painting)
+            return;
         bool resorted = false;
         if (m_frame.m_resort) {
             m_frame.m_resort = false;
@@ -295,6 +343,7 @@ private:
         }
     }
     Spreadsheet_frame& m_frame;
+    bool m_had_commands;
 };
 
 Data_set_spreadsheet_presenter_with_sensors* Spreadsheet_frame::table_presenter() const noexcept {
@@ -337,19 +386,32 @@ void Spreadsheet_frame::measure_group_rows() {
 }
 
 long Spreadsheet_frame::update_content(long code, Update_content_commands* commands) {
-    // The presentation's knob carries out the commands it knows first; rows it opens or closes (a link's
-    // rows after an undo) are drawn again. The last word tells the knob that the sheet's own frame
-    // carries the update out.
-    if (Spreadsheet_manipulator_knob* knob = m_open ? m_open->contract->get_knob() : nullptr) {
-        bool done = false;
-        m_table.follow_rows_changed_by(
-            [&] { done = knob->update_content(static_cast<std::uint32_t>(code), commands, this, 1) != 0; });
-        if (done)
-            return 1;
-    }
+    // The batch is carried out, then the presentation's knob hears of it with the commands meant for
+    // it, and the owner with the code that stood for the batch.
     Frame_update_batch batch = Frame_update_batch::read(commands);
-    Update_actions actions(*this);
+    Update_actions actions(*this, commands != nullptr);
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
+}
+
+void Spreadsheet_frame::highlight(std::int32_t bar_id) {
+    if (bar_id == 0)
+        return;
+    Scrollbar* bar = bar_id == m_vertical.get_id()     ? &m_vertical
+                     : bar_id == m_horizontal.get_id() ? &m_horizontal
+                                                       : nullptr;
+    m_animator.start_highlight(bar, highlight_ms);
+}
+
+void Spreadsheet_frame::on_data_server_changed(const void* server) {
+    if (!m_open)
+        return;
+    // Changes that come before the idle pass join one update; the last server reported is the one
+    // applied.
+    if (!m_server_change_pending) {
+        post_update(Frame_update_batch::code_server_changed);
+        m_server_change_pending = true;
+    }
+    m_pending_server = server;
 }
 
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
@@ -510,6 +572,7 @@ long Spreadsheet_frame::get_presentation_info(Presentation_info_record* record) 
     if (!m_open || !record)
         return 0;
     record->contract = m_open->contract.get();
+    record->assistance_word = m_open->contract->get_assistance_word();
     record->header = m_open->resolver && m_open->resolver->has_presentation_header()
                          ? m_open->resolver->get_presentation_header()
                          : nullptr;
@@ -544,7 +607,9 @@ void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const 
 bool Spreadsheet_frame::copy_rect(RECT& out) {
     if (!m_open)
         return false;
-    out = m_table.client();
+    // The logical rectangle the sheet was last laid out over, as the contract keeps it.
+    const std::array<std::int32_t, 4>& area = m_open->contract->get_view_rect();
+    out = RECT{area[0], area[1], area[2], area[3]};
     return true;
 }
 
@@ -552,24 +617,13 @@ CWnd* Spreadsheet_frame::get_host_window() {
     return m_owner_assistance ? m_owner_assistance->get_host_window() : nullptr;
 }
 
-bool Spreadsheet_frame::runs_undo_redo_callback() const {
-    // Only a presentation whose settings ask for it tells the tools of an undo or redo.
-    constexpr int run_undo_redo_callback = 118; // "Run Undo/Redo Callback"
-    const General_spreadsheet_presentation_settings* settings =
-        m_open ? m_open->resolver->peek_general_settings() : nullptr;
-    return settings && settings->has_expression_def(0, run_undo_redo_callback) &&
-           settings->get_expression_long(0, run_undo_redo_callback) != 0;
-}
-
 void Spreadsheet_frame::undo() {
-    if (runs_undo_redo_callback())
-        run_tool_script(11);
+    m_table.undo_callback();
     resort_later();
 }
 
 void Spreadsheet_frame::redo() {
-    if (runs_undo_redo_callback())
-        run_tool_script(12);
+    m_table.redo_callback();
     resort_later();
 }
 
@@ -1550,6 +1604,12 @@ RECT invalid_part(HWND window, const RECT& box) {
 } // namespace
 
 void Spreadsheet_frame::OnPaint() {
+    const bool was_painting = std::exchange(m_painting, true);
+    const struct Painted {
+        bool& flag;
+        bool before;
+        ~Painted() { flag = before; }
+    } painted{m_painting, was_painting};
     // A sheet's first picture waits a moment for rows the worker has nearly collected: drawn without
     // them, the sheet would be drawn again at once.
     if (m_rows_awaited)

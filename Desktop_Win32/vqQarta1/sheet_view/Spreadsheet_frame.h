@@ -120,6 +120,17 @@ public:
     virtual void hide_hint();
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
+    // Lights the highlight of the frame's scroll bar of that id for a while; nothing for another id.
+    static constexpr int highlight_ms = 2000;
+    void highlight(std::int32_t bar_id);
+    // The data server the sheet shows changed: an update renews the presentation for the last server
+    // reported, unless it is the one already applied. Nothing happens before a presentation is open.
+    void on_data_server_changed(const void* server);
+    bool server_change_pending() const noexcept { return m_server_change_pending; }
+    // The rows the last walk over the active set reached (update code 0x1FF1).
+    std::int32_t rows_walked() const noexcept { return m_rows_walked; }
+    // The process point of that walk.
+    static constexpr int process_point_walk_active_set = 11;
 
     // A command of the sheet's menus for the column it was opened on (-1: the current column); false
     // when the frame has nothing open, does not run the command or it changed nothing.
@@ -351,8 +362,6 @@ private:
     bool m_multi_select = false;
     std::string m_row_select_action;
     std::int32_t m_option_word = 0;
-    // The presentation's settings ask for the tools' undo and redo callbacks.
-    bool runs_undo_redo_callback() const;
     bool m_resort = false;       // a sort key changed since the last idle pass
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.
@@ -370,6 +379,12 @@ private:
     std::optional<std::int32_t> m_refresh_scrolled;
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
+    // A data-server change waits for its update; the server last reported and the one applied.
+    bool m_server_change_pending = false;
+    const void* m_pending_server = nullptr;
+    const void* m_applied_server = nullptr;
+    std::int32_t m_rows_walked = 0;
+    bool m_painting = false; // inside OnPaint
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
     long m_menu_context = 0;

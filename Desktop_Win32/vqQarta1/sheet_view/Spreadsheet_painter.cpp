@@ -453,7 +453,8 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
     if (mask & pass_selection)
         paint_selection();
     if (mask & pass_cells)
-        paint_cells();
+        for (std::uint32_t zone : {cells_scrolling, cells_frozen, cells_margin})
+            paint_cells(zone);
     if (mask & pass_row_lines)
         paint_row_lines();
     if (mask & (pass_cells | pass_row_lines)) {
@@ -608,13 +609,93 @@ void Spreadsheet_painter::paint_selection() {
     }
 }
 
-void Spreadsheet_painter::paint_cells() {
-    if (m_first_scrolled > 0)
-        paint_zone_cells(0, m_first_scrolled - 1);
-    if (m_last_column >= m_first_column && m_first_column >= first_scrolling_column())
-        paint_zone_cells(m_first_column, m_last_column);
-    if (m_first_trailing >= 0)
-        paint_zone_cells(m_first_trailing, column_count() - 1);
+void Spreadsheet_painter::paint_cells(std::uint32_t zone) {
+    if (column_count() == 0)
+        return;
+    Sheet_rect rect;
+    std::int32_t first = 0, last = -1;
+    switch (zone) {
+    case cells_scrolling:
+        rect = get_cell_body_rect(0);
+        first = m_first_column;
+        last = m_last_column;
+        if (first < first_scrolling_column())
+            return;
+        break;
+    case cells_frozen:
+        if (m_first_scrolled <= 0)
+            return;
+        rect = get_left_margin_rect(band_rows);
+        last = m_first_scrolled - 1;
+        break;
+    case cells_margin:
+        if (m_first_trailing < 0)
+            return;
+        rect = get_right_margin_rect(band_rows);
+        first = m_first_trailing;
+        last = column_count() - 1;
+        break;
+    default:
+        return;
+    }
+    if (last < first || m_first_row < 0 || m_last_row < m_first_row)
+        return;
+    // Columns scrolled partly under the frozen ones (or the margin) are cut at the zone's edge: their
+    // text never paints over the columns that stay.
+    Sheet_clip_guard guard(m_holder, rect, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    // The zone's first cell begins at the frozen corner, at the first right-margin column or at the
+    // first column the area shows; on the row axis always at the first row it shows.
+    Sheet_rect origin;
+    get_range_rect(first, m_first_row, first, m_first_row, origin);
+    paint_cell({origin.left, origin.top}, zone, m_first_row, m_last_row, first, last);
+}
+
+void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std::int32_t first_row,
+                                     std::int32_t last_row, std::int32_t first_column,
+                                     std::int32_t last_column) {
+    if (column_count() == 0)
+        return;
+    if (first_row < 0 && last_row < 0) {
+        first_row = 0;
+        last_row = row_count() - 1;
+    }
+    first_column = std::max(first_column, 0);
+    last_column = std::min(last_column, column_count() - 1);
+    const std::uint32_t columns_zone = zone == cells_frozen   ? zone_frozen
+                                       : zone == cells_margin ? zone_margin
+                                                              : zone_scrolling;
+    std::int64_t r_at = start.y;
+    for (std::int32_t r = first_row; r <= last_row && r >= 0; r_at += row_height(r), ++r) {
+        const Tree_data_item* rec = m_source.row_record(r);
+        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines) {
+            if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
+                m_headlines.push_back(r);
+            continue;
+        }
+        std::int64_t c_at = start.x;
+        for (std::int32_t c = first_column; c <= last_column; c_at += column_width(c), ++c) {
+            if (column_width(c) <= 0)
+                continue;
+            Sheet_rect cell{static_cast<std::int32_t>(c_at), static_cast<std::int32_t>(r_at),
+                            static_cast<std::int32_t>(c_at + column_width(c)),
+                            static_cast<std::int32_t>(r_at + row_height(r))};
+            zone_rect_to_device(cell, columns_zone);
+            if (rect_empty(intersect(cell, m_holder.clip)))
+                continue;
+            std::uint32_t flags = 0;
+            if (c == active_column())
+                flags |= cell_current_column;
+            if (r == active_row())
+                flags |= cell_current_row;
+            select_cell_font(c, r, rec);
+            Column_definition* d = m_source.column(c);
+            const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, false) : 0;
+            flags |= m_fonts.column_font(index).align & cell_align_mask;
+            draw_cell_content(c, r, cell, flags);
+        }
+    }
 }
 
 const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t row) {
@@ -734,43 +815,6 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
     if (it == m_group_colours.end())
         it = m_group_colours.emplace(key, random_group_colour(default_random)).first;
     return it->second;
-}
-
-void Spreadsheet_painter::paint_zone_cells(std::int32_t first_column, std::int32_t last_column) {
-    Sheet_rect zone;
-    get_range_rect(first_column, -1, last_column, -1, zone, band_rows);
-    // Columns scrolled partly under the frozen ones (or the margin) are cut at the zone's edge: their
-    // text never paints over the columns that stay.
-    const Sheet_rect own = intersect(range_device_rect(first_column, -1, last_column, -1, band_rows),
-                                     zone_device_span(first_column, zone.top, zone.bottom));
-    Sheet_clip_guard guard(m_holder, own, 1);
-    if (!guard.enabled() || rect_empty(m_holder.clip))
-        return;
-    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
-        const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines) {
-            if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
-                m_headlines.push_back(r);
-            continue;
-        }
-        for (std::int32_t c = first_column; c <= last_column; ++c) {
-            if (column_width(c) <= 0)
-                continue;
-            const Sheet_rect cell = cell_device_rect(c, r);
-            if (rect_empty(intersect(cell, m_holder.clip)))
-                continue;
-            std::uint32_t flags = 0;
-            if (c == active_column())
-                flags |= cell_current_column;
-            if (r == active_row())
-                flags |= cell_current_row;
-            select_cell_font(c, r, rec);
-            Column_definition* d = m_source.column(c);
-            const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, false) : 0;
-            flags |= m_fonts.column_font(index).align & cell_align_mask;
-            draw_cell_content(c, r, cell, flags);
-        }
-    }
 }
 
 void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* rec) {

@@ -382,6 +382,12 @@ public:
     // What the font cache reads of a row: its item and the value of the sheet's row-attribute column.
     Cell_font_row font_row(const Tree_data_item* rec, std::int32_t row);
 
+    // Zones of the cell pass: the scrolling data area, the frozen columns, the right-margin columns.
+    enum : std::uint32_t { cells_scrolling = 0, cells_frozen = 8, cells_margin = 16 };
+    // The cell pass over one zone, clipped to it; any other code, and a zone the sheet lacks, paints
+    // nothing.
+    void paint_cells(std::uint32_t zone);
+
 private:
     struct Dirty {
         Sheet_rect rect;
@@ -394,8 +400,10 @@ private:
     void paint_area(std::uint32_t pass_mask);
     void paint_background();
     void paint_selection();
-    void paint_cells();
-    void paint_zone_cells(std::int32_t first_column, std::int32_t last_column);
+    // The cells of a range of one zone, laid out from `start`, the logical point at which the range's
+    // first cell begins; rows both negative take every row.
+    void paint_cell(Sheet_point start, std::uint32_t zone, std::int32_t first_row, std::int32_t last_row,
+                    std::int32_t first_column, std::int32_t last_column);
     void paint_row_lines();
     void paint_header_bands(std::uint32_t mask);
     struct Ribbon_segment {

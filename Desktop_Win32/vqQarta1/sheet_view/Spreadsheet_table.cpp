@@ -24,6 +24,7 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "vqkernel/presentation/presentation_components.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -418,6 +419,30 @@ void Spreadsheet_table::on_clear_selection() {
     // first, then the marks of the rows the selection names.
     presenter->on_clear_selection();
     presenter->reread_selection();
+}
+
+bool Spreadsheet_table::runs_undo_redo_callback() {
+    constexpr int run_undo_redo_callback = 118; // "Run Undo/Redo Callback"
+    if (!m_contract || !m_hooks.tool_script)
+        return false;
+    Presentation_resolver resolver(m_contract.get());
+    const General_spreadsheet_presentation_settings* settings = resolver.peek_general_settings();
+    return settings && settings->has_expression_def(0, run_undo_redo_callback) &&
+           settings->get_expression_long(0, run_undo_redo_callback) != 0;
+}
+
+bool Spreadsheet_table::undo_callback() {
+    if (!runs_undo_redo_callback())
+        return false;
+    m_hooks.tool_script(*this, Table_tool_scripts::undo);
+    return true;
+}
+
+bool Spreadsheet_table::redo_callback() {
+    if (!runs_undo_redo_callback())
+        return false;
+    m_hooks.tool_script(*this, Table_tool_scripts::redo);
+    return true;
 }
 
 void Spreadsheet_table::last_reference_removed() {

@@ -274,6 +274,10 @@ public:
     // goes). Its first two margins are the depths of the header and footer bands, and the drawings'
     // margins go to it. Without one the table keeps those depths itself, from the default header.
     void set_contract(Presentation_contract* contract);
+    // The presentation tools' undo and redo callbacks, run after an undo or a redo when the
+    // presentation's settings ask for them ("Run Undo/Redo Callback"); false when they did not run.
+    bool undo_callback();
+    bool redo_callback();
 
     // What the holder hands the table when it shows a presentation: the sheet as the painter reads it
     // and its presenter, whether the holder may take the focus, its multi-select expression (empty:
@@ -824,6 +828,7 @@ private:
     } m_view_words;
     long_to_long_map m_id_map;
     std::int32_t m_zoom = 10000;
+    bool runs_undo_redo_callback();
     ipointer<Presentation_contract> m_contract;
     ipointer<iData_set_spreadsheet> m_sheet;
     std::int32_t m_header = default_header_depth;

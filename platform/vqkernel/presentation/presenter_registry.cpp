@@ -7,8 +7,18 @@ const Presentation_script_type itspreadsheet{"itspreadsheet"};
 std::atomic<Register_projector_interface*> Register_projector_interface::_instance{nullptr};
 
 Presenter_registry& Presenter_registry::instance() {
-    static Presenter_registry registry;
+    // The program's list lives as long as the program: its block is never handed back to a thread heap
+    // that is gone by the time static objects are destroyed.
+    static Presenter_registry& registry = *new Presenter_registry;
     return registry;
+}
+
+Presenter_info& Presenter_registry::append() {
+    const int last = m_records.get_count();
+    m_records.set_size(last + 1);
+    Presenter_info& record = m_records[last];
+    record = Presenter_info{};
+    return record;
 }
 
 Projector_interface* Presenter_registry::find(const Presentation_script_type* type,

@@ -3,6 +3,8 @@
 // through it with the kernel's list, which receives a record per script type and presenter kind.
 #pragma once
 
+#include "vqcore/dynamic_array.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -39,20 +41,23 @@ struct Presenter_info {
     }
 };
 
-// The kernel's list of presenter records.
+// The kernel's list of presenter records: a growable array on the thread heap, taking a record from
+// its spare room when it has some and moving to a block of whole growth steps when it has none.
 class Presenter_registry {
 public:
+    using Records = dynamic_array<Presenter_info>;
     static Presenter_registry& instance();
 
-    std::vector<Presenter_info>& records() noexcept { return m_records; }
+    Records& records() noexcept { return m_records; }
+    const Records& records() const noexcept { return m_records; }
     // A zeroed record at the end of the list, to be filled.
-    Presenter_info& append() { return m_records.emplace_back(); }
+    Presenter_info& append();
     // The projector of the first record for the type and kind; null when none.
     Projector_interface* find(const Presentation_script_type* type, std::uint32_t kind) const noexcept;
-    void clear() noexcept { m_records.clear(); }
+    void clear() noexcept { m_records.remove_all(); }
 
 private:
-    std::vector<Presenter_info> m_records;
+    Records m_records;
 };
 
 // The program's registration. Making one installs it, so that the projector modules reach it; there is

@@ -26,6 +26,7 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
+#include "vqkernel/dataset/Index_set.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -1081,6 +1082,118 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
     EXPECT_EQ(presenter->load_column_preset(), 1);
     EXPECT_EQ(presenter->column_preset(), shown);
     EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+}
+
+// A batch of the frame's updates is carried out, then the presentation's knob hears of it with the
+// commands meant for it and the owner with the code that stood for the batch. Data-server changes
+// before the idle pass wait for one update, which renews the presentation only for a server not yet
+// applied; a timing update reaches every row of the active set.
+TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerServer) {
+    make_project(4);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    const auto contract_of = [&] {
+        Presentation_info_record record;
+        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
+    };
+    ASSERT_NE(contract_of(), nullptr);
+    // What the assistance engine reads of the presentation shown: the contract with the contract's
+    // word, and the logical rectangle the sheet was last laid out over.
+    contract_of()->set_assistance_word(7);
+    Presentation_info_record record;
+    ASSERT_EQ(frame->get_presentation_info(&record), 1);
+    EXPECT_EQ(record.assistance_word, 7u);
+    RECT area{};
+    ASSERT_TRUE(frame->copy_rect(area));
+    const std::array<std::int32_t, 4>& view = contract_of()->get_view_rect();
+    EXPECT_EQ(area.right, view[2]);
+    EXPECT_EQ(area.bottom, view[3]);
+    EXPECT_GT(area.right, width) << "in logical units, wider than the window's pixels";
+
+    struct Owner : User_assistance_interface {
+        std::vector<long> codes;
+        long on_command(long code) override {
+            codes.push_back(code);
+            return 0;
+        }
+    } owner;
+    frame->set_owner_assistance(&owner);
+    struct Knob : Spreadsheet_manipulator_knob {
+        std::vector<std::string> told;
+        std::int32_t on_update_commands(std::uint32_t code, Update_content_commands* commands,
+                                        User_assistance_interface*, bool reread) override {
+            std::string t = std::to_string(code) + (reread ? " reread" : "");
+            for (const Update_content_command* c = commands ? commands->first_command() : nullptr; c;
+                 c = c->next)
+                t += " " + std::to_string(c->code());
+            told.push_back(t);
+            return 0;
+        }
+    };
+    ipointer<Spreadsheet_manipulator_knob> own;
+    own = contract_of()->get_knob();
+    ipointer<Knob> knob;
+    knob = new Knob;
+    contract_of()->set_knob(knob.get());
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    (void)requests->take(frame); // what the opening queued
+
+    // A highlight update lights the bar the contract names, and nothing when it names none.
+    for (const std::int32_t bar : {0, static_cast<std::int32_t>(Spreadsheet_table::vertical_bar)}) {
+        contract_of()->set_highlight_target(bar);
+        Update_content_commands highlight(frame);
+        highlight.add_command(Frame_update_batch::code_highlight);
+        frame->update_content(0, &highlight);
+        EXPECT_EQ(frame->scroll_animator().highlighted_bar(), bar ? &frame->vertical_bar() : nullptr) << bar;
+    }
+    EXPECT_EQ(owner.codes.back(), 0x1005);
+    contract_of()->set_highlight_target(0);
+    owner.codes.clear();
+    knob->told.clear();
+
+    Update_content_commands batch(frame);
+    for (std::uint32_t code : {0x1001u, 0x20000007u, 0x1006u})
+        batch.add_command(code);
+    EXPECT_EQ(frame->update_content(0x1001, &batch), 0);
+    EXPECT_EQ(knob->told,
+              (std::vector<std::string>{std::to_string(0x1001) + " " + std::to_string(0x20000007)}));
+    EXPECT_EQ(owner.codes, (std::vector<long>{0x1006})) << "the last code outside the ordered ones";
+    contract_of()->set_knob(own.get());
+
+    // Two servers reported before the idle pass: one update, for the last of them.
+    int first_server = 0, second_server = 0;
+    frame->on_data_server_changed(&first_server);
+    frame->on_data_server_changed(&second_server);
+    EXPECT_TRUE(frame->server_change_pending());
+    std::unique_ptr<Update_content_commands> due = requests->take(frame);
+    ASSERT_NE(due, nullptr);
+    int server_updates = 0;
+    for (const Update_content_command* c = due->first_command(); c; c = c->next)
+        server_updates += c->code() == Frame_update_batch::code_server_changed ? 1 : 0;
+    EXPECT_EQ(server_updates, 1);
+    const Presentation_contract* before = contract_of();
+    owner.codes.clear();
+    frame->update_content(0, due.get());
+    EXPECT_FALSE(frame->server_change_pending());
+    EXPECT_NE(contract_of(), before) << "renewed for the new server";
+    EXPECT_EQ(owner.codes, (std::vector<long>{0x1011}));
+    frame->on_data_server_changed(&second_server);
+    due = requests->take(frame);
+    ASSERT_NE(due, nullptr);
+    before = contract_of();
+    frame->update_content(0, due.get());
+    EXPECT_EQ(contract_of(), before) << "the server applied already: nothing renewed";
+    EXPECT_FALSE(frame->server_change_pending());
+
+    Tree_data_index_set* rows = Presentation_resolver(contract_of()).get_active_set();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->size(), 0);
+    send_update_command(frame, Frame_update_batch::code_walk_active_set);
+    EXPECT_EQ(frame->rows_walked(), rows->size());
+    frame->set_owner_assistance(nullptr);
 }
 
 // The default repository's "Programma" columns mark a critical activity by its "Critica" column, the

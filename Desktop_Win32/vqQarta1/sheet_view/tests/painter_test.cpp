@@ -176,6 +176,53 @@ TEST(SpreadsheetPainter, FindCellRange) {
     EXPECT_TRUE(empty.ops("header").empty());
 }
 
+// The cell pass runs zone by zone: each zone's cells lie where the geometry puts them and paint only
+// inside the zone, and a zone the sheet lacks (or an unknown code) paints nothing.
+TEST(SpreadsheetPainter, TheCellPassPaintsEachZoneInsideItsOwnRectangle) {
+    struct Case {
+        const char* name;
+        std::int32_t frozen, trailing; // the layout's first scrolled and first right-margin column
+        std::uint32_t zone;
+        std::vector<std::int32_t> columns; // of the cells painted, once per column
+    };
+    const Case cases[] = {
+        {"scrolling area", 1, 2, Spreadsheet_painter::cells_scrolling, {1}},
+        {"frozen columns", 1, 2, Spreadsheet_painter::cells_frozen, {0}},
+        {"right margin", 1, 2, Spreadsheet_painter::cells_margin, {2}},
+        {"no frozen column", 0, 2, Spreadsheet_painter::cells_frozen, {}},
+        {"no right margin", 1, -1, Spreadsheet_painter::cells_margin, {}},
+        {"every column scrolls", 0, -1, Spreadsheet_painter::cells_scrolling, {0, 1, 2}},
+        {"an unknown zone", 1, 2, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Small_sheet s(3);
+        Spreadsheet_layout l = s.layout();
+        l[Spreadsheet_layout::first_scrolled_column] = c.frozen;
+        l[Spreadsheet_layout::first_trailing_column] = c.trailing;
+        l[Spreadsheet_layout::column_offset] = -500; // the scrolled columns run under the frozen one
+        auto p = s.painter_for(l, {0, 0, 600, 300});
+        p->paint(nullptr, Spreadsheet_painter::pass_background);
+        s.log.clear();
+        const Sheet_rect before = p->dc_holder().clip;
+        p->paint_cells(c.zone);
+        EXPECT_EQ(str(p->dc_holder().clip), str(before)) << "the clip is put back";
+        std::vector<std::int32_t> columns;
+        for (const Sheet_paint_record& r : s.ops("cell")) {
+            if (std::find(columns.begin(), columns.end(), r.column) == columns.end())
+                columns.push_back(r.column);
+            EXPECT_EQ(str(r.rect), str(p->range_device_rect(r.column, r.row, r.column, r.row)))
+                << "column " << r.column << " row " << r.row;
+        }
+        EXPECT_EQ(columns, c.columns);
+    }
+    // An area that meets none of the rows paints no cell.
+    Small_sheet s(3);
+    auto p = s.painter({0, 0, 600, 20});
+    p->paint(nullptr);
+    EXPECT_TRUE(s.ops("cell").empty());
+}
+
 // The rows painted with the last visible one: the zero-height rows after it and the row after them. A
 // row without a record counts as the row with a record before it; right after the last visible row
 // it ends the walk. A contract without rows yet changes nothing.

@@ -441,20 +441,33 @@ TEST_F(Grouped_table_shown, RowsOpenedOrClosedFromOutsideTheTableArePaintedAgain
 
 TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBothKinds) {
     Presenter_registry registry;
+    // The list grows as the kernel's arrays do: a first block of exactly one record, then blocks of
+    // whole growth steps whose spare room the next records take.
+    struct Shape {
+        int count, reserve;
+    };
+    std::vector<Shape> shapes;
     {
         Register_qarta_projectors registration;
         EXPECT_EQ(Register_projector_interface::instance(), &registration);
         EXPECT_EQ(registration.register_presenters(registry, 0), nullptr);
-        EXPECT_TRUE(registry.records().empty()) << "flag bit 0 clear: nothing";
+        EXPECT_EQ(registry.records().get_count(), 0) << "flag bit 0 clear: nothing";
+        EXPECT_FALSE(registry.records().has_storage());
         for (int call = 0; call < 2; ++call) {
             const Presenter_info* last =
                 registration.register_presenters(registry, Register_projector_interface::register_records);
-            EXPECT_EQ(last, &registry.records().back());
+            EXPECT_EQ(last, &registry.records()[registry.records().get_count() - 1]);
+            shapes.push_back({registry.records().get_count(), registry.records().get_reserve()});
         }
     }
     EXPECT_EQ(Register_projector_interface::instance(), nullptr) << "gone with the registration object";
-    ASSERT_EQ(registry.records().size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0].count, 2);
+    EXPECT_EQ(shapes[0].reserve, 2) << "the second record moved the list to a block of two growth steps";
+    EXPECT_EQ(shapes[1].count, 4);
+    EXPECT_EQ(shapes[1].reserve, 0) << "the next two came from the spare room";
+    ASSERT_EQ(registry.records().get_count(), 4);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(registry.records()[i].type, &itspreadsheet);
         EXPECT_EQ(registry.records()[i].kind,
                   i % 2 == 0 ? presenter_kind_sheet : presenter_kind_sheet_control);
@@ -466,7 +479,7 @@ TEST(ProjectorRegistration, SpreadsheetPresentationsGetTheDataSetPresenterForBot
     // The start-up round fills the kernel's list once, however often it runs.
     register_qarta_projectors();
     register_qarta_projectors();
-    EXPECT_EQ(Presenter_registry::instance().records().size(), 2u);
+    EXPECT_EQ(Presenter_registry::instance().records().get_count(), 2);
     EXPECT_EQ(Presenter_registry::instance().find(&itspreadsheet, presenter_kind_sheet),
               &Register_qarta_projectors::Data_set_spreadsheet_projector::instance());
     EXPECT_EQ(Register_projector_interface::instance(), nullptr);
