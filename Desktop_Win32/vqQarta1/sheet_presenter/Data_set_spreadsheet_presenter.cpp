@@ -2247,6 +2247,25 @@ bool Data_set_spreadsheet_presenter_with_sensors::bring_selection_into_view(Cont
     return true;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::keep_entry_visible(std::uint32_t flags, Context& c,
+                                                                     const tIndex_position& entry) {
+    const Item* e = record_of(entry);
+    // An entry that shows no row of its own stays where it is.
+    if (!(flags & (keep_visible_scroll | keep_visible_follow)) || !e || (e->flags2 & Item::flag2_not_shown))
+        return false;
+    const std::int32_t row = row_of_position(entry);
+    if (row < 0)
+        return true;
+    // The first row starts at the room's top, the last ends at its bottom (rows that leave the room
+    // go); a row between shows already.
+    if (row == 0 || row == row_count() - 1)
+        make_row_visible(c, row);
+    // The row is the active one; whether the selection follows is the caller's (a paste keeps the
+    // items it selected).
+    c.l()[L::active_row] = row_of_position(entry);
+    return false;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::anchor_on_selected_entry(Context& c) {
     const tIndex_entry& selected = c.ctx.selected_entry;
     const Item* e = record_of(selected);
@@ -5419,7 +5438,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context&
     marker.unmark();
     m_items_to_select.clear();
     if (found) {
-        bring_selection_into_view(c);
+        if (row_count() > 0 && keep_entry_visible(keep_visible_scroll, c, chosen))
+            anchor_on_selected_entry(c);
         place_active_row(c);
     }
     return found;
@@ -5647,7 +5667,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
             } else {
                 // The added entry lies outside the window: the window moves to it.
                 set_active_entry(c, focus, -1);
-                bring_selection_into_view(c);
+                if (row_count() > 0 && keep_entry_visible(keep_visible_scroll, c, focus))
+                    anchor_on_selected_entry(c);
                 select_row(c, row_of_position(focus), false);
             }
         }

@@ -1280,6 +1280,12 @@ private:
     // outside the window made its top (before it) or bottom row (after it). False without rows or a
     // selected entry.
     bool bring_selection_into_view(Context& c, long = 0);
+    // After an item change, with flag 2 or 4: the entry's row shows whole (the first row from the
+    // room's top, the last to its bottom) and is the active one. True when the window holds no row
+    // of the entry (the caller fills it around the entry); false otherwise, also without the flags or
+    // for an entry that shows no row.
+    enum : std::uint32_t { keep_visible_scroll = 0x2, keep_visible_follow = 0x4 };
+    bool keep_entry_visible(std::uint32_t flags, Context& c, const tIndex_position& entry);
     // The window made again around the selected entry, unless it is a group the presentation hides.
     void anchor_on_selected_entry(Context& c);
     std::int32_t scroll_rows_to(std::int32_t p);
