@@ -341,7 +341,7 @@ bool Gantt_selector::reselect_saved_items(CGraphItemArea& area) {
     // Nothing saved: the rows are drawn again when they no longer show what they did.
     std::vector<bool> now;
     if (filled_marks(&now) != filled_before || now != noted)
-        presenter->refresh(0);
+        presenter->refill_from_first_row(Sheet_update_context::flag_repaint_all);
     return true;
 }
 

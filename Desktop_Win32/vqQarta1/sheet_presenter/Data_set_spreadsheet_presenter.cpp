@@ -5263,6 +5263,43 @@ void Data_set_spreadsheet_presenter_with_sensors::activate_added_row(Context& c,
         }
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uint32_t flags,
+                                                                        std::uint32_t scan_flags) {
+    if (!m_sheet || row_count() == 0)
+        return;
+    tIndex_entry first(false);
+    first = m_window->get_row(0)->position;
+    if (!record_of(first))
+        return;
+    {
+        const Index_hold hold(*this);
+        // The knob holds its redrawing while the rows are walked again.
+        Context c(*this, flags | Sheet_update_context::flag_knob_batch);
+        const auto empty_below = [&] {
+            return c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+        };
+        const std::int32_t empty_at_start = empty_below();
+        reread_window(c, first, scan_flags);
+        if (row_count() > 0) {
+            const std::int32_t rows_before = row_count();
+            fill_downward(c);
+            on_rows_added_at_bottom(c, row_count() - rows_before);
+            // Rows that went leave room below: the rows move down by what it grew, and the entries
+            // before the first row fill the room above.
+            if (const std::int32_t grown = empty_below() - std::max(0, empty_at_start); grown > 0) {
+                set_origin(c, c.l()[L::scroll_origin] - grown);
+                const std::int32_t rows_below = row_count();
+                fill_upward(c);
+                on_rows_added_on_top(c, row_count() - rows_below);
+            } else {
+                trim_below(c);
+            }
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::trim_rows(Context& c, std::int32_t n) {
     while (row_count() > n)
         drop_first_row(c);

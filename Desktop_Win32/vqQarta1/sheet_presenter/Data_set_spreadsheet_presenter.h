@@ -445,6 +445,11 @@ public:
         rebuild_from_selected = 0x10000,
         rebuild_keep_active_row = 0x40000,
     };
+    // The loaded rows walked again from the first one's entry (the scan flags as the change scan's):
+    // rows of entries that went or no longer show leave, entries that came get rows, and the rows
+    // fill the room again below and, where rows went, above. For the charts' tools, whose changes
+    // the rows do not hear of.
+    void refill_from_first_row(std::uint32_t flags = 0, std::uint32_t scan_flags = 0);
     // The window filled again after the active set's index changed; from its first entry without
     // flags.
     void rebuild_rows(std::uint32_t flags = 0);
