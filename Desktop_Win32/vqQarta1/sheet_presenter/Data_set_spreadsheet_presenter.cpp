@@ -5300,6 +5300,24 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uin
     copy_window_to_sheet();
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, std::int32_t first,
+                                                                    std::int32_t last,
+                                                                    std::int32_t height_change) {
+    std::int32_t reread = -1;
+    for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
+        if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {
+            // The cells compute their values again when they are next read.
+            for (int k = 0; k < sensors->get_sensors_count(); ++k)
+                sensors->get_sensor(k)->clear_flag(iSensor::value_set);
+            if (reread < 0)
+                reread = r;
+        }
+    if (reread >= 0)
+        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
+    if (height_change != 0)
+        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::trim_rows(Context& c, std::int32_t n) {
     while (row_count() > n)
         drop_first_row(c);
@@ -5715,6 +5733,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
     // an item changed, or a row above entries that came or went (a group's sums).
     // Group rows show their groups' sums, which any applied change may have moved.
+    std::vector<std::int32_t> changed;
     for (std::int32_t r = 0; r < row_count(); ++r) {
         const Data_window_row* row = m_window->get_row(r);
         const Row_key key = row->item.identity();
@@ -5729,10 +5748,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         }
         if (!m.touched.count(key) || !loaded.count(key))
             continue;
-        if (iSensors_container* sensors = m_matrix->get_row_sensors(r))
-            for (int k = 0; k < sensors->get_sensors_count(); ++k)
-                sensors->get_sensor(k)->clear_flag(iSensor::value_set);
+        changed.push_back(r);
         m_recomputed.rows.push_back(r);
+    }
+    if (!changed.empty()) {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        for (std::int32_t r : changed)
+            refresh_row_range(c, r, r);
     }
     if (!rows_stay || !had_rows || !m_recomputed.rows.empty())
         copy_window_to_sheet();

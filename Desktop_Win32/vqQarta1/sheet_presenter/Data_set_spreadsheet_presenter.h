@@ -1200,6 +1200,9 @@ private:
     void on_rows_added_on_top(Context& c, std::int32_t n);
     void on_rows_added_at_bottom(Context& c, std::int32_t n);
     void activate_added_row(Context& c, std::int32_t first, std::int32_t n);
+    // The loaded rows first..last compute their cells again and read their icons again; the rows
+    // after them hear that they moved by the height the change made (none for 0).
+    void refresh_row_range(Context& c, std::int32_t first, std::int32_t last, std::int32_t height_change = 0);
     // The first row goes while more than n rows are loaded.
     void trim_rows(Context& c, std::int32_t n);
     // No row is loaded any more, and nothing is scrolled or measured.
