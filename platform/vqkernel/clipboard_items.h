@@ -60,7 +60,7 @@ struct Clipboard_destination_info {
     // The item that owns the place (a row's visible parent), the row's item, and the graphics entry
     // the place belongs to, where the destination has drawings.
     qItem* owner = nullptr;
-    void* graphics_entry = nullptr;
+    const void* graphics_entry = nullptr;
     qItem* item = nullptr;
 };
 

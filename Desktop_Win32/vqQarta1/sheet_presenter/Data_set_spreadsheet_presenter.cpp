@@ -2254,6 +2254,25 @@ bool Data_set_spreadsheet_presenter_with_sensors::bring_selection_into_view(Cont
     return true;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::keep_entry_visible(std::uint32_t flags, Context& c,
+                                                                     const tIndex_position& entry) {
+    const Item* e = record_of(entry);
+    // An entry that shows no row of its own stays where it is.
+    if (!(flags & (keep_visible_scroll | keep_visible_follow)) || !e || (e->flags2 & Item::flag2_not_shown))
+        return false;
+    const std::int32_t row = row_of_position(entry);
+    if (row < 0)
+        return true;
+    // The first row starts at the room's top, the last ends at its bottom (rows that leave the room
+    // go); a row between shows already.
+    if (row == 0 || row == row_count() - 1)
+        make_row_visible(c, row);
+    // The row is the active one; whether the selection follows is the caller's (a paste keeps the
+    // items it selected).
+    c.l()[L::active_row] = row_of_position(entry);
+    return false;
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::anchor_on_selected_entry(Context& c) {
     const tIndex_entry& selected = c.ctx.selected_entry;
     const Item* e = record_of(selected);
@@ -4913,10 +4932,20 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_if_asked(Context& 
     Item* e = r ? record_of(r->position) : nullptr;
     if (!e || !(e->flags2 & Item::flag2_refresh_requested))
         return;
-    e->flags2 &= static_cast<std::uint16_t>(~(Item::flag2_refresh_requested | Item::flag2_row_to_refresh));
+    e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_refresh_requested);
+    refresh_entry_row(c, row, r->position, 0);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refresh_entry_row(Context& c, std::int32_t row,
+                                                                    const tIndex_position& entry,
+                                                                    std::uint32_t) {
+    Item* e = record_of(entry);
+    if (!e)
+        return;
+    e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_row_to_refresh);
     bind_row_sensors(row, *e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
-        k->row_refreshed(r->position, row, 0);
+        k->row_refreshed(entry, row, 0);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std::int32_t row) {
@@ -5157,8 +5186,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::find_window_row(const 
     return -1;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::reread_row(Context& c, const tIndex_position& entry,
-                                                             bool pasted) {
+void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, const tIndex_position& entry,
+                                                                  std::uint32_t scan_flags) {
     const Item* e = record_of(entry);
     if (!e)
         return;
@@ -5181,7 +5210,8 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_row(Context& c, const t
             kept.fill(entry, *e);
     }
     // After a paste the pasted entries are selected afresh: the old selection is not followed.
-    if (!pasted && entry.entry() == m_sheet->get_selected_index_entry().entry()) {
+    if (!(scan_flags & scan_active_not_followed) &&
+        entry.entry() == m_sheet->get_selected_index_entry().entry()) {
         c.ctx.selection_change |= 4;
         if (c.ctx.flags & Context::flag_reread_active) {
             c.ctx.set_active_row(r, false);
@@ -5193,7 +5223,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_row(Context& c, const t
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, const tIndex_position& from,
-                                                                bool pasted) {
+                                                                std::uint32_t scan_flags) {
     c.rows_reread = 0;
     c.l()[L::running_extent] = 0;
     const std::int32_t rows_at_start = row_count();
@@ -5210,7 +5240,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, cons
             e = it.get_next_valid_entry();
         while (e && c.rows_reread < rows_at_start &&
                c.l()[L::running_extent] < c.l()[L::scroll_origin] + c.room()) {
-            reread_row(c, it.current_position(), pasted);
+            reconcile_entry(c, it.current_position(), scan_flags);
             // A collapsed entry's rows below it stay hidden: the walk goes on at its level.
             if (e->flags & Item::flag_collapsed) {
                 it.set_word(Tree_data_iterator::word_climb);
@@ -5229,13 +5259,95 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, cons
         drop_last_row(c);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::drop_rows_while_above(Context& c, std::int32_t n) {
+void Data_set_spreadsheet_presenter_with_sensors::on_rows_added_on_top(Context& c, std::int32_t n) {
+    if (n <= 0)
+        return;
+    c.ctx.update_row_icons(0, n - 1);
+    activate_added_row(c, 0, n);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::on_rows_added_at_bottom(Context& c, std::int32_t n) {
+    if (n <= 0)
+        return;
+    const std::int32_t w = row_count();
+    c.ctx.update_row_icons(w - n, w - 1);
+    activate_added_row(c, w - n, n);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::activate_added_row(Context& c, std::int32_t first,
+                                                                     std::int32_t n) {
+    if ((c.ctx.flags & Sheet_update_context::flag_keep_active_row) || !m_sheet)
+        return;
+    const void* active = m_sheet->get_selected_index_entry().entry();
+    for (std::int32_t r = first; active && r < first + n; ++r)
+        if (m_window->get_row(r)->position.entry() == active) {
+            c.l()[L::active_row] = r;
+            return;
+        }
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uint32_t flags,
+                                                                        std::uint32_t scan_flags) {
+    if (!m_sheet || row_count() == 0)
+        return;
+    tIndex_entry first(false);
+    first = m_window->get_row(0)->position;
+    if (!record_of(first))
+        return;
+    {
+        const Index_hold hold(*this);
+        // The knob holds its redrawing while the rows are walked again.
+        Context c(*this, flags | Sheet_update_context::flag_knob_batch);
+        const auto empty_below = [&] {
+            return c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+        };
+        const std::int32_t empty_at_start = empty_below();
+        reread_window(c, first, scan_flags);
+        if (row_count() > 0) {
+            const std::int32_t rows_before = row_count();
+            fill_downward(c);
+            on_rows_added_at_bottom(c, row_count() - rows_before);
+            // Rows that went leave room below: the rows move down by what it grew, and the entries
+            // before the first row fill the room above.
+            if (const std::int32_t grown = empty_below() - std::max(0, empty_at_start); grown > 0) {
+                set_origin(c, c.l()[L::scroll_origin] - grown);
+                const std::int32_t rows_below = row_count();
+                fill_upward(c);
+                on_rows_added_on_top(c, row_count() - rows_below);
+            } else {
+                trim_below(c);
+            }
+        }
+        place_active_row(c);
+    }
+    copy_window_to_sheet();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, std::int32_t first,
+                                                                    std::int32_t last,
+                                                                    std::int32_t height_change) {
+    std::int32_t reread = -1;
+    for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
+        if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {
+            // The cells compute their values again when they are next read.
+            for (int k = 0; k < sensors->get_sensors_count(); ++k)
+                sensors->get_sensor(k)->clear_flag(iSensor::value_set);
+            if (reread < 0)
+                reread = r;
+        }
+    if (reread >= 0)
+        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
+    if (height_change != 0)
+        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::trim_rows(Context& c, std::int32_t n) {
     while (row_count() > n)
         drop_first_row(c);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::reset_window(Context& c) {
-    drop_rows_while_above(c, 0);
+void Data_set_spreadsheet_presenter_with_sensors::clear_window(Context& c) {
+    trim_rows(c, 0);
     c.ctx.reset_extents();
 }
 
@@ -5273,9 +5385,8 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_cursor_code(std::uint32_
     c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_selected_reference(Context& c,
-                                                                         const tIndex_position& entry,
-                                                                         std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::set_active_entry(Context& c, const tIndex_position& entry,
+                                                                   std::int32_t row) {
     c.ctx.selected_entry = entry;
     m_sheet->set_selected_index_entry(entry);
     c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
@@ -5283,8 +5394,8 @@ void Data_set_spreadsheet_presenter_with_sensors::set_selected_reference(Context
     c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::select_window_row(Context& c, const tIndex_position& entry,
-                                                                    std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::select_index_entry(Context& c, const tIndex_position& entry,
+                                                                     std::int32_t row) {
     m_sheet->set_selected_index_entry(entry);
     if (row != -1) {
         c.l()[L::active_row] = row;
@@ -5292,16 +5403,20 @@ void Data_set_spreadsheet_presenter_with_sensors::select_window_row(Context& c, 
     }
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::mark_items_to_select() {
+Data_set_spreadsheet_presenter_with_sensors::Items_to_select_marker::Items_to_select_marker(
+    const std::vector<kernel::handle_t>& items)
+    : m_items(&items) {
     qThread* thread = Qarta_server::get_current_calling_thread();
-    for (kernel::handle_t handle : m_items_to_select)
+    for (kernel::handle_t handle : items)
         if (qItem* item = qItem::from_handle(handle))
             item->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_focus;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::unmark_items_to_select() {
+void Data_set_spreadsheet_presenter_with_sensors::Items_to_select_marker::unmark() {
+    if (!m_items)
+        return;
     qThread* thread = Qarta_server::get_current_calling_thread();
-    for (kernel::handle_t handle : m_items_to_select)
+    for (kernel::handle_t handle : *std::exchange(m_items, nullptr))
         if (qItem* item = qItem::from_handle(handle))
             item->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_none;
 }
@@ -5333,7 +5448,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_empty_window(std::ui
         return;
     tIndex_entry entry(false);
     entry = it.current_position();
-    reset_window(c);
+    clear_window(c);
     append_row(c, entry);
     fill_downward(c);
     // An entry the kernel added, or a cursor the change moved: the first row is the cursor's.
@@ -5349,7 +5464,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_empty_window(std::ui
 bool Data_set_spreadsheet_presenter_with_sensors::start_from_focus(Context& c, const tIndex_position& focus) {
     auto give_up = [&] {
         m_sheet->clear_selected_index_entry();
-        drop_rows_while_above(c, 0);
+        trim_rows(c, 0);
         place_active_row(c);
         return false;
     };
@@ -5377,7 +5492,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::start_from_focus(Context& c, c
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context& c) {
-    mark_items_to_select();
+    Items_to_select_marker marker(m_items_to_select);
     bool found = false;
     tIndex_entry first(false);
     tIndex_entry chosen(false);
@@ -5391,17 +5506,18 @@ bool Data_set_spreadsheet_presenter_with_sensors::reselect_pasted_items(Context&
             found = true;
             chosen = it.current_position();
             c.ctx.selected_entry = chosen;
-            select_window_row(c, chosen, find_window_row(*m_window.get(), chosen));
+            select_index_entry(c, chosen, find_window_row(*m_window.get(), chosen));
         }
     }
     // A sheet that selects one row at a time keeps the last entry focused selected: the cursor's is
     // focused again, so it is the one selected.
     if (found && !(m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_multi))
         c.ctx.select_entry(chosen, true, 0, 1);
-    unmark_items_to_select();
+    marker.unmark();
     m_items_to_select.clear();
     if (found) {
-        bring_selection_into_view(c);
+        if (row_count() > 0 && keep_entry_visible(keep_visible_scroll, c, chosen))
+            anchor_on_selected_entry(c);
         place_active_row(c);
     }
     return found;
@@ -5574,7 +5690,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                 !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
                 set_origin(c, 0);
         }
-        reread_window(c, from, pasted);
+        reread_window(c, from, pasted ? scan_active_not_followed : 0u);
         bool ended = false;
         if (row_count() == 0) {
             // No row of the window is left: the window starts again at the entry to focus.
@@ -5586,12 +5702,16 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         }
         if (!ended) {
             const std::int32_t gap = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
+            const std::int32_t rows_before = row_count();
             fill_downward(c);
+            on_rows_added_at_bottom(c, row_count() - rows_before);
             // At the data's end the view stays full: rows above the first fill what is left.
             const std::int32_t left = c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
             if (gap > 0 && left > 0) {
                 set_origin(c, c.l()[L::scroll_origin] - left);
+                const std::int32_t rows_below = row_count();
                 fill_upward(c);
+                on_rows_added_on_top(c, row_count() - rows_below);
             } else {
                 trim_below(c);
             }
@@ -5624,8 +5744,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                 reselect_pasted_items(c);
             } else {
                 // The added entry lies outside the window: the window moves to it.
-                set_selected_reference(c, focus, -1);
-                bring_selection_into_view(c);
+                set_active_entry(c, focus, -1);
+                if (row_count() > 0 && keep_entry_visible(keep_visible_scroll, c, focus))
+                    anchor_on_selected_entry(c);
                 select_row(c, row_of_position(focus), false);
             }
         }
@@ -5635,6 +5756,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     // Rows that stayed loaded through the change and show a noted entry compute their cells afresh:
     // an item changed, or a row above entries that came or went (a group's sums).
     // Group rows show their groups' sums, which any applied change may have moved.
+    std::vector<std::int32_t> changed;
     for (std::int32_t r = 0; r < row_count(); ++r) {
         const Data_window_row* row = m_window->get_row(r);
         const Row_key key = row->item.identity();
@@ -5649,10 +5771,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         }
         if (!m.touched.count(key) || !loaded.count(key))
             continue;
-        if (iSensors_container* sensors = m_matrix->get_row_sensors(r))
-            for (int k = 0; k < sensors->get_sensors_count(); ++k)
-                sensors->get_sensor(k)->clear_flag(iSensor::value_set);
+        changed.push_back(r);
         m_recomputed.rows.push_back(r);
+    }
+    if (!changed.empty()) {
+        Context c(*this, Sheet_update_context::flag_no_refresh);
+        for (std::int32_t r : changed)
+            refresh_row_range(c, r, r);
     }
     if (!rows_stay || !had_rows || !m_recomputed.rows.empty())
         copy_window_to_sheet();

@@ -164,6 +164,7 @@ public:
 };
 
 class Clipboard_paste_destination;
+class Graphics_container_array;
 struct Clipboard_destination_info;
 
 // The table that shows a sheet, as the sheet keeps it in its column-listener slot: told when the
@@ -176,6 +177,8 @@ public:
     // The column of the sheet's current drawing, which a row activated from a chart makes active;
     // -1 when the sheet shows no drawing.
     virtual std::int32_t get_active_graphics_column(int) { return -1; }
+    // The table's drawings by row type as they stand now; null for a table that keeps none.
+    virtual const Graphics_container_array* get_graphics_container_array() { return nullptr; }
 };
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
@@ -442,6 +445,11 @@ public:
         rebuild_from_selected = 0x10000,
         rebuild_keep_active_row = 0x40000,
     };
+    // The loaded rows walked again from the first one's entry (the scan flags as the change scan's):
+    // rows of entries that went or no longer show leave, entries that came get rows, and the rows
+    // fill the room again below and, where rows went, above. For the charts' tools, whose changes
+    // the rows do not hear of.
+    void refill_from_first_row(std::uint32_t flags = 0, std::uint32_t scan_flags = 0);
     // The window filled again after the active set's index changed; from its first entry without
     // flags.
     void rebuild_rows(std::uint32_t flags = 0);
@@ -880,9 +888,11 @@ public:
     // alone fills the cells instead: lines down the rows from the active cell, tabs across the
     // columns. False when nothing was pasted.
     bool paste() override;
-    // The lookups a paste destination answers with (1 answered, 2 nothing to look in, 3 not found):
-    // the row's item and the item of its visible parent go into the result. A sheet's drawings take
-    // no pastes of their own here, so no graphics entry is ever found.
+    // The lookups a paste destination answers with (1 answered, 2 nothing to look in, 3 not found),
+    // over the table's drawings by row type: a row's item goes into the result with its owner (the
+    // item of its visible parent, else the item the current drawing shows) and the drawing its row
+    // type shows in; a place without a row (no entry, below the rows) takes the drawing with the id,
+    // while the sheet draws.
     int find_graphics_for_entry(std::uint32_t id, const tIndex_position& entry,
                                 Clipboard_destination_info& result);
     int find_graphics_for_row(std::uint32_t id, std::int32_t column, std::int32_t row,
@@ -960,6 +970,7 @@ public:
     // manager named by the column's name expression over its template expression.
     std::vector<Graphics_cell_want> graphics_cells() override;
     bool has_graphics_source() const override { return m_sheet != nullptr && column_preset() != nullptr; }
+    std::vector<std::uint16_t> shown_row_types() const override;
     // The item a drawing's source expression yields for the target item; null when it yields none or
     // fails.
     qItem* drawing_item(const std::string& source) const;
@@ -1175,14 +1186,16 @@ private:
     // ---- the steps of an item change's reconciliation
     // A copy of the presentation's iteration instructions for the presenter's walks.
     Tree_data_iterator_instructions iterator_instructions() const;
+    // Scan flags of reconcile_entry: the active entry is not followed (a paste selects afresh).
+    enum : std::uint32_t { scan_active_not_followed = 0x1 };
     // The running row of the re-read shows the entry: a loaded row of the entry stays with its cells
     // as computed (the rows before it go), else the entry gets a new row. The selected entry's row is
     // noted in the selection change, and made the active row while the context asks for it; then the
     // running row and the running extent move on.
-    void reread_row(Context& c, const tIndex_position& entry, bool pasted);
+    void reconcile_entry(Context& c, const tIndex_position& entry, std::uint32_t scan_flags);
     // The rows re-read from the entry along the index, as many as the window held and the room shows;
     // collapsed entries keep the rows below them hidden. The rows the walk did not reach go.
-    void reread_window(Context& c, const tIndex_position& from, bool pasted);
+    void reread_window(Context& c, const tIndex_position& from, std::uint32_t scan_flags);
     // The window of an empty sheet filled from the first entry; the cursor on its first row when the
     // change added an entry or moved the cursor.
     void reconcile_empty_window(std::uint32_t change);
@@ -1190,18 +1203,40 @@ private:
     // entry that shows no row), which becomes the cursor's. False, the window empty and nothing
     // selected, without such an entry.
     bool start_from_focus(Context& c, const tIndex_position& focus);
-    void drop_rows_while_above(Context& c, std::int32_t n);
-    void reset_window(Context& c);
+    // n rows were loaded before the first row or after the last one: their icons are read, and the
+    // active entry's row among them becomes the active row unless the context keeps it in place.
+    void on_rows_added_on_top(Context& c, std::int32_t n);
+    void on_rows_added_at_bottom(Context& c, std::int32_t n);
+    void activate_added_row(Context& c, std::int32_t first, std::int32_t n);
+    // The loaded rows first..last compute their cells again and read their icons again; the rows
+    // after them hear that they moved by the height the change made (none for 0).
+    void refresh_row_range(Context& c, std::int32_t first, std::int32_t last, std::int32_t height_change = 0);
+    // The first row goes while more than n rows are loaded.
+    void trim_rows(Context& c, std::int32_t n);
+    // No row is loaded any more, and nothing is scrolled or measured.
+    void clear_window(Context& c);
     // An entry the change added (bit value 2 or 4 of the change byte) whose row the window holds
     // becomes the cursor's; true when its row lies outside the window (it is selected afterwards).
     bool select_added_entry(std::uint8_t change, Context& c, const tIndex_position& entry);
     // The cursor after entries went (0x100, 0x200, 0x400): onto the entry the scan names, or nowhere.
     void apply_cursor_code(std::uint32_t code, Context& c, const tIndex_position& focus);
-    void set_selected_reference(Context& c, const tIndex_position& entry, std::int32_t row);
-    void select_window_row(Context& c, const tIndex_position& entry, std::int32_t row);
-    // The focus mark of the kernel thread on every item to select after a paste, and off again.
-    void mark_items_to_select();
-    void unmark_items_to_select();
+    // The entry is the active one at the window row (outside the window for -1), as a step set it.
+    void set_active_entry(Context& c, const tIndex_position& entry, std::int32_t row);
+    // The entry is the sheet's selected one; its window row the active one unless it is -1.
+    void select_index_entry(Context& c, const tIndex_position& entry, std::int32_t row);
+    // While it lives, the items to select after a paste carry the calling kernel thread's focus mark
+    // (-5), by which the walk over the rows knows them; unmark takes it off again.
+    class Items_to_select_marker {
+    public:
+        explicit Items_to_select_marker(const std::vector<kernel::handle_t>& items);
+        ~Items_to_select_marker() { unmark(); }
+        Items_to_select_marker(const Items_to_select_marker&) = delete;
+        Items_to_select_marker& operator=(const Items_to_select_marker&) = delete;
+        void unmark();
+
+    private:
+        const std::vector<kernel::handle_t>* m_items;
+    };
     // A marked entry's item is focused into the selection: true; false for an entry that went or an
     // item without the mark.
     bool refocus_marked_entry(Context& c, const tIndex_position& entry);
@@ -1261,6 +1296,12 @@ private:
     // outside the window made its top (before it) or bottom row (after it). False without rows or a
     // selected entry.
     bool bring_selection_into_view(Context& c, long = 0);
+    // After an item change, with flag 2 or 4: the entry's row shows whole (the first row from the
+    // room's top, the last to its bottom) and is the active one. True when the window holds no row
+    // of the entry (the caller fills it around the entry); false otherwise, also without the flags or
+    // for an entry that shows no row.
+    enum : std::uint32_t { keep_visible_scroll = 0x2, keep_visible_follow = 0x4 };
+    bool keep_entry_visible(std::uint32_t flags, Context& c, const tIndex_position& entry);
     // The window made again around the selected entry, unless it is a group the presentation hides.
     void anchor_on_selected_entry(Context& c);
     std::int32_t scroll_rows_to(std::int32_t p);
@@ -1347,6 +1388,9 @@ private:
     bool waits_for_subdata(kernel::handle_t item);
     // A row that asks to be read again is re-read and the knob told.
     void refresh_row_if_asked(Context& c, std::int32_t row);
+    // The entry's row shows its cells afresh (no longer waiting to be refreshed) and the knob hears
+    // of it.
+    void refresh_entry_row(Context& c, std::int32_t row, const tIndex_position& entry, std::uint32_t flags);
     Presentation_tree_expander expander_of_presenter() const;
     // The choice is kept in the presentation's expansion lookup (not for an entry kept out of it); an
     // emptied lookup goes.

@@ -1,6 +1,7 @@
 // The sheet's table works through these: moves of the active cell, expansion, edits, the clipboard,
 // the lists of choice cells and the drawings of GRAPHICS columns.
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_presenter/Graphics_container_array.h"
 #include "sheet_presenter/Sheet_paste_text.h"
 
 #include "presentation/Presentation_resolver.h"
@@ -740,34 +741,83 @@ qItem* Data_set_spreadsheet_presenter_with_sensors::get_focused_item(tIndex_entr
     return live_entry_item(m_sheet->get_selected_index_entry());
 }
 
-int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_entry(std::uint32_t,
-                                                                         const tIndex_position& entry,
-                                                                         Clipboard_destination_info& result) {
+namespace {
+void reset_destination(Clipboard_destination_info& result) noexcept {
     result.owner = nullptr;
     result.graphics_entry = nullptr;
     result.item = nullptr;
-    if (column_listener() == nullptr)
+}
+
+// The item a drawing shows, as the array's mode word names it; null when it went.
+qItem* mode_word_item(std::int32_t mode_word) {
+    qItem* item = mode_word > 0 ? qItem::from_handle(static_cast<kernel::handle_t>(mode_word)) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
+}
+} // namespace
+
+std::vector<std::uint16_t> Data_set_spreadsheet_presenter_with_sensors::shown_row_types() const {
+    std::vector<std::uint16_t> types;
+    const auto add = [&](const tIndex_position& at) {
+        if (const auto* e = static_cast<const Tree_data_item*>(at.entry());
+            e && std::find(types.begin(), types.end(), e->row_type) == types.end())
+            types.push_back(e->row_type);
+    };
+    for (std::int32_t row = 0; row < row_count(); ++row)
+        if (const Data_window_row* r = row_record(row); r && r->is_filled())
+            add(r->position);
+    if (m_sheet)
+        add(m_sheet->get_selected_index_entry());
+    return types;
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_entry(std::uint32_t id,
+                                                                         const tIndex_position& entry,
+                                                                         Clipboard_destination_info& result) {
+    reset_destination(result);
+    Spreadsheet_table_interface* viewer = column_listener();
+    const Graphics_container_array* drawings = viewer ? viewer->get_graphics_container_array() : nullptr;
+    if (drawings == nullptr)
         return 2;
     // The worker changes no entry while the parent is looked for.
     const Index_hold hold(*this);
     if (qItem* item = live_entry_item(entry)) {
         result.item = item;
-        // The owner is the nearest parent that shows (a hidden group passes the question on).
+        const auto* e = static_cast<const Tree_data_item*>(entry.entry());
+        const Graphics_container_array::Record* record = drawings->find_row_type(e->row_type);
+        // Every row type the sheet shows has its record; one it does not show is not found.
+        if (record == nullptr)
+            return 3;
+        const Graphics_entry* shown_in = record->current_entry();
+        // The owner is the nearest parent that shows (a hidden group passes the question on), else
+        // the item the drawing shows.
         tIndex_entry parent(false);
-        if (find_visible_parent(entry, parent))
+        if (find_visible_parent(entry, parent)) {
             result.owner = live_entry_item(parent);
+            result.graphics_entry = shown_in;
+        } else {
+            result.owner = mode_word_item(drawings->mode_word());
+            if (drawings->mode_word() > 0)
+                result.graphics_entry = shown_in;
+        }
         return 1;
     }
-    // No drawing takes the paste: the answer stands without a graphics entry.
-    return 1;
+    // No row: the place is the drawing with the id, while the sheet draws.
+    result.owner = mode_word_item(drawings->mode_word());
+    if (drawings->mode_word() == 0)
+        return 1;
+    if (const Graphics_entry* found = drawings->find_current_entry(static_cast<long>(id))) {
+        result.graphics_entry = found;
+        return 1;
+    }
+    result.owner = nullptr;
+    return 3;
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_row(std::uint32_t id, std::int32_t,
                                                                        std::int32_t row,
                                                                        Clipboard_destination_info& result) {
-    result.owner = nullptr;
-    result.graphics_entry = nullptr;
-    result.item = nullptr;
+    reset_destination(result);
+    const Index_hold hold(*this);
     if (row_count() == 0)
         return find_graphics_for_entry(id, tIndex_entry(false), result);
     const Data_window_row* r = row_record(row);
@@ -784,13 +834,17 @@ int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_focused_row(
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::find_graphics_for_focused_item(
-    std::uint32_t, Clipboard_destination_info& result) {
-    // Below the rows a paste lands only on a drawing of the footer, and the sheet's drawings take
-    // none here.
-    result.owner = nullptr;
-    result.graphics_entry = nullptr;
-    result.item = nullptr;
-    return 2;
+    std::uint32_t id, Clipboard_destination_info& result) {
+    reset_destination(result);
+    Spreadsheet_table_interface* viewer = column_listener();
+    const Graphics_container_array* drawings = viewer ? viewer->get_graphics_container_array() : nullptr;
+    // Below the rows a paste lands on a drawing only while the sheet draws one.
+    if (drawings == nullptr || drawings->mode_word() == 0 || m_active_set == nullptr)
+        return 2;
+    result.item = get_focused_item();
+    result.owner = mode_word_item(drawings->mode_word());
+    result.graphics_entry = drawings->find_current_entry(static_cast<long>(id));
+    return 1;
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::put_focused_item(

@@ -163,6 +163,9 @@ public:
     // Whether the presenter has the data sheet and the column preset the drawings are read from: a
     // rebuild without them leaves the drawings as they are.
     virtual bool has_graphics_source() const { return true; }
+    // The row types of the loaded rows and of the focused row, each once, in row order: the drawings
+    // are looked up by them.
+    virtual std::vector<std::uint16_t> shown_row_types() const { return {}; }
     // The kernel's item changes of the sheet's data container (new, deleted, changed and moved items,
     // whoever made them): the rows follow. False when nothing could change.
     virtual bool data_changed(Container_info*, Item_move_message*) { return false; }

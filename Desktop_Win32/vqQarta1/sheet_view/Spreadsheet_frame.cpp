@@ -730,6 +730,9 @@ public:
     std::int32_t get_active_graphics_column(int) override {
         return m_frame ? m_frame->table().active_graphics_column() : -1;
     }
+    const Graphics_container_array* get_graphics_container_array() override {
+        return m_frame ? &m_frame->table().graphics_container_array() : nullptr;
+    }
     // The frame closed the sheet: a later call changes nothing.
     void let_go() noexcept { m_frame = nullptr; }
 

@@ -833,6 +833,28 @@ void Spreadsheet_table::refresh_graphics_cells() {
     m_graphics.refresh(m_presenter->graphics_cells(), layout().kind(), m_zoom);
     if (m_contract)
         m_contract->set_graphics_cells(&m_graphics);
+    static_cast<void>(graphics_container_array());
+}
+
+const Graphics_container_array& Spreadsheet_table::graphics_container_array() {
+    std::vector<Graphics_entry> drawings;
+    int current = -1;
+    for (int i = 0; i < m_graphics.count(); ++i) {
+        const Graphics_cell_record& r = m_graphics.at(i);
+        drawings.push_back({r.first_column, r.kind, r.container.get()});
+        if (!(r.kind & Graphics_cell_record::column_container))
+            continue;
+        if (current < 0 || r.container->get_area().IsFocused())
+            current = static_cast<int>(drawings.size()) - 1;
+    }
+    // The mode word names the item the current drawing shows (its id is that item's handle).
+    std::int32_t mode_word = 0;
+    if (current >= 0)
+        if (auto* item = dynamic_cast<qItem*>(drawings[static_cast<std::size_t>(current)].object->get_item()))
+            mode_word = static_cast<std::int32_t>(item->get_handle());
+    m_container_array.fill(drawings, current, mode_word,
+                           m_presenter ? m_presenter->shown_row_types() : std::vector<std::uint16_t>{});
+    return m_container_array;
 }
 
 void Spreadsheet_table::get_graphics_cell_rects(Sheet_rect& draw, Sheet_rect& full, Sheet_rect& extended,

@@ -21,6 +21,7 @@
 #include "figura/Mouse_manipulator.h"
 
 #include "presentation/Presentation_contract.h"
+#include "sheet_presenter/Graphics_container_array.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 #include "sheet_view/Column_animator.h"
 
@@ -371,6 +372,9 @@ public:
     // The drawings of the GRAPHICS columns and the footer, asked of the presenter again; they are
     // painted after the cells.
     void refresh_graphics_cells();
+    // The drawings by the row types the sheet shows, brought up to date with the drawings and the
+    // rows: a drawing the user works in is the current one, else the first column's.
+    const Graphics_container_array& graphics_container_array();
     // Lays out and paints every drawing after the cells, with the painter of this paint: the rows' grounds
     // and lines show behind the drawings, and the edges of each drawing's cells are drawn again over it.
     void paint_graphics_cells(Spreadsheet_painter& painter);
@@ -454,12 +458,19 @@ public:
     const Graphics_cell_record* get_graphics_cell(int index) const noexcept {
         return index >= 0 && index < m_graphics.count() ? &m_graphics.at(index) : nullptr;
     }
-    // The column of the first drawing that spans a column (the current one); -1 for none.
+    // The column of the current drawing: the column drawing the user works in, else the first one
+    // that spans a column; -1 for none.
     std::int32_t active_graphics_column() const noexcept {
+        std::int32_t column = -1;
         for (int i = 0; i < m_graphics.count(); ++i)
-            if (m_graphics.at(i).kind & Graphics_cell_record::column_container)
-                return m_graphics.at(i).first_column;
-        return -1;
+            if (const Graphics_cell_record& r = m_graphics.at(i);
+                r.kind & Graphics_cell_record::column_container) {
+                if (r.container->get_area().IsFocused())
+                    return r.first_column;
+                if (column < 0)
+                    column = r.first_column;
+            }
+        return column;
     }
     // HIMETRIC size of the sheet's content (all columns, the loaded rows) and of the client.
     SIZE get_content_size() const;
@@ -793,6 +804,7 @@ private:
     Sheet_cell_editor m_editor;
     const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
+    Graphics_container_array m_container_array;
     Sheet_scroll_bar_holder* m_bar_holder = nullptr;
     Spreadsheet_holder* m_spreadsheet_holder = nullptr;
     bool m_drawing_press = false;

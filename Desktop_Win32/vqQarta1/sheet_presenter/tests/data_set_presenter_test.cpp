@@ -1133,6 +1133,23 @@ TEST_F(Data_set_presenter, RowsComingAndGoingShiftTheOthersWhichKeepTheirCells) 
     EXPECT_EQ(sheet->get_rows_count(), 5);
 }
 
+// A chart's tool changes what the index shows without a change the rows hear of: walked again from
+// the first row, the rows leave an entry that no longer shows and fill the room after the last.
+TEST_F(Data_set_presenter, RowsWalkedAgainFromTheFirstLeaveAnEntryThatNoLongerShows) {
+    make(fruit, 5);
+    const std::string before = rows();
+    ASSERT_EQ(presenter->row_count(), 5) << before;
+    const std::string first = cell(name_column, 0), second = cell(name_column, 1);
+    auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(1)->position.entry());
+    ASSERT_NE(e, nullptr);
+    e->flags |= Tree_data_item::flag_hidden;
+    presenter->refill_from_first_row();
+    EXPECT_EQ(presenter->row_count(), 5) << "the room fills again: " << rows();
+    EXPECT_EQ(cell(name_column, 0), first);
+    for (int r = 0; r < presenter->row_count(); ++r)
+        EXPECT_NE(cell(name_column, r), second) << "was " << before << ", now " << rows();
+}
+
 TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {
     make_numbered(5, 4); // durations 0..4, A000 selected
     struct Holder : Sheet_action_holder {

@@ -3700,4 +3700,53 @@ TEST_F(Activities_sheet, TheTableTakesItsFramesRectangleAndScreenPlaces) {
     EXPECT_TRUE(EqualRect(&rect, &loose_extent));
     loose.client_to_screen(cell);
     EXPECT_TRUE(EqualRect(&cell, &back));
+
+// A paste or a drop on a row lands in the Gantt drawing its rows show in, owned by the item the
+// drawing shows (the top rows have no parent); below the rows it lands in the drawing with the id the
+// kernel asks for, beside the focused activity.
+TEST_F(Activities_sheet, APasteOnTheSheetFindsTheGanttDrawingItsRowsShowIn) {
+    make_project(6);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
+    const Graphics_container& gantt = *table.graphics_cells().at(0).container;
+    auto* shown = dynamic_cast<qItem*>(gantt.get_item());
+    ASSERT_NE(shown, nullptr);
+    const Graphics_container_array& drawings = table.graphics_container_array();
+    EXPECT_EQ(drawings.current_container(), &gantt);
+    EXPECT_EQ(drawings.mode_word(), static_cast<std::int32_t>(shown->get_handle()));
+
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    const Sheet_rect second = table.cell_rect(name_column(table), 1);
+    Clipboard_destination_info on_row;
+    on_row.flags = Clipboard_destination_info::point;
+    on_row.x = (second.left + second.right) / 2;
+    on_row.y = (second.top + second.bottom) / 2;
+    ASSERT_EQ(table.find_paste_target(0, on_row), 1);
+    EXPECT_EQ(on_row.item, presenter.item_at(1));
+    EXPECT_EQ(on_row.owner, shown);
+    const auto* entry = static_cast<const Graphics_entry*>(on_row.graphics_entry);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->object, &gantt);
+    EXPECT_EQ(entry->column, table.graphics_cells().at(0).first_column);
+
+    // Below the rows: the drawing with the id, or none with another id; the focused activity either way.
+    send(WM_KEYDOWN, VK_DOWN, 0);
+    qItem* focused = presenter.get_focused_item();
+    ASSERT_NE(focused, nullptr);
+    struct Case {
+        long id;
+        const Graphics_container* found;
+    };
+    for (const Case c : {Case{gantt.get_id(), &gantt}, Case{gantt.get_id() + 1, nullptr}}) {
+        Clipboard_destination_info below;
+        ASSERT_EQ(presenter.find_graphics_for_focused_item(static_cast<std::uint32_t>(c.id), below), 1);
+        EXPECT_EQ(below.item, focused);
+        EXPECT_EQ(below.owner, shown);
+        const auto* found = static_cast<const Graphics_entry*>(below.graphics_entry);
+        EXPECT_EQ(found ? found->object : nullptr, c.found) << "id " << c.id;
+    }
 }
