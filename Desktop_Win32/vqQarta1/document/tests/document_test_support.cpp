@@ -37,6 +37,11 @@ void Document_fixture::SetUp() {
     fs::create_directories(m_dir / "bin");
     fs::create_directories(m_dir / "projects");
     fs::create_directories(m_dir / "templates");
+    // The per-user settings (the registry store among them) are the test's own: test processes that run
+    // side by side write theirs elsewhere.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+        m_savedConfigHome = config;
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     for (const char* repository : {"system.qvr", "Vorel20.qvr"}) {
         ASSERT_TRUE(fs::exists(built_program_folder() / repository))
             << repository << " is built by the repository compiler (target vq_repositories)";
@@ -73,6 +78,10 @@ void Document_fixture::TearDown() {
     qEngine_resources::instance().unload(0, true);
     Qarta_server::set_current_calling_thread(nullptr);
     Qarta_server::instance().free_qthread(m_pThread);
+    if (m_savedConfigHome)
+        ::setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_dir, ec);

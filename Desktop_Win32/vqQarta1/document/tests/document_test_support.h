@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,4 +105,5 @@ protected:
     CMultiDocTemplate* m_pTemplate = nullptr;
     qThread* m_pThread = nullptr;
     qarta_archive& m_archive = qarta_archive::instance();
+    std::optional<std::string> m_savedConfigHome;
 };

@@ -3700,6 +3700,7 @@ TEST_F(Activities_sheet, TheTableTakesItsFramesRectangleAndScreenPlaces) {
     EXPECT_TRUE(EqualRect(&rect, &loose_extent));
     loose.client_to_screen(cell);
     EXPECT_TRUE(EqualRect(&cell, &back));
+}
 
 // A paste or a drop on a row lands in the Gantt drawing its rows show in, owned by the item the
 // drawing shows (the top rows have no parent); below the rows it lands in the drawing with the id the
