@@ -51,8 +51,9 @@ public:
         calls.emplace_back("sensor");
         return takes ? 1 : 0;
     }
-    std::int32_t update_content(std::uint32_t code, Update_content_commands*, User_assistance_interface*,
-                                std::int32_t) override {
+    // The frame tells its knob what a batch of updates carried out, once the batch is done.
+    std::int32_t on_update_commands(std::uint32_t code, Update_content_commands*, User_assistance_interface*,
+                                    bool) override {
         calls.push_back("update " + std::to_string(code));
         return 0;
     }
