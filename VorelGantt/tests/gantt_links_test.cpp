@@ -91,6 +91,26 @@ protected:
                 return r;
         return nullptr;
     }
+    // The chart painted, and the link from A2 to B1 with A2's bar and B1's; none when any is missing.
+    struct Painted_link {
+        CGanttDrawManager* manager = nullptr;
+        CGanttLinkDo* link = nullptr;
+        const CGanttTaskDo* from = nullptr;
+        const CGanttTaskDo* to = nullptr;
+    };
+    std::optional<Painted_link> paint_a2_b1() {
+        paint();
+        Painted_link p;
+        p.manager = chart.Manager();
+        if (p.manager == nullptr)
+            return std::nullopt;
+        p.link = p.manager->find_link(a2_b1->get_handle());
+        p.from = p.manager->find_task(a2->get_handle());
+        p.to = p.manager->find_task(b1->get_handle());
+        if (p.link == nullptr || p.from == nullptr || p.to == nullptr)
+            return std::nullopt;
+        return p;
+    }
     void paint() {
         const RECT all{0, 0, width, height};
         win32::fill_solid(dc, all, RGB(255, 255, 255));
@@ -237,15 +257,13 @@ TEST_F(Gantt_page_links, ALinkPlacedByItsToolIsDraggedFromWhereTheToolPutItsEnd)
 // Told to read its data again, a link works its route out at the next look at it (its rectangle, its
 // drawing); the chart's visibility switch leaves a link hidden until the chart shows its shapes again.
 TEST_F(Gantt_page_links, ALinksRouteIsWorkedOutAgainWhenNextLookedAt) {
-    paint();
-    CGanttDrawManager* m = chart.Manager();
-    ASSERT_NE(m, nullptr);
-    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
-    ASSERT_NE(link, nullptr);
+    const std::optional<Painted_link> painted = paint_a2_b1();
+    ASSERT_TRUE(painted);
+    CGanttDrawManager* m = painted->manager;
+    CGanttLinkDo* link = painted->link;
     const CGanttLinkDo::Ends before = link->route_ends();
-    const CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
-    const CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
-    ASSERT_TRUE(ta2 && tb1);
+    const CGanttTaskDo* ta2 = painted->from;
+    const CGanttTaskDo* tb1 = painted->to;
     enum Look { rect, drawn, polygon_of_ends };
     for (const Look look : {rect, drawn, polygon_of_ends}) {
         link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
@@ -388,15 +406,13 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
 // A link told to read its data again (4000, or the view moved, or woken) is routed again from its
 // bars as they stand; it is drawn while the chart shows links, and while an end of it is dragged.
 TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheyStand) {
-    paint();
-    CGanttDrawManager* m = chart.Manager();
-    ASSERT_NE(m, nullptr);
-    CGanttLinkDo* link = m->find_link(a2_b1->get_handle());
-    ASSERT_NE(link, nullptr);
+    const std::optional<Painted_link> painted = paint_a2_b1();
+    ASSERT_TRUE(painted);
+    CGanttDrawManager* m = painted->manager;
+    CGanttLinkDo* link = painted->link;
     const CGanttLinkDo::Ends before = link->route_ends();
-    const CGanttTaskDo* ta2 = m->find_task(a2->get_handle());
-    const CGanttTaskDo* tb1 = m->find_task(b1->get_handle());
-    ASSERT_TRUE(ta2 && tb1);
+    const CGanttTaskDo* ta2 = painted->from;
+    const CGanttTaskDo* tb1 = painted->to;
     for (const long event :
          {CGanttLinkDo::read_data_event, long{shape_event::view_moved}, long{gantt_event::wake}}) {
         link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
