@@ -2,6 +2,7 @@
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
+#include "entity_grids/RowInfoSensored.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqframe/CFocusState.h"
@@ -391,6 +392,8 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     if (f == nullptr || IsReadOnly())
         return false;
     const std::string action = f->GetAction(f4Mode ? "_ppActionOnF4" : "_ppActionOnNewElement");
+    // The rows as they were, so that the synchronisation after the new row tells what moved.
+    TakeSyncSnapshot();
     qItem* created = nullptr;
     if (!action.empty()) {
         CFitServer* server = f->GetDocPortServer();
@@ -827,17 +830,32 @@ bool CFitEntityGrid::DropItems(const CDragItemSet& items, POINT point) {
     return true;
 }
 
+bool CFitEntityGrid::CanStartDrag(CDragItemSet& set, POINT point, UINT) const {
+    for (qItem* item : GetDragItems(point))
+        set.Add(item);
+    return !set.IsEmpty();
+}
+
+qItem* CFitEntityGrid::GetDragSourceItem() const {
+    CWnd* parent = m_hWnd != nullptr ? GetParent() : nullptr;
+    CWnd* grandparent = parent != nullptr ? parent->GetParent() : nullptr;
+    auto* server = dynamic_cast<CFitServer*>(grandparent);
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
 bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
     const bool ctrl = (flags & MK_CONTROL) != 0 || ::GetKeyState(VK_CONTROL) < 0;
-    const bool dragMode = (GetUIMode() & ui_mode_drag) != 0;
+    // The program's mode: the grid's own UI mode says whether it edits at all.
+    const bool dragMode = (::GetUIMode() & ui_mode_drag) != 0;
     if (m_hWnd == nullptr || (!ctrl && !dragMode))
         return false;
-    const std::vector<qItem*> rows = GetDragItems(point);
-    if (rows.empty())
-        return false;
     CDragItemSet set;
-    for (qItem* item : rows)
-        set.Add(item);
+    if (!CanStartDrag(set, point, flags))
+        return false;
+    std::vector<qItem*> rows;
+    for (int i = 0; i < set.GetCount(); ++i)
+        rows.push_back(set.GetAt(i));
     CVQDragNDropTool tool(GetDropDocument());
     if (dragMode)
         tool.SetNoDragRadius(drag_mode_radius);
@@ -862,12 +880,24 @@ void CFitEntityGrid::OnRowSelected(long data, bool on) {
     if (item == nullptr)
         return;
     if (on)
-        UserSelection::AddItem(GetDropDocument(), item, true);
+        MultiSelectionAddItem(item);
     else
-        UserSelection::RemoveItem(GetDropDocument(), item, true);
+        MultiSelectionRemoveItem(item);
 }
 
 void CFitEntityGrid::OnSelectionCleared() {
+    MultiSelectionRemoveAll();
+}
+
+void CFitEntityGrid::MultiSelectionAddItem(qItem* item) {
+    UserSelection::AddItem(GetDropDocument(), item, true);
+}
+
+void CFitEntityGrid::MultiSelectionRemoveItem(qItem* item) {
+    UserSelection::RemoveItem(GetDropDocument(), item, true);
+}
+
+void CFitEntityGrid::MultiSelectionRemoveAll() {
     UserSelection::RemoveAll(GetDropDocument(), true);
 }
 
@@ -884,6 +914,15 @@ qItem* CFitEntityGrid::RowItem(int row) const {
         return nullptr;
     Doc_item* doc = GetFactory()->GetRowDocItem(data);
     return doc ? doc->GetQItem() : nullptr;
+}
+
+qItem* CFitEntityGrid::SyncTargetOf(long rowId) const {
+    CEntityItemFactory* f = GetEntityFactory();
+    auto* row = f != nullptr ? dynamic_cast<RowInfoSensored*>(f->GetRowInfo(rowId)) : nullptr;
+    h_target* target = row != nullptr ? row->GetSyncTarget() : nullptr;
+    if (auto* doc = dynamic_cast<Doc_item*>(target))
+        return doc->GetQItem();
+    return dynamic_cast<qItem*>(target);
 }
 
 void CFitEntityGrid::DropSnapshot() {
@@ -931,6 +970,7 @@ void CFitEntityGrid::Synchronise() {
         info.height = GetRealRowSize(r);
         info.top = RowToY(r);
         info.rowId = item ? item->GetFactoryData()[0] : 0;
+        info.syncItem = item ? SyncTargetOf(info.rowId) : nullptr;
         return info;
     };
     auto gone = [](const CSavedSyncRow& s) {
@@ -985,12 +1025,12 @@ void CFitEntityGrid::Synchronise() {
         if (info.events != 0)
             pending.push_back(info);
     }
+    // Rows that stand for no element (headers, footers, the placeholder) pair by position.
     for (int r = 0; r < n; ++r) {
-        if (RowItem(r) != nullptr)
+        if (GetRowClass(r) == row_item)
             continue;
         CSyncRowInfo info = current(r);
-        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass &&
-            !m_savedRows[r].item) {
+        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass) {
             CSavedSyncRow& s = m_savedRows[r];
             if (s.matched)
                 continue;
