@@ -9,7 +9,9 @@
 #include "vqgrid/cell_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/CVQDragNDropTool.h"
+#include "figura/IVQDragNdrop.h"
 #include "figura/CZadIvoruDoc.h"
 #include "figura/menu_manager.h"
 #include "figura/packed_picture.h"
@@ -19,6 +21,7 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -181,11 +184,65 @@ public:
 private:
     CFitEntityGrid& m_grid;
 };
+
+// The entity grid in the row drags of the graphics library (the sheets' rows): the rows dragged come
+// as kernel handles, looked up, never taken as pointers; a handle that names no live item is passed
+// over.
+class Entity_grid_row_drag : public IVQDragNdrop {
+public:
+    explicit Entity_grid_row_drag(CFitEntityGrid& grid) : m_grid(grid) {}
+    int GetAutoScrollStatus(POINT client) override { return m_grid.GetAutoScrollStatus(client.x, client.y); }
+    void DoAutoScroll(int status, POINT) override {
+        if (status == 1)
+            m_grid.ScrollUp();
+        else if (status == 2)
+            m_grid.ScrollDown();
+    }
+    // As a source: the rows a press at the focused row would drag.
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
+        Row_drag_items out;
+        const int row = m_grid.DataRowToGridRow(std::max(0L, m_grid.GetFocusDataRow()));
+        CVQGridItem* cell = m_grid.GetGridItem(m_grid.GetHeaderColumnsNo(), row);
+        if (cell == nullptr)
+            return out;
+        const RECT r = cell->GetRect();
+        for (qItem* item : m_grid.GetDragItems(POINT{r.left + 1, r.top + 1}))
+            out.records.push_back({item->get_handle(), item->get_type_code()});
+        return out;
+    }
+    qItem* GetDragItem() const override { return m_grid.GetDragSourceItem(); }
+    bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
+        const CDragItemSet set = live_items(items);
+        return m_grid.CanDropItems(set, client);
+    }
+    bool paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_grid.DropItems(live_items(items), client);
+    }
+    CEntityDocItem* GetDropTarget(POINT client) override {
+        if (m_grid.GetDropTarget(client) == nullptr || m_grid.GetFactory() == nullptr)
+            return nullptr;
+        return dynamic_cast<CEntityDocItem*>(
+            m_grid.GetFactory()->GetRowDocItem(m_grid.GridRowToDataRow(m_grid.YToRow(client.y))));
+    }
+    CVQSuperDoc* GetDropDocument() const override { return dynamic_cast<CVQSuperDoc*>(m_grid.GetDropDocument()); }
+
+private:
+    static CDragItemSet live_items(const Row_drag_items& items) {
+        CDragItemSet set;
+        for (const Drag_item_record& record : items.records)
+            if (qItem* item = qItem::from_handle(record.handle); item != nullptr && !set.Contains(item))
+                set.Add(item);
+        return set;
+    }
+    CFitEntityGrid& m_grid;
+};
 } // namespace
 
 CFitEntityGrid::~CFitEntityGrid() {
     if (m_dropSite != nullptr && m_hWnd != nullptr)
         Item_drop_site::Unregister(m_hWnd);
+    if (m_rowDrag != nullptr && m_hWnd != nullptr)
+        IVQDragNdrop::unregister_window(m_hWnd);
     // No sensor may reach a grid that is going.
     m_watch.reset();
 }
@@ -535,9 +592,13 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_dropSite == nullptr)
             m_dropSite = std::make_unique<Entity_grid_drop_site>(*this);
         Item_drop_site::Register(m_hWnd, m_dropSite.get());
+        if (m_rowDrag == nullptr)
+            m_rowDrag = std::make_unique<Entity_grid_row_drag>(*this);
+        IVQDragNdrop::register_window(m_hWnd, m_rowDrag.get());
         break;
     case WM_NCDESTROY:
         Item_drop_site::Unregister(m_hWnd);
+        IVQDragNdrop::unregister_window(m_hWnd);
         break;
     case WM_LBUTTONDOWN:
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))

@@ -20,6 +20,7 @@ class CDocument;
 class CDragItemSet;
 class CEntityItemFactory;
 class Entity_grid_watch;
+class IVQDragNdrop;
 class Item_drop_site;
 class qCollection;
 class qItem;
@@ -260,8 +261,9 @@ private:
     // The kernel's change stamp when the rows were last loaded.
     std::uint64_t m_loadStamp = 0;
     std::unique_ptr<Entity_grid_watch> m_watch;
-    // The grid's part in drags of items from other windows.
+    // The grid's part in drags of items from other windows, and in the row drags of the sheets.
     std::unique_ptr<Item_drop_site> m_dropSite;
+    std::unique_ptr<IVQDragNdrop> m_rowDrag;
     vq_memory m_backgroundPicture;
     Drag_drop_expressions m_dragDrop;
     std::string m_extendedISearchEnabled;

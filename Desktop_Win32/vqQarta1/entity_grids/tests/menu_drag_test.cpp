@@ -3,6 +3,7 @@
 #include "entity_fixture.h"
 
 #include "figura/CVQDragNDropTool.h"
+#include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
@@ -433,6 +434,24 @@ TEST_F(Drag_between_grids, TheTargetRefusesWhatItCannotList) {
     EXPECT_TRUE(g->DropItems(set, POINT{10, 1000})) << "below the rows";
     EXPECT_EQ(calendars()->find_position(night), 3);
     EXPECT_NE(Item_drop_site::FromWindow(g->m_hWnd), nullptr);
+}
+
+// Rows dragged from a sheet come as kernel handles: a handle that names no item is passed over, an item
+// of another type refuses the drop, and the rest land before the row under the point.
+TEST_F(Drag_between_grids, SheetRowsLandByTheirHandles) {
+    CFitEntityGrid* g = target->GetGrid();
+    IVQDragNdrop* dnd = IVQDragNdrop::from_window(g->m_hWnd);
+    ASSERT_NE(dnd, nullptr);
+    const Drag_item_record nights{night->get_handle(), night->get_type_code()};
+    const Drag_item_record stale{0x7FFFFFF0u, night->get_type_code()};
+    const Drag_item_record task{activity(0)->get_handle(), activity(0)->get_type_code()};
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{stale}}, row_point_client(1), 0)) << "nothing lives";
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{nights, task}}, row_point_client(1), 0)) << "an activity";
+    EXPECT_TRUE(dnd->can_paste(Row_drag_items{{stale, nights}}, row_point_client(1), 0));
+    EXPECT_EQ(dnd->GetAutoScrollStatus(POINT{20, 3}), 1);
+    ASSERT_TRUE(dnd->paste(Row_drag_items{{stale, nights}}, row_point_client(1), 0));
+    EXPECT_EQ(calendars()->find_position(night), 1);
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{nights}}, row_point_client(1), 0)) << "listed now";
 }
 
 TEST_F(Drag_between_grids, ADropIsOneUndoStepApartFromEarlierEdits) {
