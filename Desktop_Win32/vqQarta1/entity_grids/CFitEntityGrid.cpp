@@ -24,6 +24,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -986,6 +987,17 @@ qItem* CFitEntityGrid::SyncTargetOf(long rowId) const {
     return dynamic_cast<qItem*>(target);
 }
 
+qItem* CFitEntityGrid::RowRootItem(int row) const {
+    const long data = GridRowToDataRow(row);
+    auto* node = data >= 0 && GetFactory() != nullptr ? dynamic_cast<CSuperDocItem*>(GetFactory()->GetRowDocItem(data))
+                                                      : nullptr;
+    if (node == nullptr)
+        return nullptr;
+    while (node->GetParentNode() != nullptr)
+        node = node->GetParentNode();
+    return node->GetQItem();
+}
+
 void CFitEntityGrid::DropSnapshot() {
     m_savedRows.clear();
     m_savedRowIndex.clear();
@@ -1014,8 +1026,9 @@ void CFitEntityGrid::TakeSyncSnapshot() {
         s.rowClass = cls;
         s.rowId = item ? item->GetFactoryData()[0] : 0;
         s.item = RowItem(r);
+        s.rootItem = s.item ? RowRootItem(r) : nullptr;
         if (s.item)
-            m_savedRowIndex[{s.item.get(), nullptr}] = r;
+            m_savedRowIndex[{s.item.get(), s.rootItem.get()}] = r;
     }
 }
 
@@ -1026,6 +1039,7 @@ void CFitEntityGrid::Synchronise() {
         CSyncRowInfo info;
         CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
         info.item = RowItem(r);
+        info.rootItem = info.item ? RowRootItem(r) : nullptr;
         info.row = r;
         info.rowClass = GetRowClass(r);
         info.height = GetRealRowSize(r);
@@ -1041,6 +1055,7 @@ void CFitEntityGrid::Synchronise() {
         info.oldTop = s.top;
         info.oldHeight = s.height;
         info.item = s.item.get();
+        info.rootItem = s.rootItem.get();
         info.rowId = s.rowId;
         info.rowClass = s.rowClass;
         return info;
@@ -1067,7 +1082,7 @@ void CFitEntityGrid::Synchronise() {
         if (item == nullptr)
             continue;
         CSyncRowInfo info = current(r);
-        const auto it = m_savedRowIndex.find({item, nullptr});
+        const auto it = m_savedRowIndex.find({item, info.rootItem});
         if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
             CSavedSyncRow& s = m_savedRows[it->second];
             if (s.row != r)
@@ -1131,6 +1146,16 @@ void CFitEntityGrid::OnBeginScrollUp() {
 void CFitEntityGrid::OnBeginScrollDown() {
     TakeSyncSnapshot();
     CBaseGrid::OnBeginScrollDown();
+}
+
+void CFitEntityGrid::OnBeginScrollLeft() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollLeft();
+}
+
+void CFitEntityGrid::OnBeginScrollRight() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollRight();
 }
 
 void CFitEntityGrid::OnBeginScrollPageUp() {

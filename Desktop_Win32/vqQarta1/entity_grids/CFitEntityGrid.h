@@ -225,6 +225,8 @@ protected:
     void OnBeginScrollDown() override;
     void OnBeginScrollPageUp() override;
     void OnBeginScrollPageDown() override;
+    void OnBeginScrollLeft() override;
+    void OnBeginScrollRight() override;
     void OnStartSizesCalculating() override;
     void OnEndCalculating() override;
     // Picked and dropped rows go to the multiple-selection operations above.
@@ -240,6 +242,8 @@ private:
         int rowClass = 0;
         long rowId = 0;
         qItemPtr item;
+        // The top node of the row's tree, for rows of a tree port.
+        qItemPtr rootItem;
         bool matched = false;
     };
     bool SyncCondition() const;
@@ -249,6 +253,8 @@ private:
     qItem* RowItem(int row) const;
     // The item the row-synchronisation action answered last time for a row; null when none lives.
     qItem* SyncTargetOf(long rowId) const;
+    // The item of the top node above a row of a tree port; null for other rows.
+    qItem* RowRootItem(int row) const;
 
     std::vector<CSavedSyncRow> m_savedRows;
     // Saved rows by (item, root): pairs, not pointers packed into one number.
