@@ -11,8 +11,8 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/CVQDragNDropTool.h"
-#include "figura/IVQDragNdrop.h"
 #include "figura/CZadIvoruDoc.h"
+#include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
 #include "figura/packed_picture.h"
 #include "figura/ui_settings.h"
@@ -225,7 +225,9 @@ public:
         return dynamic_cast<CEntityDocItem*>(
             m_grid.GetFactory()->GetRowDocItem(m_grid.GridRowToDataRow(m_grid.YToRow(client.y))));
     }
-    CVQSuperDoc* GetDropDocument() const override { return dynamic_cast<CVQSuperDoc*>(m_grid.GetDropDocument()); }
+    CVQSuperDoc* GetDropDocument() const override {
+        return dynamic_cast<CVQSuperDoc*>(m_grid.GetDropDocument());
+    }
 
 private:
     static CDragItemSet live_items(const Row_drag_items& items) {
@@ -916,6 +918,7 @@ bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
     if (!CanStartDrag(set, point, flags))
         return false;
     std::vector<qItem*> rows;
+    rows.reserve(static_cast<std::size_t>(set.GetCount()));
     for (int i = 0; i < set.GetCount(); ++i)
         rows.push_back(set.GetAt(i));
     CVQDragNDropTool tool(GetDropDocument());
@@ -987,10 +990,16 @@ qItem* CFitEntityGrid::SyncTargetOf(long rowId) const {
     return dynamic_cast<qItem*>(target);
 }
 
+int CFitEntityGrid::SyncRowClass(int row, CVQGridItem* item) const {
+    const CEntityItemFactory* f = GetEntityFactory();
+    return f != nullptr ? static_cast<int>(f->GetRowClass(row, item)) : GetRowClass(row);
+}
+
 qItem* CFitEntityGrid::RowRootItem(int row) const {
     const long data = GridRowToDataRow(row);
-    auto* node = data >= 0 && GetFactory() != nullptr ? dynamic_cast<CSuperDocItem*>(GetFactory()->GetRowDocItem(data))
-                                                      : nullptr;
+    auto* node = data >= 0 && GetFactory() != nullptr
+                     ? dynamic_cast<CSuperDocItem*>(GetFactory()->GetRowDocItem(data))
+                     : nullptr;
     if (node == nullptr)
         return nullptr;
     while (node->GetParentNode() != nullptr)
@@ -1012,9 +1021,9 @@ void CFitEntityGrid::TakeSyncSnapshot() {
     m_savedRows.assign(n, CSavedSyncRow{});
     for (int r = 0; r < n; ++r) {
         CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
-        const int cls = GetRowClass(r);
+        const int cls = SyncRowClass(r, item);
         // A data row without an item abandons the snapshot; special rows stand for no element.
-        if (item == nullptr && (cls == row_item || cls == row_placeholder)) {
+        if (item == nullptr && (GetRowClass(r) == row_item || GetRowClass(r) == row_placeholder)) {
             DropSnapshot();
             SetSimpleSyncMode(false);
             return;
@@ -1041,7 +1050,7 @@ void CFitEntityGrid::Synchronise() {
         info.item = RowItem(r);
         info.rootItem = info.item ? RowRootItem(r) : nullptr;
         info.row = r;
-        info.rowClass = GetRowClass(r);
+        info.rowClass = SyncRowClass(r, item);
         info.height = GetRealRowSize(r);
         info.top = RowToY(r);
         info.rowId = item ? item->GetFactoryData()[0] : 0;
@@ -1103,7 +1112,7 @@ void CFitEntityGrid::Synchronise() {
     }
     // Rows that stand for no element (headers, footers, the placeholder) pair by position.
     for (int r = 0; r < n; ++r) {
-        if (GetRowClass(r) == row_item)
+        if (SyncRowClass(r, GetGridItem(GetHeaderColumnsNo(), r)) == CEntityItemFactory::row_class_item)
             continue;
         CSyncRowInfo info = current(r);
         if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass) {

@@ -255,6 +255,8 @@ private:
     qItem* SyncTargetOf(long rowId) const;
     // The item of the top node above a row of a tree port; null for other rows.
     qItem* RowRootItem(int row) const;
+    // The factory's class of a row (0 to 4) as the records carry it.
+    int SyncRowClass(int row, CVQGridItem* item) const;
 
     std::vector<CSavedSyncRow> m_savedRows;
     // Saved rows by (item, root): pairs, not pointers packed into one number.

@@ -394,8 +394,8 @@ TEST_F(Drag_between_grids, TheProgramsDragModeDragsWithoutCtrl) {
 TEST_F(Drag_between_grids, TheSourceItemIsTheOneTheWindowTwoUpServes) {
     struct Serving_window : CWnd, CFitServer {};
     Serving_window form;
-    ASSERT_TRUE(form.CreateEx(0, "VQEntityGridTestParent", "form", WS_CHILD | WS_VISIBLE, RECT{0, 210, 400, 400},
-                              CWnd::FromHandle(parent), 9));
+    ASSERT_TRUE(form.CreateEx(0, "VQEntityGridTestParent", "form", WS_CHILD | WS_VISIBLE,
+                              RECT{0, 210, 400, 400}, CWnd::FromHandle(parent), 9));
     const HWND page = std::exchange(parent, form.m_hWnd);
     auto c = make(qEngine_resources::instance().get_qtype("Calendar"), project, RECT{0, 0, 360, 170}, 1);
     parent = page;

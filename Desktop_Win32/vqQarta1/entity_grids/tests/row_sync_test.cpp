@@ -96,7 +96,8 @@ TEST_F(RowSync, AMovedRowCarriesTheTargetTheActionGaveItLastTime) {
     ASSERT_TRUE(grid->ScrollDown(1));
     int checked = 0;
     for (const CSyncRowInfo& info : records()) {
-        if (info.item == nullptr || info.events == CSyncRowInfo::ev_gone || info.events == CSyncRowInfo::ev_new)
+        if (info.item == nullptr || info.events == CSyncRowInfo::ev_gone ||
+            info.events == CSyncRowInfo::ev_new)
             continue;
         // The row now at 1 was at 2 a pass ago, where the action answered a number.
         EXPECT_EQ(info.syncItem, info.oldRow == 2 ? nullptr : info.item) << "row " << info.row;
