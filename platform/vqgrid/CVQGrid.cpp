@@ -1617,6 +1617,10 @@ void CVQGrid::OnHScroll(int code) {
         ++left;
     left = std::clamp(left, 0, std::max(0, shown - 1));
     if (left != m_nLeftShown) {
+        if (left < m_nLeftShown)
+            OnBeginScrollLeft();
+        else
+            OnBeginScrollRight();
         m_nLeftShown = left;
         RunPass(false);
     }

@@ -205,6 +205,8 @@ public:
     virtual void OnBeginScrollDown() {}
     virtual void OnBeginScrollPageUp() {}
     virtual void OnBeginScrollPageDown() {}
+    virtual void OnBeginScrollLeft() {}
+    virtual void OnBeginScrollRight() {}
     virtual void OnStartSizesCalculating() {}
     virtual void OnEndCalculating() {}
     virtual bool CanScrollDC() const { return false; }

@@ -2487,6 +2487,9 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
 }
 
 void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
+    // The rows as they were, before the change moves them.
+    if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid()))
+        entityGrid->TakeSyncSnapshot();
     InvalidateView();
     if (CVQGrid* grid = GetGrid())
         grid->RereadRows(-1, 1, 1);

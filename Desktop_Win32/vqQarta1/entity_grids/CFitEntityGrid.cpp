@@ -2,14 +2,17 @@
 
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/Entity_grid_watch.h"
+#include "entity_grids/RowInfoSensored.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqframe/CFocusState.h"
 #include "vqgrid/cell_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/CVQDragNDropTool.h"
 #include "figura/CZadIvoruDoc.h"
+#include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
 #include "figura/packed_picture.h"
 #include "figura/ui_settings.h"
@@ -18,8 +21,10 @@
 #include "mfc/afx_frame.h"
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -180,11 +185,67 @@ public:
 private:
     CFitEntityGrid& m_grid;
 };
+
+// The entity grid in the row drags of the graphics library (the sheets' rows): the rows dragged come
+// as kernel handles, looked up, never taken as pointers; a handle that names no live item is passed
+// over.
+class Entity_grid_row_drag : public IVQDragNdrop {
+public:
+    explicit Entity_grid_row_drag(CFitEntityGrid& grid) : m_grid(grid) {}
+    int GetAutoScrollStatus(POINT client) override { return m_grid.GetAutoScrollStatus(client.x, client.y); }
+    void DoAutoScroll(int status, POINT) override {
+        if (status == 1)
+            m_grid.ScrollUp();
+        else if (status == 2)
+            m_grid.ScrollDown();
+    }
+    // As a source: the rows a press at the focused row would drag.
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
+        Row_drag_items out;
+        const int row = m_grid.DataRowToGridRow(std::max(0L, m_grid.GetFocusDataRow()));
+        CVQGridItem* cell = m_grid.GetGridItem(m_grid.GetHeaderColumnsNo(), row);
+        if (cell == nullptr)
+            return out;
+        const RECT r = cell->GetRect();
+        for (qItem* item : m_grid.GetDragItems(POINT{r.left + 1, r.top + 1}))
+            out.records.push_back({item->get_handle(), item->get_type_code()});
+        return out;
+    }
+    qItem* GetDragItem() const override { return m_grid.GetDragSourceItem(); }
+    bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
+        const CDragItemSet set = live_items(items);
+        return m_grid.CanDropItems(set, client);
+    }
+    bool paste(const Row_drag_items& items, POINT client, unsigned) override {
+        return m_grid.DropItems(live_items(items), client);
+    }
+    CEntityDocItem* GetDropTarget(POINT client) override {
+        if (m_grid.GetDropTarget(client) == nullptr || m_grid.GetFactory() == nullptr)
+            return nullptr;
+        return dynamic_cast<CEntityDocItem*>(
+            m_grid.GetFactory()->GetRowDocItem(m_grid.GridRowToDataRow(m_grid.YToRow(client.y))));
+    }
+    CVQSuperDoc* GetDropDocument() const override {
+        return dynamic_cast<CVQSuperDoc*>(m_grid.GetDropDocument());
+    }
+
+private:
+    static CDragItemSet live_items(const Row_drag_items& items) {
+        CDragItemSet set;
+        for (const Drag_item_record& record : items.records)
+            if (qItem* item = qItem::from_handle(record.handle); item != nullptr && !set.Contains(item))
+                set.Add(item);
+        return set;
+    }
+    CFitEntityGrid& m_grid;
+};
 } // namespace
 
 CFitEntityGrid::~CFitEntityGrid() {
     if (m_dropSite != nullptr && m_hWnd != nullptr)
         Item_drop_site::Unregister(m_hWnd);
+    if (m_rowDrag != nullptr && m_hWnd != nullptr)
+        IVQDragNdrop::unregister_window(m_hWnd);
     // No sensor may reach a grid that is going.
     m_watch.reset();
 }
@@ -391,6 +452,8 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     if (f == nullptr || IsReadOnly())
         return false;
     const std::string action = f->GetAction(f4Mode ? "_ppActionOnF4" : "_ppActionOnNewElement");
+    // The rows as they were, so that the synchronisation after the new row tells what moved.
+    TakeSyncSnapshot();
     qItem* created = nullptr;
     if (!action.empty()) {
         CFitServer* server = f->GetDocPortServer();
@@ -532,9 +595,13 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_dropSite == nullptr)
             m_dropSite = std::make_unique<Entity_grid_drop_site>(*this);
         Item_drop_site::Register(m_hWnd, m_dropSite.get());
+        if (m_rowDrag == nullptr)
+            m_rowDrag = std::make_unique<Entity_grid_row_drag>(*this);
+        IVQDragNdrop::register_window(m_hWnd, m_rowDrag.get());
         break;
     case WM_NCDESTROY:
         Item_drop_site::Unregister(m_hWnd);
+        IVQDragNdrop::unregister_window(m_hWnd);
         break;
     case WM_LBUTTONDOWN:
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
@@ -827,17 +894,33 @@ bool CFitEntityGrid::DropItems(const CDragItemSet& items, POINT point) {
     return true;
 }
 
+bool CFitEntityGrid::CanStartDrag(CDragItemSet& set, POINT point, UINT) const {
+    for (qItem* item : GetDragItems(point))
+        set.Add(item);
+    return !set.IsEmpty();
+}
+
+qItem* CFitEntityGrid::GetDragSourceItem() const {
+    CWnd* parent = m_hWnd != nullptr ? GetParent() : nullptr;
+    CWnd* grandparent = parent != nullptr ? parent->GetParent() : nullptr;
+    auto* server = dynamic_cast<CFitServer*>(grandparent);
+    qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
 bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
     const bool ctrl = (flags & MK_CONTROL) != 0 || ::GetKeyState(VK_CONTROL) < 0;
-    const bool dragMode = (GetUIMode() & ui_mode_drag) != 0;
+    // The program's mode: the grid's own UI mode says whether it edits at all.
+    const bool dragMode = (::GetUIMode() & ui_mode_drag) != 0;
     if (m_hWnd == nullptr || (!ctrl && !dragMode))
         return false;
-    const std::vector<qItem*> rows = GetDragItems(point);
-    if (rows.empty())
-        return false;
     CDragItemSet set;
-    for (qItem* item : rows)
-        set.Add(item);
+    if (!CanStartDrag(set, point, flags))
+        return false;
+    std::vector<qItem*> rows;
+    rows.reserve(static_cast<std::size_t>(set.GetCount()));
+    for (int i = 0; i < set.GetCount(); ++i)
+        rows.push_back(set.GetAt(i));
     CVQDragNDropTool tool(GetDropDocument());
     if (dragMode)
         tool.SetNoDragRadius(drag_mode_radius);
@@ -862,12 +945,24 @@ void CFitEntityGrid::OnRowSelected(long data, bool on) {
     if (item == nullptr)
         return;
     if (on)
-        UserSelection::AddItem(GetDropDocument(), item, true);
+        MultiSelectionAddItem(item);
     else
-        UserSelection::RemoveItem(GetDropDocument(), item, true);
+        MultiSelectionRemoveItem(item);
 }
 
 void CFitEntityGrid::OnSelectionCleared() {
+    MultiSelectionRemoveAll();
+}
+
+void CFitEntityGrid::MultiSelectionAddItem(qItem* item) {
+    UserSelection::AddItem(GetDropDocument(), item, true);
+}
+
+void CFitEntityGrid::MultiSelectionRemoveItem(qItem* item) {
+    UserSelection::RemoveItem(GetDropDocument(), item, true);
+}
+
+void CFitEntityGrid::MultiSelectionRemoveAll() {
     UserSelection::RemoveAll(GetDropDocument(), true);
 }
 
@@ -886,6 +981,32 @@ qItem* CFitEntityGrid::RowItem(int row) const {
     return doc ? doc->GetQItem() : nullptr;
 }
 
+qItem* CFitEntityGrid::SyncTargetOf(long rowId) const {
+    CEntityItemFactory* f = GetEntityFactory();
+    auto* row = f != nullptr ? dynamic_cast<RowInfoSensored*>(f->GetRowInfo(rowId)) : nullptr;
+    h_target* target = row != nullptr ? row->GetSyncTarget() : nullptr;
+    if (auto* doc = dynamic_cast<Doc_item*>(target))
+        return doc->GetQItem();
+    return dynamic_cast<qItem*>(target);
+}
+
+int CFitEntityGrid::SyncRowClass(int row, CVQGridItem* item) const {
+    const CEntityItemFactory* f = GetEntityFactory();
+    return f != nullptr ? static_cast<int>(f->GetRowClass(row, item)) : GetRowClass(row);
+}
+
+qItem* CFitEntityGrid::RowRootItem(int row) const {
+    const long data = GridRowToDataRow(row);
+    auto* node = data >= 0 && GetFactory() != nullptr
+                     ? dynamic_cast<CSuperDocItem*>(GetFactory()->GetRowDocItem(data))
+                     : nullptr;
+    if (node == nullptr)
+        return nullptr;
+    while (node->GetParentNode() != nullptr)
+        node = node->GetParentNode();
+    return node->GetQItem();
+}
+
 void CFitEntityGrid::DropSnapshot() {
     m_savedRows.clear();
     m_savedRowIndex.clear();
@@ -900,9 +1021,9 @@ void CFitEntityGrid::TakeSyncSnapshot() {
     m_savedRows.assign(n, CSavedSyncRow{});
     for (int r = 0; r < n; ++r) {
         CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
-        const int cls = GetRowClass(r);
+        const int cls = SyncRowClass(r, item);
         // A data row without an item abandons the snapshot; special rows stand for no element.
-        if (item == nullptr && (cls == row_item || cls == row_placeholder)) {
+        if (item == nullptr && (GetRowClass(r) == row_item || GetRowClass(r) == row_placeholder)) {
             DropSnapshot();
             SetSimpleSyncMode(false);
             return;
@@ -914,8 +1035,9 @@ void CFitEntityGrid::TakeSyncSnapshot() {
         s.rowClass = cls;
         s.rowId = item ? item->GetFactoryData()[0] : 0;
         s.item = RowItem(r);
+        s.rootItem = s.item ? RowRootItem(r) : nullptr;
         if (s.item)
-            m_savedRowIndex[{s.item.get(), nullptr}] = r;
+            m_savedRowIndex[{s.item.get(), s.rootItem.get()}] = r;
     }
 }
 
@@ -926,11 +1048,13 @@ void CFitEntityGrid::Synchronise() {
         CSyncRowInfo info;
         CVQGridItem* item = GetGridItem(GetHeaderColumnsNo(), r);
         info.item = RowItem(r);
+        info.rootItem = info.item ? RowRootItem(r) : nullptr;
         info.row = r;
-        info.rowClass = GetRowClass(r);
+        info.rowClass = SyncRowClass(r, item);
         info.height = GetRealRowSize(r);
         info.top = RowToY(r);
         info.rowId = item ? item->GetFactoryData()[0] : 0;
+        info.syncItem = item ? SyncTargetOf(info.rowId) : nullptr;
         return info;
     };
     auto gone = [](const CSavedSyncRow& s) {
@@ -940,6 +1064,7 @@ void CFitEntityGrid::Synchronise() {
         info.oldTop = s.top;
         info.oldHeight = s.height;
         info.item = s.item.get();
+        info.rootItem = s.rootItem.get();
         info.rowId = s.rowId;
         info.rowClass = s.rowClass;
         return info;
@@ -966,7 +1091,7 @@ void CFitEntityGrid::Synchronise() {
         if (item == nullptr)
             continue;
         CSyncRowInfo info = current(r);
-        const auto it = m_savedRowIndex.find({item, nullptr});
+        const auto it = m_savedRowIndex.find({item, info.rootItem});
         if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
             CSavedSyncRow& s = m_savedRows[it->second];
             if (s.row != r)
@@ -985,12 +1110,12 @@ void CFitEntityGrid::Synchronise() {
         if (info.events != 0)
             pending.push_back(info);
     }
+    // Rows that stand for no element (headers, footers, the placeholder) pair by position.
     for (int r = 0; r < n; ++r) {
-        if (RowItem(r) != nullptr)
+        if (SyncRowClass(r, GetGridItem(GetHeaderColumnsNo(), r)) == CEntityItemFactory::row_class_item)
             continue;
         CSyncRowInfo info = current(r);
-        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass &&
-            !m_savedRows[r].item) {
+        if (r < static_cast<int>(m_savedRows.size()) && m_savedRows[r].rowClass == info.rowClass) {
             CSavedSyncRow& s = m_savedRows[r];
             if (s.matched)
                 continue;
@@ -1030,6 +1155,16 @@ void CFitEntityGrid::OnBeginScrollUp() {
 void CFitEntityGrid::OnBeginScrollDown() {
     TakeSyncSnapshot();
     CBaseGrid::OnBeginScrollDown();
+}
+
+void CFitEntityGrid::OnBeginScrollLeft() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollLeft();
+}
+
+void CFitEntityGrid::OnBeginScrollRight() {
+    TakeSyncSnapshot();
+    CBaseGrid::OnBeginScrollRight();
 }
 
 void CFitEntityGrid::OnBeginScrollPageUp() {

@@ -20,6 +20,7 @@ class CDocument;
 class CDragItemSet;
 class CEntityItemFactory;
 class Entity_grid_watch;
+class IVQDragNdrop;
 class Item_drop_site;
 class qCollection;
 class qItem;
@@ -147,6 +148,12 @@ public:
     // measured from; -1 when none is loaded.
     int DrawDragImage(CDC* dc, const std::vector<qItem*>& items) const;
 
+    // ---- Multiple selection: the rows the user picks are the document's selection, which scripts
+    // read as "UserSelection".
+    void MultiSelectionAddItem(qItem* item);
+    void MultiSelectionRemoveItem(qItem* item);
+    void MultiSelectionRemoveAll();
+
     // ---- Dropping on the grid
     // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
     int GetAutoScrollStatus(int x, int y) const;
@@ -158,11 +165,17 @@ public:
     // another type and for an item the collection lists already (a drag within the grid).
     bool CanDropItems(const CDragItemSet& items, POINT point) const;
     bool DropItems(const CDragItemSet& items, POINT point);
-    // A press of the left button with Ctrl (or in the drag UI mode) on a row drags the rows
-    // GetDragItems names, once the mouse moves away; true when a drag ran (the press is then used).
+    // Fills `set` with what a press at `point` drags (GetDragItems); false when nothing would go.
+    bool CanStartDrag(CDragItemSet& set, POINT point, UINT flags) const;
+    // The item a drag from this grid stands for: that of the data server two windows up (the host
+    // control's own window, a form that shows one item); null when that window serves no item.
+    qItem* GetDragSourceItem() const;
+    // A press of the left button with Ctrl (or in the program's drag UI mode) on a row drags the rows
+    // CanStartDrag names, once the mouse moves away; true when a drag ran (the press is then used).
     // `flags` are the press's key flags (MK_CONTROL).
     bool DragRows(POINT point, UINT flags);
-    // The UI mode bit that makes every press a possible drag, with a wider no-drag radius.
+    // The bit of the program-wide UI mode (::GetUIMode, not the grid's own mode) that makes every
+    // press a possible drag, with a wider no-drag radius.
     static constexpr int ui_mode_drag = 2;
     static constexpr int drag_mode_radius = 5;
 
@@ -212,9 +225,11 @@ protected:
     void OnBeginScrollDown() override;
     void OnBeginScrollPageUp() override;
     void OnBeginScrollPageDown() override;
+    void OnBeginScrollLeft() override;
+    void OnBeginScrollRight() override;
     void OnStartSizesCalculating() override;
     void OnEndCalculating() override;
-    // The rows the user picks are the document's selection, which scripts read as "UserSelection".
+    // Picked and dropped rows go to the multiple-selection operations above.
     void OnRowSelected(long data, bool on) override;
     void OnSelectionCleared() override;
 
@@ -227,6 +242,8 @@ private:
         int rowClass = 0;
         long rowId = 0;
         qItemPtr item;
+        // The top node of the row's tree, for rows of a tree port.
+        qItemPtr rootItem;
         bool matched = false;
     };
     bool SyncCondition() const;
@@ -234,6 +251,12 @@ private:
     void DropSnapshot();
     // A row's item: the kernel item of column 0's document item.
     qItem* RowItem(int row) const;
+    // The item the row-synchronisation action answered last time for a row; null when none lives.
+    qItem* SyncTargetOf(long rowId) const;
+    // The item of the top node above a row of a tree port; null for other rows.
+    qItem* RowRootItem(int row) const;
+    // The factory's class of a row (0 to 4) as the records carry it.
+    int SyncRowClass(int row, CVQGridItem* item) const;
 
     std::vector<CSavedSyncRow> m_savedRows;
     // Saved rows by (item, root): pairs, not pointers packed into one number.
@@ -246,8 +269,9 @@ private:
     // The kernel's change stamp when the rows were last loaded.
     std::uint64_t m_loadStamp = 0;
     std::unique_ptr<Entity_grid_watch> m_watch;
-    // The grid's part in drags of items from other windows.
+    // The grid's part in drags of items from other windows, and in the row drags of the sheets.
     std::unique_ptr<Item_drop_site> m_dropSite;
+    std::unique_ptr<IVQDragNdrop> m_rowDrag;
     vq_memory m_backgroundPicture;
     Drag_drop_expressions m_dragDrop;
     std::string m_extendedISearchEnabled;

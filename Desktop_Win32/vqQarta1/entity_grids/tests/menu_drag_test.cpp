@@ -3,9 +3,12 @@
 #include "entity_fixture.h"
 
 #include "figura/CVQDragNDropTool.h"
+#include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "win32/ctl_common.h"
 #include "win32/gdi_scoped.h"
@@ -14,6 +17,7 @@
 #include "win32/win32_menus.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -312,6 +316,29 @@ protected:
         return POINT{r.left + 20, r.top + 4};
     }
 
+    // Presses a source row, moves past the no-drag radius to the target's row 1 and lets go; `interrupt`
+    // is a key pressed on the way (0: none); `dx` moves the press to the right, so that two presses in
+    // a row are no double click.
+    void drag_row(long row, bool ctrl, UINT interrupt = 0, int dx = 0) {
+        POINT from = row_point(source->GetGrid(), row);
+        from.x += dx;
+        const POINT to = row_point(target->GetGrid(), 1);
+        if (ctrl)
+            win32::inject_key(VK_CONTROL, true);
+        win32::inject_mouse_button(from.x, from.y, win32::Button::left, true);
+        win32::inject_mouse_move(from.x + 2, from.y + 1); // inside the no-drag radius
+        win32::inject_mouse_move(from.x + 30, from.y + 6);
+        win32::inject_mouse_move(to.x, to.y);
+        if (interrupt != 0) {
+            win32::inject_key(interrupt, true);
+            win32::inject_key(interrupt, false);
+        }
+        win32::inject_mouse_button(to.x, to.y, win32::Button::left, false);
+        if (ctrl)
+            win32::inject_key(VK_CONTROL, false);
+        win32::pump_messages();
+    }
+
     qItem* other = nullptr;
     qItem* night = nullptr;
     std::unique_ptr<CEntityGridControl> source;
@@ -334,22 +361,7 @@ TEST_F(Drag_between_grids, CtrlDragDropsTheRowBeforeTheRowUnderTheCursor) {
         {"Ctrl and a move drop it on the row", true, 0, 0, 4, 1},
     };
     for (const Case& c : cases) {
-        const POINT from = row_point(source->GetGrid(), c.row);
-        const POINT to = row_point(target->GetGrid(), 1);
-        if (c.ctrl)
-            win32::inject_key(VK_CONTROL, true);
-        win32::inject_mouse_button(from.x, from.y, win32::Button::left, true);
-        win32::inject_mouse_move(from.x + 2, from.y + 1); // inside the no-drag radius
-        win32::inject_mouse_move(from.x + 30, from.y + 6);
-        win32::inject_mouse_move(to.x, to.y);
-        if (c.interrupt != 0) {
-            win32::inject_key(c.interrupt, true);
-            win32::inject_key(c.interrupt, false);
-        }
-        win32::inject_mouse_button(to.x, to.y, win32::Button::left, false);
-        if (c.ctrl)
-            win32::inject_key(VK_CONTROL, false);
-        win32::pump_messages();
+        drag_row(c.row, c.ctrl, c.interrupt);
         EXPECT_EQ(calendars()->GetElementsNo(), c.calendars) << c.name;
         EXPECT_EQ(calendars()->find_position(night), c.nightAt) << c.name;
         EXPECT_EQ(GetCapture(), nullptr) << c.name;
@@ -360,6 +372,39 @@ TEST_F(Drag_between_grids, CtrlDragDropsTheRowBeforeTheRowUnderTheCursor) {
         target->GetGrid()->GetHeaderColumnsNo(), target->GetGrid()->DataRowToGridRow(1)));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->GetText(), "Night shifts");
+}
+
+// Without Ctrl only the program's drag mode makes a press a drag; the grid's own UI mode (3: it edits
+// nothing) is another word.
+TEST_F(Drag_between_grids, TheProgramsDragModeDragsWithoutCtrl) {
+    const int program = GetUIMode();
+    source->GetGrid()->SetUIMode(3);
+    SetUIMode(1);
+    drag_row(0, false);
+    EXPECT_EQ(calendars()->find_position(night), -1) << "the grid's mode";
+    source->GetGrid()->SetUIMode(1);
+    SetUIMode(1 | CFitEntityGrid::ui_mode_drag);
+    drag_row(0, false, 0, 40);
+    SetUIMode(program);
+    EXPECT_EQ(calendars()->find_position(night), 1) << "the program's drag mode";
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A drag from a grid stands for the item that the window two up serves, when that window is a server.
+TEST_F(Drag_between_grids, TheSourceItemIsTheOneTheWindowTwoUpServes) {
+    struct Serving_window : CWnd, CFitServer {};
+    Serving_window form;
+    ASSERT_TRUE(form.CreateEx(0, "VQEntityGridTestParent", "form", WS_CHILD | WS_VISIBLE,
+                              RECT{0, 210, 400, 400}, CWnd::FromHandle(parent), 9));
+    const HWND page = std::exchange(parent, form.m_hWnd);
+    auto c = make(qEngine_resources::instance().get_qtype("Calendar"), project, RECT{0, 0, 360, 170}, 1);
+    parent = page;
+    EXPECT_EQ(c->GetGrid()->GetDragSourceItem(), nullptr) << "the window serves no item";
+    form.SetServerItem(other);
+    EXPECT_EQ(c->GetGrid()->GetDragSourceItem(), other);
+    EXPECT_EQ(target->GetGrid()->GetDragSourceItem(), nullptr) << "two up is a plain window";
+    c.reset();
+    form.DestroyWindow();
 }
 
 TEST_F(Drag_between_grids, TheTargetRefusesWhatItCannotList) {
@@ -389,6 +434,24 @@ TEST_F(Drag_between_grids, TheTargetRefusesWhatItCannotList) {
     EXPECT_TRUE(g->DropItems(set, POINT{10, 1000})) << "below the rows";
     EXPECT_EQ(calendars()->find_position(night), 3);
     EXPECT_NE(Item_drop_site::FromWindow(g->m_hWnd), nullptr);
+}
+
+// Rows dragged from a sheet come as kernel handles: a handle that names no item is passed over, an item
+// of another type refuses the drop, and the rest land before the row under the point.
+TEST_F(Drag_between_grids, SheetRowsLandByTheirHandles) {
+    CFitEntityGrid* g = target->GetGrid();
+    IVQDragNdrop* dnd = IVQDragNdrop::from_window(g->m_hWnd);
+    ASSERT_NE(dnd, nullptr);
+    const Drag_item_record nights{night->get_handle(), night->get_type_code()};
+    const Drag_item_record stale{0x7FFFFFF0u, night->get_type_code()};
+    const Drag_item_record task{activity(0)->get_handle(), activity(0)->get_type_code()};
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{stale}}, row_point_client(1), 0)) << "nothing lives";
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{nights, task}}, row_point_client(1), 0)) << "an activity";
+    EXPECT_TRUE(dnd->can_paste(Row_drag_items{{stale, nights}}, row_point_client(1), 0));
+    EXPECT_EQ(dnd->GetAutoScrollStatus(POINT{20, 3}), 1);
+    ASSERT_TRUE(dnd->paste(Row_drag_items{{stale, nights}}, row_point_client(1), 0));
+    EXPECT_EQ(calendars()->find_position(night), 1);
+    EXPECT_FALSE(dnd->can_paste(Row_drag_items{{nights}}, row_point_client(1), 0)) << "listed now";
 }
 
 TEST_F(Drag_between_grids, ADropIsOneUndoStepApartFromEarlierEdits) {

@@ -88,6 +88,24 @@ TEST_F(RowSync, AfterActivationEveryRowIsGoneThenListedThenNew) {
     EXPECT_FALSE(grid->IsSimpleSyncMode()) << "the simple variant is for one synchronisation";
 }
 
+// What the action answered for a row comes back with the row's next record; a number is no target.
+TEST_F(RowSync, AMovedRowCarriesTheTargetTheActionGaveItLastTime) {
+    make_grid();
+    enable("if _ppSyncRow = 2 then 7 else self end if");
+    ASSERT_TRUE(grid->ScrollDown(1));
+    ASSERT_TRUE(grid->ScrollDown(1));
+    int checked = 0;
+    for (const CSyncRowInfo& info : records()) {
+        if (info.item == nullptr || info.events == CSyncRowInfo::ev_gone ||
+            info.events == CSyncRowInfo::ev_new)
+            continue;
+        // The row now at 1 was at 2 a pass ago, where the action answered a number.
+        EXPECT_EQ(info.syncItem, info.oldRow == 2 ? nullptr : info.item) << "row " << info.row;
+        ++checked;
+    }
+    EXPECT_GT(checked, 2);
+}
+
 TEST_F(RowSync, TheActionSeesTheRecordAsVariables) {
     make_grid();
     enable(
