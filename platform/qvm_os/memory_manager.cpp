@@ -58,9 +58,9 @@ std::size_t large_grant(std::size_t min_bytes, std::size_t max_bytes) noexcept {
 
 } // namespace
 
-void* Memory_manager::alloc_large_block(std::size_t, Memory_pool& pool, Free_blocks_list& free_blocks, bool reuse,
-                                        int pool_limit, std::size_t min_bytes, std::size_t max_bytes,
-                                        std::size_t& granted) {
+void* Memory_manager::alloc_large_block(std::size_t, Memory_pool& pool, Free_blocks_list& free_blocks,
+                                        bool reuse, int pool_limit, std::size_t min_bytes,
+                                        std::size_t max_bytes, std::size_t& granted) {
     granted = 0;
     const std::size_t grant = large_grant(min_bytes, max_bytes);
     if (!grant)

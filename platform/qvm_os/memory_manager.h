@@ -66,13 +66,15 @@ public:
     // From a pool: with `reuse` a kept block of the free-blocks list that fits is taken first; the
     // pool holds at most `pool_limit` bytes at once (-1: no limit).
     void* alloc_large_block(std::size_t size, Memory_pool& pool, Free_blocks_list& free_blocks, bool reuse,
-                            int pool_limit, std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted);
+                            int pool_limit, std::size_t min_bytes, std::size_t max_bytes,
+                            std::size_t& granted);
     // From the C heap, for a block that does not live long; the request flags stay in its header.
     void* alloc_large_block_short_term(std::size_t size, std::uint32_t flags, std::size_t min_bytes,
                                        std::size_t max_bytes, std::size_t& granted);
     // Strategy 8 takes the block from this manager's pool, any other from the C heap short-term.
-    void* alloc_large_block_by_strategy_short_term(std::size_t size, std::uint32_t strategy, std::size_t min_bytes,
-                                                   std::size_t max_bytes, std::size_t& granted);
+    void* alloc_large_block_by_strategy_short_term(std::size_t size, std::uint32_t strategy,
+                                                   std::size_t min_bytes, std::size_t max_bytes,
+                                                   std::size_t& granted);
     std::uint32_t allocation_strategy() const noexcept { return m_nStrategy; }
     void set_allocation_strategy(std::uint32_t strategy) noexcept { m_nStrategy = strategy; }
     Memory_pool& memory_pool() noexcept { return m_pool; }

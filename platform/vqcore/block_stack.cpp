@@ -172,10 +172,11 @@ void* Memory_manager_chunks::allocate(std::size_t min_bytes, std::size_t max_byt
                                            granted);
 }
 
-void* Memory_manager_chunks::allocate_first(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) {
+void* Memory_manager_chunks::allocate_first(std::size_t min_bytes, std::size_t max_bytes,
+                                            std::size_t& granted) {
     Memory_manager* m = manager();
-    return m->alloc_large_block_by_strategy_short_term(min_bytes, m->allocation_strategy(), min_bytes, max_bytes,
-                                                       granted);
+    return m->alloc_large_block_by_strategy_short_term(min_bytes, m->allocation_strategy(), min_bytes,
+                                                       max_bytes, granted);
 }
 
 void Memory_manager_chunks::release(void* block, std::size_t) noexcept {

@@ -166,12 +166,13 @@ TEST(MemoryManager, LargeBlocksAreGrantedWithinTheirRange) {
         SCOPED_TRACE(c.name);
         Memory_manager m;
         std::size_t granted = 1;
-        void* pooled =
-            m.alloc_large_block(c.min, m.memory_pool(), m.free_blocks_list(), true, -1, c.min, c.max, granted);
+        void* pooled = m.alloc_large_block(c.min, m.memory_pool(), m.free_blocks_list(), true, -1, c.min,
+                                           c.max, granted);
         EXPECT_EQ(granted, c.granted);
         EXPECT_EQ(pooled != nullptr, c.granted != 0);
         granted = 1;
-        void* short_term = m.alloc_large_block_short_term(c.min, Memory_manager::short_term_flags, c.min, c.max, granted);
+        void* short_term =
+            m.alloc_large_block_short_term(c.min, Memory_manager::short_term_flags, c.min, c.max, granted);
         EXPECT_EQ(granted, c.granted);
         if (!pooled || !short_term)
             continue;
@@ -191,13 +192,15 @@ TEST(MemoryManager, LargeBlocksAreGrantedWithinTheirRange) {
     void* b = m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted), nullptr)
+    EXPECT_EQ(m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted),
+              nullptr)
         << "past the pool's limit";
     EXPECT_EQ(granted, 0u);
     m.free_block(a);
     void* fresh = m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), false, -1, 64, 64, granted);
     EXPECT_NE(fresh, a) << "without reuse a new block is made";
-    EXPECT_EQ(m.alloc_large_block_by_strategy_short_term(64, Memory_manager::strategy_pooled, 64, 64, granted), a)
+    EXPECT_EQ(
+        m.alloc_large_block_by_strategy_short_term(64, Memory_manager::strategy_pooled, 64, 64, granted), a)
         << "strategy 8 takes the kept block";
     EXPECT_EQ(m.memory_pool().blocks, 3u);
     void* c = m.alloc_large_block_by_strategy_short_term(64, 0, 64, 64, granted);
