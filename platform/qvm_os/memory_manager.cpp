@@ -2,6 +2,7 @@
 
 #include "qvm_os/thread_heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -36,6 +37,77 @@ Memory_manager::~Memory_manager() {
             head = next;
         }
     }
+    while (Free_blocks_list::Node* node = m_freeBlocks.head) {
+        m_freeBlocks.head = node->next;
+        std::free(header_of(node));
+    }
+    m_freeBlocks.count = 0;
+}
+
+namespace {
+
+// The size a large request is granted: its minimum rounded up to whole granules, kept within the
+// maximum; 0 when no size fits.
+std::size_t large_grant(std::size_t min_bytes, std::size_t max_bytes) noexcept {
+    if (min_bytes == 0 || max_bytes < min_bytes || min_bytes > 0xFFFFFFFFu - sizeof(Vm_block_header))
+        return 0;
+    const std::size_t g = Memory_manager::large_granule;
+    const std::size_t rounded = (min_bytes + g - 1) / g * g;
+    return rounded <= max_bytes ? rounded : max_bytes;
+}
+
+} // namespace
+
+void* Memory_manager::alloc_large_block(std::size_t, Memory_pool& pool, Free_blocks_list& free_blocks,
+                                        bool reuse, int pool_limit, std::size_t min_bytes,
+                                        std::size_t max_bytes, std::size_t& granted) {
+    granted = 0;
+    const std::size_t grant = large_grant(min_bytes, max_bytes);
+    if (!grant)
+        return nullptr;
+    void* block = nullptr;
+    if (reuse) {
+        for (Free_blocks_list::Node** at = &free_blocks.head; *at; at = &(*at)->next) {
+            const std::size_t kept = header_of(*at)->size;
+            if (kept >= min_bytes && kept <= max_bytes) {
+                block = *at;
+                *at = (*at)->next;
+                --free_blocks.count;
+                break;
+            }
+        }
+    }
+    if (!block) {
+        if (pool_limit >= 0 && pool.bytes + grant > static_cast<std::size_t>(pool_limit))
+            return nullptr;
+        block = raw_block(grant, vm_block_managed | vm_block_pooled, 0);
+        if (!block)
+            return nullptr;
+    }
+    granted = header_of(block)->size;
+    ++pool.blocks;
+    pool.bytes += granted;
+    return block;
+}
+
+void* Memory_manager::alloc_large_block_short_term(std::size_t, std::uint32_t flags, std::size_t min_bytes,
+                                                   std::size_t max_bytes, std::size_t& granted) {
+    granted = 0;
+    const std::size_t grant = large_grant(min_bytes, max_bytes);
+    void* block = grant ? raw_block(grant, vm_block_managed | vm_block_large, 0) : nullptr;
+    if (!block)
+        return nullptr;
+    header_of(block)->reserved = flags;
+    granted = grant;
+    return block;
+}
+
+void* Memory_manager::alloc_large_block_by_strategy_short_term(std::size_t size, std::uint32_t strategy,
+                                                               std::size_t min_bytes, std::size_t max_bytes,
+                                                               std::size_t& granted) {
+    if (strategy == strategy_pooled)
+        return alloc_large_block(size, m_pool, m_freeBlocks, true, -1, min_bytes, max_bytes, granted);
+    return alloc_large_block_short_term(size, short_term_flags, min_bytes, max_bytes, granted);
 }
 
 Vm_block_header* Memory_manager::header_of(void* block) noexcept {
@@ -77,6 +149,20 @@ void Memory_manager::free_block(void* block) {
     Vm_block_header* h = header_of(block);
     if (!(h->flags & vm_block_managed))
         return;
+    if (h->flags & vm_block_pooled) {
+        // Back to this manager's pool (a block of another thread's pool joins this one's list).
+        m_pool.bytes -= std::min<std::size_t>(m_pool.bytes, h->size);
+        m_pool.blocks -= m_pool.blocks ? 1 : 0;
+        if (m_freeBlocks.count >= max_cached_per_class) {
+            std::free(h);
+            return;
+        }
+        auto* node = static_cast<Free_blocks_list::Node*>(block);
+        node->next = m_freeBlocks.head;
+        m_freeBlocks.head = node;
+        ++m_freeBlocks.count;
+        return;
+    }
     if (h->flags & vm_block_large || h->size_class >= size_classes ||
         m_cached[h->size_class] >= max_cached_per_class) {
         std::free(h);

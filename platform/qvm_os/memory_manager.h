@@ -16,6 +16,7 @@ struct Vm_block_header {
 enum : std::uint16_t {
     vm_block_managed = 1, // taken from a memory manager: released through one
     vm_block_large = 2,   // released to the C heap instead of a free list
+    vm_block_pooled = 4,  // a large block of a manager's pool: kept on its free-blocks list for reuse
 };
 
 // The per-thread heap of the script machine: small blocks are kept on free lists by size class and
@@ -28,6 +29,28 @@ public:
     static constexpr std::size_t size_classes = small_block_limit / granule;
     static constexpr unsigned max_cached_per_class = 64;
 
+    // How the manager hands out large blocks: 8 keeps them in its own pool and free-blocks list,
+    // anything else takes them from the C heap.
+    enum : std::uint32_t { strategy_pooled = 8 };
+    // The request flags of a short-term large block.
+    enum : std::uint32_t { short_term_flags = 0x200C };
+    // Large blocks are granted in whole granules, never beyond the maximum asked.
+    static constexpr std::size_t large_granule = 64;
+
+    // The large blocks a manager's pool has handed out and not yet had back.
+    struct Memory_pool {
+        std::size_t blocks = 0;
+        std::size_t bytes = 0;
+    };
+    // Large blocks given back to the pool, kept for the next requests.
+    struct Free_blocks_list {
+        struct Node {
+            Node* next;
+        };
+        Node* head = nullptr;
+        std::size_t count = 0;
+    };
+
     Memory_manager() = default;
     ~Memory_manager();
     Memory_manager(const Memory_manager&) = delete;
@@ -37,6 +60,26 @@ public:
     void vm_free_default(void* block);
     void* alloc_indexed_block(std::size_t size);
     void* alloc_large_block_by_strategy_default(std::size_t size);
+    // A large block of at least `min_bytes` and at most `max_bytes` (`size` is the size wanted);
+    // `granted` gets the usable size, which may be more than asked. Null, with 0 granted, when the
+    // range is empty or the memory is not there.
+    // From a pool: with `reuse` a kept block of the free-blocks list that fits is taken first; the
+    // pool holds at most `pool_limit` bytes at once (-1: no limit).
+    void* alloc_large_block(std::size_t size, Memory_pool& pool, Free_blocks_list& free_blocks, bool reuse,
+                            int pool_limit, std::size_t min_bytes, std::size_t max_bytes,
+                            std::size_t& granted);
+    // From the C heap, for a block that does not live long; the request flags stay in its header.
+    void* alloc_large_block_short_term(std::size_t size, std::uint32_t flags, std::size_t min_bytes,
+                                       std::size_t max_bytes, std::size_t& granted);
+    // Strategy 8 takes the block from this manager's pool, any other from the C heap short-term.
+    void* alloc_large_block_by_strategy_short_term(std::size_t size, std::uint32_t strategy,
+                                                   std::size_t min_bytes, std::size_t max_bytes,
+                                                   std::size_t& granted);
+    std::uint32_t allocation_strategy() const noexcept { return m_nStrategy; }
+    void set_allocation_strategy(std::uint32_t strategy) noexcept { m_nStrategy = strategy; }
+    Memory_pool& memory_pool() noexcept { return m_pool; }
+    Free_blocks_list& free_blocks_list() noexcept { return m_freeBlocks; }
+
     // Releases a block by its header: a block that no manager handed out is left alone.
     void free_block(void* block);
 
@@ -55,6 +98,9 @@ private:
     };
     Free_node* m_free[size_classes] = {};
     std::uint16_t m_cached[size_classes] = {};
+    std::uint32_t m_nStrategy = 0;
+    Memory_pool m_pool;
+    Free_blocks_list m_freeBlocks;
 };
 
 // The calling thread's memory manager (the first member of its thread heap record).

@@ -1,5 +1,7 @@
 #include "vqcore/block_stack.h"
 
+#include "qvm_os/memory_manager.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -150,4 +152,37 @@ std::size_t Block_stack_slab_allocator::pooled_bytes() noexcept {
 
 std::size_t Block_stack_slab_allocator::release_pooled() noexcept {
     return slab_pool().release_all();
+}
+
+// ---- chunks of a memory manager --------------------------------------------------------------------------
+
+Memory_manager* Memory_manager_chunks::manager() const {
+    Memory_manager* m = m_pManager ? m_pManager : thread_memory_manager();
+    if (!m)
+        throw std::bad_alloc(); // a thread whose heap record has ended
+    return m;
+}
+
+void* Memory_manager_chunks::allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) {
+    Memory_manager* m = manager();
+    if (m->allocation_strategy() == Memory_manager::strategy_pooled)
+        return m->alloc_large_block(min_bytes, m->memory_pool(), m->free_blocks_list(), true, -1, min_bytes,
+                                    max_bytes, granted);
+    return m->alloc_large_block_short_term(min_bytes, Memory_manager::short_term_flags, min_bytes, max_bytes,
+                                           granted);
+}
+
+void* Memory_manager_chunks::allocate_first(std::size_t min_bytes, std::size_t max_bytes,
+                                            std::size_t& granted) {
+    Memory_manager* m = manager();
+    return m->alloc_large_block_by_strategy_short_term(min_bytes, m->allocation_strategy(), min_bytes,
+                                                       max_bytes, granted);
+}
+
+void Memory_manager_chunks::release(void* block, std::size_t) noexcept {
+    // Back through the stack's manager, or the releasing thread's: any manager takes back any block.
+    if (Memory_manager* m = m_pManager ? m_pManager : thread_memory_manager())
+        m->free_block(block);
+    else
+        Memory_manager::free_to_c_heap(block);
 }

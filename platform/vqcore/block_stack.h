@@ -18,6 +18,10 @@ class Block_stack_allocator {
 public:
     virtual ~Block_stack_allocator() = default;
     virtual void* allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) = 0;
+    // The first chunk of a stack that never had one (by default as any other).
+    virtual void* allocate_first(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) {
+        return allocate(min_bytes, max_bytes, granted);
+    }
     virtual void release(void* block, std::size_t bytes) noexcept = 0;
     // The C heap, granting exactly the minimum.
     static Block_stack_allocator& heap() noexcept;
@@ -54,6 +58,25 @@ private:
     std::byte* m_pEnd = nullptr;
     std::size_t m_nNextSlab = 0;
     std::size_t m_nBytes = 0;
+};
+
+class Memory_manager;
+
+// Chunks straight from a script-machine memory manager, or from the manager of the thread that pushes
+// when none is given. A stack's first chunk is asked for by the manager's allocation strategy; later
+// chunks come from the manager's own pool when its strategy is 8, else short-term from the C heap.
+// Chunks may be released on any thread, and after the managers are gone.
+class Memory_manager_chunks final : public Block_stack_allocator {
+public:
+    explicit Memory_manager_chunks(Memory_manager* manager = nullptr) noexcept : m_pManager(manager) {}
+    void* allocate(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) override;
+    void* allocate_first(std::size_t min_bytes, std::size_t max_bytes, std::size_t& granted) override;
+    void release(void* block, std::size_t bytes) noexcept override;
+    Memory_manager* memory_manager() const noexcept { return m_pManager; }
+
+private:
+    Memory_manager* manager() const;
+    Memory_manager* m_pManager;
 };
 
 template <class T> class Block_stack {
@@ -213,7 +236,7 @@ public:
 private:
     T* take_slot() {
         if (!m_pFirst) {
-            m_pFirst = m_pCurrent = allocate_chunk(m_nPerChunk);
+            m_pFirst = m_pCurrent = allocate_chunk(m_nPerChunk, true);
         }
         while (m_pCurrent->next_free > m_pCurrent->last)
             m_pCurrent = next_chunk(m_nPerChunk);
@@ -221,10 +244,11 @@ private:
         return m_pCurrent->next_free++;
     }
 
-    Chunk* allocate_chunk(std::size_t n) {
+    Chunk* allocate_chunk(std::size_t n, bool first = false) {
         const std::size_t want = header_bytes() + n * sizeof(T);
         std::size_t granted = 0;
-        void* block = m_pAllocator->allocate(want, 2 * want, granted);
+        void* block = first ? m_pAllocator->allocate_first(want, 2 * want, granted)
+                            : m_pAllocator->allocate(want, 2 * want, granted);
         if (!block || granted < header_bytes() + sizeof(T)) {
             if (block)
                 m_pAllocator->release(block, granted);

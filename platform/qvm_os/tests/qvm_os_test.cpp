@@ -148,6 +148,69 @@ TEST(MemoryManager, BlocksFreedOnAnotherThreadAreTakenBack) {
     }
 }
 
+// Large blocks are granted in whole granules within the range asked; a pool keeps its blocks for reuse
+// and holds no more than its limit; a short-term block keeps its request flags.
+TEST(MemoryManager, LargeBlocksAreGrantedWithinTheirRange) {
+    struct Case {
+        const char* name;
+        std::size_t min, max, granted;
+    };
+    const Case cases[] = {
+        {"rounded up to a granule", 100, 200, 128},
+        {"a whole granule as asked", 128, 256, 128},
+        {"never past the maximum", 100, 110, 110},
+        {"an empty range", 100, 50, 0},
+        {"nothing asked", 0, 64, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory_manager m;
+        std::size_t granted = 1;
+        void* pooled = m.alloc_large_block(c.min, m.memory_pool(), m.free_blocks_list(), true, -1, c.min,
+                                           c.max, granted);
+        EXPECT_EQ(granted, c.granted);
+        EXPECT_EQ(pooled != nullptr, c.granted != 0);
+        granted = 1;
+        void* short_term =
+            m.alloc_large_block_short_term(c.min, Memory_manager::short_term_flags, c.min, c.max, granted);
+        EXPECT_EQ(granted, c.granted);
+        if (!pooled || !short_term)
+            continue;
+        EXPECT_EQ(Memory_manager::header_of(pooled)->flags, vm_block_managed | vm_block_pooled);
+        EXPECT_EQ(Memory_manager::header_of(short_term)->flags, vm_block_managed | vm_block_large);
+        EXPECT_EQ(Memory_manager::header_of(short_term)->reserved, 0x200Cu);
+        std::memset(pooled, 0xCD, granted);
+        m.free_block(short_term);
+        m.free_block(pooled);
+        EXPECT_EQ(m.free_blocks_list().count, 1u);
+        EXPECT_EQ(m.memory_pool().bytes, 0u);
+    }
+
+    Memory_manager m;
+    std::size_t granted = 0;
+    void* a = m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted);
+    void* b = m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), true, 128, 64, 64, granted),
+              nullptr)
+        << "past the pool's limit";
+    EXPECT_EQ(granted, 0u);
+    m.free_block(a);
+    void* fresh = m.alloc_large_block(64, m.memory_pool(), m.free_blocks_list(), false, -1, 64, 64, granted);
+    EXPECT_NE(fresh, a) << "without reuse a new block is made";
+    EXPECT_EQ(
+        m.alloc_large_block_by_strategy_short_term(64, Memory_manager::strategy_pooled, 64, 64, granted), a)
+        << "strategy 8 takes the kept block";
+    EXPECT_EQ(m.memory_pool().blocks, 3u);
+    void* c = m.alloc_large_block_by_strategy_short_term(64, 0, 64, 64, granted);
+    EXPECT_EQ(Memory_manager::header_of(c)->reserved, 0x200Cu) << "any other strategy: short-term";
+    EXPECT_EQ(m.memory_pool().blocks, 3u);
+    for (void* block : {a, b, fresh, c})
+        m.free_block(block);
+    EXPECT_EQ(m.memory_pool().blocks, 0u);
+}
+
 TEST(MemoryManager, FreeChainReleasesEveryLinkedBlock) {
     Memory_manager m;
     void* blocks[3];

@@ -1,5 +1,7 @@
 #include "vqcore/block_stack.h"
 
+#include "qvm_os/memory_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -130,6 +132,53 @@ TEST(BlockStack, ARefusedChunkThrowsAndLeavesTheStackAsItWas) {
     allocator.refuse = true;
     EXPECT_THROW(fresh.push(), std::bad_alloc);
     EXPECT_EQ(fresh.size(), 0u);
+}
+
+// Chunks of a memory manager: the first by the manager's strategy, the later ones from its pool under
+// strategy 8 and short-term from the C heap otherwise; every chunk takes all records its grant holds.
+TEST(BlockStack, MemoryManagerChunksFollowTheManagersStrategy) {
+    struct Case {
+        const char* name;
+        std::uint32_t strategy;
+        bool own_manager;
+    };
+    const Case cases[] = {
+        {"pooled, own manager", Memory_manager::strategy_pooled, true},
+        {"short-term, own manager", 0, true},
+        {"short-term, the thread's manager", 0, false},
+    };
+    constexpr std::size_t per_chunk = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory_manager own;
+        Memory_manager& m = c.own_manager ? own : *thread_memory_manager();
+        const std::uint32_t strategy = m.allocation_strategy();
+        m.set_allocation_strategy(c.strategy);
+        Memory_manager_chunks chunks(c.own_manager ? &own : nullptr);
+        {
+            Block_stack<Record> stack(per_chunk, &chunks);
+            Record* first = stack.push();
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(stack.size(), 1u);
+            const std::size_t capacity = stack.capacity();
+            EXPECT_GE(capacity, per_chunk) << "a chunk holds every record its grant fits";
+            for (std::size_t i = 1; i <= capacity; ++i)
+                stack.push();
+            EXPECT_EQ(stack.chunk_count(), 2u) << "the record past the first chunk's last opens a second";
+            EXPECT_EQ(stack.at(0), first);
+            const bool pooled = c.strategy == Memory_manager::strategy_pooled;
+            EXPECT_EQ(m.memory_pool().blocks, pooled ? 2u : 0u);
+        }
+        // The chunks went back through the manager: a pooled one is kept for the next stack.
+        EXPECT_EQ(m.memory_pool().blocks, 0u);
+        if (c.strategy == Memory_manager::strategy_pooled) {
+            EXPECT_EQ(m.free_blocks_list().count, 2u);
+            Block_stack<Record> again(per_chunk, &chunks);
+            again.push();
+            EXPECT_EQ(m.free_blocks_list().count, 1u) << "a kept block serves the next first chunk";
+        }
+        m.set_allocation_strategy(strategy);
+    }
 }
 
 TEST(BlockStack, SlabChunksHoldALargeStackAndTheirHugeSlabsServeTheNextAllocator) {

@@ -82,8 +82,22 @@ h_target* iSelection_set::read_last_selected_item() const {
     return nullptr;
 }
 
+Focus_record::Focus_record(const Focus_record& other)
+    : kind(other.kind), container(other.container), object(other.object), entry(other.entry),
+      extra(other.extra) {
+    iSelection_set& set = iSelection_set::instance();
+    const auto sequence = static_cast<std::uint32_t>(set.live_records().size());
+    Live_item_record* record = set.push_live_record();
+    *record = Live_item_record{};
+    record->kind = kind;
+    record->registered = object.get() ? 1 : 0;
+    record->extra = extra;
+    record->sequence = sequence;
+}
+
 void iSelection_set::on_document_close() {
     m_items.clear();
+    m_liveRecords.forget();
     m_pActive = nullptr;
     m_bActivated = false;
 }

@@ -6,6 +6,7 @@
 
 #include "vqkernel/dataset/tIndex.h"
 
+#include "vqcore/block_stack.h"
 #include "vqcore/h_ptr.h"
 
 #include <algorithm>
@@ -39,6 +40,11 @@ private:
 // What has the focus. The object is held through its handle, so a record never points at an object
 // that went away: it then answers null.
 struct Focus_record {
+    Focus_record() = default;
+    // A copy registers its item in a live-item record of the selection set, one record per copy.
+    Focus_record(const Focus_record& other);
+    Focus_record& operator=(const Focus_record&) = default;
+
     std::uint32_t kind = 0;                        // 1 an object, 0 none
     Multiselection_container* container = nullptr; // the container the focus was given in, if any
     h_ptr object;
@@ -59,6 +65,16 @@ struct Selected_item {
     h_ptr object;
     tIndex_entry entry; // registering, like the focus record's
 };
+
+// What a copied focus record registered with its item: five 32-bit words, filled whole by the copy.
+struct Live_item_record {
+    std::uint32_t kind;       // the copied record's kind
+    std::uint32_t registered; // 1 when the item was alive as the copy registered, else 0
+    std::uint32_t extra;      // the copied record's extra handle
+    std::uint32_t sequence;   // how many records the selection set had handed out before this one
+    std::uint32_t reserved;   // 0
+};
+static_assert(sizeof(Live_item_record) == 5 * sizeof(std::uint32_t));
 
 // Where a walk over the selection set stands.
 struct Selection_read_context {
@@ -85,7 +101,10 @@ public:
     // The last entry still alive, moved out of the set; false when none is left.
     bool take_last(Selected_item& out);
     bool contains(const h_target* object) const;
-    void clear() noexcept { m_items.clear(); }
+    void clear() noexcept {
+        m_items.clear();
+        m_liveRecords.forget();
+    }
     std::size_t count() const noexcept { return m_items.size(); }
     const std::vector<Selected_item>& items() const noexcept { return m_items; }
 
@@ -97,7 +116,16 @@ public:
     // A project closed: nothing stays selected and the main container is the active one.
     void on_document_close();
 
+    // The live-item records that copied focus records take, in chunks drawn from the memory manager of
+    // the thread that pushes. A record is handed out uninitialised, never null; the selection set's
+    // owner of the moment pushes (the stack takes no lock). Emptied with the selection, chunks kept.
+    static constexpr std::size_t live_records_per_chunk = 32;
+    Live_item_record* push_live_record() { return m_liveRecords.push_default(); }
+    const Block_stack<Live_item_record>& live_records() const noexcept { return m_liveRecords; }
+
 private:
+    Memory_manager_chunks m_liveChunks; // before the stack, which releases its chunks through it
+    Block_stack<Live_item_record> m_liveRecords{live_records_per_chunk, &m_liveChunks};
     Multiselection_container* m_pActive = nullptr;
     bool m_bActivated = false;
     std::vector<Selected_item> m_items;

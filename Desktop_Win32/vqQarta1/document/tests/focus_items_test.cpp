@@ -11,6 +11,8 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 
+#include <vector>
+
 namespace {
 
 std::uint32_t fake_tick = 0;
@@ -108,6 +110,53 @@ TEST_F(Focus_items, TheCursorFocusItemOfADocument) {
     CVQDocItem plain(m_dig);
     EXPECT_EQ(entity_item_of_doc_item(&plain), nullptr);
     EXPECT_EQ(entity_item_of_doc_item(nullptr), nullptr);
+}
+
+// Every copy of a focus record registers its item in a live-item record of the selection set; the
+// records come in chunks that stay chained when the selection is cleared.
+TEST_F(Focus_items, CopiedFocusRecordsTakeLiveItemRecordsOfTheSelectionSet) {
+    iSelection_set& set = iSelection_set::instance();
+    set.clear();
+    const auto& records = set.live_records();
+    EXPECT_EQ(records.size(), 0u);
+
+    focus_activator.set_focus(m_dig, nullptr, 0);
+    ASSERT_EQ(records.size(), 1u) << "the focus activator keeps a copy of the record it is given";
+    EXPECT_EQ(records.at(0)->kind, 1u);
+    EXPECT_EQ(records.at(0)->registered, 1u);
+    EXPECT_EQ(records.at(0)->sequence, 0u);
+
+    Focus_record gone;
+    gone.kind = 1;
+    gone.extra = 7;
+    {
+        h_target passing;
+        gone.object = &passing;
+    }
+    const Focus_record copy = gone;
+    EXPECT_EQ(copy.object.get(), nullptr);
+    ASSERT_EQ(records.size(), 2u);
+    const Live_item_record& second = *records.at(1);
+    EXPECT_EQ(second.registered, 0u) << "the copied record's item had gone";
+    EXPECT_EQ(second.extra, 7u);
+    EXPECT_EQ(second.sequence, 1u);
+    EXPECT_EQ(second.reserved, 0u);
+
+    // Past a chunk's last record the next chunk is chained; the records keep their places.
+    const Live_item_record* first = records.at(0);
+    std::vector<Focus_record> copies(3 * iSelection_set::live_records_per_chunk, gone);
+    EXPECT_EQ(records.size(), 2 + copies.size());
+    EXPECT_GE(records.chunk_count(), 3u);
+    EXPECT_EQ(records.at(0), first);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records.at(i)->sequence, i);
+
+    const std::size_t chunks = records.chunk_count();
+    set.clear();
+    EXPECT_EQ(records.size(), 0u);
+    EXPECT_EQ(records.chunk_count(), chunks) << "emptied, its chunks kept";
+    const Focus_record again = gone;
+    EXPECT_EQ(records.at(0), first) << "the first chunk serves again";
 }
 
 TEST_F(Focus_items, RememberedWindowOnlyWhileItExists) {
