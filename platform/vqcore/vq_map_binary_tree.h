@@ -70,14 +70,21 @@ public:
     bool has_buckets() const noexcept { return m_buckets != nullptr; }
     std::int32_t bucket_count() const noexcept { return m_bucket_count; }
 
-    // Inserts, or replaces the value of an equal key (the size stays).
+    // Inserts, or replaces the node of an equal key: the new key and value stand for it, the size stays.
     void set_at(Key_arg key, V* value) {
         if (!m_buckets)
             return;
-        auto [it, fresh] = m_buckets[bucket_of(key)].insert_or_assign(Node_key{hash_of(key), key}, value);
-        (void)it;
-        if (fresh)
-            ++m_size;
+        Bucket& bucket = m_buckets[bucket_of(key)];
+        Node_key node{hash_of(key), key};
+        if (const auto it = bucket.find(node); it != bucket.end()) {
+            auto replaced = bucket.extract(it);
+            replaced.key() = std::move(node);
+            replaced.mapped() = value;
+            bucket.insert(std::move(replaced));
+            return;
+        }
+        bucket.emplace(std::move(node), value);
+        ++m_size;
     }
     bool lookup(Key_arg key, V*& value) const {
         if (!m_buckets)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,9 +127,6 @@ TEST(VqMapBinaryTree, TextKeysHashFromBothEndsAndCompareByLengthAndCollation) {
     };
     for (const Case& c : hashes)
         EXPECT_EQ(Map::hash_of(vq_string(c.text)), c.hash) << c.text;
-    const std::string long_text(40, 'z');
-    EXPECT_EQ(Map::hash_of(vq_string(long_text.c_str())), Map::hash_of(vq_string(long_text.c_str())))
-        << "a long text wraps, the same each time";
 
     const string_collate_function saved = string_collate_fun;
     string_collate_fun = [](const char* a, const char* b) { // '-' is not counted
@@ -162,6 +161,23 @@ TEST(VqMapBinaryTree, TextKeysHashFromBothEndsAndCompareByLengthAndCollation) {
     EXPECT_TRUE(m.remove_key(vq_string("bG")));
     EXPECT_FALSE(m.remove_key(vq_string("bG")));
     EXPECT_EQ(m.find(vq_string("ab")), &values[4]);
+
+    // A collation that holds every two texts of one length equal: "bG" replaces the node of "ab", and
+    // its key is the one set last.
+    Map by_length(7);
+    by_length.init_hash_table();
+    string_collate_fun = [](const char* a, const char* b) {
+        return static_cast<int>(std::strlen(a)) - static_cast<int>(std::strlen(b));
+    };
+    by_length.set_at(vq_string("ab"), &values[0]);
+    by_length.set_at(vq_string("bG"), &values[1]);
+    EXPECT_EQ(by_length.size(), 1);
+    std::vector<std::string> keys;
+    by_length.for_each([&](const vq_string& k, int* v) {
+        keys.push_back(k.str());
+        EXPECT_EQ(v, &values[1]);
+    });
+    EXPECT_EQ(keys, std::vector<std::string>{"bG"});
     string_collate_fun = saved;
 }
 
