@@ -87,8 +87,8 @@ void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     if (server == nullptr)
         return;
     qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), m_client);
-    for (const long id : {value_500, value_501, value_502, splitter_script, tree_length_script, date_variable_a,
-                          date_variable_b, date_551, date_552, hook_553})
+    for (const long id : {value_500, value_501, value_502, splitter_script, tree_length_script,
+                          date_variable_a, date_variable_b, date_551, date_552, hook_553})
         if (std::string text = m_client.SensorGetExpression(id); !text.empty())
             m_template_texts.emplace(id, std::move(text));
 }

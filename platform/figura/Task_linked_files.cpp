@@ -121,8 +121,8 @@ bool Task_linked_files::on_dbl_click(qItem* item, const std::string& action, lon
         return false;
     try {
         Qarta_vm_commander vm;
-        vm.set_value("UserInput", kernel::binding::to_value(
-                                      variant(m_files[static_cast<int>(number - 1)].path.c_str())));
+        vm.set_value("UserInput",
+                     kernel::binding::to_value(variant(m_files[static_cast<int>(number - 1)].path.c_str())));
         kernel::script::Value result;
         vm.execute_ui(result, action, kernel::script::Value::from_object(kernel::binding::item_object(item)));
         return true;

@@ -29,8 +29,10 @@ inline std::int32_t text_hash(const vq_string& key) noexcept {
     const char* c = key.c_str();
     std::uint32_t h = 0;
     for (int i = 0; i < (length + 1) / 2; ++i)
-        h = h * 729u + 27u * static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c[i]))) +
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c[length - 1 - i])));
+        h = h * 729u +
+            27u * static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c[i]))) +
+            static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(static_cast<signed char>(c[length - 1 - i])));
     return static_cast<std::int32_t>(h);
 }
 
