@@ -297,6 +297,11 @@ CVQGridItem* CGanttGridItem::create(void*, CVQGridItem* current) {
     return new (std::nothrow) CGanttGridItem();
 }
 
+void CGanttGridItem::on_data_server_changed(CFitServer* server, long a, long b) {
+    CVQGrabedGridItem::on_data_server_changed(server, a, b);
+    m_chart.BindToGridItem(this, server);
+}
+
 qItem* CGanttGridItem::Project() const {
     CFitServer* server = GetServer();
     qItem* item = server ? server->GetServerItem() : nullptr;

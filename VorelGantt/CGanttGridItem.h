@@ -80,6 +80,8 @@ public:
     void Draw(CDC* pDC) override;
     void Update() override;
     void OnGridMessage(long code) override;
+    // The chart's own client follows the cell's data server.
+    void on_data_server_changed(CFitServer* server, long a, long b) override;
 
     CGanttChart& Chart() noexcept { return m_chart; }
     // Set by a left press on the cell before the chart takes it; a tool that takes the press over

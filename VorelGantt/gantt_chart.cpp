@@ -38,7 +38,9 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
 }
 
 CGanttChart::CGanttChart()
-    : m_tree(this), m_container(this), m_default_presentation(std::make_unique<CGanttRowPresentation>()) {}
+    : m_tree(this), m_container(this), m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
+    m_client.sensor_set_sensor_class(&sensor_class());
+}
 
 CGanttChart::~CGanttChart() {
     // The rows' own shapes leave the drawing while it is still there.

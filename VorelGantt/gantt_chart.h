@@ -60,6 +60,13 @@ public:
     // The grid item that hosts the chart (null: none), not owned.
     CGanttGridItem* HostItem() const noexcept { return m_host_item; }
     void SetHostItem(CGanttGridItem* item) noexcept { m_host_item = item; }
+    // The template of the chart's sensor expressions.
+    static constexpr long GetTemplateId() noexcept { return 0x19670000; }
+    // The host's data server changed (null: unlinked): the chart's own client follows it, so that its
+    // scripts run on the host's item, and takes the expressions of the chart's template.
+    void BindToGridItem(CGanttGridItem* item, CFitServer* server);
+    // The sensors of the chart's own client: the script hooks.
+    static iSensor_class& sensor_class();
     Graphics_container& Container() noexcept { return m_container; }
     CGanttDrawManager* Manager() const;
     const Settings& settings() const noexcept { return m_settings; }
@@ -182,10 +189,11 @@ public:
     bool IsDraggingSplitter() const noexcept { return m_dragging_splitter; }
     bool IsDraggingColumn() const noexcept { return m_drag_column >= 0; }
 
-    // ---- scripts of the chart's settings: the host item's sensors, evaluated on its item
-    // The client that evaluates them (the host item; none without one), and the interpreter of the
-    // host's document (none without one).
-    CFitClient* Evaluator() const;
+    // ---- scripts of the chart's settings: the sensors of the chart's own client, evaluated on the
+    // host's item. A sensor the host cell gives an expression (the page's layout sets them there) takes
+    // the cell's; else it keeps the chart template's.
+    // The client that evaluates them, and the interpreter of the host's document (none without one).
+    CFitClient* Evaluator() noexcept { return &m_client; }
     Qvm_interpreter* DocumentInterpreter() const;
     // The tree's content is `length` long (HIMETRIC): sensor 541's text runs with UserInput the length,
     // at least 2000; nothing when it is empty.
@@ -215,12 +223,17 @@ public:
 
 private:
     CGanttGridItem* m_host_item = nullptr;
+    CFitServer m_client;
+    std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave
     enum class Drag { none, bars };
     void lay_out_rows();
     void end_drag(bool keep);
     // One step of the splitter drag: sensor 540's text runs with the width in "UserInput" and the
     // host's changed sensors apply at once.
     void ProposeBandWidth(long himetric);
+    // The expression of one of the hooks, the host cell's when it has one, else the template's.
+    std::string hook_text(long id);
+    variant hook_value(long id);
     long chart_width() const;
     void refresh_range();
 

@@ -1,6 +1,7 @@
 // The chart's settings that hand decisions to the repository's scripts: the report of the tree's
-// length and the variables published about rows, bar-line tasks and dates. The scripts are the host
-// item's sensors, evaluated on its item; the texts' failures reach the status line, never the caller.
+// length and the variables published about rows, bar-line tasks and dates. The scripts are the
+// sensors of the chart's own client, linked to the host item's data server so that they run on its
+// item; the texts' failures reach the status line, never the caller.
 #include "VorelGantt/gantt_chart.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
@@ -11,10 +12,12 @@
 #include "vqcore/informer.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 
@@ -47,21 +50,6 @@ qItem* item_of(const CFitServer* server) {
     return server->GetServerItem();
 }
 
-std::string expression_of(CFitClient* client, long id) {
-    return client != nullptr && client->SensorIdToIdx(id) >= 0 ? client->SensorGetExpression(id)
-                                                               : std::string();
-}
-
-variant value_of(CFitClient* client, long id) {
-    if (client == nullptr || client->SensorIdToIdx(id) < 0)
-        return {};
-    try {
-        return client->SensorGetValue(id);
-    } catch (...) {
-        return {}; // a value that cannot be worked out reads as none
-    }
-}
-
 void report(const std::string& why) {
     if (informer)
         informer->SetStatusLineText(vq_string(("The Gantt chart's script failed: " + why).c_str()));
@@ -73,8 +61,62 @@ variant empty_item() {
 
 } // namespace
 
-CFitClient* CGanttChart::Evaluator() const {
-    return m_host_item;
+iSensor_class& CGanttChart::sensor_class() {
+    static iSensor_class sensors(nullptr, 10, 0, "CGanttChart",
+                                 {
+                                     {value_500, nullptr, 1, nullptr},
+                                     {value_501, nullptr, 1, nullptr},
+                                     {value_502, nullptr, 1, nullptr},
+                                     {splitter_script, nullptr, 1, nullptr},
+                                     {tree_length_script, nullptr, 1, nullptr},
+                                     {date_variable_a, nullptr, 1, nullptr},
+                                     {date_variable_b, nullptr, 1, nullptr},
+                                     {date_551, nullptr, 1, nullptr},
+                                     {date_552, nullptr, 1, nullptr},
+                                     {hook_553, nullptr, 1, nullptr},
+                                 });
+    return sensors;
+}
+
+void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
+    m_host_item = item;
+    if (m_client.GetDocItem() == server)
+        return;
+    m_client.link(server, 0, 0);
+    m_template_texts.clear();
+    if (server == nullptr)
+        return;
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), m_client);
+    for (const long id : {value_500, value_501, value_502, splitter_script, tree_length_script,
+                          date_variable_a, date_variable_b, date_551, date_552, hook_553})
+        if (std::string text = m_client.SensorGetExpression(id); !text.empty())
+            m_template_texts.emplace(id, std::move(text));
+}
+
+std::string CGanttChart::hook_text(long id) {
+    if (m_client.SensorIdToIdx(id) < 0)
+        return {};
+    std::string text;
+    if (m_host_item != nullptr && m_host_item->get_sensors_container() != nullptr &&
+        m_host_item->SensorIdToIdx(id) >= 0)
+        text = m_host_item->SensorGetExpression(id);
+    if (text.empty())
+        if (const auto it = m_template_texts.find(id); it != m_template_texts.end())
+            text = it->second;
+    // Set only when it changed, so that a value worked out stays until its text changes.
+    if (text != m_client.SensorGetExpression(id))
+        m_client.SensorSetExpression(id, text);
+    return text;
+}
+
+variant CGanttChart::hook_value(long id) {
+    if (hook_text(id).empty())
+        return {};
+    try {
+        return m_client.SensorGetValue(id);
+    } catch (...) {
+        return {}; // a value that cannot be worked out reads as none
+    }
 }
 
 Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
@@ -89,22 +131,23 @@ Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
 
 void CGanttChart::ProposeBandWidth(long himetric) {
     CFitClient* evaluator = Evaluator();
-    if (evaluator == nullptr)
-        return;
     if (Qvm_interpreter* vm = DocumentInterpreter())
         vm->SetUserInputVal(kernel::script::Value::from_long(himetric));
     try {
         variant result;
-        evaluator->Evaluate(result, expression_of(evaluator, splitter_script), "", 16);
+        evaluator->Evaluate(result, hook_text(splitter_script), "", 16);
     } catch (const basic_exeption& e) {
         report(e.text());
     }
     evaluator->TimersKick(16, 0, 0, 0);
+    // The band's width is the host cell's sensor 3: its change applies at once too.
+    if (m_host_item != nullptr)
+        m_host_item->TimersKick(16, 0, 0, 0);
 }
 
 void CGanttChart::ReportTreeLength(long length) {
     CFitClient* evaluator = Evaluator();
-    const std::string text = expression_of(evaluator, tree_length_script);
+    const std::string text = hook_text(tree_length_script);
     if (text.empty())
         return;
     length = std::max(length, 2000L);
@@ -138,8 +181,6 @@ void CGanttChart::PublishRowNeighbours(const CGanttTreeRow* row) {
 void CGanttChart::SetRowVariables(const CFitClient* target, const char* row_name, const char* redirected_name,
                                   const char* state_name) {
     CFitClient* evaluator = Evaluator();
-    if (evaluator == nullptr)
-        return;
     variant row_value = empty_item();
     variant redirected = empty_item();
     variant state(0L);
@@ -173,22 +214,22 @@ void CGanttChart::SetBarLineTask(CFitServer* doc_item) {
 void CGanttChart::SetDateVariableA(const vq_date& date) {
     CFitClient* evaluator = Evaluator();
     // A variable with no name is none.
-    if (const std::string name = expression_of(evaluator, date_variable_a); !name.empty())
+    if (const std::string name = hook_text(date_variable_a); !name.empty())
         evaluator->SetValue(variant(date), name);
 }
 
 void CGanttChart::SetDateVariableB(const vq_date& date) {
     CFitClient* evaluator = Evaluator();
-    if (const std::string name = expression_of(evaluator, date_variable_b); !name.empty())
+    if (const std::string name = hook_text(date_variable_b); !name.empty())
         evaluator->SetValue(variant(date), name);
 }
 
 vq_date CGanttChart::GetDate551() {
-    return Var2Date(value_of(Evaluator(), date_551));
+    return Var2Date(hook_value(date_551));
 }
 
 vq_date CGanttChart::GetDate552() {
-    return Var2Date(value_of(Evaluator(), date_552));
+    return Var2Date(hook_value(date_552));
 }
 
 vq_date CGanttChart::GetStartDate() const {
@@ -202,21 +243,17 @@ vq_date CGanttChart::GetEndDate() const {
 }
 
 void CGanttChart::EvaluateHook553() {
-    CFitClient* evaluator = Evaluator();
-    if (evaluator == nullptr)
-        return;
     try {
         variant result;
-        evaluator->Evaluate(result, expression_of(evaluator, hook_553), "", 16);
+        Evaluator()->Evaluate(result, hook_text(hook_553), "", 16);
     } catch (const basic_exeption& e) {
         report(e.text());
     }
 }
 
 void CGanttChart::GetValues500to502(long& a, long& b, double& c) {
-    CFitClient* evaluator = Evaluator();
-    a = bound_whole_number(value_of(evaluator, value_500));
-    b = bound_whole_number(value_of(evaluator, value_501));
-    const variant v = value_of(evaluator, value_502);
+    a = bound_whole_number(hook_value(value_500));
+    b = bound_whole_number(hook_value(value_501));
+    const variant v = hook_value(value_502);
     c = v.IsEmpty() ? 0.0 : v.ToDouble();
 }

@@ -161,11 +161,15 @@ TEST_F(Gantt_task_bar_model, AChangedValueIsReadAgainByItsOwnHandler) {
 TEST_F(Gantt_task_bar_model, LinkedFilesComeFromTheSelectionAndRunTheirAction) {
     qItem* tmpl = add_template(CGanttDrawManager::task_template);
     add_field(tmpl, "9601", "self.Files");
-    tasks[0]->SetProperty(thread, "Files", variant(" piano.pdf; foto.jpg;;"));
+    tasks[0]->SetProperty(thread, "Files", variant(" piano.pdf; cantiere/foto.jpg;;"));
     CGanttTaskDo* a = painted(0);
     CGanttTaskDo* b = painted(1);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->linked_files().files(), (std::vector<std::string>{"piano.pdf", "foto.jpg"}));
+    EXPECT_EQ(a->linked_files().files(), (std::vector<std::string>{"piano.pdf", "cantiere/foto.jpg"}));
+    const dynamic_array<Linked_file_entry>& entries = a->linked_files().entries();
+    ASSERT_EQ(entries.get_count(), 2);
+    EXPECT_EQ(entries[1].title.str(), "foto.jpg") << "shown without its folders";
+    EXPECT_EQ(entries[1].number, 2u);
     EXPECT_TRUE(b->linked_files().empty()) << "an empty selection links no files";
 
     const RECT bar = a->GetRect();
@@ -178,7 +182,7 @@ TEST_F(Gantt_task_bar_model, LinkedFilesComeFromTheSelectionAndRunTheirAction) {
     EXPECT_EQ(a->linked_files().hit_test(POINT{bar.left, first.y}, bar, true), 0);
 
     EXPECT_TRUE(a->linked_files().on_dbl_click(tasks[0], "self.Name = UserInput", 2));
-    EXPECT_EQ(tasks[0]->get_property(name).GetString().str(), "foto.jpg");
+    EXPECT_EQ(tasks[0]->get_property(name).GetString().str(), "cantiere/foto.jpg");
     EXPECT_FALSE(a->linked_files().on_dbl_click(tasks[0], "self.Name = UserInput", 3)) << "no third file";
 }
 

@@ -485,8 +485,9 @@ TEST_F(Gantt_row_shapes, ItemsJoiningAndLeavingTheSourcesPortMakeAndDropTheirSha
     CEntityDocItem::RemoveAllItemCommunicators();
 }
 
-// The chart's script hooks are the sensors of the page cell that hosts it, evaluated on the cell's
-// item (here the project root); the rows come from the port as the page's do.
+// The chart's script hooks are the sensors of its own client, which follows the data server of the
+// page cell that hosts it (so they run on the cell's item, here the project root) and takes the
+// cell's fields as their texts; the rows come from the port as the page's do.
 class Gantt_chart_scripting : public Gantt_tree_binding {
 protected:
     void SetUp() override {
@@ -544,6 +545,13 @@ TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLas
 
 TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     CGanttChart& chart = cell.Chart();
+    CFitClient* own = chart.Evaluator();
+    ASSERT_NE(own, static_cast<CFitClient*>(&cell)) << "the chart evaluates with a client of its own";
+    ASSERT_NE(own->get_sensors_container(), nullptr);
+    EXPECT_EQ(own->get_sensors_container()->sensor_class->get_name(), "CGanttChart");
+    EXPECT_EQ(own->GetDocItem(), &server) << "it follows the cell's data server";
+    EXPECT_EQ(own->GetEvaluatorItem(), root);
+
     set_cell(541, "self.NoSuchMember");
     EXPECT_NO_THROW(chart.ReportTreeLength(1500)) << "a failing text goes to the status line";
 
@@ -555,6 +563,10 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     chart.SetDateVariableA(vq_date(2027, 3, 1));
     EXPECT_EQ(Var2Date(kernel::binding::to_variant(global("gBarsDateA"))), vq_date(2027, 3, 1));
     chart.SetDateVariableB(vq_date(2027, 3, 2)); // 543 names none: nothing is set
+    set_cell(553, "");
+    chart.EvaluateHook553();
+    EXPECT_EQ(root->get_property(duration).ToLong(), 42);
+    EXPECT_EQ(own->SensorGetExpression(553), "") << "a field emptied in the cell leaves no text behind";
 
     set_cell(551, "self.Start");
     EXPECT_EQ(chart.GetDate551(), root->get_property(start).ToDate());

@@ -23,7 +23,7 @@ std::string trimmed(const std::string& text) {
 
 void Task_linked_files::init(qItem* item, const std::string& expression, long flags) {
     m_nFlags = flags;
-    m_files.clear();
+    m_files.set_size(0);
     if (!item || item->is_deleted() || expression.empty())
         return;
     std::string text;
@@ -43,12 +43,27 @@ void Task_linked_files::init(qItem* item, const std::string& expression, long fl
         const std::size_t end = text.find_first_of(";\n", at);
         const std::string name =
             trimmed(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (!name.empty())
-            m_files.push_back(name);
+        if (!name.empty()) {
+            Linked_file_entry entry;
+            entry.path = vq_string(name);
+            const std::size_t folder = name.find_last_of("/\\");
+            entry.title = vq_string(folder == std::string::npos ? name : name.substr(folder + 1));
+            entry.number = static_cast<std::uint32_t>(m_files.get_count() + 1);
+            entry.flags = static_cast<std::uint32_t>(flags);
+            m_files.insert_at(entry);
+        }
         if (end == std::string::npos)
             break;
         at = end + 1;
     }
+}
+
+std::vector<std::string> Task_linked_files::files() const {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(m_files.get_count()));
+    for (const Linked_file_entry& entry : m_files)
+        names.push_back(entry.path.str());
+    return names;
 }
 
 RECT Task_linked_files::icon_rect(const RECT& bar, bool horizontal, std::size_t index) const noexcept {
@@ -64,16 +79,16 @@ RECT Task_linked_files::icon_rect(const RECT& bar, bool horizontal, std::size_t 
 }
 
 RECT Task_linked_files::get_rect(const RECT& bar, bool horizontal) const noexcept {
-    if (m_files.empty())
+    if (empty())
         return RECT{0, 0, 0, 0};
     RECT r = icon_rect(bar, horizontal, 0);
-    const RECT last = icon_rect(bar, horizontal, m_files.size() - 1);
+    const RECT last = icon_rect(bar, horizontal, static_cast<std::size_t>(m_files.get_count() - 1));
     ::UnionRect(&r, &r, &last);
     return r;
 }
 
 long Task_linked_files::hit_test(POINT point, const RECT& bar, bool horizontal) const noexcept {
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_files.get_count()); ++i) {
         const RECT r = icon_rect(bar, horizontal, i);
         if (::PtInRect(&r, point))
             return static_cast<long>(i + 1);
@@ -82,7 +97,7 @@ long Task_linked_files::hit_test(POINT point, const RECT& bar, bool horizontal) 
 }
 
 void Task_linked_files::draw(HDC dc, const RECT& bar, bool horizontal) const {
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_files.get_count()); ++i) {
         const RECT r = icon_rect(bar, horizontal, i);
         // A page with its top right corner folded down.
         const LONG fold = 3;
@@ -101,13 +116,13 @@ void Task_linked_files::draw(HDC dc, const RECT& bar, bool horizontal) const {
 }
 
 bool Task_linked_files::on_dbl_click(qItem* item, const std::string& action, long number) const {
-    if (number < 1 || number > static_cast<long>(m_files.size()) || action.empty() || !item ||
+    if (number < 1 || number > static_cast<long>(m_files.get_count()) || action.empty() || !item ||
         item->is_deleted())
         return false;
     try {
         Qarta_vm_commander vm;
-        vm.set_value("UserInput", kernel::binding::to_value(
-                                      variant(m_files[static_cast<std::size_t>(number - 1)].c_str())));
+        vm.set_value("UserInput",
+                     kernel::binding::to_value(variant(m_files[static_cast<int>(number - 1)].path.c_str())));
         kernel::script::Value result;
         vm.execute_ui(result, action, kernel::script::Value::from_object(kernel::binding::item_object(item)));
         return true;

@@ -4,14 +4,26 @@
 // file's name in "UserInput".
 #pragma once
 
+#include "vqcore/dynamic_array.h"
+#include "vqcore/vq_string.h"
 #include "win32/win32_gdi.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class CShape;
 class iSensor_class;
 class qItem;
+
+// One linked file: its name as the selection gives it, the name shown for it (the part after the
+// last folder), its place in the selection (from 1) and the flags the list was read with.
+struct Linked_file_entry {
+    vq_string path;
+    vq_string title;
+    std::uint32_t number = 0;
+    std::uint32_t flags = 0;
+};
 
 class Task_linked_files {
 public:
@@ -23,8 +35,10 @@ public:
     // Reads the files again: the expression on the item (none without either); an expression that fails
     // or gives no text leaves no files. `flags` is kept for the owner.
     void init(qItem* item, const std::string& expression, long flags);
-    const std::vector<std::string>& files() const noexcept { return m_files; }
-    bool empty() const noexcept { return m_files.empty(); }
+    // The files' names in the selection's order.
+    std::vector<std::string> files() const;
+    const dynamic_array<Linked_file_entry>& entries() const noexcept { return m_files; }
+    bool empty() const noexcept { return m_files.get_count() == 0; }
     CShape* owner() const noexcept { return m_pOwner; }
     iSensor_class* sensor_class() const noexcept { return m_pSensorClass; }
 
@@ -43,6 +57,6 @@ private:
 
     iSensor_class* m_pSensorClass;
     CShape* m_pOwner;
-    std::vector<std::string> m_files;
+    dynamic_array<Linked_file_entry> m_files;
     long m_nFlags = 0;
 };

@@ -1,10 +1,16 @@
 // The core's hashed map whose buckets are binary trees: a key's hash picks its bucket (|hash| modulo the
 // bucket count, fixed at construction), and inside a bucket the nodes are ordered by hash, then by the
-// key. Keys here are whole numbers or pointers, hashed as their value taken as a signed 32-bit number
-// and ordered as unsigned numbers. Values are plain pointers: the map never owns them.
+// key. Whole-number and pointer keys hash as their value taken as a signed 32-bit number and order as
+// unsigned numbers. Text keys (vq_string) hash their characters from both ends (see text_hash) and are
+// equal when they have the same length and the process-wide collation gives 0; otherwise the
+// collation orders them, and texts it holds equal order by length. Values are plain pointers: the map
+// never owns them.
 //
 // The bucket array is built by init_hash_table; a map without one ignores set_at and finds nothing.
 #pragma once
+
+#include "vqcore/string_collate.h"
+#include "vqcore/vq_string.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +22,24 @@
 
 template <class K, class V> class vq_map_binary_tree;
 
+// The hash of a text key: h = h x 729 + 27 x c[i] + c[length - 1 - i] for i below (length + 1) / 2,
+// the characters taken as signed bytes, in 32-bit arithmetic that wraps; 0 for the empty text.
+inline std::int32_t text_hash(const vq_string& key) noexcept {
+    const int length = key.GetLength();
+    const char* c = key.c_str();
+    std::uint32_t h = 0;
+    for (int i = 0; i < (length + 1) / 2; ++i)
+        h = h * 729u +
+            27u * static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c[i]))) +
+            static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(static_cast<signed char>(c[length - 1 - i])));
+    return static_cast<std::int32_t>(h);
+}
+
 template <class K, class V> class vq_map_binary_tree<K, V*> {
-    static_assert(std::is_integral_v<K> || std::is_pointer_v<K>, "whole-number or pointer keys");
+    static_assert(std::is_integral_v<K> || std::is_pointer_v<K> || std::is_same_v<K, vq_string>,
+                  "whole-number, pointer or text keys");
+    using Key_arg = std::conditional_t<std::is_same_v<K, vq_string>, const K&, K>;
 
 public:
     explicit vq_map_binary_tree(std::int32_t buckets = 7) noexcept
@@ -30,13 +52,15 @@ public:
         return *this;
     }
 
-    static std::int32_t hash_of(K key) noexcept {
-        if constexpr (std::is_pointer_v<K>)
+    static std::int32_t hash_of(Key_arg key) noexcept {
+        if constexpr (std::is_same_v<K, vq_string>)
+            return text_hash(key);
+        else if constexpr (std::is_pointer_v<K>)
             return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key));
         else
             return static_cast<std::int32_t>(key);
     }
-    std::int32_t bucket_of(K key) const noexcept {
+    std::int32_t bucket_of(Key_arg key) const noexcept {
         const std::int64_t h = hash_of(key);
         return static_cast<std::int32_t>((h < 0 ? -h : h) % m_bucket_count);
     }
@@ -48,16 +72,23 @@ public:
     bool has_buckets() const noexcept { return m_buckets != nullptr; }
     std::int32_t bucket_count() const noexcept { return m_bucket_count; }
 
-    // Inserts, or replaces the value of an equal key (the size stays).
-    void set_at(K key, V* value) {
+    // Inserts, or replaces the node of an equal key: the new key and value stand for it, the size stays.
+    void set_at(Key_arg key, V* value) {
         if (!m_buckets)
             return;
-        auto [it, fresh] = m_buckets[bucket_of(key)].insert_or_assign(Node_key{hash_of(key), key}, value);
-        (void)it;
-        if (fresh)
-            ++m_size;
+        Bucket& bucket = m_buckets[bucket_of(key)];
+        Node_key node{hash_of(key), key};
+        if (const auto it = bucket.find(node); it != bucket.end()) {
+            auto replaced = bucket.extract(it);
+            replaced.key() = std::move(node);
+            replaced.mapped() = value;
+            bucket.insert(std::move(replaced));
+            return;
+        }
+        bucket.emplace(std::move(node), value);
+        ++m_size;
     }
-    bool lookup(K key, V*& value) const {
+    bool lookup(Key_arg key, V*& value) const {
         if (!m_buckets)
             return false;
         const Bucket& b = m_buckets[bucket_of(key)];
@@ -67,11 +98,11 @@ public:
         value = it->second;
         return true;
     }
-    V* find(K key) const {
+    V* find(Key_arg key) const {
         V* value = nullptr;
         return lookup(key, value) ? value : nullptr;
     }
-    bool remove_key(K key) {
+    bool remove_key(Key_arg key) {
         if (!m_buckets || m_buckets[bucket_of(key)].erase(Node_key{hash_of(key), key}) == 0)
             return false;
         --m_size;
@@ -106,7 +137,13 @@ private:
         bool operator()(const Node_key& a, const Node_key& b) const noexcept {
             if (a.hash != b.hash)
                 return a.hash < b.hash;
-            if constexpr (std::is_pointer_v<K>)
+            if constexpr (std::is_same_v<K, vq_string>) {
+                // Equal: the same length and a collation of 0. Texts the collation holds equal that
+                // differ in length stay two keys, ordered by length.
+                if (const int c = string_collate_fun(a.key.c_str(), b.key.c_str()); c != 0)
+                    return c < 0;
+                return a.key.GetLength() < b.key.GetLength();
+            } else if constexpr (std::is_pointer_v<K>)
                 return reinterpret_cast<std::uintptr_t>(a.key) < reinterpret_cast<std::uintptr_t>(b.key);
             else
                 return static_cast<std::make_unsigned_t<K>>(a.key) <

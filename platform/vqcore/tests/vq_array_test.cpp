@@ -1,9 +1,14 @@
 #include "vqcore/vq_array.h"
 #include "vqcore/vq_map_binary_tree.h"
+#include "vqcore/vq_string.h"
+
+#include "vqcore/string_collate.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,6 +108,77 @@ TEST(VqMapBinaryTree, FindsReplacesAndRemovesByKeyInItsBuckets) {
     m.remove_all();
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(m.has_buckets());
+}
+
+// Text keys: the hash runs from both ends over signed bytes; texts of one hash and one length but
+// other characters, and texts the collation holds equal but of other lengths, are all keys of their own.
+TEST(VqMapBinaryTree, TextKeysHashFromBothEndsAndCompareByLengthAndCollation) {
+    using Map = vq_map_binary_tree<vq_string, int*>;
+    struct Case {
+        const char* text;
+        std::int32_t hash;
+    };
+    const Case hashes[] = {
+        {"", 0},
+        {"a", 27 * 97 + 97},
+        {"ab", 27 * 97 + 98},
+        {"abc", (27 * 97 + 99) * 729 + 27 * 98 + 98},
+        {"\xC3\xA9", 27 * -61 + -87}, // signed bytes
+    };
+    for (const Case& c : hashes)
+        EXPECT_EQ(Map::hash_of(vq_string(c.text)), c.hash) << c.text;
+
+    const string_collate_function saved = string_collate_fun;
+    string_collate_fun = [](const char* a, const char* b) { // '-' is not counted
+        for (;;) {
+            while (*a == '-')
+                ++a;
+            while (*b == '-')
+                ++b;
+            if (*a != *b || !*a)
+                return *a - *b;
+            ++a, ++b;
+        }
+    };
+    Map m(7);
+    m.set_at(vq_string("ab"), &values[0]);
+    EXPECT_EQ(m.size(), 0) << "no bucket array built: ignored";
+    m.init_hash_table();
+    ASSERT_EQ(Map::hash_of(vq_string("bG")), Map::hash_of(vq_string("ab")));
+    m.set_at(vq_string("ab"), &values[0]);
+    m.set_at(vq_string("bG"), &values[1]); // the same hash and length, other text
+    // One hash (28 x 45), and equal by the collation, but of two lengths.
+    ASSERT_EQ(Map::hash_of(vq_string("-")), Map::hash_of(vq_string("--")));
+    m.set_at(vq_string("-"), &values[2]);
+    m.set_at(vq_string("--"), &values[3]);
+    m.set_at(vq_string("ab"), &values[4]);
+    EXPECT_EQ(m.size(), 4) << "a key set again keeps the size";
+    EXPECT_EQ(m.find(vq_string("ab")), &values[4]);
+    EXPECT_EQ(m.find(vq_string("bG")), &values[1]);
+    EXPECT_EQ(m.find(vq_string("-")), &values[2]);
+    EXPECT_EQ(m.find(vq_string("--")), &values[3]);
+    EXPECT_EQ(m.find(vq_string("a-b")), nullptr);
+    EXPECT_TRUE(m.remove_key(vq_string("bG")));
+    EXPECT_FALSE(m.remove_key(vq_string("bG")));
+    EXPECT_EQ(m.find(vq_string("ab")), &values[4]);
+
+    // A collation that holds every two texts of one length equal: "bG" replaces the node of "ab", and
+    // its key is the one set last.
+    Map by_length(7);
+    by_length.init_hash_table();
+    string_collate_fun = [](const char* a, const char* b) {
+        return static_cast<int>(std::strlen(a)) - static_cast<int>(std::strlen(b));
+    };
+    by_length.set_at(vq_string("ab"), &values[0]);
+    by_length.set_at(vq_string("bG"), &values[1]);
+    EXPECT_EQ(by_length.size(), 1);
+    std::vector<std::string> keys;
+    by_length.for_each([&](const vq_string& k, int* v) {
+        keys.push_back(k.str());
+        EXPECT_EQ(v, &values[1]);
+    });
+    EXPECT_EQ(keys, std::vector<std::string>{"bG"});
+    string_collate_fun = saved;
 }
 
 TEST(VqMapBinaryTree, TheSignedTreeOrdersByKeyThenValueBothSigned) {
