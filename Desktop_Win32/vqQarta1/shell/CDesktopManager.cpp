@@ -12,6 +12,7 @@
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/pending_edits.h"
+#include "figura/CEntityDocItem.h"
 #include "figura/context_menu_items.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
@@ -170,6 +171,12 @@ void CDesktopManager::ResetDesktops() {
     run_desktop_script(doc, presentation);
     if (m_pDesktopList != nullptr) {
         m_pDesktopList->SetCreateParams(doc, source, 0);
+        // The list is a data client of the item the document's scripts take as their data.
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        if (qItem* data = vm != nullptr && vm->GetDataRef() != nullptr
+                              ? kernel::binding::object_item(vm->GetDataRef())
+                              : nullptr)
+            m_pDesktopList->link(CEntityDocItem::CreateItemCommunicator(data), 0, 0);
         m_pDesktopList->RefreshContent();
         // A project window on screen keeps its activation: the list takes the MDI message that
         // activating it would send, so a maximised one loses its caption buttons in the menu bar.
