@@ -59,6 +59,7 @@ public:
     // The six words of the button description and its target and drop-down expressions.
     void SetButtonInfo(const long* info, const std::string& target, const std::string& drop_down);
 
+    const std::string& GetIconExpression() const { return m_iconExpression; }
     const std::string& GetCaptionExpression() const { return m_captionExpression; }
     const std::string& GetHintExpression() const { return m_hintExpression; }
     const std::string& GetPreActionCode() const { return m_preActionCode; }

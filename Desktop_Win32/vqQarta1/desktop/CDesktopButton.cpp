@@ -1,26 +1,25 @@
 #include "desktop/CDesktopButton.h"
 
-#include "vqcore/informer.h"
-#include "vqcore/vq_string.h"
-
+#include "figura/CEntityDocItem.h"
 #include "figura/blend.h"
+#include "figura/button_utils.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
+#include "vqframe/CVQDialog.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 namespace {
-
-constexpr const char* object_property = "VQDesktopButton.object";
 
 COLORREF tab_mix(COLORREF a, COLORREF b) {
     return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
@@ -32,17 +31,6 @@ void tab_line(HDC dc, int x0, int y0, int x1, int y1) {
     ::LineTo(dc, x1, y1);
 }
 
-bool register_button_class() {
-    WNDCLASSA existing{};
-    if (::GetClassInfoA(nullptr, CDesktopButton::window_class, &existing))
-        return true;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = CDesktopButton::window_class;
-    return ::RegisterClassA(&wc) != 0;
-}
-
 } // namespace
 
 CDesktopButton::CDesktopButton(long first_id) {
@@ -50,28 +38,29 @@ CDesktopButton::CDesktopButton(long first_id) {
 }
 
 CDesktopButton::~CDesktopButton() {
-    if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
-        ::RemovePropA(m_hWnd, object_property);
-        ::DestroyWindow(m_hWnd);
-    }
+    link(nullptr, 0, 0);
+    if (GetSafeHwnd() != nullptr && ::IsWindow(m_hWnd))
+        DestroyWindow();
 }
 
 bool CDesktopButton::Create(HWND status_bar, const Host& host) {
-    if (!register_button_class())
+    CWnd* parent = CWnd::FromHandle(status_bar);
+    if (parent == nullptr)
         return false;
     m_host = host;
-    m_hWnd = ::CreateWindowExA(0, window_class, "", WS_CHILD | WS_TABSTOP, 0, 0, 5, 5, status_bar,
-                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
-    if (m_hWnd == nullptr)
+    if (!CPushButton::Create("", WS_CHILD | WS_TABSTOP, RECT{0, 0, 5, 5}, parent, 1))
         return false;
-    ::SetPropA(m_hWnd, object_property, reinterpret_cast<HANDLE>(this));
-    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CDesktopButton::window_proc));
+    // The description of a desktop button: every word 0 but the sixth's low half, and no texts.
+    const long info[6] = {0, 0, 0, 0, 0, 4};
+    SetButtonInfo(info, "", "");
+    EnableToolTips(TRUE);
+    SetButtonStyle(0x8000 | 0x200, true);
     return true;
 }
 
 CDesktopButton* CDesktopButton::FromHandle(HWND hwnd) {
     return hwnd != nullptr && ::IsWindow(hwnd)
-               ? reinterpret_cast<CDesktopButton*>(::GetPropA(hwnd, object_property))
+               ? dynamic_cast<CDesktopButton*>(CWnd::FromHandlePermanent(hwnd))
                : nullptr;
 }
 
@@ -80,18 +69,23 @@ int CDesktopButton::IndexOf(long id) const noexcept {
     return at == m_ids.end() ? -1 : static_cast<int>(at - m_ids.begin());
 }
 
-void CDesktopButton::SetCaption(std::string caption, int icon_id) {
-    if (caption == m_caption && icon_id == m_iconId)
-        return;
-    m_caption = std::move(caption);
-    m_iconId = icon_id;
-    RepaintNow();
+long CDesktopButton::GetPreviousId(long id) const noexcept {
+    const int at = IndexOf(id);
+    return at > 0 ? m_ids[static_cast<std::size_t>(at) - 1] : -1;
 }
 
-void CDesktopButton::SetCheck(bool checked) {
-    if (checked == m_checked)
-        return;
-    m_checked = checked;
+long CDesktopButton::GetNextId(long id) const noexcept {
+    const int at = IndexOf(id);
+    if (at < 0)
+        return GetFirstId();
+    return at + 1 < GetCount() ? m_ids[static_cast<std::size_t>(at) + 1] : -1;
+}
+
+void CDesktopButton::ShowItem(qItem* item, const std::string& icon_expression,
+                              const std::string& caption_expression) {
+    link(item != nullptr ? CEntityDocItem::CreateItemCommunicator(item) : nullptr, 0, 0);
+    SetIconExpression(icon_expression);
+    SetCaptionExpression(caption_expression);
     RepaintNow();
 }
 
@@ -124,18 +118,28 @@ void CDesktopButton::SetHighlight(bool on, long id) {
     state.pending_key = 0;
 }
 
-bool CDesktopButton::OnCommand(UINT id) {
+BOOL CDesktopButton::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == VQN_CLAIMS_KEY || HIWORD(wParam) == VQN_DEFAULT_BUTTON)
+        return CBasicButton::OnCommand(wParam, lParam);
     // Command n + 1 names the n-th entry: a menu never sends command 0.
+    const UINT id = LOWORD(wParam);
     if (id >= 1 && id <= m_ids.size() && m_host.activate) {
         const long entry = m_ids[id - 1];
         const auto activate = m_host.activate;
         activate(entry);
     }
-    return true;
+    return TRUE;
+}
+
+void CDesktopButton::OnClicked() {
+    if (m_host.clicked) {
+        const auto clicked = m_host.clicked;
+        clicked(*this);
+    }
 }
 
 void CDesktopButton::RepaintNow() {
-    if (m_hWnd == nullptr || !::IsWindow(m_hWnd))
+    if (GetSafeHwnd() == nullptr || !::IsWindow(m_hWnd))
         return;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     ::UpdateWindow(m_hWnd);
@@ -180,9 +184,19 @@ void CDesktopButton::DrawTab(HDC dc, const RECT& client, bool sunken) const {
     }
 }
 
-void CDesktopButton::Draw(HDC dc, const RECT& client) {
+void CDesktopButton::Draw(CDC* dc) {
+    if (dc == nullptr || GetSafeHwnd() == nullptr)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    DrawButton(dc->m_hDC, client);
+}
+
+void CDesktopButton::DrawButton(HDC dc, const RECT& client) {
     const win32::Saved_dc saved(dc);
-    const bool sunken = m_pressed || m_checked;
+    const bool pressed = IsPressed() && (m_style & 0x10) != 0;
+    const unsigned state = Button_utils::GetButtonDrawState(pressed, IsHot(), m_style, m_checkState == 1);
+    const bool sunken = pressed || (state & (Button_utils::state_latched << 8)) != 0;
     // The switch keys' highlight colours the frame; the tab takes it as its face.
     const COLORREF hc = m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHT) : ::GetSysColor(COLOR_BTNFACE);
     if ((GetUIMode() & 4) != 0) {
@@ -190,19 +204,26 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     } else {
         // The plain look: a raised button, sunk while pressed or while its item is on screen.
         win32::fill_solid(dc, client, ::GetSysColor(COLOR_BTNFACE));
-        if (m_pressed)
+        if (pressed)
             DrawFrame(dc, client, button_frame | button_pressed, 0xFFFFFFFF);
         else
-            DrawFrame(dc, client, m_checked ? (button_frame | button_pressed) : button_frame, hc);
+            DrawFrame(dc, client, sunken ? (button_frame | button_pressed) : button_frame, hc);
     }
 
-    // The item's icon, as high as the button less a pixel above and below; the caption after it.
+    // The item's icon (the icon sensor's number, else the button's own), as high as the button less
+    // a pixel above and below; the caption after it.
     RECT text = client;
     text.left = client.left + 3;
     const int s = client.bottom - client.top - 2;
-    if (m_iconId != 0 && s > 0) {
+    long icon_id = m_iconId;
+    if (!GetIconExpression().empty()) {
+        const variant value = SensorGetValue(1);
+        icon_id =
+            value.GetType() == variant::vt_string ? std::atol(value.ToString().c_str()) : value.ToLong();
+    }
+    if (icon_id != 0 && s > 0) {
         SIZE size{};
-        if (HICON icon = icon_manager.GetIconHandleById(m_iconId, s, s, CIconManager::fit_largest, &size)) {
+        if (HICON icon = icon_manager.GetIconHandleById(icon_id, s, s, CIconManager::fit_largest, &size)) {
             ::DrawIconEx(dc, 2, client.top + (client.bottom - s - client.top) / 2, icon, size.cx, size.cy, 0,
                          nullptr, DI_NORMAL);
             text.left = client.left + s + 5;
@@ -213,11 +234,12 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     const COLORREF ink = m_highlighted ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_BTNTEXT);
     ::SetTextColor(dc, ink);
-    ::DrawText(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
+    const std::string caption = GetCaptionText();
+    ::DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     // Measured only as far as it takes to pass the rectangle: a caption may be megabytes long.
-    m_truncated = win32::text_wider_than(dc, m_caption.c_str(), static_cast<int>(m_caption.size()),
-                                         text.right - text.left);
+    m_truncated =
+        win32::text_wider_than(dc, caption.c_str(), static_cast<int>(caption.size()), text.right - text.left);
 
     if (m_ids.size() > 1) {
         // The group's mark: a small triangle pointing down.
@@ -231,50 +253,9 @@ void CDesktopButton::Draw(HDC dc, const RECT& client) {
     }
 }
 
-LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    CDesktopButton* self = FromHandle(hwnd);
-    if (self == nullptr)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT CDesktopButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    HWND hwnd = m_hWnd;
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        self->Draw(dc, client);
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_MOUSEMOVE: {
-        // A caption that did not fit shows whole in a tooltip at the pointer; one that fits shows none.
-        if (!self->m_truncated || informer == nullptr)
-            break;
-        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        ::ClientToScreen(hwnd, &at);
-        vq_string text(self->m_caption);
-        informer->show_tooltip(caption_tooltip_id, caption_tooltip_delay_ms, at.x, at.y + 20, text);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        self->m_pressed = true;
-        ::SetCapture(hwnd);
-        self->RepaintNow();
-        return 0;
-    case WM_LBUTTONUP: {
-        const bool was = self->m_pressed;
-        self->m_pressed = false;
-        if (::GetCapture() == hwnd)
-            ::ReleaseCapture();
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        self->RepaintNow();
-        if (was && ::PtInRect(&client, at) && self->m_host.clicked)
-            self->m_host.clicked(*self);
-        return 0;
-    }
     case WM_CONTEXTMENU: {
         POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         if (lp == -1) {
@@ -282,8 +263,10 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
             ::GetWindowRect(hwnd, &r);
             at = {r.left, r.top};
         }
-        if (self->m_host.context_menu)
-            self->m_host.context_menu(*self, at);
+        if (m_host.context_menu) {
+            const auto context_menu = m_host.context_menu;
+            context_menu(*this, at);
+        }
         return 0;
     }
     case WM_RBUTTONUP: {
@@ -292,14 +275,11 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
         ::SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
         return 0;
     }
-    case WM_COMMAND:
-        self->OnCommand(LOWORD(wp));
-        return 0;
     case WM_MENUSELECT: {
         // The list's selection, which releasing Ctrl or Alt brings back (not the list closing).
         const UINT item = LOWORD(wp);
-        if (HIWORD(wp) != 0xFFFF && item >= 1 && item <= self->m_ids.size())
-            desktop_switch::menu_hook().selected = self->m_ids[item - 1];
+        if (HIWORD(wp) != 0xFFFF && item >= 1 && item <= m_ids.size())
+            desktop_switch::menu_hook().selected = m_ids[item - 1];
         return 0;
     }
     // The group's popup list is the menu manager's: its items, mnemonics and loop.
@@ -337,14 +317,10 @@ LRESULT CALLBACK CDesktopButton::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPA
     case WM_EXITMENULOOP:
         menu_manager.OnExitMenuLoop(wp == FALSE);
         return 0;
-    case WM_NCDESTROY:
-        ::RemovePropA(hwnd, object_property);
-        self->m_hWnd = nullptr;
-        break;
     default:
         break;
     }
-    return ::DefWindowProcA(hwnd, msg, wp, lp);
+    return CBasicButton::WindowProc(msg, wp, lp);
 }
 
 namespace desktop_switch {

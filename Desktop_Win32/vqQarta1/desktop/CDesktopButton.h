@@ -4,18 +4,20 @@
 // and deletes the buttons and tells them what they show; a click and the context menu go back to it.
 #pragma once
 
+#include "controls/CBasicButton.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class CDesktopButton {
+class qItem;
+
+// A button of the button base: its caption and icon are the base's sensors, evaluated on the entry's
+// item that its data-client part is linked to; it is never disabled by a state expression.
+class CDesktopButton : public CBasicButton {
 public:
-    static constexpr const char* window_class = "VQDesktopButton";
-    // The tooltip that shows a cut caption whole, while the mouse rests on the button.
-    static constexpr int caption_tooltip_id = 487516;
-    static constexpr int caption_tooltip_delay_ms = 500;
     // The context menu's commands as the desktop list receives them (the low 16 bits of 80000, 80001).
     enum : UINT { ID_CLOSE_GROUP = 14464, ID_CLOSE_ITEM = 14465 };
 
@@ -30,12 +32,13 @@ public:
     };
 
     explicit CDesktopButton(long first_id);
-    ~CDesktopButton();
+    ~CDesktopButton() override;
     CDesktopButton(const CDesktopButton&) = delete;
     CDesktopButton& operator=(const CDesktopButton&) = delete;
 
+    // The window, a child of the status bar with an empty name at (0, 0, 5, 5) and id 1, with the
+    // base's description of a desktop button and its tooltips on.
     bool Create(HWND status_bar, const Host& host);
-    HWND GetSafeHwnd() const noexcept { return m_hWnd; }
     static CDesktopButton* FromHandle(HWND hwnd);
 
     // ---- The entries
@@ -43,50 +46,65 @@ public:
     void SetIds(std::vector<long> ids) { m_ids = std::move(ids); }
     void AddId(long id) { m_ids.push_back(id); }
     int GetCount() const noexcept { return static_cast<int>(m_ids.size()); }
+    long GetIdAt(int index) const noexcept {
+        return index >= 0 && index < GetCount() ? m_ids[static_cast<std::size_t>(index)] : -1;
+    }
     int IndexOf(long id) const noexcept;
     bool Holds(long id) const noexcept { return IndexOf(id) >= 0; }
     long GetFirstId() const noexcept { return m_ids.empty() ? -1 : m_ids.front(); }
     long GetLastId() const noexcept { return m_ids.empty() ? -1 : m_ids.back(); }
+    // The id before and after one (-1 at the ends); after an id not held comes the first.
+    long GetPreviousId(long id) const noexcept;
+    long GetNextId(long id) const noexcept;
     bool IsGroup() const noexcept { return m_ids.size() > 1; }
 
     // ---- What it shows
-    void SetCaption(std::string caption, int icon_id);
-    const std::string& GetCaption() const noexcept { return m_caption; }
-    void SetCheck(bool checked);
-    bool GetCheck() const noexcept { return m_checked; }
+    // The entry's item (its data-client part is linked to the item's communicator; none unlinks) and
+    // the expressions the base evaluates on it for the icon and the caption. Repaints at once.
+    void ShowItem(qItem* item, const std::string& icon_expression, const std::string& caption_expression);
     // The switch loop's highlight, on the entry it stands on. On a group it opens the group's popup
     // list, where the switching keys go on working (see desktop_switch), and returns when it closes.
     void SetHighlight(bool on, long id);
     bool IsGroupListOpen() const noexcept { return m_groupList; }
-    // A command of the group's popup list: n below the count brings the n-th entry back; any other
-    // is swallowed. True: handled.
-    bool OnCommand(UINT id);
+    // A command of the group's popup list (the low word; the high one is ignored): n below the count
+    // brings the n-th entry back; any other is swallowed. True: handled. The frame library's
+    // questions to a dialog's controls stay the push button's.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     bool IsHighlighted() const noexcept { return m_highlighted; }
     long GetHighlightedId() const noexcept { return m_highlightedId; }
     // Set by every paint: the caption did not fit (its tooltip then shows it whole).
     bool IsCaptionTruncated() const noexcept { return m_truncated; }
     void RepaintNow();
 
-    // Paints on any device context over the rectangle (also what WM_PAINT does).
-    void Draw(HDC dc, const RECT& rect);
+    // Paints on any device context over the rectangle (the base's paint does it on the client).
+    void DrawButton(HDC dc, const RECT& rect);
 
-    int GetIconId() const noexcept { return m_iconId; }
+    // ---- The button base
+    void Draw(CDC* dc) override;
+    void OnClicked() override;
+    // The tip shows only when the caption was cut, and then shows it whole.
+    bool HasToolTip() const override { return m_truncated; }
+    std::string GetToolTipText() const override { return m_truncated ? GetCaptionText() : std::string(); }
+    // Always the normal state: a desktop button has no state expression to evaluate.
+    bool UpdateState(bool) override { return false; }
+    // The window is the desktop manager's to make and destroy: the button base's giving up of its
+    // window with an inactive page is skipped.
+    void Deactivate(bool keep_updating) override {
+        CFitDlgControl::Deactivate(keep_updating); // NOLINT(bugprone-parent-virtual-call)
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // The tab shape of the flat interface (user-interface mode 4).
     void DrawTab(HDC dc, const RECT& client, bool sunken) const;
-    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-    HWND m_hWnd = nullptr;
     Host m_host;
     std::vector<long> m_ids;
-    std::string m_caption;
-    int m_iconId = 0;
-    bool m_checked = false;
     bool m_highlighted = false;
     long m_highlightedId = -1;
     bool m_truncated = false;
-    bool m_pressed = false;
     bool m_groupList = false; // the group's popup list was opened by the highlight, until it goes
 };
 

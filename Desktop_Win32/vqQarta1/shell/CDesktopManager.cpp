@@ -12,6 +12,7 @@
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/pending_edits.h"
+#include "figura/CEntityDocItem.h"
 #include "figura/context_menu_items.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
@@ -170,6 +171,12 @@ void CDesktopManager::ResetDesktops() {
     run_desktop_script(doc, presentation);
     if (m_pDesktopList != nullptr) {
         m_pDesktopList->SetCreateParams(doc, source, 0);
+        // The list is a data client of the item the document's scripts take as their data.
+        Qvm_interpreter* vm = doc->GetBasicInterpreter();
+        if (qItem* data = vm != nullptr && vm->GetDataRef() != nullptr
+                              ? kernel::binding::object_item(vm->GetDataRef())
+                              : nullptr)
+            m_pDesktopList->link(CEntityDocItem::CreateItemCommunicator(data), 0, 0);
         m_pDesktopList->RefreshContent();
         // A project window on screen keeps its activation: the list takes the MDI message that
         // activating it would send, so a maximised one loses its caption buttons in the menu bar.
@@ -245,6 +252,9 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         return;
     }
     HWND bar = main->GetStatusBar().GetSafeHwnd();
+    // The bar's own panes are painted around the buttons, never over them.
+    if (const LONG_PTR style = ::GetWindowLongPtrA(bar, GWL_STYLE); (style & WS_CLIPCHILDREN) == 0)
+        ::SetWindowLongPtrA(bar, GWL_STYLE, style | WS_CLIPCHILDREN);
     std::vector<desktop_layout::Entry> entries;
     for (int i = 0; i < history->GetCount(); ++i) {
         const CHistory::CHistoryState* e = history->GetEntryAt(i);
@@ -263,7 +273,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
                                   [](const auto& b) { return ::IsWindow(b->GetSafeHwnd()) != FALSE; });
     if (same) {
         for (const auto& button : m_buttons)
-            button->SetCaption(CaptionOf(button->GetFirstId()), IconOf(button->GetFirstId()));
+            ShowFirstEntry(*button);
         LayoutButtons(false);
         if (mark_by_ids)
             MarkCurrent();
@@ -271,12 +281,15 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
     }
     m_buttons.clear();
     const CDesktopButton::Host host = ButtonHost();
+    const long current = static_cast<long>(history->GetCurrentEntryId());
     for (std::vector<long>& ids : plan) {
         auto button = std::make_unique<CDesktopButton>(ids.front());
         button->SetIds(std::move(ids));
+        button->SetDocument(main->GetProjectDocument());
         if (!button->Create(bar, host))
             continue;
-        button->SetCaption(CaptionOf(button->GetFirstId()), IconOf(button->GetFirstId()));
+        ShowFirstEntry(*button);
+        button->SetCheck(current != 0 && button->Holds(current) ? 1 : 0);
         m_buttons.push_back(std::move(button));
     }
     LayoutButtons(false);
@@ -367,16 +380,34 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
 
 // ---- The items -------------------------------------------------------------------------------------
 
-std::string CDesktopManager::CaptionOf(long id) const {
-    return GetEntryDisplayText(id).str();
+qItem* CDesktopManager::ItemOf(long id) const {
+    CHistory* history = GetHistory();
+    const CHistory::CHistoryState* e = history != nullptr ? history->FindEntryById(id) : nullptr;
+    return e != nullptr ? e->GetKernelItem() : nullptr;
 }
 
 int CDesktopManager::IconOf(long id) const {
-    CHistory* history = GetHistory();
-    const CHistory::CHistoryState* e = history != nullptr ? history->FindEntryById(id) : nullptr;
-    qItem* item = e != nullptr ? e->GetKernelItem() : nullptr;
+    qItem* item = ItemOf(id);
     // The icon the item's type gives it, as lists show it.
     return item != nullptr ? static_cast<int>(item->get_display_icon(1)) : 0;
+}
+
+vq_string CDesktopManager::GetCaptionExpression(long id) const {
+    return ItemOf(id) != nullptr ? vq_string("self.GetDisplayExpr") : vq_string();
+}
+
+vq_string CDesktopManager::GetIconExpression(long id) const {
+    qItem* item = ItemOf(id);
+    // An entity type gives its items their icon through its icon-pattern operation.
+    auto self = item != nullptr ? kernel::binding::item_object(item) : nullptr;
+    if (!self || !self->has_member(kernel::script::member_name(qItem::display_icon_operation)))
+        return vq_string();
+    return vq_string((std::string("self.") + qItem::display_icon_operation + "()").c_str());
+}
+
+void CDesktopManager::ShowFirstEntry(CDesktopButton& button) const {
+    const long id = button.GetFirstId();
+    button.ShowItem(ItemOf(id), GetIconExpression(id).str(), GetCaptionExpression(id).str());
 }
 
 vq_string CDesktopManager::GetEntryDisplayText(long id) const {
@@ -397,7 +428,7 @@ void CDesktopManager::RefreshGroup(CDesktopButton& button) {
         return (ea != nullptr ? ea->visit : 0) > (eb != nullptr ? eb->visit : 0);
     });
     button.SetIds(std::move(ids));
-    button.SetCaption(CaptionOf(button.GetFirstId()), IconOf(button.GetFirstId()));
+    ShowFirstEntry(button);
 }
 
 void CDesktopManager::MarkCurrent() {
@@ -405,7 +436,7 @@ void CDesktopManager::MarkCurrent() {
     const long current = history != nullptr ? static_cast<long>(history->GetCurrentEntryId()) : 0;
     for (const auto& button : m_buttons) {
         RefreshGroup(*button);
-        button->SetCheck(current != 0 && button->Holds(current));
+        button->SetCheck(current != 0 && button->Holds(current) ? 1 : 0);
     }
 }
 

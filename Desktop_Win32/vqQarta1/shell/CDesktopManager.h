@@ -89,6 +89,10 @@ public:
     // ids in menu order.
     void FillWindowMenu(std::vector<long>& ids, const std::function<void(const std::string&, int)>& add);
     vq_string GetEntryDisplayText(long id) const;
+    // What the button of an entry shows, evaluated by the button on the entry's item: its display text,
+    // and the icon its entity type gives it (empty without an item).
+    vq_string GetCaptionExpression(long id) const;
+    vq_string GetIconExpression(long id) const;
 
     // ---- The sheet button
     void SetSheetButton(bool visible, int icon_id, const vq_string& caption, int sheet_id, int width);
@@ -124,8 +128,10 @@ private:
     void OnButtonContextMenu(CDesktopButton& button, POINT at);
     void CommitSwitch(long sel);
     bool StatusBarGeometry(RECT& client, RECT& pane) const;
-    std::string CaptionOf(long id) const;
+    qItem* ItemOf(long id) const;
     int IconOf(long id) const;
+    // Links the button to its first entry's item with that entry's expressions.
+    void ShowFirstEntry(CDesktopButton& button) const;
 
     std::vector<std::unique_ptr<CDesktopButton>> m_buttons;
     std::unique_ptr<CMDIDesktopList> m_pDesktopList;

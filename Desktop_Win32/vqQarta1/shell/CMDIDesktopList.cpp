@@ -25,6 +25,7 @@ constexpr const char* list_property = "VQDesktopList.object";
 } // namespace
 
 CMDIDesktopList::~CMDIDesktopList() {
+    link(nullptr, 0, 0);
     UnsubclassWindow();
 }
 

@@ -4,6 +4,7 @@
 // and it carries out the desktop buttons' context-menu commands.
 #pragma once
 
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/qItem.h"
 
 #include <windows.h>
@@ -14,14 +15,15 @@
 class CDesktopButton;
 class CRureVevDoc;
 
-class CMDIDesktopList {
+// Its data-client part is linked to the scripts' data item of the document while desktops are on.
+class CMDIDesktopList : public CFitClient {
 public:
     static constexpr int cell_height = 22;
     static constexpr int cell_width = 180;
     static constexpr int margin = 8;
 
     CMDIDesktopList() = default;
-    ~CMDIDesktopList();
+    ~CMDIDesktopList() override;
     CMDIDesktopList(const CMDIDesktopList&) = delete;
     CMDIDesktopList& operator=(const CMDIDesktopList&) = delete;
 

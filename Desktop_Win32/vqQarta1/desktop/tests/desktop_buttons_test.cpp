@@ -5,18 +5,18 @@
 #include "desktop/Desktop_layout.h"
 #include "desktop/Expand_to_level_dialog.h"
 #include "display/paint.h"
+#include "figura/CEntityDocItem.h"
 #include "figura/context_menu_items.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 
-#include "vqcore/informer.h"
-#include "vqcore/vq_string.h"
-
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -150,46 +150,46 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     HDC dc = page.dc();
     CDesktopButton button(7);
     const RECT narrow{0, 0, 40, 20}, wide{0, 0, 200, 20};
-    button.SetCaption("Excavation of the north wing", 0);
-    button.Draw(dc, narrow);
+    button.SetCaption("Excavation of the north wing");
+    button.DrawButton(dc, narrow);
     EXPECT_TRUE(button.IsCaptionTruncated());
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     EXPECT_FALSE(button.IsCaptionTruncated());
     // A caption of megabytes (a project's name) is cut by the paint, and measured only as far as the
     // button shows it.
     std::string huge;
     while (huge.size() < (std::size_t(4) << 20))
         huge += "Scavo della sede nord, lotto " + std::to_string(huge.size()) + " ";
-    button.SetCaption(huge, 0);
+    button.SetCaption(huge);
     const std::uint64_t before = display::shaped_characters();
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     EXPECT_TRUE(button.IsCaptionTruncated());
     EXPECT_LT(display::shaped_characters() - before, 20000u);
     // Highlighted by the switch keys, the tab of the flat interface takes the selection colour.
     const int mode = GetUIMode();
     SetUIMode(mode | 4);
-    button.SetCaption("", 0);
+    button.SetCaption("");
     button.SetHighlight(true, 7);
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     EXPECT_EQ(::GetPixel(dc, 100, 14), ::GetSysColor(COLOR_HIGHLIGHT));
     button.SetHighlight(false, -1);
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     EXPECT_NE(::GetPixel(dc, 100, 14), ::GetSysColor(COLOR_HIGHLIGHT));
     // The plain interface draws a button's frame on the face: the highlight colours the frame only.
     SetUIMode(mode & ~4);
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     const COLORREF plain_edge = ::GetPixel(dc, 100, 0);
     EXPECT_EQ(::GetPixel(dc, 100, 10), ::GetSysColor(COLOR_BTNFACE));
     button.SetHighlight(true, 7);
-    button.Draw(dc, wide);
+    button.DrawButton(dc, wide);
     EXPECT_EQ(::GetPixel(dc, 100, 10), ::GetSysColor(COLOR_BTNFACE));
     EXPECT_NE(::GetPixel(dc, 100, 0), plain_edge);
     button.SetHighlight(false, -1);
     // The current item's button is sunk: its top edge darkens where the raised one's is light.
-    button.SetCheck(true);
-    button.Draw(dc, wide);
+    button.SetCheck(1);
+    button.DrawButton(dc, wide);
     EXPECT_NE(::GetPixel(dc, 100, 0), plain_edge);
-    button.SetCheck(false);
+    button.SetCheck(0);
     SetUIMode(mode);
 
     // The item's icon stands at the left, and the caption starts after it: a caption that fits the
@@ -199,17 +199,64 @@ TEST(Desktop_buttons, APaintTellsWhetherTheCaptionWasCutAndShowsTheHighlight) {
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     ::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
     const RECT snug{0, 0, extent.cx + 8, 20};
-    button.SetCaption(caption, 0);
-    button.Draw(dc, snug);
+    button.SetCaption(caption);
+    button.DrawButton(dc, snug);
     EXPECT_FALSE(button.IsCaptionTruncated());
-    button.SetCaption(caption, CIconManager::first_system_icon);
-    button.Draw(dc, snug);
+    button.SetIconId(CIconManager::first_system_icon);
+    button.DrawButton(dc, snug);
     EXPECT_TRUE(button.IsCaptionTruncated());
     int icon_pixels = 0;
     for (int y = 2; y < 18; ++y)
         for (int x = 2; x < 18; ++x)
             icon_pixels += ::GetPixel(dc, x, y) != ::GetSysColor(COLOR_BTNFACE) ? 1 : 0;
     EXPECT_GT(icon_pixels, 20);
+}
+
+// A button shows the entry's item it is linked to: the button base evaluates the caption and icon
+// expressions on that item.
+class Desktop_button_item : public Kernel_fixture {};
+
+TEST_F(Desktop_button_item, TheCaptionAndIconAreTheExpressionsOfTheLinkedItem) {
+    constexpr long icon_id = 47120;
+    ASSERT_TRUE(icon_manager.AddIconImage(icon_id, wtest::solid_icon(RGB(0, 180, 0), 16)));
+    activity->add_operation(qItem::display_icon_operation, "47000 + 120");
+    qItem* item = new_activity("Scavo", 3);
+    thread->commit_transaction();
+    const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 20};
+    CDesktopButton button(4);
+    button.SetCaption("not shown: the expression gives the caption");
+    button.ShowItem(item, std::string("self.") + qItem::display_icon_operation + "()", "self.GetDisplayExpr");
+    EXPECT_EQ(button.GetCaptionText(), item->GetDisplayText().str());
+    EXPECT_NE(button.GetCaptionText().find("Scavo"), std::string::npos);
+    button.DrawButton(page.dc(), RECT{0, 0, 200, 20});
+    EXPECT_EQ(::GetPixel(page.dc(), 8, 9), RGB(0, 180, 0)) << "the icon of the item's icon pattern";
+    // Every rebuild of the row shows the entries again: a renamed item's tab shows the new name.
+    item->set_property(thread, name, variant("Getto"));
+    thread->commit_transaction();
+    button.ShowItem(item, std::string("self.") + qItem::display_icon_operation + "()", "self.GetDisplayExpr");
+    EXPECT_NE(button.GetCaptionText().find("Getto"), std::string::npos) << "the caption follows the item";
+    // Without an item nothing is evaluated: the button shows its own (empty) caption and no icon.
+    button.SetCaption("");
+    button.ShowItem(nullptr, "", "");
+    EXPECT_EQ(button.GetCaptionText(), "");
+    button.DrawButton(page.dc(), RECT{0, 0, 200, 20});
+    EXPECT_NE(::GetPixel(page.dc(), 8, 9), RGB(0, 180, 0));
+    // On its window the linked button paints its tab with the item's icon, and stays on screen.
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "bar", WS_POPUP | WS_VISIBLE, 0, 0, 300, 40, nullptr, nullptr));
+    HWND parent = host.m_hWnd;
+    CDesktopButton shown(5);
+    ASSERT_TRUE(shown.Create(parent, {}));
+    shown.ShowItem(item, std::string("self.") + qItem::display_icon_operation + "()", "self.GetDisplayExpr");
+    ::SetWindowPos(shown.GetSafeHwnd(), nullptr, 10, 5, 150, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
+    shown.RepaintNow();
+    win32::pump_messages();
+    EXPECT_TRUE(::IsWindowVisible(shown.GetSafeHwnd()));
+    const display::Surface picture = wtest::window_picture(parent);
+    EXPECT_EQ(picture.pixel_colorref(10 + 8, 5 + 9), RGB(0, 180, 0)) << "the tab shows the item's icon";
+    host.DestroyWindow();
+    CEntityDocItem::RemoveAllItemCommunicators();
+    EXPECT_TRUE(icon_manager.RemoveIconImage(icon_id, 0));
 }
 
 // The keys the user presses in a group's popup list, once the list stands on its preselected entry.
@@ -336,23 +383,13 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
     }
     EXPECT_TRUE(activated.empty()) << "only a chosen command brings an entry back";
     // A command of the list: n names the n-th entry; others are swallowed.
-    EXPECT_TRUE(button.OnCommand(2));
-    EXPECT_TRUE(button.OnCommand(4));
-    EXPECT_TRUE(button.OnCommand(0));
+    EXPECT_TRUE(button.OnCommand(2, 0));
+    EXPECT_TRUE(button.OnCommand(4, 0));
+    EXPECT_TRUE(button.OnCommand(0, 0));
     EXPECT_EQ(activated, std::vector<long>{6});
     app.m_pMainWnd = nullptr;
     main->DestroyWindow();
 }
-
-// The tips asked of the informer.
-class Tip_informer : public Stderr_informer {
-public:
-    void show_tooltip(int id, int delay_ms, int, int, vq_string& text) override {
-        tips.emplace_back(id, text.str());
-        EXPECT_GT(delay_ms, 0);
-    }
-    std::vector<std::pair<int, std::string>> tips;
-};
 
 // Resting on a tab whose caption was cut shows the caption whole; a caption that fits shows no tip.
 TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
@@ -360,29 +397,23 @@ TEST(Desktop_buttons, ACutCaptionShowsWholeInATooltip) {
                                     nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     ::ShowWindow(parent, SW_SHOW);
-    Tip_informer tips;
-    User_informer* const before = informer;
-    informer = &tips;
     const std::string caption = "Scavo delle fondazioni della sede nord";
     CDesktopButton button(3);
     ASSERT_TRUE(button.Create(parent, {}));
-    button.SetCaption(caption, 0);
+    button.SetCaption(caption);
     struct Case {
         int width;
         bool cut;
     };
     for (const Case c : {Case{40, true}, Case{390, false}}) {
-        tips.tips.clear();
         ::SetWindowPos(button.GetSafeHwnd(), nullptr, 0, 0, c.width, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
         button.RepaintNow(); // the paint tells whether the caption was cut
         EXPECT_EQ(button.IsCaptionTruncated(), c.cut) << c.width;
-        ::SendMessageA(button.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-        const std::vector<std::pair<int, std::string>> expected =
-            c.cut ? std::vector<std::pair<int, std::string>>{{CDesktopButton::caption_tooltip_id, caption}}
-                  : std::vector<std::pair<int, std::string>>{};
-        EXPECT_EQ(tips.tips, expected) << c.width;
+        // The tooltip the button base asks for: the whole button, only while the caption is cut.
+        TOOLINFOA tool{};
+        EXPECT_EQ(button.OnToolHitTest(CPoint(5, 5), &tool), c.cut ? 0 : -1) << c.width;
+        EXPECT_EQ(button.GetToolTipText(), c.cut ? caption : std::string()) << c.width;
     }
-    informer = before;
     ::DestroyWindow(parent);
 }
 
