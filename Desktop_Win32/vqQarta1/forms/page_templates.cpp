@@ -133,6 +133,10 @@ void choose_property_control_kind(CVQSuperDoc* document, const qMember& property
         choice.kind = 15;
         return;
     }
+    if (property.presentation_type == 1) {
+        choice.kind = 17; // a colour of the palette
+        return;
+    }
     std::unique_ptr<Qvm_interpreter> local;
     kernel::script::Value collection;
     if (page_code_interpreter(document, local).Evaluate(collection, "_ppCollection") &&
@@ -181,6 +185,7 @@ qItem* add_property_control_definition(qCollection* controls, const qType* type,
         const std::string toggle = choice.destination + "=1;" + choice.destination + "=0";
         element->SetProperty(thread, "DestData", variant(toggle.c_str()));
     }
+    element->SetProperty(thread, "PresentationType", variant(static_cast<long>(property->presentation_type)));
     return element;
 }
 

@@ -30,6 +30,8 @@ public:
                                "  property Notes memory\n"
                                "  property Lead item of Probe\n"
                                "  collection Parts of Probe\n"
+                               "  property Shade long\n"
+                               "  presentation Shade 1\n"
                                "end\n"}};
     }
     void SetUp() override {
@@ -94,6 +96,7 @@ TEST_F(Page_templates, APropertysControlDefinitionBindsItToSelf) {
         {"Due", 15, "self.Due", nullptr, false, 20},
         {"Name", 1, "self.Name", nullptr, false, 20},
         {"Owner", 1, "self.Owner", nullptr, false, 20},
+        {"Shade", 17, "self.Shade", nullptr, false, 20},
         {"Notes", -1, "", nullptr, false, 0},
     };
     qType* probe = type("Probe");
@@ -115,6 +118,7 @@ TEST_F(Page_templates, APropertysControlDefinitionBindsItToSelf) {
         EXPECT_EQ(text_of(made, "SourceData"), c.source);
         EXPECT_EQ(text_of(made, "DestData"), c.destination != nullptr ? c.destination : "");
         EXPECT_EQ(long_of(made, "ReadOnly") != 0, c.read_only);
+        EXPECT_EQ(long_of(made, "PresentationType"), c.kind == 17 ? 1 : 0);
         for (const auto& [key, value] :
              {std::pair<const char*, long>{"x", 10}, {"y", 10}, {"cx", 100}, {"cy", c.cy}})
             EXPECT_EQ(long_of(made, key), value) << key;
