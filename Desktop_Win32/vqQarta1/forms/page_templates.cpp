@@ -103,49 +103,49 @@ Qvm_interpreter& page_code_interpreter(CVQSuperDoc* document, std::unique_ptr<Qv
 
 } // namespace
 
-void choose_property_control_kind(CVQSuperDoc* document, const qMember& property,
-                                  Property_control_choice& choice) {
-    choice.read_only = false;
+void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind, std::string& source,
+                                  std::string& destination, bool& read_only) {
+    read_only = false;
     if (property.kind == member_collection) {
-        choice.kind = 2; // a list of the items
+        kind = 2; // a list of the items
         return;
     }
     if (property.value_type == variant::vt_item && names_entity_type(property.referenced_type)) {
         // A reference shows the referenced item's first property and is not edited in place.
-        choice.kind = 1;
+        kind = 1;
         const std::string shown = first_property_of(*qEngine_resources::instance().get_qtype(property.referenced_type));
         if (!shown.empty())
-            choice.source += "." + shown;
-        choice.destination.clear();
-        choice.read_only = true;
+            source += "." + shown;
+        destination.clear();
+        read_only = true;
         return;
     }
     if (names_entity_type(property.value_type)) {
-        choice.kind = 6;
-        choice.destination.clear();
+        kind = 6;
+        destination.clear();
         return;
     }
     if (property.value_type == variant::vt_bool) {
-        choice.kind = 3;
+        kind = 3;
         return;
     }
     if (property.value_type == variant::vt_date) {
-        choice.kind = 15;
+        kind = 15;
         return;
     }
     if (property.presentation_type == 1) {
-        choice.kind = 17; // a colour of the palette
+        kind = 17; // a colour of the palette
         return;
     }
     std::unique_ptr<Qvm_interpreter> local;
     kernel::script::Value collection;
     if (page_code_interpreter(document, local).Evaluate(collection, "_ppCollection") &&
         !kernel::script::to_text(collection).empty()) {
-        choice.kind = 6;
-        choice.destination.clear();
+        kind = 6;
+        destination.clear();
         return;
     }
-    choice.kind = 1;
+    kind = 1;
 }
 
 qItem* add_property_control_definition(qCollection* controls, const qType* type, const qMember* property,
@@ -173,16 +173,17 @@ qItem* add_property_control_definition(qCollection* controls, const qType* type,
     element->SetProperty(thread, "y", variant(10L));
     element->SetProperty(thread, "cx", variant(100L));
     element->SetProperty(thread, "cy", variant(list ? 100L : 20L));
-    Property_control_choice choice;
-    choice.source = choice.destination = "self." + property->name;
-    choose_property_control_kind(document, *property, choice);
+    int kind = 1;
+    std::string source = "self." + property->name, destination = source;
+    bool read_only = false;
+    choose_property_control_kind(document, *property, kind, source, destination, read_only);
     // Every value is set as a value: nothing reaches script text but the plain property name.
     element->SetProperty(thread, "ControlName", variant(property->name.c_str()));
-    element->SetProperty(thread, "Kind", variant(static_cast<long>(choice.kind)));
-    element->SetProperty(thread, "ReadOnly", variant(choice.read_only));
-    element->SetProperty(thread, "SourceData", variant(choice.source.c_str()));
-    if (choice.kind == 3 || choice.kind == 4) {
-        const std::string toggle = choice.destination + "=1;" + choice.destination + "=0";
+    element->SetProperty(thread, "Kind", variant(static_cast<long>(kind)));
+    element->SetProperty(thread, "ReadOnly", variant(read_only));
+    element->SetProperty(thread, "SourceData", variant(source.c_str()));
+    if (kind == 3 || kind == 4) {
+        const std::string toggle = destination + "=1;" + destination + "=0";
         element->SetProperty(thread, "DestData", variant(toggle.c_str()));
     }
     element->SetProperty(thread, "PresentationType", variant(static_cast<long>(property->presentation_type)));

@@ -18,18 +18,11 @@ namespace page_templates {
 // control shows (arrays, memory, names that are not plain).
 bool property_field(const qMember& property, CControlDef& field);
 
-// The kind of control a generated definition shows a property with, and the expressions that bind it.
-struct Property_control_choice {
-    int kind = 1;
-    std::string source;      // the value shown
-    std::string destination; // the statement a change runs; empty for none
-    bool read_only = false;
-};
-
-// Chooses the control for a property; `choice` comes in with both texts "self." + name. The
-// presentation variable "_ppCollection" is read from the document's interpreter (a fresh one without a
-// document).
-void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, Property_control_choice& choice);
+// Chooses the control kind for a property, and the expressions that bind it: `source` (the value
+// shown) and `destination` (the statement a change runs) come in as "self." + name. The presentation
+// variable "_ppCollection" is read from the document's interpreter (a fresh one without a document).
+void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind, std::string& source,
+                                  std::string& destination, bool& read_only);
 
 // Adds to a page's or dialog's "Controls" a control definition for the type's property (the type may be
 // unknown; then no preparing operation runs): placed at

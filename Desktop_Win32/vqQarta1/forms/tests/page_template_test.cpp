@@ -129,12 +129,15 @@ TEST_F(Page_templates, APropertysControlDefinitionBindsItToSelf) {
     // A property the page data offers a collection for is chosen from it.
     Qvm_interpreter vm;
     vm.SetValue(kernel::script::Value::from_text("self.Parts"), "_ppCollection");
-    page_templates::Property_control_choice choice;
-    choice.source = choice.destination = "self.Name";
-    page_templates::choose_property_control_kind(nullptr, *probe->get_member(probe->get_member_no("Name")), choice);
-    EXPECT_EQ(choice.kind, 6);
-    EXPECT_EQ(choice.source, "self.Name");
-    EXPECT_EQ(choice.destination, "");
+    int kind = 0;
+    std::string source = "self.Name", destination = source;
+    bool read_only = true;
+    page_templates::choose_property_control_kind(nullptr, *probe->get_member(probe->get_member_no("Name")), kind,
+                                                 source, destination, read_only);
+    EXPECT_EQ(kind, 6);
+    EXPECT_EQ(source, "self.Name");
+    EXPECT_EQ(destination, "");
+    EXPECT_FALSE(read_only);
     vm.SetValue(kernel::script::Value::null(), "_ppCollection");
 }
 
