@@ -351,8 +351,8 @@ void build_members(const Type_block& b) {
     for (const auto& m : b.members) {
         const auto& w = m.words;
         int no = -1;
-        const bool about_a_member =
-            w[0] == "event" || w[0] == "choices" || w[0] == "attributes" || w[0] == "key" || w[0] == "presentation";
+        const bool about_a_member = w[0] == "event" || w[0] == "choices" || w[0] == "attributes" ||
+                                    w[0] == "key" || w[0] == "presentation";
         if (w.size() >= 2 && !about_a_member && type->get_member_no(w[1]) >= 0)
             fail(m.at, "member '" + w[1] + "' defined twice");
         if (w[0] == "property" && w.size() == 3) {

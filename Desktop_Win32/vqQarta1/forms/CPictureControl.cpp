@@ -63,7 +63,8 @@ bool CPictureControl::LoadPictureFile(const std::string& path) {
         m_image = std::make_unique<CVQImageBase>(path);
         loaded = m_image->IsValid();
         if (loaded)
-            m_imageSize = SIZE{static_cast<LONG>(m_image->GetWidth()), static_cast<LONG>(m_image->GetHeight())};
+            m_imageSize =
+                SIZE{static_cast<LONG>(m_image->GetWidth()), static_cast<LONG>(m_image->GetHeight())};
         else
             m_image.reset();
     }

@@ -83,7 +83,8 @@ std::string first_property_of(const qType& type) {
 // Runs the operation the type registers to prepare a control on the property: once, without an item,
 // on a machine of its own. What it gives or how it fails does not stop the definition.
 void prepare_property_control(const qType& type, int member) {
-    const std::string* operation = kernel::find_type_event(type, kernel::event_key(kernel::property_init_event, member));
+    const std::string* operation =
+        kernel::find_type_event(type, kernel::event_key(kernel::property_init_event, member));
     const qMember* code = operation != nullptr ? type.get_member(type.get_member_no(*operation)) : nullptr;
     if (code == nullptr || code->kind != member_operation)
         return;
@@ -103,8 +104,8 @@ Qvm_interpreter& page_code_interpreter(CVQSuperDoc* document, std::unique_ptr<Qv
 
 } // namespace
 
-void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind, std::string& source,
-                                  std::string& destination, bool& read_only) {
+void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind,
+                                  std::string& source, std::string& destination, bool& read_only) {
     read_only = false;
     if (property.kind == member_collection) {
         kind = 2; // a list of the items
@@ -113,7 +114,8 @@ void choose_property_control_kind(CVQSuperDoc* document, const qMember& property
     if (property.value_type == variant::vt_item && names_entity_type(property.referenced_type)) {
         // A reference shows the referenced item's first property and is not edited in place.
         kind = 1;
-        const std::string shown = first_property_of(*qEngine_resources::instance().get_qtype(property.referenced_type));
+        const std::string shown =
+            first_property_of(*qEngine_resources::instance().get_qtype(property.referenced_type));
         if (!shown.empty())
             source += "." + shown;
         destination.clear();
@@ -235,7 +237,8 @@ std::int32_t CDynPropertyPage::GetPageTemplateId(const qType* type, int property
     if (type != nullptr)
         page->SetProperty(thread, "ItemType", variant(type->GetName().c_str()));
     page->SetProperty(thread, "Id", variant(static_cast<long>(id)));
-    qItem* control = page_templates::add_property_control_definition(page->get_collection("Controls"), type, property);
+    qItem* control =
+        page_templates::add_property_control_definition(page->get_collection("Controls"), type, property);
     if (control == nullptr) {
         all->DeleteElement(thread, page);
         return 0;

@@ -21,8 +21,8 @@ bool property_field(const qMember& property, CControlDef& field);
 // Chooses the control kind for a property, and the expressions that bind it: `source` (the value
 // shown) and `destination` (the statement a change runs) come in as "self." + name. The presentation
 // variable "_ppCollection" is read from the document's interpreter (a fresh one without a document).
-void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind, std::string& source,
-                                  std::string& destination, bool& read_only);
+void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind,
+                                  std::string& source, std::string& destination, bool& read_only);
 
 // Adds to a page's or dialog's "Controls" a control definition for the type's property (the type may be
 // unknown; then no preparing operation runs): placed at

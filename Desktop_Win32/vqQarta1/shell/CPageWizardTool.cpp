@@ -160,8 +160,8 @@ int CPageWizardTool::GenerateControls(Page_design_area& area,
         label->setQLong("PId", nPageId);
         label->setQLong("TabOrder", tab++);
 
-        qItem* control =
-            page_templates::add_property_control_definition(controls, m_generating, property.member, m_pDocument);
+        qItem* control = page_templates::add_property_control_definition(controls, m_generating,
+                                                                         property.member, m_pDocument);
         if (control == nullptr)
             continue;
         ++made;

@@ -13,8 +13,8 @@
 #include "vqcore/informer.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "win32/ctl_common.h"
-#include "win32/win32_clipboard.h"
 #include "win32/tests/pictures.h"
+#include "win32/win32_clipboard.h"
 
 #include <cstdlib>
 #include <optional>

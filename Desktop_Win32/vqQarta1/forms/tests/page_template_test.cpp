@@ -21,18 +21,19 @@ using namespace formstest;
 class Page_templates : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
-                {"probe.qvrs", "type 0x40489001 Probe\n"
-                               "  property Name text\n"
-                               "  property Due date\n"
-                               "  property Done bool\n"
-                               "  property Owner item\n"
-                               "  property Notes memory\n"
-                               "  property Lead item of Probe\n"
-                               "  collection Parts of Probe\n"
-                               "  property Shade long\n"
-                               "  presentation Shade 1\n"
-                               "end\n"}};
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+            {"probe.qvrs", "type 0x40489001 Probe\n"
+                           "  property Name text\n"
+                           "  property Due date\n"
+                           "  property Done bool\n"
+                           "  property Owner item\n"
+                           "  property Notes memory\n"
+                           "  property Lead item of Probe\n"
+                           "  collection Parts of Probe\n"
+                           "  property Shade long\n"
+                           "  presentation Shade 1\n"
+                           "end\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();
@@ -132,8 +133,8 @@ TEST_F(Page_templates, APropertysControlDefinitionBindsItToSelf) {
     int kind = 0;
     std::string source = "self.Name", destination = source;
     bool read_only = true;
-    page_templates::choose_property_control_kind(nullptr, *probe->get_member(probe->get_member_no("Name")), kind,
-                                                 source, destination, read_only);
+    page_templates::choose_property_control_kind(nullptr, *probe->get_member(probe->get_member_no("Name")),
+                                                 kind, source, destination, read_only);
     EXPECT_EQ(kind, 6);
     EXPECT_EQ(source, "self.Name");
     EXPECT_EQ(destination, "");

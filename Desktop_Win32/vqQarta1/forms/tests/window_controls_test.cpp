@@ -443,7 +443,8 @@ TEST(PictureControl, PicturesKeepTheirProportionsInsideTheFrames) {
 TEST_F(WindowControls, PicturesArePaintedFittedAndFramedByTheLibrary) {
     // A red picture twice as wide as high.
     const std::string file =
-        (std::filesystem::temp_directory_path() / ("vq_wide_" + std::to_string(::getpid()) + ".png")).string();
+        (std::filesystem::temp_directory_path() / ("vq_wide_" + std::to_string(::getpid()) + ".png"))
+            .string();
     {
         const win32::Memory_bitmap wide{win32::Window_dc{nullptr}.get(), 200, 100};
         const RECT all{0, 0, 200, 100};
