@@ -449,6 +449,14 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     return TRUE;
 }
 
+BOOL CStatusBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID) {
+    if (!Create(pParentWnd, dwStyle, nID))
+        return FALSE;
+    if (dwCtrlStyle != 0)
+        ModifyStyle(0, dwCtrlStyle);
+    return TRUE;
+}
+
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
     m_panes.clear();
     for (int i = 0; i < nIDCount; ++i) {

@@ -109,6 +109,9 @@ class CStatusBar : public CControlBar {
 public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                 UINT nID = AFX_IDW_STATUS_BAR);
+    // Create, then the control's own styles (such as SBARS_SIZEGRIP) added to the window.
+    BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = 0,
+                  DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
     // One pane per id, its text the string of that id; ID_SEPARATOR panes start empty. The first
     // pane stretches.
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);

@@ -60,6 +60,14 @@ bool qType::set_property_attributes(int no, std::uint32_t attributes) {
     return true;
 }
 
+bool qType::set_presentation_type(int no, std::uint16_t presentation) {
+    if (static_cast<unsigned>(no) >= m_members.size() ||
+        m_members[static_cast<std::size_t>(no)].kind != member_property)
+        return false;
+    m_members[static_cast<std::size_t>(no)].presentation_type = presentation;
+    return true;
+}
+
 bool qType::set_choice_source(int no, std::string_view expression) {
     if (static_cast<unsigned>(no) >= m_members.size() ||
         m_members[static_cast<std::size_t>(no)].kind != member_property)
@@ -146,11 +154,13 @@ std::vector<std::uint8_t> qType::encode_members() const {
     // Then, when any member names the type its items are of: how many do, and each (number, type code).
     std::uint32_t references = 0;
     std::uint32_t choices = 0;
+    std::uint32_t presentations = 0;
     for (const auto& m : m_members) {
         references += m.referenced_type != 0 ? 1 : 0;
         choices += m.attributes != 0 || !m.choice_source.empty() || m.operation_key != 0 ? 1 : 0;
+        presentations += m.presentation_type != 0 ? 1 : 0;
     }
-    if (references != 0 || choices != 0) {
+    if (references != 0 || choices != 0 || presentations != 0) {
         w.u32(references);
         for (std::size_t i = 0; i < m_members.size(); ++i)
             if (m_members[i].referenced_type != 0) {
@@ -161,7 +171,7 @@ std::vector<std::uint8_t> qType::encode_members() const {
     // Then, when any member has attributes, a choice source or an operation key: how many do, and each
     // (number, attributes, choice source, operation key). Files written before these sections end
     // earlier and read as members without them.
-    if (choices != 0) {
+    if (choices != 0 || presentations != 0) {
         w.u32(choices);
         for (std::size_t i = 0; i < m_members.size(); ++i) {
             const qMember& m = m_members[i];
@@ -172,6 +182,15 @@ std::vector<std::uint8_t> qType::encode_members() const {
             w.str(m.choice_source);
             w.u32(m.operation_key);
         }
+    }
+    // Then, when any property has a presentation type: how many do, and each (number, type).
+    if (presentations != 0) {
+        w.u32(presentations);
+        for (std::size_t i = 0; i < m_members.size(); ++i)
+            if (m_members[i].presentation_type != 0) {
+                w.u32(static_cast<std::uint32_t>(i));
+                w.u32(m_members[i].presentation_type);
+            }
     }
     return w.take();
 }
@@ -231,6 +250,16 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
             m.operation_key = key;
         }
     }
+    if (r.left() != 0) {
+        const std::uint32_t presentations = r.count(8);
+        for (std::uint32_t i = 0; i < presentations; ++i) {
+            const std::uint32_t no = r.u32();
+            const std::uint32_t presentation = r.u32();
+            if (no >= members.size() || members[no].kind != member_property || presentation > 0xFFFF)
+                r.fail("bad presentation type of member " + std::to_string(no));
+            members[no].presentation_type = static_cast<std::uint16_t>(presentation);
+        }
+    }
     r.expect_end();
     // Members present already (a type defined in code and stored too) must agree by position.
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -246,6 +275,8 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
                 m_members[i].choice_source = members[i].choice_source;
             if (members[i].operation_key != 0)
                 m_members[i].operation_key = members[i].operation_key;
+            if (members[i].presentation_type != 0)
+                m_members[i].presentation_type = members[i].presentation_type;
             continue;
         }
         if (add_member(members[i].name, members[i].kind, members[i].value_type, members[i].text) !=
@@ -255,5 +286,6 @@ void qType::decode_members(const std::vector<std::uint8_t>& blob) {
         m_members[i].attributes = members[i].attributes;
         m_members[i].choice_source = members[i].choice_source;
         m_members[i].operation_key = members[i].operation_key;
+        m_members[i].presentation_type = members[i].presentation_type;
     }
 }

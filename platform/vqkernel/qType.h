@@ -42,6 +42,8 @@ struct qMember {
     std::string choice_source;
     // Operation: the key it is entered under in the type's table of operations (0: none).
     std::uint32_t operation_key = 0;
+    // Property: how forms present its value (0: by its value type; 1: as a colour of the palette).
+    std::uint16_t presentation_type = 0;
 };
 
 namespace kernel {
@@ -77,6 +79,7 @@ public:
     // A property's attribute word and its choice source; false for a number that is no property.
     bool set_property_attributes(int no, std::uint32_t attributes);
     bool set_choice_source(int no, std::string_view expression);
+    bool set_presentation_type(int no, std::uint16_t presentation);
     // An operation's key in the table of operations; false for a number that is no operation.
     bool set_operation_key(int no, std::uint32_t key);
     // The operation entered under a key, or null.

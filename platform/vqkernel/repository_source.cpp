@@ -351,8 +351,8 @@ void build_members(const Type_block& b) {
     for (const auto& m : b.members) {
         const auto& w = m.words;
         int no = -1;
-        const bool about_a_member =
-            w[0] == "event" || w[0] == "choices" || w[0] == "attributes" || w[0] == "key";
+        const bool about_a_member = w[0] == "event" || w[0] == "choices" || w[0] == "attributes" ||
+                                    w[0] == "key" || w[0] == "presentation";
         if (w.size() >= 2 && !about_a_member && type->get_member_no(w[1]) >= 0)
             fail(m.at, "member '" + w[1] + "' defined twice");
         if (w[0] == "property" && w.size() == 3) {
@@ -387,15 +387,21 @@ void build_members(const Type_block& b) {
                                         w[4]);
             continue;
         } else if ((w[0] == "choices" && w.size() >= 4 && w[2] == "=" && !m.rest_after_equals.empty()) ||
-                   (w[0] == "attributes" && w.size() == 3)) {
+                   (w[0] == "attributes" && w.size() == 3) || (w[0] == "presentation" && w.size() == 3)) {
             // choices <Property> = <expression>: the collection its value is chosen from;
-            // attributes <Property> <n>: its attribute word.
+            // attributes <Property> <n>: its attribute word; presentation <Property> <n>: how forms
+            // present it.
             const int property = type->get_member_no(w[1]);
             if (property < 0 || type->get_member(property)->kind != member_property)
                 fail(m.at, "'" + w[1] + "' is no property of the type defined above");
-            if (w[0] == "choices")
+            if (w[0] == "choices") {
                 type->set_choice_source(property, m.rest_after_equals);
-            else
+            } else if (w[0] == "presentation") {
+                const std::uint32_t presentation = parse_u32(w[2], m.at, "presentation type");
+                if (presentation > 0xFFFF)
+                    fail(m.at, "a presentation type is below 65536");
+                type->set_presentation_type(property, static_cast<std::uint16_t>(presentation));
+            } else
                 type->set_property_attributes(property, parse_u32(w[2], m.at, "attributes"));
             continue;
         } else if (w[0] == "key" && w.size() == 3) {

@@ -428,10 +428,16 @@ bool kernel::ui_source::dialog_from_template(qItem* page_template, CDialogDef& o
         CControlDef c;
         c.id = i + 1;
         c.kind = static_cast<std::int16_t>(long_property(element, "Kind"));
-        c.name = text_property(element, "Name");
+        // A definition generated from a property names its control and binds it in ControlName,
+        // SourceData and DestData; one made by hand in Name, DataExpression and ActionCode.
+        const auto either = [&](const char* first, const char* second) {
+            std::string text = text_property(element, first);
+            return text.empty() ? text_property(element, second) : text;
+        };
+        c.name = either("Name", "ControlName");
         c.text = text_property(element, "Text");
-        c.data_expression = text_property(element, "DataExpression");
-        c.action_code = text_property(element, "ActionCode");
+        c.data_expression = either("DataExpression", "SourceData");
+        c.action_code = either("ActionCode", "DestData");
         c.presentation = text_property(element, "PageCode");
         c.x = margin;
         c.y = static_cast<std::uint16_t>(y);

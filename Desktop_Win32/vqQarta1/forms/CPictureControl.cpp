@@ -1,6 +1,7 @@
 #include "forms/CPictureControl.h"
 
 #include "controls/control_window.h"
+#include "figura/blend.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -13,24 +14,6 @@ iSensor_id g_pictureSensor, g_spareSensor;
 void on_picture_sensor(CFitClient* client, long, long, long, void*) {
     if (auto* picture = dynamic_cast<CPictureControl*>(client); picture != nullptr)
         picture->OnPictureChanged();
-}
-
-// Frame styles: 1 sunken, 2 raised, 3 etched; any other a one-pixel line.
-void draw_frame(HDC dc, RECT r, long style) {
-    switch (style) {
-    case 1:
-        ::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-        break;
-    case 2:
-        ::DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
-        break;
-    case 3:
-        ::DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
-        break;
-    default:
-        ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_BTNSHADOW));
-        break;
-    }
 }
 
 } // namespace
@@ -75,16 +58,19 @@ void CPictureControl::SetPictureExpression(const std::string& expression) {
 bool CPictureControl::LoadPictureFile(const std::string& path) {
     release_image();
     ++m_nLoads;
-    if (!path.empty())
-        m_image.reset(win32::detail::bitmap_from_png(path.c_str()));
-    if (m_image) {
-        BITMAP bm{};
-        ::GetObject(m_image.get(), sizeof bm, &bm);
-        m_imageSize = SIZE{bm.bmWidth, bm.bmHeight};
+    bool loaded = false;
+    if (!path.empty()) {
+        m_image = std::make_unique<CVQImageBase>(path);
+        loaded = m_image->IsValid();
+        if (loaded)
+            m_imageSize =
+                SIZE{static_cast<LONG>(m_image->GetWidth()), static_cast<LONG>(m_image->GetHeight())};
+        else
+            m_image.reset();
     }
     if (m_hWnd != nullptr)
         Invalidate(TRUE);
-    return static_cast<bool>(m_image);
+    return loaded;
 }
 
 void CPictureControl::LoadPictureData() {
@@ -142,19 +128,14 @@ void CPictureControl::PaintPicture(HDC dc, const RECT& client) {
     const RECT picture = GetPictureRect(client);
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
     if (m_ctrlFrame != 0)
-        draw_frame(dc, client, m_ctrlFrame);
+        DrawFrame(dc, client, static_cast<int>(m_ctrlFrame), 0xFFFFFFFF);
     if (m_pictureFrame != 0) {
         RECT around = picture;
         ::InflateRect(&around, 3, 3);
-        draw_frame(dc, around, m_pictureFrame);
+        DrawFrame(dc, around, static_cast<int>(m_pictureFrame), 0xFFFFFFFF);
     }
-    if (!m_image)
-        return;
-    const win32::Memory_dc mem(dc);
-    const win32::Selection selected(mem.get(), m_image.get());
-    ::SetStretchBltMode(dc, HALFTONE);
-    ::StretchBlt(dc, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top,
-                 mem.get(), 0, 0, m_imageSize.cx, m_imageSize.cy, SRCCOPY);
+    if (m_image)
+        m_image->Draw(dc, 0, nullptr, picture);
 }
 
 BOOL CPictureControl::OnEraseBkgnd(CDC*) {

@@ -5,8 +5,9 @@
 
 #include "controls/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
-#include "win32/gdi_scoped.h"
+#include "figura/Vorel_resources.h"
 
+#include <memory>
 #include <string>
 
 class CPictureControl : public Common_wnd, public CFitDlgControl {
@@ -29,7 +30,8 @@ public:
 
     // Reads the picture anew from the value of its expression.
     void LoadPictureData();
-    // The picture from a PNG file; false (no picture) when it cannot be read.
+    // The picture from a PNG file (a name without a folder is the data folder's); false (no picture)
+    // when it cannot be read.
     bool LoadPictureFile(const std::string& path);
     SIZE GetImageSize() const { return m_imageSize; }
     int GetLoadCount() const { return m_nLoads; }
@@ -58,7 +60,8 @@ private:
     long m_ctrlFrame = 0;
     long m_pictureFrame = 0;
     std::string m_expression;
-    win32::Bitmap m_image;
+    // The graphics library's image of the value last loaded; null before the first load.
+    std::unique_ptr<CVQImageBase> m_image;
     SIZE m_imageSize{0, 0};
     int m_nLoads = 0;
 };

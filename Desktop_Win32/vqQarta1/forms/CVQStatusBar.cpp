@@ -1,11 +1,13 @@
 #include "forms/CVQStatusBar.h"
 
+#include "figura/gdi_objects.h"
 #include "figura/ui_settings.h"
+#include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/informer.h"
 #include "vqcore/update_request.h"
-#include "win32/ctl_common.h"
 #include "win32/gdi_scoped.h"
+#include "win32/win32_clipboard.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -35,6 +37,13 @@ END_MESSAGE_MAP()
 
 BOOL CVQStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     const BOOL made = CStatusBar::Create(pParentWnd, dwStyle, nID);
+    if (made)
+        EnableToolTips(TRUE);
+    return made;
+}
+
+BOOL CVQStatusBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID) {
+    const BOOL made = CStatusBar::CreateEx(pParentWnd, dwCtrlStyle, dwStyle, nID);
     if (made)
         EnableToolTips(TRUE);
     return made;
@@ -87,8 +96,26 @@ void CVQStatusBar::OnLButtonDownMessage(UINT nFlags, CPoint point) {
 
 void CVQStatusBar::OnLButtonDown(UINT, CPoint point) {
     const int pane = HintPaneAt(POINT{point.x, point.y});
-    if (pane >= 0)
-        win32::detail::clipboard_set_text(GetPaneHint(pane).str());
+    if (pane < 0)
+        return;
+    // The hint goes to the clipboard as it stands, owned by the main window.
+    const std::string text = GetPaneHint(pane).str();
+    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+    if (mem == nullptr)
+        return;
+    if (auto* bytes = static_cast<char*>(::GlobalLock(mem))) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        ::GlobalUnlock(mem);
+    }
+    CWnd* main = AfxGetMainWnd();
+    if (!::OpenClipboard(main != nullptr ? main->GetSafeHwnd() : nullptr)) {
+        ::GlobalFree(mem);
+        return;
+    }
+    ::EmptyClipboard();
+    if (::SetClipboardData(CF_TEXT, mem) == nullptr)
+        ::GlobalFree(mem);
+    ::CloseClipboard();
 }
 
 LRESULT CVQStatusBar::OnPaintMessage(WPARAM, LPARAM) {
@@ -117,9 +144,10 @@ void CVQStatusBar::OnPaint() {
     win32::fill_solid(dc, client, half_to_white(::GetSysColor(COLOR_3DFACE)));
     LOGFONTA lf{};
     lf.lfHeight = -::MulDiv(7, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    lf.lfCharSet = DEFAULT_CHARSET;
     std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
-    const win32::Font font{::CreateFontIndirect(&lf)};
-    const win32::Selection selected(dc, font.get());
+    CGDIState state;
+    gdi.SetFont(dc, lf, &state);
     ::SetBkMode(dc, TRANSPARENT);
     const win32::Brush frame{::CreateSolidBrush(::GetSysColor(COLOR_3DSHADOW))};
     for (int i = 1; i < GetCount(); ++i) {

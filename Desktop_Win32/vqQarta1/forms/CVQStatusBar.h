@@ -15,6 +15,8 @@ public:
 
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                 UINT nID = AFX_IDW_STATUS_BAR);
+    BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = 0,
+                  DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
 
     void SetPaneHint(int nIndex, const vq_string& hint);
     // The pane's hint; empty for a pane without one.
@@ -29,6 +31,9 @@ protected:
     virtual void OnPaint();
     virtual void OnLButtonDown(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
+
+protected:
+    CString m_strText;
 
 private:
     std::map<int, vq_string> m_hints;

@@ -6,8 +6,9 @@
 
 #include <string>
 
+class CVQSuperDoc;
 class qCollection;
-class qThread;
+class qType;
 struct qMember;
 
 namespace page_templates {
@@ -17,9 +18,19 @@ namespace page_templates {
 // control shows (arrays, memory, names that are not plain).
 bool property_field(const qMember& property, CControlDef& field);
 
-// Adds to a template's "Controls" the element of the control that shows the property; null when the
-// property has no control or the element cannot be made. Its page code resets the page properties.
-qItem* make_property_control(qCollection* controls, qThread* thread, const qMember& property);
+// Chooses the control kind for a property, and the expressions that bind it: `source` (the value
+// shown) and `destination` (the statement a change runs) come in as "self." + name. The presentation
+// variable "_ppCollection" is read from the document's interpreter (a fresh one without a document).
+void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind,
+                                  std::string& source, std::string& destination, bool& read_only);
+
+// Adds to a page's or dialog's "Controls" a control definition for the type's property (the type may be
+// unknown; then no preparing operation runs): placed at
+// 10, 10, 100 wide, 100 high for a list and 20 for others, bound to the property of "self". Null, with
+// nothing made, when the collection or the property is missing, the property has no control (arrays,
+// memory, names that are not plain) or the collection makes no element.
+qItem* add_property_control_definition(qCollection* controls, const qType* type, const qMember* property,
+                                       CVQSuperDoc* document = nullptr);
 
 // The message shown once a template was made.
 std::string generated_message(const std::string& propertyName);

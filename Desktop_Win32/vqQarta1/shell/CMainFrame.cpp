@@ -624,6 +624,8 @@ void CMainFrame::EndProgress() {
 
 void CMainFrame::SetPositionText(const vq_string* text) {
     shell::set_position_text(m_wndStatusBar, position_pane_width(), text);
+    // The pane may be narrower than the position: its hint shows it whole, and a click copies it.
+    m_wndStatusBar.SetPaneHint(2, text != nullptr ? *text : vq_string());
 }
 
 void CMainFrame::SetPositionPaneText(const vq_string& text) {

@@ -118,7 +118,10 @@ int CPageWizardTool::OnLButtonDown(Page_design_area& area, UINT, POINT) {
 int CPageWizardTool::GenerateControlsForType(Page_design_area& area, qType* type, long nPageId) {
     if (type == nullptr)
         return 0;
-    return GenerateControls(area, PropertiesOf(*type), nPageId);
+    m_generating = type;
+    const int made = GenerateControls(area, PropertiesOf(*type), nPageId);
+    m_generating = nullptr;
+    return made;
 }
 
 int CPageWizardTool::GenerateControls(Page_design_area& area,
@@ -157,7 +160,8 @@ int CPageWizardTool::GenerateControls(Page_design_area& area,
         label->setQLong("PId", nPageId);
         label->setQLong("TabOrder", tab++);
 
-        qItem* control = page_templates::make_property_control(controls, thread, *property.member);
+        qItem* control = page_templates::add_property_control_definition(controls, m_generating,
+                                                                         property.member, m_pDocument);
         if (control == nullptr)
             continue;
         ++made;

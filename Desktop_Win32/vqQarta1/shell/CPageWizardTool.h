@@ -110,5 +110,7 @@ public:
 
 private:
     CRureVevDoc* m_pDocument = nullptr;
+    // The type whose properties are being generated, while they are.
+    const qType* m_generating = nullptr;
     Type_chooser m_chooser;
 };

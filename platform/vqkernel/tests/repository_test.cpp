@@ -66,6 +66,7 @@ type 0x40480F02 Task flags 0x100
   choices Plan = system.allInstances("Plan")
   attributes Plan 0x10
   key Length 0x20000
+  presentation Count 1
 end
 )";
     std::vector<std::string> errors;
@@ -93,6 +94,8 @@ end
         EXPECT_EQ(t->find_operation_by_key(kernel::operation_key_new_element)->name, "Length")
             << t->GetName();
         EXPECT_EQ(t->get_member(t->get_member_no("Next"))->attributes, 0u) << t->GetName();
+        EXPECT_EQ(t->get_member(t->get_member_no("Count"))->presentation_type, 1) << t->GetName();
+        EXPECT_EQ(t->get_member(t->get_member_no("Cost"))->presentation_type, 0) << t->GetName();
     }
     // A blob written before these were kept (no section after the referenced types) still reads.
     qType older(0x40480F0A, "TaskOlder");
@@ -102,6 +105,12 @@ end
     plain.set_referenced_type(1, 0x40480F01u);
     older.decode_members(plain.encode_members());
     EXPECT_EQ(older.get_member(1)->referenced_type, 0x40480F01u);
+    // A presentation type alone travels too.
+    qType shaded(0x40480F0C, "Shaded"), shaded_copy(0x40480F0D, "ShadedCopy");
+    shaded.add_property("Colour", variant::vt_long);
+    ASSERT_TRUE(shaded.set_presentation_type(0, 1));
+    shaded_copy.decode_members(shaded.encode_members());
+    EXPECT_EQ(shaded_copy.get_member(0)->presentation_type, 1);
     EXPECT_TRUE(older.get_member(1)->choice_source.empty());
     qItem* t2 = engine.get_qitem(0x40480F02, 2);
     ASSERT_NE(t2, nullptr);

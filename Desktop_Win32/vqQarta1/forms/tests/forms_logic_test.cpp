@@ -14,6 +14,7 @@
 #include "vqframe/CVQMDIFrame.h"
 #include "win32/ctl_common.h"
 #include "win32/tests/pictures.h"
+#include "win32/win32_clipboard.h"
 
 #include <cstdlib>
 #include <optional>
@@ -104,8 +105,13 @@ private:
 TEST(Status_bar, HintsShowAsTooltipsAndAClickCopiesThem) {
     Tip_informer tips;
     const HWND frame = make_host(600, 200);
+    CWinApp app;
+    CWnd main;
+    main.Attach(frame);
+    app.m_pMainWnd = &main;
     CVQStatusBar bar;
-    ASSERT_TRUE(bar.Create(CWnd::FromHandle(frame)));
+    ASSERT_TRUE(bar.CreateEx(&main, SBARS_SIZEGRIP));
+    EXPECT_NE(bar.GetStyle() & SBARS_SIZEGRIP, 0u) << "the control styles reach the window";
     const UINT panes[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
     ASSERT_TRUE(bar.SetIndicators(panes, 3));
     ::SetWindowPos(bar.GetSafeHwnd(), nullptr, 0, 0, 600, 22, SWP_NOZORDER);
@@ -143,11 +149,14 @@ TEST(Status_bar, HintsShowAsTooltipsAndAClickCopiesThem) {
     EXPECT_EQ(win32::detail::clipboard_text(), "before") << "a pane without a hint copies nothing";
     ::SendMessageA(bar.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on_hint.x, on_hint.y));
     EXPECT_EQ(win32::detail::clipboard_text(), "Calendar: Standard 5 days");
+    EXPECT_EQ(::GetClipboardOwner(), frame) << "the main window owns the copied hint";
     bar.SetPaneText(1, "Standard 5 days");
     bar.SetPaneText(2, "Week 12");
     ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     EXPECT_TRUE(win32::save_window_png(bar.GetSafeHwnd(), png_path("forms_status_bar.png").c_str()));
     bar.DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    main.Detach();
     ::DestroyWindow(frame);
 }
 

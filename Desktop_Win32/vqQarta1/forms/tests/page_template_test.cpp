@@ -10,6 +10,7 @@
 #include "controls/CVQEditBoxCtrl.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
@@ -20,14 +21,19 @@ using namespace formstest;
 class Page_templates : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
-                {"probe.qvrs", "type 0x40489001 Probe\n"
-                               "  property Name text\n"
-                               "  property Due date\n"
-                               "  property Done bool\n"
-                               "  property Owner item\n"
-                               "  property Notes memory\n"
-                               "end\n"}};
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+            {"probe.qvrs", "type 0x40489001 Probe\n"
+                           "  property Name text\n"
+                           "  property Due date\n"
+                           "  property Done bool\n"
+                           "  property Owner item\n"
+                           "  property Notes memory\n"
+                           "  property Lead item of Probe\n"
+                           "  collection Parts of Probe\n"
+                           "  property Shade long\n"
+                           "  presentation Shade 1\n"
+                           "end\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();
@@ -76,6 +82,66 @@ TEST_F(Page_templates, EachKindOfPropertyGetsItsControl) {
     }
 }
 
+TEST_F(Page_templates, APropertysControlDefinitionBindsItToSelf) {
+    const struct {
+        const char* property;
+        int kind; // -1: no definition
+        const char* source;
+        const char* destination; // null: none written
+        bool read_only;
+        long cy;
+    } cases[] = {
+        {"Done", 3, "self.Done", "self.Done=1;self.Done=0", false, 20},
+        {"Parts", 2, "self.Parts", nullptr, false, 100},
+        {"Lead", 1, "self.Lead.Name", nullptr, true, 20},
+        {"Due", 15, "self.Due", nullptr, false, 20},
+        {"Name", 1, "self.Name", nullptr, false, 20},
+        {"Owner", 1, "self.Owner", nullptr, false, 20},
+        {"Shade", 17, "self.Shade", nullptr, false, 20},
+        {"Notes", -1, "", nullptr, false, 0},
+    };
+    qType* probe = type("Probe");
+    qItem* page = kept()->CreateNewElement(nullptr);
+    ASSERT_NE(page, nullptr);
+    qCollection* controls = page->get_collection("Controls");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        const int before = controls->GetElementsNo();
+        qItem* made = page_templates::add_property_control_definition(
+            controls, probe, probe->get_member(probe->get_member_no(c.property)));
+        ASSERT_EQ(made != nullptr, c.kind >= 0);
+        if (made == nullptr) {
+            EXPECT_EQ(controls->GetElementsNo(), before) << "nothing is made";
+            continue;
+        }
+        EXPECT_EQ(long_of(made, "Kind"), c.kind);
+        EXPECT_EQ(text_of(made, "ControlName"), c.property);
+        EXPECT_EQ(text_of(made, "SourceData"), c.source);
+        EXPECT_EQ(text_of(made, "DestData"), c.destination != nullptr ? c.destination : "");
+        EXPECT_EQ(long_of(made, "ReadOnly") != 0, c.read_only);
+        EXPECT_EQ(long_of(made, "PresentationType"), c.kind == 17 ? 1 : 0);
+        for (const auto& [key, value] :
+             {std::pair<const char*, long>{"x", 10}, {"y", 10}, {"cx", 100}, {"cy", c.cy}})
+            EXPECT_EQ(long_of(made, key), value) << key;
+    }
+    EXPECT_EQ(page_templates::add_property_control_definition(nullptr, probe, probe->get_member(0)), nullptr);
+    EXPECT_EQ(page_templates::add_property_control_definition(controls, probe, nullptr), nullptr);
+
+    // A property the page data offers a collection for is chosen from it.
+    Qvm_interpreter vm;
+    vm.SetValue(kernel::script::Value::from_text("self.Parts"), "_ppCollection");
+    int kind = 0;
+    std::string source = "self.Name", destination = source;
+    bool read_only = true;
+    page_templates::choose_property_control_kind(nullptr, *probe->get_member(probe->get_member_no("Name")),
+                                                 kind, source, destination, read_only);
+    EXPECT_EQ(kind, 6);
+    EXPECT_EQ(source, "self.Name");
+    EXPECT_EQ(destination, "");
+    EXPECT_FALSE(read_only);
+    vm.SetValue(kernel::script::Value::null(), "_ppCollection");
+}
+
 TEST_F(Page_templates, APropertysTemplateIsMadeOnceAndItsControlFillsThePage) {
     qType* resource = type("Resource");
     const int name = resource->get_member_no("Name");
@@ -92,8 +158,8 @@ TEST_F(Page_templates, APropertysTemplateIsMadeOnceAndItsControlFillsThePage) {
     qCollection* controls = page->get_collection("Controls");
     ASSERT_EQ(controls->GetElementsNo(), 1);
     qItem* control = controls->GetAt(0);
-    EXPECT_EQ(text_of(control, "DataExpression"), "self.Name");
-    EXPECT_EQ(text_of(control, "PageCode"), "_ppReset()");
+    EXPECT_EQ(text_of(control, "SourceData"), "self.Name");
+    EXPECT_EQ(text_of(control, "ControlName"), "Name");
     for (const auto& [key, value] : {std::pair<const char*, long>{"PId", id}, {"DynSize", 1}, {"PercentX", 100},
                                      {"PercentY", 100}, {"Kind", 1}})
         EXPECT_EQ(long_of(control, key), value) << key;
@@ -159,7 +225,7 @@ TEST_F(Page_templates, TheExplorersPageMenuMakesATemplateTheItemThenShowsOn) {
     CDynPropertyPage* page = explorer.GetActivePage();
     ASSERT_FALSE(page->IsGenerated());
     EXPECT_EQ(page->GetPageNameEx(), "Resource_Name");
-    CWnd* field = page->GetBuilder().FindControlByName("EdtName");
+    CWnd* field = page->GetBuilder().FindControlByName("Name");
     ASSERT_NE(field, nullptr);
     RECT pageRect{}, fieldRect{};
     ::GetClientRect(page->GetSafeHwnd(), &pageRect);

@@ -411,6 +411,7 @@ TEST(PositionIndicator, MovesOverTheDrawAreasOfTheGraphicsManagerReachThePane) {
 
 } // namespace
 
+#include "figura/blend.h"
 #include "forms/CPictureControl.h"
 
 namespace {
@@ -437,6 +438,51 @@ TEST(PictureControl, PicturesKeepTheirProportionsInsideTheFrames) {
         EXPECT_EQ(r.right, c.expected.right) << c.name;
         EXPECT_EQ(r.bottom, c.expected.bottom) << c.name;
     }
+}
+
+TEST_F(WindowControls, PicturesArePaintedFittedAndFramedByTheLibrary) {
+    // A red picture twice as wide as high.
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vq_wide_" + std::to_string(::getpid()) + ".png"))
+            .string();
+    {
+        const win32::Memory_bitmap wide{win32::Window_dc{nullptr}.get(), 200, 100};
+        const RECT all{0, 0, 200, 100};
+        const win32::Brush red{::CreateSolidBrush(RGB(255, 0, 0))};
+        ::FillRect(wide.dc(), &all, red.get());
+        ASSERT_TRUE(win32::detail::save_bitmap_png(wide.bitmap(), file.c_str()));
+    }
+    CPictureControl picture;
+    ASSERT_TRUE(picture.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, &parent, 11));
+    ASSERT_TRUE(picture.LoadPictureFile(file));
+    const RECT client{0, 0, 100, 100};
+    const win32::Memory_bitmap shown{win32::Window_dc{nullptr}.get(), 100, 100};
+    picture.PaintPicture(shown.dc(), client);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(::GetPixel(shown.dc(), 50, 24) & 0xFFFFFF, face) << "100 by 50, 25 down";
+    EXPECT_EQ(::GetPixel(shown.dc(), 50, 25) & 0xFFFFFF, RGB(255, 0, 0));
+    EXPECT_EQ(::GetPixel(shown.dc(), 50, 74) & 0xFFFFFF, RGB(255, 0, 0));
+    EXPECT_EQ(::GetPixel(shown.dc(), 50, 75) & 0xFFFFFF, face);
+
+    // The frame styles are the library's: the control draws what DrawFrame draws.
+    picture.SetKeepProportions(false);
+    picture.SetCtrlFrame(3);
+    picture.SetPictureFrame(2);
+    picture.PaintPicture(shown.dc(), client);
+    const win32::Memory_bitmap expected{win32::Window_dc{nullptr}.get(), 100, 100};
+    ::FillRect(expected.dc(), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    DrawFrame(expected.dc(), client, 3, 0xFFFFFFFF);
+    DrawFrame(expected.dc(), RECT{3, 3, 97, 97}, 2, 0xFFFFFFFF);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if ((x < 6 || x >= 94 || y < 6 || y >= 94) &&
+                (::GetPixel(shown.dc(), x, y) & 0xFFFFFF) != (::GetPixel(expected.dc(), x, y) & 0xFFFFFF))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(::GetPixel(shown.dc(), 50, 50) & 0xFFFFFF, RGB(255, 0, 0)) << "the picture fills the inside";
+    picture.DestroyWindow();
+    std::remove(file.c_str());
 }
 
 TEST(PictureControl, AHiddenPictureIsNotReloadedAndAMissingFileShowsTheFace) {

@@ -302,6 +302,8 @@ TEST_F(Main_frame, ThePositionPaneIsAsWideAsTheInterfaceSettingsSay) {
     m_frame->SetPositionPaneText(vq_string("Riga 3, Col 7"));
     EXPECT_EQ(width_of(2), 177) << "the pane the desktop buttons share is another width";
     EXPECT_EQ(std::string(m_frame->GetStatusBar().GetPaneText(2)), "Riga 3, Col 7");
+    EXPECT_EQ(dynamic_cast<CVQStatusBar&>(m_frame->GetStatusBar()).GetPaneHint(2).str(), "Riga 3, Col 7")
+        << "its hint shows it whole";
     m_frame->StartProgress(vq_string("Lettura"), 0, 10, 1);
     EXPECT_EQ(m_frame->GetPaneWidth(), 150) << "a progress takes its pane back to 150";
     m_frame->EndProgress();

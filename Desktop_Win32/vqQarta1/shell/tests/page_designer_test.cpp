@@ -120,9 +120,10 @@ TEST_F(Page_designer, AWizardClickOnTheDesignedPageLaysTheTypeOutAndTheDrawingSh
         const char* caption;
         long x, y, tab;
     };
-    // The tab orders go on after the page's own; every new control belongs to the page.
+    // The tab orders go on after the page's own; every new control belongs to the page. A data control
+    // is named after its property, as its label is.
     const Want want[] = {
-        {"Nome", 7, 7, 4}, {"EdtNome", 114, 7, 5}, {"Inizio", 7, 27, 6}, {"EdtInizio", 114, 27, 7}};
+        {"Nome", 7, 7, 4}, {"Nome", 114, 7, 5}, {"Inizio", 7, 27, 6}, {"Inizio", 114, 27, 7}};
     for (int i = 0; i < 4; ++i) {
         qItem* c = controls->GetAt(i + 1);
         SCOPED_TRACE(want[i].caption);
@@ -137,7 +138,7 @@ TEST_F(Page_designer, AWizardClickOnTheDesignedPageLaysTheTypeOutAndTheDrawingSh
     ASSERT_EQ(shapes->GetShapeCount(), 5);
     auto* second = dynamic_cast<CRectShape*>(shapes->GetShapeAt(2));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->GetText(), "EdtNome");
+    EXPECT_EQ(second->GetText(), "Nome") << "a data control is named after its property";
     const RECT r = second->GetRect();
     EXPECT_EQ(r.left, 114);
     EXPECT_EQ(r.right - r.left, 100);

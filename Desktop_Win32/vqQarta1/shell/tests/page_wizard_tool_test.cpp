@@ -66,7 +66,8 @@ protected:
         Qarta_server::set_current_calling_thread(m_thread);
         qEngine_resources& engine = qEngine_resources::instance();
         qType* control = engine.create_type(0x40489101, "WizardControl", origin);
-        for (const char* p : {"Name", "Text", "DataExpression", "ActionCode", "PageCode", "ControlName"})
+        for (const char* p : {"Name", "Text", "DataExpression", "ActionCode", "PageCode", "ControlName",
+                              "SourceData", "DestData"})
             control->add_property(p, variant::vt_string);
         for (const char* p : {"Kind", "PId", "x", "y", "cx", "cy", "TabOrder"})
             control->add_property(p, variant::vt_long);
@@ -132,13 +133,9 @@ TEST_F(Page_wizard, AClickLaysOutALabelAndADataControlPerPropertyWithConsecutive
     const std::vector<Placed> got = placed();
     // The memory property gets its label but no data control, and its row takes no room.
     const std::vector<Placed> want = {
-        {"Nome", 7, 7, 100, 15, 5},
-        {"EdtNome", 114, 7, 100, 20, 6},
-        {"Inizio", 7, 27, 100, 15, 7},
-        {"EdtInizio", 114, 27, 100, 20, 8},
-        {"Allegato", 7, 47, 100, 15, 9},
-        {"Chiuso", 7, 47, 100, 15, 10},
-        {"ChkBoxChiuso", 114, 47, 100, 20, 11},
+        {"Nome", 7, 7, 100, 15, 5},       {"Nome", 114, 7, 100, 20, 6},    {"Inizio", 7, 27, 100, 15, 7},
+        {"Inizio", 114, 27, 100, 20, 8},  {"Allegato", 7, 47, 100, 15, 9}, {"Chiuso", 7, 47, 100, 15, 10},
+        {"Chiuso", 114, 47, 100, 20, 11},
     };
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -150,6 +147,10 @@ TEST_F(Page_wizard, AClickLaysOutALabelAndADataControlPerPropertyWithConsecutive
         EXPECT_EQ(got[i].cy, want[i].cy);
         EXPECT_EQ(got[i].tab, want[i].tab);
     }
+    qItem* check = controls()->GetAt(6);
+    EXPECT_EQ(check->getQLong("Kind"), 3);
+    EXPECT_EQ(std::string(check->getQString("SourceData").c_str()), "self.Chiuso");
+    EXPECT_EQ(std::string(check->getQString("DestData").c_str()), "self.Chiuso=1;self.Chiuso=0");
     EXPECT_EQ(m_area.calls, (std::vector<std::string>{"refresh", "update"}));
 }
 
