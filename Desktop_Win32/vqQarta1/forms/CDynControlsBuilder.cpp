@@ -4,6 +4,7 @@
 #include "forms/CFormGridControl.h"
 #include "forms/CVQGroupFrameCtrl.h"
 #include "forms/CVQStatic.h"
+#include "forms/page_templates.h"
 
 #include "controls/CBasicButton.h"
 #include "controls/CColorManager.h"
@@ -162,15 +163,6 @@ int scale(int v, int dpi) {
     return static_cast<int>(std::floor(static_cast<double>(v) * dpi / 96.0 + 0.5));
 }
 
-Qvm_interpreter& interpreter_of(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
-    if (document != nullptr)
-        if (Qvm_interpreter* vm = document->GetBasicInterpreter())
-            return *vm;
-    if (!local)
-        local = std::make_unique<Qvm_interpreter>();
-    return *local;
-}
-
 } // namespace
 
 bool CDynControlsBuilder::IsEntityGridDataType(std::uint32_t code) {
@@ -325,7 +317,7 @@ void CDynControlsBuilder::DestroyControls() {
 
 void CDynControlsBuilder::EvaluatePresentationData(const std::string& text, bool reset) {
     std::unique_ptr<Qvm_interpreter> local;
-    Qvm_interpreter& vm = interpreter_of(GetDocument(), local);
+    Qvm_interpreter& vm = page_templates::document_interpreter(GetDocument(), local);
     if (reset) {
         for (const char* name : presentation_variables)
             vm.SetValue(kernel::script::Value::null(), name);
@@ -344,19 +336,19 @@ void CDynControlsBuilder::EvaluatePresentationData(const std::string& text, bool
 
 bool CDynControlsBuilder::IsPresentationDefined(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
+    const kernel::script::Value v = page_templates::document_interpreter(GetDocument(), local).GetValue(name);
     return !v.is_invalid() && !v.is_nullish();
 }
 
 std::string CDynControlsBuilder::GetPresentationText(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
+    const kernel::script::Value v = page_templates::document_interpreter(GetDocument(), local).GetValue(name);
     return v.is_invalid() || v.is_nullish() ? std::string() : kernel::script::to_text(v);
 }
 
 long CDynControlsBuilder::GetPresentationLong(const char* name) const {
     std::unique_ptr<Qvm_interpreter> local;
-    const kernel::script::Value v = interpreter_of(GetDocument(), local).GetValue(name);
+    const kernel::script::Value v = page_templates::document_interpreter(GetDocument(), local).GetValue(name);
     return v.is_invalid() || v.is_nullish() ? 0 : kernel::script::to_long(v);
 }
 
@@ -1142,7 +1134,8 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     if (!multiSelect.empty()) {
         std::unique_ptr<Qvm_interpreter> local;
         kernel::script::Value on;
-        const bool ran = interpreter_of(GetDocument(), local).Evaluate(on, multiSelect, VM_EVALUATE);
+        const bool ran =
+            page_templates::document_interpreter(GetDocument(), local).Evaluate(on, multiSelect, VM_EVALUATE);
         multiFocus = ran && !on.is_invalid() && !on.is_nullish() && kernel::script::to_long(on) != 0;
     }
     const bool rowSync = flag("_ppRowSyncModeEnable");

@@ -93,15 +93,6 @@ void prepare_property_control(const qType& type, int member) {
     (void)vm.Evaluate(ignored, code->text, VM_EXECUTE);
 }
 
-Qvm_interpreter& page_code_interpreter(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
-    if (document != nullptr)
-        if (Qvm_interpreter* vm = document->GetBasicInterpreter())
-            return *vm;
-    if (!local)
-        local = std::make_unique<Qvm_interpreter>();
-    return *local;
-}
-
 } // namespace
 
 void choose_property_control_kind(CVQSuperDoc* document, const qMember& property, int& kind,
@@ -141,7 +132,7 @@ void choose_property_control_kind(CVQSuperDoc* document, const qMember& property
     }
     std::unique_ptr<Qvm_interpreter> local;
     kernel::script::Value collection;
-    if (page_code_interpreter(document, local).Evaluate(collection, "_ppCollection") &&
+    if (document_interpreter(document, local).Evaluate(collection, "_ppCollection") &&
         !kernel::script::to_text(collection).empty()) {
         kind = 6;
         destination.clear();
@@ -162,7 +153,7 @@ qItem* add_property_control_definition(qCollection* controls, const qType* type,
     {
         std::unique_ptr<Qvm_interpreter> local;
         kernel::script::Value ignored;
-        (void)page_code_interpreter(document, local).Evaluate(ignored, "_ppReset()", VM_EXECUTE);
+        (void)document_interpreter(document, local).Evaluate(ignored, "_ppReset()", VM_EXECUTE);
     }
     if (type != nullptr)
         prepare_property_control(*type, type->get_member_no(property->name));
@@ -190,6 +181,15 @@ qItem* add_property_control_definition(qCollection* controls, const qType* type,
     }
     element->SetProperty(thread, "PresentationType", variant(static_cast<long>(property->presentation_type)));
     return element;
+}
+
+Qvm_interpreter& document_interpreter(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local) {
+    if (document != nullptr)
+        if (Qvm_interpreter* vm = document->GetBasicInterpreter())
+            return *vm;
+    if (!local)
+        local = std::make_unique<Qvm_interpreter>();
+    return *local;
 }
 
 std::string generated_message(const std::string& propertyName) {

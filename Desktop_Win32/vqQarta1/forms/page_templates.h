@@ -4,9 +4,11 @@
 
 #include "vqkernel/ui_storage.h"
 
+#include <memory>
 #include <string>
 
 class CVQSuperDoc;
+class Qvm_interpreter;
 class qCollection;
 class qType;
 struct qMember;
@@ -31,6 +33,10 @@ void choose_property_control_kind(CVQSuperDoc* document, const qMember& property
 // memory, names that are not plain) or the collection makes no element.
 qItem* add_property_control_definition(qCollection* controls, const qType* type, const qMember* property,
                                        CVQSuperDoc* document = nullptr);
+
+// The document's script machine, or, without a document or its machine, one of the caller's own, made in
+// `local` at its first use.
+Qvm_interpreter& document_interpreter(CVQSuperDoc* document, std::unique_ptr<Qvm_interpreter>& local);
 
 // The message shown once a template was made.
 std::string generated_message(const std::string& propertyName);
