@@ -1,5 +1,7 @@
 #include "vqcore/string_collate.h"
 
+#include "hyphen_collation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,18 +18,7 @@ protected:
     string_collate_function m_saved = string_collate_fun;
 };
 
-// Orders texts with every hyphen ignored, as linguistic collations do.
-int ignore_hyphens(const char* a, const char* b) {
-    for (;;) {
-        while (*a == '-')
-            ++a;
-        while (*b == '-')
-            ++b;
-        if (*a != *b || !*a)
-            return *a < *b ? -7 : (*a > *b ? 7 : 0);
-        ++a, ++b;
-    }
-}
+using collation_test::ignore_hyphens;
 
 TEST_F(Collation, CompareAnswersSignAndOrdersAbsentTextsFirst) {
     struct Case {

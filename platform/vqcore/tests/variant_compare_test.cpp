@@ -1,5 +1,7 @@
 #include "vqcore/variant_compare.h"
 
+#include "hyphen_collation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -189,26 +191,8 @@ TEST(StringEqVariant, TableByTypeCode) {
 }
 
 // A collation that ignores hyphens orders "a-b" and "ab" equal; the lengths keep them apart.
-class CollationGuard : public ::testing::Test {
-protected:
-    void TearDown() override { string_collate_fun = m_saved; }
-    string_collate_function m_saved = string_collate_fun;
-};
-
-using StringEqVariantCollation = CollationGuard;
-
-TEST_F(StringEqVariantCollation, EqualByCollationButDifferentLengthIsUnequal) {
-    string_collate_fun = [](const char* a, const char* b) {
-        for (;;) {
-            while (*a == '-')
-                ++a;
-            while (*b == '-')
-                ++b;
-            if (*a != *b || !*a)
-                return *a - *b;
-            ++a, ++b;
-        }
-    };
+TEST(StringEqVariantCollation, EqualByCollationButDifferentLengthIsUnequal) {
+    const collation_test::Scoped_collation hyphens_ignored;
     const variant v("a-b");
     EXPECT_FALSE(vq_string_eq_variant(vq_string("ab"), v));
     EXPECT_TRUE(vq_string_ne_variant(vq_string("ab"), v));

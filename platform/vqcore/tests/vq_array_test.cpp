@@ -4,6 +4,8 @@
 
 #include "vqcore/string_collate.h"
 
+#include "hyphen_collation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -128,18 +130,7 @@ TEST(VqMapBinaryTree, TextKeysHashFromBothEndsAndCompareByLengthAndCollation) {
     for (const Case& c : hashes)
         EXPECT_EQ(Map::hash_of(vq_string(c.text)), c.hash) << c.text;
 
-    const string_collate_function saved = string_collate_fun;
-    string_collate_fun = [](const char* a, const char* b) { // '-' is not counted
-        for (;;) {
-            while (*a == '-')
-                ++a;
-            while (*b == '-')
-                ++b;
-            if (*a != *b || !*a)
-                return *a - *b;
-            ++a, ++b;
-        }
-    };
+    const collation_test::Scoped_collation hyphens_ignored;
     Map m(7);
     m.set_at(vq_string("ab"), &values[0]);
     EXPECT_EQ(m.size(), 0) << "no bucket array built: ignored";
@@ -178,7 +169,6 @@ TEST(VqMapBinaryTree, TextKeysHashFromBothEndsAndCompareByLengthAndCollation) {
         EXPECT_EQ(v, &values[1]);
     });
     EXPECT_EQ(keys, std::vector<std::string>{"bG"});
-    string_collate_fun = saved;
 }
 
 TEST(VqMapBinaryTree, TheSignedTreeOrdersByKeyThenValueBothSigned) {

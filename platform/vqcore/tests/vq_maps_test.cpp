@@ -1,5 +1,7 @@
 #include "vqcore/vq_maps.h"
 
+#include "hyphen_collation.h"
+
 #include <gtest/gtest.h>
 
 #include "vqcore/string_collate.h"
@@ -23,25 +25,13 @@ TEST(VqMaps, TextKeysFollowTextEquality) {
 }
 
 TEST(VqMaps, CollationEqualTextsOfDifferentLengthStayApart) {
-    const string_collate_function saved = string_collate_fun;
-    string_collate_fun = [](const char* a, const char* b) {
-        for (;;) {
-            while (*a == '-')
-                ++a;
-            while (*b == '-')
-                ++b;
-            if (*a != *b || !*a)
-                return *a - *b;
-            ++a, ++b;
-        }
-    };
+    const collation_test::Scoped_collation hyphens_ignored;
     string_to_long_map m;
     m.SetAt("ab", 1);
     m.SetAt("a-b", 2);
     EXPECT_EQ(m.GetCount(), 2);
     EXPECT_EQ(m.find("ab"), 1);
     EXPECT_EQ(m.find("a-b"), 2);
-    string_collate_fun = saved;
 }
 
 TEST(VqMaps, LongKeys) {
