@@ -91,12 +91,14 @@ protected:
                 return r;
         return nullptr;
     }
-    // The chart painted, and the link from A2 to B1 with A2's bar and B1's; none when any is missing.
+    // The chart painted, and the link from A2 to B1 with A2's bar and B1's and the route as painted;
+    // none when any is missing.
     struct Painted_link {
         CGanttDrawManager* manager = nullptr;
         CGanttLinkDo* link = nullptr;
         const CGanttTaskDo* from = nullptr;
         const CGanttTaskDo* to = nullptr;
+        CGanttLinkDo::Ends route{};
     };
     std::optional<Painted_link> paint_a2_b1() {
         paint();
@@ -109,6 +111,7 @@ protected:
         p.to = p.manager->find_task(b1->get_handle());
         if (p.link == nullptr || p.from == nullptr || p.to == nullptr)
             return std::nullopt;
+        p.route = p.link->route_ends();
         return p;
     }
     void paint() {
@@ -259,11 +262,7 @@ TEST_F(Gantt_page_links, ALinkPlacedByItsToolIsDraggedFromWhereTheToolPutItsEnd)
 TEST_F(Gantt_page_links, ALinksRouteIsWorkedOutAgainWhenNextLookedAt) {
     const std::optional<Painted_link> painted = paint_a2_b1();
     ASSERT_TRUE(painted);
-    CGanttDrawManager* m = painted->manager;
-    CGanttLinkDo* link = painted->link;
-    const CGanttLinkDo::Ends before = link->route_ends();
-    const CGanttTaskDo* ta2 = painted->from;
-    const CGanttTaskDo* tb1 = painted->to;
+    const auto [m, link, ta2, tb1, before] = *painted;
     enum Look { rect, drawn, polygon_of_ends };
     for (const Look look : {rect, drawn, polygon_of_ends}) {
         link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
@@ -408,11 +407,7 @@ TEST_F(Gantt_page_links, ALinksEndsStandAcrossTheRowsWhereItsTasksRowsFaceEachOt
 TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheyStand) {
     const std::optional<Painted_link> painted = paint_a2_b1();
     ASSERT_TRUE(painted);
-    CGanttDrawManager* m = painted->manager;
-    CGanttLinkDo* link = painted->link;
-    const CGanttLinkDo::Ends before = link->route_ends();
-    const CGanttTaskDo* ta2 = painted->from;
-    const CGanttTaskDo* tb1 = painted->to;
+    const auto [m, link, ta2, tb1, before] = *painted;
     for (const long event :
          {CGanttLinkDo::read_data_event, long{shape_event::view_moved}, long{gantt_event::wake}}) {
         link->place(*tb1, *ta2, m->axis(), nullptr); // routed the wrong way round
