@@ -67,6 +67,17 @@ protected:
         a->SetProperty(thread, "EndLocation", variant(place(to)));
         return a;
     }
+    // Two activities of two days, the first at chainages 0 to 10 from day 0, the second at 10 to 20
+    // from day 1, as the chart's two rows, their shapes collected.
+    std::pair<qItem*, qItem*> collect_two_activities() {
+        qItem* first = new_activity(0, 2, 0, 10);
+        qItem* second = new_activity(1, 2, 10, 20);
+        append(first);
+        append(second);
+        tool.set_row_source(&rows);
+        tool.collect_shapes(0);
+        return {first, second};
+    }
     Tree_data_item row_of(qItem* item, std::uint16_t level = 1) {
         Tree_data_item r;
         r.item = item ? item->get_handle() : 0;
@@ -1227,12 +1238,7 @@ TEST_F(Chart_fixture, ShownRowsMakeElementsAsTheirCollapseMarksSay) {
 // Re-placing all elements places each by the kind it was made with; an element that went to the
 // pseudo-root that way leaves it when its row disappears.
 TEST_F(Chart_fixture, ReplacingAllElementsUsesTheKindEachWasMadeWith) {
-    qItem* a = new_activity(0, 2, 0, 10);
-    qItem* b = new_activity(1, 2, 10, 20);
-    append(a);
-    append(b);
-    tool.set_row_source(&rows);
-    tool.collect_shapes(0);
+    const auto [a, b] = collect_two_activities();
     Quad_element_info* e = tool.find_element(a);
     ASSERT_TRUE(e && e->first_entry && !(e->sign_mask & Quad_element_info::on_pseudo_root));
     e->info.item_value = chart_kind::whole_chart;
@@ -1256,12 +1262,7 @@ TEST_F(Chart_fixture, ReplacingAllElementsUsesTheKindEachWasMadeWith) {
 // An item the manager draws itself gets no element from an appearing row, and when its row goes the
 // element of its shape goes while the manager keeps the shape.
 TEST_F(Chart_fixture, DirectlyManagedItemsKeepTheirShapesWithTheManager) {
-    qItem* drawn = new_activity(0, 2, 0, 10);
-    qItem* other = new_activity(1, 2, 10, 20);
-    append(drawn);
-    append(other);
-    tool.set_row_source(&rows);
-    tool.collect_shapes(0);
+    const auto [drawn, other] = collect_two_activities();
     tIndex_entry r0(false);
     rows.attach_position_at_row(0, r0);
     XY_chart_tool_base::Scan_context context;
