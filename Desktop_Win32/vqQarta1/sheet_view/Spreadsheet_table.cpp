@@ -833,7 +833,6 @@ void Spreadsheet_table::refresh_graphics_cells() {
     m_graphics.refresh(m_presenter->graphics_cells(), layout().kind(), m_zoom);
     if (m_contract)
         m_contract->set_graphics_cells(&m_graphics);
-    static_cast<void>(graphics_container_array());
 }
 
 const Graphics_container_array& Spreadsheet_table::graphics_container_array() {
