@@ -252,9 +252,6 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         return;
     }
     HWND bar = main->GetStatusBar().GetSafeHwnd();
-    // The bar's own panes are painted around the buttons, never over them.
-    if (const LONG_PTR style = ::GetWindowLongPtrA(bar, GWL_STYLE); (style & WS_CLIPCHILDREN) == 0)
-        ::SetWindowLongPtrA(bar, GWL_STYLE, style | WS_CLIPCHILDREN);
     std::vector<desktop_layout::Entry> entries;
     for (int i = 0; i < history->GetCount(); ++i) {
         const CHistory::CHistoryState* e = history->GetEntryAt(i);

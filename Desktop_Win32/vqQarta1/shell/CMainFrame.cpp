@@ -347,7 +347,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_BORDER_BOTTOM, AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
-    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP,
+    // The bar holds windows of its own (the process monitor, the desktop buttons): its panes are
+    // painted around them, never over them.
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | CBRS_BOTTOM | CBRS_BORDER_TOP,
                                AFX_IDW_STATUS_BAR))
         return -1;
     if (!shell::reset_status_bar_panes(m_wndStatusBar, CProcessMonitor::instance().IsRunning(),
