@@ -27,29 +27,11 @@
 #include <algorithm>
 #include <cstring>
 
-using Info_bar_template = CInfoBarCtrl::Info_bar_template;
-
 using CExplorerHistory = CFormsExplorer::CExplorerHistory;
 
 namespace {
 
 constexpr const char* explorer_class = "VQFormsExplorer";
-constexpr const char* info_bar_class = "VQInfoBar";
-
-std::map<const CVQSuperDoc*, std::string>& document_templates() {
-    static std::map<const CVQSuperDoc*, std::string> templates;
-    return templates;
-}
-
-std::map<const CVQSuperDoc*, long>& document_sensor_templates() {
-    static std::map<const CVQSuperDoc*, long> templates;
-    return templates;
-}
-
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
 
 } // namespace
 
@@ -133,328 +115,6 @@ void CExplorerHistory::Prune() {
     m_current = m_entries.empty() ? -1 : std::max(current, 0);
 }
 
-// ---- Info bar
-
-iSensor_class& CInfoBarCtrl::sensor_class() {
-    static iSensor_id ids[10];
-    static const auto changed = [](CFitClient* client, long sensor, long, long, void*) {
-        if (auto* bar = dynamic_cast<CInfoBarCtrl*>(client))
-            bar->OnSensorChanged(sensor);
-    };
-    static iSensor_class c(nullptr, 9, 0, "CInfoBarCtrl",
-                           {{1, &ids[1], 0x448, changed},
-                            {2, &ids[2], 0x448, changed},
-                            {3, &ids[3], 0x448, changed},
-                            {4, &ids[4], 0x448, changed},
-                            {5, &ids[5], 0x448, changed},
-                            {6, &ids[6], 0x448, changed},
-                            {7, &ids[7], 0x448, changed},
-                            {8, &ids[8], 0x448, changed},
-                            {9, &ids[9], 0x448, changed}});
-    return c;
-}
-
-// Watches, with the shown item as self, the properties its caption is made of.
-class CInfoBarCtrl::Shown_name_watch : public CFitClient {
-public:
-    enum : long { sensor_name = 1, sensor_caption = 2 };
-
-    Shown_name_watch(CInfoBarCtrl& bar, CFitServer& shown) : m_bar(bar) {
-        sensor_set_sensor_class(&sensor_class());
-        link(&shown, 0, 0);
-        qItem* item = shown.GetServerItem();
-        if (item == nullptr)
-            return;
-        for (const long id : {sensor_name, sensor_caption}) {
-            const char* property = id == sensor_name ? "Name" : "Caption";
-            if (item->get_type()->get_property_no(property) >= 0) {
-                SensorSetExpression(id, property);
-                SensorGetValue(id); // read once, so that a change is heard
-            }
-        }
-    }
-    ~Shown_name_watch() override {
-        link(nullptr, 0, 0);
-        sensor_set_sensor_class(nullptr);
-    }
-
-private:
-    static iSensor_class& sensor_class() {
-        static iSensor_id ids[2];
-        static const auto renamed = [](CFitClient* client, long, long, long, void*) {
-            CInfoBarCtrl& bar = static_cast<Shown_name_watch*>(client)->m_bar;
-            if (bar.GetSafeHwnd() != nullptr)
-                bar.Invalidate(TRUE);
-        };
-        static iSensor_class c(
-            nullptr, 2, 0, "CInfoBarShownName",
-            {{sensor_name, &ids[0], 0x8, renamed}, {sensor_caption, &ids[1], 0x8, renamed}});
-        return c;
-    }
-
-    CInfoBarCtrl& m_bar;
-};
-
-BEGIN_MESSAGE_MAP(CInfoBarCtrl, Common_wnd)
-ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-CInfoBarCtrl::CInfoBarCtrl() {
-    sensor_set_sensor_class(&sensor_class());
-    SensorSetExpression_Idx(SensorIdToIdx(sensor_text), "self");
-    SensorSetExpression_Idx(SensorIdToIdx(sensor_icon), "50");
-    link(&m_shown, 0, 0);
-}
-
-CInfoBarCtrl::~CInfoBarCtrl() {
-    m_nameWatch.reset();
-    link(nullptr, 0, 0);
-    m_shown.SetServerItem(nullptr);
-    if (GetSafeHwnd() != nullptr)
-        DestroyWindow();
-}
-
-BOOL CInfoBarCtrl::Create(CWnd* parent, const RECT& rect, UINT id) {
-    controls::register_control_class(info_bar_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                                     COLOR_BTNSHADOW + 1);
-    return CWnd::Create(info_bar_class, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
-}
-
-void CInfoBarCtrl::SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text) {
-    document_templates()[document] = text;
-}
-
-std::string CInfoBarCtrl::GetDocumentTemplate(const CVQSuperDoc* document) {
-    const auto& t = document_templates();
-    const auto it = t.find(document);
-    return it != t.end() ? it->second : "{page}: {item}";
-}
-
-void CInfoBarCtrl::SetDocumentSensorTemplate(const CVQSuperDoc* document, long id) {
-    document_sensor_templates()[document] = id;
-}
-
-long CInfoBarCtrl::GetDocumentSensorTemplate(const CVQSuperDoc* document) {
-    const auto& t = document_sensor_templates();
-    const auto it = t.find(document);
-    return it != t.end() ? it->second : 0;
-}
-
-void CInfoBarCtrl::ForgetDocument(const CVQSuperDoc* document) {
-    document_templates().erase(document);
-    document_sensor_templates().erase(document);
-}
-
-std::size_t CInfoBarCtrl::DocumentTemplateCount() {
-    return document_templates().size();
-}
-
-void CInfoBarCtrl::SetInfo(const std::string& page, qItem* item) {
-    m_page = page;
-    m_shown.SetServerItem(item);
-    m_shown.refresh_clients(-1, &m_shown);
-    m_nameWatch.reset();
-    if (item != nullptr)
-        m_nameWatch = std::make_unique<Shown_name_watch>(*this, m_shown);
-    if (GetSafeHwnd() != nullptr)
-        Invalidate(TRUE);
-}
-
-void CInfoBarCtrl::Refresh(BOOL bRedraw) {
-    if (GetSafeHwnd() == nullptr)
-        return;
-    Invalidate(TRUE);
-    if (bRedraw)
-        UpdateWindow();
-}
-
-std::string CInfoBarCtrl::SensorText(long sensor) {
-    if (SensorGetExpression(sensor).empty())
-        return {};
-    return SensorGetValue(sensor).get_formatted_variant(nullptr).c_str();
-}
-
-long CInfoBarCtrl::SensorLong(long sensor) {
-    if (SensorGetExpression(sensor).empty())
-        return 0;
-    return SensorGetValue(sensor).ToLong();
-}
-
-std::string CInfoBarCtrl::GetText() {
-    if (SensorGetExpression(sensor_text) != "self")
-        return SensorText(sensor_text);
-    // The item's name as it is now: a renamed item shows its new name.
-    std::string text = GetDocumentTemplate(m_document);
-    qItem* item = m_shown.GetServerItem();
-    replace_all(text, "{page}", m_page);
-    replace_all(text, "{item}", item != nullptr ? item->GetDisplayText().str() : std::string());
-    return text;
-}
-
-void CInfoBarCtrl::ApplyTemplate(const Info_bar_template& t) {
-    if (GetSafeHwnd() == nullptr)
-        return;
-    for (long sensor = sensor_visible; sensor <= sensor_italic; ++sensor)
-        if (!t.expressions[sensor].empty())
-            SensorSetExpression_Idx(SensorIdToIdx(sensor), t.expressions[sensor]);
-    ShowByValue(true);
-    if (m_closeButton == nullptr && CInfoBarButton::DesktopsEnabled()) {
-        constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-        UINT id = 1;
-        for (auto* button : {&m_closeButton, &m_hideButton, &m_hideAllButton}) {
-            const int kind = button == &m_closeButton  ? CInfoBarButton::kind_close
-                             : button == &m_hideButton ? CInfoBarButton::kind_hide
-                                                       : CInfoBarButton::kind_hide_all;
-            *button = std::make_unique<CInfoBarButton>(kind);
-            (*button)->Create("", style, RECT{}, this, id++);
-            if ((GetUIMode() & CInfoBarButton::ui_mode_new_look) != 0) {
-                // In the new look the glyphs are the program's icons, normal and under the mouse.
-                const char* const icons[][2] = {{"#385", "#386"}, {"#410", "#412"}, {"#413", "#414"}};
-                const std::size_t which = button == &m_closeButton ? 0 : button == &m_hideButton ? 1 : 2;
-                (*button)->SetIconName(icons[which][0]);
-                (*button)->SetHotIconName(icons[which][1]);
-                (*button)->SetAlwaysShowCues(true);
-                (*button)->SetButtonStyle(CPushButton::style_icon | 0x40, true);
-            }
-        }
-        LayoutButtons();
-    }
-    Invalidate(TRUE);
-}
-
-bool CInfoBarCtrl::ApplySensorTemplate(long id) {
-    const CTemplatesContainer templates;
-    if (GetSafeHwnd() == nullptr || !templates.is_template(id))
-        return false;
-    Info_bar_template t;
-    for (long sensor = sensor_visible; sensor <= sensor_italic; ++sensor)
-        t.expressions[sensor] = templates.GetTemplateField(id, sensor);
-    ApplyTemplate(t);
-    return true;
-}
-
-CInfoBarButton* CInfoBarCtrl::GetButton(int kind) const {
-    switch (kind) {
-    case CInfoBarButton::kind_close:
-        return m_closeButton.get();
-    case CInfoBarButton::kind_hide:
-        return m_hideButton.get();
-    case CInfoBarButton::kind_hide_all:
-        return m_hideAllButton.get();
-    default:
-        return nullptr;
-    }
-}
-
-void CInfoBarCtrl::LayoutButtons() {
-    if (m_closeButton == nullptr || GetSafeHwnd() == nullptr)
-        return;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    RECT close{}, hide{}, hideAll{};
-    CInfoBarButton::Layout(client, ::GetSystemMetrics(SM_CYMENUSIZE), close, hide, hideAll);
-    const std::pair<CInfoBarButton*, RECT> places[] = {
-        {m_closeButton.get(), close}, {m_hideButton.get(), hide}, {m_hideAllButton.get(), hideAll}};
-    for (const auto& [button, r] : places)
-        ::SetWindowPos(button->GetSafeHwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       SWP_NOZORDER);
-}
-
-void CInfoBarCtrl::OnSize(UINT nType, int cx, int cy) {
-    Common_wnd::OnSize(nType, cx, cy);
-    LayoutButtons();
-}
-
-void CInfoBarCtrl::ShowByValue(bool anyNonZero) {
-    if (GetSafeHwnd() == nullptr || SensorGetExpression(sensor_visible).empty())
-        return;
-    // A template shows the strip for any value but 0; a later change only for a value above 0.
-    const long v = SensorLong(sensor_visible);
-    const bool show = anyNonZero ? v != 0 : v > 0;
-    ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
-    if (HWND parent = ::GetParent(m_hWnd))
-        ::SendMessageA(parent, WM_SIZE, 0, MAKELPARAM(1, 1));
-}
-
-void CInfoBarCtrl::SetForceVisible(bool on) {
-    m_forceVisible = on;
-    if (GetSafeHwnd() != nullptr)
-        ::ShowWindow(m_hWnd, SW_SHOW);
-}
-
-void CInfoBarCtrl::OnSensorChanged(long sensor) {
-    if (GetSafeHwnd() == nullptr)
-        return;
-    if (sensor == sensor_visible) {
-        if (!m_forceVisible)
-            ShowByValue(false);
-        return;
-    }
-    Invalidate(TRUE);
-}
-
-COLORREF CInfoBarCtrl::GetClassicBackground() {
-    return SensorGetExpression(sensor_background).empty()
-               ? ::GetSysColor(COLOR_BTNSHADOW)
-               : static_cast<COLORREF>(SensorLong(sensor_background));
-}
-
-COLORREF CInfoBarCtrl::GetTextColour() {
-    return SensorGetExpression(sensor_text_colour).empty()
-               ? ::GetSysColor(COLOR_HIGHLIGHTTEXT)
-               : static_cast<COLORREF>(SensorLong(sensor_text_colour));
-}
-
-LOGFONTA CInfoBarCtrl::GetClassicFont() {
-    LOGFONTA f{};
-    const std::string face = SensorGetExpression(sensor_face).empty() ? "Arial" : SensorText(sensor_face);
-    std::strncpy(f.lfFaceName, face.c_str(), sizeof f.lfFaceName - 1);
-    int dpi = 96;
-    if (GetSafeHwnd() != nullptr) {
-        HDC dc = ::GetDC(m_hWnd);
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(m_hWnd, dc);
-    }
-    f.lfHeight = SensorGetExpression(sensor_size).empty()
-                     ? -14
-                     : -::MulDiv(static_cast<int>(SensorLong(sensor_size)), dpi > 0 ? dpi : 96, 72);
-    f.lfWeight = SensorGetExpression(sensor_bold).empty() ? 700 : SensorLong(sensor_bold) >= 1 ? 700 : 0;
-    f.lfItalic = static_cast<BYTE>(SensorLong(sensor_italic) != 0 ? 1 : 0);
-    return f;
-}
-
-BOOL CInfoBarCtrl::OnEraseBkgnd(CDC*) {
-    return TRUE;
-}
-
-void CInfoBarCtrl::OnPaint() {
-    CPaintDC paint(this);
-    const HDC dc = paint.m_hDC;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    controls::fill(dc, client, GetClassicBackground());
-    RECT text = client;
-    text.left += 6;
-    // Without font sensors the strip keeps the dialog font.
-    const bool own_font =
-        !SensorGetExpression(sensor_face).empty() || !SensorGetExpression(sensor_size).empty() ||
-        !SensorGetExpression(sensor_bold).empty() || !SensorGetExpression(sensor_italic).empty();
-    win32::Font font;
-    if (own_font) {
-        const LOGFONTA lf = GetClassicFont();
-        font.reset(::CreateFontIndirect(&lf));
-    }
-    const win32::Selection selected(dc, font ? font.get() : ::GetStockObject(DEFAULT_GUI_FONT));
-    const int mode = ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, GetTextColour());
-    const std::string shown = GetText();
-    ::DrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
-               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    ::SetBkMode(dc, mode);
-}
-
 // ---- Explorer
 
 BEGIN_MESSAGE_MAP(CFormsExplorer, Common_wnd)
@@ -506,7 +166,6 @@ struct CFormsExplorer::Page_source {
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
     : m_document(document), m_pageSource(std::make_unique<Page_source>(document)),
       m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
-    m_infoBar.SetDocument(document);
     // Type changes may come in the middle of a load: the folders are listed again once it is over.
     m_typeFolders->SetOnTypesChanged([this] {
         if (GetSafeHwnd() != nullptr)
@@ -540,15 +199,14 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
     if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                        RECT{0, 0, tree_width, rect.bottom - rect.top},
                        m_outer.list_parent != nullptr ? m_outer.list_parent : this, IDC_PAGE_TREE) ||
-        (!HasOwnerPanes() &&
-         !m_infoBar.Create(this, RECT{tree_width, 0, rect.right - rect.left, info_bar_height},
-                           IDC_INFO_BAR))) {
+        (!HasOwnerPanes() && !m_infoBar.Create(RECT{tree_width, 0, rect.right - rect.left, info_bar_height},
+                                               this, IDC_INFO_BAR))) {
         DestroyWindow();
         return FALSE;
     }
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_document); id != 0 && !HasOwnerPanes())
-        m_infoBar.ApplySensorTemplate(id);
+    if (const long id = CInfoBarCtrl::GetDocumentTemplate(m_document); id != 0 && !HasOwnerPanes())
+        m_infoBar.ApplyTemplate(id);
     Place();
     return TRUE;
 }
@@ -556,7 +214,6 @@ BOOL CFormsExplorer::Create(CWnd* parent, const RECT& rect, UINT id) {
 void CFormsExplorer::UseOwnerPanes(Owner_panes panes) {
     m_outer = std::move(panes);
     m_pInfoBar = m_outer.info_bar != nullptr ? m_outer.info_bar : &m_infoBar;
-    m_pInfoBar->SetDocument(m_document);
 }
 
 void CFormsExplorer::SetContextToolbar(CContextToolbarWnd* toolbar) {
@@ -846,7 +503,7 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
     page->OnSetActive();
     if (addToHistory)
         m_history.Visit(name, item);
-    m_pInfoBar->SetInfo(name, item);
+    m_pInfoBar->SetShownItem(item);
     m_toolbarTarget.SetServerItem(item);
     // The page shown anew holds a band for the toolbar when the toolbar has buttons now.
     m_choosingBand = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/CDynPropertyPage.h"
+#include "forms/CInfoBarCtrl.h"
 
 #include "figura/Common_wnd.h"
 #include "mfc/afx_controls.h"
@@ -23,91 +24,6 @@ class CInfoBarButton;
 class CTypeFolderServer;
 class CVQSuperDoc;
 class qItem;
-
-// The strip above the page: what is shown (page and item) by the template kept for the document. Its
-// sensors, evaluated on the item shown, can hide it, replace its text and choose its colours and font.
-class CInfoBarCtrl : public Common_wnd, public CFitClient {
-public:
-    // What an info-bar template sets: an expression per sensor of the strip (1 visibility, 2 text, 3 icon,
-    // 4 text colour, 5 background, 6 font face, 7 font size in points, 8 bold, 9 italic); an empty one
-    // leaves its sensor as it is.
-    struct Info_bar_template {
-        std::string expressions[10];
-    };
-
-    enum : long {
-        sensor_visible = 1,
-        sensor_text = 2,
-        sensor_icon = 3,
-        sensor_text_colour = 4,
-        sensor_background = 5,
-        sensor_face = 6,
-        sensor_size = 7,
-        sensor_bold = 8,
-        sensor_italic = 9
-    };
-
-    CInfoBarCtrl();
-    ~CInfoBarCtrl() override;
-    static iSensor_class& sensor_class();
-    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
-    void SetInfo(const std::string& page, qItem* item);
-    // The strip shows its text again; with bRedraw at once.
-    void Refresh(BOOL bRedraw);
-    // The text shown: the document's caption template while the text sensor shows the item itself,
-    // else the text sensor's value.
-    std::string GetText();
-    // Sets the sensors' expressions; a non-zero visibility shows the strip, zero hides it.
-    void ApplyTemplate(const Info_bar_template& t);
-    // The same with the numbered fields of the repository's sensor template of that id; false, the
-    // strip left as it is, for an id that names no template or a strip without a window.
-    bool ApplySensorTemplate(long id);
-    // While forced visible, the visibility sensor neither shows nor hides the strip.
-    void SetForceVisible(bool on);
-    bool IsForceVisible() const noexcept { return m_forceVisible; }
-    // The background and font of the strip as its sensors choose them.
-    COLORREF GetClassicBackground();
-    COLORREF GetTextColour();
-    LOGFONTA GetClassicFont();
-    void OnSensorChanged(long sensor);
-    // The caption template of a document: "{page}" and "{item}" stand for what is shown.
-    static void SetDocumentTemplate(const CVQSuperDoc* document, const std::string& text);
-    static std::string GetDocumentTemplate(const CVQSuperDoc* document);
-    // The sensor template a document's strips take, also those made later; 0 when none was set.
-    static void SetDocumentSensorTemplate(const CVQSuperDoc* document, long id);
-    static long GetDocumentSensorTemplate(const CVQSuperDoc* document);
-    // A closing document takes its template with it.
-    static void ForgetDocument(const CVQSuperDoc* document);
-    static std::size_t DocumentTemplateCount();
-    void SetDocument(const CVQSuperDoc* document) noexcept { m_document = document; }
-    // The strip's sensors evaluate on what that server stands for (null: on the item shown).
-    void LinkToServer(CFitServer* server) { link(server != nullptr ? server : &m_shown, 0, 0); }
-    // The desktop buttons, made by the first template applied while the desktops are on: kinds 0
-    // (close), 1 (hide) and 9 (hide all); null before.
-    CInfoBarButton* GetButton(int kind) const;
-    // Puts the desktop buttons at the bar's right end.
-    void LayoutButtons();
-
-protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnSize(UINT nType, int cx, int cy);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    void ShowByValue(bool anyNonZero);
-    std::string SensorText(long sensor);
-    long SensorLong(long sensor);
-
-    const CVQSuperDoc* m_document = nullptr;
-    std::string m_page;
-    bool m_forceVisible = false;
-    CFitServer m_shown; // the item shown, for the sensors
-    // Repaints the strip when the shown item's name changes while its caption shows it.
-    class Shown_name_watch;
-    std::unique_ptr<Shown_name_watch> m_nameWatch;
-    std::unique_ptr<CInfoBarButton> m_closeButton, m_hideButton, m_hideAllButton;
-};
 
 class CFormsExplorer : public Common_wnd {
 public:

@@ -168,7 +168,7 @@ void install_desktop_members(kernel::script::Name_table& system) {
             if (doc == nullptr)
                 return Value::null();
             if (const long template_id = kernel::script::to_long(a[2]); template_id != -1)
-                shell::apply_info_bar_template(*doc, template_id);
+                CInfoBarCtrl::SetDocumentTemplate(template_id, doc);
             desktops::set_texts(doc, {kernel::script::to_text(a[0]), kernel::script::to_text(a[1])});
             desktops::reset();
             return Value::null();

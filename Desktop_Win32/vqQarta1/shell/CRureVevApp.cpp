@@ -37,6 +37,7 @@
 #include "forms/CDateCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CGridToolForGridItem.h"
+#include "forms/CInfoBarCtrl.h"
 #include "forms/CPaletteCmbDlg.h"
 #include "forms/CProcessMonitor.h"
 #include "forms/CUserDialog.h"
@@ -658,6 +659,7 @@ void CRureVevApp::InstallRunServices(const App_command_line& cmd) {
     Drag_object::RegisterWindowClass();
     CCalendarViewContainer::RegisterWindowClasses();
     CBasicButton::RegisterWindowClasses();
+    CInfoBarCtrl::RegisterWindowClass();
 
     std::setlocale(LC_COLLATE, "");
     CoInitialize(nullptr);

@@ -321,7 +321,7 @@ void CRureVevChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
         if (now != title)
             SetWindowText(title);
     }
-    m_pExplorer->GetInfoBar()->Refresh(TRUE);
+    m_pExplorer->GetInfoBar()->RefreshText(true);
     // The project's own icon, else the system icon of the fallback id.
     const auto* project = dynamic_cast<const CRureVevDoc*>(GetActiveDocument());
     HICON icon = project != nullptr ? project->GetApplicationIcon() : nullptr;

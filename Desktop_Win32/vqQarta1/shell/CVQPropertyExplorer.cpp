@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 using CVQExplorerServer = CVQPropertyExplorer::CVQExplorerServer;
@@ -125,6 +126,24 @@ END_MESSAGE_MAP()
 namespace {
 // The explorers alive: the last one to close keeps whether the item tree was shown.
 int g_explorers = 0;
+
+// The info bars reach the explorer that holds them, and a document's bars, through the explorers.
+[[maybe_unused]] const bool info_bar_access = [] {
+    CInfoBarCtrl::Explorer_access access;
+    access.document_of_explorer = [](CWnd* window) -> CVQSuperDoc* {
+        auto* explorer = dynamic_cast<CVQPropertyExplorer*>(window);
+        return explorer != nullptr ? explorer->GetDocument() : nullptr;
+    };
+    access.for_each_strip = [](const CVQSuperDoc* document, const std::function<void(CInfoBarCtrl&)>& visit) {
+        if (document == nullptr)
+            return;
+        for (POSITION pos = document->GetFirstViewPosition(); pos != nullptr;)
+            if (CVQPropertyExplorer* explorer = property_explorer_of_window(document->GetNextView(pos)))
+                visit(*explorer->GetInfoBar());
+    };
+    CInfoBarCtrl::SetExplorerAccess(std::move(access));
+    return true;
+}();
 } // namespace
 
 int CVQPropertyExplorer::GetInstanceCount() noexcept {
@@ -166,7 +185,6 @@ CVQPropertyExplorer::CVQPropertyExplorer(CVQSuperDoc* pDocument, CFitServer* pDa
         m_server.SetMultiDataServers(0, 1);
         m_server.link(pDataServer, 0, 1);
     }
-    m_infoBar.SetDocument(pDocument);
     m_history.SetDocument(pDocument);
     ++g_explorers;
     // The tree's factory: focus goes to the port's items, whatever row shows them; tree cells with
@@ -244,7 +262,7 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
         ShowItemTree(m_bShowItemTree);
     }
     // The info bar shows with the pages, and follows the document's template.
-    if (!m_infoBar.Create(this, CRect(0, 0, 0, 0), IDC_INFO_BAR)) {
+    if (!m_infoBar.Create(CRect(0, 0, 0, 0), this, IDC_INFO_BAR)) {
         DestroyWindow();
         return FALSE;
     }
@@ -794,8 +812,8 @@ void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
     m_sensors->SensorSetExpression(
         sensor_context_toolbar, document != nullptr ? document->GetContextToolbarStateExpr() : std::string());
     m_sensors->SensorGetValue(sensor_context_toolbar); // read once, so that a change is heard
-    if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_pDocument); id != 0 && GetFormsExplorer())
-        m_infoBar.ApplySensorTemplate(id);
+    if (const long id = CInfoBarCtrl::GetDocumentTemplate(m_pDocument); id != 0 && GetFormsExplorer())
+        m_infoBar.ApplyTemplate(id);
     if (g_DesktopManager.IsEnabled()) {
         m_infoBar.SetForceVisible(true);
         if (m_pContextToolbar == nullptr)
@@ -974,8 +992,8 @@ void CVQPropertyExplorer::FillTree() {
             m_forms->ShowWindow(SW_SHOW);
             if (m_infoBar.GetSafeHwnd() != nullptr && (m_infoBar.GetStyle() & WS_VISIBLE) == 0) {
                 m_infoBar.ShowWindow(SW_SHOW);
-                if (const long id = CInfoBarCtrl::GetDocumentSensorTemplate(m_pDocument))
-                    m_infoBar.ApplySensorTemplate(id);
+                if (const long id = CInfoBarCtrl::GetDocumentTemplate(m_pDocument))
+                    m_infoBar.ApplyTemplate(id);
             }
             m_forms->SetContextToolbar(m_pContextToolbar.get());
             m_forms->SetProject(project);

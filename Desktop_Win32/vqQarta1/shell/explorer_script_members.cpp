@@ -26,14 +26,6 @@ CVQSuperDoc* calling_document() {
     return thread != nullptr ? dynamic_cast<CVQSuperDoc*>(thread->m_pDocument) : nullptr;
 }
 
-template <class Fn> void for_each_forms_explorer(CVQSuperDoc& document, Fn fn) {
-    for (POSITION pos = document.GetFirstViewPosition(); pos != nullptr;) {
-        CVQPropertyExplorer* explorer = property_explorer_of_window(document.GetNextView(pos));
-        if (CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr)
-            fn(*forms);
-    }
-}
-
 // The application's page in hundredths of a millimetre (the printing device's paper, portrait or
 // landscape as set; A4 portrait without a device), asked through the calling project when there is one.
 Value page_side(bool width) {
@@ -46,19 +38,6 @@ Value page_side(bool width) {
 }
 
 } // namespace
-
-int apply_info_bar_template(CVQSuperDoc& document, long template_id) {
-    if (!CTemplatesContainer().is_template(template_id))
-        return 0;
-    // Explorers opened later take it too.
-    CInfoBarCtrl::SetDocumentSensorTemplate(&document, template_id);
-    int applied = 0;
-    for_each_forms_explorer(document, [&](CFormsExplorer& explorer) {
-        if (explorer.GetInfoBar().ApplySensorTemplate(template_id))
-            ++applied;
-    });
-    return applied;
-}
 
 int show_first_explorer_page(CView* view) {
     CVQPropertyExplorer* explorer = view != nullptr ? property_explorer_of_window(view) : nullptr;
@@ -75,7 +54,7 @@ void install_explorer_script_members(kernel::script::Name_table& system) {
         "SetInfoBarTemplate",
         [](Script_machine&, Args a) {
             if (CVQSuperDoc* doc = calling_document())
-                apply_info_bar_template(*doc, kernel::script::to_long(a[0]));
+                CInfoBarCtrl::SetDocumentTemplate(kernel::script::to_long(a[0]), doc);
             return Value::null();
         },
         1, 1);

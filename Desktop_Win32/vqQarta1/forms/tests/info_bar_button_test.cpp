@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-using Info_bar_template = CInfoBarCtrl::Info_bar_template;
-
 namespace {
 
 using namespace formstest;
@@ -53,6 +51,18 @@ TEST(Info_bar_button_layout, APressedHideAllMarkSitsAPixelLowerAndFurtherRight) 
 
 class Info_bar_buttons : public Planning_forms {
 public:
+    // A template that shows the strip.
+    static constexpr long shown_template = 917509911;
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"strip.qvrs", "type 0x40480030 SensorTemplate\n"
+                               "  property Name text\n  property Id long\n"
+                               "  collection Fields of TemplateField\nend\n"
+                               "type 0x40480031 TemplateField\n  property Key text\n"
+                               "  property Expression text\nend\n"
+                               "item SensorTemplate 1\n  Id = 917509911\n  Name = \"Shown\"\nend\n"
+                               "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
+                               "  Expression = \"1\"\nend\n"}};
+    }
     void SetUp() override {
         Planning_forms::SetUp();
         make_host_wnd(720, 420);
@@ -86,17 +96,15 @@ public:
 
 TEST_F(Info_bar_buttons, TheyAreMadeOnlyWhileDesktopsAreOnAndEachClickDoesItsAction) {
     CInfoBarCtrl& bar = explorer->GetInfoBar();
-    Info_bar_template t;
-    t.expressions[CInfoBarCtrl::sensor_visible] = "1";
-    bar.ApplyTemplate(t);
+    bar.ApplyTemplate(shown_template);
     EXPECT_EQ(bar.GetButton(CInfoBarButton::kind_close), nullptr) << "desktops off: no buttons";
 
     desktops = true;
-    bar.ApplyTemplate(t);
+    bar.ApplyTemplate(shown_template);
     CInfoBarButton* close = bar.GetButton(CInfoBarButton::kind_close);
     ASSERT_NE(close, nullptr);
     CInfoBarButton* first = close;
-    bar.ApplyTemplate(t);
+    bar.ApplyTemplate(shown_template);
     EXPECT_EQ(bar.GetButton(CInfoBarButton::kind_close), first) << "made once";
     EXPECT_EQ(bar.GetButton(5), nullptr);
 
@@ -154,9 +162,7 @@ TEST_F(Info_bar_buttons, TheLooksDrawTheirGlyphsAndOnlyAPressLooksPressed) {
     const int mode = GetUIMode();
     desktops = true;
     CInfoBarCtrl& bar = explorer->GetInfoBar();
-    Info_bar_template t;
-    t.expressions[CInfoBarCtrl::sensor_visible] = "1";
-    bar.ApplyTemplate(t);
+    bar.ApplyTemplate(shown_template);
     CInfoBarButton* hide_all = bar.GetButton(CInfoBarButton::kind_hide_all);
     ASSERT_NE(hide_all, nullptr);
     EXPECT_TRUE(picture_of(hide_all, "info_bar_hide_all.png").released_mark);
@@ -170,7 +176,7 @@ TEST_F(Info_bar_buttons, TheLooksDrawTheirGlyphsAndOnlyAPressLooksPressed) {
     ASSERT_TRUE(explorer->Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 5));
     explorer->SetProject(project);
     CInfoBarCtrl& new_bar = explorer->GetInfoBar();
-    new_bar.ApplyTemplate(t);
+    new_bar.ApplyTemplate(shown_template);
     for (int kind : {CInfoBarButton::kind_close, CInfoBarButton::kind_hide, CInfoBarButton::kind_hide_all}) {
         SCOPED_TRACE(kind);
         CInfoBarButton* button = new_bar.GetButton(kind);

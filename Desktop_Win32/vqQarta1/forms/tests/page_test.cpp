@@ -19,13 +19,13 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/menu_manager.h"
+#include "mfc/afx_app.h"
 #include "vqframe/CFitDlgTabCtrl.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <optional>
-
-using Info_bar_template = CInfoBarCtrl::Info_bar_template;
 
 using CExplorerHistory = CFormsExplorer::CExplorerHistory;
 
@@ -564,7 +564,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
     EXPECT_EQ(explorer->GetTree().GetCount(), 22);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
-    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Progetto: Ring road");
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Ring road") << "the strip names the item shown";
     // Choosing an entry of the tree shows its page.
     explorer->GetTree().SetCurSel(1);
     explorer->SendMessage(WM_COMMAND, MAKEWPARAM(CFormsExplorer::IDC_PAGE_TREE, LBN_SELCHANGE),
@@ -631,7 +631,7 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_TRUE(generated->IsGenerated());
     EXPECT_EQ(explorer->GetActivePageIndex(), -1) << "a page outside the tree selects no entry";
     EXPECT_EQ(explorer->GetTree().GetCurSel(), -1);
-    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Resource: Paver");
+    EXPECT_EQ(explorer->GetInfoBar().GetText(), "Paver");
     EXPECT_FALSE(explorer->GetPage("Progetto")->IsActive());
 
     // A page the repository lists for the type wins over a generated one; of two, the first in order.
@@ -727,54 +727,9 @@ TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction
     EXPECT_EQ(explorer->GetActivePage(), sheet);
 }
 
-TEST_F(Explorer, InfoBarSensorsFollowTheShownItem) {
-    explorer->SetProject(project);
-    CInfoBarCtrl& bar = explorer->GetInfoBar();
-    const auto visible = [&bar] {
-        return (::GetWindowLongPtrA(bar.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
-    };
-    EXPECT_EQ(bar.GetClassicFont().lfHeight, -14) << "without a size the font is 14 pixels high";
-    EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
-    ::ValidateRect(bar.GetSafeHwnd(), nullptr);
-    project->SetProperty(thread, "Name", variant("Ring road east"));
-    thread->commit_transaction();
-    EXPECT_EQ(bar.GetText(), "Progetto: Ring road east") << "a renamed item shows its new name";
-    CTimerManager::instance().OnIdle();
-    EXPECT_TRUE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "and the strip is drawn again with it";
-
-    Info_bar_template t;
-    t.expressions[CInfoBarCtrl::sensor_visible] = "-1";
-    t.expressions[CInfoBarCtrl::sensor_text] = "self.Name + \" (project)\"";
-    t.expressions[CInfoBarCtrl::sensor_background] = "255";
-    t.expressions[CInfoBarCtrl::sensor_size] = "10";
-    t.expressions[CInfoBarCtrl::sensor_bold] = "0";
-    bar.ApplyTemplate(t);
-    EXPECT_TRUE(visible()) << "a template shows the strip for any value but 0";
-    EXPECT_EQ(bar.GetText(), "Ring road east (project)");
-    EXPECT_EQ(bar.GetClassicBackground(), 255u);
-    const LOGFONTA font = bar.GetClassicFont();
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    EXPECT_EQ(font.lfHeight, -::MulDiv(10, dpi, 72));
-    EXPECT_EQ(font.lfWeight, 0);
-    project->SetProperty(thread, "Name", variant("Bypass"));
-    thread->commit_transaction();
-    EXPECT_EQ(bar.GetText(), "Bypass (project)") << "the text follows the item";
-
-    // The same value reported by the sensor later hides the strip, and the page takes its height.
-    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
-    EXPECT_FALSE(visible());
-    EXPECT_EQ(explorer->GetPageRect().top, 0);
-    bar.SetForceVisible(true);
-    bar.OnSensorChanged(CInfoBarCtrl::sensor_visible);
-    EXPECT_TRUE(visible()) << "a strip forced visible stays";
-    EXPECT_GT(explorer->GetPageRect().top, 0);
-}
-
 class Explorer_with_strip_template : public Explorer {
 public:
-    static constexpr long strip_template = 917509901;
+    static constexpr long strip_template = 917509901, dressed_template = 917509902;
     std::vector<kernel::repository::Source> extra_sources() override {
         return {{"strip.qvrs", "type 0x40480030 SensorTemplate\n"
                                "  property Name text\n  property Id long\n"
@@ -785,46 +740,123 @@ public:
                                "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
                                "  Expression = \"\\\"Site \\\" + self.Name\"\nend\n"
                                "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"5\"\n"
-                               "  Expression = \"255\"\nend\n"}};
+                               "  Expression = \"255\"\nend\n"
+                               "item TemplateField 3 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
+                               "  Expression = \"1\"\nend\n"
+                               "item SensorTemplate 2\n  Id = 917509902\n  Name = \"Dressed\"\nend\n"
+                               "item TemplateField 4 in SensorTemplate:2.Fields\n  Key = \"1\"\n"
+                               "  Expression = \"-1\"\nend\n"
+                               "item TemplateField 5 in SensorTemplate:2.Fields\n  Key = \"2\"\n"
+                               "  Expression = \"self.Name + \\\" (project)\\\"\"\nend\n"
+                               "item TemplateField 6 in SensorTemplate:2.Fields\n  Key = \"7\"\n"
+                               "  Expression = \"10\"\nend\n"
+                               "item TemplateField 7 in SensorTemplate:2.Fields\n  Key = \"8\"\n"
+                               "  Expression = \"0\"\nend\n"}};
+    }
+    bool visible() const {
+        return (::GetWindowLongPtrA(explorer->GetInfoBar().GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    }
+    static LOGFONTA font_of(CInfoBarCtrl& bar) {
+        HDC screen = ::GetDC(nullptr);
+        const LOGFONTA font = bar.GetFont(screen);
+        ::ReleaseDC(nullptr, screen);
+        return font;
     }
 };
 
-// A document's sensor template reaches its strips now and the strips of explorers opened later; an id
-// that names no template changes nothing.
-TEST_F(Explorer_with_strip_template, ADocumentsSensorTemplateDressesItsStripsNowAndLater) {
+TEST_F(Explorer_with_strip_template, InfoBarSensorsFollowTheShownItem) {
+    explorer->SetProject(project);
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    EXPECT_EQ(font_of(bar).lfHeight, -14) << "without a size the font is 14 pixels high";
+    EXPECT_EQ(font_of(bar).lfWeight, 700);
+    EXPECT_EQ(bar.GetClassicBackground(), ::GetSysColor(COLOR_BTNSHADOW));
+    ::ValidateRect(bar.GetSafeHwnd(), nullptr);
+    project->SetProperty(thread, "Name", variant("Ring road east"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Ring road east") << "a renamed item shows its new name";
+    CTimerManager::instance().OnIdle();
+    EXPECT_TRUE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "and the strip is drawn again with it";
+
+    bar.ApplyTemplate(dressed_template);
+    EXPECT_TRUE(visible()) << "a template shows the strip for any value but 0";
+    EXPECT_EQ(bar.GetText(), "Ring road east (project)");
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(font_of(bar).lfHeight, -::MulDiv(10, dpi, 72));
+    EXPECT_EQ(font_of(bar).lfWeight, 0);
+    project->SetProperty(thread, "Name", variant("Bypass"));
+    thread->commit_transaction();
+    EXPECT_EQ(bar.GetText(), "Bypass (project)") << "the text follows the item";
+
+    // The same value reported by the sensor later hides the strip, and the page takes its height.
+    bar.OnVisibilityChanged();
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(explorer->GetPageRect().top, 0);
+    bar.SetForceVisible(true);
+    bar.OnVisibilityChanged();
+    EXPECT_TRUE(visible()) << "a strip forced visible stays";
+    EXPECT_GT(explorer->GetPageRect().top, 0);
+}
+
+// The text is read again only when asked; a strip asked without repainting is left as it was.
+TEST_F(Explorer_with_strip_template, RefreshingTheTextReadsItAgain) {
+    explorer->SetProject(project);
+    CInfoBarCtrl& bar = explorer->GetInfoBar();
+    bar.ApplyTemplate(strip_template);
+    ::UpdateWindow(bar.GetSafeHwnd());
+    project->SetProperty(thread, "Name", variant("Bypass"), false);
+    bar.RefreshText(false);
+    EXPECT_EQ(bar.GetText(), "Site Bypass");
+    EXPECT_FALSE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE)) << "not repainted when not asked";
+    bar.RefreshText(true);
+    EXPECT_FALSE(::GetUpdateRect(bar.GetSafeHwnd(), nullptr, FALSE));
+    thread->commit_transaction();
+}
+
+// A strip that has no window yet says so and keeps its sensors.
+TEST_F(Explorer_with_strip_template, ATemplateForAStripWithoutAWindowOnlySaysSo) {
+    struct Recording_app : CWinApp {
+        int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
+            prompts.emplace_back(prompt != nullptr ? prompt : "");
+            return IDOK;
+        }
+        std::vector<std::string> prompts;
+    } app;
+    CInfoBarCtrl strip;
+    strip.ApplyTemplate(strip_template);
+    EXPECT_EQ(app.prompts, std::vector<std::string>{CInfoBarCtrl::no_window_message});
+    EXPECT_EQ(strip.SensorGetExpression(CInfoBarCtrl::sensor_text), "self");
+    EXPECT_EQ(strip.SensorGetExpression(CInfoBarCtrl::sensor_icon), "50");
+    EXPECT_EQ(strip.GetDocument(), nullptr);
+}
+
+// A document's template reaches its strips now and the strips of explorers opened later; an id that names
+// no template leaves the sensors as they are.
+TEST_F(Explorer_with_strip_template, ADocumentsTemplateDressesItsStripsNowAndLater) {
     explorer->SetProject(project);
     CInfoBarCtrl& bar = explorer->GetInfoBar();
     const std::string before = bar.GetText();
-    EXPECT_FALSE(bar.ApplySensorTemplate(917509999));
+    bar.ApplyTemplate(917509999);
     EXPECT_EQ(bar.GetText(), before);
-    ASSERT_TRUE(bar.ApplySensorTemplate(strip_template));
+    EXPECT_FALSE(visible()) << "without a visibility the strip is hidden";
+    bar.ApplyTemplate(strip_template);
+    EXPECT_TRUE(visible());
     EXPECT_EQ(bar.GetText(), "Site Ring road");
     EXPECT_EQ(bar.GetClassicBackground(), 255u);
 
-    const auto* doc = reinterpret_cast<const CVQSuperDoc*>(&bar); // a key only, never used
-    EXPECT_EQ(CInfoBarCtrl::GetDocumentSensorTemplate(doc), 0);
+    CVQSuperDoc doc;
+    EXPECT_EQ(CInfoBarCtrl::GetDocumentTemplate(&doc), 0);
     {
-        CInfoBarCtrl::SetDocumentSensorTemplate(doc, strip_template);
-        CFormsExplorer later(const_cast<CVQSuperDoc*>(doc));
+        CInfoBarCtrl::SetDocumentTemplate(strip_template, &doc);
+        EXPECT_EQ(CInfoBarCtrl::GetDocumentTemplate(&doc), strip_template)
+            << "kept for a document without views";
+        CFormsExplorer later(&doc);
         ASSERT_TRUE(later.Create(CWnd::FromHandle(host), RECT{0, 0, 720, 420}, 6));
-        later.GetInfoBar().SetInfo("Project", project);
+        later.GetInfoBar().SetShownItem(project);
         EXPECT_EQ(later.GetInfoBar().GetClassicBackground(), 255u) << "an explorer opened later takes it";
     }
-    EXPECT_EQ(CInfoBarCtrl::GetDocumentSensorTemplate(doc), 0) << "forgotten with the document's explorer";
-}
-
-TEST_F(Explorer, TheInfoBarsDocumentTemplatesGoWithTheirExplorer) {
-    const auto* doc = reinterpret_cast<const CVQSuperDoc*>(explorer.get()); // a key only, never used
-    const std::size_t before = CInfoBarCtrl::DocumentTemplateCount();
-    {
-        CFormsExplorer other(const_cast<CVQSuperDoc*>(doc));
-        CInfoBarCtrl::SetDocumentTemplate(doc, "{item} ({page})");
-        EXPECT_EQ(CInfoBarCtrl::DocumentTemplateCount(), before + 1);
-        other.GetInfoBar().SetInfo("Project", project);
-        EXPECT_EQ(other.GetInfoBar().GetText(), "Ring road (Project)");
-    }
-    EXPECT_EQ(CInfoBarCtrl::DocumentTemplateCount(), before) << "a closed document's template is forgotten";
-    EXPECT_EQ(CInfoBarCtrl::GetDocumentTemplate(doc), "{page}: {item}");
+    EXPECT_EQ(CInfoBarCtrl::GetDocumentTemplate(&doc), 0) << "forgotten with the document's explorer";
 }
 
 } // namespace

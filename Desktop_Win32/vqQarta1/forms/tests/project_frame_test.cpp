@@ -129,7 +129,7 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     EXPECT_EQ(pages->GetPageCount(), 22);
     ASSERT_NE(pages->GetActivePage(), nullptr);
     EXPECT_EQ(pages->GetActivePage()->GetPageNameEx(), "Progetto");
-    EXPECT_EQ(pages->GetInfoBar().GetText(), "Progetto: Cantiere Nord");
+    EXPECT_EQ(pages->GetInfoBar().GetText(), "Cantiere Nord");
     CRect bar;
     explorer->GetWindowRect(&bar);
     EXPECT_GE(bar.Width(), 360) << "the bar keeps room for the pages beside the activities sheet";
@@ -269,7 +269,7 @@ TEST_F(Project_frame, TheItemTreeStandsBesideThePagesOnlyWhereTheSettingAllowsIt
         grid.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
         EXPECT_EQ(grid.GetFocusedItem(), second);
         EXPECT_EQ(explorer->GetExploredItem(), activity);
-        EXPECT_EQ(pages->GetInfoBar().GetText().rfind("Attività", 0), 0u) << pages->GetInfoBar().GetText();
+        EXPECT_EQ(pages->GetInfoBar().GetText(), "Scavo") << "its page names it";
 
         // The toggle, by its command: hidden, the pages take the room; again, back as it was.
         explorer->SendMessage(WM_COMMAND, CVQPropertyExplorer::ID_TOGGLE_TREE, 0);
@@ -348,7 +348,7 @@ TEST_F(Project_frame, ARequestedRefreshShowsWhatTheScriptChanged) {
     EXPECT_TRUE(page->IsActive());
     EXPECT_TRUE(page->IsWindowVisible());
     EXPECT_EQ(shown_name(), "Cantiere Sud");
-    EXPECT_EQ(pages->GetInfoBar().GetText(), "Progetto: Cantiere Sud");
+    EXPECT_EQ(pages->GetInfoBar().GetText(), "Cantiere Sud");
 }
 
 // What each mode leaves for the idle pass; a later request replaces an earlier one.

@@ -159,8 +159,8 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         EXPECT_TRUE(page->GetBuildErrors().empty()) << tags[i] << ": " << page->GetBuildErrors().front();
         ctltest::Picture pic(png);
         ASSERT_TRUE(pic.ok()) << png;
-        // The info bar names the page; the chosen tree entry is highlighted.
-        EXPECT_EQ(explorer->GetInfoBar().GetText(), explorer->GetPageTemplate(i).name + ": Site A");
+        // The info bar names the item; the chosen tree entry is highlighted.
+        EXPECT_EQ(explorer->GetInfoBar().GetText(), "Site A");
         EXPECT_EQ(pic.at(in_picture(explorer->GetInfoBar().GetSafeHwnd(), POINT{2, 2})),
                   ::GetSysColor(COLOR_BTNSHADOW))
             << tags[i];

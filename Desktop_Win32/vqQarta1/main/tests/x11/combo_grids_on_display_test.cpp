@@ -56,6 +56,7 @@ std::vector<Box> white_fields(const std::vector<int>& grey, const Box& band, int
 }
 
 TEST_P(OnDisplay, ALinksPageGeneratedFromItsTypePicksItsCalendarInAComboGrid) {
+    constexpr int info_bar_height = 22;
     const std::filesystem::path project = make_project("links.qvp", one_link);
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
@@ -67,7 +68,10 @@ TEST_P(OnDisplay, ALinksPageGeneratedFromItsTypePicksItsCalendarInAComboGrid) {
     ASSERT_TRUE(choose_page(*tree, 5)) << "the Links page did not show";
     ASSERT_TRUE(wait_ready());
     shot("links-page");
-    const Box band = page_sheet_band(*tree);
+    // Under the info bar, whose text is a line of its own.
+    Box band = page_sheet_band(*tree);
+    band.y += info_bar_height;
+    band.h -= info_bar_height;
     std::optional<int> row;
     ASSERT_TRUE(wait_until([&] { return (row = sheet_row_middle(band, 0)).has_value(); }))
         << "the Links page shows no link";

@@ -22,7 +22,7 @@ TEST_P(OnDisplay, TheInfoBarTheContextToolbarAndThePageStandOneUnderTheOtherBesi
     ASSERT_TRUE(wait_until([&] {
         const std::optional<Top_window> now = again(main->id);
         return now && (list = control_box(*now, "ListBox", page_list_id)).has_value() &&
-               (info = control_box(*now, "VQInfoBar", info_bar_id)).has_value() &&
+               (info = control_box(*now, "VQInfoBarCtrl", info_bar_id)).has_value() &&
                (tools = control_box(*now, "ContextToolbarWnd", context_toolbar_id)).has_value() &&
                (page = control_box(*now, "VQFormsExplorer", page_area_id)).has_value();
     })) << "the explorer's panes are not all shown; the program shows:\n"
