@@ -68,7 +68,7 @@ public:
     bool IsForceVisible() const noexcept { return m_forceVisible; }
     // The parent lays out its parts again.
     void RequestParentLayout();
-    // The classic look's background: the visibility of sensor 5, else the button shadow.
+    // The classic look's background: the value of sensor 5, else the button shadow.
     COLORREF GetClassicBackground();
 
     // The template of a document's strips: kept, and applied to the strips of its explorers now.
