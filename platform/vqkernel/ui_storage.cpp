@@ -163,6 +163,16 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
             if (i + 1 < w.size() && w[i + 1].quoted)
                 c.button_drop_down = w[++i].text;
             c.has_button_info = true;
+        } else if (key == "font") {
+            // font <style> <colour> <height> "face"
+            if (i + 4 >= w.size())
+                fail("'font' needs <style> <colour> <height> \"face\"");
+            auto font = std::make_shared<Font_spec>();
+            font->style = static_cast<std::uint32_t>(number(w[++i], "font style", 0, 0xF));
+            font->colour = static_cast<std::uint32_t>(number(w[++i], "font colour", 0, 0xFFFFFF));
+            font->height = static_cast<std::uint8_t>(number(w[++i], "font height", 1, 255));
+            font->face = text_of(w[++i], "font");
+            c.font = std::move(font);
         } else if (key == "datatype") {
             c.data_type =
                 static_cast<std::uint32_t>(number(next(w, i, "datatype"), "datatype", 0, 0xFFFFFFFFll));

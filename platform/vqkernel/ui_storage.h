@@ -33,6 +33,15 @@ struct CControlAnchor {
     bool set = false;
 };
 
+// The font a font-sample definition describes: style flags, colour, height in points and face.
+struct Font_spec {
+    enum : std::uint32_t { bold = 0x1, italic = 0x2, underline = 0x4, strike_out = 0x8 };
+    std::uint32_t style = 0;
+    std::uint32_t colour = 0; // 0x00BBGGRR
+    std::uint8_t height = 0;  // points
+    std::string face;
+};
+
 struct CControlDef {
     std::int32_t id = 0;
     std::uint32_t data_type = 0;
@@ -62,6 +71,8 @@ struct CControlDef {
     std::int32_t button_info[6] = {0, 0, 0, 0, 0, 0};
     std::string button_target;
     std::string button_drop_down;
+    // A font sample's font; null without one.
+    std::shared_ptr<const Font_spec> font;
     int source_line = 0;
 
     // The design rectangle (left, top, right, bottom) in design units.

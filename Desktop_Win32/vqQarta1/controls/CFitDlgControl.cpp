@@ -595,13 +595,22 @@ int CFitDlgControl::EvaluateState() {
     return host != nullptr && host->IsHostDisabled() ? state_disabled : state_normal;
 }
 
+void CFitDlgControl::ShowControlWindow(HWND hwnd, bool show) {
+    if (show)
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                           SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_DEFERERASE);
+    else
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+}
+
 bool CFitDlgControl::ApplyWindowState(int state) {
     HWND hwnd = GetControlHwnd();
     if (hwnd == nullptr || !::IsWindow(hwnd))
         return false;
     if (state == state_hidden) {
-        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        ShowControlWindow(hwnd, false);
         // No longer disabled: the Tab stop a text control gave up comes back with its window.
         if (m_tabStopTaken) {
             ::SetWindowLongA(hwnd, GWL_STYLE,
@@ -609,9 +618,7 @@ bool CFitDlgControl::ApplyWindowState(int state) {
             m_tabStopTaken = false;
         }
     } else {
-        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
-                           SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_DEFERERASE);
+        ShowControlWindow(hwnd, true);
         // A disabled window takes no mouse and Tab passes it by. A text control stays enabled to
         // keep its text selectable, read-only: it gives up its Tab stop instead, and gets it back.
         const bool disabled = state != state_normal;
@@ -661,7 +668,7 @@ bool CFitDlgControl::UpdateState(bool force) {
         ReleaseMouseCapture();
         Deactivate(true);
         // The focus leaves a control that hides: the page moves it on as Tab would.
-        if ((GetUIMode() & 0x2) != 0 && had_focus)
+        if ((GetUIMode() & 0x2) != 0 && had_focus && HidingMovesFocus())
             if (Fit_controls_host* host = GetEnclosingHost())
                 if (HWND page = host->GetPageWindow())
                     ::PostMessageA(page, WM_KEYDOWN, VK_TAB, 0);

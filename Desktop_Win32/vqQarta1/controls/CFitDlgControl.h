@@ -271,6 +271,10 @@ public:
     virtual int ProvideFocusedText(CString& text);
 
 protected:
+    // How a state shows and hides the control's window (a window move that shows or hides it), and
+    // whether hiding a control that holds the focus moves the focus on as Tab would.
+    virtual void ShowControlWindow(HWND hwnd, bool show);
+    virtual bool HidingMovesFocus() const { return true; }
     long m_controlId = 0;
     RECT m_createRect{};
     DWORD m_createStyle = 0;

@@ -900,6 +900,8 @@ CFitDlgControl* CDynControlsBuilder::CreateStatic(const RECT& rect, const CContr
         return nullptr;
     }
     s->SetTextExpression(def.data_expression);
+    if (font_sample)
+        s->SetFontDescription(def.font.get());
     CFitDlgControl* part = s.get();
     Append(std::move(s), part, def.id, def.name);
     return part;

@@ -2,12 +2,15 @@
 
 #include "controls/control_window.h"
 
+#include "figura/gdi_objects.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/charset.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
@@ -18,6 +21,9 @@ using Font_spec = CVQStatic::Font_spec;
 
 namespace {
 
+// The own class is there before any form is built.
+[[maybe_unused]] const bool own_class_registered = (CVQStatic::RegisterWindowClass(), true);
+
 iSensor_id g_sensors[8];
 
 void on_sensor(CFitClient* client, long sensor, long, long, void*) {
@@ -25,8 +31,6 @@ void on_sensor(CFitClient* client, long sensor, long, long, void*) {
         s->OnSensorChanged(sensor);
 }
 
-// The standard static: a window that draws its text, unlike the own class, which only shows its
-// background.
 constexpr UINT text_format = DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
 
 UINT alignment_format(int alignment) {
@@ -50,17 +54,17 @@ iSensor_class& CVQStatic::sensor_class() {
     return c;
 }
 
-BEGIN_MESSAGE_MAP(CVQStatic, Common_wnd)
+BEGIN_MESSAGE_MAP(CVQStatic, CStatic)
 ON_WM_PAINT()
-ON_WM_ERASEBKGND()
+ON_WM_ERASEBKGND() // NOLINT(performance-no-int-to-ptr): the message carries a device handle
 END_MESSAGE_MAP()
 
-CVQStatic::CVQStatic(iSensor_class* derived)
-    : CFitDlgControl(derived != nullptr ? derived : &sensor_class()) {
+void CVQStatic::RegisterWindowClass() {
     controls::register_control_class(own_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
-    controls::register_control_class(standard_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE + 1);
 }
+
+CVQStatic::CVQStatic(iSensor_class* derived)
+    : CFitDlgControl(derived != nullptr ? derived : &sensor_class()) {}
 
 CVQStatic::~CVQStatic() {
     SensorSetEvaluator(nullptr);
@@ -70,12 +74,12 @@ CVQStatic::~CVQStatic() {
 
 BOOL CVQStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                        bool ownClass) {
-    m_caption = text != nullptr ? text : "";
     if (m_alignment == align_right)
         style |= SS_RIGHT;
     else if (m_alignment == align_centre)
         style |= SS_CENTER;
-    if (!CWnd::Create(ownClass ? own_class : standard_class, text, style, rect, parent, id))
+    if (!(ownClass ? CWnd::Create(own_class, text, style, rect, parent, id, nullptr)
+                   : CStatic::Create(text, style, rect, parent, id)))
         return FALSE;
     m_nControlState = state_normal;
     if (m_hasFontSpec)
@@ -83,8 +87,29 @@ BOOL CVQStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* pa
     return TRUE;
 }
 
+std::string& CVQStatic::ExpressionOf(long sensor) {
+    switch (sensor) {
+    case sensor_bold:
+        return m_boldExpression;
+    case sensor_italic:
+        return m_italicExpression;
+    case sensor_underline:
+        return m_underlineExpression;
+    case sensor_strike_out:
+        return m_strikeOutExpression;
+    case sensor_face:
+        return m_faceExpression;
+    case sensor_size:
+        return m_sizeExpression;
+    case sensor_colour:
+        return m_colourExpression;
+    default:
+        return m_textExpression;
+    }
+}
+
 void CVQStatic::SetTextExpression(const std::string& expression) {
-    m_expressions[sensor_text] = expression;
+    m_textExpression = expression;
     SensorSetExpression_Idx(SensorIdToIdx(sensor_text), expression);
     m_unboundText = expression.empty();
 }
@@ -101,20 +126,20 @@ void CVQStatic::SetFontExpressions(const std::string& bold, const std::string& s
                                    const std::string& italic, const std::string& underline,
                                    const std::string& strikeOut, const std::string& face,
                                    const std::string& colour) {
-    m_expressions[sensor_bold] = bold;
-    m_expressions[sensor_size] = size;
-    m_expressions[sensor_italic] = italic;
-    m_expressions[sensor_underline] = underline;
-    m_expressions[sensor_strike_out] = strikeOut;
-    m_expressions[sensor_face] = face;
-    m_expressions[sensor_colour] = colour;
+    m_boldExpression = bold;
+    m_sizeExpression = size;
+    m_italicExpression = italic;
+    m_underlineExpression = underline;
+    m_strikeOutExpression = strikeOut;
+    m_faceExpression = face;
+    m_colourExpression = colour;
     ApplyFontExpressions();
 }
 
 void CVQStatic::ApplyFontExpressions() {
     for (long sensor = sensor_bold; sensor <= sensor_colour; ++sensor)
-        if (!m_expressions[sensor].empty())
-            SensorSetExpression_Idx(SensorIdToIdx(sensor), m_expressions[sensor]);
+        if (!ExpressionOf(sensor).empty())
+            SensorSetExpression_Idx(SensorIdToIdx(sensor), ExpressionOf(sensor));
 }
 
 void CVQStatic::BindFontItem(qItem* item) {
@@ -130,7 +155,7 @@ void CVQStatic::BindFontItem(qItem* item) {
     SetFontExpressions("self.Bold", "self.FontSizes.Key", "self.Italic", "self.Underline", "self.StrikeOut",
                        "self.FontNames.Value", "self.FontColour");
     for (long sensor = sensor_bold; sensor <= sensor_colour; ++sensor)
-        if (!m_expressions[sensor].empty())
+        if (!ExpressionOf(sensor).empty())
             SensorGetValue(sensor);
     BuildLogFont();
 }
@@ -141,7 +166,7 @@ void CVQStatic::RefreshFont() {
 }
 
 bool CVQStatic::SensorFlag(long sensor, bool& value) {
-    if (m_expressions[sensor].empty())
+    if (ExpressionOf(sensor).empty())
         return false;
     variant v = SensorGetValue(sensor);
     TakeValueFlags(v);
@@ -173,7 +198,7 @@ bool CVQStatic::IsStrikeOut() {
 }
 
 long CVQStatic::GetSize() {
-    if (!m_expressions[sensor_size].empty()) {
+    if (!m_sizeExpression.empty()) {
         variant v = SensorGetValue(sensor_size);
         TakeValueFlags(v);
         return v.ToLong();
@@ -182,7 +207,7 @@ long CVQStatic::GetSize() {
 }
 
 std::string CVQStatic::GetFace() {
-    if (!m_expressions[sensor_face].empty()) {
+    if (!m_faceExpression.empty()) {
         variant v = SensorGetValue(sensor_face);
         TakeValueFlags(v);
         return v.ToString().str();
@@ -201,7 +226,7 @@ void CVQStatic::BuildLogFont() {
     m_logFont.lfItalic = IsItalic() ? 1 : 0;
     m_logFont.lfUnderline = IsUnderline() ? 1 : 0;
     m_logFont.lfStrikeOut = IsStrikeOut() ? 1 : 0;
-    m_logFont.lfCharSet = DEFAULT_CHARSET;
+    m_logFont.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
     const std::string face = GetFace();
     std::strncpy(m_logFont.lfFaceName, face.c_str(), sizeof m_logFont.lfFaceName - 1);
 }
@@ -217,7 +242,11 @@ std::string CVQStatic::GetShownText() {
         const char* style = bold && italic ? "Bold & Italic" : bold ? "Bold" : italic ? "Italic" : "Normal";
         return "FontFace: " + GetFace() + "\nHeight: " + std::to_string(GetSize()) + ", " + style;
     }
-    return m_caption;
+    if (m_hWnd == nullptr)
+        return {};
+    CString text;
+    GetWindowText(text);
+    return static_cast<LPCTSTR>(text);
 }
 
 COLORREF CVQStatic::GetTextColour() {
@@ -229,7 +258,7 @@ COLORREF CVQStatic::GetTextColour() {
     default:
         break;
     }
-    if (!m_expressions[sensor_colour].empty()) {
+    if (!m_colourExpression.empty()) {
         variant v = SensorGetValue(sensor_colour);
         TakeValueFlags(v);
         return static_cast<COLORREF>(v.ToLong());
@@ -257,7 +286,7 @@ int CVQStatic::OnRun(long code, long index, CFitFace* sender, long extra) {
     if (code == 8 && m_fontSampleBound) {
         m_unboundText = false;
         for (long sensor = sensor_bold; sensor <= sensor_colour; ++sensor)
-            if (!m_expressions[sensor].empty())
+            if (!ExpressionOf(sensor).empty())
                 SensorInvalidate_Idx(SensorIdToIdx(sensor));
         if (m_hWnd != nullptr)
             Invalidate(TRUE);
@@ -273,50 +302,45 @@ void CVQStatic::on_data_server_changed(CFitServer* server, long a, long b) {
         Invalidate(FALSE);
 }
 
+void CVQStatic::ShowControlWindow(HWND hwnd, bool show) {
+    ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
+}
+
 LRESULT CVQStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
+    const LRESULT result = CStatic::WindowProc(message, wParam, lParam);
     // A moved or resized static draws its text anew: word breaks and alignment depend on its width.
     if (message == WM_WINDOWPOSCHANGING && m_hWnd != nullptr)
         Invalidate(FALSE);
     return result;
 }
 
-BOOL CVQStatic::OnEraseBkgnd(CDC*) {
+BOOL CVQStatic::OnEraseBkgnd(CDC* pDC) {
+    const BOOL erased = static_cast<BOOL>(Default());
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    controls::fill(win32::Window_dc(m_hWnd).get(), client, ::GetSysColor(COLOR_BTNFACE));
-    return TRUE;
+    if (pDC != nullptr)
+        controls::fill(pDC->m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
+    return erased;
 }
 
 void CVQStatic::OnPaint() {
-    CPaintDC paint(this);
-    const HDC dc = paint.m_hDC;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
     if (!m_hasFontSpec) {
-        // The own class shows only its background, and hidden text leaves the window as it is.
-        if (m_textHidden || m_fontSampleKind)
+        // The window's class draws the text: the standard static draws it, the own class nothing, so
+        // that only the erased background shows. Hidden text leaves the window as it is.
+        if (m_textHidden) {
+            ::ValidateRect(m_hWnd, nullptr);
             return;
+        }
         const std::string text = GetShownText();
-        controls::fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
-        if (text.empty())
-            return;
-        HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-        if (const LRESULT f = ::SendMessageA(m_hWnd, WM_GETFONT, 0, 0); f != 0)
-            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(f));
-        const int mode = ::SetBkMode(dc, TRANSPARENT);
-        ::SetTextColor(dc, ::GetSysColor(::IsWindowEnabled(m_hWnd) && EvaluateState() == state_normal
-                                             ? COLOR_WINDOWTEXT
-                                             : COLOR_GRAYTEXT));
-        RECT r = client;
-        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                   text_format | alignment_format(m_alignment));
-        ::SetBkMode(dc, mode);
-        ::SelectObject(dc, old);
+        CString now;
+        GetWindowText(now);
+        if (text != static_cast<LPCTSTR>(now))
+            SetWindowText(text.c_str());
+        Default();
         return;
     }
     // A font sample whose text is "self" binds itself to the font item it shows.
-    if (!m_unboundText && m_expressions[sensor_text] == "self") {
+    if (!m_unboundText && m_textExpression == "self") {
         kernel::script::Value result;
         if (Evaluate(result, "self", VM_EVALUATE)) {
             const variant v = kernel::binding::to_variant(result);
@@ -326,20 +350,25 @@ void CVQStatic::OnPaint() {
         }
         BuildLogFont();
     }
+    CPaintDC paint(this);
+    const HDC dc = paint.m_hDC;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
     const COLORREF colour = GetTextColour();
     const std::string text = GetShownText();
-    const win32::Font font{::CreateFontIndirect(&m_logFont)};
-    const win32::Selection selected(dc, font.get());
+    CGDIState state;
+    gdi.SetFont(dc, m_logFont, &state);
     const COLORREF old_text = ::SetTextColor(dc, colour);
     const COLORREF old_back = ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
     controls::fill(dc, client, ::GetSysColor(COLOR_BTNFACE));
-    const int mode = ::SetBkMode(dc, TRANSPARENT);
+    const int old_mode = (GetUIMode() & 4) != 0 ? ::SetBkMode(dc, TRANSPARENT) : 0;
     if (!text.empty()) {
         RECT r = client;
         ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
                    text_format | alignment_format(m_alignment));
     }
-    ::SetBkMode(dc, mode);
+    if (old_mode != 0)
+        ::SetBkMode(dc, old_mode);
     ::SetBkColor(dc, old_back);
     ::SetTextColor(dc, old_text);
 }

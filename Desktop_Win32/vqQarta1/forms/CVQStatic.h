@@ -5,22 +5,17 @@
 
 #include "controls/CFitDlgControl.h"
 
-#include "figura/Common_wnd.h"
+#include "mfc/afx_controls.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/ui_storage.h"
 #include "win32/win32_gdi.h"
 
 #include <string>
 
-class CVQStatic : public Common_wnd, public CFitDlgControl {
+class CVQStatic : public CStatic, public CFitDlgControl {
 public:
     // A font as a font-sample definition describes it.
-    struct Font_spec {
-        enum : std::uint32_t { bold = 0x1, italic = 0x2, underline = 0x4, strike_out = 0x8 };
-        std::uint32_t style = 0;
-        COLORREF colour = 0;
-        std::uint8_t height = 0; // points
-        std::string face;
-    };
+    using Font_spec = ::Font_spec;
 
     enum : int { align_left = 0, align_right = 2, align_centre = 6 };
     // Sensors: the text, the five font parts, the height and the text colour.
@@ -35,7 +30,9 @@ public:
         sensor_colour = 7
     };
     static constexpr const char* own_class = "VQStatic";
-    static constexpr const char* standard_class = "VQFormStatic";
+    static constexpr const char* standard_class = "STATIC";
+    // The own class: drawn by the control itself, registered once at start-up.
+    static void RegisterWindowClass();
 
     explicit CVQStatic(iSensor_class* derived = nullptr);
     ~CVQStatic() override;
@@ -43,8 +40,8 @@ public:
 
     void SetAlignment(int alignment) noexcept { m_alignment = alignment; }
     int GetAlignment() const noexcept { return m_alignment; }
-    // The font-sample kind, set before the window is made: it takes the own class, which paints nothing
-    // unless a font description is given.
+    // The font-sample kind, set before the window is made: it takes the own class, whose procedure
+    // paints nothing, so that without a font description only the background shows.
     void SetFontSampleKind(bool on) noexcept { m_fontSampleKind = on; }
     bool IsFontSampleKind() const noexcept { return m_fontSampleKind; }
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
@@ -76,7 +73,7 @@ public:
     long GetSize();
     std::string GetFace();
     const LOGFONTA& GetLogFont() const noexcept { return m_logFont; }
-    // What the control shows: the expression's value, the font sample line, or the caption.
+    // What the control shows: the expression's value, the font sample line, or the window's text.
     std::string GetShownText();
     // The colour the text is drawn in for the control's state.
     COLORREF GetTextColour();
@@ -91,6 +88,9 @@ public:
     void OnSensorChanged(long sensor);
 
 protected:
+    // The state shows and hides the window with its own show command, and hiding moves no focus.
+    void ShowControlWindow(HWND hwnd, bool show) override;
+    bool HidingMovesFocus() const override { return false; }
     void on_data_server_changed(CFitServer* server, long a, long b) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -103,16 +103,25 @@ private:
     bool SensorFlag(long sensor, bool& value);
     void BuildLogFont();
 
+    // The expression of a sensor's field.
+    std::string& ExpressionOf(long sensor);
+
     int m_alignment = align_left;
-    std::string m_caption;
-    bool m_unboundText = true;
+    std::string m_textExpression;
+    bool m_unboundText = false;
     bool m_fontSampleKind = false;
     bool m_fontSampleBound = false;
-    bool m_textHidden = false;
-    std::string m_expressions[8]; // by sensor; 0 is the text expression
+    std::string m_boldExpression;
+    std::string m_sizeExpression;
+    std::string m_italicExpression;
+    std::string m_underlineExpression;
+    std::string m_strikeOutExpression;
+    std::string m_faceExpression;
+    std::string m_colourExpression;
     LOGFONTA m_logFont{};
-    CFitServer m_fontItemServer; // shows the bound font item
-    CFitClient m_fontItemClient;
     bool m_hasFontSpec = false;
     Font_spec m_fontSpec;
+    bool m_textHidden = false;
+    CFitServer m_fontItemServer; // shows the bound font item
+    CFitClient m_fontItemClient;
 };

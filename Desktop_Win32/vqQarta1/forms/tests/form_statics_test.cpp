@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <strings.h>
 
 using Font_spec = CVQStatic::Font_spec;
 
@@ -133,6 +134,40 @@ TEST_F(Statics, AFontSampleWithoutDescriptionShowsOnlyItsBackground) {
     EXPECT_TRUE(paints_anything(plain->GetSafeHwnd())) << "the plain static draws its caption";
 }
 
+// A font sample's definition carries its font: the builder hands it over, and the sample draws in it.
+TEST_F(Statics, AFontSampleDrawsInTheFontItsDefinitionDescribes) {
+    ASSERT_TRUE(
+        builder.Build(dialog({"dialog 1 \"T\" type tl_Project",
+                              "control fontsample 1 \"Sample\" at 0 0 160 30 font 3 0xC80000 12 \"Courier\"",
+                              "control static 2 \"Plain\" at 0 40 160 30"})));
+    auto* sample = dynamic_cast<CVQStatic*>(builder.GetControl(0));
+    auto* plain = dynamic_cast<CVQStatic*>(builder.GetControl(1));
+    ASSERT_TRUE(sample && plain);
+    ASSERT_TRUE(sample->HasFontDescription());
+    EXPECT_FALSE(plain->HasFontDescription());
+    EXPECT_TRUE(sample->IsBold());
+    EXPECT_TRUE(sample->IsItalic());
+    EXPECT_EQ(sample->GetSize(), 12);
+    EXPECT_STREQ(sample->GetLogFont().lfFaceName, "Courier");
+    EXPECT_EQ(sample->GetTextColour(), 0xC80000u);
+    EXPECT_TRUE(paints_anything(sample->GetSafeHwnd()));
+    char name[32] = {};
+    ::GetClassNameA(plain->GetSafeHwnd(), name, sizeof name);
+    EXPECT_EQ(strcasecmp(name, "STATIC"), 0)
+        << "a plain text is the standard static, which draws it: " << name;
+    ::GetClassNameA(sample->GetSafeHwnd(), name, sizeof name);
+    EXPECT_STREQ(name, CVQStatic::own_class);
+
+    CDialogDef bad;
+    std::vector<std::string> errors;
+    kernel::ui_source::parse_dialog({"dialog 1 \"T\" type tl_Project",
+                                     "control fontsample 1 at 0 0 160 30 font 3 0xC80000 0 \"Courier\""},
+                                    1, bad, errors);
+    EXPECT_TRUE(bad.controls.empty()) << "a font of no height is refused";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("font height"), std::string::npos) << errors.front();
+}
+
 TEST_F(Statics, FontsComeFromTheDescriptionOrFromTheBoundFontItem) {
     CVQStatic described;
     const Font_spec spec{Font_spec::bold | Font_spec::italic, RGB(0, 0, 200), 12, "Courier"};
@@ -140,6 +175,7 @@ TEST_F(Statics, FontsComeFromTheDescriptionOrFromTheBoundFontItem) {
     described.SetFontDescription(&spec);
     ASSERT_TRUE(described.Create("Sample", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 40}, CWnd::FromHandle(host),
                                  3, true));
+    described.SetTextExpression(""); // as the factory does: the caption is the text
     EXPECT_EQ(described.GetLogFont().lfWeight, 800) << "bold is 800, not 700";
     EXPECT_EQ(described.GetLogFont().lfItalic, 1);
     EXPECT_STREQ(described.GetLogFont().lfFaceName, "Courier");
