@@ -71,6 +71,9 @@ std::int32_t to_sheet(std::int32_t device, std::int32_t row_units, std::int32_t 
     return row_device > 0 ? ::MulDiv(device, row_units, row_device) : device;
 }
 
+// How deep a data set's rows nest, at most: the containers' stack of a manipulator.
+constexpr int max_containers = 100;
+
 // The least height of a sheet's row (sheet units).
 constexpr std::int32_t least_row_height = 450;
 
@@ -367,7 +370,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         return nullptr;
 
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), container, 1);
-    m.prepare_containers_stack(100);
+    m.prepare_containers_stack(max_containers);
     container->ignore_ordering_fields_changes();
     const auto text = [](const vq_string& s) { return std::string(s.c_str()); };
     tIndex_entry made(false);
@@ -449,6 +452,55 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         owner_offset = p.offset;
     };
 
+    // The figure row of a row that is no activity's: the row is given its graphics records, then
+    // figures are made under it until one is an activity's row, each shown as it comes: after the
+    // row's first sub-row when it has one, else as its first sub-row. Null when a step makes nothing.
+    const auto figure_of_row = [&](const tIndex_entry& row) -> qItem* {
+        const auto* own = static_cast<const Tree_data_item*>(row.entry());
+        if (!own)
+            return nullptr;
+        if (is_activity_row(*own)) {
+            // An activity of the planning model is its own row's figure and is never dated again by a
+            // press: the new figure is the activity made after it.
+            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(*own), *active, row,
+                                                              made) ||
+                !made.entry())
+                return nullptr;
+            return shown(row, row_after_sibling);
+        }
+        knob->ensure_graphics_records(row);
+        tIndex_entry current(false);
+        current = row;
+        // The data set's nesting bounds the walk down, as it bounds the containers' stack.
+        for (int depth_left = max_containers; depth_left > 0; --depth_left) {
+            const auto* at = static_cast<const Tree_data_item*>(current.entry());
+            if (!at)
+                return nullptr;
+            tIndex_entry under(false);
+            under.copy_unattached(current);
+            const bool has_sub_row =
+                under.next_into(under) && under.get<Tree_data_item>()->level == at->level + 1;
+            bool ok = false;
+            qItem* item = nullptr;
+            if (has_sub_row) {
+                qItem* self = item_of(*at);
+                ok = m.create_and_insert_new_item_from_expression(
+                    text(m_figure), self ? self : item_of(*under.get<Tree_data_item>()), *active, under, made);
+                item = ok && made.entry() ? shown(under, row_after_sibling) : nullptr;
+            } else {
+                ok = m.create_new_sub_item_from_expression(text(m_figure), item_of(*at), *active, current,
+                                                           made);
+                item = ok && made.entry() ? shown(current, 0) : nullptr;
+            }
+            if (!item)
+                return nullptr;
+            if (is_activity_row(*static_cast<const Tree_data_item*>(made.entry())))
+                return item;
+            current = made;
+        }
+        return nullptr;
+    };
+
     switch (mode) {
     case Mode::plain_rows: {
         if (p.location == past_last_row) {
@@ -507,20 +559,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         } else {
             own_row();
         }
-        if (is_activity_row(owner_item)) {
-            // An activity of the planning model is its own row's figure and is never dated again by a
-            // press: the new figure is the activity made after it.
-            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(owner_item), *active,
-                                                              owner_entry, made) ||
-                !made.entry())
-                return nullptr;
-            return shown(owner_entry, row_after_sibling);
-        }
-        if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active, owner_entry,
-                                                   made) ||
-            !made.entry())
-            return nullptr;
-        return shown(owner_entry, 0);
+        return figure_of_row(owner_entry);
     }
     case Mode::activity_shapes: {
         const bool past = p.location == past_last_row;
@@ -544,12 +583,8 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
             // the pointer.
             const std::int32_t rest =
                 owner_entry.entry() == pressed.entry() ? cut_row(pressed, p.row_height) : 0;
-            if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active,
-                                                       owner_entry, made) ||
-                !made.entry())
-                return nullptr;
-            qItem* item = shown(owner_entry, 0);
-            if (rest > 0)
+            qItem* item = figure_of_row(owner_entry);
+            if (item && rest > 0)
                 presenter->set_row_height(made, rest);
             return item;
         }

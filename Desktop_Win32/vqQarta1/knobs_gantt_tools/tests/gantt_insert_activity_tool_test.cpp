@@ -469,4 +469,17 @@ TEST_F(Gantt_insert_in_groups, APressOnAnActivityUnderAGroupMakesTheNextActivity
     EXPECT_EQ(height(1), 450) << "the row pressed stays as high";
 }
 
+// A press on a group's row, which is no activity's: the group's figure is made after its first row.
+TEST_F(Gantt_insert_in_groups, APressOnAGroupRowMakesItsFigureAfterTheGroupsFirstRow) {
+    ASSERT_TRUE(entry(0)->is_group());
+    const int before = activity->GetQAllItemCollection()->GetElementsNo();
+    tool.OnLButtonDown(20, 20, 0);
+    qItem* made = tool.made_item();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(qItem::from_handle(entry(2)->item), made) << names();
+    EXPECT_EQ(entry(2)->level, entry(1)->level) << "beside the group's first row";
+    tool.OnKeyDown(VK_ESCAPE, 1);
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
+}
+
 } // namespace insert_tool_test
