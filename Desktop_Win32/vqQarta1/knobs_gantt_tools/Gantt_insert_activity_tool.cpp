@@ -13,8 +13,8 @@
 #include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
-#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
@@ -211,8 +211,8 @@ void climb(Tree_data_iterator& it, std::uint16_t level) {
 } // namespace
 
 bool Gantt_insert_activity_tool::walk_to_owner(Owner_walk walk, const tIndex_position& from,
-                                               const Tree_data_iterator_instructions& how,
-                                               std::int32_t depth, tIndex_entry& owner, std::int32_t& edge) {
+                                               const Tree_data_iterator_instructions& how, std::int32_t depth,
+                                               tIndex_entry& owner, std::int32_t& edge) {
     owner.clear();
     const auto* first = static_cast<const Tree_data_item*>(from.entry());
     if (!first || !from.node())
@@ -485,7 +485,8 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
             if (has_sub_row) {
                 qItem* self = item_of(*at);
                 ok = m.create_and_insert_new_item_from_expression(
-                    text(m_figure), self ? self : item_of(*under.get<Tree_data_item>()), *active, under, made);
+                    text(m_figure), self ? self : item_of(*under.get<Tree_data_item>()), *active, under,
+                    made);
                 item = ok && made.entry() ? shown(under, row_after_sibling) : nullptr;
             } else {
                 ok = m.create_new_sub_item_from_expression(text(m_figure), item_of(*at), *active, current,
