@@ -14,6 +14,7 @@
 #include "vqcore/variant.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
@@ -69,6 +70,9 @@ struct Press {
 std::int32_t to_sheet(std::int32_t device, std::int32_t row_units, std::int32_t row_device) {
     return row_device > 0 ? ::MulDiv(device, row_units, row_device) : device;
 }
+
+// How deep a data set's rows nest, at most: the containers' stack of a manipulator.
+constexpr int max_containers = 100;
 
 // The least height of a sheet's row (sheet units).
 constexpr std::int32_t least_row_height = 450;
@@ -165,6 +169,123 @@ std::int32_t Gantt_insert_activity_tool::bar_top_by_pointer(std::int32_t offset,
     return std::max(0, offset) / line * line + top_gap;
 }
 
+std::int32_t Gantt_insert_activity_tool::walked_height(const Tree_data_item& entry) noexcept {
+    return (entry.display_flags & display_no_height) != 0 ? 0 : std::int32_t{entry.height} * 10;
+}
+
+namespace {
+
+bool is_bar_line(const Tree_data_item* e) noexcept {
+    return e && (e->flags & Gantt_insert_activity_tool::entry_bar_line) != 0;
+}
+
+// The climb out of the rows under an entry the walk met: back along the level for as long as the walk
+// stands deeper than `level`. A shallower entry met on the way that has no rows under it ends the
+// climb; one that is folded is where the climb lands, unless a shallower one follows. The iterator is
+// left on the entry the climb lands on.
+void climb(Tree_data_iterator& it, std::uint16_t level) {
+    tIndex_entry landed(false);
+    landed = it.current_position();
+    std::uint16_t depth = it.current_entry()->level;
+    std::uint16_t previous = depth;
+    const std::uint32_t word = it.get_word();
+    it.set_word(word | Tree_data_iterator::word_climb);
+    while (it.current_entry() && it.current_entry()->level > level) {
+        const Tree_data_item* e = it.get_prev_entry_at_the_same_level();
+        if (!e)
+            break;
+        if (e->level != previous && e->level < depth) {
+            if ((e->flags & Tree_data_item::flag_has_children) == 0)
+                break;
+            if (e->flags & Tree_data_item::flag_collapsed) {
+                landed = it.current_position();
+                depth = e->level;
+            }
+        }
+        previous = e->level;
+    }
+    it.set_word(word);
+    it.init(landed, it.get_level());
+}
+
+} // namespace
+
+bool Gantt_insert_activity_tool::walk_to_owner(Owner_walk walk, const tIndex_position& from,
+                                               const Tree_data_iterator_instructions& how, std::int32_t depth,
+                                               tIndex_entry& owner, std::int32_t& edge) {
+    owner.clear();
+    const auto* first = static_cast<const Tree_data_item*>(from.entry());
+    if (!first || !from.node())
+        return false;
+    tIndex_entry start(false);
+    start.copy_unattached(from);
+    const bool bar_lines = walk == Owner_walk::climbing || walk == Owner_walk::stepping;
+    // A walk over bar-line rows keeps its edge on the trailing edge of the row it stands on; a walk to
+    // an activity's row on the leading edge.
+    if (bar_lines)
+        edge += walked_height(*first);
+    // The row that starts a run of bar lines is never where a walk starts: the row before it is.
+    if (first->flags & entry_bar_line_start) {
+        edge -= walked_height(*first);
+        if (!start.prev_into(start))
+            return false;
+        if (!bar_lines)
+            edge -= walked_height(*start.get<Tree_data_item>());
+    }
+    Tree_data_iterator it(start, &how, how.mode, 0);
+    it.set_level(depth);
+    const Tree_data_iterator_entry_protector protect(it);
+    if (bar_lines) {
+        for (const Tree_data_item* e = it.current_entry(); is_bar_line(e); e = it.current_entry()) {
+            edge -= walked_height(*e);
+            const std::uint16_t level = e->level;
+            const Tree_data_item* reached =
+                walk == Owner_walk::climbing ? it.get_prev_valid_entry() : it.prev_entry();
+            if (!reached)
+                return false; // bar lines with no row before them: nobody owns them
+            if (walk == Owner_walk::climbing && reached->level > level)
+                climb(it, level);
+        }
+        const Tree_data_item* found = it.current_entry();
+        if (!found)
+            return false;
+        edge -= walked_height(*found);
+        owner = it.current_position();
+        return true;
+    }
+    // To an activity's row: a row that is one, or takes its figures inside, is its own; else back to an
+    // activity row one level deeper than the row started from, or a row taking figures inside on its
+    // level.
+    const auto owns = [](const Tree_data_item& e) {
+        return is_activity_row(e) || (e.flags & entry_figure_inside) != 0;
+    };
+    if (const Tree_data_item* e = it.current_entry(); e && owns(*e)) {
+        owner = it.current_position();
+        return true;
+    }
+    const std::uint16_t level = first->level;
+    for (;;) {
+        const Tree_data_item* before = it.current_entry();
+        const std::uint16_t from_level = before ? before->level : level;
+        const Tree_data_item* e =
+            walk == Owner_walk::activity_from_end ? it.prev_entry() : it.get_prev_valid_entry();
+        if (!e)
+            return false;
+        if (walk == Owner_walk::activity_from_press && e->level > from_level) {
+            climb(it, from_level);
+            e = it.current_entry();
+            if (!e)
+                return false;
+        }
+        edge -= walked_height(*e);
+        if (((e->flags & entry_figure_inside) != 0 && e->level == level) ||
+            (is_activity_row(*e) && e->level == level + 1)) {
+            owner = it.current_position();
+            return true;
+        }
+    }
+}
+
 qItem* Gantt_insert_activity_tool::made_item() const noexcept {
     qItem* item = m_made ? qItem::from_handle(m_made) : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
@@ -249,7 +370,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         return nullptr;
 
     Data_set_manipulator m(Qarta_server::get_current_calling_thread(), container, 1);
-    m.prepare_containers_stack(100);
+    m.prepare_containers_stack(max_containers);
     container->ignore_ordering_fields_changes();
     const auto text = [](const vq_string& s) { return std::string(s.c_str()); };
     tIndex_entry made(false);
@@ -302,20 +423,90 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
 
     tIndex_entry pressed = entry_at(p.row);
     const Tree_data_item row_entry = window->get_row(p.row)->item;
-    // A bar-line row leads back to the row whose bar lines it carries.
-    std::int32_t owner = p.row;
-    std::int32_t edge_shift = 0; // how far the owner's leading edge lies above the pressed row's
-    while (owner > 0 && (window->get_row(owner)->item.flags & entry_bar_line) != 0) {
-        --owner;
-        edge_shift += p.height_of(owner);
+    // The walks back to a row's owner: the plain rows' with every row taken, the others with the
+    // presentation's iteration.
+    Tree_data_iterator_instructions plain;
+    Tree_data_iterator_instructions how;
+    std::int32_t depth = 0;
+    if (const Iteration_instructions* i = resolver ? resolver->get_iterator_instructions() : nullptr) {
+        how.mode = i->word;
+        how.options = i->options;
+        depth = static_cast<std::int32_t>(i->options);
     }
-    const tIndex_entry owner_entry = entry_at(owner);
-    const Tree_data_item owner_item = window->get_row(owner)->item;
-    const std::int32_t owner_offset = p.offset + edge_shift;
+    // The owner found, and the pointer's offset from its leading edge.
+    tIndex_entry owner_entry(false);
+    Tree_data_item owner_item;
+    std::int32_t owner_offset = p.offset;
+    const auto walk_back = [&](Owner_walk walk, const Tree_data_iterator_instructions& rules,
+                               std::int32_t level) {
+        std::int32_t edge = 0;
+        if (!walk_to_owner(walk, pressed, rules, level, owner_entry, edge))
+            return false;
+        owner_item = *static_cast<const Tree_data_item*>(owner_entry.entry());
+        owner_offset = p.offset - edge;
+        return true;
+    };
+    const auto own_row = [&] {
+        owner_entry = pressed;
+        owner_item = row_entry;
+        owner_offset = p.offset;
+    };
+
+    // The figure row of a row that is no activity's: the row is given its graphics records, then
+    // figures are made under it until one is an activity's row, each shown as it comes: after the
+    // row's first sub-row when it has one, else as its first sub-row. Null when a step makes nothing.
+    const auto figure_of_row = [&](const tIndex_entry& row) -> qItem* {
+        const auto* own = static_cast<const Tree_data_item*>(row.entry());
+        if (!own)
+            return nullptr;
+        if (is_activity_row(*own)) {
+            // An activity of the planning model is its own row's figure and is never dated again by a
+            // press: the new figure is the activity made after it.
+            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(*own), *active, row,
+                                                              made) ||
+                !made.entry())
+                return nullptr;
+            return shown(row, row_after_sibling);
+        }
+        knob->ensure_graphics_records(row);
+        tIndex_entry current(false);
+        current = row;
+        // The data set's nesting bounds the walk down, as it bounds the containers' stack.
+        for (int depth_left = max_containers; depth_left > 0; --depth_left) {
+            const auto* at = static_cast<const Tree_data_item*>(current.entry());
+            if (!at)
+                return nullptr;
+            tIndex_entry under(false);
+            under.copy_unattached(current);
+            const bool has_sub_row =
+                under.next_into(under) && under.get<Tree_data_item>()->level == at->level + 1;
+            bool ok = false;
+            qItem* item = nullptr;
+            if (has_sub_row) {
+                qItem* self = item_of(*at);
+                ok = m.create_and_insert_new_item_from_expression(
+                    text(m_figure), self ? self : item_of(*under.get<Tree_data_item>()), *active, under,
+                    made);
+                item = ok && made.entry() ? shown(under, row_after_sibling) : nullptr;
+            } else {
+                ok = m.create_new_sub_item_from_expression(text(m_figure), item_of(*at), *active, current,
+                                                           made);
+                item = ok && made.entry() ? shown(current, 0) : nullptr;
+            }
+            if (!item)
+                return nullptr;
+            if (is_activity_row(*static_cast<const Tree_data_item*>(made.entry())))
+                return item;
+            current = made;
+        }
+        return nullptr;
+    };
 
     switch (mode) {
     case Mode::plain_rows: {
         if (p.location == past_last_row) {
+            if (!walk_back(Owner_walk::climbing, plain, 0))
+                return nullptr;
             presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap));
             bool ok = false;
             std::uint32_t flags = row_after_sibling;
@@ -360,23 +551,16 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
             return nullptr;
         // A bar-line row, or a press past the last row, grows its owner by a bar line to take the new
         // figure.
-        if (owner != p.row || p.location == past_last_row)
+        if (p.location == past_last_row || (row_entry.flags & entry_bar_line) != 0) {
+            if (!walk_back(p.location == past_last_row ? Owner_walk::stepping : Owner_walk::climbing, how,
+                           depth))
+                return nullptr;
             presenter->set_row_height(owner_entry,
                                       std::max(least_row_height, owner_offset - p.top_gap + p.line));
-        if (is_activity_row(owner_item)) {
-            // An activity of the planning model is its own row's figure and is never dated again by a
-            // press: the new figure is the activity made after it.
-            if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(owner_item), *active,
-                                                              owner_entry, made) ||
-                !made.entry())
-                return nullptr;
-            return shown(owner_entry, row_after_sibling);
+        } else {
+            own_row();
         }
-        if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(owner_item), *active, owner_entry,
-                                                   made) ||
-            !made.entry())
-            return nullptr;
-        return shown(owner_entry, 0);
+        return figure_of_row(owner_entry);
     }
     case Mode::activity_shapes: {
         const bool past = p.location == past_last_row;
@@ -393,40 +577,27 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         }
         // Back from the row to the one that owns it: an activity row one level deeper than where the
         // walk started, or a row that takes its figures inside on the same level.
-        std::int32_t r = owner;
-        const std::uint16_t level = window->get_row(r)->item.level;
-        std::int32_t found = -1;
-        for (; r >= 0 && found < 0; --r) {
-            const Tree_data_item& e = window->get_row(r)->item;
-            if (r == owner ? (is_activity_row(e) || (e.flags & entry_figure_inside) != 0)
-                           : (((e.flags & entry_figure_inside) != 0 && e.level == level) ||
-                              (is_activity_row(e) && e.level == level + 1)))
-                found = r;
-        }
-        if (found < 0)
+        if (!walk_back(past ? Owner_walk::activity_from_end : Owner_walk::activity_from_press, how, depth))
             return nullptr;
-        const tIndex_entry target = entry_at(found);
-        const Tree_data_item target_item = window->get_row(found)->item;
-        std::int32_t offset = p.offset;
-        for (std::int32_t k = found; k < p.row; ++k)
-            offset += p.height_of(k);
-        if ((target_item.flags & entry_figure_inside) != 0) {
-            // A figure inside the row: the row's new sub-row.
-            const std::int32_t rest = cut_row(target, p.height_of(found));
-            (void)rest;
-            if (!m.create_new_sub_item_from_expression(text(m_figure), item_of(target_item), *active, target,
-                                                       made) ||
-                !made.entry())
-                return nullptr;
-            return shown(target, 0);
+        if ((owner_item.flags & entry_figure_inside) != 0) {
+            // A figure inside the row: the row's new sub-row, with the part of the row pressed below
+            // the pointer.
+            const std::int32_t rest =
+                owner_entry.entry() == pressed.entry() ? cut_row(pressed, p.row_height) : 0;
+            qItem* item = figure_of_row(owner_entry);
+            if (item && rest > 0)
+                presenter->set_row_height(made, rest);
+            return item;
         }
+        if (!is_activity_row(owner_item))
+            return nullptr;
         // A figure after the row: the row reaches down to the pointer, the figure follows it.
-        presenter->set_row_height(target, std::max(least_row_height, offset - p.top_gap));
-        if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(target_item), *active,
-                                                          target, made) ||
+        presenter->set_row_height(owner_entry, std::max(least_row_height, owner_offset - p.top_gap));
+        if (!m.create_and_insert_new_item_from_expression(text(m_figure), item_of(owner_item), *active,
+                                                          owner_entry, made) ||
             !made.entry())
             return nullptr;
-        return shown(target, row_after_sibling);
+        return shown(owner_entry, row_after_sibling);
     }
     case Mode::none:
         break;

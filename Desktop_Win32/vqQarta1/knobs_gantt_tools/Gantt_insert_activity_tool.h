@@ -17,6 +17,9 @@
 #include <string>
 
 class Data_set_spreadsheet_presenter_with_sensors;
+class tIndex_entry;
+class tIndex_position;
+struct Tree_data_iterator_instructions;
 class General_spreadsheet_presentation_settings;
 class Gantt_chart_ground;
 class qCollection;
@@ -99,6 +102,19 @@ public:
     // row's edge falls in, below the gap above a bar (a layout that sums to 0 places none: -1).
     static std::int32_t bar_top_by_pointer(std::int32_t offset, std::int32_t top_gap, std::int32_t bar,
                                            std::int32_t bottom_gap) noexcept;
+
+    // The walks back from a row to the row that owns it: from bar-line rows to the row whose bar lines
+    // they carry, climbing out of the rows under an entry passed on the way (`climbing`) or stepping
+    // back entry by entry (`stepping`); to the row an activity's new figure goes with, from the row
+    // at the end of the sheet (`activity_from_end`) or from the row pressed (`activity_from_press`).
+    enum class Owner_walk { climbing, stepping, activity_from_end, activity_from_press };
+    // A row's height in a walk: its own height (tenths, in sheet units), none for a row kept without.
+    static std::int32_t walked_height(const Tree_data_item& entry) noexcept;
+    // Walks from `from` with the iteration's rules (`how`, `depth`). `edge` is the leading edge of
+    // `from` in sheet units and is left on the owner's leading edge. False when no owner is found.
+    static bool walk_to_owner(Owner_walk walk, const tIndex_position& from,
+                              const Tree_data_iterator_instructions& how, std::int32_t depth,
+                              tIndex_entry& owner, std::int32_t& edge);
 
     // The item the press made in a sheet (null: none, or the chart has no sheet behind it).
     qItem* made_item() const noexcept;

@@ -11,6 +11,7 @@
 #include "figura/Graphics_container.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -103,6 +104,119 @@ TEST(Gantt_insert_activity_tool, ABarPlacedByThePointerStartsOnAWholeBarLine) {
     EXPECT_EQ(Tool::bar_top_by_pointer(1300, 100, 450, 100), 1400);
     EXPECT_EQ(Tool::bar_top_by_pointer(-40, 100, 450, 100), 100) << "above the edge: the first line";
     EXPECT_EQ(Tool::bar_top_by_pointer(1000, 0, 0, 0), -1) << "a layout of no line places nothing";
+}
+
+// The walks back to a row's owner over a data set's rows: each row has a label, a level, a kind, the
+// entry flags and its height in tenths (display flag 0x0800: kept without one). The walk starts on the
+// last row, whose leading edge is 0; the owner's edge is where the walk leaves it.
+TEST(Gantt_insert_activity_tool, AWalkBackFindsTheRowThatOwnsTheRowsAfterIt) {
+    using W = Tool::Owner_walk;
+    struct Row {
+        const char* label;
+        std::uint16_t level;
+        std::uint8_t kind;
+        std::uint16_t flags;
+        std::uint16_t height;
+        std::uint16_t flags2 = 0;
+        std::uint16_t display = 0;
+    };
+    struct Case {
+        const char* name;
+        W walk;
+        std::vector<Row> rows;
+        const char* owner; // null: none found
+        std::int32_t edge;
+    };
+    const Case cases[] = {
+        {"bar lines lead back to the row before them",
+         W::climbing,
+         {{"O", 1, 0, 0, 45}, {"X", 1, 0, 0x1000, 65}, {"Y", 1, 0, 0x1000, 65}},
+         "O",
+         -650 - 450},
+        {"a run's first bar line is never where a walk starts",
+         W::climbing,
+         {{"O", 1, 0, 0, 45}, {"S", 1, 0, 0x4000, 65}},
+         "O",
+         -450},
+        {"a row that is no bar line owns itself",
+         W::climbing,
+         {{"O", 1, 0, 0, 45}, {"P", 1, 0, 0, 70}},
+         "P",
+         0},
+        {"the climb lands on the folded row the deeper rows are under",
+         W::climbing,
+         {{"P", 1, 0, 0x20, 45},
+          {"Q", 2, 0, 0x120, 45},
+          {"q", 3, 0, 0, 45, 0, 0x0800},
+          {"X", 1, 0, 0x1000, 65}},
+         "Q",
+         -450},
+        {"a row without rows under it ends the climb where it began",
+         W::climbing,
+         {{"P", 1, 0, 0x20, 45}, {"Q", 2, 0, 0x100, 45}, {"q", 3, 0, 0, 45}, {"X", 1, 0, 0x1000, 65}},
+         "q",
+         -450},
+        {"climbing passes over a row not shown",
+         W::climbing,
+         {{"O", 1, 0, 0, 45}, {"N", 1, 0, 0, 30, 0x1}, {"X", 1, 0, 0x1000, 65}},
+         "O",
+         -450},
+        {"stepping takes the row not shown",
+         W::stepping,
+         {{"O", 1, 0, 0, 45}, {"N", 1, 0, 0, 30, 0x1}, {"X", 1, 0, 0x1000, 65}},
+         "N",
+         -300},
+        {"bar lines with no row before them have no owner",
+         W::climbing,
+         {{"X", 1, 0, 0x1000, 65}},
+         nullptr,
+         0},
+        {"an activity's bar line leads back to the activity one level deeper",
+         W::activity_from_press,
+         {{"G", 1, 0, 0x20, 45}, {"A", 2, 2, 0, 45}, {"X", 1, 0, 0x1000, 65}},
+         "A",
+         -450},
+        {"from the end, a row taking its figures inside on the walk's level",
+         W::activity_from_end,
+         {{"F", 1, 0, 0x0002, 45}, {"b", 2, 0, 0, 45}, {"X", 1, 0, 0x1000, 65}},
+         "F",
+         -900},
+        {"a row taking its figures inside owns itself",
+         W::activity_from_press,
+         {{"O", 1, 0, 0, 45}, {"F", 1, 0, 0x0802, 45}},
+         "F",
+         0},
+        {"no activity one level deeper and no row taking figures on the level: none",
+         W::activity_from_end,
+         {{"F", 2, 0, 0x0002, 45}, {"A", 1, 2, 0, 45}, {"X", 1, 0, 0x1000, 65}},
+         nullptr,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree_data_index_set index;
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            Tree_data_item e;
+            e.level = c.rows[r].level;
+            e.row_kind = c.rows[r].kind;
+            e.flags = c.rows[r].flags;
+            e.flags2 = c.rows[r].flags2;
+            e.height = c.rows[r].height;
+            e.display_flags = c.rows[r].display;
+            e.group_keys[0] = static_cast<std::uint32_t>(r);
+            index.insert_row(index.size(), e);
+        }
+        tIndex_entry from(false), owner(false);
+        index.attach_position_at_row(index.size() - 1, from);
+        const Tree_data_iterator_instructions how;
+        std::int32_t edge = 0;
+        const bool found = Tool::walk_to_owner(c.walk, from, how, 0, owner, edge);
+        ASSERT_EQ(found, c.owner != nullptr);
+        if (!found)
+            continue;
+        EXPECT_EQ(c.rows[owner.get<Tree_data_item>()->group_keys[0]].label, std::string(c.owner));
+        EXPECT_EQ(edge, c.edge);
+    }
 }
 
 // What the model's insert script does in these tests: make a new activity, or give no item.
@@ -277,6 +391,30 @@ TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAd
     tool.OnKeyDown(VK_ESCAPE, 1);
 }
 
+// A press past the last row when that row is no activity's: the walk back finds the row the new
+// figure goes with, a row taking its figures inside on the last row's level; without one nothing is
+// made.
+TEST_F(Gantt_insert_in_sheet, APressPastARowOfNoActivityGoesBackToTheRowTakingItsFigures) {
+    const struct {
+        const char* name;
+        std::uint16_t c_flags;
+        const char* rows;
+    } cases[] = {
+        {"no row takes the figure", 0, "A B C D"},
+        {"C takes its figures inside", 0x0002, "A B C new D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const_cast<Tree_data_item*>(entry(3))->flags |= 0x0001; // D: no activity's row
+        const_cast<Tree_data_item*>(entry(2))->flags |= c.c_flags;
+        tool.OnLButtonDown(20, 260, 0);
+        EXPECT_EQ(tool.made_item() != nullptr, c.c_flags != 0);
+        EXPECT_EQ(names(), c.rows);
+        tool.OnKeyDown(VK_ESCAPE, 1);
+        const_cast<Tree_data_item*>(entry(2))->flags &= static_cast<std::uint16_t>(~c.c_flags);
+    }
+}
+
 // Only a whole number other than 0 makes a row a summary row; a boolean never does, and rows flagged
 // 0x0020 or 0x0100 are never asked.
 TEST_F(Gantt_insert_in_sheet, ARowSumsOthersUpOnlyWhenTheScriptGivesAWholeNumber) {
@@ -332,6 +470,19 @@ TEST_F(Gantt_insert_in_groups, APressOnAnActivityUnderAGroupMakesTheNextActivity
     EXPECT_TRUE(pressed->get_property(start).GetDate().IsNull()) << "the activity pressed keeps its dates";
     EXPECT_EQ(made->get_property(start).GetDate(), vq_date(2027, 1, 3));
     EXPECT_EQ(height(1), 450) << "the row pressed stays as high";
+}
+
+// A press on a group's row, which is no activity's: the group's figure is made after its first row.
+TEST_F(Gantt_insert_in_groups, APressOnAGroupRowMakesItsFigureAfterTheGroupsFirstRow) {
+    ASSERT_TRUE(entry(0)->is_group());
+    const int before = activity->GetQAllItemCollection()->GetElementsNo();
+    tool.OnLButtonDown(20, 20, 0);
+    qItem* made = tool.made_item();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(qItem::from_handle(entry(2)->item), made) << names();
+    EXPECT_EQ(entry(2)->level, entry(1)->level) << "beside the group's first row";
+    tool.OnKeyDown(VK_ESCAPE, 1);
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
 }
 
 } // namespace insert_tool_test
