@@ -5,6 +5,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -340,7 +341,8 @@ void CVQStatic::OnPaint() {
         return;
     }
     // A font sample whose text is "self" binds itself to the font item it shows.
-    if (!m_unboundText && m_textExpression == "self") {
+    if (!m_unboundText && m_textExpression.size() == 4 &&
+        string_collate_fun(m_textExpression.c_str(), "self") == 0) {
         kernel::script::Value result;
         if (Evaluate(result, "self", VM_EVALUATE)) {
             const variant v = kernel::binding::to_variant(result);
