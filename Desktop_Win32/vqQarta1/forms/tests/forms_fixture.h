@@ -36,6 +36,13 @@ inline std::string png_path(const char* name) {
     return std::string(out != nullptr ? out : "/tmp") + "/" + name;
 }
 
+// The repository types of sensor templates and their fields, for tests that bring templates of their own.
+inline constexpr const char* sensor_template_types = "type 0x40480030 SensorTemplate\n"
+                                                     "  property Name text\n  property Id long\n"
+                                                     "  collection Fields of TemplateField\nend\n"
+                                                     "type 0x40480031 TemplateField\n  property Key text\n"
+                                                     "  property Expression text\nend\n";
+
 // An application whose message boxes answer OK by themselves and keep their texts in `prompts`.
 class Recording_app : public CWinApp {
 public:

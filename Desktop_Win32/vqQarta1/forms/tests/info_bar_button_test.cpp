@@ -54,14 +54,10 @@ public:
     // A template that shows the strip.
     static constexpr long shown_template = 917509911;
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"strip.qvrs", "type 0x40480030 SensorTemplate\n"
-                               "  property Name text\n  property Id long\n"
-                               "  collection Fields of TemplateField\nend\n"
-                               "type 0x40480031 TemplateField\n  property Key text\n"
-                               "  property Expression text\nend\n"
-                               "item SensorTemplate 1\n  Id = 917509911\n  Name = \"Shown\"\nend\n"
-                               "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
-                               "  Expression = \"1\"\nend\n"}};
+        return {{"strip.qvrs", std::string(sensor_template_types) +
+                                   "item SensorTemplate 1\n  Id = 917509911\n  Name = \"Shown\"\nend\n"
+                                   "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
+                                   "  Expression = \"1\"\nend\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();

@@ -731,27 +731,23 @@ class Explorer_with_strip_template : public Explorer {
 public:
     static constexpr long strip_template = 917509901, dressed_template = 917509902;
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"strip.qvrs", "type 0x40480030 SensorTemplate\n"
-                               "  property Name text\n  property Id long\n"
-                               "  collection Fields of TemplateField\nend\n"
-                               "type 0x40480031 TemplateField\n  property Key text\n"
-                               "  property Expression text\nend\n"
-                               "item SensorTemplate 1\n  Id = 917509901\n  Name = \"Strip\"\nend\n"
-                               "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
-                               "  Expression = \"\\\"Site \\\" + self.Name\"\nend\n"
-                               "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"5\"\n"
-                               "  Expression = \"255\"\nend\n"
-                               "item TemplateField 3 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
-                               "  Expression = \"1\"\nend\n"
-                               "item SensorTemplate 2\n  Id = 917509902\n  Name = \"Dressed\"\nend\n"
-                               "item TemplateField 4 in SensorTemplate:2.Fields\n  Key = \"1\"\n"
-                               "  Expression = \"-1\"\nend\n"
-                               "item TemplateField 5 in SensorTemplate:2.Fields\n  Key = \"2\"\n"
-                               "  Expression = \"self.Name + \\\" (project)\\\"\"\nend\n"
-                               "item TemplateField 6 in SensorTemplate:2.Fields\n  Key = \"7\"\n"
-                               "  Expression = \"10\"\nend\n"
-                               "item TemplateField 7 in SensorTemplate:2.Fields\n  Key = \"8\"\n"
-                               "  Expression = \"0\"\nend\n"}};
+        return {{"strip.qvrs", std::string(formstest::sensor_template_types) +
+                                   "item SensorTemplate 1\n  Id = 917509901\n  Name = \"Strip\"\nend\n"
+                                   "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
+                                   "  Expression = \"\\\"Site \\\" + self.Name\"\nend\n"
+                                   "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"5\"\n"
+                                   "  Expression = \"255\"\nend\n"
+                                   "item TemplateField 3 in SensorTemplate:1.Fields\n  Key = \"1\"\n"
+                                   "  Expression = \"1\"\nend\n"
+                                   "item SensorTemplate 2\n  Id = 917509902\n  Name = \"Dressed\"\nend\n"
+                                   "item TemplateField 4 in SensorTemplate:2.Fields\n  Key = \"1\"\n"
+                                   "  Expression = \"-1\"\nend\n"
+                                   "item TemplateField 5 in SensorTemplate:2.Fields\n  Key = \"2\"\n"
+                                   "  Expression = \"self.Name + \\\" (project)\\\"\"\nend\n"
+                                   "item TemplateField 6 in SensorTemplate:2.Fields\n  Key = \"7\"\n"
+                                   "  Expression = \"10\"\nend\n"
+                                   "item TemplateField 7 in SensorTemplate:2.Fields\n  Key = \"8\"\n"
+                                   "  Expression = \"0\"\nend\n"}};
     }
     bool visible() const {
         return (::GetWindowLongPtrA(explorer->GetInfoBar().GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -816,13 +812,7 @@ TEST_F(Explorer_with_strip_template, RefreshingTheTextReadsItAgain) {
 
 // A strip that has no window yet says so and keeps its sensors.
 TEST_F(Explorer_with_strip_template, ATemplateForAStripWithoutAWindowOnlySaysSo) {
-    struct Recording_app : CWinApp {
-        int DoMessageBox(LPCTSTR prompt, UINT, UINT) override {
-            prompts.emplace_back(prompt != nullptr ? prompt : "");
-            return IDOK;
-        }
-        std::vector<std::string> prompts;
-    } app;
+    formstest::Recording_app app;
     CInfoBarCtrl strip;
     strip.ApplyTemplate(strip_template);
     EXPECT_EQ(app.prompts, std::vector<std::string>{CInfoBarCtrl::no_window_message});
