@@ -3,6 +3,7 @@
 #include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
+#include "figura/gdi_objects.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -1643,6 +1644,21 @@ void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
 }
 
+void Spreadsheet_painter::draw_node_icon(Sheet_point corner, bool open) {
+    // The program's shared tree icons, 530 by 425 HIMETRIC at the sheet's zoom, both measured along x.
+    if (!g_GDIObjects.IsInitialized())
+        g_GDIObjects.Init();
+    HICON icon = g_GDIObjects.GetIcon(open ? CVQGDIObjects::icon_node_open : CVQGDIObjects::icon_node_closed);
+    const std::int32_t w = std::max(dev_x(node_icon_width), 1), h = std::max(dev_x(node_icon_height), 1);
+    const Sheet_point far = along(corner, w, h);
+    const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                         std::max(corner.y, far.y)};
+    if (icon)
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0, nullptr,
+                   3);
+    log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
+}
+
 void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
     // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
     const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
@@ -1702,14 +1718,18 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
             fill_dotted_line(along(origin, x, u / 2), along(origin, x, h - 1));
         }
     }
-    if (children) {
-        // The node mark sits on the row's connector, centred on its level's slot.
-        const std::int32_t half = std::max(u / 3, 3);
-        const std::int32_t slot = (level < 2 ? u / 2 : u / 2 + (level - 1) * u);
-        const Sheet_point c = along(origin, slot, u / 2);
-        draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1}, !collapsed);
+    // Node and cell icons: a band's cell shows them on screen only, a headline's node icons only in a
+    // column of group names and never a cell icon.
+    bool node_icons = true, cell_icons = true;
+    if (flags & cell_screen_icons)
+        node_icons = cell_icons = m_settings.screen;
+    else if (flags & cell_headline) {
+        node_icons = def && def->is_group_name_displayed();
+        cell_icons = false;
     }
-    const bool icon_drawn = icon && m_settings.tree_icons;
+    if (children && node_icons)
+        draw_node_icon(along(origin, x_node - u * 14 / 10, 1), !collapsed);
+    const bool icon_drawn = icon && cell_icons && m_settings.tree_icons;
     if (icon_drawn) {
         const Sheet_point at = along(origin, x_node - u / 2, 1);
         const std::int32_t size = std::min(u, h - 1);

@@ -469,6 +469,9 @@ private:
     bool get_border_line_pen(Sheet_pen& pen) const noexcept;
     bool select_grid_pen(Sheet_pen& pen) const noexcept;
     COLORREF get_header_colour() const noexcept;
+    // The sort triangle after a header cell's caption, for a sorted column.
+    void draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell, const std::string& caption,
+                        std::int32_t column);
     static Sheet_pen border_pen(const Group_attributes& a) noexcept;
     void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);
     void place_ribbon_label(Ribbon_segment& s, const Group_attributes& a, std::int32_t label_space);
@@ -531,6 +534,9 @@ private:
     void draw_not_editable_mark(Sheet_point corner, int side);
     void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
     void draw_node_mark(const Sheet_rect& box, bool open);
+    // A tree node's icon with its corner at the point (the open or the closed one).
+    void draw_node_icon(Sheet_point corner, bool open);
+    static constexpr std::int32_t node_icon_width = 530, node_icon_height = 425;
     void fill_dotted_line(Sheet_point from, Sheet_point to);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);

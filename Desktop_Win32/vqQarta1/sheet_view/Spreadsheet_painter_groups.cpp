@@ -225,23 +225,31 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
         const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
         text_out(at, caption, cell);
         log("caption", cell, caption, 0, c);
-        const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
-                                                             Column_definition::flag_sort_descending)
-                                       : 0;
-        if (sort && !is_transposed()) {
-            // A small triangle after the caption: apex up ascending, down descending.
-            const int s = std::max<int>((size.cy - 3) & ~1, 2);
-            const int x = std::min<int>(at.x + size.cx + 10, cell.right - s - 1);
-            const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
-            POINT p[3];
-            if (sort & Column_definition::flag_sort_descending)
-                p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
-            else
-                p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
-            fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
-            log("sort mark", cell, {}, sort, c);
-        }
+        draw_sort_mark(at, cell, caption, c);
     }
+}
+
+void Spreadsheet_painter::draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell, const std::string& caption,
+                                         std::int32_t column) {
+    const Column_definition* def = m_source.column(column);
+    const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
+                                                         Column_definition::flag_sort_descending)
+                                   : 0;
+    if (!sort || is_transposed())
+        return;
+    SIZE size{};
+    GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    // A small triangle after the caption: apex up ascending, down descending.
+    const int s = std::max<int>((size.cy - 3) & ~1, 2);
+    const int x = std::min<int>(caption_at.x + size.cx + 10, cell.right - s - 1);
+    const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
+    POINT p[3];
+    if (sort & Column_definition::flag_sort_descending)
+        p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
+    else
+        p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
+    fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
+    log("sort mark", cell, {}, sort, column);
 }
 
 // ---- group attributes -------------------------------------------------------------------------------------

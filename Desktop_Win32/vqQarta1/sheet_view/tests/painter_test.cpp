@@ -798,4 +798,37 @@ TEST(SpreadsheetPainter, CellsTakeTheirRowsHashSwitchAndGroupText) {
     EXPECT_EQ(at(1, 1), "r1c1");
 }
 
+// A tree node shows the program's shared open or closed icon, 530 by 425 units at the sheet's zoom, its
+// corner 1.4 tree steps before the node's slot; at a zoom of 200 % it is twice as large.
+TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
+    for (const std::int32_t zoom : {10000, 20000}) {
+        SCOPED_TRACE(zoom);
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("tree", 30000, cell_tree);
+        m.add_row(1, Tree_data_item::flag_has_children);
+        m.add_row(2);
+        m.add_row(1, Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed);
+        Offscreen screen(900, 400);
+        Spreadsheet_layout l = layout_for(m, 900, 400);
+        l[Spreadsheet_layout::zoom] = zoom;
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        const std::int32_t step = p.to_device_x_length(), level_1_slot = step + step / 2;
+        std::vector<std::string> nodes;
+        for (const Sheet_paint_record& r : log)
+            if (r.op == "node open" || r.op == "node closed") {
+                nodes.push_back(r.op + " " + std::to_string(r.row));
+                const Sheet_rect cell = p.range_device_rect(0, r.row, 0, r.row);
+                EXPECT_EQ(r.rect.left, cell.left + level_1_slot - step * 14 / 10) << r.row;
+                EXPECT_EQ(r.rect.top, cell.top + 1) << r.row;
+                EXPECT_EQ(r.rect.right - r.rect.left, 53 * zoom / 10000);
+                EXPECT_EQ(r.rect.bottom - r.rect.top, 425 * zoom / 100000);
+            }
+        EXPECT_EQ(nodes, (std::vector<std::string>{"node open 0", "node closed 2"}));
+    }
+}
+
 } // namespace
