@@ -591,7 +591,8 @@ void Spreadsheet_painter::paint_background() {
             continue; // its band is the headline's
         const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
-            const Sheet_rect d = view_rect_to_device({0, row_start(r), column_extent(), row_start(r) + row_height(r)});
+            const Sheet_rect d =
+                view_rect_to_device({0, row_start(r), column_extent(), row_start(r) + row_height(r)});
             fill(d, f->background);
             log("row background", d, {}, f->background, -1, r);
         }
@@ -852,7 +853,7 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
 }
 
 std::uint32_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
-                                                   const Tree_data_item* rec) {
+                                                    const Tree_data_item* rec) {
     Column_definition* d = m_source.column(column);
     const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
     const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
@@ -1173,7 +1174,8 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     return !is_value_empty(value);
 }
 
-bool Spreadsheet_painter::is_group_value_shown(const Column_definition& def, const Tree_data_item* rec) const {
+bool Spreadsheet_painter::is_group_value_shown(const Column_definition& def,
+                                               const Tree_data_item* rec) const {
     return rec && (rec->flags & Tree_data_item::flag_group_own_value) && def.is_group_name_displayed();
 }
 
@@ -1654,8 +1656,8 @@ void Spreadsheet_painter::draw_node_icon(Sheet_point corner, bool open) {
     const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
                          std::max(corner.y, far.y)};
     if (icon)
-        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0, nullptr,
-                   3);
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0,
+                   nullptr, 3);
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
 }
 

@@ -150,8 +150,8 @@ void Spreadsheet_painter::paint_fixed_zone(std::uint32_t zone, std::int32_t firs
     }
     const bool frozen = zone == zone_frozen_columns;
     paint_band(frozen ? band_frozen_header : band_margin_header, first, last, 0, header_depth());
-    paint_band(frozen ? band_frozen_summary : band_margin_summary, first, last, row_extent() - summary_depth(),
-               row_extent());
+    paint_band(frozen ? band_frozen_summary : band_margin_summary, first, last,
+               row_extent() - summary_depth(), row_extent());
 }
 
 void Spreadsheet_painter::paint_grid(std::uint32_t zones) {
@@ -229,8 +229,8 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
     }
 }
 
-void Spreadsheet_painter::draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell, const std::string& caption,
-                                         std::int32_t column) {
+void Spreadsheet_painter::draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell,
+                                         const std::string& caption, std::int32_t column) {
     const Column_definition* def = m_source.column(column);
     const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
                                                          Column_definition::flag_sort_descending)

@@ -695,10 +695,9 @@ TEST(SpreadsheetPainter, PassesRunInOrderAndTheFixedZonesComeLast) {
     };
     s.painter_for(l, {0, 0, 600, 300})->paint(nullptr);
     const int order[] = {
-        first("background", -1),        first("selection", -1),          first("cell", 1),
-        first("row lines", -1),         first("header", -1, 28),         first("summary", -1, 44),
-        first("cell", 0),               first("header", -1, 20),         first("summary", -1, 0),
-        first("cell", 2),               first("header", -1, 22),         first("summary", -1, 2),
+        first("background", -1), first("selection", -1),   first("cell", 1),        first("row lines", -1),
+        first("header", -1, 28), first("summary", -1, 44), first("cell", 0),        first("header", -1, 20),
+        first("summary", -1, 0), first("cell", 2),         first("header", -1, 22), first("summary", -1, 2),
     };
     for (std::size_t i = 0; i < std::size(order); ++i) {
         EXPECT_GE(order[i], 0) << "step " << i;
@@ -748,8 +747,8 @@ TEST(SpreadsheetPainter, TheLayoutsDrawingSwitchesRuleThePaint) {
         Spreadsheet_painter p(screen.dc, m, fonts, {}, t, screen.rect(), screen.rect(), 0, ratio, ratio);
         p.set_log(&log);
         p.paint(nullptr, Spreadsheet_painter::layout_pass_mask(t));
-        const bool drawn =
-            std::any_of(log.begin(), log.end(), [](const Sheet_paint_record& r) { return r.op == "tree line"; });
+        const bool drawn = std::any_of(log.begin(), log.end(),
+                                       [](const Sheet_paint_record& r) { return r.op == "tree line"; });
         EXPECT_EQ(drawn, lines);
     }
 }
