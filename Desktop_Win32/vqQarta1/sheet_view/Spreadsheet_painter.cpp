@@ -4,6 +4,7 @@
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include "figura/gdi_objects.h"
+#include "mfc/afx_resource.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -1661,6 +1662,18 @@ void Spreadsheet_painter::draw_node_icon(Sheet_point corner, bool open) {
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
 }
 
+void Spreadsheet_painter::draw_group_row_icon(Sheet_point corner) {
+    // The program's icon of a group row with no rows under it, one tree step square.
+    HICON icon = LoadIconA(mfc::rc::module_handle("vq_sheet_view"), MAKEINTRESOURCE(group_row_icon_id));
+    const Sheet_point far = along(corner, m_step, m_step);
+    const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                         std::max(corner.y, far.y)};
+    if (icon)
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0, nullptr,
+                   3);
+    log("group icon", box, {}, icon ? 1u : 0u, m_cell_column, m_cell_row);
+}
+
 void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
     // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
     const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
@@ -1731,6 +1744,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     }
     if (children && node_icons)
         draw_node_icon(along(origin, x_node - u * 14 / 10, 1), !collapsed);
+    else if (!children && (rec.flags & Tree_data_item::flag_group_own_value) && !icon && node_icons)
+        draw_group_row_icon(along(origin, x_node - u / 2, 0));
     const bool icon_drawn = icon && cell_icons && m_settings.tree_icons;
     if (icon_drawn) {
         const Sheet_point at = along(origin, x_node - u / 2, 1);

@@ -537,6 +537,9 @@ private:
     // A tree node's icon with its corner at the point (the open or the closed one).
     void draw_node_icon(Sheet_point corner, bool open);
     static constexpr std::int32_t node_icon_width = 530, node_icon_height = 425;
+    // The icon of a group row without rows under it, with its corner at the point.
+    void draw_group_row_icon(Sheet_point corner);
+    static constexpr int group_row_icon_id = 61001;
     void fill_dotted_line(Sheet_point from, Sheet_point to);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);

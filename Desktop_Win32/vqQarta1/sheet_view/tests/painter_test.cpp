@@ -798,7 +798,8 @@ TEST(SpreadsheetPainter, CellsTakeTheirRowsHashSwitchAndGroupText) {
 }
 
 // A tree node shows the program's shared open or closed icon, 530 by 425 units at the sheet's zoom, its
-// corner 1.4 tree steps before the node's slot; at a zoom of 200 % it is twice as large.
+// corner 1.4 tree steps before the node's slot; at a zoom of 200 % it is twice as large. A group row
+// with no rows under it shows the group-row icon, one tree step square, half a step before its slot.
 TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
     for (const std::int32_t zoom : {10000, 20000}) {
         SCOPED_TRACE(zoom);
@@ -808,6 +809,7 @@ TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
         m.add_row(1, Tree_data_item::flag_has_children);
         m.add_row(2);
         m.add_row(1, Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed);
+        m.add_row(1, Tree_data_item::flag_group_own_value);
         Offscreen screen(900, 400);
         Spreadsheet_layout l = layout_for(m, 900, 400);
         l[Spreadsheet_layout::zoom] = zoom;
@@ -827,6 +829,14 @@ TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
                 EXPECT_EQ(r.rect.bottom - r.rect.top, 425 * zoom / 100000);
             }
         EXPECT_EQ(nodes, (std::vector<std::string>{"node open 0", "node closed 2"}));
+        const auto group = std::find_if(log.begin(), log.end(),
+                                        [](const Sheet_paint_record& r) { return r.op == "group icon"; });
+        ASSERT_NE(group, log.end());
+        EXPECT_EQ(group->row, 3);
+        EXPECT_EQ(group->value, 1u) << "the program's icon 61001 is found";
+        const Sheet_rect cell = p.range_device_rect(0, 3, 0, 3);
+        EXPECT_EQ(str(group->rect), str(Sheet_rect{cell.left + step, cell.top, cell.left + 2 * step,
+                                                   cell.top + step}));
     }
 }
 
