@@ -1669,8 +1669,8 @@ void Spreadsheet_painter::draw_group_row_icon(Sheet_point corner) {
     const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
                          std::max(corner.y, far.y)};
     if (icon)
-        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0, nullptr,
-                   3);
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0,
+                   nullptr, 3);
     log("group icon", box, {}, icon ? 1u : 0u, m_cell_column, m_cell_row);
 }
 

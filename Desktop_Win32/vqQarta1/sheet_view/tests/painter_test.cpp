@@ -835,8 +835,8 @@ TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
         EXPECT_EQ(group->row, 3);
         EXPECT_EQ(group->value, 1u) << "the program's icon 61001 is found";
         const Sheet_rect cell = p.range_device_rect(0, 3, 0, 3);
-        EXPECT_EQ(str(group->rect), str(Sheet_rect{cell.left + step, cell.top, cell.left + 2 * step,
-                                                   cell.top + step}));
+        EXPECT_EQ(str(group->rect),
+                  str(Sheet_rect{cell.left + step, cell.top, cell.left + 2 * step, cell.top + step}));
     }
 }
 
