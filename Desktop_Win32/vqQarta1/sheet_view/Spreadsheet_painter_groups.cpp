@@ -133,14 +133,13 @@ void Spreadsheet_painter::paint_fixed_zone(std::uint32_t zone, std::int32_t firs
         paint_cells(zone == zone_frozen_columns ? cells_frozen : cells_margin);
         paint_ribbons(zone);
     }
-    // The columns' trailing lines; the frozen zone's last one is its boundary to the scrolled columns,
-    // on the zone's edge.
+    // The columns' trailing lines; the frozen zone's last one is its boundary to the scrolled columns.
     if (grid_shown)
         for (std::int32_t c = first; c <= last; ++c) {
             const std::int32_t w = column_width(c);
             if (w <= 0 || c == last_visible_column())
                 continue;
-            const std::int32_t at = std::min(column_start(c) + w, c1);
+            const std::int32_t at = column_start(c) + w;
             line(to_device(at, top), to_device(at, bottom), grid);
         }
     {
