@@ -1664,8 +1664,9 @@ void Spreadsheet_painter::draw_node_icon(Sheet_point corner, bool open) {
 
 void Spreadsheet_painter::draw_group_row_icon(Sheet_point corner) {
     // The program's icon of a group row with no rows under it, one tree step square.
-    HICON icon = LoadIconA(mfc::rc::module_handle("vq_sheet_view"),
-                           MAKEINTRESOURCE(group_row_icon_id)); // NOLINT(performance-no-int-to-ptr): a resource number
+    HICON icon =
+        LoadIconA(mfc::rc::module_handle("vq_sheet_view"),
+                  MAKEINTRESOURCE(group_row_icon_id)); // NOLINT(performance-no-int-to-ptr): a resource number
     const Sheet_point far = along(corner, m_step, m_step);
     const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
                          std::max(corner.y, far.y)};
