@@ -152,7 +152,7 @@ void paint_sheet_page(HDC page, SIZE printable, Sheet_paint_source& source, Cell
     quiet.screen = false;
     Spreadsheet_painter painter(page, source, fonts, quiet, l, client, client);
     painter.set_log(log);
-    painter.paint(nullptr);
+    painter.paint(nullptr, Spreadsheet_painter::layout_pass_mask(l));
     if (drawings == nullptr || drawings->count() == 0)
         return;
     // The drawings over their cells, on the rows' grounds, their cells' edges drawn again over them, as

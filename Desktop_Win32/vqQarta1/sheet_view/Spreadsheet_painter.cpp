@@ -3,12 +3,15 @@
 #include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
+#include "figura/gdi_objects.h"
+#include "mfc/afx_resource.h"
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_resolver.h"
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
 #include "vqcore/update_request.h"
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -267,6 +271,13 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_holder.metafile = is_metafile_device(dc);
     if (is_non_screen_device(dc))
         m_settings.screen = false;
+    // The presentation's drawing switches, as the sheet's layout keeps them: navigation (tree) lines,
+    // not-editable marks and tree icons. A layout that keeps none leaves the settings as they are.
+    if (const auto switches = static_cast<std::uint32_t>(layout[Spreadsheet_layout::drawing_mask])) {
+        m_settings.tree_lines = m_settings.tree_lines && (switches & switch_tree_lines);
+        m_settings.tree_icons = m_settings.tree_icons && (switches & switch_tree_icons);
+        m_settings.mark_not_editable = (switches & switch_not_editable_marks) != 0;
+    }
     m_area_mask = column_count() > 0 ? all_passes : pass_background;
     m_last_column = column_count() - 1;
     m_last_row = row_count() - 1;
@@ -278,9 +289,16 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     const std::int32_t active = active_row();
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
         m_search_text = source.search_text();
-        const variant v = source.cell_value(active_column(), active);
+        // The match is found in the text the cell shows.
+        const variant shown = source.display_value(active_column(), active);
+        const variant v = shown.IsEmpty() ? source.cell_value(active_column(), active) : shown;
         find_search_match(m_search_text, text_of(v), m_search_start, m_search_end);
     }
+}
+
+std::uint32_t Spreadsheet_painter::layout_pass_mask(const Spreadsheet_layout& layout) noexcept {
+    const auto word = static_cast<std::uint32_t>(layout[Spreadsheet_layout::drawing_mask]);
+    return word != 0 ? word : all_passes;
 }
 
 Spreadsheet_painter::~Spreadsheet_painter() {
@@ -346,6 +364,9 @@ bool Spreadsheet_painter::take_update_commands(Update_content_commands* commands
             const RECT scroll = to_win(s->scroll_rect), clip = to_win(s->clip_rect);
             ScrollDC(m_holder.dc, s->dx, s->dy, &scroll, &clip, nullptr, nullptr);
             log("scroll", s->scroll_rect, {}, static_cast<std::uint32_t>(s->dx * 65536 + s->dy));
+            // What lies over the pixels (a running cell editor) moves with them.
+            if (m_scroll_hook)
+                m_scroll_hook(s->dx, s->dy);
             taken = true;
         } else if ((c->code() & 0x0FF00000u) != 0x00100000u) {
             commands->add_command(std::move(c)); // someone else's: kept, in order
@@ -445,6 +466,12 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
     Sheet_clip_guard guard(m_holder, m_area, 1);
     if (!guard.enabled())
         return;
+    // The rows are read under a shared hold of the presentation's active set for the whole area; the
+    // kernel may change the data set between two areas.
+    std::optional<tIndex_guard<Tree_data_item>> hold;
+    if (m_contract)
+        if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+            hold.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
     m_headlines.clear();
     if (mask & pass_background)
         paint_background();
@@ -453,19 +480,19 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
     if (mask & pass_selection)
         paint_selection();
     if (mask & pass_cells)
-        for (std::uint32_t zone : {cells_scrolling, cells_frozen, cells_margin})
-            paint_cells(zone);
-    if (mask & pass_row_lines)
+        paint_cells(cells_scrolling);
+    if (mask & pass_row_lines) {
         paint_row_lines();
-    if (mask & (pass_cells | pass_row_lines)) {
-        // Over the cells and the grid: the ribbons, then the headline bands of each zone.
-        for (std::uint32_t zone : {zone_scrolled, zone_frozen_columns, zone_margin_columns}) {
-            paint_ribbons(zone);
-            paint_headlines(zone);
-        }
+    } else if (mask & pass_cells) {
+        // Hidden grid lines take the row lines away, not the ribbons and headlines the cell pass left
+        // to them: group rows would show nothing at all.
+        paint_ribbons(zone_scrolled);
+        paint_headlines(zone_scrolled);
     }
     if (mask & (pass_header | pass_summary))
-        paint_header_bands(mask);
+        paint_header_bands(all_passes);
+    if (mask & (pass_summary | pass_fixed))
+        paint_grid(0xFF);
 }
 
 Sheet_rect Spreadsheet_painter::zone_device_span(std::int32_t column, std::int32_t from,
@@ -557,13 +584,16 @@ void Spreadsheet_painter::paint_background() {
     log("background", m_area, {}, 0xFFFFFF);
     if (column_count() == 0 || last_visible_column() < 0)
         return;
+    // A row's own colour lies behind all its cells, the frozen and right-margin ones too: a row marked
+    // by its attribute (a critical activity) is marked from its code to its last column.
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
         if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines)
             continue; // its band is the headline's
         const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
-            const Sheet_rect d = row_device_rect(r);
+            const Sheet_rect d =
+                view_rect_to_device({0, row_start(r), column_extent(), row_start(r) + row_height(r)});
             fill(d, f->background);
             log("row background", d, {}, f->background, -1, r);
         }
@@ -588,10 +618,13 @@ void Spreadsheet_painter::paint_selection() {
         const COLORREF fill_colour = list ? GetSysColor(COLOR_HIGHLIGHT) : selection_colour(row_bg);
         fill(d, fill_colour);
         log("selection", d, {}, fill_colour, -1, r);
-        if (!current || list || active_column() < 0)
+        if (!current || active_column() < 0)
             continue;
-        Sheet_rect focus = cell_device_rect(active_column(), r);
-        if (rect_empty(focus))
+        Sheet_rect focus;
+        const std::uint32_t zone = get_range_rect(active_column(), r, active_column(), r, focus);
+        zone_rect_to_device(focus, zone);
+        m_source.set_focus_cell(focus, zone);
+        if (list || rect_empty(focus))
             continue;
         // The focus frame of a column scrolled partly under the frozen ones stays in its zone.
         const Sheet_rect own = zone_device_span(active_column(), row_start(r), row_start(r) + row_height(r));
@@ -666,6 +699,9 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
     const std::uint32_t columns_zone = zone == cells_frozen   ? zone_frozen
                                        : zone == cells_margin ? zone_margin
                                                               : zone_scrolling;
+    // The tree cells' lines are dotted.
+    const win32::Pen dotted{CreatePen(PS_DOT, 1, 0)};
+    const win32::Selection tree_pen(m_holder.dc, dotted.get());
     std::int64_t r_at = start.y;
     for (std::int32_t r = first_row; r <= last_row && r >= 0; r_at += row_height(r), ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
@@ -689,10 +725,8 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
                 flags |= cell_current_column;
             if (r == active_row())
                 flags |= cell_current_row;
-            select_cell_font(c, r, rec);
-            Column_definition* d = m_source.column(c);
-            const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, false) : 0;
-            flags |= m_fonts.column_font(index).align & cell_align_mask;
+            // The alignment is the selected font record's: a headline row's group font has its own.
+            flags |= select_cell_font(c, r, rec);
             draw_cell_content(c, r, cell, flags);
         }
     }
@@ -780,7 +814,9 @@ bool Spreadsheet_painter::row_attribute_pen(std::int32_t row, Sheet_pen& pen) {
 }
 
 Spreadsheet_painter::Sheet_pen Spreadsheet_painter::grid_pen() const noexcept {
-    return {grid_colour(), 1, PS_SOLID};
+    if (m_settings.grid_colour == CLR_INVALID)
+        return {grid_colour(), 1, PS_SOLID};
+    return {m_settings.grid_colour, std::max(m_settings.grid_width, 1), m_settings.grid_style};
 }
 
 Spreadsheet_painter::Sheet_pen Spreadsheet_painter::border_pen(const Group_attributes& a) noexcept {
@@ -817,7 +853,8 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
     return it->second;
 }
 
-void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* rec) {
+std::uint32_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
+                                                    const Tree_data_item* rec) {
     Column_definition* d = m_source.column(column);
     const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
     const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
@@ -831,6 +868,7 @@ void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row
         f.font.lfWeight = FW_BOLD;
     select_font(f);
     SetBkMode(m_holder.dc, TRANSPARENT);
+    return f.align & cell_align_mask;
 }
 
 Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
@@ -864,57 +902,98 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     return band;
 }
 
+bool Spreadsheet_painter::get_border_line_pen(Sheet_pen& pen) const noexcept {
+    if (!m_settings.row_lines)
+        return false;
+    pen = m_settings.row_line_colour == CLR_INVALID
+              ? Sheet_pen{GetSysColor(COLOR_BTNSHADOW), 1, PS_SOLID}
+              : Sheet_pen{m_settings.row_line_colour, std::max(m_settings.row_line_width, 1),
+                          m_settings.row_line_style};
+    return true;
+}
+
+bool Spreadsheet_painter::select_grid_pen(Sheet_pen& pen) const noexcept {
+    if (!m_settings.grid_lines)
+        return false;
+    pen = grid_pen();
+    return true;
+}
+
+COLORREF Spreadsheet_painter::get_header_colour() const noexcept {
+    return m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
+}
+
+void Spreadsheet_painter::start_at_group_stack() {
+    // A single row repainted under a stack of headline bands starts its lines at the stack's top, so
+    // that the bands' borders are drawn again with it.
+    if (m_first_row != m_last_row || m_first_row <= 0)
+        return;
+    while (m_first_row > 0) {
+        const Tree_data_item* above = m_source.row_record(m_first_row - 1);
+        const Tree_data_item* below = m_source.row_record(m_first_row);
+        if (!above || !below || !(above->flags & Tree_data_item::flag_group_own_value) ||
+            !(above->flags2 & Tree_data_item::flag2_headline_band) || above->level >= below->level)
+            break;
+        --m_first_row;
+    }
+}
+
+std::int32_t Spreadsheet_painter::data_zone_width() const noexcept {
+    std::int32_t width = 0;
+    for (std::int32_t c = first_scrolling_column(); c <= last_visible_column() && c >= 0; ++c)
+        width += column_width(c);
+    return width;
+}
+
 void Spreadsheet_painter::paint_row_lines() {
-    Sheet_clip_guard guard(m_holder, range_device_rect(0, -1, -1, -1, band_rows), 1);
+    Sheet_clip_guard guard(m_holder, get_cell_body_rect(0), 1);
     if (!guard.enabled())
         return;
-    const std::int32_t end_c = scrolling_end();
-    if (m_settings.row_lines && m_first_row >= 0 && m_last_row >= m_first_row) {
-        const COLORREF colour = m_settings.row_line_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW)
-                                                                          : m_settings.row_line_colour;
+    const std::int32_t from = column_start(std::max(m_first_column, first_scrolling_column()));
+    const std::int32_t to = from + data_zone_width();
+    Sheet_pen normal;
+    if (get_border_line_pen(normal) && m_first_row >= 0 && m_last_row >= m_first_row) {
+        start_at_group_stack();
+        std::int32_t last_at = std::numeric_limits<std::int32_t>::min();
         for (std::int32_t r = m_first_row; r <= m_last_row + 1; ++r) {
             const std::int32_t at =
                 r <= m_last_row ? row_start(r) : row_start(m_last_row) + row_height(m_last_row);
-            if (r > m_first_row && r <= m_last_row && row_height(r - 1) == 0)
+            if (at == last_at)
                 continue; // a line was just drawn here
-            const Sheet_point a = to_device(0, at), b = to_device(end_c, at);
-            // A group row starts with its attribute's own line, else its group's border line.
+            last_at = at;
+            const Sheet_point a = to_device(from, at), b = to_device(to, at);
+            // A headline row starts with its attribute's own line, else its group's border line.
             const Tree_data_item* rec = r <= m_last_row ? m_source.row_record(r) : nullptr;
+            Sheet_pen pen = normal;
             if (rec && (rec->flags & Tree_data_item::flag_group_own_value)) {
-                Sheet_pen pen;
-                if (row_attribute_pen(r, pen)) {
-                    line(a, b, pen);
-                    continue;
-                }
-                const Group_attributes& g = get_group_attributes(r, group_identity(*rec));
-                if (g.has_border_line()) {
-                    line(a, b, border_pen(g));
-                    continue;
-                }
+                Sheet_pen own;
+                if (row_attribute_pen(r, own))
+                    pen = own;
+                else if (const Group_attributes& g = get_group_attributes(r, group_identity(*rec));
+                         g.has_border_line())
+                    pen = border_pen(g);
             }
-            line(a, b, colour);
+            line(a, b, pen);
         }
-        log("row lines", m_area, {}, colour);
+        log("row lines", m_area, {}, normal.colour);
     }
-    if (!m_settings.grid_lines)
-        return;
-    const COLORREF grid =
-        m_settings.grid_colour == CLR_INVALID ? GetSysColor(COLOR_BTNSHADOW) : m_settings.grid_colour;
-    std::int32_t top = 0, bottom = 0;
-    get_band_span(top, bottom, band_rows);
-    for (std::int32_t c = 0; c < column_count(); ++c) {
-        if (c == last_visible_column() || column_width(c) <= 0)
-            continue; // no separator after the last visible column
-        const bool in_range = c < first_scrolling_column() || (c >= m_first_column && c <= m_last_column) ||
-                              column_zone(c) == zone_margin;
-        if (!in_range)
-            continue;
-        const std::int32_t at = column_start(c) + column_width(c);
-        // A scrolled column's edge that lies under the frozen columns is not drawn over them.
-        if (column_zone(c) == zone_scrolling && at <= frozen_end())
-            continue;
-        line(to_device(at, top), to_device(at, bottom), grid);
+    paint_ribbons(zone_scrolled);
+    Sheet_pen grid;
+    if (select_grid_pen(grid)) {
+        std::int32_t top = 0, bottom = 0;
+        get_band_span(top, bottom, band_rows);
+        const std::int32_t first = std::max(m_first_column, first_scrolling_column());
+        for (std::int32_t c = first; c <= m_last_column && c <= last_visible_column(); ++c) {
+            if (c == last_visible_column() || column_width(c) <= 0)
+                continue; // no separator after the last visible column
+            const std::int32_t at = column_start(c) + column_width(c);
+            // A scrolled column's edge that lies under the frozen columns is not drawn over them.
+            if (at <= frozen_end())
+                continue;
+            line(to_device(at, top), to_device(at, bottom), grid);
+        }
     }
+    paint_headlines(zone_scrolled);
 }
 
 // ---- cell set-up and dispatch ---------------------------------------------------------------------------
@@ -968,6 +1047,13 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             break;
         }
     }
+    // A column whose expression sets bring their own cell types: the set written for the row's item
+    // type may give another, as the table edits and hit-tests the cell.
+    if (rec && rec->item && (def->get_flags() & Column_definition::flag_mixed_cell_types))
+        if (const qItem* item = qItem::from_handle(rec->item))
+            if (const Expression_definition* own = def->get_expression_def_by_type(item->get_type_code());
+                own && own->cell_type != 0)
+                type = own->cell_type;
     if (type < 1 || type > max_cell_type) {
         log("cell", cell, {}, type, column, row);
         return false;
@@ -979,8 +1065,21 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     switch (type) {
     case cell_text:
+    case cell_tree:
+    case cell_ltree:
+    case cell_icon:
+    case cell_date:
+        value = get_group_or_cell_value(*def, column, row, rec, std::move(value));
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case cell_text:
         if (not_editable)
             flags |= cell_not_editable;
+        if (row_expression_long(*def, rec, expression_draw_hash) != 0)
+            flags |= cell_hash;
         if (def->is_suppress_zero())
             flags |= cell_suppress_zero;
         if (def->is_hidden_on_summary() && rec && (rec->flags & Tree_data_item::flag_has_children))
@@ -993,7 +1092,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     case cell_date:
         if (not_editable)
             flags |= cell_not_editable;
-        if (icon)
+        if (icon && type != cell_date)
             flags |= cell_shows_icon;
         if (marked)
             flags |= cell_marked_column;
@@ -1008,7 +1107,12 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             return false;
         if (not_editable)
             flags |= cell_not_editable;
-        draw_tree_cell(column, row, *rec, cell, flags);
+        if (value.GetType() == variant::vt_string && is_group_value_shown(*def, rec)) {
+            const std::string label = text_of(value);
+            draw_tree_cell(column, row, *rec, cell, flags, &label);
+        } else {
+            draw_tree_cell(column, row, *rec, cell, flags);
+        }
         break;
     case cell_icon:
         if (!rec)
@@ -1069,6 +1173,31 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         return false;
     }
     return !is_value_empty(value);
+}
+
+bool Spreadsheet_painter::is_group_value_shown(const Column_definition& def,
+                                               const Tree_data_item* rec) const {
+    return rec && (rec->flags & Tree_data_item::flag_group_own_value) && def.is_group_name_displayed();
+}
+
+variant Spreadsheet_painter::get_group_or_cell_value(const Column_definition& def, std::int32_t,
+                                                     std::int32_t row, const Tree_data_item* rec,
+                                                     variant value) {
+    // A group row shows its group's text in a column that displays group names.
+    if (!is_group_value_shown(def, rec))
+        return value;
+    std::string group = m_source.group_text(row);
+    return group.empty() ? value : variant(group.c_str());
+}
+
+std::int32_t Spreadsheet_painter::row_expression_long(const Column_definition& def, const Tree_data_item* rec,
+                                                      int id) {
+    // The row's own expression set, else the first one, as the rows' texts are chosen.
+    const int set = rec ? rec->row_kind : 0;
+    Expression_definition own;
+    if (set != 0 && def.get_expression_def(set, id, own))
+        return own.long_value;
+    return def.get_expression_long(0, id);
 }
 
 bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
@@ -1518,6 +1647,35 @@ void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
 }
 
+void Spreadsheet_painter::draw_node_icon(Sheet_point corner, bool open) {
+    // The program's shared tree icons, 530 by 425 HIMETRIC at the sheet's zoom, both measured along x.
+    if (!g_GDIObjects.IsInitialized())
+        g_GDIObjects.Init();
+    HICON icon = g_GDIObjects.GetIcon(open ? CVQGDIObjects::icon_node_open : CVQGDIObjects::icon_node_closed);
+    const std::int32_t w = std::max(dev_x(node_icon_width), 1), h = std::max(dev_x(node_icon_height), 1);
+    const Sheet_point far = along(corner, w, h);
+    const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                         std::max(corner.y, far.y)};
+    if (icon)
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0,
+                   nullptr, 3);
+    log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_group_row_icon(Sheet_point corner) {
+    // The program's icon of a group row with no rows under it, one tree step square.
+    HICON icon =
+        LoadIconA(mfc::rc::module_handle("vq_sheet_view"),
+                  MAKEINTRESOURCE(group_row_icon_id)); // NOLINT(performance-no-int-to-ptr): a resource number
+    const Sheet_point far = along(corner, m_step, m_step);
+    const Sheet_rect box{std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                         std::max(corner.y, far.y)};
+    if (icon)
+        DrawIconEx(m_holder.dc, box.left, box.top, icon, box.right - box.left, box.bottom - box.top, 0,
+                   nullptr, 3);
+    log("group icon", box, {}, icon ? 1u : 0u, m_cell_column, m_cell_row);
+}
+
 void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
     // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
     const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
@@ -1577,14 +1735,20 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
             fill_dotted_line(along(origin, x, u / 2), along(origin, x, h - 1));
         }
     }
-    if (children) {
-        // The node mark sits on the row's connector, centred on its level's slot.
-        const std::int32_t half = std::max(u / 3, 3);
-        const std::int32_t slot = (level < 2 ? u / 2 : u / 2 + (level - 1) * u);
-        const Sheet_point c = along(origin, slot, u / 2);
-        draw_node_mark({c.x - half, c.y - half, c.x + half + 1, c.y + half + 1}, !collapsed);
+    // Node and cell icons: a band's cell shows them on screen only, a headline's node icons only in a
+    // column of group names and never a cell icon.
+    bool node_icons = true, cell_icons = true;
+    if (flags & cell_screen_icons)
+        node_icons = cell_icons = m_settings.screen;
+    else if (flags & cell_headline) {
+        node_icons = def && def->is_group_name_displayed();
+        cell_icons = false;
     }
-    const bool icon_drawn = icon && m_settings.tree_icons;
+    if (children && node_icons)
+        draw_node_icon(along(origin, x_node - u * 14 / 10, 1), !collapsed);
+    else if (!children && (rec.flags & Tree_data_item::flag_group_own_value) && !icon && node_icons)
+        draw_group_row_icon(along(origin, x_node - u / 2, 0));
+    const bool icon_drawn = icon && cell_icons && m_settings.tree_icons;
     if (icon_drawn) {
         const Sheet_point at = along(origin, x_node - u / 2, 1);
         const std::int32_t size = std::min(u, h - 1);

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -127,9 +128,19 @@ public:
     // the other.
     virtual const Gantt_grouping_criterions* grouping_criterions();
 
+    // The current cell's device rectangle and zone code as the last paint's selection pass found
+    // them; zone 0 before any paint showed the current row.
+    struct Focus_cell {
+        Sheet_rect rect{};
+        std::uint32_t zone = 0;
+    };
+    void set_focus_cell(const Sheet_rect& rect, std::uint32_t zone) noexcept { m_focus = {rect, zone}; }
+    const Focus_cell& focus_cell() const noexcept { return m_focus; }
+
 private:
     std::int32_t m_search_row = -1;
     std::string m_search_text;
+    Focus_cell m_focus;
 };
 
 // The column and row spans of the source's sheet, as the geometry takes them.
@@ -139,9 +150,11 @@ std::vector<Sheet_view_row> sheet_view_rows(Sheet_paint_source& source);
 // The presentation's switches and colours that the passes obey.
 struct Sheet_paint_settings {
     bool row_lines = true;
-    COLORREF row_line_colour = CLR_INVALID; // CLR_INVALID: the system's button shadow
+    COLORREF row_line_colour = CLR_INVALID; // CLR_INVALID: the system's button shadow, solid, 1 wide
+    int row_line_width = 1, row_line_style = PS_SOLID;
     bool grid_lines = true;
     COLORREF grid_colour = CLR_INVALID;
+    int grid_width = 1, grid_style = PS_SOLID;
     COLORREF header_colour = CLR_INVALID; // CLR_INVALID: the system's button face
     bool tree_lines = true;
     bool tree_icons = true;
@@ -266,6 +279,14 @@ public:
         group_italic = 0x4000000,
         group_underline = 0x8000000,
     };
+    // Drawing switches of the layout's mask word beside the pass bits.
+    enum : std::uint32_t {
+        switch_tree_lines = 0x100,
+        switch_not_editable_marks = 0x400,
+        switch_tree_icons = 0x800,
+    };
+    // The pass mask a paint takes from the sheet's layout: its mask word, all passes for 0.
+    static std::uint32_t layout_pass_mask(const Spreadsheet_layout& layout) noexcept;
     static constexpr int max_dirty = 5;
     // Column expressions of a RIBBON column.
     static constexpr int expression_ribbon_level = 63;
@@ -286,9 +307,13 @@ public:
     Spreadsheet_painter& operator=(const Spreadsheet_painter&) = delete;
 
     void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+    // Called with dx and dy for every scroll command the paint carries out.
+    void set_scroll_hook(std::function<void(int, int)> hook) { m_scroll_hook = std::move(hook); }
 
     // The "Icon expression" of a column, and the icon of a group row that holds no item.
     static constexpr int expression_icon = 20;
+    static constexpr int expression_source = 1;
+    static constexpr int expression_draw_hash = 67;
     static constexpr std::int32_t group_row_icon = 27;
     // The icon of a row for a column, an icon number (empty: none). None in a sheet of fixed kind when
     // the column shows no icons. A row that holds a repository item gets what the column's "Icon
@@ -405,7 +430,16 @@ private:
     void paint_cell(Sheet_point start, std::uint32_t zone, std::int32_t first_row, std::int32_t last_row,
                     std::int32_t first_column, std::int32_t last_column);
     void paint_row_lines();
+    // The scrolled columns' header band (pass bit 16) and summary band (64).
     void paint_header_bands(std::uint32_t mask);
+    // The fixed zones: the frozen columns (zone bit 32) and the right-margin columns (128), each with
+    // its row and column lines, cells, ribbons, headlines and bands.
+    void paint_grid(std::uint32_t zones);
+    void paint_fixed_zone(std::uint32_t zone, std::int32_t first, std::int32_t last);
+    // A single row repainted below headline bands of lower levels starts at the top of their stack.
+    void start_at_group_stack();
+    // The widths of the visible columns from the first scrolling one to the last visible one.
+    std::int32_t data_zone_width() const noexcept;
     struct Ribbon_segment {
         std::int32_t column = -1, first = 0, last = 0; // rows of the data window
         std::int32_t level = 0;                        // the column's ribbon level
@@ -431,6 +465,13 @@ private:
     bool find_next_ribbon(const Ribbon_segment& s, Ribbon_segment& out);
     bool find_outer_ribbon(const Ribbon_segment& s, int step, Ribbon_segment& out);
     Sheet_pen grid_pen() const noexcept;
+    // The row-line and grid pens; false when the layout hides those lines.
+    bool get_border_line_pen(Sheet_pen& pen) const noexcept;
+    bool select_grid_pen(Sheet_pen& pen) const noexcept;
+    COLORREF get_header_colour() const noexcept;
+    // The sort triangle after a header cell's caption, for a sorted column.
+    void draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell, const std::string& caption,
+                        std::int32_t column);
     static Sheet_pen border_pen(const Group_attributes& a) noexcept;
     void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);
     void place_ribbon_label(Ribbon_segment& s, const Group_attributes& a, std::int32_t label_space);
@@ -461,7 +502,15 @@ private:
     // the icon).
     std::int32_t fit_icon_size(const Sheet_rect& cell) const noexcept;
     // Cell routines.
-    void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // Selects the cell's font with its colours; answers the font record's alignment bits.
+    std::uint32_t select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // A group row in a column that displays group names.
+    bool is_group_value_shown(const Column_definition& def, const Tree_data_item* rec) const;
+    // The group's text on such a row (the value when the group has none), else the cell's value.
+    variant get_group_or_cell_value(const Column_definition& def, std::int32_t column, std::int32_t row,
+                                    const Tree_data_item* rec, variant value);
+    // A whole-number expression of the column for the row's expression set.
+    static std::int32_t row_expression_long(const Column_definition& def, const Tree_data_item* rec, int id);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                         std::uint32_t flags);
     void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
@@ -485,6 +534,12 @@ private:
     void draw_not_editable_mark(Sheet_point corner, int side);
     void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
     void draw_node_mark(const Sheet_rect& box, bool open);
+    // A tree node's icon with its corner at the point (the open or the closed one).
+    void draw_node_icon(Sheet_point corner, bool open);
+    static constexpr std::int32_t node_icon_width = 530, node_icon_height = 425;
+    // The icon of a group row without rows under it, with its corner at the point.
+    void draw_group_row_icon(Sheet_point corner);
+    static constexpr int group_row_icon_id = 61001;
     void fill_dotted_line(Sheet_point from, Sheet_point to);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
@@ -525,5 +580,6 @@ private:
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
     std::vector<Key_path> m_key_paths;     // by row, made on first use
     std::vector<Sheet_paint_record>* m_log = nullptr;
+    std::function<void(int, int)> m_scroll_hook;
     HGDIOBJ m_old_font = nullptr;
 };

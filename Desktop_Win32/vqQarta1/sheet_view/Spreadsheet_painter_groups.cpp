@@ -8,8 +8,11 @@
 #include "vqkernel/presentation/Column_definition.h"
 #include "win32/gdi_scoped.h"
 
+#include "figura/blend.h"
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace sheet_paint;
 
@@ -90,23 +93,73 @@ bool Spreadsheet_painter::zone_columns(std::uint32_t zone, std::int32_t& first,
 // ---- header and summary bands -----------------------------------------------------------------------------
 
 void Spreadsheet_painter::paint_header_bands(std::uint32_t mask) {
-    const std::int32_t summary_from = row_extent() - summary_depth();
-    const struct {
-        std::uint32_t zone, header, summary;
-    } zones[] = {
-        {zone_scrolled, band_scrolled_header, band_scrolled_summary},
-        {zone_frozen_columns, band_frozen_header, band_frozen_summary},
-        {zone_margin_columns, band_margin_header, band_margin_summary},
-    };
-    for (const auto& z : zones) {
-        std::int32_t first = 0, last = -1;
-        if (!zone_columns(z.zone, first, last))
-            continue;
-        if (mask & pass_header)
-            paint_band(z.header, first, last, 0, header_depth());
-        if (mask & pass_summary)
-            paint_band(z.summary, first, last, summary_from, row_extent());
+    // The scrolled columns' bands; the frozen and the right-margin columns' bands are the fixed zones'.
+    std::int32_t first = 0, last = -1;
+    if (!zone_columns(zone_scrolled, first, last))
+        return;
+    if (mask & pass_header)
+        paint_band(band_scrolled_header, first, last, 0, header_depth());
+    if (mask & pass_summary)
+        paint_band(band_scrolled_summary, first, last, row_extent() - summary_depth(), row_extent());
+}
+
+void Spreadsheet_painter::paint_fixed_zone(std::uint32_t zone, std::int32_t first, std::int32_t last) {
+    // The zone over the whole row extent: its rows' lines, cells, ribbons, column lines and headlines,
+    // then its header and summary bands.
+    std::int32_t c0 = 0, c1 = 0;
+    zone_span(*this, zone, c0, c1);
+    const Sheet_rect clip = zone == zone_frozen_columns ? get_left_margin_rect(0) : get_right_margin_rect(0);
+    std::int32_t top = 0, bottom = 0;
+    get_band_span(top, bottom, band_rows);
+    Sheet_pen grid;
+    const bool grid_shown = select_grid_pen(grid);
+    {
+        Sheet_clip_guard guard(m_holder, clip, 1);
+        if (!guard.enabled() || rect_empty(m_holder.clip))
+            return;
+        if (zone == zone_margin_columns && grid_shown)
+            line(to_device(c0, top), to_device(c0, bottom), grid);
+        Sheet_pen row_pen;
+        if (get_border_line_pen(row_pen) && m_first_row >= 0 && m_last_row >= m_first_row) {
+            std::int32_t last_at = std::numeric_limits<std::int32_t>::min();
+            for (std::int32_t r = m_first_row; r <= m_last_row + 1; ++r) {
+                const std::int32_t at =
+                    r <= m_last_row ? row_start(r) : row_start(m_last_row) + row_height(m_last_row);
+                if (at != last_at)
+                    line(to_device(c0, at), to_device(c1, at), row_pen);
+                last_at = at;
+            }
+        }
+        paint_cells(zone == zone_frozen_columns ? cells_frozen : cells_margin);
+        paint_ribbons(zone);
     }
+    // The columns' trailing lines; the frozen zone's last one is its boundary to the scrolled columns.
+    if (grid_shown)
+        for (std::int32_t c = first; c <= last; ++c) {
+            const std::int32_t w = column_width(c);
+            if (w <= 0 || c == last_visible_column())
+                continue;
+            const std::int32_t at = column_start(c) + w;
+            line(to_device(at, top), to_device(at, bottom), grid);
+        }
+    {
+        Sheet_clip_guard guard(m_holder, clip, 1);
+        if (guard.enabled() && !rect_empty(m_holder.clip))
+            paint_headlines(zone);
+    }
+    const bool frozen = zone == zone_frozen_columns;
+    paint_band(frozen ? band_frozen_header : band_margin_header, first, last, 0, header_depth());
+    paint_band(frozen ? band_frozen_summary : band_margin_summary, first, last,
+               row_extent() - summary_depth(), row_extent());
+}
+
+void Spreadsheet_painter::paint_grid(std::uint32_t zones) {
+    if (column_count() == 0)
+        return;
+    if ((zones & zone_frozen_columns) && m_first_scrolled > 0)
+        paint_fixed_zone(zone_frozen_columns, 0, std::min(m_first_scrolled, column_count()) - 1);
+    if ((zones & zone_margin_columns) && m_first_trailing >= 0)
+        paint_fixed_zone(zone_margin_columns, m_first_trailing, column_count() - 1);
 }
 
 void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std::int32_t last,
@@ -122,14 +175,11 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
     Sheet_clip_guard guard(m_holder, d, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
-    const COLORREF colour =
-        m_settings.header_colour == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : m_settings.header_colour;
+    const COLORREF colour = get_header_colour();
     const COLORREF grid = grid_colour();
-    // A shaded band: lighter towards the start of the row axis.
-    Hsl light = to_hsl(colour);
-    light.l = std::min(255, light.l + (255 - light.l) * 70 / 100);
-    fill(d, colour);
-    fill(view_rect_to_device({c0, from, c1, from + (to - from) / 2}), from_hsl(light));
+    // A shaded band across the row axis: its light half first.
+    Gradient_mgr::instance().draw_color_gradient_shaded(m_holder.dc, colour, 70, to_win(d),
+                                                        (is_transposed() ? 1 : 2) | 0x100, 0, 2);
     const bool header = (code & band_captions) != 0;
     const bool captions = header && (code & band_content);
     const bool values = (code & band_values) && (code & band_content);
@@ -174,23 +224,31 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
         const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
         text_out(at, caption, cell);
         log("caption", cell, caption, 0, c);
-        const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
-                                                             Column_definition::flag_sort_descending)
-                                       : 0;
-        if (sort && !is_transposed()) {
-            // A small triangle after the caption: apex up ascending, down descending.
-            const int s = std::max<int>((size.cy - 3) & ~1, 2);
-            const int x = std::min<int>(at.x + size.cx + 10, cell.right - s - 1);
-            const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
-            POINT p[3];
-            if (sort & Column_definition::flag_sort_descending)
-                p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
-            else
-                p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
-            fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
-            log("sort mark", cell, {}, sort, c);
-        }
+        draw_sort_mark(at, cell, caption, c);
     }
+}
+
+void Spreadsheet_painter::draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell,
+                                         const std::string& caption, std::int32_t column) {
+    const Column_definition* def = m_source.column(column);
+    const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
+                                                         Column_definition::flag_sort_descending)
+                                   : 0;
+    if (!sort || is_transposed())
+        return;
+    SIZE size{};
+    GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    // A small triangle after the caption: apex up ascending, down descending.
+    const int s = std::max<int>((size.cy - 3) & ~1, 2);
+    const int x = std::min<int>(caption_at.x + size.cx + 10, cell.right - s - 1);
+    const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
+    POINT p[3];
+    if (sort & Column_definition::flag_sort_descending)
+        p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
+    else
+        p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
+    fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
+    log("sort mark", cell, {}, sort, column);
 }
 
 // ---- group attributes -------------------------------------------------------------------------------------
@@ -799,7 +857,9 @@ std::int32_t measure_column_fit(Sheet_paint_source& source, Cell_font_cache& fon
         quiet.screen = false; // no selection, no marks: only what every row shows
         Spreadsheet_painter painter(dc, source, fonts, quiet, layout, client, client, 0, ratio_x, ratio_y);
         painter.set_column_fit(&fit);
-        painter.paint(nullptr, Spreadsheet_painter::pass_cells);
+        // The cells of every zone: the scrolled ones and the fixed zones' (without their bands' texts,
+        // which belong to no row).
+        painter.paint(nullptr, Spreadsheet_painter::pass_cells | Spreadsheet_painter::pass_fixed);
         if (fit.width > 0) {
             // Back to sheet units along the column axis, with the cell's margins on both sides.
             const std::int32_t ratio = painter.is_transposed() ? painter.ratio_y : painter.ratio_x;

@@ -742,7 +742,8 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.set_contract(m_contract.get());
-        p.paint(nullptr);
+        p.set_scroll_hook([this](int dx, int dy) { shift_cell_editor(dx, dy); });
+        p.paint(nullptr, Spreadsheet_painter::layout_pass_mask(layout()));
         paint_graphics_cells(p);
         paint_cell_editor(p);
     }

@@ -1869,9 +1869,10 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     ASSERT_NE(frame, nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
 
-    // The presentation's "Show headlines" and "Show tree on headlines" reach the painter on every open.
+    // The presentation's "Show headlines", "Show tree on headlines" and "Bold summary lines" reach the
+    // painter on every open.
     using S = General_spreadsheet_presentation_settings;
-    constexpr int show_headlines = 99, show_tree_on_headlines = 100;
+    constexpr int show_headlines = 99, show_tree_on_headlines = 100, bold_summary_lines = 108;
     ipointer<Presentation_contract> contract;
     contract = new Presentation_contract();
     contract->set_knob_parameter_text(vq_string("Activities"));
@@ -1885,9 +1886,11 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     for (const Case c : {Case{1, 0}, Case{1, 1}, Case{0, 0}}) {
         general->add_expression_def_long(c.headlines, 0, show_headlines);
         general->add_expression_def_long(c.tree, 0, show_tree_on_headlines);
+        general->add_expression_def_long(c.tree, 0, bold_summary_lines);
         ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
         EXPECT_EQ(frame->table().settings().show_headlines, c.headlines != 0);
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
+        EXPECT_EQ(frame->table().settings().bold_summary_lines, c.tree != 0);
     }
 
     // Settings that say the presentation has a groups-attributes handler while it holds none ask the

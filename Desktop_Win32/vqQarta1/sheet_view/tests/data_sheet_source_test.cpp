@@ -54,6 +54,8 @@ public:
         days.add_expression_set(vq_string("self.Duration - 1"), 0, Data_sheet_paint_source::expression_state);
         preset.add_column(name);
         preset.add_column(days);
+        for (const Column_definition& c : extra_columns)
+            preset.add_column(c);
         sheet = new iData_set_spreadsheet();
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
@@ -63,6 +65,7 @@ public:
     }
     std::string format = "\"000\"";
     bool grouped = false;
+    std::vector<Column_definition> extra_columns;
 };
 
 TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
@@ -91,6 +94,38 @@ TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
     EXPECT_EQ(days, (std::vector<std::string>{"001", "002", "003"}));
     EXPECT_EQ(source.column(2), nullptr);
     EXPECT_EQ(source.row_record(3), nullptr);
+}
+
+// A column whose expression sets bring their own cell types paints each row by the set written for
+// its item's type, as the table edits it.
+TEST_F(Presented_sheet, AColumnOfMixedTypesPaintsARowByItsItemTypesSet) {
+    Column_definition done(3, vq_string("Done"), 1000, cell_text);
+    done.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+    done.add_expression_set(vq_string("self.Duration > 1"), 1, P::expression_source, cell_checkbox);
+    done.find_expression_def(1, P::expression_source)->type_id = activity_code;
+    done.check_cell_types();
+    ASSERT_TRUE(done.get_flags() & Column_definition::flag_mixed_cell_types);
+    extra_columns.push_back(done);
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen(600, 200);
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::client_x] = 600 * 10;
+    l[Spreadsheet_layout::client_y] = 200 * 10;
+    l[Spreadsheet_layout::header_size] = 500;
+    std::vector<Sheet_paint_record> log;
+    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
+                          sheet_test::ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    int checks = 0;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "cell" && r.column == 2 && r.row >= 0) {
+            EXPECT_EQ(r.text, "CHECKBOX") << "row " << r.row;
+            ++checks;
+        }
+    EXPECT_EQ(checks, 2);
 }
 
 TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeNothing) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,8 +91,11 @@ TEST(SpreadsheetPainter, ScrollsMovePixelsAndOthersCommandsStayInOrder) {
                                                                 Sheet_rect{0, 50, 600, 270}));
     commands.add_command(0x2002);
     auto p = s.painter({}); // nothing exposed
+    std::vector<std::pair<int, int>> moved;
+    p->set_scroll_hook([&moved](int dx, int dy) { moved.emplace_back(dx, dy); });
     p->paint(&commands);
     EXPECT_EQ(s.ops("scroll").size(), 1u);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 45}})) << "a running editor moves with the pixels";
     EXPECT_TRUE(s.ops("area").empty()); // only the scroll: nothing else painted
     EXPECT_EQ(s.screen.pixel(300, 120), RGB(255, 0, 0));
     ASSERT_EQ(commands.command_count(), 2);
@@ -555,6 +560,15 @@ TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
     const auto focus = s.ops("focus");
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].row, 2);
+    // The current cell's place and zone are left in the sheet for the refresh planner.
+    EXPECT_EQ(str(s.sheet.focus_cell().rect), str(p->range_device_rect(1, 2, 1, 2)));
+    EXPECT_EQ(s.sheet.focus_cell().zone, static_cast<std::uint32_t>(Sheet_geometry::zone_scrolling));
+    // In list-highlight mode the place is left too, but no focus frame is drawn.
+    s.sheet.set_focus_cell({}, 0);
+    s.log.clear();
+    s.painter_for(l, {0, 0, 600, 300}, Spreadsheet_painter::flag_list_highlight)->paint(nullptr);
+    EXPECT_TRUE(s.ops("focus").empty());
+    EXPECT_EQ(str(s.sheet.focus_cell().rect), str(p->range_device_rect(1, 2, 1, 2)));
     // The selection fill of white: 94 % lightness.
     EXPECT_EQ(selection_colour(0xFFFFFF), RGB(239, 239, 239));
     s.log.clear();
@@ -652,6 +666,177 @@ TEST(SpreadsheetPainter, RibbonsPaintOneBandPerGroup) {
         // A ribbon cell itself draws no text.
         for (const Sheet_paint_record& r : s.ops("text"))
             EXPECT_FALSE(r.column == 0 && r.row >= 0) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The passes of an area in their order: background, selection, the scrolled cells, the row lines and
+// the scrolled columns' bands; the fixed zones last, each with its cells and its own bands (20 and 0
+// for the frozen columns, 22 and 2 for the right margin). A pass mask without the fixed-zone bits
+// leaves the fixed zones alone; one without the row-line bit draws no row lines.
+TEST(SpreadsheetPainter, PassesRunInOrderAndTheFixedZonesComeLast) {
+    Small_sheet s(2);
+    Spreadsheet_layout l = s.layout();
+    l[Spreadsheet_layout::first_scrolled_column] = 1;
+    l[Spreadsheet_layout::first_trailing_column] = 2;
+    l[Spreadsheet_layout::footer_size] = 300;
+    l[Spreadsheet_layout::active_row] = 0;
+    l[Spreadsheet_layout::active_column] = 1;
+    const auto first = [&s](const std::string& op, std::int32_t column, std::uint32_t value = ~0u) {
+        for (std::size_t i = 0; i < s.log.size(); ++i) {
+            const Sheet_paint_record& r = s.log[i];
+            if (r.op == op && (column < 0 || r.column == column) && (value == ~0u || r.value == value))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    s.painter_for(l, {0, 0, 600, 300})->paint(nullptr);
+    const int order[] = {
+        first("background", -1), first("selection", -1),   first("cell", 1),        first("row lines", -1),
+        first("header", -1, 28), first("summary", -1, 44), first("cell", 0),        first("header", -1, 20),
+        first("summary", -1, 0), first("cell", 2),         first("header", -1, 22), first("summary", -1, 2),
+    };
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_GE(order[i], 0) << "step " << i;
+        if (i > 0)
+            EXPECT_LT(order[i - 1], order[i]) << "step " << i;
+    }
+    struct Case {
+        const char* name;
+        std::uint32_t mask;
+        bool fixed_cells, row_lines;
+    };
+    const Case cases[] = {
+        {"no fixed-zone bits", 4095u & ~(64u | 128u), false, true},
+        {"the summary bit alone brings the fixed zones", 4095u & ~128u, true, true},
+        {"no row-line bit", 4095u & ~2u, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.log.clear();
+        s.painter_for(l, {0, 0, 600, 300})->paint(nullptr, c.mask);
+        EXPECT_EQ(first("cell", 0) >= 0, c.fixed_cells);
+        EXPECT_EQ(first("header", -1, 20) >= 0, c.fixed_cells);
+        EXPECT_EQ(first("cell", 2) >= 0, c.fixed_cells);
+        EXPECT_EQ(first("row lines", -1) >= 0, c.row_lines);
+        EXPECT_GE(first("cell", 1), 0);
+    }
+}
+
+// The sheet's layout carries the presentation's drawing switches: its mask word is the paint's pass
+// mask (every pass when the word is 0) and its navigation-line switch turns the tree lines off.
+TEST(SpreadsheetPainter, TheLayoutsDrawingSwitchesRuleThePaint) {
+    Spreadsheet_layout l = blank_view_layout();
+    EXPECT_EQ(Spreadsheet_painter::layout_pass_mask(l), 4095u);
+    l[Spreadsheet_layout::drawing_mask] = 4093;
+    EXPECT_EQ(Spreadsheet_painter::layout_pass_mask(l), 4093u);
+    for (const bool lines : {true, false}) {
+        SCOPED_TRACE(lines ? "navigation lines on" : "navigation lines off");
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("tree", 30000, cell_tree);
+        m.add_row(1, Tree_data_item::flag_has_children);
+        m.add_row(2);
+        Offscreen screen(600, 200);
+        Spreadsheet_layout t = layout_for(m, 600, 200);
+        t[Spreadsheet_layout::drawing_mask] = static_cast<std::int32_t>(lines ? 4095u : 4095u & ~0x100u);
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, t, screen.rect(), screen.rect(), 0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr, Spreadsheet_painter::layout_pass_mask(t));
+        const bool drawn = std::any_of(log.begin(), log.end(),
+                                       [](const Sheet_paint_record& r) { return r.op == "tree line"; });
+        EXPECT_EQ(drawn, lines);
+    }
+}
+
+// A single row repainted below a stack of headline bands of lower levels starts its passes at the top
+// of the stack; below rows that are not bands it stays where it is.
+TEST(SpreadsheetPainter, ARowUnderHeadlineBandsStartsAtTheirStack) {
+    for (const bool bands : {true, false}) {
+        SCOPED_TRACE(bands ? "bands above" : "plain rows above");
+        Small_sheet s(0);
+        const std::uint16_t group = Tree_data_item::flag_group_own_value;
+        s.sheet.add_row(1, group).record.flags2 = bands ? Tree_data_item::flag2_headline_band : 0;
+        s.sheet.add_row(2, group).record.flags2 = bands ? Tree_data_item::flag2_headline_band : 0;
+        s.sheet.add_row(3);
+        auto p = s.painter({0, 141, 600, 150}); // inside row 2 only
+        p->paint(nullptr, Spreadsheet_painter::pass_row_lines);
+        EXPECT_EQ(p->first_row(), bands ? 0 : 2);
+        EXPECT_EQ(p->last_row(), 2);
+    }
+}
+
+// The cell's type, flags and value follow its row: the "Draw hash when text too long" of the row's
+// expression set turns a text too long into hashes, and a group row shows its group's text in a column
+// that displays group names.
+TEST(SpreadsheetPainter, CellsTakeTheirRowsHashSwitchAndGroupText) {
+    Small_sheet s(3);
+    Column_definition& narrow = *s.sheet.columns[0]; // not the last column, which is stretched
+    narrow.set_width(300);
+    narrow.add_expression_set_long(1, 2, Spreadsheet_painter::expression_draw_hash);
+    s.sheet.rows[1].record.row_kind = 2;
+    for (int r = 0; r < 3; ++r)
+        s.sheet.set(0, r, variant("a text far too long for the cell"));
+    s.sheet.columns[1]->set_display_group_name(true);
+    s.sheet.rows[2].record.flags |= Tree_data_item::flag_group_own_value;
+    s.sheet.group_texts[2] = "Phase one";
+    s.painter({0, 0, 600, 300})->paint(nullptr);
+    std::map<std::pair<int, int>, std::string> texts;
+    for (const Sheet_paint_record& r : s.log)
+        if (r.op == "text" && r.row >= 0)
+            texts[{r.column, r.row}] = r.text;
+    const auto at = [&texts](int column, int row) { return texts[std::make_pair(column, row)]; };
+    EXPECT_EQ(at(0, 1).find_first_not_of('#'), std::string::npos) << at(0, 1);
+    EXPECT_EQ(at(0, 0).rfind("a text", 0), 0u) << "another row's set draws no hashes";
+    EXPECT_EQ(at(1, 2), "Phase one");
+    EXPECT_EQ(at(2, 2), "r2c2") << "a column that shows no group names keeps the row's value";
+    EXPECT_EQ(at(1, 1), "r1c1");
+}
+
+// A tree node shows the program's shared open or closed icon, 530 by 425 units at the sheet's zoom, its
+// corner 1.4 tree steps before the node's slot; at a zoom of 200 % it is twice as large. A group row
+// with no rows under it shows the group-row icon, one tree step square, half a step before its slot.
+TEST(SpreadsheetPainter, TreeNodesShowTheSharedIconsAtTheSheetsZoom) {
+    for (const std::int32_t zoom : {10000, 20000}) {
+        SCOPED_TRACE(zoom);
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("tree", 30000, cell_tree);
+        m.add_row(1, Tree_data_item::flag_has_children);
+        m.add_row(2);
+        m.add_row(1, Tree_data_item::flag_has_children | Tree_data_item::flag_collapsed);
+        m.add_row(1, Tree_data_item::flag_group_own_value);
+        Offscreen screen(900, 400);
+        Spreadsheet_layout l = layout_for(m, 900, 400);
+        l[Spreadsheet_layout::zoom] = zoom;
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        const std::int32_t step = p.to_device_x_length(), level_1_slot = step + step / 2;
+        std::vector<std::string> nodes;
+        for (const Sheet_paint_record& r : log)
+            if (r.op == "node open" || r.op == "node closed") {
+                nodes.push_back(r.op + " " + std::to_string(r.row));
+                const Sheet_rect cell = p.range_device_rect(0, r.row, 0, r.row);
+                EXPECT_EQ(r.rect.left, cell.left + level_1_slot - step * 14 / 10) << r.row;
+                EXPECT_EQ(r.rect.top, cell.top + 1) << r.row;
+                EXPECT_EQ(r.rect.right - r.rect.left, 53 * zoom / 10000);
+                EXPECT_EQ(r.rect.bottom - r.rect.top, 425 * zoom / 100000);
+            }
+        EXPECT_EQ(nodes, (std::vector<std::string>{"node open 0", "node closed 2"}));
+        const auto group = std::find_if(log.begin(), log.end(),
+                                        [](const Sheet_paint_record& r) { return r.op == "group icon"; });
+        ASSERT_NE(group, log.end());
+        EXPECT_EQ(group->row, 3);
+        EXPECT_EQ(group->value, 1u) << "the program's icon 61001 is found";
+        const Sheet_rect cell = p.range_device_rect(0, 3, 0, 3);
+        EXPECT_EQ(str(group->rect),
+                  str(Sheet_rect{cell.left + step, cell.top, cell.left + 2 * step, cell.top + step}));
     }
 }
 

@@ -42,6 +42,7 @@ public:
     std::map<int, Group_attributes> attributes;       // by row
     std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
     std::map<int, std::string> totals;                // summary band values by column
+    std::map<int, std::string> group_texts;           // the groups' display texts by row
     const Gantt_grouping_criterions* criterions = nullptr;
 
     Column_definition& add_column(const char* caption, std::int32_t width, std::uint8_t type) {
@@ -99,6 +100,10 @@ public:
     std::string summary_text(std::int32_t c) override {
         auto it = totals.find(c);
         return it == totals.end() ? std::string() : it->second;
+    }
+    std::string group_text(std::int32_t r) override {
+        auto it = group_texts.find(r);
+        return it == group_texts.end() ? std::string() : it->second;
     }
     const Gantt_grouping_criterions* grouping_criterions() override { return criterions; }
     std::int32_t search_row() override { return search_at; }
