@@ -9,8 +9,10 @@
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
+#include "mfc/afx_gdi.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
@@ -86,8 +88,8 @@ const char* const cell_type_names[] = {
 // ---- source defaults --------------------------------------------------------------------------------------
 
 Sheet_paint_source::~Sheet_paint_source() = default;
-variant Sheet_paint_source::display_value(std::int32_t, std::int32_t) {
-    return {};
+bool Sheet_paint_source::evaluate_ui(const std::string&, std::int32_t, variant&, const variant*) {
+    return false;
 }
 bool Sheet_paint_source::is_fixed_kind() const {
     return false;
@@ -949,7 +951,11 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     m_cell_column = column;
     m_cell_level = -1;
     m_cell_row = row;
-    variant value = m_source.cell_value(column, row);
+    variant value, display;
+    qItem* referenced = nullptr;
+    get_cell_value(value, column, row, &referenced, rec, &display);
+    if (type == 0 && referenced)
+        type = cell_combobox; // an item reference, shown by its item's display text
     if (type == 0) {
         // The type follows this cell's value; the column keeps no type of its own, so that a column
         // of mixed values shows each value by its kind.
@@ -974,7 +980,6 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     }
     log("cell", cell, cell_type_names[type], type, column, row);
     const bool not_editable = should_mark_not_editable(column, row);
-    const variant display = m_source.display_value(column, row);
     const bool marked = column == m_settings.marked_column;
     HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     switch (type) {
@@ -1069,6 +1074,94 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         return false;
     }
     return !is_value_empty(value);
+}
+
+// ---- cell values ------------------------------------------------------------------------------------------
+
+variant& Spreadsheet_painter::get_cell_value(variant& value, std::int32_t column, std::int32_t row, qItem** item,
+                                             const Tree_data_item* record, variant* text) {
+    if (item)
+        *item = nullptr;
+    value = variant();
+    if (column < 0 || column >= m_source.column_count())
+        return value;
+    value = m_source.cell_value(column, row);
+    if (value.GetType() == variant::vt_item && !value.IsFlagOn(variant::flag_invalid)) {
+        // The reference holds its item; one that is gone shows nothing.
+        qItem* referenced = value.GetItem();
+        if (!referenced || referenced->is_deleted()) {
+            value = variant("");
+            return value;
+        }
+        if (item)
+            *item = referenced;
+        value = variant(referenced->GetDisplayText());
+    }
+    if (record && text) {
+        // A group row shows its group's accumulated values.
+        const bool summary = record->is_group() || (record->flags & Tree_data_item::flag_group_own_value);
+        if (!summary || !format_accumulator_value(value, row, record, text, column))
+            format_cell_value(value, row, record, *text, column);
+    }
+    return value;
+}
+
+void Spreadsheet_painter::format_cell_value(const variant& value, std::int32_t row, const Tree_data_item* record,
+                                            variant& text, std::int32_t column) {
+    switch (value.GetType()) {
+    case variant::vt_date:
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return;
+    }
+    const std::string expression = m_source.cell_expression_text(column, row, expression_format);
+    if (expression.empty())
+        return;
+    variant pattern;
+    if (!m_source.evaluate_ui(expression, record ? row : -1, pattern) ||
+        pattern.GetType() != variant::vt_string)
+        return;
+    const vq_string formatted = value.get_formatted_variant(pattern.GetString().c_str());
+    switch (text.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_date:
+    case variant::vt_memory:
+    case variant::vt_span:
+        text = variant(formatted);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Spreadsheet_painter::format_accumulator_value(const variant& value, std::int32_t row,
+                                                   const Tree_data_item* record, variant* text,
+                                                   std::int32_t column) {
+    if (!record || !text || value.IsEmpty())
+        return false;
+    switch (value.GetType()) {
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return false;
+    }
+    const std::string expression = m_source.cell_expression_text(column, row, expression_acc_format);
+    if (expression.empty())
+        return false;
+    // The value is bound to the variable, never written into the expression's text.
+    variant shown;
+    if (!m_source.evaluate_ui(expression, -1, shown, &value) || shown.GetType() != variant::vt_string)
+        return false;
+    *text = shown;
+    return true;
 }
 
 bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
@@ -1518,15 +1611,80 @@ void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
 }
 
+POINT get_brush_origin(HDC dc) {
+    POINT origin{};
+    GetBrushOrgEx(dc, &origin);
+    return origin;
+}
+
+POINT set_brush_origin(HDC dc, int x, int y) {
+    POINT previous{};
+    SetBrushOrgEx(dc, x, y, &previous);
+    return previous;
+}
+
+POINT set_brush_origin_point(HDC dc, POINT origin) {
+    return set_brush_origin(dc, origin.x, origin.y);
+}
+
 void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
-    // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
-    const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
-    const std::int32_t y0 = std::min(from.y, to.y), y1 = std::max(from.y, to.y);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x)
-            if (((x + y) & 1) == 0)
-                SetPixelV(m_holder.dc, x, y, 0);
-    log("tree line", {x0, y0, x1 + 1, y1 + 1}, {}, 0, m_cell_column, m_cell_row);
+    // Every band is filled from the brush origin in force, so that the dots of all bands lie on one
+    // checkerboard whatever pixel a band starts on (a line runs on unbroken from row to row); the
+    // origin in force comes back afterwards.
+    const POINT origin = get_brush_origin(m_holder.dc);
+    const RECT band{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                    std::max(from.y, to.y)};
+    FillRect(m_holder.dc, &band, static_cast<HBRUSH>(*CDC::GetHalftoneBrush()));
+    set_brush_origin_point(m_holder.dc, origin);
+    log("tree line", {band.left, band.top, band.right, band.bottom}, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& rec, std::int32_t row) {
+    const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
+    const COLORREF saved_back = SetBkColor(m_holder.dc, RGB(255, 255, 255));
+    const std::int32_t u = m_step;
+    const Sheet_point origin = get_inner_origin_corner(cell);
+    // Band lengths along the row axis are the cell's height.
+    const std::int32_t h = cell.bottom - cell.top;
+    const std::int32_t level = rec.level;
+    const bool children = (rec.flags & Tree_data_item::flag_has_children) != 0;
+    const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
+    bool sibling = false;
+    if (level != 0) {
+        // The walk to the row's next entry holds the presentation's rows.
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_contract)
+            if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+        sibling = m_source.has_following_sibling(row);
+    }
+    // A band one pixel across from (x, y0) to (x, y1) along the row axis, and one along the column axis.
+    const auto down = [&](std::int32_t x, std::int32_t y0, std::int32_t y1) {
+        fill_dotted_line(along(origin, x, y0), along(origin, x + 1, y1));
+    };
+    if (level >= 2) {
+        for (std::int32_t k = 2; k <= level; ++k) {
+            const std::int32_t x = u / 2 + (k - 1) * u;
+            // Levels 2 to 31 in the first mask from its second-highest bit down, 32 on in the second
+            // from its highest.
+            bool through = false;
+            if (k <= 31)
+                through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
+            else if (k <= 63)
+                through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
+            if (through || (k == level && sibling))
+                down(x, 0, h);
+            else if (k == level)
+                down(x, 0, u / 2); // the last of its siblings
+        }
+        fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2), along(origin, u / 2 + level * u, u / 2 + 1));
+    } else if (children) {
+        fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2 + 1));
+    }
+    if (children && !collapsed)
+        down(level < 2 ? u / 2 + u : u / 2 + level * u, u / 2, h);
+    SetTextColor(m_holder.dc, saved_text);
+    SetBkColor(m_holder.dc, saved_back);
 }
 
 void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& rec,
@@ -1538,7 +1696,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     const Column_definition* def = m_source.column(column);
     HICON icon = def && def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     m_cell_level = rec.level;
-    const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
+    variant value;
+    const std::string text = label ? *label : text_of(get_cell_value(value, column, row));
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
@@ -1548,35 +1707,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     const std::int32_t x_node = level * u + u / 2;
     const bool children = (rec.flags & Tree_data_item::flag_has_children) != 0;
     const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
-    if (m_settings.tree_lines) {
-        const bool sibling = level != 0 && m_source.has_following_sibling(row);
-        const std::int32_t room = get_column_axis_length(cell);
-        if (level >= 2) {
-            for (std::int32_t k = 2; k <= level; ++k) {
-                const std::int32_t x = u / 2 + (k - 1) * u;
-                if (x >= room)
-                    break; // the further slots lie outside the cell
-                // The two masks carry levels 2 to 63; deeper levels have no continuation bit.
-                bool through = false;
-                if (k <= 31)
-                    through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
-                else if (k <= 63)
-                    through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
-                if (through || (k == level && sibling))
-                    fill_dotted_line(along(origin, x, 0), along(origin, x, h - 1));
-                else if (k == level)
-                    fill_dotted_line(along(origin, x, 0), along(origin, x, u / 2));
-            }
-            fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2),
-                             along(origin, u / 2 + level * u, u / 2));
-        } else if (children) {
-            fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2));
-        }
-        if (children && !collapsed) {
-            const std::int32_t x = level < 2 ? u / 2 + u : u / 2 + level * u;
-            fill_dotted_line(along(origin, x, u / 2), along(origin, x, h - 1));
-        }
-    }
+    if (m_settings.tree_lines)
+        draw_tree_lines(cell, rec, row);
     if (children) {
         // The node mark sits on the row's connector, centred on its level's slot.
         const std::int32_t half = std::max(u / 3, 3);

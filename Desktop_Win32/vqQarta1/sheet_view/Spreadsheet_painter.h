@@ -36,6 +36,7 @@
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
+class qItem;
 class Update_content_commands;
 struct Tree_data_item;
 
@@ -78,8 +79,12 @@ public:
     virtual std::int32_t row_height(std::int32_t row) = 0;
     // The cell's value; an item reference is given as its display text.
     virtual variant cell_value(std::int32_t column, std::int32_t row) = 0;
-    // The cell's value written for display (format expressions applied); empty when no format applies.
-    virtual variant display_value(std::int32_t column, std::int32_t row);
+    // Evaluates an expression in the user-interface context of the calling kernel thread: with the
+    // row's item as its source when the row holds a repository item (row -1: no context), and with
+    // the value bound to the variable "accumulator_value" when one is given. False when it cannot be
+    // evaluated (no script machine, a script error); out is then untouched.
+    virtual bool evaluate_ui(const std::string& expression, std::int32_t row, variant& out,
+                             const variant* accumulator = nullptr);
     // The cell's icon, null for none (the source owns it). A source that gives none has the painter draw
     // the icon Spreadsheet_painter::get_cell_icon names.
     virtual HICON cell_icon(std::int32_t column, std::int32_t row);
@@ -100,7 +105,7 @@ public:
                                                const Tree_data_item* row) const;
     // The colour of the column's colour interval holding the number; false when none holds it.
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
-    // The caption of a column's header cell.
+    // The caption of a column's definition, as written.
     virtual std::string caption_text(std::int32_t column);
     // The text of a SAMPLE cell.
     virtual std::string sample_text(std::int32_t column, std::int32_t row);
@@ -196,6 +201,11 @@ bool is_metafile_device(HDC dc);
 // and end in the cell text; both 0 when either text is empty.
 void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
                        std::int32_t& end);
+
+// The brush origin of a device context, and setting it (answering the one before).
+POINT get_brush_origin(HDC dc);
+POINT set_brush_origin(HDC dc, int x, int y);
+POINT set_brush_origin_point(HDC dc, POINT origin);
 
 // The light colour a group gets without a groups-attributes handler, from one draw of the generator.
 COLORREF random_group_colour(unsigned (*next)());
@@ -297,6 +307,42 @@ public:
     static variant get_cell_icon(Sheet_paint_source& source, std::int32_t column, std::int32_t row);
     // No value, a value of no type, or an empty text.
     static bool is_value_empty(const variant& value) noexcept;
+
+    // Column expressions the cell values read.
+    enum : int {
+        expression_source = 1,
+        expression_format = 3,
+        expression_state = 19,
+        expression_no_not_editable_mark = 65,
+        expression_acc_format = 72,
+    };
+    // The string resource of the NUMBERING columns' caption.
+    static constexpr unsigned caption_numbering_string = 39;
+    // The variable that holds a summary row's value while its accumulator format runs.
+    static constexpr const char* accumulator_variable = "accumulator_value";
+    // The value of a cell. An item reference becomes the item's display text and the item is handed
+    // back (a reference to an item that is gone: an empty text, no item, nothing formatted). With a
+    // row record and a text, the text gets the value written for display: on a summary row by the
+    // column's "Acc format expression" when that writes one, else by its "Format expression"; the
+    // text stays as it is when no format applies. A column past the sheet's gives no value.
+    variant& get_cell_value(variant& value, std::int32_t column, std::int32_t row, qItem** item = nullptr,
+                            const Tree_data_item* record = nullptr, variant* text = nullptr);
+    // Dates and numbers through the column's "Format expression" for the row: a text result is the
+    // pattern, written into the text in the text's own kind. Anything else leaves the text unchanged.
+    void format_cell_value(const variant& value, std::int32_t row, const Tree_data_item* record,
+                           variant& text, std::int32_t column);
+    // Numbers through the column's "Acc format expression", the value standing for
+    // "accumulator_value": a text result is the text. False when nothing was written.
+    bool format_accumulator_value(const variant& value, std::int32_t row, const Tree_data_item* record,
+                                  variant* text, std::int32_t column);
+    // The caption of a column's header cell: "#" for a NUMBERING column; a caption that starts with
+    // '@' is an expression and shows its value (as written when it fails).
+    std::string get_caption_text(std::int32_t column);
+    // The captions and sort marks of a header band, and the accumulated values of a summary band, of
+    // the columns first to last; `from` and `to` bound the band along the row axis in sheet units.
+    void draw_captions(std::int32_t from, std::int32_t to, std::int32_t first_column, std::int32_t last_column);
+    void draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first_column,
+                             std::int32_t last_column);
     // Measures the texts drawn in the fit's column while it is attached.
     void set_column_fit(Sheet_column_fit* fit) noexcept { m_fit = fit; }
 
@@ -445,6 +491,10 @@ private:
     void paint_band(std::uint32_t code, std::int32_t first_column, std::int32_t last_column,
                     std::int32_t from, std::int32_t to);
     void measure_for_fit(const std::string& text);
+    // The sort mark of a header cell after its caption (placed at `at`, `extent` its size).
+    void draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent, std::uint32_t sort);
+    // The header or summary cell of a column, the last visible column reaching the sheet's end.
+    Sheet_rect band_cell(std::int32_t column, std::int32_t from, std::int32_t to) const noexcept;
     Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
     // The part of the column axis the column's zone owns (frozen, scrolled or margin columns), across the
     // row axis from `from` to `to`, in device units: what a scrolled column may paint over.
@@ -485,7 +535,10 @@ private:
     void draw_not_editable_mark(Sheet_point corner, int side);
     void draw_search_text(const std::string& text, const Sheet_rect& cell, std::uint32_t align);
     void draw_node_mark(const Sheet_rect& box, bool open);
+    // Fills the band from one corner to the other with the halftone brush, its origin aligned.
     void fill_dotted_line(Sheet_point from, Sheet_point to);
+    // The dotted lines of a tree cell that join the row with its parent and its siblings.
+    void draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& record, std::int32_t row);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
     // A polygon with a one-pixel outline of one colour, filled with another.

@@ -443,11 +443,11 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
         if (r.op == "tree line" && r.row >= 0)
             lines[static_cast<std::size_t>(r.row)].push_back(str(r.rect));
     // Root: connector at half a step, line down at one and a half steps.
-    EXPECT_EQ(lines[0], (std::vector<std::string>{"22,72,67,73", "66,72,67,95"}));
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"22,72,66,73", "66,72,67,95"}));
     // A child with a sibling: its full level line and the connector.
-    EXPECT_EQ(lines[1], (std::vector<std::string>{"66,95,67,140", "66,117,111,118"}));
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"66,95,67,140", "66,117,110,118"}));
     // The last child: only the upper half.
-    EXPECT_EQ(lines[2], (std::vector<std::string>{"66,140,67,163", "66,162,111,163"}));
+    EXPECT_EQ(lines[2], (std::vector<std::string>{"66,140,67,162", "66,162,110,163"}));
     // Level 33: its own bit in the second mask gives the full line at slot 33.
     const std::string slot33 =
         std::to_string(22 + 32 * 44) + ",185," + std::to_string(22 + 32 * 44 + 1) + ",230";
@@ -458,9 +458,19 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
             EXPECT_TRUE(r.rect.left <= 22 + 62 * 44 || r.rect.left == 22 + 69 * 44) << r.rect.left;
         }
     }
-    // Dots sit on one checkerboard.
-    EXPECT_EQ(screen.pixel(66, 96), RGB(0, 0, 0));
-    EXPECT_EQ(screen.pixel(66, 97), RGB(255, 255, 255));
+    // Dots sit on one checkerboard, a line running on unbroken into the next row's band (which starts on
+    // an even pixel where this one started on an odd one); the white squares are the halftone's own.
+    const COLORREF dot = screen.pixel(66, 97);
+    EXPECT_TRUE(dot == RGB(0, 0, 0) || dot == RGB(255, 255, 255));
+    EXPECT_EQ(screen.pixel(66, 96), dot ^ 0xFFFFFF);
+    EXPECT_EQ(screen.pixel(66, 139), dot);
+    EXPECT_EQ(screen.pixel(66, 141), dot) << "the next row's band goes on in step (140 is the row line)";
+    EXPECT_EQ(screen.pixel(67 + 42, 117), screen.pixel(67, 117)) << "and so does the connector";
+    // The brush origin in force before the lines is in force after them.
+    POINT origin{-1, -1};
+    GetBrushOrgEx(screen.dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
 }
 
 TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
