@@ -118,32 +118,37 @@ bool Data_sheet_paint_source::evaluate_ui(const std::string& expression, std::in
     return ok;
 }
 
-bool Data_sheet_paint_source::evaluate(std::int32_t column, std::int32_t row, int id, variant& out) {
-    const Column_definition* def = this->column(column);
-    const Tree_data_item* rec = row_record(row);
-    if (!def || !rec)
+bool Data_sheet_paint_source::evaluate_ui_for(const std::string& expression, kernel::handle_t handle,
+                                              variant& out) {
+    qItem* item = qItem::from_handle(handle);
+    if (!item || item->is_deleted())
         return false;
-    const std::string text = def->get_row_expression_def(rec->row_kind, id).str();
-    qItem* item = qItem::from_handle(rec->item);
-    if (text.empty() || !item || item->is_deleted())
+    try {
+        Qarta_vm_commander vm;
+        out = kernel::binding::to_variant(
+            vm.evaluate_ui(expression, kernel::script::Value::from_object(kernel::binding::item_object(item))));
+    } catch (const std::exception&) {
         return false;
-    return evaluate_ui(text, row, out);
+    }
+    return true;
+}
+
+std::vector<kernel::handle_t> Data_sheet_paint_source::sub_entry_items(std::int32_t row) {
+    std::vector<kernel::handle_t> items;
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    if (!r || !r->position.entry())
+        return items;
+    Tree_sub_data_iterator walk(r->position, nullptr, 255);
+    const Tree_data_iterator_entry_protector protector(walk);
+    for (const Tree_data_item* e = walk.init(r->position); e; e = walk.get_next_valid_entry())
+        if (e->item != 0)
+            items.push_back(e->item);
+    return items;
 }
 
 bool Data_sheet_paint_source::is_fixed_kind() const {
     return m_sheet != nullptr &&
            (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_fixed) != 0;
-}
-
-bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int32_t row) {
-    const Column_definition* def = this->column(column);
-    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
-        return false;
-    variant state;
-    if (!evaluate(column, row, expression_state, state))
-        return false;
-    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
-           state.GetLong() != 0;
 }
 
 const Group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {

@@ -33,9 +33,9 @@ public:
     // holds one that is not deleted (else, and for row -1, with no context).
     bool evaluate_ui(const std::string& expression, std::int32_t row, variant& out,
                      const variant* accumulator = nullptr) override;
-    // The column's "State expression" for the row's item gives a whole number other than 0, unless
-    // the column says not to mark its cells.
-    bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
+    bool evaluate_ui_for(const std::string& expression, kernel::handle_t item, variant& out) override;
+    // The items of the rows under the row in the index, past the window's end too.
+    std::vector<kernel::handle_t> sub_entry_items(std::int32_t row) override;
     bool has_following_sibling(std::int32_t row) override;
     // The icon number the window keeps on the row.
     std::int32_t row_icon(std::int32_t row) override;
@@ -80,10 +80,6 @@ public:
 
 private:
     const Group_attributes* group_attributes_at(const Tree_data_item* rec, const tIndex_position& position);
-    // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the
-    // row's item; false without an item, without the expression or when the script fails.
-    bool evaluate(std::int32_t column, std::int32_t row, int id, variant& out);
-
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;

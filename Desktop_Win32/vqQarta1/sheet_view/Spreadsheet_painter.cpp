@@ -12,6 +12,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
+#include "figura/blend.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
@@ -35,7 +36,6 @@ bool is_numeric(const variant& v) noexcept {
     return t == variant::vt_long || t == variant::vt_number || t == variant::vt_currency;
 }
 
-// The value as a whole number: invalid and untyped values and item references give 0.
 // While it lives, an armed guard draws texts in the system's highlight text colour; the colour before
 // it comes back when it goes.
 class Highlight_text_color_guard {
@@ -58,6 +58,9 @@ private:
     COLORREF m_saved = 0;
 };
 
+// The value as a whole number: a null value or one of no type is 0; whole numbers, booleans and 32-bit
+// values give their word, a text its leading number, decimal numbers and time spans their whole part, a
+// reference to a whole number the number it refers to. Anything else (a date, an item reference) is 0.
 long whole_number(const variant& v) {
     if (v.IsFlagOn(variant::flag_invalid))
         return 0;
@@ -69,8 +72,11 @@ long whole_number(const variant& v) {
     case variant::vt_number:
     case variant::vt_currency:
     case variant::vt_span:
-    case variant::vt_date:
         return v.ToLong();
+    case variant::vt_long_ref: {
+        const std::int32_t* word = v.GetLongRef();
+        return word && reinterpret_cast<std::uintptr_t>(word) % 4 == 0 ? *word : 0;
+    }
     default:
         return 0;
     }
@@ -114,14 +120,14 @@ std::string Sheet_paint_source::cell_expression_text(std::int32_t column, std::i
 HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
     return nullptr;
 }
-bool Sheet_paint_source::is_cell_not_editable(std::int32_t, std::int32_t) {
-    return false;
-}
 bool Sheet_paint_source::interval_colour(std::int32_t, std::int32_t, long, COLORREF&) {
     return false;
 }
-std::string Sheet_paint_source::sample_text(std::int32_t, std::int32_t) {
+std::vector<kernel::handle_t> Sheet_paint_source::sub_entry_items(std::int32_t) {
     return {};
+}
+bool Sheet_paint_source::evaluate_ui_for(const std::string&, kernel::handle_t, variant&) {
+    return false;
 }
 std::string Sheet_paint_source::caption_text(std::int32_t column) {
     const Column_definition* d = this->column(column);
@@ -288,6 +294,8 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
 Spreadsheet_painter::~Spreadsheet_painter() {
     if (m_old_font)
         SelectObject(m_holder.dc, m_old_font);
+    for (const auto& [icon, turned] : m_turned_icons)
+        DestroyIcon(turned);
 }
 
 void Spreadsheet_painter::log(const char* op, const Sheet_rect& r, std::string_view text, std::uint32_t value,
@@ -1020,16 +1028,13 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             return false;
         if (not_editable)
             flags |= cell_not_editable;
-        draw_icon_cell(value, cell, cell_icon_handle(column, row), flags);
+        draw_icon_cell(value, display, cell, cell_icon_handle(column, row), flags);
         break;
-    case cell_sample: {
+    case cell_sample:
         if (!rec)
             return false;
-        std::string text = m_source.sample_text(column, row);
-        const Sheet_point at = fit_text(text, inset(cell, 2, 2, 2, 2), 0, false);
-        text_out(at, text, cell);
+        draw_sample_cell(m_source.cell_expression_text(column, row, expression_source), cell, row, flags);
         return false;
-    }
     case cell_numbering: {
         variant number;
         if (!m_settings.show_numbers)
@@ -1169,7 +1174,56 @@ bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
 }
 
 bool Spreadsheet_painter::should_mark_not_editable(std::int32_t column, std::int32_t row) {
-    return m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+    return m_settings.mark_not_editable && is_cell_not_editable(column, row);
+}
+
+bool Spreadsheet_painter::is_cell_not_editable(std::int32_t column, std::int32_t row) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    // A row holds a kernel item when its handle names a live item of the kernel.
+    const qItem* item = rec ? qItem::from_handle(rec->item) : nullptr;
+    if (!item || item->is_deleted())
+        return false;
+    const Column_definition* def = m_source.column(column);
+    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
+        return false;
+    const std::string expression = m_source.cell_expression_text(column, row, expression_state);
+    variant state;
+    if (expression.empty() || !m_source.evaluate_ui(expression, row, state))
+        return false;
+    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) && state.GetLong() != 0;
+}
+
+variant& Spreadsheet_painter::get_group_or_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                                      const Tree_data_item& record) {
+    if (!record.is_group())
+        return get_cell_value(value, column, row);
+    // The presenter puts a headline's group name into the sensor of each column that shows group names.
+    const Column_definition* def = m_source.column(column);
+    value = (record.flags & Tree_data_item::flag_group_own_value) && def && def->is_group_name_displayed()
+                ? m_source.cell_value(column, row)
+                : variant();
+    return value;
+}
+
+void Spreadsheet_painter::draw_sample_cell(const std::string& expression, const Sheet_rect& cell, std::int32_t row,
+                                           std::uint32_t) {
+    std::string text;
+    if (!expression.empty()) {
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_contract)
+            if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+        for (const kernel::handle_t item : m_source.sub_entry_items(row)) {
+            variant v;
+            if (!m_source.evaluate_ui_for(expression, item, v))
+                continue;
+            text += text_of(v);
+            text += ", ";
+        }
+    }
+    // Under the clip of the cell pass.
+    const Sheet_point at = fit_text(text, inset(cell, 2, 2, 2, 2), 0, false);
+    text_out(at, text);
 }
 
 std::int32_t Spreadsheet_painter::fit_icon_size(const Sheet_rect& cell) const noexcept {
@@ -1201,14 +1255,23 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     return at;
 }
 
-void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip) {
+void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text) {
+    if (text.empty())
+        return;
+    SetTextAlign(m_holder.dc, 0);
+    measure_for_fit(text);
+    TextOut(m_holder.dc, at.x, at.y, text.c_str(), static_cast<int>(text.size()));
+    log("text", m_holder.clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::ext_text_out(Sheet_point at, const std::string& text, UINT options,
+                                       const Sheet_rect& clip) {
     if (text.empty())
         return;
     SetTextAlign(m_holder.dc, 0);
     const RECT r = to_win(clip);
     measure_for_fit(text);
-    ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()),
-               nullptr);
+    ExtTextOut(m_holder.dc, at.x, at.y, options, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     log("text", clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
 }
 
@@ -1223,7 +1286,7 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
         // cell still shows its text, as it did before the search.
         std::string whole = text;
         const Highlight_text_color_guard highlight(m_holder.dc, (m_flags & flag_list_highlight) != 0);
-        text_out(fit_text(whole, cell, align, false), whole, cell);
+        ext_text_out(fit_text(whole, cell, align, false), whole, ETO_CLIPPED, cell);
         return;
     }
     std::string whole = text;
@@ -1250,7 +1313,7 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
         }
         if (i == 1)
             log("search match", cell, parts[1], GetBkColor(m_holder.dc), m_cell_column, m_cell_row);
-        text_out(at, parts[i], cell);
+        ext_text_out(at, parts[i], ETO_CLIPPED, cell);
         SIZE size{};
         GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
         at = along(at, size.cx, 0);
@@ -1311,7 +1374,7 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
     Sheet_point at = fit_text(text, in, align, hash);
     if (icon)
         at = along(at, icon_size + 8, 0);
-    text_out(at, text, in);
+    ext_text_out(at, text, ETO_CLIPPED, in);
     return true;
 }
 
@@ -1342,7 +1405,7 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         (is_reversed() ? room.top : room.bottom) += is_reversed() ? margin() : -margin();
     else
         (is_reversed() ? room.left : room.right) += is_reversed() ? margin() : -margin();
-    text_out(at, text, room);
+    text_out(at, text);
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
         draw_dropdown_button(cell, flags);
@@ -1354,6 +1417,8 @@ bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcep
 }
 
 void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags) {
+    // At the far end of the column axis: 16 pixels along it, 17 across, 12 further back in the marked
+    // column.
     const Sheet_point p = get_inner_origin_corner(cell);
     std::int32_t l = get_column_axis_length(cell) - 17;
     if (flags & cell_marked_column)
@@ -1361,15 +1426,20 @@ void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint
     const Sheet_point a = along(p, l, 0), b = along(a, 16, 17);
     Sheet_rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     r = inset(r, 2, 2, 1, 2);
-    fill(r, 0xF4F4F4);
     frame_3d(r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
-    const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
-    POINT tri[3] = {{r.left + w / 3, r.top + h / 3},
-                    {r.left + 2 * w / 3, r.top + h / 3},
-                    {r.left + w / 2, r.top + 2 * h / 3}};
-    if (is_transposed())
-        tri[0] = {r.left + w / 3, r.top + h / 3}, tri[1] = {r.left + w / 3, r.top + 2 * h / 3},
-        tri[2] = {r.left + 2 * w / 3, r.top + h / 2};
+    const RECT face = to_win(r);
+    Gradient_mgr::instance().draw_color_gradient_shaded(m_holder.dc, RGB(255, 255, 255), 60, face,
+                                                        is_transposed() ? 33 : 34, 0, 1);
+    // A light edge up the left and along the top, a dark one down the right and back along the bottom.
+    line({r.left, r.bottom}, {r.left, r.top}, RGB(254, 254, 254));
+    line({r.left, r.top}, {r.right, r.top}, RGB(254, 254, 254));
+    line({r.right, r.top}, {r.right, r.bottom}, RGB(164, 164, 164));
+    line({r.right, r.bottom}, {r.left, r.bottom}, RGB(164, 164, 164));
+    // The arrow: a small triangle pointing across the column axis, in the middle of the button.
+    const std::int32_t w = get_column_axis_length(r), h = get_row_axis_length(r);
+    const Sheet_point q = get_inner_origin_corner(r);
+    const Sheet_point t[3] = {along(q, w / 3, h / 3), along(q, 2 * w / 3, h / 3), along(q, w / 2, 2 * h / 3)};
+    POINT tri[3] = {{t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}};
     fill_polygon(tri, 3, RGB(100, 100, 100), RGB(100, 100, 100));
     log("button", r, {}, 0, m_cell_column, m_cell_row);
 }
@@ -1400,8 +1470,61 @@ void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_r
     line(along(b, 1, 0), c, ink, 2);
 }
 
-void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon,
-                                         std::uint32_t flags) {
+std::int32_t Spreadsheet_painter::icon_angle() const noexcept {
+    if (is_transposed())
+        return is_reversed() ? 90 : 270;
+    return is_reversed() ? 180 : 0;
+}
+
+HICON Spreadsheet_painter::rotate_icon(HICON icon) {
+    const std::int32_t angle = icon_angle();
+    if (!icon || angle == 0)
+        return icon;
+    if (const auto it = m_turned_icons.find(icon); it != m_turned_icons.end())
+        return it->second;
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return icon;
+    const win32::Bitmap colour{info.hbmColor}, mask{info.hbmMask};
+    BITMAP bm{};
+    if (!colour.get() || !GetObject(colour.get(), sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return icon;
+    const int w = bm.bmWidth, h = bm.bmHeight;
+    const int tw = angle == 180 ? w : h, th = angle == 180 ? h : w;
+    const win32::Memory_dc from(m_holder.dc), to(m_holder.dc);
+    const win32::Bitmap turned_colour{CreateCompatibleBitmap(m_holder.dc, tw, th)};
+    const win32::Bitmap turned_mask{CreateCompatibleBitmap(m_holder.dc, tw, th)};
+    // Counter-clockwise, as the sheet's texts turn: a point (x, y) of the picture goes to ...
+    const auto place = [&](int x, int y) -> POINT {
+        switch (angle) {
+        case 90:
+            return {y, w - 1 - x};
+        case 180:
+            return {w - 1 - x, h - 1 - y};
+        default: // 270
+            return {h - 1 - y, x};
+        }
+    };
+    for (const auto& [source, target] : {std::pair{colour.get(), turned_colour.get()}, std::pair{mask.get(), turned_mask.get()}}) {
+        if (!source)
+            continue;
+        const win32::Selection a(from.get(), source), b(to.get(), target);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const POINT p = place(x, y);
+                SetPixelV(to.get(), p.x, p.y, GetPixel(from.get(), x, y));
+            }
+    }
+    ICONINFO out{TRUE, 0, 0, mask.get() ? turned_mask.get() : nullptr, turned_colour.get()};
+    HICON turned = CreateIconIndirect(&out);
+    if (!turned)
+        return icon;
+    m_turned_icons.emplace(icon, turned);
+    return turned;
+}
+
+void Spreadsheet_painter::draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell,
+                                         HICON icon, std::uint32_t flags) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -1419,8 +1542,8 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
         log("icon", {c.x - size / 2, c.y - size / 2, c.x + size / 2, c.y + size / 2}, {}, 0, m_cell_column,
             m_cell_row);
     }
-    std::string text = text_of(value);
-    // The text starts past the icon, or past the room of one.
+    std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
+    // The text starts past the icon, or past the room of one, and 2 pixels down.
     const Sheet_point start = along(get_inner_origin_corner(cell), (icon ? size : m_step) + 8, 2);
     if (is_search_row(m_cell_row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
@@ -1429,12 +1552,8 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
     }
     const Highlight_text_color_guard highlight(m_holder.dc,
                                                (m_flags & flag_list_highlight) && (flags & cell_current_row));
-    Sheet_point at = fit_text(text, cell, 0, false);
-    if (column_step().x)
-        at.x = start.x;
-    else
-        at.y = start.y;
-    text_out(at, text, cell);
+    fit_text(text, cell, 0, false);
+    text_out(start, text);
 }
 
 void Spreadsheet_painter::draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
@@ -1544,7 +1663,7 @@ void Spreadsheet_painter::draw_circle(const Sheet_rect& cell, COLORREF colour, s
         const win32::Brush inside{CreateSolidBrush(colour)};
         const win32::Selection pen(m_holder.dc, black.get());
         const win32::Selection brush(m_holder.dc, inside.get());
-        Ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
+        draw_ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
     }
     log("circle", c, {}, colour, m_cell_column, m_cell_row);
 }
@@ -1609,6 +1728,10 @@ void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
     if (!open)
         fill({cx, cy - arm, cx + 1, cy + arm + 1}, 0);
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
+}
+
+void draw_ellipse(HDC dc, int left, int top, int right, int bottom) {
+    Ellipse(dc, left, top, right, bottom);
 }
 
 POINT get_brush_origin(HDC dc) {
@@ -1697,7 +1820,7 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     HICON icon = def && def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     m_cell_level = rec.level;
     variant value;
-    const std::string text = label ? *label : text_of(get_cell_value(value, column, row));
+    const std::string text = label ? *label : text_of(get_group_or_cell_value(value, column, row, rec));
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
@@ -1759,6 +1882,6 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     else
         at.y = start.y;
     m_tree_text_lead = std::max(text_start - margin(), 0);
-    text_out(at, shown, text_rect);
+    text_out(at, shown);
     m_tree_text_lead = -1;
 }

@@ -24,6 +24,7 @@
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
+#include "vqkernel/kernel_handles.h"
 
 #include <array>
 #include <cstdint>
@@ -95,7 +96,6 @@ public:
     virtual std::string cell_expression_text(std::int32_t column, std::int32_t row, int id);
     // A bitmap of the document by identifier, null when there is none (the source owns it).
     virtual HBITMAP bitmap(std::int32_t id);
-    virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
     // Whether the sheet is of fixed kind: its tree text then starts right after the node unless the
     // column shows icons.
     virtual bool is_fixed_kind() const;
@@ -107,8 +107,10 @@ public:
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
     // The caption of a column's definition, as written.
     virtual std::string caption_text(std::int32_t column);
-    // The text of a SAMPLE cell.
-    virtual std::string sample_text(std::int32_t column, std::int32_t row);
+    // The items of the rows under a row (its sub-entries), in tree order, by handle; none by default.
+    virtual std::vector<kernel::handle_t> sub_entry_items(std::int32_t row);
+    // As evaluate_ui, with the item of that handle as the source (none when it is gone).
+    virtual bool evaluate_ui_for(const std::string& expression, kernel::handle_t item, variant& out);
     // Whether the row's next entry at its level exists (a following sibling).
     virtual bool has_following_sibling(std::int32_t row);
     // The incremental search: the row it reached, -1 for none, and its text. By default what the
@@ -201,6 +203,9 @@ bool is_metafile_device(HDC dc);
 // and end in the cell text; both 0 when either text is empty.
 void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
                        std::int32_t& end);
+
+// An ellipse in the bounding rectangle with the device context's pen and brush.
+void draw_ellipse(HDC dc, int left, int top, int right, int bottom);
 
 // The brush origin of a device context, and setting it (answering the one before).
 POINT get_brush_origin(HDC dc);
@@ -335,6 +340,13 @@ public:
     // "accumulator_value": a text result is the text. False when nothing was written.
     bool format_accumulator_value(const variant& value, std::int32_t row, const Tree_data_item* record,
                                   variant* text, std::int32_t column);
+    // Whether the cell is not editable: the row holds a live kernel item, the column does not forbid
+    // the mark (expression 65) and its "State expression" gives a whole number other than 0 for it.
+    bool is_cell_not_editable(std::int32_t column, std::int32_t row);
+    // The value a tree cell shows: on a group row the group's name where the row is a headline and the
+    // column displays group names, else nothing; on any other row get_cell_value's.
+    variant& get_group_or_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                     const Tree_data_item& record);
     // The caption of a column's header cell: "#" for a NUMBERING column; a caption that starts with
     // '@' is an expression and shows its value (as written when it fails).
     std::string get_caption_text(std::int32_t column);
@@ -517,7 +529,17 @@ private:
     void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                             std::uint32_t flags);
     void draw_checkbox_cell(const variant& value, const Sheet_rect& cell);
-    void draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon, std::uint32_t flags);
+    // A SAMPLE cell: the Source expression evaluated for the item of each row under the row, each
+    // result followed by ", ".
+    void draw_sample_cell(const std::string& expression, const Sheet_rect& cell, std::int32_t row,
+                          std::uint32_t flags);
+    void draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+                        std::uint32_t flags);
+    // The icon turned with the sheet (transposed: 90 degrees when also reversed, else 270; reversed
+    // only: 180); the painter keeps the turned copy for its life. The icon itself when the sheet is
+    // upright or the icon cannot be read.
+    HICON rotate_icon(HICON icon);
+    std::int32_t icon_angle() const noexcept;
     void draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_pattern_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_windows_line_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
@@ -543,7 +565,10 @@ private:
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
     // A polygon with a one-pixel outline of one colour, filled with another.
     void fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside);
-    void text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip);
+    // A text run at the point, left and top aligned, measured for column fitting; drawn plainly, or
+    // with the ExtTextOut options (ETO_CLIPPED: clipped to the rectangle).
+    void text_out(Sheet_point at, const std::string& text);
+    void ext_text_out(Sheet_point at, const std::string& text, UINT options, const Sheet_rect& clip);
     void frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right);
     bool is_search_row(std::int32_t row) const noexcept;
     bool current_cell_button(std::uint32_t flags) const noexcept;
@@ -579,4 +604,5 @@ private:
     std::vector<Key_path> m_key_paths;     // by row, made on first use
     std::vector<Sheet_paint_record>* m_log = nullptr;
     HGDIOBJ m_old_font = nullptr;
+    std::map<HICON, HICON> m_turned_icons; // the icons turned with the sheet, owned
 };

@@ -194,7 +194,7 @@ void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std:
         GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         const bool fits = size.cx <= get_column_axis_length(cell);
         const Sheet_point at = fit_text(caption, cell, fits ? 5u : 4u, false);
-        text_out(at, caption, cell);
+        ext_text_out(at, caption, ETO_CLIPPED, cell);
         log("caption", cell, caption, 0, c);
         const Column_definition* def = m_source.column(c);
         const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
@@ -246,7 +246,7 @@ void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to
         GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
         const bool fits = size.cx <= get_column_axis_length(cell);
         const Sheet_point at = fit_text(total, cell, fits ? 5u : 4u, false);
-        text_out(at, total, cell);
+        ext_text_out(at, total, ETO_CLIPPED, cell);
         log("summary value", cell, total, 0, c);
     }
 }
@@ -801,7 +801,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                                    !(rec.flags & Tree_data_item::flag_collapsed));
                 }
                 const Sheet_point at = fit_text(text, text_rect, 0, false);
-                text_out(at, text, text_rect);
+                ext_text_out(at, text, ETO_CLIPPED, text_rect);
                 log("headline label", text_rect, text, 0, label, row);
             }
         }

@@ -55,6 +55,11 @@ public:
         days.add_expression_set(vq_string("self.Duration - 1"), 0, Data_sheet_paint_source::expression_state);
         preset.add_column(name);
         preset.add_column(days);
+        if (sample) {
+            Column_definition names(3, vq_string("Names"), 3000, cell_sample);
+            names.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+            preset.add_column(names);
+        }
         sheet = new iData_set_spreadsheet();
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
@@ -76,11 +81,15 @@ public:
         p.get_cell_value(v, column, row, &item);
         return v;
     }
+    bool not_editable(Data_sheet_paint_source& source, std::int32_t column, std::int32_t row) {
+        return painter(source).is_cell_not_editable(column, row);
+    }
     std::string caption(Data_sheet_paint_source& source, std::int32_t column) {
         return painter(source).get_caption_text(column);
     }
     std::string format = "\"000\"";
     bool grouped = false;
+    bool sample = false;
 
 private:
     Spreadsheet_painter painter(Data_sheet_paint_source& source) {
@@ -127,12 +136,12 @@ TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeN
     EXPECT_TRUE(shown(source, 0, 0).IsEmpty()); // a text is never formatted
     int marked = 0;
     for (int r = 0; r < 2; ++r)
-        marked += source.is_cell_not_editable(1, r) ? 1 : 0;
+        marked += not_editable(source, 1, r) ? 1 : 0;
     EXPECT_EQ(marked, 1);                            // Duration 2 gives 1: not editable; Duration 1 gives 0
-    EXPECT_FALSE(source.is_cell_not_editable(0, 0)); // no state expression
+    EXPECT_FALSE(not_editable(source, 0, 0)); // no state expression
     preset.get_column(1)->add_expression_set_long(1, 0,
                                                   Data_sheet_paint_source::expression_no_not_editable_mark);
-    EXPECT_FALSE(source.is_cell_not_editable(1, 0) || source.is_cell_not_editable(1, 1));
+    EXPECT_FALSE(not_editable(source, 1, 0) || not_editable(source, 1, 1));
     preset.get_column(1)->add_expression_set(vq_string("self.Nothing +"), 0,
                                              Data_sheet_paint_source::expression_format);
     EXPECT_TRUE(shown(source, 1, 0).IsEmpty()); // a failing script leaves the value as it is
@@ -157,6 +166,30 @@ TEST_F(Presented_sheet, AnItemReferenceShowsItsItemsTextAndOneToADeletedItemNoth
     EXPECT_EQ(v.GetType(), variant::vt_string);
     EXPECT_TRUE(v.GetString().IsEmpty());
     EXPECT_EQ(shown_item, nullptr);
+}
+
+// A SAMPLE cell lists the Source expression's value for each row under its row.
+TEST_F(Presented_sheet, SampleCellsListTheRowsUnderTheirRow) {
+    grouped = true;
+    sample = true;
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen(800, 200);
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::client_x] = 800 * 10;
+    l[Spreadsheet_layout::client_y] = 200 * 10;
+    std::vector<Sheet_paint_record> log;
+    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
+                          sheet_test::ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    std::vector<std::string> samples;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.column == 2 && r.row >= 0)
+            samples.push_back(r.text);
+    std::sort(samples.begin(), samples.end());
+    EXPECT_EQ(samples, (std::vector<std::string>{"Clearing, ", "Survey, "})) << "one per group row";
 }
 
 TEST_F(Presented_sheet, CaptionsThatStartWithAnAtSignAreExpressions) {
