@@ -13,7 +13,9 @@
 #include "vqkernel/qThread.h"
 
 #include "figura/blend.h"
+#include "figura/gdi_objects.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
@@ -170,11 +172,10 @@ void find_search_match(const std::string& search, const std::string& text, std::
     start = end = 0;
     if (search.empty() || text.empty())
         return;
-    std::string s = search, t = text;
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : t)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Both lowered by the program's one case folding; the search text loses whole characters from
+    // its end until what is left is found.
+    std::string s = vq_string_to_lower(vq_string(search)).str();
+    const std::string t = vq_string_to_lower(vq_string(text)).str();
     while (!s.empty()) {
         const std::size_t at = t.find(s);
         if (at != std::string::npos) {
@@ -182,7 +183,10 @@ void find_search_match(const std::string& search, const std::string& text, std::
             end = start + static_cast<std::int32_t>(s.size());
             return;
         }
-        s.pop_back();
+        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80)
+            s.pop_back(); // the last character's continuation bytes
+        if (!s.empty())
+            s.pop_back();
     }
 }
 
@@ -526,16 +530,16 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
 }
 
 void Spreadsheet_painter::fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside) {
-    const win32::Pen pen_object{CreatePen(PS_SOLID, 1, outline)};
-    const win32::Brush brush_object{CreateSolidBrush(inside)};
-    const win32::Selection pen(m_holder.dc, pen_object.get());
-    const win32::Selection brush(m_holder.dc, brush_object.get());
+    // The graphics library's pens and brushes; the state puts the context's own back.
+    CGDIState state;
+    gdi.SetPen(m_holder.dc, PS_SOLID, 1, outline, &state);
+    gdi.SetBrush(m_holder.dc, inside, 0, 3, &state);
     Polygon(m_holder.dc, points, count);
 }
 
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
-    const win32::Pen styled{CreatePen(style, width, colour)};
-    const win32::Selection pen(m_holder.dc, styled.get());
+    CGDIState state;
+    gdi.SetPen(m_holder.dc, style, width, colour, &state);
     MoveToEx(m_holder.dc, a.x, a.y, nullptr);
     LineTo(m_holder.dc, b.x, b.y);
 }
@@ -1238,9 +1242,7 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     // A text set at the cell's start needs its width only to know whether it is wider than the cell:
     // a long one is measured only that far.
     const bool placed_by_width = (align & 3) != 0;
-    SIZE size{};
-    GetTextExtentPoint32(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0,
-                         &size);
+    const SIZE size = get_text_extent(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0);
     const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
     const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
     const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
@@ -1314,8 +1316,7 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
         if (i == 1)
             log("search match", cell, parts[1], GetBkColor(m_holder.dc), m_cell_column, m_cell_row);
         ext_text_out(at, parts[i], ETO_CLIPPED, cell);
-        SIZE size{};
-        GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
+        const SIZE size = get_text_extent(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()));
         at = along(at, size.cx, 0);
     }
     SetTextColor(m_holder.dc, saved_text);
@@ -1378,11 +1379,11 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
     return true;
 }
 
-void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant& display,
+bool Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant& display,
                                              const Sheet_rect& cell, HICON icon, std::uint32_t flags) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
-        return;
+        return false;
     std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
@@ -1409,6 +1410,7 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
         draw_dropdown_button(cell, flags);
+    return true;
 }
 
 bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcept {
@@ -1523,11 +1525,11 @@ HICON Spreadsheet_painter::rotate_icon(HICON icon) {
     return turned;
 }
 
-void Spreadsheet_painter::draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell,
+bool Spreadsheet_painter::draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell,
                                          HICON icon, std::uint32_t flags) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
-        return;
+        return false;
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t size = fit_icon_size(cell);
@@ -1548,18 +1550,19 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const variant& di
     if (is_search_row(m_cell_row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
         draw_search_text(text, cell, 0);
-        return;
+        return true;
     }
     const Highlight_text_color_guard highlight(m_holder.dc,
                                                (m_flags & flag_list_highlight) && (flags & cell_current_row));
     fit_text(text, cell, 0, false);
     text_out(start, text);
+    return true;
 }
 
 void Spreadsheet_painter::draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
     const COLORREF colour = static_cast<COLORREF>(whole_number(value));
     Sheet_rect r = inset(cell, 2, 2, 2, 2);
-    if (is_transparent(colour)) {
+    if (IsTransparent(colour)) {
         r = inset(r, 1, 1, 1, 1);
         const COLORREF black = 0;
         line({r.left, r.top}, {r.right, r.top}, black);
@@ -1659,10 +1662,9 @@ void Spreadsheet_painter::draw_circle(const Sheet_rect& cell, COLORREF colour, s
         c = {mid - d / 2, r.top, mid + d / 2, r.top + d};
     }
     {
-        const win32::Pen black{CreatePen(PS_SOLID, 1, 0)};
-        const win32::Brush inside{CreateSolidBrush(colour)};
-        const win32::Selection pen(m_holder.dc, black.get());
-        const win32::Selection brush(m_holder.dc, inside.get());
+        CGDIState state;
+        gdi.SetPen(m_holder.dc, PS_SOLID, 1, RGB(0, 0, 0), &state);
+        gdi.SetBrush(m_holder.dc, colour, 0, 3, &state);
         draw_ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
     }
     log("circle", c, {}, colour, m_cell_column, m_cell_row);
@@ -1728,6 +1730,12 @@ void Spreadsheet_painter::draw_node_mark(const Sheet_rect& box, bool open) {
     if (!open)
         fill({cx, cy - arm, cx + 1, cy + arm + 1}, 0);
     log(open ? "node open" : "node closed", box, {}, 0, m_cell_column, m_cell_row);
+}
+
+SIZE get_text_extent(HDC dc, const char* text, int length) {
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, length, &size);
+    return size;
 }
 
 void draw_ellipse(HDC dc, int left, int top, int right, int bottom) {

@@ -204,6 +204,9 @@ bool is_metafile_device(HDC dc);
 void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
                        std::int32_t& end);
 
+// The extent of the first `length` bytes of a text in the device context's font.
+SIZE get_text_extent(HDC dc, const char* text, int length);
+
 // An ellipse in the bounding rectangle with the device context's pen and brush.
 void draw_ellipse(HDC dc, int left, int top, int right, int bottom);
 
@@ -526,14 +529,14 @@ private:
     void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                         std::uint32_t flags);
-    void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+    bool draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                             std::uint32_t flags);
     void draw_checkbox_cell(const variant& value, const Sheet_rect& cell);
     // A SAMPLE cell: the Source expression evaluated for the item of each row under the row, each
     // result followed by ", ".
     void draw_sample_cell(const std::string& expression, const Sheet_rect& cell, std::int32_t row,
                           std::uint32_t flags);
-    void draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+    bool draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                         std::uint32_t flags);
     // The icon turned with the sheet (transposed: 90 degrees when also reversed, else 270; reversed
     // only: 180); the painter keeps the turned copy for its life. The icon itself when the sheet is

@@ -190,8 +190,7 @@ void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std:
         m_cell_column = c;
         m_cell_row = -1; // a band's cell, not a row's
         std::string caption = get_caption_text(c);
-        SIZE size{};
-        GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        const SIZE size = get_text_extent(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()));
         const bool fits = size.cx <= get_column_axis_length(cell);
         const Sheet_point at = fit_text(caption, cell, fits ? 5u : 4u, false);
         ext_text_out(at, caption, ETO_CLIPPED, cell);
@@ -242,8 +241,7 @@ void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to
         std::string total = m_source.summary_text(c);
         if (total.empty())
             continue;
-        SIZE size{};
-        GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
+        const SIZE size = get_text_extent(m_holder.dc, total.c_str(), static_cast<int>(total.size()));
         const bool fits = size.cx <= get_column_axis_length(cell);
         const Sheet_point at = fit_text(total, cell, fits ? 5u : 4u, false);
         ext_text_out(at, total, ETO_CLIPPED, cell);

@@ -480,7 +480,9 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
         std::int32_t start, end;
     };
     const Case cases[] = {
-        {"abX", "xxABc", 2, 4}, {"", "abc", 0, 0}, {"abc", "", 0, 0}, {"q", "abc", 0, 0}, {"B", "abc", 1, 2}};
+        {"abX", "xxABc", 2, 4}, {"", "abc", 0, 0}, {"abc", "", 0, 0}, {"q", "abc", 0, 0}, {"B", "abc", 1, 2},
+        // Whole characters are dropped from the search text, and accented letters fold too.
+        {"Citt\xC3\xA0\xC3\xA8", "la citt\xC3\xA0 vecchia", 3, 9}, {"CITT\xC3\x80", "citt\xC3\xA0", 0, 6}};
     for (const Case& c : cases) {
         std::int32_t s = -1, e = -1;
         find_search_match(c.search, c.text, s, e);
