@@ -86,8 +86,9 @@ bool Data_sheet_paint_source::has_following_sibling(std::int32_t row) {
     const Tree_data_iterator_entry_protector protector(walk);
     if (!walk.init(r->position, own->level))
         return false;
-    const Tree_data_item* next = (own->flags & Tree_data_item::flag_collapsed) ? walk.get_next_entry_at_the_same_level()
-                                                                                : walk.get_next_valid_entry();
+    const Tree_data_item* next = (own->flags & Tree_data_item::flag_collapsed)
+                                     ? walk.get_next_entry_at_the_same_level()
+                                     : walk.get_next_valid_entry();
     return next && next->level == own->level;
 }
 
@@ -125,8 +126,8 @@ bool Data_sheet_paint_source::evaluate_ui_for(const std::string& expression, ker
         return false;
     try {
         Qarta_vm_commander vm;
-        out = kernel::binding::to_variant(
-            vm.evaluate_ui(expression, kernel::script::Value::from_object(kernel::binding::item_object(item))));
+        out = kernel::binding::to_variant(vm.evaluate_ui(
+            expression, kernel::script::Value::from_object(kernel::binding::item_object(item))));
     } catch (const std::exception&) {
         return false;
     }

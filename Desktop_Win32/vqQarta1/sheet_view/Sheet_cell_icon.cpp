@@ -54,7 +54,7 @@ HICON Spreadsheet_painter::cell_icon_handle(std::int32_t column, std::int32_t ro
     if (icon.IsEmpty() || icon.IsFlagOn(variant::flag_invalid) || m_step <= 0)
         return nullptr;
     const long id = icon.ToLong();
-    return id != 0 ? rotate_icon(icon_manager.GetIconHandleById(id, m_step, m_step, CIconManager::scale_to_size,
-                                                                nullptr))
+    return id != 0 ? rotate_icon(icon_manager.GetIconHandleById(id, m_step, m_step,
+                                                                CIconManager::scale_to_size, nullptr))
                    : nullptr;
 }

@@ -1087,8 +1087,8 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
 
 // ---- cell values ------------------------------------------------------------------------------------------
 
-variant& Spreadsheet_painter::get_cell_value(variant& value, std::int32_t column, std::int32_t row, qItem** item,
-                                             const Tree_data_item* record, variant* text) {
+variant& Spreadsheet_painter::get_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                             qItem** item, const Tree_data_item* record, variant* text) {
     if (item)
         *item = nullptr;
     value = variant();
@@ -1115,8 +1115,9 @@ variant& Spreadsheet_painter::get_cell_value(variant& value, std::int32_t column
     return value;
 }
 
-void Spreadsheet_painter::format_cell_value(const variant& value, std::int32_t row, const Tree_data_item* record,
-                                            variant& text, std::int32_t column) {
+void Spreadsheet_painter::format_cell_value(const variant& value, std::int32_t row,
+                                            const Tree_data_item* record, variant& text,
+                                            std::int32_t column) {
     switch (value.GetType()) {
     case variant::vt_date:
     case variant::vt_long:
@@ -1194,7 +1195,8 @@ bool Spreadsheet_painter::is_cell_not_editable(std::int32_t column, std::int32_t
     variant state;
     if (expression.empty() || !m_source.evaluate_ui(expression, row, state))
         return false;
-    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) && state.GetLong() != 0;
+    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
+           state.GetLong() != 0;
 }
 
 variant& Spreadsheet_painter::get_group_or_cell_value(variant& value, std::int32_t column, std::int32_t row,
@@ -1209,8 +1211,8 @@ variant& Spreadsheet_painter::get_group_or_cell_value(variant& value, std::int32
     return value;
 }
 
-void Spreadsheet_painter::draw_sample_cell(const std::string& expression, const Sheet_rect& cell, std::int32_t row,
-                                           std::uint32_t) {
+void Spreadsheet_painter::draw_sample_cell(const std::string& expression, const Sheet_rect& cell,
+                                           std::int32_t row, std::uint32_t) {
     std::string text;
     if (!expression.empty()) {
         std::optional<tIndex_guard<Tree_data_item>> guard;
@@ -1242,7 +1244,8 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     // A text set at the cell's start needs its width only to know whether it is wider than the cell:
     // a long one is measured only that far.
     const bool placed_by_width = (align & 3) != 0;
-    const SIZE size = get_text_extent(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0);
+    const SIZE size =
+        get_text_extent(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0);
     const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
     const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
     const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
@@ -1507,7 +1510,8 @@ HICON Spreadsheet_painter::rotate_icon(HICON icon) {
             return {h - 1 - y, x};
         }
     };
-    for (const auto& [source, target] : {std::pair{colour.get(), turned_colour.get()}, std::pair{mask.get(), turned_mask.get()}}) {
+    for (const auto& [source, target] :
+         {std::pair{colour.get(), turned_colour.get()}, std::pair{mask.get(), turned_mask.get()}}) {
         if (!source)
             continue;
         const win32::Selection a(from.get(), source), b(to.get(), target);
@@ -1770,7 +1774,8 @@ void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
     log("tree line", {band.left, band.top, band.right, band.bottom}, {}, 0, m_cell_column, m_cell_row);
 }
 
-void Spreadsheet_painter::draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& rec, std::int32_t row) {
+void Spreadsheet_painter::draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& rec,
+                                          std::int32_t row) {
     const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
     const COLORREF saved_back = SetBkColor(m_holder.dc, RGB(255, 255, 255));
     const std::int32_t u = m_step;
@@ -1808,7 +1813,8 @@ void Spreadsheet_painter::draw_tree_lines(const Sheet_rect& cell, const Tree_dat
             else if (k == level)
                 down(x, 0, u / 2); // the last of its siblings
         }
-        fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2), along(origin, u / 2 + level * u, u / 2 + 1));
+        fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2),
+                         along(origin, u / 2 + level * u, u / 2 + 1));
     } else if (children) {
         fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2 + 1));
     }

@@ -355,7 +355,8 @@ public:
     std::string get_caption_text(std::int32_t column);
     // The captions and sort marks of a header band, and the accumulated values of a summary band, of
     // the columns first to last; `from` and `to` bound the band along the row axis in sheet units.
-    void draw_captions(std::int32_t from, std::int32_t to, std::int32_t first_column, std::int32_t last_column);
+    void draw_captions(std::int32_t from, std::int32_t to, std::int32_t first_column,
+                       std::int32_t last_column);
     void draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first_column,
                              std::int32_t last_column);
     // Measures the texts drawn in the fit's column while it is attached.

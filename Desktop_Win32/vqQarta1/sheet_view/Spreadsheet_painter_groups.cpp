@@ -4,10 +4,10 @@
 
 #include "sheet_view/Sheet_paint_helpers.h"
 
-#include "vqkernel/dataset/tree_data_item.h"
-#include "vqkernel/presentation/Column_definition.h"
 #include "mfc/afx_resource.h"
 #include "mfc/afx_string.h"
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/presentation/Column_definition.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -213,8 +213,8 @@ void Spreadsheet_painter::draw_sort_mark(const Sheet_rect& cell, Sheet_point at,
         return;
     const Sheet_point origin = get_inner_origin_corner(cell);
     // The caption's start along the column axis, measured from the cell's origin corner.
-    const std::int32_t caption_start = column_step().x ? (at.x - origin.x) * column_step().x
-                                                       : (at.y - origin.y) * column_step().y;
+    const std::int32_t caption_start =
+        column_step().x ? (at.x - origin.x) * column_step().x : (at.y - origin.y) * column_step().y;
     const std::int32_t start = caption_start + extent.cx + 10;
     if (start + s > get_column_axis_length(cell))
         return; // it would not end inside the cell

@@ -138,7 +138,7 @@ TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeN
     for (int r = 0; r < 2; ++r)
         marked += not_editable(source, 1, r) ? 1 : 0;
     EXPECT_EQ(marked, 1);                            // Duration 2 gives 1: not editable; Duration 1 gives 0
-    EXPECT_FALSE(not_editable(source, 0, 0)); // no state expression
+    EXPECT_FALSE(not_editable(source, 0, 0));        // no state expression
     preset.get_column(1)->add_expression_set_long(1, 0,
                                                   Data_sheet_paint_source::expression_no_not_editable_mark);
     EXPECT_FALSE(not_editable(source, 1, 0) || not_editable(source, 1, 1));

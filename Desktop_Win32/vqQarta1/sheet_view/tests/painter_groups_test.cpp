@@ -710,7 +710,8 @@ TEST(HeaderAndSummaryBands, CaptionsArePlacedByTheirWidthAndSortMarksFitOrAreLef
             }
         return -1;
     };
-    EXPECT_LE(first_ink(captions[1].rect), captions[1].rect.left + 2) << "the wide caption starts at the edge";
+    EXPECT_LE(first_ink(captions[1].rect), captions[1].rect.left + 2)
+        << "the wide caption starts at the edge";
     EXPECT_GT(first_ink(captions[2].rect), captions[2].rect.left + 40) << "the narrow caption is centred";
     const auto marks = s.ops("sort mark");
     ASSERT_EQ(marks.size(), 1u) << "no room for the wide caption's mark";

@@ -479,10 +479,14 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
         const char* text;
         std::int32_t start, end;
     };
-    const Case cases[] = {
-        {"abX", "xxABc", 2, 4}, {"", "abc", 0, 0}, {"abc", "", 0, 0}, {"q", "abc", 0, 0}, {"B", "abc", 1, 2},
-        // Whole characters are dropped from the search text, and accented letters fold too.
-        {"Citt\xC3\xA0\xC3\xA8", "la citt\xC3\xA0 vecchia", 3, 9}, {"CITT\xC3\x80", "citt\xC3\xA0", 0, 6}};
+    const Case cases[] = {{"abX", "xxABc", 2, 4},
+                          {"", "abc", 0, 0},
+                          {"abc", "", 0, 0},
+                          {"q", "abc", 0, 0},
+                          {"B", "abc", 1, 2},
+                          // Whole characters are dropped from the search text, and accented letters fold too.
+                          {"Citt\xC3\xA0\xC3\xA8", "la citt\xC3\xA0 vecchia", 3, 9},
+                          {"CITT\xC3\x80", "citt\xC3\xA0", 0, 6}};
     for (const Case& c : cases) {
         std::int32_t s = -1, e = -1;
         find_search_match(c.search, c.text, s, e);
@@ -648,7 +652,8 @@ TEST(SpreadsheetPainter, TheDropDownButtonSitsAtTheFarEndOfTheCurrentCell) {
         Sheet_paint_settings settings;
         settings.marked_column = marked ? 0 : -1;
         std::vector<Sheet_paint_record> log;
-        Spreadsheet_painter p(screen.dc, m, fonts, settings, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+        Spreadsheet_painter p(screen.dc, m, fonts, settings, l, screen.rect(), screen.rect(), 0, ratio,
+                              ratio);
         p.set_log(&log);
         p.paint(nullptr);
         const auto it = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "button"; });
@@ -699,7 +704,8 @@ TEST(SpreadsheetPainter, IconsTurnWithTheSheet) {
         const auto it = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "icon"; });
         ASSERT_NE(it, log.end()) << kind;
         const int x = (it->rect.left + it->rect.right) / 2;
-        const COLORREF upper = screen.pixel(x, it->rect.top + 2), lower = screen.pixel(x, it->rect.bottom - 3);
+        const COLORREF upper = screen.pixel(x, it->rect.top + 2),
+                       lower = screen.pixel(x, it->rect.bottom - 3);
         EXPECT_EQ(upper, kind == 3 ? RGB(0, 0, 220) : RGB(220, 0, 0)) << kind;
         EXPECT_EQ(lower, kind == 3 ? RGB(220, 0, 0) : RGB(0, 0, 220)) << kind;
     }
@@ -708,8 +714,8 @@ TEST(SpreadsheetPainter, IconsTurnWithTheSheet) {
 // The value as a whole number: a date, an item or no value is no number.
 TEST(SpreadsheetPainter, CheckBoxesReadWholeNumbersOnly) {
     const std::pair<variant, bool> cases[] = {
-        {variant(1), true}, {variant("2 giorni"), true}, {variant(0), false}, {variant(), false},
-        {variant(vq_date(2027, 3, 1)), false}, {variant(vq_number(3.7)), true}};
+        {variant(1), true}, {variant("2 giorni"), true},           {variant(0), false},
+        {variant(), false}, {variant(vq_date(2027, 3, 1)), false}, {variant(vq_number(3.7)), true}};
     for (const auto& [value, checked] : cases) {
         Memory_sheet m;
         Cell_font_cache fonts;
@@ -718,11 +724,12 @@ TEST(SpreadsheetPainter, CheckBoxesReadWholeNumbersOnly) {
         m.set(0, 0, value);
         Offscreen screen(200, 100);
         std::vector<Sheet_paint_record> log;
-        Spreadsheet_painter p(screen.dc, m, fonts, {}, layout_for(m, 200, 100), screen.rect(), screen.rect(), 0,
-                              ratio, ratio);
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, layout_for(m, 200, 100), screen.rect(), screen.rect(),
+                              0, ratio, ratio);
         p.set_log(&log);
         p.paint(nullptr);
-        const auto it = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "checkbox"; });
+        const auto it =
+            std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "checkbox"; });
         ASSERT_NE(it, log.end());
         EXPECT_EQ(it->text == "checked", checked) << value.ToString().str();
     }
