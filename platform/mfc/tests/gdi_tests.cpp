@@ -20,7 +20,8 @@ TEST(HalftoneBrush, AlternatesSinglePixelsFromTheBrushOrigin) {
     ::FillRect(dc, &all, static_cast<HBRUSH>(*halftone));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(::GetPixel(dc, x, y), ((x + y) & 1) ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+            ASSERT_EQ(::GetPixel(dc, x, y), ((x + y) & 1) ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                << x << "," << y;
     POINT before{};
     ::SetBrushOrgEx(dc, 1, 0, &before);
     ::FillRect(dc, &all, static_cast<HBRUSH>(*halftone));
