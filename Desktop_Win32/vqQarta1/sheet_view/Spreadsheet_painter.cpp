@@ -1397,18 +1397,17 @@ bool Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
         offset = size + 7;
     }
-    const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     std::uint32_t align = flags & cell_align_mask;
     if (align == 15)
         align = 0;
-    Sheet_point at = fit_text(text, in, align, false);
-    at = along(at, offset, 0);
-    // The text may use the whole cell but the margin at the far end of its column axis.
+    // The text's rectangle is the cell but the margin at the far end of its column axis; the text
+    // starts past the icon's room and the start and top margins.
     Sheet_rect room = cell;
     if (is_transposed())
         (is_reversed() ? room.top : room.bottom) += is_reversed() ? margin() : -margin();
     else
         (is_reversed() ? room.left : room.right) += is_reversed() ? margin() : -margin();
+    const Sheet_point at = along(fit_text(text, room, align, false), offset + margin(), margin());
     text_out(at, text);
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
