@@ -173,6 +173,27 @@ CDC* CDC::FromHandle(HDC hDC) {
     return slot.get();
 }
 
+CBrush* CDC::GetHalftoneBrush() {
+    static CBrush* const halftone = [] {
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the program's life, as the system's
+        auto* brush = new CBrush;
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP cells = ::CreateCompatibleBitmap(screen, 8, 8);
+        ::ReleaseDC(nullptr, screen);
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, cells);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ::SetPixelV(dc, x, y, ((x + y) & 1) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        brush->Attach(::CreatePatternBrush(cells));
+        ::DeleteObject(cells);
+        return brush;
+    }();
+    return halftone;
+}
+
 void CDC::DeleteTempMap() {
     temp_dcs.clear();
     temp_objects.clear();

@@ -98,6 +98,9 @@ public:
     HDC GetSafeHdc() const;
     static CDC* FromHandle(HDC hDC);
     static void DeleteTempMap();
+    // The program's halftone brush: a checkerboard of single black and white pixels, kept for the
+    // program's life. Fills with it line up on one checkerboard by the device context's brush origin.
+    static CBrush* GetHalftoneBrush();
     BOOL Attach(HDC hDC);
     HDC Detach();
     BOOL CreateCompatibleDC(CDC* pDC);

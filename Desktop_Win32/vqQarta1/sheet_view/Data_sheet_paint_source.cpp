@@ -8,10 +8,12 @@
 #include "vqkernel/dataset/data_set.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <exception>
@@ -74,94 +76,80 @@ std::int32_t Data_sheet_paint_source::row_icon(std::int32_t row) {
 }
 
 bool Data_sheet_paint_source::has_following_sibling(std::int32_t row) {
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
     const Tree_data_item* own = row_record(row);
-    if (!own)
+    if (!r || !own || own->level == 0 || !r->position.entry())
         return false;
-    for (std::int32_t r = row + 1; r < row_count(); ++r) {
-        const Tree_data_item* next = row_record(r);
-        if (!next)
-            continue;
-        if (next->level < own->level)
-            return false;
-        if (next->level == own->level)
-            return true;
-    }
-    return false;
+    // The row's next entry in the index, past the window's end too: a collapsed row's next one at its
+    // level, an open row's next valid one. A sibling follows when that entry is at the row's level.
+    Tree_data_iterator walk(r->position, nullptr, 255);
+    const Tree_data_iterator_entry_protector protector(walk);
+    if (!walk.init(r->position, own->level))
+        return false;
+    const Tree_data_item* next = (own->flags & Tree_data_item::flag_collapsed)
+                                     ? walk.get_next_entry_at_the_same_level()
+                                     : walk.get_next_valid_entry();
+    return next && next->level == own->level;
 }
 
-bool Data_sheet_paint_source::evaluate(std::int32_t column, std::int32_t row, int id, variant& out) {
-    const Column_definition* def = this->column(column);
-    const Tree_data_item* rec = row_record(row);
-    if (!def || !rec)
-        return false;
-    const std::string text = def->get_row_expression_def(rec->row_kind, id).str();
-    qItem* item = qItem::from_handle(rec->item);
-    if (text.empty() || !item || item->is_deleted())
+bool Data_sheet_paint_source::evaluate_ui(const std::string& expression, std::int32_t row, variant& out,
+                                          const variant* accumulator) {
+    kernel::script::Value self;
+    if (row >= 0)
+        if (const Tree_data_item* rec = row_record(row))
+            if (qItem* item = qItem::from_handle(rec->item); item && !item->is_deleted())
+                self = kernel::script::Value::from_object(kernel::binding::item_object(item));
+    Qarta_vm_commander vm;
+    const char* const name = Spreadsheet_painter::accumulator_variable;
+    const kernel::script::Value saved = accumulator ? *vm.get_variable_ptr(name) : kernel::script::Value();
+    bool ok = true;
+    kernel::script::Value result;
+    try {
+        if (accumulator)
+            *vm.get_variable_ptr(name) = kernel::binding::to_value(*accumulator);
+        result = vm.evaluate_ui(expression, self);
+    } catch (const std::exception&) {
+        // A failing expression gives nothing: the caller shows the cell as if it had none.
+        ok = false;
+    }
+    if (accumulator)
+        *vm.get_variable_ptr(name) = saved;
+    if (ok)
+        out = kernel::binding::to_variant(result);
+    return ok;
+}
+
+bool Data_sheet_paint_source::evaluate_ui_for(const std::string& expression, kernel::handle_t handle,
+                                              variant& out) {
+    qItem* item = qItem::from_handle(handle);
+    if (!item || item->is_deleted())
         return false;
     try {
         Qarta_vm_commander vm;
-        const kernel::script::Value self =
-            kernel::script::Value::from_object(kernel::binding::item_object(item));
-        out = kernel::binding::to_variant(vm.evaluate_ui(text, self));
+        out = kernel::binding::to_variant(vm.evaluate_ui(
+            expression, kernel::script::Value::from_object(kernel::binding::item_object(item))));
     } catch (const std::exception&) {
-        // A failing expression shows the cell as if it had none.
         return false;
     }
     return true;
 }
 
-variant Data_sheet_paint_source::display_value(std::int32_t column, std::int32_t row) {
-    const variant value = cell_value(column, row);
-    switch (value.GetType()) {
-    case variant::vt_date:
-    case variant::vt_long:
-    case variant::vt_number:
-    case variant::vt_currency:
-        break;
-    default:
-        return {};
-    }
-    const Tree_data_item* rec = row_record(row);
-    if (rec && value.GetType() != variant::vt_date &&
-        (rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value))) {
-        variant total;
-        if (format_accumulator_value(column, *rec, value, total))
-            return total;
-    }
-    variant pattern;
-    if (!evaluate(column, row, expression_format, pattern) || pattern.GetType() != variant::vt_string)
-        return {};
-    return variant(value.get_formatted_variant(pattern.GetString().c_str()));
+std::vector<kernel::handle_t> Data_sheet_paint_source::sub_entry_items(std::int32_t row) {
+    std::vector<kernel::handle_t> items;
+    const Data_window_row* r = m_window ? m_window->get_row(row) : nullptr;
+    if (!r || !r->position.entry())
+        return items;
+    Tree_sub_data_iterator walk(r->position, nullptr, 255);
+    const Tree_data_iterator_entry_protector protector(walk);
+    for (const Tree_data_item* e = walk.init(r->position); e; e = walk.get_next_valid_entry())
+        if (e->item != 0)
+            items.push_back(e->item);
+    return items;
 }
 
 bool Data_sheet_paint_source::is_fixed_kind() const {
     return m_sheet != nullptr &&
            (m_sheet->get_selection_flags() & iData_set_spreadsheet::selection_fixed) != 0;
-}
-
-bool Data_sheet_paint_source::is_cell_not_editable(std::int32_t column, std::int32_t row) {
-    const Column_definition* def = this->column(column);
-    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
-        return false;
-    variant state;
-    if (!evaluate(column, row, expression_state, state))
-        return false;
-    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
-           state.GetLong() != 0;
-}
-
-std::string Data_sheet_paint_source::caption_text(std::int32_t column) {
-    const std::string caption = Sheet_paint_source::caption_text(column);
-    if (caption.empty() || caption[0] != '@')
-        return caption;
-    try {
-        Qarta_vm_commander vm;
-        return kernel::binding::to_variant(vm.evaluate_ui(caption.substr(1), kernel::script::Value()))
-            .ToString()
-            .str();
-    } catch (const std::exception&) {
-        return caption;
-    }
 }
 
 const Group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t row) {
@@ -211,41 +199,15 @@ std::string Data_sheet_paint_source::group_text(std::int32_t row) {
     return group ? group->display.str() : std::string();
 }
 
-bool Data_sheet_paint_source::format_accumulator_value(std::int32_t column, const Tree_data_item& rec,
-                                                       const variant& value, variant& out) {
-    const Column_definition* def = this->column(column);
-    if (!def)
-        return false;
-    const std::string text = def->get_row_expression_def(rec.row_kind, expression_acc_format).str();
-    if (text.empty())
-        return false;
-    // The value is a bound variable: the expression text is never rewritten around it.
-    Qarta_vm_commander vm;
-    const kernel::script::Value saved = *vm.get_variable_ptr(accumulator_variable);
-    kernel::script::Value result;
-    bool ok = true;
-    try {
-        *vm.get_variable_ptr(accumulator_variable) = kernel::binding::to_value(value);
-        result = vm.evaluate_ui(text, kernel::script::Value());
-    } catch (const std::exception&) {
-        // A failing accumulator format falls back to the column's format.
-        ok = false;
-    }
-    *vm.get_variable_ptr(accumulator_variable) = saved;
-    if (!ok)
-        return false;
-    const variant shown = kernel::binding::to_variant(result);
-    if (shown.GetType() != variant::vt_string)
-        return false;
-    out = shown;
-    return true;
-}
-
 std::string Data_sheet_paint_source::summary_text(std::int32_t column) {
     const Column_definition* def = this->column(column);
     const Data_set_index* index = group_index();
     if (!def || !index || !index->accumulated || index->empty())
         return {};
+    // The first entry is found under the index's shared hold (its lock record is the index's
+    // bookkeeping, not its rows).
+    auto* held = const_cast<Data_set_index*>(index); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    const tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &held->lock_record(), 1);
     tIndex_entry first(false);
     if (index->attach_position_at_row(0, first) < 0)
         return {};

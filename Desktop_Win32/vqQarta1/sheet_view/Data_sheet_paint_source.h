@@ -29,22 +29,18 @@ public:
     const Tree_data_item* row_record(std::int32_t row) override;
     std::int32_t row_height(std::int32_t row) override;
     variant cell_value(std::int32_t column, std::int32_t row) override;
-    // Dates and numbers through the column's "Format expression" evaluated for the row's item: a text
-    // result is the pattern. Anything else, or a failing script, leaves the value as it is. On a group
-    // row the column's "Acc format expression" comes first: it reads the value as the variable
-    // "accumulator_value" and a text result is shown.
-    variant display_value(std::int32_t column, std::int32_t row) override;
-    // The column's "State expression" for the row's item gives a whole number other than 0, unless
-    // the column says not to mark its cells.
-    bool is_cell_not_editable(std::int32_t column, std::int32_t row) override;
+    // Evaluates in the user-interface context of the calling kernel thread, for the row's item when it
+    // holds one that is not deleted (else, and for row -1, with no context).
+    bool evaluate_ui(const std::string& expression, std::int32_t row, variant& out,
+                     const variant* accumulator = nullptr) override;
+    bool evaluate_ui_for(const std::string& expression, kernel::handle_t item, variant& out) override;
+    // The items of the rows under the row in the index, past the window's end too.
+    std::vector<kernel::handle_t> sub_entry_items(std::int32_t row) override;
     bool has_following_sibling(std::int32_t row) override;
     // The icon number the window keeps on the row.
     std::int32_t row_icon(std::int32_t row) override;
     // The data sheet's selection flags say so.
     bool is_fixed_kind() const override;
-    // A caption that starts with '@' is an expression: its value, as text (the caption itself when the
-    // expression fails).
-    std::string caption_text(std::int32_t column) override;
     // The group's attributes from the table's cache, which keeps them from one paint to the next; null
     // without the cache.
     const Group_attributes* group_attributes(std::int32_t row) override;
@@ -76,23 +72,14 @@ public:
 
     // Expression ids of a column.
     enum : int {
-        expression_format = 3,
-        expression_state = 19,
-        expression_no_not_editable_mark = 65,
-        expression_acc_format = 72,
+        expression_format = Spreadsheet_painter::expression_format,
+        expression_state = Spreadsheet_painter::expression_state,
+        expression_no_not_editable_mark = Spreadsheet_painter::expression_no_not_editable_mark,
+        expression_acc_format = Spreadsheet_painter::expression_acc_format,
     };
-
-    // The variable that holds a group row's total while its accumulator format runs.
-    static constexpr const char* accumulator_variable = "accumulator_value";
 
 private:
     const Group_attributes* group_attributes_at(const Tree_data_item* rec, const tIndex_position& position);
-    bool format_accumulator_value(std::int32_t column, const Tree_data_item& rec, const variant& value,
-                                  variant& out);
-    // The column's expression for the row's kind (set 0 when the kind has none), evaluated for the
-    // row's item; false without an item, without the expression or when the script fails.
-    bool evaluate(std::int32_t column, std::int32_t row, int id, variant& out);
-
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;

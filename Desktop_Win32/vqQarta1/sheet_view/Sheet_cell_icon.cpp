@@ -47,12 +47,14 @@ variant Spreadsheet_painter::get_cell_icon(Sheet_paint_source& source, std::int3
 }
 
 HICON Spreadsheet_painter::cell_icon_handle(std::int32_t column, std::int32_t row) {
+    // Icons turn with the sheet.
     if (HICON own = m_source.cell_icon(column, row))
-        return own;
+        return rotate_icon(own);
     const variant icon = get_cell_icon(m_source, column, row);
     if (icon.IsEmpty() || icon.IsFlagOn(variant::flag_invalid) || m_step <= 0)
         return nullptr;
     const long id = icon.ToLong();
-    return id != 0 ? icon_manager.GetIconHandleById(id, m_step, m_step, CIconManager::scale_to_size, nullptr)
+    return id != 0 ? rotate_icon(icon_manager.GetIconHandleById(id, m_step, m_step,
+                                                                CIconManager::scale_to_size, nullptr))
                    : nullptr;
 }

@@ -14,6 +14,10 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
+#include "figura/blend.h"
+#include "figura/gdi_objects.h"
+#include "mfc/afx_gdi.h"
+#include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
@@ -37,7 +41,6 @@ bool is_numeric(const variant& v) noexcept {
     return t == variant::vt_long || t == variant::vt_number || t == variant::vt_currency;
 }
 
-// The value as a whole number: invalid and untyped values and item references give 0.
 // While it lives, an armed guard draws texts in the system's highlight text colour; the colour before
 // it comes back when it goes.
 class Highlight_text_color_guard {
@@ -60,6 +63,9 @@ private:
     COLORREF m_saved = 0;
 };
 
+// The value as a whole number: a null value or one of no type is 0; whole numbers, booleans and 32-bit
+// values give their word, a text its leading number, decimal numbers and time spans their whole part, a
+// reference to a whole number the number it refers to. Anything else (a date, an item reference) is 0.
 long whole_number(const variant& v) {
     if (v.IsFlagOn(variant::flag_invalid))
         return 0;
@@ -71,8 +77,11 @@ long whole_number(const variant& v) {
     case variant::vt_number:
     case variant::vt_currency:
     case variant::vt_span:
-    case variant::vt_date:
         return v.ToLong();
+    case variant::vt_long_ref: {
+        const std::int32_t* word = v.GetLongRef();
+        return word && reinterpret_cast<std::uintptr_t>(word) % 4 == 0 ? *word : 0;
+    }
     default:
         return 0;
     }
@@ -90,8 +99,8 @@ const char* const cell_type_names[] = {
 // ---- source defaults --------------------------------------------------------------------------------------
 
 Sheet_paint_source::~Sheet_paint_source() = default;
-variant Sheet_paint_source::display_value(std::int32_t, std::int32_t) {
-    return {};
+bool Sheet_paint_source::evaluate_ui(const std::string&, std::int32_t, variant&, const variant*) {
+    return false;
 }
 bool Sheet_paint_source::is_fixed_kind() const {
     return false;
@@ -116,14 +125,14 @@ std::string Sheet_paint_source::cell_expression_text(std::int32_t column, std::i
 HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
     return nullptr;
 }
-bool Sheet_paint_source::is_cell_not_editable(std::int32_t, std::int32_t) {
-    return false;
-}
 bool Sheet_paint_source::interval_colour(std::int32_t, std::int32_t, long, COLORREF&) {
     return false;
 }
-std::string Sheet_paint_source::sample_text(std::int32_t, std::int32_t) {
+std::vector<kernel::handle_t> Sheet_paint_source::sub_entry_items(std::int32_t) {
     return {};
+}
+bool Sheet_paint_source::evaluate_ui_for(const std::string&, kernel::handle_t, variant&) {
+    return false;
 }
 std::string Sheet_paint_source::caption_text(std::int32_t column) {
     const Column_definition* d = this->column(column);
@@ -166,11 +175,10 @@ void find_search_match(const std::string& search, const std::string& text, std::
     start = end = 0;
     if (search.empty() || text.empty())
         return;
-    std::string s = search, t = text;
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : t)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Both lowered by the program's one case folding; the search text loses whole characters from
+    // its end until what is left is found.
+    std::string s = vq_string_to_lower(vq_string(search)).str();
+    const std::string t = vq_string_to_lower(vq_string(text)).str();
     while (!s.empty()) {
         const std::size_t at = t.find(s);
         if (at != std::string::npos) {
@@ -178,7 +186,10 @@ void find_search_match(const std::string& search, const std::string& text, std::
             end = start + static_cast<std::int32_t>(s.size());
             return;
         }
-        s.pop_back();
+        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80)
+            s.pop_back(); // the last character's continuation bytes
+        if (!s.empty())
+            s.pop_back();
     }
 }
 
@@ -290,8 +301,9 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
         m_search_text = source.search_text();
         // The match is found in the text the cell shows.
-        const variant shown = source.display_value(active_column(), active);
-        const variant v = shown.IsEmpty() ? source.cell_value(active_column(), active) : shown;
+        variant value, shown;
+        get_cell_value(value, active_column(), active, nullptr, source.row_record(active), &shown);
+        const variant& v = shown.IsEmpty() ? value : shown;
         find_search_match(m_search_text, text_of(v), m_search_start, m_search_end);
     }
 }
@@ -304,6 +316,8 @@ std::uint32_t Spreadsheet_painter::layout_pass_mask(const Spreadsheet_layout& la
 Spreadsheet_painter::~Spreadsheet_painter() {
     if (m_old_font)
         SelectObject(m_holder.dc, m_old_font);
+    for (const auto& [icon, turned] : m_turned_icons)
+        DestroyIcon(turned);
 }
 
 void Spreadsheet_painter::log(const char* op, const Sheet_rect& r, std::string_view text, std::uint32_t value,
@@ -543,16 +557,16 @@ bool Spreadsheet_painter::redraw_cell_edges(std::int32_t column, std::int32_t ro
 }
 
 void Spreadsheet_painter::fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside) {
-    const win32::Pen pen_object{CreatePen(PS_SOLID, 1, outline)};
-    const win32::Brush brush_object{CreateSolidBrush(inside)};
-    const win32::Selection pen(m_holder.dc, pen_object.get());
-    const win32::Selection brush(m_holder.dc, brush_object.get());
+    // The graphics library's pens and brushes; the state puts the context's own back.
+    CGDIState state;
+    gdi.SetPen(m_holder.dc, PS_SOLID, 1, outline, &state);
+    gdi.SetBrush(m_holder.dc, inside, 0, 3, &state);
     Polygon(m_holder.dc, points, count);
 }
 
 void Spreadsheet_painter::line(Sheet_point a, Sheet_point b, COLORREF colour, int width, int style) {
-    const win32::Pen styled{CreatePen(style, width, colour)};
-    const win32::Selection pen(m_holder.dc, styled.get());
+    CGDIState state;
+    gdi.SetPen(m_holder.dc, style, width, colour, &state);
     MoveToEx(m_holder.dc, a.x, a.y, nullptr);
     LineTo(m_holder.dc, b.x, b.y);
 }
@@ -1028,7 +1042,11 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     m_cell_column = column;
     m_cell_level = -1;
     m_cell_row = row;
-    variant value = m_source.cell_value(column, row);
+    variant value, display;
+    qItem* referenced = nullptr;
+    get_cell_value(value, column, row, &referenced, rec, &display);
+    if (type == 0 && referenced)
+        type = cell_combobox; // an item reference, shown by its item's display text
     if (type == 0) {
         // The type follows this cell's value; the column keeps no type of its own, so that a column
         // of mixed values shows each value by its kind.
@@ -1060,7 +1078,6 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
     }
     log("cell", cell, cell_type_names[type], type, column, row);
     const bool not_editable = should_mark_not_editable(column, row);
-    const variant display = m_source.display_value(column, row);
     const bool marked = column == m_settings.marked_column;
     HICON icon = def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     switch (type) {
@@ -1119,16 +1136,13 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
             return false;
         if (not_editable)
             flags |= cell_not_editable;
-        draw_icon_cell(value, cell, cell_icon_handle(column, row), flags);
+        draw_icon_cell(value, display, cell, cell_icon_handle(column, row), flags);
         break;
-    case cell_sample: {
+    case cell_sample:
         if (!rec)
             return false;
-        std::string text = m_source.sample_text(column, row);
-        const Sheet_point at = fit_text(text, inset(cell, 2, 2, 2, 2), 0, false);
-        text_out(at, text, cell);
+        draw_sample_cell(m_source.cell_expression_text(column, row, expression_source), cell, row, flags);
         return false;
-    }
     case cell_numbering: {
         variant number;
         if (!m_settings.show_numbers)
@@ -1200,12 +1214,151 @@ std::int32_t Spreadsheet_painter::row_expression_long(const Column_definition& d
     return def.get_expression_long(0, id);
 }
 
+// ---- cell values ------------------------------------------------------------------------------------------
+
+variant& Spreadsheet_painter::get_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                             qItem** item, const Tree_data_item* record, variant* text) {
+    if (item)
+        *item = nullptr;
+    value = variant();
+    if (column < 0 || column >= m_source.column_count())
+        return value;
+    value = m_source.cell_value(column, row);
+    if (value.GetType() == variant::vt_item && !value.IsFlagOn(variant::flag_invalid)) {
+        // The reference holds its item; one that is gone shows nothing.
+        qItem* referenced = value.GetItem();
+        if (!referenced || referenced->is_deleted()) {
+            value = variant("");
+            return value;
+        }
+        if (item)
+            *item = referenced;
+        value = variant(referenced->GetDisplayText());
+    }
+    if (record && text) {
+        // A group row shows its group's accumulated values.
+        const bool summary = record->is_group() || (record->flags & Tree_data_item::flag_group_own_value);
+        if (!summary || !format_accumulator_value(value, row, record, text, column))
+            format_cell_value(value, row, record, *text, column);
+    }
+    return value;
+}
+
+void Spreadsheet_painter::format_cell_value(const variant& value, std::int32_t row,
+                                            const Tree_data_item* record, variant& text,
+                                            std::int32_t column) {
+    switch (value.GetType()) {
+    case variant::vt_date:
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return;
+    }
+    const std::string expression = m_source.cell_expression_text(column, row, expression_format);
+    if (expression.empty())
+        return;
+    variant pattern;
+    if (!m_source.evaluate_ui(expression, record ? row : -1, pattern) ||
+        pattern.GetType() != variant::vt_string)
+        return;
+    const vq_string formatted = value.get_formatted_variant(pattern.GetString().c_str());
+    switch (text.GetType()) {
+    case variant::vt_empty:
+    case variant::vt_string:
+    case variant::vt_number:
+    case variant::vt_currency:
+    case variant::vt_date:
+    case variant::vt_memory:
+    case variant::vt_span:
+        text = variant(formatted);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Spreadsheet_painter::format_accumulator_value(const variant& value, std::int32_t row,
+                                                   const Tree_data_item* record, variant* text,
+                                                   std::int32_t column) {
+    if (!record || !text || value.IsEmpty())
+        return false;
+    switch (value.GetType()) {
+    case variant::vt_long:
+    case variant::vt_number:
+    case variant::vt_currency:
+        break;
+    default:
+        return false;
+    }
+    const std::string expression = m_source.cell_expression_text(column, row, expression_acc_format);
+    if (expression.empty())
+        return false;
+    // The value is bound to the variable, never written into the expression's text.
+    variant shown;
+    if (!m_source.evaluate_ui(expression, -1, shown, &value) || shown.GetType() != variant::vt_string)
+        return false;
+    *text = shown;
+    return true;
+}
+
 bool Spreadsheet_painter::is_value_empty(const variant& value) noexcept {
     return value.IsEmpty() || (value.GetType() == variant::vt_string && value.GetString().IsEmpty());
 }
 
 bool Spreadsheet_painter::should_mark_not_editable(std::int32_t column, std::int32_t row) {
-    return m_settings.mark_not_editable && m_source.is_cell_not_editable(column, row);
+    return m_settings.mark_not_editable && is_cell_not_editable(column, row);
+}
+
+bool Spreadsheet_painter::is_cell_not_editable(std::int32_t column, std::int32_t row) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    // A row holds a kernel item when its handle names a live item of the kernel.
+    const qItem* item = rec ? qItem::from_handle(rec->item) : nullptr;
+    if (!item || item->is_deleted())
+        return false;
+    const Column_definition* def = m_source.column(column);
+    if (!def || def->get_expression_long(0, expression_no_not_editable_mark) != 0)
+        return false;
+    const std::string expression = m_source.cell_expression_text(column, row, expression_state);
+    variant state;
+    if (expression.empty() || !m_source.evaluate_ui(expression, row, state))
+        return false;
+    return state.GetType() == variant::vt_long && !state.IsFlagOn(variant::flag_invalid) &&
+           state.GetLong() != 0;
+}
+
+variant& Spreadsheet_painter::get_group_or_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                                      const Tree_data_item& record) {
+    if (!record.is_group())
+        return get_cell_value(value, column, row);
+    // The presenter puts a headline's group name into the sensor of each column that shows group names.
+    const Column_definition* def = m_source.column(column);
+    value = (record.flags & Tree_data_item::flag_group_own_value) && def && def->is_group_name_displayed()
+                ? m_source.cell_value(column, row)
+                : variant();
+    return value;
+}
+
+void Spreadsheet_painter::draw_sample_cell(const std::string& expression, const Sheet_rect& cell,
+                                           std::int32_t row, std::uint32_t) {
+    std::string text;
+    if (!expression.empty()) {
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_contract)
+            if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+        for (const kernel::handle_t item : m_source.sub_entry_items(row)) {
+            variant v;
+            if (!m_source.evaluate_ui_for(expression, item, v))
+                continue;
+            text += text_of(v);
+            text += ", ";
+        }
+    }
+    // Under the clip of the cell pass.
+    const Sheet_point at = fit_text(text, inset(cell, 2, 2, 2, 2), 0, false);
+    text_out(at, text);
 }
 
 std::int32_t Spreadsheet_painter::fit_icon_size(const Sheet_rect& cell) const noexcept {
@@ -1220,9 +1373,8 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     // A text set at the cell's start needs its width only to know whether it is wider than the cell:
     // a long one is measured only that far.
     const bool placed_by_width = (align & 3) != 0;
-    SIZE size{};
-    GetTextExtentPoint32(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0,
-                         &size);
+    const SIZE size =
+        get_text_extent(m_holder.dc, text.c_str(), placed_by_width ? static_cast<int>(text.size()) : 0);
     const std::int32_t len_c = get_column_axis_length(cell), len_r = get_row_axis_length(cell);
     const std::int32_t oc = (align & 1) ? (len_c - size.cx) / 2 : (align & 2) ? len_c - size.cx : 0;
     const std::int32_t orr = (align & 4) ? (len_r - size.cy) / 2 : (align & 8) ? len_r - size.cy : 0;
@@ -1237,14 +1389,23 @@ Sheet_point Spreadsheet_painter::fit_text(std::string& text, const Sheet_rect& c
     return at;
 }
 
-void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip) {
+void Spreadsheet_painter::text_out(Sheet_point at, const std::string& text) {
+    if (text.empty())
+        return;
+    SetTextAlign(m_holder.dc, 0);
+    measure_for_fit(text);
+    TextOut(m_holder.dc, at.x, at.y, text.c_str(), static_cast<int>(text.size()));
+    log("text", m_holder.clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::ext_text_out(Sheet_point at, const std::string& text, UINT options,
+                                       const Sheet_rect& clip) {
     if (text.empty())
         return;
     SetTextAlign(m_holder.dc, 0);
     const RECT r = to_win(clip);
     measure_for_fit(text);
-    ExtTextOut(m_holder.dc, at.x, at.y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()),
-               nullptr);
+    ExtTextOut(m_holder.dc, at.x, at.y, options, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     log("text", clip, text, GetTextColor(m_holder.dc), m_cell_column, m_cell_row);
 }
 
@@ -1259,7 +1420,7 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
         // cell still shows its text, as it did before the search.
         std::string whole = text;
         const Highlight_text_color_guard highlight(m_holder.dc, (m_flags & flag_list_highlight) != 0);
-        text_out(fit_text(whole, cell, align, false), whole, cell);
+        ext_text_out(fit_text(whole, cell, align, false), whole, ETO_CLIPPED, cell);
         return;
     }
     std::string whole = text;
@@ -1286,9 +1447,8 @@ void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_
         }
         if (i == 1)
             log("search match", cell, parts[1], GetBkColor(m_holder.dc), m_cell_column, m_cell_row);
-        text_out(at, parts[i], cell);
-        SIZE size{};
-        GetTextExtentPoint32(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &size);
+        ext_text_out(at, parts[i], ETO_CLIPPED, cell);
+        const SIZE size = get_text_extent(m_holder.dc, parts[i].c_str(), static_cast<int>(parts[i].size()));
         at = along(at, size.cx, 0);
     }
     SetTextColor(m_holder.dc, saved_text);
@@ -1347,15 +1507,15 @@ bool Spreadsheet_painter::draw_text_cell(const variant& value, const variant& di
     Sheet_point at = fit_text(text, in, align, hash);
     if (icon)
         at = along(at, icon_size + 8, 0);
-    text_out(at, text, in);
+    ext_text_out(at, text, ETO_CLIPPED, in);
     return true;
 }
 
-void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant& display,
+bool Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant& display,
                                              const Sheet_rect& cell, HICON icon, std::uint32_t flags) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
-        return;
+        return false;
     std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
@@ -1366,22 +1526,22 @@ void Spreadsheet_painter::draw_dropdown_cell(const variant& value, const variant
         DrawIconEx(m_holder.dc, c.x - size / 2, c.y - size / 2, icon, size, size, 0, nullptr, 3);
         offset = size + 7;
     }
-    const Sheet_rect in = inset(cell, margin(), margin(), margin(), margin());
     std::uint32_t align = flags & cell_align_mask;
     if (align == 15)
         align = 0;
-    Sheet_point at = fit_text(text, in, align, false);
-    at = along(at, offset, 0);
-    // The text may use the whole cell but the margin at the far end of its column axis.
+    // The text's rectangle is the cell but the margin at the far end of its column axis; the text
+    // starts past the icon's room and the start and top margins.
     Sheet_rect room = cell;
     if (is_transposed())
         (is_reversed() ? room.top : room.bottom) += is_reversed() ? margin() : -margin();
     else
         (is_reversed() ? room.left : room.right) += is_reversed() ? margin() : -margin();
-    text_out(at, text, room);
+    const Sheet_point at = along(fit_text(text, room, align, false), offset + margin(), margin());
+    text_out(at, text);
     if ((flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column) &&
         m_settings.focus_cell_mode == 0)
         draw_dropdown_button(cell, flags);
+    return true;
 }
 
 bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcept {
@@ -1390,6 +1550,8 @@ bool Spreadsheet_painter::current_cell_button(std::uint32_t flags) const noexcep
 }
 
 void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint32_t flags) {
+    // At the far end of the column axis: 16 pixels along it, 17 across, 12 further back in the marked
+    // column.
     const Sheet_point p = get_inner_origin_corner(cell);
     std::int32_t l = get_column_axis_length(cell) - 17;
     if (flags & cell_marked_column)
@@ -1397,15 +1559,20 @@ void Spreadsheet_painter::draw_dropdown_button(const Sheet_rect& cell, std::uint
     const Sheet_point a = along(p, l, 0), b = along(a, 16, 17);
     Sheet_rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     r = inset(r, 2, 2, 1, 2);
-    fill(r, 0xF4F4F4);
     frame_3d(r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
-    const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
-    POINT tri[3] = {{r.left + w / 3, r.top + h / 3},
-                    {r.left + 2 * w / 3, r.top + h / 3},
-                    {r.left + w / 2, r.top + 2 * h / 3}};
-    if (is_transposed())
-        tri[0] = {r.left + w / 3, r.top + h / 3}, tri[1] = {r.left + w / 3, r.top + 2 * h / 3},
-        tri[2] = {r.left + 2 * w / 3, r.top + h / 2};
+    const RECT face = to_win(r);
+    Gradient_mgr::instance().draw_color_gradient_shaded(m_holder.dc, RGB(255, 255, 255), 60, face,
+                                                        is_transposed() ? 33 : 34, 0, 1);
+    // A light edge up the left and along the top, a dark one down the right and back along the bottom.
+    line({r.left, r.bottom}, {r.left, r.top}, RGB(254, 254, 254));
+    line({r.left, r.top}, {r.right, r.top}, RGB(254, 254, 254));
+    line({r.right, r.top}, {r.right, r.bottom}, RGB(164, 164, 164));
+    line({r.right, r.bottom}, {r.left, r.bottom}, RGB(164, 164, 164));
+    // The arrow: a small triangle pointing across the column axis, in the middle of the button.
+    const std::int32_t w = get_column_axis_length(r), h = get_row_axis_length(r);
+    const Sheet_point q = get_inner_origin_corner(r);
+    const Sheet_point t[3] = {along(q, w / 3, h / 3), along(q, 2 * w / 3, h / 3), along(q, w / 2, 2 * h / 3)};
+    POINT tri[3] = {{t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}};
     fill_polygon(tri, 3, RGB(100, 100, 100), RGB(100, 100, 100));
     log("button", r, {}, 0, m_cell_column, m_cell_row);
 }
@@ -1436,11 +1603,65 @@ void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_r
     line(along(b, 1, 0), c, ink, 2);
 }
 
-void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon,
-                                         std::uint32_t flags) {
+std::int32_t Spreadsheet_painter::icon_angle() const noexcept {
+    if (is_transposed())
+        return is_reversed() ? 90 : 270;
+    return is_reversed() ? 180 : 0;
+}
+
+HICON Spreadsheet_painter::rotate_icon(HICON icon) {
+    const std::int32_t angle = icon_angle();
+    if (!icon || angle == 0)
+        return icon;
+    if (const auto it = m_turned_icons.find(icon); it != m_turned_icons.end())
+        return it->second;
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return icon;
+    const win32::Bitmap colour{info.hbmColor}, mask{info.hbmMask};
+    BITMAP bm{};
+    if (!colour.get() || !GetObject(colour.get(), sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return icon;
+    const int w = bm.bmWidth, h = bm.bmHeight;
+    const int tw = angle == 180 ? w : h, th = angle == 180 ? h : w;
+    const win32::Memory_dc from(m_holder.dc), to(m_holder.dc);
+    const win32::Bitmap turned_colour{CreateCompatibleBitmap(m_holder.dc, tw, th)};
+    const win32::Bitmap turned_mask{CreateCompatibleBitmap(m_holder.dc, tw, th)};
+    // Counter-clockwise, as the sheet's texts turn: a point (x, y) of the picture goes to ...
+    const auto place = [&](int x, int y) -> POINT {
+        switch (angle) {
+        case 90:
+            return {y, w - 1 - x};
+        case 180:
+            return {w - 1 - x, h - 1 - y};
+        default: // 270
+            return {h - 1 - y, x};
+        }
+    };
+    for (const auto& [source, target] :
+         {std::pair{colour.get(), turned_colour.get()}, std::pair{mask.get(), turned_mask.get()}}) {
+        if (!source)
+            continue;
+        const win32::Selection a(from.get(), source), b(to.get(), target);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const POINT p = place(x, y);
+                SetPixelV(to.get(), p.x, p.y, GetPixel(from.get(), x, y));
+            }
+    }
+    ICONINFO out{TRUE, 0, 0, mask.get() ? turned_mask.get() : nullptr, turned_colour.get()};
+    HICON turned = CreateIconIndirect(&out);
+    if (!turned)
+        return icon;
+    m_turned_icons.emplace(icon, turned);
+    return turned;
+}
+
+bool Spreadsheet_painter::draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell,
+                                         HICON icon, std::uint32_t flags) {
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
-        return;
+        return false;
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t size = fit_icon_size(cell);
@@ -1455,28 +1676,25 @@ void Spreadsheet_painter::draw_icon_cell(const variant& value, const Sheet_rect&
         log("icon", {c.x - size / 2, c.y - size / 2, c.x + size / 2, c.y + size / 2}, {}, 0, m_cell_column,
             m_cell_row);
     }
-    std::string text = text_of(value);
-    // The text starts past the icon, or past the room of one.
+    std::string text = display.IsEmpty() ? text_of(value) : text_of(display);
+    // The text starts past the icon, or past the room of one, and 2 pixels down.
     const Sheet_point start = along(get_inner_origin_corner(cell), (icon ? size : m_step) + 8, 2);
     if (is_search_row(m_cell_row) &&
         (flags & (cell_current_row | cell_current_column)) == (cell_current_row | cell_current_column)) {
         draw_search_text(text, cell, 0);
-        return;
+        return true;
     }
     const Highlight_text_color_guard highlight(m_holder.dc,
                                                (m_flags & flag_list_highlight) && (flags & cell_current_row));
-    Sheet_point at = fit_text(text, cell, 0, false);
-    if (column_step().x)
-        at.x = start.x;
-    else
-        at.y = start.y;
-    text_out(at, text, cell);
+    fit_text(text, cell, 0, false);
+    text_out(start, text);
+    return true;
 }
 
 void Spreadsheet_painter::draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
     const COLORREF colour = static_cast<COLORREF>(whole_number(value));
     Sheet_rect r = inset(cell, 2, 2, 2, 2);
-    if (is_transparent(colour)) {
+    if (IsTransparent(colour)) {
         r = inset(r, 1, 1, 1, 1);
         const COLORREF black = 0;
         line({r.left, r.top}, {r.right, r.top}, black);
@@ -1576,11 +1794,10 @@ void Spreadsheet_painter::draw_circle(const Sheet_rect& cell, COLORREF colour, s
         c = {mid - d / 2, r.top, mid + d / 2, r.top + d};
     }
     {
-        const win32::Pen black{CreatePen(PS_SOLID, 1, 0)};
-        const win32::Brush inside{CreateSolidBrush(colour)};
-        const win32::Selection pen(m_holder.dc, black.get());
-        const win32::Selection brush(m_holder.dc, inside.get());
-        Ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
+        CGDIState state;
+        gdi.SetPen(m_holder.dc, PS_SOLID, 1, RGB(0, 0, 0), &state);
+        gdi.SetBrush(m_holder.dc, colour, 0, 3, &state);
+        draw_ellipse(m_holder.dc, c.left, c.top, c.right, c.bottom);
     }
     log("circle", c, {}, colour, m_cell_column, m_cell_row);
 }
@@ -1676,15 +1893,92 @@ void Spreadsheet_painter::draw_group_row_icon(Sheet_point corner) {
     log("group icon", box, {}, icon ? 1u : 0u, m_cell_column, m_cell_row);
 }
 
+SIZE get_text_extent(HDC dc, const char* text, int length) {
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, length, &size);
+    return size;
+}
+
+void draw_ellipse(HDC dc, int left, int top, int right, int bottom) {
+    Ellipse(dc, left, top, right, bottom);
+}
+
+POINT get_brush_origin(HDC dc) {
+    POINT origin{};
+    GetBrushOrgEx(dc, &origin);
+    return origin;
+}
+
+POINT set_brush_origin(HDC dc, int x, int y) {
+    POINT previous{};
+    SetBrushOrgEx(dc, x, y, &previous);
+    return previous;
+}
+
+POINT set_brush_origin_point(HDC dc, POINT origin) {
+    return set_brush_origin(dc, origin.x, origin.y);
+}
+
 void Spreadsheet_painter::fill_dotted_line(Sheet_point from, Sheet_point to) {
-    // Every second pixel, on one checkerboard for the whole device, whatever the line's start.
-    const std::int32_t x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
-    const std::int32_t y0 = std::min(from.y, to.y), y1 = std::max(from.y, to.y);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x)
-            if (((x + y) & 1) == 0)
-                SetPixelV(m_holder.dc, x, y, 0);
-    log("tree line", {x0, y0, x1 + 1, y1 + 1}, {}, 0, m_cell_column, m_cell_row);
+    // Every band is filled from the brush origin in force, so that the dots of all bands lie on one
+    // checkerboard whatever pixel a band starts on (a line runs on unbroken from row to row); the
+    // origin in force comes back afterwards.
+    const POINT origin = get_brush_origin(m_holder.dc);
+    const RECT band{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                    std::max(from.y, to.y)};
+    FillRect(m_holder.dc, &band, static_cast<HBRUSH>(*CDC::GetHalftoneBrush()));
+    set_brush_origin_point(m_holder.dc, origin);
+    log("tree line", {band.left, band.top, band.right, band.bottom}, {}, 0, m_cell_column, m_cell_row);
+}
+
+void Spreadsheet_painter::draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& rec,
+                                          std::int32_t row) {
+    const COLORREF saved_text = SetTextColor(m_holder.dc, RGB(0, 0, 0));
+    const COLORREF saved_back = SetBkColor(m_holder.dc, RGB(255, 255, 255));
+    const std::int32_t u = m_step;
+    const Sheet_point origin = get_inner_origin_corner(cell);
+    // Band lengths along the row axis are the cell's height.
+    const std::int32_t h = cell.bottom - cell.top;
+    const std::int32_t level = rec.level;
+    const bool children = (rec.flags & Tree_data_item::flag_has_children) != 0;
+    const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
+    bool sibling = false;
+    if (level != 0) {
+        // The walk to the row's next entry holds the presentation's rows.
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        if (m_contract)
+            if (Tree_data_index_set* set = Presentation_resolver(m_contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+        sibling = m_source.has_following_sibling(row);
+    }
+    // A band one pixel across from (x, y0) to (x, y1) along the row axis, and one along the column axis.
+    const auto down = [&](std::int32_t x, std::int32_t y0, std::int32_t y1) {
+        fill_dotted_line(along(origin, x, y0), along(origin, x + 1, y1));
+    };
+    if (level >= 2) {
+        for (std::int32_t k = 2; k <= level; ++k) {
+            const std::int32_t x = u / 2 + (k - 1) * u;
+            // Levels 2 to 31 in the first mask from its second-highest bit down, 32 on in the second
+            // from its highest.
+            bool through = false;
+            if (k <= 31)
+                through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
+            else if (k <= 63)
+                through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
+            if (through || (k == level && sibling))
+                down(x, 0, h);
+            else if (k == level)
+                down(x, 0, u / 2); // the last of its siblings
+        }
+        fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2),
+                         along(origin, u / 2 + level * u, u / 2 + 1));
+    } else if (children) {
+        fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2 + 1));
+    }
+    if (children && !collapsed)
+        down(level < 2 ? u / 2 + u : u / 2 + level * u, u / 2, h);
+    SetTextColor(m_holder.dc, saved_text);
+    SetBkColor(m_holder.dc, saved_back);
 }
 
 void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& rec,
@@ -1696,7 +1990,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     const Column_definition* def = m_source.column(column);
     HICON icon = def && def->show_icon() ? cell_icon_handle(column, row) : nullptr;
     m_cell_level = rec.level;
-    const std::string text = label ? *label : text_of(m_source.cell_value(column, row));
+    variant value;
+    const std::string text = label ? *label : text_of(get_group_or_cell_value(value, column, row, rec));
     if (flags & cell_not_editable)
         draw_not_editable_mark({cell.right, cell.top}, mark_right);
     const std::int32_t u = m_step;
@@ -1706,35 +2001,8 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     const std::int32_t x_node = level * u + u / 2;
     const bool children = (rec.flags & Tree_data_item::flag_has_children) != 0;
     const bool collapsed = (rec.flags & Tree_data_item::flag_collapsed) != 0;
-    if (m_settings.tree_lines) {
-        const bool sibling = level != 0 && m_source.has_following_sibling(row);
-        const std::int32_t room = get_column_axis_length(cell);
-        if (level >= 2) {
-            for (std::int32_t k = 2; k <= level; ++k) {
-                const std::int32_t x = u / 2 + (k - 1) * u;
-                if (x >= room)
-                    break; // the further slots lie outside the cell
-                // The two masks carry levels 2 to 63; deeper levels have no continuation bit.
-                bool through = false;
-                if (k <= 31)
-                    through = (rec.continuation_masks[0] >> (32 - k)) & 1u;
-                else if (k <= 63)
-                    through = (rec.continuation_masks[1] >> (63 - k)) & 1u;
-                if (through || (k == level && sibling))
-                    fill_dotted_line(along(origin, x, 0), along(origin, x, h - 1));
-                else if (k == level)
-                    fill_dotted_line(along(origin, x, 0), along(origin, x, u / 2));
-            }
-            fill_dotted_line(along(origin, u / 2 + (level - 1) * u, u / 2),
-                             along(origin, u / 2 + level * u, u / 2));
-        } else if (children) {
-            fill_dotted_line(along(origin, u / 2, u / 2), along(origin, u / 2 + u, u / 2));
-        }
-        if (children && !collapsed) {
-            const std::int32_t x = level < 2 ? u / 2 + u : u / 2 + level * u;
-            fill_dotted_line(along(origin, x, u / 2), along(origin, x, h - 1));
-        }
-    }
+    if (m_settings.tree_lines)
+        draw_tree_lines(cell, rec, row);
     // Node and cell icons: a band's cell shows them on screen only, a headline's node icons only in a
     // column of group names and never a cell icon.
     bool node_icons = true, cell_icons = true;
@@ -1791,6 +2059,6 @@ void Spreadsheet_painter::draw_tree_cell(std::int32_t column, std::int32_t row, 
     else
         at.y = start.y;
     m_tree_text_lead = std::max(text_start - margin(), 0);
-    text_out(at, shown, text_rect);
+    text_out(at, shown);
     m_tree_text_lead = -1;
 }

@@ -24,6 +24,7 @@
 #include "win32/win32_gdi.h"
 
 #include "vqcore/variant.h"
+#include "vqkernel/kernel_handles.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,7 @@
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
+class qItem;
 class Update_content_commands;
 struct Tree_data_item;
 
@@ -79,8 +81,12 @@ public:
     virtual std::int32_t row_height(std::int32_t row) = 0;
     // The cell's value; an item reference is given as its display text.
     virtual variant cell_value(std::int32_t column, std::int32_t row) = 0;
-    // The cell's value written for display (format expressions applied); empty when no format applies.
-    virtual variant display_value(std::int32_t column, std::int32_t row);
+    // Evaluates an expression in the user-interface context of the calling kernel thread: with the
+    // row's item as its source when the row holds a repository item (row -1: no context), and with
+    // the value bound to the variable "accumulator_value" when one is given. False when it cannot be
+    // evaluated (no script machine, a script error); out is then untouched.
+    virtual bool evaluate_ui(const std::string& expression, std::int32_t row, variant& out,
+                             const variant* accumulator = nullptr);
     // The cell's icon, null for none (the source owns it). A source that gives none has the painter draw
     // the icon Spreadsheet_painter::get_cell_icon names.
     virtual HICON cell_icon(std::int32_t column, std::int32_t row);
@@ -91,7 +97,6 @@ public:
     virtual std::string cell_expression_text(std::int32_t column, std::int32_t row, int id);
     // A bitmap of the document by identifier, null when there is none (the source owns it).
     virtual HBITMAP bitmap(std::int32_t id);
-    virtual bool is_cell_not_editable(std::int32_t column, std::int32_t row);
     // Whether the sheet is of fixed kind: its tree text then starts right after the node unless the
     // column shows icons.
     virtual bool is_fixed_kind() const;
@@ -101,10 +106,12 @@ public:
                                                const Tree_data_item* row) const;
     // The colour of the column's colour interval holding the number; false when none holds it.
     virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
-    // The caption of a column's header cell.
+    // The caption of a column's definition, as written.
     virtual std::string caption_text(std::int32_t column);
-    // The text of a SAMPLE cell.
-    virtual std::string sample_text(std::int32_t column, std::int32_t row);
+    // The items of the rows under a row (its sub-entries), in tree order, by handle; none by default.
+    virtual std::vector<kernel::handle_t> sub_entry_items(std::int32_t row);
+    // As evaluate_ui, with the item of that handle as the source (none when it is gone).
+    virtual bool evaluate_ui_for(const std::string& expression, kernel::handle_t item, variant& out);
     // Whether the row's next entry at its level exists (a following sibling).
     virtual bool has_following_sibling(std::int32_t row);
     // The incremental search: the row it reached, -1 for none, and its text. By default what the
@@ -210,6 +217,17 @@ bool is_metafile_device(HDC dc);
 void find_search_match(const std::string& search, const std::string& text, std::int32_t& start,
                        std::int32_t& end);
 
+// The extent of the first `length` bytes of a text in the device context's font.
+SIZE get_text_extent(HDC dc, const char* text, int length);
+
+// An ellipse in the bounding rectangle with the device context's pen and brush.
+void draw_ellipse(HDC dc, int left, int top, int right, int bottom);
+
+// The brush origin of a device context, and setting it (answering the one before).
+POINT get_brush_origin(HDC dc);
+POINT set_brush_origin(HDC dc, int x, int y);
+POINT set_brush_origin_point(HDC dc, POINT origin);
+
 // The light colour a group gets without a groups-attributes handler, from one draw of the generator.
 COLORREF random_group_colour(unsigned (*next)());
 
@@ -312,7 +330,6 @@ public:
 
     // The "Icon expression" of a column, and the icon of a group row that holds no item.
     static constexpr int expression_icon = 20;
-    static constexpr int expression_source = 1;
     static constexpr int expression_draw_hash = 67;
     static constexpr std::int32_t group_row_icon = 27;
     // The icon of a row for a column, an icon number (empty: none). None in a sheet of fixed kind when
@@ -322,6 +339,50 @@ public:
     static variant get_cell_icon(Sheet_paint_source& source, std::int32_t column, std::int32_t row);
     // No value, a value of no type, or an empty text.
     static bool is_value_empty(const variant& value) noexcept;
+
+    // Column expressions the cell values read.
+    enum : int {
+        expression_source = 1,
+        expression_format = 3,
+        expression_state = 19,
+        expression_no_not_editable_mark = 65,
+        expression_acc_format = 72,
+    };
+    // The string resource of the NUMBERING columns' caption.
+    static constexpr unsigned caption_numbering_string = 39;
+    // The variable that holds a summary row's value while its accumulator format runs.
+    static constexpr const char* accumulator_variable = "accumulator_value";
+    // The value of a cell. An item reference becomes the item's display text and the item is handed
+    // back (a reference to an item that is gone: an empty text, no item, nothing formatted). With a
+    // row record and a text, the text gets the value written for display: on a summary row by the
+    // column's "Acc format expression" when that writes one, else by its "Format expression"; the
+    // text stays as it is when no format applies. A column past the sheet's gives no value.
+    variant& get_cell_value(variant& value, std::int32_t column, std::int32_t row, qItem** item = nullptr,
+                            const Tree_data_item* record = nullptr, variant* text = nullptr);
+    // Dates and numbers through the column's "Format expression" for the row: a text result is the
+    // pattern, written into the text in the text's own kind. Anything else leaves the text unchanged.
+    void format_cell_value(const variant& value, std::int32_t row, const Tree_data_item* record,
+                           variant& text, std::int32_t column);
+    // Numbers through the column's "Acc format expression", the value standing for
+    // "accumulator_value": a text result is the text. False when nothing was written.
+    bool format_accumulator_value(const variant& value, std::int32_t row, const Tree_data_item* record,
+                                  variant* text, std::int32_t column);
+    // Whether the cell is not editable: the row holds a live kernel item, the column does not forbid
+    // the mark (expression 65) and its "State expression" gives a whole number other than 0 for it.
+    bool is_cell_not_editable(std::int32_t column, std::int32_t row);
+    // The value a tree cell shows: on a group row the group's name where the row is a headline and the
+    // column displays group names, else nothing; on any other row get_cell_value's.
+    variant& get_group_or_cell_value(variant& value, std::int32_t column, std::int32_t row,
+                                     const Tree_data_item& record);
+    // The caption of a column's header cell: "#" for a NUMBERING column; a caption that starts with
+    // '@' is an expression and shows its value (as written when it fails).
+    std::string get_caption_text(std::int32_t column);
+    // The captions and sort marks of a header band, and the accumulated values of a summary band, of
+    // the columns first to last; `from` and `to` bound the band along the row axis in sheet units.
+    void draw_captions(std::int32_t from, std::int32_t to, std::int32_t first_column,
+                       std::int32_t last_column);
+    void draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first_column,
+                             std::int32_t last_column);
     // Measures the texts drawn in the fit's column while it is attached.
     void set_column_fit(Sheet_column_fit* fit) noexcept { m_fit = fit; }
 
@@ -469,9 +530,6 @@ private:
     bool get_border_line_pen(Sheet_pen& pen) const noexcept;
     bool select_grid_pen(Sheet_pen& pen) const noexcept;
     COLORREF get_header_colour() const noexcept;
-    // The sort triangle after a header cell's caption, for a sorted column.
-    void draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell, const std::string& caption,
-                        std::int32_t column);
     static Sheet_pen border_pen(const Group_attributes& a) noexcept;
     void line(Sheet_point a, Sheet_point b, const Sheet_pen& pen);
     void place_ribbon_label(Ribbon_segment& s, const Group_attributes& a, std::int32_t label_space);
@@ -486,6 +544,10 @@ private:
     void paint_band(std::uint32_t code, std::int32_t first_column, std::int32_t last_column,
                     std::int32_t from, std::int32_t to);
     void measure_for_fit(const std::string& text);
+    // The sort mark of a header cell after its caption (placed at `at`, `extent` its size).
+    void draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent, std::uint32_t sort);
+    // The header or summary cell of a column, the last visible column reaching the sheet's end.
+    Sheet_rect band_cell(std::int32_t column, std::int32_t from, std::int32_t to) const noexcept;
     Sheet_rect cell_device_rect(std::int32_t column, std::int32_t row) const noexcept;
     // The part of the column axis the column's zone owns (frozen, scrolled or margin columns), across the
     // row axis from `from` to `to`, in device units: what a scrolled column may paint over.
@@ -513,10 +575,20 @@ private:
     static std::int32_t row_expression_long(const Column_definition& def, const Tree_data_item* rec, int id);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                         std::uint32_t flags);
-    void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+    bool draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                             std::uint32_t flags);
     void draw_checkbox_cell(const variant& value, const Sheet_rect& cell);
-    void draw_icon_cell(const variant& value, const Sheet_rect& cell, HICON icon, std::uint32_t flags);
+    // A SAMPLE cell: the Source expression evaluated for the item of each row under the row, each
+    // result followed by ", ".
+    void draw_sample_cell(const std::string& expression, const Sheet_rect& cell, std::int32_t row,
+                          std::uint32_t flags);
+    bool draw_icon_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
+                        std::uint32_t flags);
+    // The icon turned with the sheet (transposed: 90 degrees when also reversed, else 270; reversed
+    // only: 180); the painter keeps the turned copy for its life. The icon itself when the sheet is
+    // upright or the icon cannot be read.
+    HICON rotate_icon(HICON icon);
+    std::int32_t icon_angle() const noexcept;
     void draw_color_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_pattern_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_windows_line_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
@@ -540,12 +612,18 @@ private:
     // The icon of a group row without rows under it, with its corner at the point.
     void draw_group_row_icon(Sheet_point corner);
     static constexpr int group_row_icon_id = 61001;
+    // Fills the band from one corner to the other with the halftone brush, its origin aligned.
     void fill_dotted_line(Sheet_point from, Sheet_point to);
+    // The dotted lines of a tree cell that join the row with its parent and its siblings.
+    void draw_tree_lines(const Sheet_rect& cell, const Tree_data_item& record, std::int32_t row);
     void fill(const Sheet_rect& r, COLORREF colour);
     void line(Sheet_point a, Sheet_point b, COLORREF colour, int width = 1, int style = PS_SOLID);
     // A polygon with a one-pixel outline of one colour, filled with another.
     void fill_polygon(const POINT* points, int count, COLORREF outline, COLORREF inside);
-    void text_out(Sheet_point at, const std::string& text, const Sheet_rect& clip);
+    // A text run at the point, left and top aligned, measured for column fitting; drawn plainly, or
+    // with the ExtTextOut options (ETO_CLIPPED: clipped to the rectangle).
+    void text_out(Sheet_point at, const std::string& text);
+    void ext_text_out(Sheet_point at, const std::string& text, UINT options, const Sheet_rect& clip);
     void frame_3d(const Sheet_rect& r, COLORREF top_left, COLORREF bottom_right);
     bool is_search_row(std::int32_t row) const noexcept;
     bool current_cell_button(std::uint32_t flags) const noexcept;
@@ -582,4 +660,5 @@ private:
     std::vector<Sheet_paint_record>* m_log = nullptr;
     std::function<void(int, int)> m_scroll_hook;
     HGDIOBJ m_old_font = nullptr;
+    std::map<HICON, HICON> m_turned_icons; // the icons turned with the sheet, owned
 };

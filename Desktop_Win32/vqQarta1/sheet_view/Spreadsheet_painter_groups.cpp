@@ -4,6 +4,8 @@
 
 #include "sheet_view/Sheet_paint_helpers.h"
 
+#include "mfc/afx_resource.h"
+#include "mfc/afx_string.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "win32/gdi_scoped.h"
@@ -186,69 +188,115 @@ void Spreadsheet_painter::paint_band(std::uint32_t code, std::int32_t first, std
     log(header ? "header" : "summary", d, {}, code);
     if ((code & band_leading_line) && m_settings.grid_lines)
         line(to_device(c0, from), to_device(c0, to), grid);
-    bool font = false;
     for (std::int32_t c = first; c <= last; ++c) {
         const std::int32_t w = column_width(c);
-        if (w <= 0)
+        if (w > 0 && m_settings.grid_lines && c != last_visible_column())
+            line(to_device(column_start(c) + w, from), to_device(column_start(c) + w, to), grid);
+    }
+    if (captions)
+        draw_captions(from, to, first, last);
+    else if (values)
+        draw_summary_values(from, to, first, last);
+}
+
+Sheet_rect Spreadsheet_painter::band_cell(std::int32_t column, std::int32_t from,
+                                          std::int32_t to) const noexcept {
+    // column_width stretches the last visible column to the sheet's end.
+    const std::int32_t start = column_start(column);
+    return view_rect_to_device({start, from, start + column_width(column), to});
+}
+
+std::string Spreadsheet_painter::get_caption_text(std::int32_t column) {
+    const Column_definition* def = m_source.column(column);
+    if (!def)
+        return {};
+    if (def->get_cell_type() == cell_numbering) {
+        // The caption of every NUMBERING column, loaded once for the program's life.
+        static const std::string numbering = [] {
+            CString text;
+            return AfxLoadString(caption_numbering_string, text) && !text.IsEmpty()
+                       ? std::string(static_cast<const char*>(text))
+                       : std::string("#");
+        }();
+        return numbering;
+    }
+    std::string caption = m_source.caption_text(column);
+    if (caption.empty() || caption[0] != '@')
+        return caption;
+    variant shown;
+    // A caption whose expression fails shows as written.
+    if (!m_source.evaluate_ui(caption.substr(1), -1, shown))
+        return caption;
+    return shown.IsEmpty() ? std::string() : shown.ToString().str();
+}
+
+void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std::int32_t first,
+                                        std::int32_t last) {
+    select_cell_font(0, -1, nullptr);
+    for (std::int32_t c = first; c <= last; ++c) {
+        if (column_width(c) <= 0)
             continue;
-        const std::int32_t start = column_start(c);
-        if (m_settings.grid_lines && c != last_visible_column())
-            line(to_device(start + w, from), to_device(start + w, to), grid);
-        if (!captions && !values)
-            continue;
-        if (!font) {
-            select_cell_font(0, -1, nullptr);
-            font = true;
-        }
-        const Sheet_rect cell = view_rect_to_device({start, from, start + w, to});
+        const Sheet_rect cell = band_cell(c, from, to);
         m_cell_column = c;
         m_cell_row = -1; // a band's cell, not a row's
-        if (values) {
-            std::string total = m_source.summary_text(c);
-            if (total.empty())
-                continue;
-            SIZE size{};
-            GetTextExtentPoint32(m_holder.dc, total.c_str(), static_cast<int>(total.size()), &size);
-            const bool fits = size.cx <= get_column_axis_length(cell);
-            const Sheet_point at = fit_text(total, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
-            text_out(at, total, cell);
-            log("summary value", cell, total, 0, c);
-            continue;
-        }
-        const Column_definition* def = m_source.column(c);
-        std::string caption =
-            def ? (def->get_cell_type() == cell_numbering ? std::string("#") : m_source.caption_text(c)) : "";
-        SIZE size{};
-        GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        std::string caption = get_caption_text(c);
+        const SIZE size = get_text_extent(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()));
         const bool fits = size.cx <= get_column_axis_length(cell);
-        const Sheet_point at = fit_text(caption, inset(cell, 2, 0, 2, 0), fits ? 5u : 4u, false);
-        text_out(at, caption, cell);
+        const Sheet_point at = fit_text(caption, cell, fits ? 5u : 4u, false);
+        ext_text_out(at, caption, ETO_CLIPPED, cell);
         log("caption", cell, caption, 0, c);
-        draw_sort_mark(at, cell, caption, c);
+        const Column_definition* def = m_source.column(c);
+        const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
+                                                             Column_definition::flag_sort_descending)
+                                       : 0;
+        if (sort)
+            draw_sort_mark(cell, at, size, sort);
     }
 }
 
-void Spreadsheet_painter::draw_sort_mark(Sheet_point caption_at, const Sheet_rect& cell,
-                                         const std::string& caption, std::int32_t column) {
-    const Column_definition* def = m_source.column(column);
-    const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
-                                                         Column_definition::flag_sort_descending)
-                                   : 0;
-    if (!sort || is_transposed())
+void Spreadsheet_painter::draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent,
+                                         std::uint32_t sort) {
+    // A triangle 10 pixels after the caption, centred across the cell: its flat side first and the
+    // apex after it for a descending sort (pointing down in an upright sheet), the reverse ascending.
+    const std::int32_t s = (extent.cy - 3) & ~1;
+    if (s <= 0)
         return;
-    SIZE size{};
-    GetTextExtentPoint32(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    // A small triangle after the caption: apex up ascending, down descending.
-    const int s = std::max<int>((size.cy - 3) & ~1, 2);
-    const int x = std::min<int>(caption_at.x + size.cx + 10, cell.right - s - 1);
-    const int y = (cell.top + cell.bottom) / 2 - s / 4 - 1;
-    POINT p[3];
-    if (sort & Column_definition::flag_sort_descending)
-        p[0] = {x, y}, p[1] = {x + s, y}, p[2] = {x + s / 2, y + s / 2};
-    else
-        p[0] = {x, y + s / 2}, p[1] = {x + s, y + s / 2}, p[2] = {x + s / 2, y};
+    const Sheet_point origin = get_inner_origin_corner(cell);
+    // The caption's start along the column axis, measured from the cell's origin corner.
+    const std::int32_t caption_start =
+        column_step().x ? (at.x - origin.x) * column_step().x : (at.y - origin.y) * column_step().y;
+    const std::int32_t start = caption_start + extent.cx + 10;
+    if (start + s > get_column_axis_length(cell))
+        return; // it would not end inside the cell
+    const std::int32_t top = get_row_axis_length(cell) / 2 - s / 4 - 1;
+    const bool down = (sort & Column_definition::flag_sort_descending) != 0;
+    const std::int32_t flat = down ? top : top + s / 2, apex = down ? top + s / 2 : top;
+    const Sheet_point a = along(origin, start, flat), b = along(origin, start + s, flat),
+                      c = along(origin, start + s / 2, apex);
+    POINT p[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
     fill_polygon(p, 3, RGB(200, 200, 200), RGB(200, 200, 200));
-    log("sort mark", cell, {}, sort, column);
+    log("sort mark", cell, {}, sort, m_cell_column);
+}
+
+void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first,
+                                              std::int32_t last) {
+    select_cell_font(0, -1, nullptr);
+    for (std::int32_t c = first; c <= last; ++c) {
+        if (column_width(c) <= 0)
+            continue;
+        const Sheet_rect cell = band_cell(c, from, to);
+        m_cell_column = c;
+        m_cell_row = -1;
+        // No format expression applies to the band's totals.
+        std::string total = m_source.summary_text(c);
+        if (total.empty())
+            continue;
+        const SIZE size = get_text_extent(m_holder.dc, total.c_str(), static_cast<int>(total.size()));
+        const bool fits = size.cx <= get_column_axis_length(cell);
+        const Sheet_point at = fit_text(total, cell, fits ? 5u : 4u, false);
+        ext_text_out(at, total, ETO_CLIPPED, cell);
+        log("summary value", cell, total, 0, c);
+    }
 }
 
 // ---- group attributes -------------------------------------------------------------------------------------
@@ -801,7 +849,7 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
                                    !(rec.flags & Tree_data_item::flag_collapsed));
                 }
                 const Sheet_point at = fit_text(text, text_rect, 0, false);
-                text_out(at, text, text_rect);
+                ext_text_out(at, text, ETO_CLIPPED, text_rect);
                 log("headline label", text_rect, text, 0, label, row);
             }
         }

@@ -11,6 +11,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
@@ -56,6 +57,11 @@ public:
         preset.add_column(days);
         for (const Column_definition& c : extra_columns)
             preset.add_column(c);
+        if (sample) {
+            Column_definition names(3, vq_string("Names"), 3000, cell_sample);
+            names.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
+            preset.add_column(names);
+        }
         sheet = new iData_set_spreadsheet();
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
@@ -63,9 +69,38 @@ public:
         presenter->set_layout(9000, 10 * 450);
         presenter->refresh();
     }
+    // What the painter shows for a cell of the source: its value written for display (empty when no
+    // format applies) and the caption of a column.
+    variant shown(Data_sheet_paint_source& source, std::int32_t column, std::int32_t row) {
+        Spreadsheet_painter p = painter(source);
+        variant value, text;
+        p.get_cell_value(value, column, row, nullptr, source.row_record(row), &text);
+        return text;
+    }
+    variant value(Data_sheet_paint_source& source, std::int32_t column, std::int32_t row, qItem*& item) {
+        Spreadsheet_painter p = painter(source);
+        variant v;
+        p.get_cell_value(v, column, row, &item);
+        return v;
+    }
+    bool not_editable(Data_sheet_paint_source& source, std::int32_t column, std::int32_t row) {
+        return painter(source).is_cell_not_editable(column, row);
+    }
+    std::string caption(Data_sheet_paint_source& source, std::int32_t column) {
+        return painter(source).get_caption_text(column);
+    }
     std::string format = "\"000\"";
     bool grouped = false;
     std::vector<Column_definition> extra_columns;
+    bool sample = false;
+
+private:
+    Spreadsheet_painter painter(Data_sheet_paint_source& source) {
+        return Spreadsheet_painter(screen.dc, source, fonts, {}, blank_view_layout(), screen.rect(),
+                                   screen.rect());
+    }
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen{10, 10};
 };
 
 TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
@@ -132,29 +167,74 @@ TEST_F(Presented_sheet, FormatAndStateExpressionsThatFailOrGiveOtherKindsChangeN
     format = "self.Duration"; // a number, not a pattern
     make({"Survey", "Clearing"});
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
-    EXPECT_TRUE(source.display_value(1, 0).IsEmpty());
-    EXPECT_TRUE(source.display_value(0, 0).IsEmpty()); // a text is never formatted
+    EXPECT_TRUE(shown(source, 1, 0).IsEmpty());
+    EXPECT_TRUE(shown(source, 0, 0).IsEmpty()); // a text is never formatted
     int marked = 0;
     for (int r = 0; r < 2; ++r)
-        marked += source.is_cell_not_editable(1, r) ? 1 : 0;
+        marked += not_editable(source, 1, r) ? 1 : 0;
     EXPECT_EQ(marked, 1);                            // Duration 2 gives 1: not editable; Duration 1 gives 0
-    EXPECT_FALSE(source.is_cell_not_editable(0, 0)); // no state expression
+    EXPECT_FALSE(not_editable(source, 0, 0));        // no state expression
     preset.get_column(1)->add_expression_set_long(1, 0,
                                                   Data_sheet_paint_source::expression_no_not_editable_mark);
-    EXPECT_FALSE(source.is_cell_not_editable(1, 0) || source.is_cell_not_editable(1, 1));
+    EXPECT_FALSE(not_editable(source, 1, 0) || not_editable(source, 1, 1));
     preset.get_column(1)->add_expression_set(vq_string("self.Nothing +"), 0,
                                              Data_sheet_paint_source::expression_format);
-    EXPECT_TRUE(source.display_value(1, 0).IsEmpty()); // a failing script leaves the value as it is
+    EXPECT_TRUE(shown(source, 1, 0).IsEmpty()); // a failing script leaves the value as it is
+}
+
+TEST_F(Presented_sheet, AnItemReferenceShowsItsItemsTextAndOneToADeletedItemNothing) {
+    make({"Survey"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    qItem* survey = qItem::from_handle(source.row_record(0)->item);
+    ASSERT_NE(survey, nullptr);
+    ASSERT_TRUE(sheet->set_data_cell_value(2, 1, variant(survey)));
+    qItem* shown_item = nullptr;
+    variant v = value(source, 1, 0, shown_item);
+    EXPECT_EQ(v.GetType(), variant::vt_string);
+    EXPECT_EQ(v.GetString().str(), survey->GetDisplayText().str());
+    EXPECT_EQ(shown_item, survey);
+    EXPECT_TRUE(value(source, 2, 0, shown_item).IsEmpty()) << "a column past the sheet's";
+    EXPECT_EQ(shown_item, nullptr);
+    survey->set_state(qItem::state_deleted, true);
+    v = value(source, 1, 0, shown_item);
+    survey->set_state(qItem::state_deleted, false);
+    EXPECT_EQ(v.GetType(), variant::vt_string);
+    EXPECT_TRUE(v.GetString().IsEmpty());
+    EXPECT_EQ(shown_item, nullptr);
+}
+
+// A SAMPLE cell lists the Source expression's value for each row under its row.
+TEST_F(Presented_sheet, SampleCellsListTheRowsUnderTheirRow) {
+    grouped = true;
+    sample = true;
+    make({"Survey", "Clearing"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    Cell_font_cache fonts;
+    sheet_test::Offscreen screen(800, 200);
+    Spreadsheet_layout l = blank_view_layout();
+    l[Spreadsheet_layout::client_x] = 800 * 10;
+    l[Spreadsheet_layout::client_y] = 200 * 10;
+    std::vector<Sheet_paint_record> log;
+    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
+                          sheet_test::ratio);
+    p.set_log(&log);
+    p.paint(nullptr);
+    std::vector<std::string> samples;
+    for (const Sheet_paint_record& r : log)
+        if (r.op == "text" && r.column == 2 && r.row >= 0)
+            samples.push_back(r.text);
+    std::sort(samples.begin(), samples.end());
+    EXPECT_EQ(samples, (std::vector<std::string>{"Clearing, ", "Survey, "})) << "one per group row";
 }
 
 TEST_F(Presented_sheet, CaptionsThatStartWithAnAtSignAreExpressions) {
     make({"Survey"});
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
-    EXPECT_EQ(source.caption_text(0), "Name");
+    EXPECT_EQ(caption(source, 0), "Name");
     preset.get_column(0)->set_caption(vq_string("@\"Days \" + \"left\""));
-    EXPECT_EQ(source.caption_text(0), "Days left");
+    EXPECT_EQ(caption(source, 0), "Days left");
     preset.get_column(0)->set_caption(vq_string("@1 +"));
-    EXPECT_EQ(source.caption_text(0), "@1 +"); // a failing expression shows as written
+    EXPECT_EQ(caption(source, 0), "@1 +"); // a failing expression shows as written
 }
 
 TEST_F(Presented_sheet, GroupRowsFormatTheirTotalsAndKeepTheirColours) {
@@ -178,11 +258,15 @@ TEST_F(Presented_sheet, GroupRowsFormatTheirTotalsAndKeepTheirColours) {
     }
     preset.get_column(1)->add_expression_set(vq_string("system.TotalText(accumulator_value)"), 0,
                                              Data_sheet_paint_source::expression_acc_format);
-    EXPECT_EQ(source.display_value(1, group_row).ToString().str(), "Total 12");
+    EXPECT_EQ(shown(source, 1, group_row).ToString().str(), "Total 12");
     preset.get_column(1)->add_expression_set(vq_string("accumulator_value +"), 0,
                                              Data_sheet_paint_source::expression_acc_format);
-    EXPECT_TRUE(source.display_value(1, group_row).IsEmpty())
-        << "a failing one falls back to the column's format (none for a row without an item)";
+    EXPECT_EQ(shown(source, 1, group_row).ToString().str(), "012")
+        << "a failing one falls back to the column's format, evaluated with no item";
+    preset.get_column(1)->add_expression_set(vq_string("\"Total\""), 0,
+                                             Data_sheet_paint_source::expression_acc_format);
+    sheet->set_data_cell_value(2, group_row + 1, variant(vq_date(2027, 3, 1)));
+    EXPECT_NE(shown(source, 1, group_row).ToString().str(), "Total") << "a date is no total";
 
     // The group's colour is the same in every paint source made over the same attributes.
     Group_attributes_cache groups;

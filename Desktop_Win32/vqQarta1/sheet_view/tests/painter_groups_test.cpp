@@ -686,3 +686,38 @@ TEST(PaintDevice, PrintersAndMetafilesUseTheirOwnResolutionAndShowNoSelection) {
 }
 
 } // namespace
+
+// Captions: a NUMBERING column's is "#" whatever its own; one wider than its cell starts at the cell's
+// edge, a narrow one is centred; the sort mark follows the caption only where it ends inside the cell.
+TEST(HeaderAndSummaryBands, CaptionsArePlacedByTheirWidthAndSortMarksFitOrAreLeftOut) {
+    Group_sheet s({{cell_numbering, 1000}, {cell_text, 600}, {cell_text, 2400}}, 1);
+    s.sheet.columns[0]->set_caption(vq_string("Numero"));
+    s.sheet.columns[1]->set_caption(vq_string("Una didascalia larga"));
+    s.sheet.columns[1]->set_flags(Column_definition::flag_sort_ascending);
+    s.sheet.columns[2]->set_caption(vq_string("Nome"));
+    s.sheet.columns[2]->set_flags(Column_definition::flag_sort_descending);
+    s.paint();
+    const auto captions = s.ops("caption");
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0].text, "#");
+    const auto first_ink = [&](const Sheet_rect& cell, COLORREF ink_of = CLR_INVALID) {
+        const COLORREF ground = s.screen.pixel(cell.left + 1, cell.top + 1);
+        for (int x = cell.left + 1; x < cell.right; ++x)
+            for (int y = cell.top + 2; y < cell.bottom - 1; ++y) {
+                const COLORREF p = s.screen.pixel(x, y);
+                if (ink_of == CLR_INVALID ? p != ground && GetRValue(p) < 128 : p == ink_of)
+                    return x;
+            }
+        return -1;
+    };
+    EXPECT_LE(first_ink(captions[1].rect), captions[1].rect.left + 2)
+        << "the wide caption starts at the edge";
+    EXPECT_GT(first_ink(captions[2].rect), captions[2].rect.left + 40) << "the narrow caption is centred";
+    const auto marks = s.ops("sort mark");
+    ASSERT_EQ(marks.size(), 1u) << "no room for the wide caption's mark";
+    EXPECT_EQ(marks[0].column, 2);
+    EXPECT_EQ(marks[0].value, Column_definition::flag_sort_descending);
+    const int mark = first_ink(captions[2].rect, RGB(200, 200, 200));
+    EXPECT_GT(mark, first_ink(captions[2].rect) + 20) << "after the caption";
+    EXPECT_LT(mark, captions[2].rect.right);
+}

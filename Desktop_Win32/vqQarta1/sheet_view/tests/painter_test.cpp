@@ -448,11 +448,11 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
         if (r.op == "tree line" && r.row >= 0)
             lines[static_cast<std::size_t>(r.row)].push_back(str(r.rect));
     // Root: connector at half a step, line down at one and a half steps.
-    EXPECT_EQ(lines[0], (std::vector<std::string>{"22,72,67,73", "66,72,67,95"}));
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"22,72,66,73", "66,72,67,95"}));
     // A child with a sibling: its full level line and the connector.
-    EXPECT_EQ(lines[1], (std::vector<std::string>{"66,95,67,140", "66,117,111,118"}));
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"66,95,67,140", "66,117,110,118"}));
     // The last child: only the upper half.
-    EXPECT_EQ(lines[2], (std::vector<std::string>{"66,140,67,163", "66,162,111,163"}));
+    EXPECT_EQ(lines[2], (std::vector<std::string>{"66,140,67,162", "66,162,110,163"}));
     // Level 33: its own bit in the second mask gives the full line at slot 33.
     const std::string slot33 =
         std::to_string(22 + 32 * 44) + ",185," + std::to_string(22 + 32 * 44 + 1) + ",230";
@@ -463,9 +463,19 @@ TEST(SpreadsheetPainter, TreeLinesFollowTheContinuationMasks) {
             EXPECT_TRUE(r.rect.left <= 22 + 62 * 44 || r.rect.left == 22 + 69 * 44) << r.rect.left;
         }
     }
-    // Dots sit on one checkerboard.
-    EXPECT_EQ(screen.pixel(66, 96), RGB(0, 0, 0));
-    EXPECT_EQ(screen.pixel(66, 97), RGB(255, 255, 255));
+    // Dots sit on one checkerboard, a line running on unbroken into the next row's band (which starts on
+    // an even pixel where this one started on an odd one); the white squares are the halftone's own.
+    const COLORREF dot = screen.pixel(66, 97);
+    EXPECT_TRUE(dot == RGB(0, 0, 0) || dot == RGB(255, 255, 255));
+    EXPECT_EQ(screen.pixel(66, 96), dot ^ 0xFFFFFF);
+    EXPECT_EQ(screen.pixel(66, 139), dot);
+    EXPECT_EQ(screen.pixel(66, 141), dot) << "the next row's band goes on in step (140 is the row line)";
+    EXPECT_EQ(screen.pixel(67 + 42, 117), screen.pixel(67, 117)) << "and so does the connector";
+    // The brush origin in force before the lines is in force after them.
+    POINT origin{-1, -1};
+    GetBrushOrgEx(screen.dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
 }
 
 TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
@@ -474,8 +484,14 @@ TEST(SpreadsheetPainter, SearchMatchIsHighlightedInTheCurrentCell) {
         const char* text;
         std::int32_t start, end;
     };
-    const Case cases[] = {
-        {"abX", "xxABc", 2, 4}, {"", "abc", 0, 0}, {"abc", "", 0, 0}, {"q", "abc", 0, 0}, {"B", "abc", 1, 2}};
+    const Case cases[] = {{"abX", "xxABc", 2, 4},
+                          {"", "abc", 0, 0},
+                          {"abc", "", 0, 0},
+                          {"q", "abc", 0, 0},
+                          {"B", "abc", 1, 2},
+                          // Whole characters are dropped from the search text, and accented letters fold too.
+                          {"Citt\xC3\xA0\xC3\xA8", "la citt\xC3\xA0 vecchia", 3, 9},
+                          {"CITT\xC3\x80", "citt\xC3\xA0", 0, 6}};
     for (const Case& c : cases) {
         std::int32_t s = -1, e = -1;
         find_search_match(c.search, c.text, s, e);
@@ -631,6 +647,106 @@ TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
     p.paint(nullptr);
     EXPECT_EQ(screen.pixel(50, 72), RGB(10, 200, 30));
     EXPECT_EQ(screen.pixel(1, 72), RGB(255, 255, 255)); // the 2-pixel inset stays white
+}
+
+// The current cell of a COLOR column shows the drop-down button at its far end: a light top edge, a
+// dark right edge and a grey arrow; 12 pixels further back in the marked column.
+TEST(SpreadsheetPainter, TheDropDownButtonSitsAtTheFarEndOfTheCurrentCell) {
+    for (const bool marked : {false, true}) {
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("colour", 1000, cell_color);
+        m.add_column("pad", 1000, cell_text);
+        m.add_row();
+        m.set(0, 0, variant(static_cast<int>(RGB(10, 200, 30))));
+        Offscreen screen(200, 100);
+        Spreadsheet_layout l = layout_for(m, 200, 100);
+        l[Spreadsheet_layout::active_row] = 0;
+        l[Spreadsheet_layout::active_column] = 0;
+        Sheet_paint_settings settings;
+        settings.marked_column = marked ? 0 : -1;
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(screen.dc, m, fonts, settings, l, screen.rect(), screen.rect(), 0, ratio,
+                              ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        const auto it = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "button"; });
+        ASSERT_NE(it, log.end()) << marked;
+        const Sheet_rect b = it->rect;
+        // The cell is 100 pixels wide: the button's 16 pixels start 17 before its end, less the insets.
+        EXPECT_EQ(b.left, 100 - 17 + 2 - (marked ? 12 : 0)) << marked;
+        EXPECT_EQ(b.right - b.left, 16 - 3);
+        EXPECT_EQ(screen.pixel(b.left + 4, b.top), RGB(254, 254, 254));
+        EXPECT_EQ(screen.pixel(b.right, b.top + 4), RGB(164, 164, 164));
+        const int w = b.right - b.left, h = b.bottom - b.top;
+        EXPECT_EQ(screen.pixel(b.left + w / 2, b.top + h / 3 + 1), RGB(100, 100, 100)) << "the arrow";
+    }
+}
+
+// Icons turn with the sheet: upside down in a reversed sheet.
+TEST(SpreadsheetPainter, IconsTurnWithTheSheet) {
+    for (const std::uint16_t kind : {std::uint16_t(2), std::uint16_t(3)}) {
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("icon", 3000, cell_icon);
+        m.add_row();
+        // An icon whose top half is red and bottom half blue.
+        const win32::Memory_dc dc{nullptr};
+        const win32::Bitmap colour{CreateCompatibleBitmap(dc.get(), 16, 16)};
+        const win32::Bitmap mask{CreateCompatibleBitmap(dc.get(), 16, 16)};
+        {
+            const win32::Selection selected{dc.get(), colour.get()};
+            const RECT top{0, 0, 16, 8}, bottom{0, 8, 16, 16};
+            win32::fill_solid(dc.get(), top, RGB(220, 0, 0));
+            win32::fill_solid(dc.get(), bottom, RGB(0, 0, 220));
+            selected.select(mask.get());
+            const RECT all{0, 0, 16, 16};
+            FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+        ICONINFO info{TRUE, 0, 0, mask.get(), colour.get()};
+        const HICON icon = CreateIconIndirect(&info);
+        m.icons[{0, 0}] = icon;
+        Offscreen screen(400, 100);
+        Spreadsheet_layout l = layout_for(m, 400, 100, kind);
+        std::vector<Sheet_paint_record> log;
+        {
+            Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+            p.set_log(&log);
+            p.paint(nullptr);
+        }
+        DestroyIcon(icon);
+        const auto it = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "icon"; });
+        ASSERT_NE(it, log.end()) << kind;
+        const int x = (it->rect.left + it->rect.right) / 2;
+        const COLORREF upper = screen.pixel(x, it->rect.top + 2),
+                       lower = screen.pixel(x, it->rect.bottom - 3);
+        EXPECT_EQ(upper, kind == 3 ? RGB(0, 0, 220) : RGB(220, 0, 0)) << kind;
+        EXPECT_EQ(lower, kind == 3 ? RGB(220, 0, 0) : RGB(0, 0, 220)) << kind;
+    }
+}
+
+// The value as a whole number: a date, an item or no value is no number.
+TEST(SpreadsheetPainter, CheckBoxesReadWholeNumbersOnly) {
+    const std::pair<variant, bool> cases[] = {
+        {variant(1), true}, {variant("2 giorni"), true},           {variant(0), false},
+        {variant(), false}, {variant(vq_date(2027, 3, 1)), false}, {variant(vq_number(3.7)), true}};
+    for (const auto& [value, checked] : cases) {
+        Memory_sheet m;
+        Cell_font_cache fonts;
+        m.add_column("done", 1000, cell_checkbox);
+        m.add_row();
+        m.set(0, 0, value);
+        Offscreen screen(200, 100);
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(screen.dc, m, fonts, {}, layout_for(m, 200, 100), screen.rect(), screen.rect(),
+                              0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        const auto it =
+            std::find_if(log.begin(), log.end(), [](const auto& r) { return r.op == "checkbox"; });
+        ASSERT_NE(it, log.end());
+        EXPECT_EQ(it->text == "checked", checked) << value.ToString().str();
+    }
 }
 
 } // namespace
