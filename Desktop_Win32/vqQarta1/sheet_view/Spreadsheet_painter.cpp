@@ -140,6 +140,12 @@ std::string Sheet_paint_source::search_text() {
 const Group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
     return nullptr;
 }
+bool Sheet_paint_source::has_groups_attributes_handler() {
+    return false;
+}
+std::vector<Tree_data_item> Sheet_paint_source::rows_outside(int, const Row_test&) {
+    return {};
+}
 std::string Sheet_paint_source::group_text(std::int32_t) {
     return {};
 }
@@ -580,10 +586,7 @@ void Spreadsheet_painter::paint_selection() {
         if (!current && !(rec && (rec->flags & Tree_data_item::flag_selected)))
             continue;
         const Sheet_rect d = range_device_rect(c0 < 0 ? 0 : c0, r, c1, r);
-        COLORREF row_bg = 0xFFFFFF;
-        if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
-            f && (f->flags & Cell_font::has_background) && !is_transparent(f->background))
-            row_bg = f->background;
+        const COLORREF row_bg = get_cell_background_colour(rec, r);
         const bool list = (m_flags & flag_list_highlight) != 0;
         const COLORREF fill_colour = list ? GetSysColor(COLOR_HIGHLIGHT) : selection_colour(row_bg);
         fill(d, fill_colour);
@@ -689,10 +692,7 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
                 flags |= cell_current_column;
             if (r == active_row())
                 flags |= cell_current_row;
-            select_cell_font(c, r, rec);
-            Column_definition* d = m_source.column(c);
-            const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, false) : 0;
-            flags |= m_fonts.column_font(index).align & cell_align_mask;
+            flags |= select_cell_font(c, r, rec) & cell_align_mask;
             draw_cell_content(c, r, cell, flags);
         }
     }
@@ -705,6 +705,17 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
         m_key_paths.resize(static_cast<std::size_t>(row_count()));
         constexpr std::size_t own_length = std::size(Tree_data_item{}.group_keys);
         std::array<std::uint32_t, own_length> open{};
+        // The group rows scrolled out above that enclose the first row open its groups.
+        if (const Tree_data_item* first = m_source.row_record(0)) {
+            std::uint16_t below = first->level;
+            for (const Tree_data_item& e : rows_before()) {
+                if (!(e.flags & Tree_data_item::flag_group_own_value) || e.level >= below || e.level < 1)
+                    continue;
+                below = e.level;
+                if (static_cast<std::size_t>(e.level - 1) < own_length)
+                    open[static_cast<std::size_t>(e.level - 1)] = e.group_keys[0];
+            }
+        }
         const Gantt_grouping_criterions* criterions = m_source.grouping_criterions();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             const Tree_data_item* rec = m_source.row_record(r);
@@ -817,11 +828,19 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
     return it->second;
 }
 
-void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* rec) {
+std::int32_t Spreadsheet_painter::column_font_index(std::int32_t column, const Tree_data_item* rec,
+                                                    bool group) {
     Column_definition* d = m_source.column(column);
+    // A row's cells take the fonts of its own expression set, as they take their values.
+    return d ? m_fonts.get_column_font_index(*d, rec ? rec->row_kind : 0, group) : 0;
+}
+
+std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
+                                                   const Tree_data_item* rec) {
     const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
-    const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
-    Cell_font f = m_fonts.column_font(index);
+    Cell_font f = m_fonts.column_font(column_font_index(column, rec, group));
+    // The alignment is the column's font's for ordinary rows, whatever a row attribute changes.
+    const std::uint8_t align = group ? m_fonts.column_font(column_font_index(column, rec, false)).align : f.align;
     if (const Cell_font* row_font = m_fonts.get_cell_font(font_row(rec, row), 1);
         row_font && (row_font->flags & Cell_font::has_font)) {
         f.font = row_font->font;
@@ -831,6 +850,18 @@ void Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row
         f.font.lfWeight = FW_BOLD;
     select_font(f);
     SetBkMode(m_holder.dc, TRANSPARENT);
+    return align;
+}
+
+COLORREF Spreadsheet_painter::get_cell_background_colour(const Tree_data_item* rec, std::int32_t row) {
+    // A group row of a presentation with a groups-attributes handler is a headline when headlines are
+    // shown: its own colours are its group's.
+    if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines &&
+        m_source.has_groups_attributes_handler())
+        return 0xFFFFFF;
+    const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
+    return f && (f->flags & Cell_font::has_background) && !is_transparent(f->background) ? f->background
+                                                                                         : 0xFFFFFF;
 }
 
 Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {

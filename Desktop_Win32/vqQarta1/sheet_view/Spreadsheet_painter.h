@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -117,6 +118,8 @@ public:
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
     virtual const Group_attributes* group_attributes(std::int32_t row);
+    // Whether the presentation names a groups-attributes handler that can fill them.
+    virtual bool has_groups_attributes_handler();
     // The display text of the group a group row stands for; empty for other rows.
     virtual std::string group_text(std::int32_t row);
     // The back colour of the row's group attributes; false without them.
@@ -126,6 +129,11 @@ public:
     // Where the presentation's grouping criterions start their ribbon columns; null: one level after
     // the other.
     virtual const Gantt_grouping_criterions* grouping_criterions();
+    // The rows shown beyond the rows the source holds, nearest first: before its first row (direction
+    // -1) or after its last (+1), up to and with the first for which `is_last` answers true, or to the
+    // end of the data. None by default: the source holds every row.
+    using Row_test = std::function<bool(const Tree_data_item&)>;
+    virtual std::vector<Tree_data_item> rows_outside(int direction, const Row_test& is_last);
 
 private:
     std::int32_t m_search_row = -1;
@@ -326,6 +334,9 @@ public:
         COLORREF group_colour = 0x1000000; // a group row's back colour
     };
     Row_band row_band(std::int32_t row);
+    // The background a cell of the row shows under a selection: its row attribute's, white for none
+    // and for the headline rows of a sheet whose groups have a handler.
+    COLORREF get_cell_background_colour(const Tree_data_item* record, std::int32_t row);
 
     // The columns and rows a rectangle in sheet units meets, the last row extended over the headline
     // bands and zero-height rows after it and one row more.
@@ -424,6 +435,14 @@ private:
     bool find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row, Ribbon_segment& s);
     // The group row that heads a segment and gives its attributes.
     const Group_attributes& ribbon_attributes(const Ribbon_segment& s);
+    // The rows shown before the source's first row, nearest first, back to the outermost group row
+    // that encloses it; asked for once.
+    const std::vector<Tree_data_item>& rows_before();
+    // The length along the row axis of a row the source does not hold.
+    std::int32_t outside_row_extent(const Tree_data_item& rec);
+    // The lengths of the segment's rows beyond the source's rows, before its first and after its last;
+    // the tree level of its group row, 0 when none is known.
+    void ribbon_outside_extent(const Ribbon_segment& s, std::int32_t& before, std::int32_t& after);
     // The outer ribbon whose group starts (previous) or ends (next) at the same row as the segment's:
     // the run of group rows of ever lower levels just before the segment (after it) names how many
     // ribbon columns out it lies. False without one.
@@ -461,7 +480,10 @@ private:
     // the icon).
     std::int32_t fit_icon_size(const Sheet_rect& cell) const noexcept;
     // Cell routines.
-    void select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // Selects the cell's font and answers its column's alignment nibble.
+    std::uint8_t select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // The column font of the row's expression set (ordinary or group rows).
+    std::int32_t column_font_index(std::int32_t column, const Tree_data_item* record, bool group);
     bool draw_text_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
                         std::uint32_t flags);
     void draw_dropdown_cell(const variant& value, const variant& display, const Sheet_rect& cell, HICON icon,
@@ -524,6 +546,8 @@ private:
     Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
     std::vector<Key_path> m_key_paths;     // by row, made on first use
+    std::vector<Tree_data_item> m_rows_before;
+    bool m_rows_before_taken = false;
     std::vector<Sheet_paint_record>* m_log = nullptr;
     HGDIOBJ m_old_font = nullptr;
 };

@@ -369,6 +369,70 @@ const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segm
     return get_group_attributes(head, s.key);
 }
 
+const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
+    if (!m_rows_before_taken) {
+        m_rows_before_taken = true;
+        const Tree_data_item* first = row_count() > 0 ? m_source.row_record(0) : nullptr;
+        if (first && first->level > 1)
+            m_rows_before = m_source.rows_outside(-1, [](const Tree_data_item& e) {
+                return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= 1;
+            });
+    }
+    return m_rows_before;
+}
+
+std::int32_t Spreadsheet_painter::outside_row_extent(const Tree_data_item& rec) {
+    if (rec.is_hidden() || (rec.flags2 & Tree_data_item::flag2_zero_height))
+        return 0;
+    if (rec.height > 0)
+        return static_cast<std::int32_t>(rec.height) * 10;
+    // The rows in view tell the sheet's row height; 450 without rows.
+    std::int64_t total = 0;
+    for (std::int32_t r = 0; r < row_count(); ++r)
+        total += row_height(r);
+    return row_count() > 0 ? static_cast<std::int32_t>(total / row_count()) : 450;
+}
+
+void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::int32_t& before,
+                                                std::int32_t& after) {
+    before = after = 0;
+    if (s.level <= 0 || s.level > key_path_length)
+        return;
+    const std::uint32_t key = key_path(s.first)[static_cast<std::size_t>(s.level - 1)];
+    if (key == 0)
+        return;
+    const auto is_head = [key](const Tree_data_item& e) {
+        return (e.flags & Tree_data_item::flag_group_own_value) && e.group_keys[0] == key;
+    };
+    // The group row of the segment, in the rows held or scrolled out above them.
+    std::uint16_t head_level = 0;
+    for (std::int32_t r = s.first; r <= s.last && head_level == 0; ++r)
+        if (const Tree_data_item* rec = m_source.row_record(r); rec && is_head(*rec))
+            head_level = rec->level;
+    if (head_level == 0 && s.first == 0) {
+        for (const Tree_data_item& e : rows_before()) {
+            before += outside_row_extent(e);
+            if (is_head(e)) {
+                head_level = e.level;
+                break;
+            }
+        }
+        if (head_level == 0)
+            before = 0; // no group row of its own above: nothing to reach back to
+    }
+    if (head_level == 0 || s.last != row_count() - 1)
+        return;
+    // The rows after, to the next group row of the segment's level or an outer one.
+    const auto ends = [head_level](const Tree_data_item& e) {
+        return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= head_level;
+    };
+    for (const Tree_data_item& e : m_source.rows_outside(1, ends)) {
+        if (ends(e))
+            break;
+        after += outside_row_extent(e);
+    }
+}
+
 namespace {
 
 // How many ribbon columns out the neighbour lies: the run of group rows from `from` on (by `step`),
@@ -423,9 +487,12 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     get_band_span(top, bottom, band_rows);
     const std::int32_t start = row_start(s.first), end = row_start(s.last) + row_height(s.last);
     const std::int32_t c0 = column_start(c), c1 = c0 + column_width(c);
-    s.start_in_view = start >= top;
-    s.end_in_view = end <= bottom;
-    s.full = view_rect_to_device({c0, start, c1, end});
+    // The whole group, with its rows scrolled out beyond the rows held, so that its label keeps to it.
+    std::int32_t before = 0, after = 0;
+    ribbon_outside_extent(s, before, after);
+    s.start_in_view = before == 0 && start >= top;
+    s.end_in_view = after == 0 && end <= bottom;
+    s.full = view_rect_to_device({c0, start - before, c1, end + after});
     if (std::max(start, top) >= std::min(end, bottom))
         return; // the rows after the last one in view
     s.clipped = view_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
@@ -696,7 +763,8 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
             Column_definition* d = m_source.column(c);
             if (!d || column_width(c) <= 0)
                 continue;
-            Cell_font f = m_fonts.column_font(m_fonts.get_column_font_index(*d, 0, false));
+            // The cells show in the column's font of ordinary rows of the row's own set.
+            Cell_font f = m_fonts.column_font(column_font_index(c, &rec, false));
             select_font(f);
             SetBkMode(m_holder.dc, TRANSPARENT);
             const Sheet_rect cell = cell_device_rect(c, row);
@@ -720,15 +788,15 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
             if (text.empty())
                 text = text_of(m_source.cell_value(label, row));
             const std::int32_t label_start = column_start(label);
+            // The label's room: inset on every side, its start moved on past the mark's place.
+            const Sheet_rect text_rect =
+                view_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
             if (m_settings.tree_on_headlines) {
-                const Sheet_rect cell = view_rect_to_device({label_start, s0, label_end, e0});
-                draw_tree_cell(label, row, rec, cell, cell_headline | cell_screen_icons, &text);
-                log("headline label", cell, text, 0, label, row);
+                draw_tree_cell(label, row, rec, text_rect, cell_headline | cell_screen_icons, &text);
+                log("headline label", text_rect, text, 0, label, row);
             } else {
                 const Sheet_rect room =
                     view_rect_to_device({label_start + 53, s0 + 53, label_end - 53, e0 - 53});
-                const Sheet_rect text_rect =
-                    view_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
                 if (m_settings.screen && (rec.flags & Tree_data_item::flag_has_children) &&
                     !rect_empty(room)) {
                     // The expand mark sits centred in a box of 530 by 425 units placed 0.2 tree steps
