@@ -293,6 +293,22 @@ std::vector<Tree_data_item> Data_sheet_paint_source::rows_outside(int direction,
     return out;
 }
 
+const Group_attributes* Data_sheet_paint_source::group_attributes_above(std::uint32_t group_key) {
+    tIndex_entry at(false);
+    if (!m_groups || group_key == 0 || !m_window || !m_window->get_first_entry(at))
+        return nullptr;
+    tIndex_entry prev(false);
+    while (at.prev_into(prev)) {
+        at = prev;
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (e && (e->flags & Tree_data_item::flag_group_own_value) && e->group_keys[0] == group_key)
+            return group_attributes_at(e, at);
+        if (e && (e->flags & Tree_data_item::flag_group_own_value) && e->level <= 1)
+            break; // past the outermost group that encloses the first row
+    }
+    return nullptr;
+}
+
 bool Data_sheet_paint_source::has_groups_attributes_handler() {
     return m_groups && m_groups->has_handler();
 }

@@ -50,6 +50,8 @@ public:
     const Group_attributes* group_attributes(std::int32_t row) override;
     // The same for an entry of the index, loaded in a row or about to be.
     const Group_attributes* group_attributes_of_entry(const tIndex_position& entry);
+    // Found by walking back from the window's first row to the group row of the key.
+    const Group_attributes* group_attributes_above(std::uint32_t group_key) override;
     // The table's cache has the presentation's handler.
     bool has_groups_attributes_handler() override;
     std::string group_text(std::int32_t row) override;

@@ -143,6 +143,9 @@ const Group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
 bool Sheet_paint_source::has_groups_attributes_handler() {
     return false;
 }
+const Group_attributes* Sheet_paint_source::group_attributes_above(std::uint32_t) {
+    return nullptr;
+}
 std::vector<Tree_data_item> Sheet_paint_source::rows_outside(int, const Row_test&) {
     return {};
 }

@@ -118,6 +118,9 @@ public:
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
     virtual const Group_attributes* group_attributes(std::int32_t row);
+    // The attributes of the group row of that group key among the rows before the first one held;
+    // null when none is found there.
+    virtual const Group_attributes* group_attributes_above(std::uint32_t group_key);
     // Whether the presentation names a groups-attributes handler that can fill them.
     virtual bool has_groups_attributes_handler();
     // The display text of the group a group row stands for; empty for other rows.
@@ -423,6 +426,7 @@ private:
         std::uint32_t key = 0;                         // the group key path, hashed
         bool start_in_view = false, end_in_view = false;
         Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
+        std::int32_t label_width = 0, label_height = 0; // the label measured over its base, unturned
         std::uint32_t side = 0; // the label band's side on the screen
     };
     // The columns of a zone that the current area paints; false when it has none.

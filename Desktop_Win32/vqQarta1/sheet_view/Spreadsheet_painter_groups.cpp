@@ -4,12 +4,16 @@
 
 #include "sheet_view/Sheet_paint_helpers.h"
 
+#include "presentation/Presentation_resolver.h"
+#include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qThread.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace sheet_paint;
 
@@ -51,6 +55,16 @@ void zone_span(const Sheet_geometry& g, std::uint32_t zone, std::int32_t& start,
         break;
     }
 }
+
+// A shared hold of the presentation's active set while rows beyond the sheet's window are read.
+struct Active_set_hold {
+    explicit Active_set_hold(Presentation_contract* contract) {
+        if (contract)
+            if (Tree_data_index_set* set = Presentation_resolver(contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+    }
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+};
 
 std::int32_t normal_escapement(std::int32_t e) noexcept {
     return ((e % 3600) + 3600) % 3600;
@@ -357,6 +371,15 @@ const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segm
     // the nearest group row above of a lower tree level.
     std::int32_t head = s.first;
     const Tree_data_item* first_rec = m_source.row_record(s.first);
+    if (s.first == 0 && s.level > 0 && s.level <= key_path_length) {
+        // A group whose group row is scrolled out above the rows held keeps that row's attributes.
+        const std::uint32_t key = key_path(0)[static_cast<std::size_t>(s.level - 1)];
+        const bool head_held = first_rec && (first_rec->flags & Tree_data_item::flag_group_own_value) &&
+                               first_rec->group_keys[0] == key;
+        if (key != 0 && !head_held)
+            if (const Group_attributes* above = m_source.group_attributes_above(key))
+                return *above;
+    }
     if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
         for (std::int32_t r = s.first - 1; r >= 0; --r) {
             const Tree_data_item* rec = m_source.row_record(r);
@@ -373,6 +396,7 @@ const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
     if (!m_rows_before_taken) {
         m_rows_before_taken = true;
         const Tree_data_item* first = row_count() > 0 ? m_source.row_record(0) : nullptr;
+        const Active_set_hold hold(m_contract);
         if (first && first->level > 1)
             m_rows_before = m_source.rows_outside(-1, [](const Tree_data_item& e) {
                 return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= 1;
@@ -426,6 +450,7 @@ void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::in
     const auto ends = [head_level](const Tree_data_item& e) {
         return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= head_level;
     };
+    const Active_set_hold hold(m_contract);
     for (const Tree_data_item& e : m_source.rows_outside(1, ends)) {
         if (ends(e))
             break;
@@ -602,6 +627,13 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
 void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Group_attributes& a,
                                              std::int32_t label_space) {
     const Sheet_rect base = (a.options & group_label_on_clipped) ? s.clipped : s.full;
+    // The label measured in its font, unturned, broken between words over the base's width.
+    select_group_font(a, -m_escapement);
+    RECT measured = to_win(base);
+    DrawText(m_holder.dc, a.label.c_str(), static_cast<int>(a.label.size()), &measured,
+             DT_CALCRECT | DT_WORDBREAK);
+    s.label_width = measured.right - measured.left;
+    s.label_height = measured.bottom - measured.top;
     const bool at_side = s.side == side_left || s.side == side_right;
     // With a picture the band is as deep as the column's label space; else it fills the rectangle.
     std::int32_t depth = at_side ? s.full.right - s.full.left : s.full.bottom - s.full.top;

@@ -217,8 +217,11 @@ TEST(RibbonColumn, GroupsGoOnBeyondTheRowsHeld) {
     Tree_data_item eleven = five;
     eleven.group_keys[0] = 11;
     s.sheet.below = {data_row, data_row, eleven};
+    // Group 5's attributes are those of its group row above the rows held.
     s.sheet.attributes[3] = s.sheet.attributes[0];
     s.sheet.attributes[3].label = "South";
+    s.sheet.attributes_above[5] = s.sheet.attributes[0];
+    s.sheet.attributes.erase(0);
     s.layout = layout_for(s.sheet, 600, 300);
     s.paint();
     const auto labels = s.ops("ribbon label");
