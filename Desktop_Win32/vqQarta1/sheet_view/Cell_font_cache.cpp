@@ -88,10 +88,11 @@ void Cell_font_cache::take_default_font(Presentation_resolver& resolver) {
     Presentation_default_font given;
     Sheet_default_font settings;
     if (resolver.get_default_font(given)) {
-        settings.given = given.mask & (Sheet_default_font::given_name | Sheet_default_font::given_size |
-                                       Sheet_default_font::given_bold | Sheet_default_font::given_italic |
-                                       Sheet_default_font::given_underline | Sheet_default_font::given_colour |
-                                       Sheet_default_font::given_background);
+        settings.given =
+            given.mask & (Sheet_default_font::given_name | Sheet_default_font::given_size |
+                          Sheet_default_font::given_bold | Sheet_default_font::given_italic |
+                          Sheet_default_font::given_underline | Sheet_default_font::given_colour |
+                          Sheet_default_font::given_background);
         settings.name = given.face_name;
         settings.size = given.size;
         settings.style = given.style;

@@ -194,7 +194,8 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
         while (below > 1 && at.entry() && at.prev_into(prev)) {
             at = prev;
             const auto* e = static_cast<const Tree_data_item*>(at.entry());
-            if (!e || e->level >= below || !(e->is_group() || (e->flags & Tree_data_item::flag_group_own_value)))
+            if (!e || e->level >= below ||
+                !(e->is_group() || (e->flags & Tree_data_item::flag_group_own_value)))
                 continue;
             below = e->level;
             const Data_set_group* outer = group_of_row(*e);

@@ -843,7 +843,8 @@ std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int
     const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
     Cell_font f = m_fonts.column_font(column_font_index(column, rec, group));
     // The alignment is the column's font's for ordinary rows, whatever a row attribute changes.
-    const std::uint8_t align = group ? m_fonts.column_font(column_font_index(column, rec, false)).align : f.align;
+    const std::uint8_t align =
+        group ? m_fonts.column_font(column_font_index(column, rec, false)).align : f.align;
     if (const Cell_font* row_font = m_fonts.get_cell_font(font_row(rec, row), 1);
         row_font && (row_font->flags & Cell_font::has_font)) {
         f.font = row_font->font;

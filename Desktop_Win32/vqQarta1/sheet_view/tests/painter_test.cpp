@@ -579,8 +579,9 @@ TEST(SpreadsheetPainter, CellsTakeTheFontsOfTheirRowsExpressionSet) {
     const COLORREF expected[] = {65280, 255, 0, 65280};
     for (std::int32_t r = 0; r < 4; ++r) {
         const auto texts = s.ops("text");
-        const auto it = std::find_if(texts.begin(), texts.end(),
-                                     [r](const Sheet_paint_record& t) { return t.column == 1 && t.row == r; });
+        const auto it = std::find_if(texts.begin(), texts.end(), [r](const Sheet_paint_record& t) {
+            return t.column == 1 && t.row == r;
+        });
         ASSERT_NE(it, texts.end()) << r;
         EXPECT_EQ(it->value, expected[r]) << "row of kind " << int(kinds[r]);
     }
