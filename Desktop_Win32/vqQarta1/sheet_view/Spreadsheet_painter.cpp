@@ -466,6 +466,12 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
             paint_cells(zone);
     if (mask & pass_row_lines)
         paint_row_lines();
+    if ((mask & pass_row_lines) && !(mask & pass_cells))
+        // Row lines drawn without the cells: the ribbons they cross are filed from the area's rows.
+        for (std::int32_t c = 0; c < column_count(); ++c)
+            if (const Column_definition* d = m_source.column(c); d && d->get_cell_type() == cell_ribbon)
+                for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r)
+                    draw_ribbon_cell(c, r);
     if (mask & (pass_cells | pass_row_lines)) {
         // Over the cells and the grid: the ribbons, then the headline bands of each zone.
         for (std::uint32_t zone : {zone_scrolled, zone_frozen_columns, zone_margin_columns}) {
@@ -1093,6 +1099,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         draw_circle_cell(value, cell, flags);
         break;
     case cell_ribbon:
+        draw_ribbon_cell(column, row);
         return false;
     case cell_conditional_text:
         draw_conditional_cell(column, row, value, cell, flags, false);

@@ -428,7 +428,17 @@ private:
         Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
         std::int32_t label_width = 0, label_height = 0; // the label measured over its base, unturned
         std::uint32_t side = 0; // the label band's side on the screen
+        Key_path path{};        // the group keys of its rows, the first `level` of them its own
     };
+    // The segments the cell pass filed in one RIBBON column, in the order they were first met.
+    struct Ribbon_segment_list {
+        std::vector<Ribbon_segment> segments;
+        // The segment whose first `length` keys equal the path's; null for none.
+        Ribbon_segment* find(const Key_path& path, std::int32_t length);
+        Ribbon_segment& add(const Key_path& path, std::int32_t length);
+    };
+    // A RIBBON cell draws nothing: it files its row under its group's segment of the column.
+    void draw_ribbon_cell(std::int32_t column, std::int32_t row);
     // The columns of a zone that the current area paints; false when it has none.
     bool zone_columns(std::uint32_t zone, std::int32_t& first, std::int32_t& last) const noexcept;
     void paint_headlines(std::uint32_t zone);
@@ -550,6 +560,7 @@ private:
     Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
     std::vector<Key_path> m_key_paths;     // by row, made on first use
+    std::map<std::int32_t, Ribbon_segment_list> m_ribbons; // by column, kept for the painter's life
     std::vector<Tree_data_item> m_rows_before;
     bool m_rows_before_taken = false;
     std::vector<Sheet_paint_record>* m_log = nullptr;

@@ -325,7 +325,7 @@ bool Spreadsheet_painter::ribbon_label_orientation(std::uint32_t o, bool headlin
 
 void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
     std::int32_t first = 0, last = -1;
-    if (!zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
+    if (m_ribbons.empty() || !zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
         return;
     Sheet_rect rows{};
     zone_span(*this, zone, rows.left, rows.right);
@@ -335,21 +335,53 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
         return;
     for (std::int32_t c = first; c <= last; ++c) {
         Column_definition* def = m_source.column(c);
-        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
-            continue;
-        const std::int32_t level = def->get_expression_long(0, expression_ribbon_level);
-        if (level <= 0)
+        const auto filed = m_ribbons.find(c);
+        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0 || filed == m_ribbons.end())
             continue;
         // Each segment once, over all its rows in the data window, so that a group scrolled half out
         // of view keeps its band and label whole.
-        for (std::int32_t r = m_first_row; r <= m_last_row; ++r) {
+        for (const Ribbon_segment& filed_segment : filed->second.segments) {
             Ribbon_segment s;
-            if (!find_ribbon(c, level, r, s))
-                continue;
-            r = s.last;
-            draw_ribbon_segment(s, *def);
+            if (find_ribbon(c, filed_segment.level, filed_segment.first, s))
+                draw_ribbon_segment(s, *def);
         }
     }
+}
+
+Spreadsheet_painter::Ribbon_segment* Spreadsheet_painter::Ribbon_segment_list::find(const Key_path& path,
+                                                                                  std::int32_t length) {
+    for (Ribbon_segment& s : segments)
+        if (std::equal(path.begin(), path.begin() + length, s.path.begin()))
+            return &s;
+    return nullptr;
+}
+
+Spreadsheet_painter::Ribbon_segment& Spreadsheet_painter::Ribbon_segment_list::add(const Key_path& path,
+                                                                                 std::int32_t length) {
+    Ribbon_segment& s = segments.emplace_back();
+    s.level = length;
+    std::copy(path.begin(), path.begin() + length, s.path.begin());
+    return s;
+}
+
+void Spreadsheet_painter::draw_ribbon_cell(std::int32_t column, std::int32_t row) {
+    const Column_definition* def = m_source.column(column);
+    const std::int32_t level = def ? def->get_expression_long(0, expression_ribbon_level) : 0;
+    if (level <= 0 || level > key_path_length)
+        return; // level 0 turns the column's ribbons off
+    const Key_path& path = key_path(row);
+    if (path[static_cast<std::size_t>(level - 1)] == 0)
+        return; // no criterion of the row reaches the column's level
+    Ribbon_segment_list& list = m_ribbons[column];
+    Ribbon_segment* s = list.find(path, level);
+    if (!s) {
+        s = &list.add(path, level);
+        s->column = column;
+        s->first = s->last = row;
+        return;
+    }
+    s->first = std::min(s->first, row);
+    s->last = std::max(s->last, row);
 }
 
 bool Spreadsheet_painter::find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row,

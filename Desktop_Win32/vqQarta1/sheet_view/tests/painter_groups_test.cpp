@@ -355,6 +355,7 @@ TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
         {1, {"0:0,50,100,230", "6:0,230,100,290"}},
         // Level 2: the top group rows reach no second key; row 7 lies under a group of level 1 only.
         {2, {"1:0,80,100,170", "4:0,170,100,230"}},
+        {0, {}}, // level 0: the column files nothing and paints nothing
     };
     for (const auto& c : cases) {
         Group_sheet s({{cell_ribbon, 1000}, {cell_text, 2000}}, 8);
