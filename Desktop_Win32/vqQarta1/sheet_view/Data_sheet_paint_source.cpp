@@ -1,6 +1,7 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 
 #include "sheet_view/Group_attributes_cache.h"
+#include "sheet_view/Sheet_paint_helpers.h"
 
 #include "presentation/Data_window.h"
 
@@ -226,7 +227,7 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
             skip_below = 0;
             if (e.is_hidden())
                 continue;
-            if (e.flags & Tree_data_item::flag_group_own_value)
+            if (sheet_paint::is_group_row(e))
                 ++n;
             if (e.flags & Tree_data_item::flag_collapsed)
                 skip_below = e.level;
@@ -302,9 +303,9 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_above(std::uin
     while (at.prev_into(prev)) {
         at = prev;
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (e && (e->flags & Tree_data_item::flag_group_own_value) && e->group_keys[0] == group_key)
+        if (e && sheet_paint::is_group_row(*e) && e->group_keys[0] == group_key)
             return group_attributes_at(e, at);
-        if (e && (e->flags & Tree_data_item::flag_group_own_value) && e->level <= 1)
+        if (e && sheet_paint::is_group_row(*e) && e->level <= 1)
             break; // past the outermost group that encloses the first row
     }
     return nullptr;

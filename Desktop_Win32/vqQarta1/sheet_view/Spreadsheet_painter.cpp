@@ -574,7 +574,7 @@ void Spreadsheet_painter::paint_background() {
         return;
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines)
+        if (rec && is_group_row(*rec) && m_settings.show_headlines)
             continue; // its band is the headline's
         const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
@@ -681,7 +681,7 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
     std::int64_t r_at = start.y;
     for (std::int32_t r = first_row; r <= last_row && r >= 0; r_at += row_height(r), ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines) {
+        if (rec && is_group_row(*rec) && m_settings.show_headlines) {
             if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
                 m_headlines.push_back(r);
             continue;
@@ -718,7 +718,7 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
         if (const Tree_data_item* first = m_source.row_record(0)) {
             std::uint16_t below = first->level;
             for (const Tree_data_item& e : rows_before()) {
-                if (!(e.flags & Tree_data_item::flag_group_own_value) || e.level >= below || e.level < 1)
+                if (!is_group_row(e) || e.level >= below || e.level < 1)
                     continue;
                 below = e.level;
                 if (static_cast<std::size_t>(e.level - 1) < own_length)
@@ -731,7 +731,7 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
             if (!rec)
                 continue;
             std::array<std::uint32_t, own_length> own{};
-            const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+            const bool group = is_group_row(*rec);
             if (!group && rec->group_keys[0] != 0) {
                 std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), own.begin());
             } else {
@@ -846,7 +846,7 @@ std::int32_t Spreadsheet_painter::column_font_index(std::int32_t column, const T
 
 std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
                                                    const Tree_data_item* rec) {
-    const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
+    const bool group = rec && is_group_row(*rec);
     Cell_font f = m_fonts.column_font(column_font_index(column, rec, group));
     // The alignment is the column's font's for ordinary rows, whatever a row attribute changes.
     const std::uint8_t align =
@@ -866,7 +866,7 @@ std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int
 COLORREF Spreadsheet_painter::get_cell_background_colour(const Tree_data_item* rec, std::int32_t row) {
     // A group row of a presentation with a groups-attributes handler is a headline when headlines are
     // shown: its own colours are its group's.
-    if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines &&
+    if (rec && is_group_row(*rec) && m_settings.show_headlines &&
         m_source.has_groups_attributes_handler())
         return 0xFFFFFF;
     const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
@@ -879,7 +879,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     const Tree_data_item* rec = row >= 0 && row < row_count() ? m_source.row_record(row) : nullptr;
     if (!rec)
         return band;
-    const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+    const bool group = is_group_row(*rec);
     if (group && m_settings.show_headlines) {
         band.ground = get_group_attributes(row, group_identity(*rec)).back_colour;
     } else if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
@@ -921,7 +921,7 @@ void Spreadsheet_painter::paint_row_lines() {
             const Sheet_point a = to_device(0, at), b = to_device(end_c, at);
             // A group row starts with its attribute's own line, else its group's border line.
             const Tree_data_item* rec = r <= m_last_row ? m_source.row_record(r) : nullptr;
-            if (rec && (rec->flags & Tree_data_item::flag_group_own_value)) {
+            if (rec && is_group_row(*rec)) {
                 Sheet_pen pen;
                 if (row_attribute_pen(r, pen)) {
                     line(a, b, pen);

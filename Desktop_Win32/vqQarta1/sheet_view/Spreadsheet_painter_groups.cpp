@@ -406,16 +406,16 @@ const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segm
     if (s.first == 0 && s.level > 0 && s.level <= key_path_length) {
         // A group whose group row is scrolled out above the rows held keeps that row's attributes.
         const std::uint32_t key = key_path(0)[static_cast<std::size_t>(s.level - 1)];
-        const bool head_held = first_rec && (first_rec->flags & Tree_data_item::flag_group_own_value) &&
+        const bool head_held = first_rec && is_group_row(*first_rec) &&
                                first_rec->group_keys[0] == key;
         if (key != 0 && !head_held)
             if (const Group_attributes* above = m_source.group_attributes_above(key))
                 return *above;
     }
-    if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
+    if (first_rec && !is_group_row(*first_rec)) {
         for (std::int32_t r = s.first - 1; r >= 0; --r) {
             const Tree_data_item* rec = m_source.row_record(r);
-            if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && rec->level < first_rec->level) {
+            if (rec && is_group_row(*rec) && rec->level < first_rec->level) {
                 head = r;
                 break;
             }
@@ -431,7 +431,7 @@ const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
         const Active_set_hold hold(m_contract);
         if (first && first->level > 1)
             m_rows_before = m_source.rows_outside(-1, [](const Tree_data_item& e) {
-                return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= 1;
+                return is_group_row(e) && e.level <= 1;
             });
     }
     return m_rows_before;
@@ -458,7 +458,7 @@ void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::in
     if (key == 0)
         return;
     const auto is_head = [key](const Tree_data_item& e) {
-        return (e.flags & Tree_data_item::flag_group_own_value) && e.group_keys[0] == key;
+        return is_group_row(e) && e.group_keys[0] == key;
     };
     // The group row of the segment, in the rows held or scrolled out above them.
     std::uint16_t head_level = 0;
@@ -480,7 +480,7 @@ void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::in
         return;
     // The rows after, to the next group row of the segment's level or an outer one.
     const auto ends = [head_level](const Tree_data_item& e) {
-        return (e.flags & Tree_data_item::flag_group_own_value) && e.level <= head_level;
+        return is_group_row(e) && e.level <= head_level;
     };
     const Active_set_hold hold(m_contract);
     for (const Tree_data_item& e : m_source.rows_outside(1, ends)) {
@@ -523,7 +523,7 @@ bool Spreadsheet_painter::find_outer_ribbon(const Ribbon_segment& s, int step, R
         return false;
     const auto group_level = [this](std::int32_t r) -> std::int32_t {
         const Tree_data_item* rec = m_source.row_record(r);
-        return rec && (rec->flags & Tree_data_item::flag_group_own_value) ? headline_level(r) : 0;
+        return rec && is_group_row(*rec) ? headline_level(r) : 0;
     };
     const std::int32_t from = step < 0 ? s.first - 1 : s.last + 1;
     const std::int32_t count = outer_steps(from, step, row_count(), s.level, group_level);
