@@ -866,8 +866,7 @@ std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int
 COLORREF Spreadsheet_painter::get_cell_background_colour(const Tree_data_item* rec, std::int32_t row) {
     // A group row of a presentation with a groups-attributes handler is a headline when headlines are
     // shown: its own colours are its group's.
-    if (rec && is_group_row(*rec) && m_settings.show_headlines &&
-        m_source.has_groups_attributes_handler())
+    if (rec && is_group_row(*rec) && m_settings.show_headlines && m_source.has_groups_attributes_handler())
         return 0xFFFFFF;
     const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
     return f && (f->flags & Cell_font::has_background) && !is_transparent(f->background) ? f->background

@@ -349,7 +349,7 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
 }
 
 Spreadsheet_painter::Ribbon_segment* Spreadsheet_painter::Ribbon_segment_list::find(const Key_path& path,
-                                                                                  std::int32_t length) {
+                                                                                    std::int32_t length) {
     for (Ribbon_segment& s : segments)
         if (std::equal(path.begin(), path.begin() + length, s.path.begin()))
             return &s;
@@ -357,7 +357,7 @@ Spreadsheet_painter::Ribbon_segment* Spreadsheet_painter::Ribbon_segment_list::f
 }
 
 Spreadsheet_painter::Ribbon_segment& Spreadsheet_painter::Ribbon_segment_list::add(const Key_path& path,
-                                                                                 std::int32_t length) {
+                                                                                   std::int32_t length) {
     Ribbon_segment& s = segments.emplace_back();
     s.level = length;
     std::copy(path.begin(), path.begin() + length, s.path.begin());
@@ -406,8 +406,7 @@ const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segm
     if (s.first == 0 && s.level > 0 && s.level <= key_path_length) {
         // A group whose group row is scrolled out above the rows held keeps that row's attributes.
         const std::uint32_t key = key_path(0)[static_cast<std::size_t>(s.level - 1)];
-        const bool head_held = first_rec && is_group_row(*first_rec) &&
-                               first_rec->group_keys[0] == key;
+        const bool head_held = first_rec && is_group_row(*first_rec) && first_rec->group_keys[0] == key;
         if (key != 0 && !head_held)
             if (const Group_attributes* above = m_source.group_attributes_above(key))
                 return *above;
@@ -430,9 +429,8 @@ const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
         const Tree_data_item* first = row_count() > 0 ? m_source.row_record(0) : nullptr;
         const Active_set_hold hold(m_contract);
         if (first && first->level > 1)
-            m_rows_before = m_source.rows_outside(-1, [](const Tree_data_item& e) {
-                return is_group_row(e) && e.level <= 1;
-            });
+            m_rows_before = m_source.rows_outside(
+                -1, [](const Tree_data_item& e) { return is_group_row(e) && e.level <= 1; });
     }
     return m_rows_before;
 }
@@ -457,9 +455,7 @@ void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::in
     const std::uint32_t key = key_path(s.first)[static_cast<std::size_t>(s.level - 1)];
     if (key == 0)
         return;
-    const auto is_head = [key](const Tree_data_item& e) {
-        return is_group_row(e) && e.group_keys[0] == key;
-    };
+    const auto is_head = [key](const Tree_data_item& e) { return is_group_row(e) && e.group_keys[0] == key; };
     // The group row of the segment, in the rows held or scrolled out above them.
     std::uint16_t head_level = 0;
     for (std::int32_t r = s.first; r <= s.last && head_level == 0; ++r)

@@ -334,8 +334,8 @@ private:
             if (Expression_definition existing; c.get_expression_def(set, expression, existing))
                 fail(*p.at, "expression " + p.words[1] + " is given twice");
             if (number)
-                c.add_expression_set_long(static_cast<std::int32_t>(parse_number(p, value_of(p, "a value"),
-                                                                                 INT32_MIN, INT32_MAX, "value")),
+                c.add_expression_set_long(static_cast<std::int32_t>(parse_number(
+                                              p, value_of(p, "a value"), INT32_MIN, INT32_MAX, "value")),
                                           set, expression);
             else
                 c.add_expression_set(vq_string(value_of(p, "an expression")), set, expression);

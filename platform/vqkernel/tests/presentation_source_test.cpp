@@ -258,7 +258,8 @@ TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothin
          "end\nend\n",
          "p.qvrs:8: expression id 0 out of range"},
         {"value not a number",
-         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" cell RIBBON\n      value 63 = one\n    end\n  "
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" cell RIBBON\n      value 63 = one\n    "
+         "end\n  "
          "end\nend\n",
          "p.qvrs:8: bad value 'one'"},
         {"too many frozen", "presentation \"A\"\n  preset \"P\"\n    frozen 2\n  end\nend\n",

@@ -3028,7 +3028,8 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
         frame->draw(picture.dc);
         for (std::int32_t row : {1, 3, 5}) {
             const Sheet_rect r = table.cell_rect(band, row);
-            EXPECT_EQ(GetPixel(picture.dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2), RGB(0xE0, 0xE0, 0xE0))
+            EXPECT_EQ(GetPixel(picture.dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2),
+                      RGB(0xE0, 0xE0, 0xE0))
                 << "row " << row;
         }
     }
