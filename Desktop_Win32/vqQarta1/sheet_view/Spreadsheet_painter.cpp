@@ -292,6 +292,15 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     }
 }
 
+void Spreadsheet_painter::set_contract(Presentation_contract* contract) {
+    m_contract = contract;
+    if (!contract)
+        return;
+    Presentation_resolver resolver(contract);
+    m_settings.show_headlines = resolver.shows_headlines();
+    m_settings.tree_on_headlines = resolver.shows_tree_on_headlines();
+}
+
 Spreadsheet_painter::~Spreadsheet_painter() {
     if (m_old_font)
         SelectObject(m_holder.dc, m_old_font);

@@ -353,8 +353,9 @@ public:
     // (as a row of height when none comes before). The rows are read under a shared hold of the
     // presentation's active set, when the contract has one.
     std::int32_t extra_rows_after(std::int32_t row);
-    // The presentation the painted table shows (not owned; null: none).
-    void set_contract(Presentation_contract* contract) noexcept { m_contract = contract; }
+    // The presentation the painted table shows (not owned; null: none). Its "Show headlines" and "Show
+    // tree on headlines" settings are the painter's from then on.
+    void set_contract(Presentation_contract* contract);
 
     // Draws one cell; true when its value is not empty.
     bool draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
