@@ -693,6 +693,11 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
         if (rec && is_group_row(*rec) && m_settings.show_headlines) {
             if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
                 m_headlines.push_back(r);
+            // Only the headline band shows the row; its RIBBON cells still file it under its group.
+            for (std::int32_t c = first_column; c <= last_column; ++c)
+                if (const Column_definition* d = m_source.column(c);
+                    d && d->get_cell_type() == cell_ribbon && column_width(c) > 0)
+                    draw_ribbon_cell(c, r);
             continue;
         }
         std::int64_t c_at = start.x;
