@@ -13,6 +13,7 @@
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/presentation/presentation_components.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
@@ -210,8 +211,10 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
         std::vector<const Tree_data_item*> above;
         tIndex_entry at(false);
         at = position;
-        if (!at.entry())
+        if (!at.entry() || !at.leaf())
             return std::int32_t{0};
+        // The walk holds the index shared for the calling thread.
+        const tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(), &at.leaf()->owner->lock_record(), 1);
         tIndex_entry prev(false);
         while (at.prev_into(prev)) {
             at = prev;
