@@ -214,7 +214,8 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
         if (!at.entry() || !at.leaf())
             return std::int32_t{0};
         // The walk holds the index shared for the calling thread.
-        const tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(), &at.leaf()->owner->lock_record(), 1);
+        const tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(),
+                                                &at.leaf()->owner->lock_record(), 1);
         tIndex_entry prev(false);
         while (at.prev_into(prev)) {
             at = prev;
