@@ -4,6 +4,7 @@
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/qThread.h"
+#include "vqutil/charset.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +29,7 @@ LOGFONTA default_logfont() {
     LOGFONTA f{};
     f.lfHeight = -11;
     f.lfWeight = FW_NORMAL;
-    f.lfCharSet = DEFAULT_CHARSET;
+    f.lfCharSet = static_cast<BYTE>(vqGetDefaultCharSet());
     f.lfPitchAndFamily = 1;
     set_face(f, "Arial");
     return f;
@@ -83,12 +84,35 @@ void Cell_font_cache::change_device(std::int32_t dpi_y, std::int32_t zoom) {
     m_column_fonts[0] = make_default_font(m_default_settings);
 }
 
+void Cell_font_cache::take_default_font(Presentation_resolver& resolver) {
+    Presentation_default_font given;
+    Sheet_default_font settings;
+    if (resolver.get_default_font(given)) {
+        settings.given =
+            given.mask & (Sheet_default_font::given_name | Sheet_default_font::given_size |
+                          Sheet_default_font::given_bold | Sheet_default_font::given_italic |
+                          Sheet_default_font::given_underline | Sheet_default_font::given_colour |
+                          Sheet_default_font::given_background);
+        settings.name = given.face_name;
+        settings.size = given.size;
+        settings.style = given.style;
+        settings.colour = static_cast<COLORREF>(given.colour);
+        settings.background = static_cast<COLORREF>(given.back_colour);
+    }
+    if (settings == m_default_settings)
+        return;
+    // Every column font starts from the default font: those built from the old one are stale.
+    ++m_device_changes;
+    set_default_font(settings);
+}
+
 void Cell_font_cache::take_model_state() {
     if (!m_ticket_given)
         m_ticket = qvm_last_save_ticket();
     if (!m_contract)
         return;
     Presentation_resolver resolver(m_contract);
+    take_default_font(resolver);
     m_summaries_mode = resolver.get_summaries_background_mode();
     m_grouping_amount = resolver.get_gantt_grouping_expressions_amount();
     m_row_attribute_column = resolver.get_row_attribute_column();

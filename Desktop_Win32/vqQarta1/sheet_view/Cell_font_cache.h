@@ -18,6 +18,7 @@
 
 class Column_definition;
 class Presentation_contract;
+class Presentation_resolver;
 struct Tree_data_item;
 
 // One font record: a LOGFONT with the colours and the alignment a cell is drawn with.
@@ -59,6 +60,8 @@ struct Sheet_default_font {
     std::uint8_t style = 0;
     COLORREF colour = 0;
     COLORREF background = 0xFFFFFF;
+
+    bool operator==(const Sheet_default_font&) const = default;
 };
 
 // What decides a row's attribute number besides its record.
@@ -133,6 +136,8 @@ public:
     HFONT font_handle(const Cell_font& record, std::int32_t escapement);
 
 private:
+    // The presentation's "Default font ..." settings become element 0 when they changed.
+    void take_default_font(Presentation_resolver& resolver);
     std::int32_t add_column_font(const Cell_font& f);
     void update_column_fonts(Column_definition& column, int set);
 

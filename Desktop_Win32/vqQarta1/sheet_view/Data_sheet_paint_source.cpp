@@ -1,6 +1,7 @@
 #include "sheet_view/Data_sheet_paint_source.h"
 
 #include "sheet_view/Group_attributes_cache.h"
+#include "sheet_view/Sheet_paint_helpers.h"
 
 #include "presentation/Data_window.h"
 
@@ -16,8 +17,10 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,25 +173,137 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
     Sheet_group_row g;
     // A group is known by its record, an item row by its item: both stay the same across repaints.
     g.identity = group ? "g" + std::to_string(rec->group_keys[0]) : "i" + std::to_string(rec->item);
-    if (group)
-        g.keys.push_back(group->display.str());
-    g.groups_above = [&position] {
-        // Counted afresh: rows inserted above since the last paint count too.
-        std::int32_t n = 0;
+    if (group) {
+        // The keys of the enclosing groups come first: the handler hears which criterion the group
+        // is of (one grouping level a criterion, as the collector groups).
+        std::uint16_t below = rec->level;
         tIndex_entry at(false);
         at = position;
-        if (!at.entry())
-            return n;
+        tIndex_entry prev(false);
+        while (below > 1 && at.entry() && at.prev_into(prev)) {
+            at = prev;
+            const auto* e = static_cast<const Tree_data_item*>(at.entry());
+            if (!e || e->level >= below ||
+                !(e->is_group() || (e->flags & Tree_data_item::flag_group_own_value)))
+                continue;
+            below = e->level;
+            const Data_set_group* outer = group_of_row(*e);
+            g.keys.insert(g.keys.begin(), outer ? outer->display.str() : std::string());
+        }
+        g.keys.push_back(group->display.str());
+    }
+    g.groups_above = [&position] {
+        // Counted afresh, so rows inserted above since the last paint count too. The group rows shown
+        // count: those inside a collapsed branch do not.
+        std::vector<const Tree_data_item*> above;
+        tIndex_entry at(false);
+        at = position;
+        if (!at.entry() || !at.leaf())
+            return std::int32_t{0};
+        // The walk holds the index shared for the calling thread.
+        const tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(),
+                                                &at.leaf()->owner->lock_record(), 1);
         tIndex_entry prev(false);
         while (at.prev_into(prev)) {
             at = prev;
             if (const auto* e = static_cast<const Tree_data_item*>(at.entry()))
-                if (!e->is_hidden() && (e->flags & Tree_data_item::flag_group_own_value))
-                    ++n;
+                above.push_back(e);
+        }
+        std::int32_t n = 0;
+        std::uint16_t skip_below = 0;
+        for (auto it = above.rbegin(); it != above.rend(); ++it) {
+            const Tree_data_item& e = **it;
+            if (skip_below && e.level > skip_below)
+                continue;
+            skip_below = 0;
+            if (e.is_hidden())
+                continue;
+            if (sheet_paint::is_group_row(e))
+                ++n;
+            if (e.flags & Tree_data_item::flag_collapsed)
+                skip_below = e.level;
         }
         return n;
     };
     return &m_groups->get(g);
+}
+
+std::vector<Tree_data_item> Data_sheet_paint_source::rows_outside(int direction, const Row_test& is_last) {
+    std::vector<Tree_data_item> out;
+    tIndex_entry at(false);
+    if (!m_window || !(direction < 0 ? m_window->get_first_entry(at) : m_window->get_last_entry(at)))
+        return out;
+    const auto* edge = static_cast<const Tree_data_item*>(at.entry());
+    if (!edge)
+        return out;
+    if (direction > 0) {
+        // Forward: a collapsed entry hides the entries below it.
+        std::uint16_t skip_below = (edge->flags & Tree_data_item::flag_collapsed) ? edge->level : 0;
+        tIndex_entry next(false);
+        while (at.next_into(next)) {
+            at = next;
+            const auto* e = static_cast<const Tree_data_item*>(at.entry());
+            if (!e)
+                continue;
+            if (skip_below && e->level > skip_below)
+                continue;
+            skip_below = 0;
+            if (e->is_hidden())
+                continue;
+            out.push_back(*e);
+            if (is_last(*e))
+                break;
+            if (e->flags & Tree_data_item::flag_collapsed)
+                skip_below = e->level;
+        }
+        return out;
+    }
+    // Backward: whether an entry lies in a collapsed branch is known only from the entries before it,
+    // so the entries are taken back to the last one asked for and then sorted out forward.
+    std::vector<Tree_data_item> raw;
+    tIndex_entry prev(false);
+    while (at.prev_into(prev)) {
+        at = prev;
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e)
+            continue;
+        raw.push_back(*e);
+        if (!e->is_hidden() && is_last(*e))
+            break;
+    }
+    std::uint16_t skip_below = 0;
+    for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
+        if (skip_below && it->level > skip_below)
+            continue;
+        skip_below = 0;
+        if (it->is_hidden())
+            continue;
+        out.push_back(*it);
+        if (it->flags & Tree_data_item::flag_collapsed)
+            skip_below = it->level;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+const Group_attributes* Data_sheet_paint_source::group_attributes_above(std::uint32_t group_key) {
+    tIndex_entry at(false);
+    if (!m_groups || group_key == 0 || !m_window || !m_window->get_first_entry(at))
+        return nullptr;
+    tIndex_entry prev(false);
+    while (at.prev_into(prev)) {
+        at = prev;
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (e && sheet_paint::is_group_row(*e) && e->group_keys[0] == group_key)
+            return group_attributes_at(e, at);
+        if (e && sheet_paint::is_group_row(*e) && e->level <= 1)
+            break; // past the outermost group that encloses the first row
+    }
+    return nullptr;
+}
+
+bool Data_sheet_paint_source::has_groups_attributes_handler() {
+    return m_groups && m_groups->has_handler();
 }
 
 std::string Data_sheet_paint_source::group_text(std::int32_t row) {

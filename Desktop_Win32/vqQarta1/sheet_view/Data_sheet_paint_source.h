@@ -46,6 +46,10 @@ public:
     const Group_attributes* group_attributes(std::int32_t row) override;
     // The same for an entry of the index, loaded in a row or about to be.
     const Group_attributes* group_attributes_of_entry(const tIndex_position& entry);
+    // Found by walking back from the window's first row to the group row of the key.
+    const Group_attributes* group_attributes_above(std::uint32_t group_key) override;
+    // The table's cache has the presentation's handler.
+    bool has_groups_attributes_handler() override;
     std::string group_text(std::int32_t row) override;
     // The accumulated value of the column for the first row of the index, as text.
     std::string summary_text(std::int32_t column) override;
@@ -69,6 +73,9 @@ public:
         m_criterions = criterions;
     }
     const Gantt_grouping_criterions* grouping_criterions() override { return m_criterions; }
+    // The index's entries beyond the data window that are shown: hidden ones and those inside a
+    // collapsed branch are passed over.
+    std::vector<Tree_data_item> rows_outside(int direction, const Row_test& is_last) override;
 
     // Expression ids of a column.
     enum : int {

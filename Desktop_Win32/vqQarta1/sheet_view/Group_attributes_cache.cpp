@@ -156,9 +156,25 @@ Group_attributes_cache::Handler Group_attributes_cache::script_handler(kernel::s
     };
 }
 
+bool Group_attributes_cache::has_first_operation(const kernel::script::Value& handler_object) {
+    auto* item = dynamic_cast<kernel::script::Script_item*>(handler_object.object());
+    if (!item)
+        return false;
+    // A type of events is asked by its event; another type by its first operation, which must do
+    // something.
+    for (const auto& m : item->type().members()) {
+        if (m->kind == Script_type::Member::event)
+            return true;
+        if (m->kind == Script_type::Member::operation)
+            return m->script != nullptr || static_cast<bool>(m->op);
+    }
+    return false;
+}
+
 Group_attributes_cache::Handler Group_attributes_cache::handler_of(h_target* presentation_handler) {
     if (const auto* script = dynamic_cast<const Group_attributes_script*>(presentation_handler))
-        return script_handler(script->object());
+        if (has_first_operation(script->object()))
+            return script_handler(script->object());
     return {};
 }
 

@@ -140,6 +140,9 @@ public:
     // "GroupAttributes" object over the group's attributes and answers a whole number (0 declines). The
     // object reaches the attributes only during the call: one a script keeps reads and changes nothing.
     static Handler script_handler(kernel::script::Value handler_object);
+    // Whether the object is one a handler can call: a type with events, or whose first operation
+    // does something.
+    static bool has_first_operation(const kernel::script::Value& handler_object);
     // The handler for what a presentation keeps as its groups-attributes handler; none for nothing or
     // for an object the cache cannot call.
     static Handler handler_of(h_target* presentation_handler);

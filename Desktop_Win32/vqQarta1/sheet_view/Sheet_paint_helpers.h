@@ -90,6 +90,11 @@ inline unsigned default_random() {
     return static_cast<unsigned>(std::rand());
 }
 
+// A group's own row: a row of the group kind, or one whose group carries its own value.
+inline bool is_group_row(const Tree_data_item& rec) noexcept {
+    return rec.is_group() || (rec.flags & Tree_data_item::flag_group_own_value) != 0;
+}
+
 // What a group row is known by when the sheet keeps no attributes for it: its item, else its group.
 inline std::uint32_t group_identity(const Tree_data_item& rec) noexcept {
     return rec.item ? static_cast<std::uint32_t>(rec.item) : rec.group_keys[0] ^ 0x80000000u;

@@ -153,6 +153,15 @@ std::string Sheet_paint_source::search_text() {
 const Group_attributes* Sheet_paint_source::group_attributes(std::int32_t) {
     return nullptr;
 }
+bool Sheet_paint_source::has_groups_attributes_handler() {
+    return false;
+}
+const Group_attributes* Sheet_paint_source::group_attributes_above(std::uint32_t) {
+    return nullptr;
+}
+std::vector<Tree_data_item> Sheet_paint_source::rows_outside(int, const Row_test&) {
+    return {};
+}
 std::string Sheet_paint_source::group_text(std::int32_t) {
     return {};
 }
@@ -311,6 +320,15 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
 std::uint32_t Spreadsheet_painter::layout_pass_mask(const Spreadsheet_layout& layout) noexcept {
     const auto word = static_cast<std::uint32_t>(layout[Spreadsheet_layout::drawing_mask]);
     return word != 0 ? word : all_passes;
+}
+
+void Spreadsheet_painter::set_contract(Presentation_contract* contract) {
+    m_contract = contract;
+    if (!contract)
+        return;
+    Presentation_resolver resolver(contract);
+    m_settings.show_headlines = resolver.shows_headlines();
+    m_settings.tree_on_headlines = resolver.shows_tree_on_headlines();
 }
 
 Spreadsheet_painter::~Spreadsheet_painter() {
@@ -496,6 +514,12 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
     if (mask & pass_cells)
         paint_cells(cells_scrolling);
     if (mask & pass_row_lines) {
+        if (!(mask & pass_cells))
+            // Row lines drawn without the cells: the ribbons they cross are filed from the area's rows.
+            for (std::int32_t c = 0; c < column_count(); ++c)
+                if (const Column_definition* d = m_source.column(c); d && d->get_cell_type() == cell_ribbon)
+                    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r)
+                        draw_ribbon_cell(c, r);
         paint_row_lines();
     } else if (mask & pass_cells) {
         // Hidden grid lines take the row lines away, not the ribbons and headlines the cell pass left
@@ -602,7 +626,7 @@ void Spreadsheet_painter::paint_background() {
     // by its attribute (a critical activity) is marked from its code to its last column.
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines)
+        if (rec && is_group_row(*rec) && m_settings.show_headlines)
             continue; // its band is the headline's
         const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
@@ -624,10 +648,7 @@ void Spreadsheet_painter::paint_selection() {
         if (!current && !(rec && (rec->flags & Tree_data_item::flag_selected)))
             continue;
         const Sheet_rect d = range_device_rect(c0 < 0 ? 0 : c0, r, c1, r);
-        COLORREF row_bg = 0xFFFFFF;
-        if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
-            f && (f->flags & Cell_font::has_background) && !is_transparent(f->background))
-            row_bg = f->background;
+        const COLORREF row_bg = get_cell_background_colour(rec, r);
         const bool list = (m_flags & flag_list_highlight) != 0;
         const COLORREF fill_colour = list ? GetSysColor(COLOR_HIGHLIGHT) : selection_colour(row_bg);
         fill(d, fill_colour);
@@ -719,9 +740,14 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
     std::int64_t r_at = start.y;
     for (std::int32_t r = first_row; r <= last_row && r >= 0; r_at += row_height(r), ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && m_settings.show_headlines) {
+        if (rec && is_group_row(*rec) && m_settings.show_headlines) {
             if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
                 m_headlines.push_back(r);
+            // Only the headline band shows the row; its RIBBON cells still file it under its group.
+            for (std::int32_t c = first_column; c <= last_column; ++c)
+                if (const Column_definition* d = m_source.column(c);
+                    d && d->get_cell_type() == cell_ribbon && column_width(c) > 0)
+                    draw_ribbon_cell(c, r);
             continue;
         }
         std::int64_t c_at = start.x;
@@ -739,8 +765,7 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
                 flags |= cell_current_column;
             if (r == active_row())
                 flags |= cell_current_row;
-            // The alignment is the selected font record's: a headline row's group font has its own.
-            flags |= select_cell_font(c, r, rec);
+            flags |= select_cell_font(c, r, rec) & cell_align_mask;
             draw_cell_content(c, r, cell, flags);
         }
     }
@@ -753,13 +778,24 @@ const Spreadsheet_painter::Key_path& Spreadsheet_painter::key_path(std::int32_t 
         m_key_paths.resize(static_cast<std::size_t>(row_count()));
         constexpr std::size_t own_length = std::size(Tree_data_item{}.group_keys);
         std::array<std::uint32_t, own_length> open{};
+        // The group rows scrolled out above that enclose the first row open its groups.
+        if (const Tree_data_item* first = m_source.row_record(0)) {
+            std::uint16_t below = first->level;
+            for (const Tree_data_item& e : rows_before()) {
+                if (!is_group_row(e) || e.level >= below || e.level < 1)
+                    continue;
+                below = e.level;
+                if (static_cast<std::size_t>(e.level - 1) < own_length)
+                    open[static_cast<std::size_t>(e.level - 1)] = e.group_keys[0];
+            }
+        }
         const Gantt_grouping_criterions* criterions = m_source.grouping_criterions();
         for (std::int32_t r = 0; r < row_count(); ++r) {
             const Tree_data_item* rec = m_source.row_record(r);
             if (!rec)
                 continue;
             std::array<std::uint32_t, own_length> own{};
-            const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+            const bool group = is_group_row(*rec);
             if (!group && rec->group_keys[0] != 0) {
                 std::copy(std::begin(rec->group_keys), std::end(rec->group_keys), own.begin());
             } else {
@@ -867,12 +903,20 @@ COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
     return it->second;
 }
 
-std::uint32_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
-                                                    const Tree_data_item* rec) {
+std::int32_t Spreadsheet_painter::column_font_index(std::int32_t column, const Tree_data_item* rec,
+                                                    bool group) {
     Column_definition* d = m_source.column(column);
-    const bool group = rec && (rec->flags & Tree_data_item::flag_group_own_value);
-    const std::int32_t index = d ? m_fonts.get_column_font_index(*d, 0, group) : 0;
-    Cell_font f = m_fonts.column_font(index);
+    // A row's cells take the fonts of its own expression set, as they take their values.
+    return d ? m_fonts.get_column_font_index(*d, rec ? rec->row_kind : 0, group) : 0;
+}
+
+std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int32_t row,
+                                                   const Tree_data_item* rec) {
+    const bool group = rec && is_group_row(*rec);
+    Cell_font f = m_fonts.column_font(column_font_index(column, rec, group));
+    // The alignment is the column's font's for ordinary rows, whatever a row attribute changes.
+    const std::uint8_t align =
+        group ? m_fonts.column_font(column_font_index(column, rec, false)).align : f.align;
     if (const Cell_font* row_font = m_fonts.get_cell_font(font_row(rec, row), 1);
         row_font && (row_font->flags & Cell_font::has_font)) {
         f.font = row_font->font;
@@ -882,7 +926,17 @@ std::uint32_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::in
         f.font.lfWeight = FW_BOLD;
     select_font(f);
     SetBkMode(m_holder.dc, TRANSPARENT);
-    return f.align & cell_align_mask;
+    return align;
+}
+
+COLORREF Spreadsheet_painter::get_cell_background_colour(const Tree_data_item* rec, std::int32_t row) {
+    // A group row of a presentation with a groups-attributes handler is a headline when headlines are
+    // shown: its own colours are its group's.
+    if (rec && is_group_row(*rec) && m_settings.show_headlines && m_source.has_groups_attributes_handler())
+        return 0xFFFFFF;
+    const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
+    return f && (f->flags & Cell_font::has_background) && !is_transparent(f->background) ? f->background
+                                                                                         : 0xFFFFFF;
 }
 
 Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
@@ -890,7 +944,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     const Tree_data_item* rec = row >= 0 && row < row_count() ? m_source.row_record(row) : nullptr;
     if (!rec)
         return band;
-    const bool group = (rec->flags & Tree_data_item::flag_group_own_value) != 0;
+    const bool group = is_group_row(*rec);
     if (group && m_settings.show_headlines) {
         band.ground = get_group_attributes(row, group_identity(*rec)).back_colour;
     } else if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
@@ -979,7 +1033,7 @@ void Spreadsheet_painter::paint_row_lines() {
             // A headline row starts with its attribute's own line, else its group's border line.
             const Tree_data_item* rec = r <= m_last_row ? m_source.row_record(r) : nullptr;
             Sheet_pen pen = normal;
-            if (rec && (rec->flags & Tree_data_item::flag_group_own_value)) {
+            if (rec && is_group_row(*rec)) {
                 Sheet_pen own;
                 if (row_attribute_pen(r, own))
                     pen = own;
@@ -1176,6 +1230,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         draw_circle_cell(value, cell, flags);
         break;
     case cell_ribbon:
+        draw_ribbon_cell(column, row);
         return false;
     case cell_conditional_text:
         draw_conditional_cell(column, row, value, cell, flags, false);

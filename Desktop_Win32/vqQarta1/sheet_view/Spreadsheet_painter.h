@@ -125,6 +125,11 @@ public:
     // The attributes of the row's group (back colour, label, picture, lines, label font) as the
     // presentation keeps them from one paint to the next; null when it keeps none. The source owns them.
     virtual const Group_attributes* group_attributes(std::int32_t row);
+    // The attributes of the group row of that group key among the rows before the first one held;
+    // null when none is found there.
+    virtual const Group_attributes* group_attributes_above(std::uint32_t group_key);
+    // Whether the presentation names a groups-attributes handler that can fill them.
+    virtual bool has_groups_attributes_handler();
     // The display text of the group a group row stands for; empty for other rows.
     virtual std::string group_text(std::int32_t row);
     // The back colour of the row's group attributes; false without them.
@@ -134,6 +139,11 @@ public:
     // Where the presentation's grouping criterions start their ribbon columns; null: one level after
     // the other.
     virtual const Gantt_grouping_criterions* grouping_criterions();
+    // The rows shown beyond the rows the source holds, nearest first: before its first row (direction
+    // -1) or after its last (+1), up to and with the first for which `is_last` answers true, or to the
+    // end of the data. None by default: the source holds every row.
+    using Row_test = std::function<bool(const Tree_data_item&)>;
+    virtual std::vector<Tree_data_item> rows_outside(int direction, const Row_test& is_last);
 
     // The current cell's device rectangle and zone code as the last paint's selection pass found
     // them; zone 0 before any paint showed the current row.
@@ -412,6 +422,9 @@ public:
         COLORREF group_colour = 0x1000000; // a group row's back colour
     };
     Row_band row_band(std::int32_t row);
+    // The background a cell of the row shows under a selection: its row attribute's, white for none
+    // and for the headline rows of a sheet whose groups have a handler.
+    COLORREF get_cell_background_colour(const Tree_data_item* record, std::int32_t row);
 
     // The columns and rows a rectangle in sheet units meets, the last row extended over the headline
     // bands and zero-height rows after it and one row more.
@@ -425,8 +438,9 @@ public:
     // (as a row of height when none comes before). The rows are read under a shared hold of the
     // presentation's active set, when the contract has one.
     std::int32_t extra_rows_after(std::int32_t row);
-    // The presentation the painted table shows (not owned; null: none).
-    void set_contract(Presentation_contract* contract) noexcept { m_contract = contract; }
+    // The presentation the painted table shows (not owned; null: none). Its "Show headlines" and "Show
+    // tree on headlines" settings are the painter's from then on.
+    void set_contract(Presentation_contract* contract);
 
     // Draws one cell; true when its value is not empty.
     bool draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
@@ -507,8 +521,19 @@ private:
         std::uint32_t key = 0;                         // the group key path, hashed
         bool start_in_view = false, end_in_view = false;
         Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
+        std::int32_t label_width = 0, label_height = 0; // the label measured over its base, unturned
         std::uint32_t side = 0; // the label band's side on the screen
+        Key_path path{};        // the group keys of its rows, the first `level` of them its own
     };
+    // The segments the cell pass filed in one RIBBON column, in the order they were first met.
+    struct Ribbon_segment_list {
+        std::vector<Ribbon_segment> segments;
+        // The segment whose first `length` keys equal the path's; null for none.
+        Ribbon_segment* find(const Key_path& path, std::int32_t length);
+        Ribbon_segment& add(const Key_path& path, std::int32_t length);
+    };
+    // A RIBBON cell draws nothing: it files its row under its group's segment of the column.
+    void draw_ribbon_cell(std::int32_t column, std::int32_t row);
     // The columns of a zone that the current area paints; false when it has none.
     bool zone_columns(std::uint32_t zone, std::int32_t& first, std::int32_t& last) const noexcept;
     void paint_headlines(std::uint32_t zone);
@@ -519,6 +544,14 @@ private:
     bool find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row, Ribbon_segment& s);
     // The group row that heads a segment and gives its attributes.
     const Group_attributes& ribbon_attributes(const Ribbon_segment& s);
+    // The rows shown before the source's first row, nearest first, back to the outermost group row
+    // that encloses it; asked for once.
+    const std::vector<Tree_data_item>& rows_before();
+    // The length along the row axis of a row the source does not hold.
+    std::int32_t outside_row_extent(const Tree_data_item& rec);
+    // The lengths of the segment's rows beyond the source's rows, before its first and after its last;
+    // the tree level of its group row, 0 when none is known.
+    void ribbon_outside_extent(const Ribbon_segment& s, std::int32_t& before, std::int32_t& after);
     // The outer ribbon whose group starts (previous) or ends (next) at the same row as the segment's:
     // the run of group rows of ever lower levels just before the segment (after it) names how many
     // ribbon columns out it lies. False without one.
@@ -564,8 +597,10 @@ private:
     // the icon).
     std::int32_t fit_icon_size(const Sheet_rect& cell) const noexcept;
     // Cell routines.
-    // Selects the cell's font with its colours; answers the font record's alignment bits.
-    std::uint32_t select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // Selects the cell's font and answers its column's alignment nibble.
+    std::uint8_t select_cell_font(std::int32_t column, std::int32_t row, const Tree_data_item* record);
+    // The column font of the row's expression set (ordinary or group rows).
+    std::int32_t column_font_index(std::int32_t column, const Tree_data_item* record, bool group);
     // A group row in a column that displays group names.
     bool is_group_value_shown(const Column_definition& def, const Tree_data_item* rec) const;
     // The group's text on such a row (the value when the group has none), else the cell's value.
@@ -657,6 +692,9 @@ private:
     Sheet_column_fit* m_fit = nullptr;
     std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
     std::vector<Key_path> m_key_paths;     // by row, made on first use
+    std::map<std::int32_t, Ribbon_segment_list> m_ribbons; // by column, kept for the painter's life
+    std::vector<Tree_data_item> m_rows_before;
+    bool m_rows_before_taken = false;
     std::vector<Sheet_paint_record>* m_log = nullptr;
     std::function<void(int, int)> m_scroll_hook;
     HGDIOBJ m_old_font = nullptr;

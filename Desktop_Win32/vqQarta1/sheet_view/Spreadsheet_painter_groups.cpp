@@ -6,8 +6,11 @@
 
 #include "mfc/afx_resource.h"
 #include "mfc/afx_string.h"
+#include "presentation/Presentation_resolver.h"
+#include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/qThread.h"
 #include "win32/gdi_scoped.h"
 
 #include "figura/blend.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace sheet_paint;
 
@@ -56,6 +60,16 @@ void zone_span(const Sheet_geometry& g, std::uint32_t zone, std::int32_t& start,
         break;
     }
 }
+
+// A shared hold of the presentation's active set while rows beyond the sheet's window are read.
+struct Active_set_hold {
+    explicit Active_set_hold(Presentation_contract* contract) {
+        if (contract)
+            if (Tree_data_index_set* set = Presentation_resolver(contract).peek_active_set())
+                guard.emplace(&Qarta_server::lock_state_of(), &set->lock_record(), 1);
+    }
+    std::optional<tIndex_guard<Tree_data_item>> guard;
+};
 
 std::int32_t normal_escapement(std::int32_t e) noexcept {
     return ((e % 3600) + 3600) % 3600;
@@ -417,7 +431,7 @@ bool Spreadsheet_painter::ribbon_label_orientation(std::uint32_t o, bool headlin
 
 void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
     std::int32_t first = 0, last = -1;
-    if (!zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
+    if (m_ribbons.empty() || !zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
         return;
     Sheet_rect rows{};
     zone_span(*this, zone, rows.left, rows.right);
@@ -427,21 +441,53 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
         return;
     for (std::int32_t c = first; c <= last; ++c) {
         Column_definition* def = m_source.column(c);
-        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0)
-            continue;
-        const std::int32_t level = def->get_expression_long(0, expression_ribbon_level);
-        if (level <= 0)
+        const auto filed = m_ribbons.find(c);
+        if (!def || def->get_cell_type() != cell_ribbon || column_width(c) <= 0 || filed == m_ribbons.end())
             continue;
         // Each segment once, over all its rows in the data window, so that a group scrolled half out
         // of view keeps its band and label whole.
-        for (std::int32_t r = m_first_row; r <= m_last_row; ++r) {
+        for (const Ribbon_segment& filed_segment : filed->second.segments) {
             Ribbon_segment s;
-            if (!find_ribbon(c, level, r, s))
-                continue;
-            r = s.last;
-            draw_ribbon_segment(s, *def);
+            if (find_ribbon(c, filed_segment.level, filed_segment.first, s))
+                draw_ribbon_segment(s, *def);
         }
     }
+}
+
+Spreadsheet_painter::Ribbon_segment* Spreadsheet_painter::Ribbon_segment_list::find(const Key_path& path,
+                                                                                    std::int32_t length) {
+    for (Ribbon_segment& s : segments)
+        if (std::equal(path.begin(), path.begin() + length, s.path.begin()))
+            return &s;
+    return nullptr;
+}
+
+Spreadsheet_painter::Ribbon_segment& Spreadsheet_painter::Ribbon_segment_list::add(const Key_path& path,
+                                                                                   std::int32_t length) {
+    Ribbon_segment& s = segments.emplace_back();
+    s.level = length;
+    std::copy(path.begin(), path.begin() + length, s.path.begin());
+    return s;
+}
+
+void Spreadsheet_painter::draw_ribbon_cell(std::int32_t column, std::int32_t row) {
+    const Column_definition* def = m_source.column(column);
+    const std::int32_t level = def ? def->get_expression_long(0, expression_ribbon_level) : 0;
+    if (level <= 0 || level > key_path_length)
+        return; // level 0 turns the column's ribbons off
+    const Key_path& path = key_path(row);
+    if (path[static_cast<std::size_t>(level - 1)] == 0)
+        return; // no criterion of the row reaches the column's level
+    Ribbon_segment_list& list = m_ribbons[column];
+    Ribbon_segment* s = list.find(path, level);
+    if (!s) {
+        s = &list.add(path, level);
+        s->column = column;
+        s->first = s->last = row;
+        return;
+    }
+    s->first = std::min(s->first, row);
+    s->last = std::max(s->last, row);
 }
 
 bool Spreadsheet_painter::find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row,
@@ -463,16 +509,87 @@ const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segm
     // the nearest group row above of a lower tree level.
     std::int32_t head = s.first;
     const Tree_data_item* first_rec = m_source.row_record(s.first);
-    if (first_rec && !(first_rec->flags & Tree_data_item::flag_group_own_value)) {
+    if (s.first == 0 && s.level > 0 && s.level <= key_path_length) {
+        // A group whose group row is scrolled out above the rows held keeps that row's attributes.
+        const std::uint32_t key = key_path(0)[static_cast<std::size_t>(s.level - 1)];
+        const bool head_held = first_rec && is_group_row(*first_rec) && first_rec->group_keys[0] == key;
+        if (key != 0 && !head_held)
+            if (const Group_attributes* above = m_source.group_attributes_above(key))
+                return *above;
+    }
+    if (first_rec && !is_group_row(*first_rec)) {
         for (std::int32_t r = s.first - 1; r >= 0; --r) {
             const Tree_data_item* rec = m_source.row_record(r);
-            if (rec && (rec->flags & Tree_data_item::flag_group_own_value) && rec->level < first_rec->level) {
+            if (rec && is_group_row(*rec) && rec->level < first_rec->level) {
                 head = r;
                 break;
             }
         }
     }
     return get_group_attributes(head, s.key);
+}
+
+const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
+    if (!m_rows_before_taken) {
+        m_rows_before_taken = true;
+        const Tree_data_item* first = row_count() > 0 ? m_source.row_record(0) : nullptr;
+        const Active_set_hold hold(m_contract);
+        if (first && first->level > 1)
+            m_rows_before = m_source.rows_outside(
+                -1, [](const Tree_data_item& e) { return is_group_row(e) && e.level <= 1; });
+    }
+    return m_rows_before;
+}
+
+std::int32_t Spreadsheet_painter::outside_row_extent(const Tree_data_item& rec) {
+    if (rec.is_hidden() || (rec.flags2 & Tree_data_item::flag2_zero_height))
+        return 0;
+    if (rec.height > 0)
+        return static_cast<std::int32_t>(rec.height) * 10;
+    // The rows in view tell the sheet's row height; 450 without rows.
+    std::int64_t total = 0;
+    for (std::int32_t r = 0; r < row_count(); ++r)
+        total += row_height(r);
+    return row_count() > 0 ? static_cast<std::int32_t>(total / row_count()) : 450;
+}
+
+void Spreadsheet_painter::ribbon_outside_extent(const Ribbon_segment& s, std::int32_t& before,
+                                                std::int32_t& after) {
+    before = after = 0;
+    if (s.level <= 0 || s.level > key_path_length)
+        return;
+    const std::uint32_t key = key_path(s.first)[static_cast<std::size_t>(s.level - 1)];
+    if (key == 0)
+        return;
+    const auto is_head = [key](const Tree_data_item& e) { return is_group_row(e) && e.group_keys[0] == key; };
+    // The group row of the segment, in the rows held or scrolled out above them.
+    std::uint16_t head_level = 0;
+    for (std::int32_t r = s.first; r <= s.last && head_level == 0; ++r)
+        if (const Tree_data_item* rec = m_source.row_record(r); rec && is_head(*rec))
+            head_level = rec->level;
+    if (head_level == 0 && s.first == 0) {
+        for (const Tree_data_item& e : rows_before()) {
+            before += outside_row_extent(e);
+            if (is_head(e)) {
+                head_level = e.level;
+                break;
+            }
+        }
+        if (head_level == 0)
+            before = 0; // no group row of its own above: nothing to reach back to
+    }
+    if (head_level == 0 || s.last != row_count() - 1)
+        return;
+    // The rows after, to the next group row of the segment's level or an outer one.
+    const auto ends = [head_level](const Tree_data_item& e) {
+        return is_group_row(e) && e.level <= head_level;
+    };
+    const Active_set_hold hold(m_contract);
+    for (const Tree_data_item& e : m_source.rows_outside(1, ends)) {
+        if (ends(e))
+            break;
+        after += outside_row_extent(e);
+    }
 }
 
 namespace {
@@ -508,7 +625,7 @@ bool Spreadsheet_painter::find_outer_ribbon(const Ribbon_segment& s, int step, R
         return false;
     const auto group_level = [this](std::int32_t r) -> std::int32_t {
         const Tree_data_item* rec = m_source.row_record(r);
-        return rec && (rec->flags & Tree_data_item::flag_group_own_value) ? headline_level(r) : 0;
+        return rec && is_group_row(*rec) ? headline_level(r) : 0;
     };
     const std::int32_t from = step < 0 ? s.first - 1 : s.last + 1;
     const std::int32_t count = outer_steps(from, step, row_count(), s.level, group_level);
@@ -529,9 +646,12 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     get_band_span(top, bottom, band_rows);
     const std::int32_t start = row_start(s.first), end = row_start(s.last) + row_height(s.last);
     const std::int32_t c0 = column_start(c), c1 = c0 + column_width(c);
-    s.start_in_view = start >= top;
-    s.end_in_view = end <= bottom;
-    s.full = view_rect_to_device({c0, start, c1, end});
+    // The whole group, with its rows scrolled out beyond the rows held, so that its label keeps to it.
+    std::int32_t before = 0, after = 0;
+    ribbon_outside_extent(s, before, after);
+    s.start_in_view = before == 0 && start >= top;
+    s.end_in_view = after == 0 && end <= bottom;
+    s.full = view_rect_to_device({c0, start - before, c1, end + after});
     if (std::max(start, top) >= std::min(end, bottom))
         return; // the rows after the last one in view
     s.clipped = view_rect_to_device({c0, std::max(start, top), c1, std::min(end, bottom)});
@@ -641,6 +761,13 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
 void Spreadsheet_painter::place_ribbon_label(Ribbon_segment& s, const Group_attributes& a,
                                              std::int32_t label_space) {
     const Sheet_rect base = (a.options & group_label_on_clipped) ? s.clipped : s.full;
+    // The label measured in its font, unturned, broken between words over the base's width.
+    select_group_font(a, -m_escapement);
+    RECT measured = to_win(base);
+    DrawText(m_holder.dc, a.label.c_str(), static_cast<int>(a.label.size()), &measured,
+             DT_CALCRECT | DT_WORDBREAK);
+    s.label_width = measured.right - measured.left;
+    s.label_height = measured.bottom - measured.top;
     const bool at_side = s.side == side_left || s.side == side_right;
     // With a picture the band is as deep as the column's label space; else it fills the rectangle.
     std::int32_t depth = at_side ? s.full.right - s.full.left : s.full.bottom - s.full.top;
@@ -802,7 +929,8 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
             Column_definition* d = m_source.column(c);
             if (!d || column_width(c) <= 0)
                 continue;
-            Cell_font f = m_fonts.column_font(m_fonts.get_column_font_index(*d, 0, false));
+            // The cells show in the column's font of ordinary rows of the row's own set.
+            Cell_font f = m_fonts.column_font(column_font_index(c, &rec, false));
             select_font(f);
             SetBkMode(m_holder.dc, TRANSPARENT);
             const Sheet_rect cell = cell_device_rect(c, row);
@@ -826,15 +954,15 @@ void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& 
             if (text.empty())
                 text = text_of(m_source.cell_value(label, row));
             const std::int32_t label_start = column_start(label);
+            // The label's room: inset on every side, its start moved on past the mark's place.
+            const Sheet_rect text_rect =
+                view_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
             if (m_settings.tree_on_headlines) {
-                const Sheet_rect cell = view_rect_to_device({label_start, s0, label_end, e0});
-                draw_tree_cell(label, row, rec, cell, cell_headline | cell_screen_icons, &text);
-                log("headline label", cell, text, 0, label, row);
+                draw_tree_cell(label, row, rec, text_rect, cell_headline | cell_screen_icons, &text);
+                log("headline label", text_rect, text, 0, label, row);
             } else {
                 const Sheet_rect room =
                     view_rect_to_device({label_start + 53, s0 + 53, label_end - 53, e0 - 53});
-                const Sheet_rect text_rect =
-                    view_rect_to_device({label_start + 53 + 500, s0 + 53, label_end - 53, e0 - 53});
                 if (m_settings.screen && (rec.flags & Tree_data_item::flag_has_children) &&
                     !rect_empty(room)) {
                     // The expand mark sits centred in a box of 530 by 425 units placed 0.2 tree steps

@@ -1228,13 +1228,14 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         q.row_axis = g.row_vector();
     }
     if (const Column_definition* d = m_source->column(column)) {
-        // The column's own font and text colour, else the sheet's default font in black: the text
-        // keeps the look the cell has.
+        // The column's own font and text colour for the row's expression set, over the sheet's
+        // default font: the text keeps the look the cell has.
         Cell_font f;
-        const bool own = m_fonts.build_column_font(f, *d, 0, false) && (f.flags & Cell_font::has_font);
+        const Tree_data_item* record = m_source->row_record(row);
+        m_fonts.build_column_font(f, *d, record ? record->row_kind : 0, false);
         q.has_font = true;
         q.font = f.font;
-        q.text_colour = own ? f.text_colour : RGB(0, 0, 0);
+        q.text_colour = f.text_colour;
     }
     // A dictionary box is typed into with its list of choices following the word being typed: the
     // drop-down list of a presenter that fills drop-down requests, else the list of its texts.

@@ -320,17 +320,25 @@ private:
                 fail(*head.at, "unknown column option '" + w + "'");
         }
         c.set_flags(c.get_flags() | flags);
+        // "expression" gives a definition's text; "value" a whole number (a column's setting, such as
+        // a RIBBON column's group level).
         nested(head, [&](const Parsed& p) {
-            if (p.words.empty() || p.words[0] != "expression" ||
+            const bool number = !p.words.empty() && p.words[0] == "value";
+            if (p.words.empty() || (p.words[0] != "expression" && !number) ||
                 (p.words.size() != 2 && p.words.size() != 4) || (p.words.size() == 4 && p.words[2] != "set"))
-                fail(*p.at, "'expression <id> [set <n>] = text' expected");
+                fail(*p.at, "'expression <id> [set <n>] = text' or 'value <id> [set <n>] = number' expected");
             const int expression = static_cast<int>(parse_number(p, p.words[1], 1, 255, "expression id"));
             const int set = p.words.size() == 4
                                 ? static_cast<int>(parse_number(p, p.words[3], 0, 255, "expression set"))
                                 : 0;
             if (Expression_definition existing; c.get_expression_def(set, expression, existing))
                 fail(*p.at, "expression " + p.words[1] + " is given twice");
-            c.add_expression_set(vq_string(value_of(p, "an expression")), set, expression);
+            if (number)
+                c.add_expression_set_long(static_cast<std::int32_t>(parse_number(
+                                              p, value_of(p, "a value"), INT32_MIN, INT32_MAX, "value")),
+                                          set, expression);
+            else
+                c.add_expression_set(vq_string(value_of(p, "an expression")), set, expression);
         });
         c.check_cell_types();
         preset.add_column(c);

@@ -58,6 +58,10 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
                         "    end\n"
                         "    column 5 \"Start\" cell 10 hidden\n"
                         "    end\n"
+                        "    column 6 \"Band\" cell RIBBON\n"
+                        "      value 63 = 2\n"
+                        "      value 71 set 1 = -400\n"
+                        "    end\n"
                         "  end\n"
                         "  collector Thing default active\n"
                         "    tree\n"
@@ -84,7 +88,7 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
     auto* preset = h->get_component<Column_preset_definition>(Column_preset_definition::type, key);
     ASSERT_NE(preset, nullptr);
     EXPECT_TRUE(preset->preset_name.IsEmpty()) << "the active one is not the saved default";
-    ASSERT_EQ(preset->get_columns_count(), 2);
+    ASSERT_EQ(preset->get_columns_count(), 3);
     const Column_definition* name = preset->get_column(0);
     EXPECT_EQ(name->get_column_id(), 4);
     EXPECT_STREQ(name->get_caption().c_str(), "Name");
@@ -97,6 +101,10 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
     EXPECT_EQ(name->get_max_expression_index(), 1);
     EXPECT_FALSE(preset->get_column(1)->is_visible());
     EXPECT_EQ(preset->get_column(1)->get_cell_type(), 10);
+    const Column_definition* band = preset->get_column(2);
+    EXPECT_EQ(band->get_cell_type(), 19);
+    EXPECT_EQ(band->get_expression_long(0, 63), 2) << "a value is a whole number";
+    EXPECT_EQ(band->get_expression_long(1, 71), -400);
     EXPECT_EQ(Component_array<Column_preset_definition>(h->get_base_content_array())
                   .find_preset(Column_preset_definition::type, key, "Standard"),
               1);
@@ -249,6 +257,11 @@ TEST_F(Presentation_source_fixture, MalformedBlocksNameFileAndLineAndLeaveNothin
          "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\"\n      expression 0 = x\n    end\n  "
          "end\nend\n",
          "p.qvrs:8: expression id 0 out of range"},
+        {"value not a number",
+         "presentation \"A\"\n  preset \"P\"\n    column 1 \"C\" cell RIBBON\n      value 63 = one\n    "
+         "end\n  "
+         "end\nend\n",
+         "p.qvrs:8: bad value 'one'"},
         {"too many frozen", "presentation \"A\"\n  preset \"P\"\n    frozen 2\n  end\nend\n",
          "p.qvrs:6: more frozen columns"},
         {"unknown collector type", "presentation \"A\"\n  collector Nothing active\n  end\nend\n",
@@ -359,7 +372,7 @@ TEST_F(Presentation_source_fixture, TheDefaultRepositoryPresentsThePlanningModel
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma", "Nastri"}));
 }
 
 } // namespace

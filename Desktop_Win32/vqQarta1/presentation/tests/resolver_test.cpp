@@ -629,7 +629,7 @@ TEST_F(Resolver_test, ColumnPresetsFromTheNamedPresentationOrBuiltFromTheType) {
     std::vector<std::string> names;
     while (presets.next())
         names.push_back(presets.get_preset_name().str());
-    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Schedule", "Programma", "Nastri"}))
         << "saved presets come along";
 
     // 0x800 builds the preset anew, passing saved ones over: from the type when nothing else gives one.

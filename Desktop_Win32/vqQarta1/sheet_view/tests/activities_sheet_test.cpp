@@ -3019,6 +3019,23 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
     EXPECT_EQ(run("SaveActiveColumns(\"Planning\")"), 1);
     EXPECT_EQ(run("LoadActiveColumns(\"Schedule\")"), 1);
     EXPECT_EQ(columns(), 5) << "the row number and four columns of dates";
+    // The "Nastri" columns show the start-location group as one band over its rows, in the colour the
+    // views' handler gives the activities without a location.
+    EXPECT_EQ(run("LoadActiveColumns(\"Nastri\")"), 1);
+    {
+        Spreadsheet_table& table = frame->table();
+        const std::int32_t band = column_captioned(table, "Gruppo");
+        ASSERT_GE(band, 0);
+        const RECT client = table.client();
+        const sheet_test::Offscreen picture(client.right, client.bottom, false);
+        frame->draw(picture.dc);
+        for (std::int32_t row : {1, 3, 5}) {
+            const Sheet_rect r = table.cell_rect(band, row);
+            EXPECT_EQ(GetPixel(picture.dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2),
+                      RGB(0xE0, 0xE0, 0xE0))
+                << "row " << row;
+        }
+    }
     EXPECT_EQ(run("LoadActiveColumns(\"Planning\")"), 1);
     EXPECT_EQ(columns(), all_columns);
     EXPECT_EQ(run("LoadActiveColumns(\"No such preset\")"), 0);

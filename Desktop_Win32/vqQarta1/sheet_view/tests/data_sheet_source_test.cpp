@@ -40,7 +40,8 @@ public:
         auto code =
             build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
         if (grouped)
-            code->group_levels().push_back({"self.Name", Collector_sort_direction::ascending, ""});
+            for (const std::string& by : group_by)
+                code->group_levels().push_back({by.c_str(), Collector_sort_direction::ascending, ""});
         collector->set_auto_code(*code);
         if (grouped)
             collector->set_auto_expand_level(3);
@@ -91,6 +92,7 @@ public:
     }
     std::string format = "\"000\"";
     bool grouped = false;
+    std::vector<std::string> group_by{"self.Name"}; // one grouping level each
     std::vector<Column_definition> extra_columns;
     bool sample = false;
 
@@ -277,6 +279,42 @@ TEST_F(Presented_sheet, GroupRowsFormatTheirTotalsAndKeepTheirColours) {
     next_paint.set_groups(&groups, static_cast<const Data_set_index*>(set->get_active_set()));
     ASSERT_TRUE(next_paint.group_back_colour(group_row, again));
     EXPECT_EQ(first, again);
+}
+
+// The handler hears each group's criterion (its key count) and its place among the group rows shown
+// above it, counted again at each generation: a collapsed group's own groups are not shown.
+TEST_F(Presented_sheet, TheGroupsHandlerHearsEachGroupsCriterionAndPlace) {
+    grouped = true;
+    group_by = {"self.Duration > 2", "self.Name"};
+    make({"Survey", "Clearing", "Footings", "Walls"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    Group_attributes_cache groups;
+    std::vector<std::string> calls;
+    groups.set_handler([&](const std::string& name, int n, int span, int index, Group_attributes& a) {
+        calls.push_back(name + "/" + std::to_string(n) + "/" + std::to_string(span) + "/" +
+                        std::to_string(index));
+        a.back_colour = 0x102030;
+        return true;
+    });
+    source.set_groups(&groups, static_cast<const Data_set_index*>(set->get_active_set()));
+    EXPECT_TRUE(source.has_groups_attributes_handler());
+    const auto ask_every_row = [&] {
+        calls.clear();
+        for (int r = 0; r < source.row_count(); ++r)
+            source.group_attributes(r);
+        return calls;
+    };
+    // Two outer groups (durations 1-2, then 3-4), each with its two activities' groups.
+    EXPECT_EQ(ask_every_row(), (std::vector<std::string>{"False/1/1/1", "Clearing/2/1/2", "Survey/2/1/3",
+                                                         "True/1/1/4", "Footings/2/1/5", "Walls/2/1/6"}));
+    ASSERT_TRUE(presenter->collapse_row(0x24000000u, 0));
+    Group_attributes_cache::raise_generation();
+    const std::vector<std::string> after = ask_every_row();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], "False/1/1/1");
+    EXPECT_EQ(after[1], "True/1/1/2") << "the groups of a collapsed group are not counted above";
+    groups.set_handler({});
+    EXPECT_FALSE(source.has_groups_attributes_handler());
 }
 
 TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {

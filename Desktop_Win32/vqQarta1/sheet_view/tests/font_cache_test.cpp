@@ -214,3 +214,36 @@ TEST_F(Row_fonts_of_a_presentation, EachSheetBuildsItsOwnFontsFromTheSharedRecor
     EXPECT_EQ(first.get_cell_font(with(1), 1)->background, pink);
     EXPECT_EQ(first.row_font_count(), 2u);
 }
+
+// The presentation's "Default font ..." settings give the default font each paint takes, and a column
+// font built over the old default is built again over the new one.
+TEST_F(Row_fonts_of_a_presentation, TheDefaultFontFollowsThePresentationsSettings) {
+    auto contract = activities_contract();
+    Presentation_resolver resolver(contract.get());
+    General_spreadsheet_presentation_settings* s = resolver.get_general_settings();
+    ASSERT_NE(s, nullptr);
+    Cell_font_cache cache;
+    cache.set_device(96, 10000);
+    cache.set_contract(contract.get());
+    Column_definition italic(1, vq_string("italic"), 1000, 1);
+    italic.add_expression_set("x", 0, 1);
+    italic.add_expression_set("1", 0, 9); // "Font italic"
+    cache.take_model_state();
+    EXPECT_STREQ(cache.column_font(cache.get_column_font_index(italic, 0, false)).font.lfFaceName, "Arial");
+
+    s->add_expression_def(vq_string("Liberation Serif"), 0, 59); // "Default font name"
+    s->add_expression_def_long(10, 0, 60);                       // "Default font size"
+    s->add_expression_def_long(1, 0, 61);                        // "Default font bold"
+    s->add_expression_def_long(0x0000C0, 0, 65);                 // "Default font color"
+    cache.take_model_state();
+    const Cell_font& d = cache.column_font(0);
+    EXPECT_STREQ(d.font.lfFaceName, "Liberation Serif");
+    EXPECT_EQ(d.font.lfHeight, -13);
+    EXPECT_EQ(d.font.lfWeight, FW_BOLD);
+    EXPECT_EQ(d.text_colour, 0x0000C0u);
+    EXPECT_EQ(d.font.lfItalic, 0);
+    const Cell_font& f = cache.column_font(cache.get_column_font_index(italic, 0, false));
+    EXPECT_STREQ(f.font.lfFaceName, "Liberation Serif") << "built again over the new default";
+    EXPECT_EQ(f.font.lfItalic, 1);
+    EXPECT_EQ(f.font.lfWeight, FW_BOLD);
+}

@@ -192,6 +192,52 @@ TEST(RibbonColumn, LabelKeepsToTheWholeGroupWhenScrolledHalfOutOfView) {
     }
 }
 
+// The rows held start inside a group whose group row is scrolled out above them, and end inside the
+// next group: both ribbons take their rows beyond the held ones, and show no line where they go on.
+TEST(RibbonColumn, GroupsGoOnBeyondTheRowsHeld) {
+    Ribbon_sheet s;
+    Tree_data_item group_row{}, data_row{};
+    group_row.flags = Tree_data_item::flag_group_own_value | Tree_data_item::flag_has_children;
+    data_row.level = 2;
+    for (int r = 0; r < 5; ++r) {
+        Tree_data_item& rec = s.sheet.rows[static_cast<std::size_t>(r)].record;
+        rec.flags = 0;
+        rec.level = 2;
+        rec.group_keys[0] = 0; // data rows carry no group keys of their own
+    }
+    Tree_data_item& nine = s.sheet.rows[3].record;
+    nine.flags = group_row.flags;
+    nine.level = 1;
+    nine.group_keys[0] = 9;
+    s.sheet.rows.pop_back(); // rows 0-2 of group 5, row 3 the group row of group 9
+    Tree_data_item five = group_row;
+    five.level = 1;
+    five.group_keys[0] = 5;
+    s.sheet.above = {data_row, five};
+    Tree_data_item eleven = five;
+    eleven.group_keys[0] = 11;
+    s.sheet.below = {data_row, data_row, eleven};
+    // Group 5's attributes are those of its group row above the rows held.
+    s.sheet.attributes[3] = s.sheet.attributes[0];
+    s.sheet.attributes[3].label = "South";
+    s.sheet.attributes_above[5] = s.sheet.attributes[0];
+    s.sheet.attributes.erase(0);
+    s.layout = layout_for(s.sheet, 600, 300);
+    s.paint();
+    const auto labels = s.ops("ribbon label");
+    ASSERT_EQ(labels.size(), 2u);
+    // Group 5 reaches two rows (90 pixels) above the first row held, group 9 two rows below the last.
+    EXPECT_EQ(labels[0].text, "North");
+    EXPECT_EQ(str(labels[0].rect), "0,-40,100,185");
+    EXPECT_EQ(labels[1].text, "South");
+    EXPECT_EQ(str(labels[1].rect), "0,185,100,320");
+    const auto starts = s.ops("ribbon start"), ends = s.ops("ribbon end");
+    ASSERT_EQ(starts.size(), 1u) << "only group 9 starts in view";
+    EXPECT_EQ(starts[0].row, 3);
+    ASSERT_EQ(ends.size(), 1u) << "only group 5 ends in view";
+    EXPECT_EQ(ends[0].row, 2);
+}
+
 TEST(RibbonColumn, LabelBreaksBetweenWordsToFitItsBand) {
     const struct {
         const char* name;
@@ -309,6 +355,7 @@ TEST(RibbonColumn, RowsWithoutKeysTakeThemFromTheGroupRowsAbove) {
         {1, {"0:0,50,100,230", "6:0,230,100,290"}},
         // Level 2: the top group rows reach no second key; row 7 lies under a group of level 1 only.
         {2, {"1:0,80,100,170", "4:0,170,100,230"}},
+        {0, {}}, // level 0: the column files nothing and paints nothing
     };
     for (const auto& c : cases) {
         Group_sheet s({{cell_ribbon, 1000}, {cell_text, 2000}}, 8);
@@ -576,6 +623,31 @@ TEST(GroupHeadline, EachZoneDrawsItsShareOfTheBand) {
     const auto texts = s.ops("text");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const Sheet_paint_record& r) { return r.text == "42" && r.row == 0; }));
+}
+
+// Under a selection a row shows its attribute's background, lightened; a headline of groups that a
+// handler fills shows white instead.
+TEST(GroupHeadline, SelectionOverAHeadlineOfHandledGroupsIsWhite) {
+    struct Case {
+        bool headlines, handler;
+        COLORREF ground;
+    };
+    const Case cases[] = {{false, false, RGB(0, 0, 200)},
+                          {true, false, RGB(0, 0, 200)},
+                          {false, true, RGB(0, 0, 200)},
+                          {true, true, 0xFFFFFF}};
+    for (const Case& c : cases) {
+        Group_sheet s({{cell_text, 2000}}, 3);
+        s.give_group_rows_a_line(RGB(0, 0, 200));
+        s.group(0, 3, 2);
+        s.sheet.rows[0].record.flags |= Tree_data_item::flag_selected;
+        s.settings.show_headlines = c.headlines;
+        s.sheet.groups_handler = c.handler;
+        s.paint();
+        const auto fills = s.ops("selection");
+        ASSERT_FALSE(fills.empty());
+        EXPECT_EQ(fills[0].value, selection_colour(c.ground)) << c.headlines << c.handler;
+    }
 }
 
 TEST(GroupHeadline, TreeLabelOnHeadlines) {

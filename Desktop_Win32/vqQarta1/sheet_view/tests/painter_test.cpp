@@ -593,6 +593,30 @@ TEST(SpreadsheetPainter, SelectionAndFocusFrame) {
     EXPECT_TRUE(s.ops("selection").empty());
 }
 
+// A row's cells take the fonts of the row's own expression set: another set without font expressions
+// takes set 0's, a set without a source expression the default font.
+TEST(SpreadsheetPainter, CellsTakeTheFontsOfTheirRowsExpressionSet) {
+    Small_sheet s(4);
+    Column_definition& b = *s.sheet.columns[1];
+    b.add_expression_set("65280", 0, 12); // "Font text color" of set 0: green
+    b.add_expression_set("self.Value", 2, 1);
+    b.add_expression_set("255", 2, 12); // set 2: red
+    b.add_expression_set("self.Value", 4, 1);
+    const std::uint8_t kinds[] = {0, 2, 3, 4};
+    for (std::size_t r = 0; r < std::size(kinds); ++r)
+        s.sheet.rows[r].record.row_kind = kinds[r];
+    s.painter({0, 0, 600, 300})->paint(nullptr);
+    const COLORREF expected[] = {65280, 255, 0, 65280};
+    for (std::int32_t r = 0; r < 4; ++r) {
+        const auto texts = s.ops("text");
+        const auto it = std::find_if(texts.begin(), texts.end(), [r](const Sheet_paint_record& t) {
+            return t.column == 1 && t.row == r;
+        });
+        ASSERT_NE(it, texts.end()) << r;
+        EXPECT_EQ(it->value, expected[r]) << "row of kind " << int(kinds[r]);
+    }
+}
+
 TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
     // Draws at the ends of their ranges give the range's corners.
     static unsigned draws[3];

@@ -40,6 +40,9 @@ public:
     std::string search;
     std::map<int, COLORREF> intervals;                // number -> colour
     std::map<int, Group_attributes> attributes;       // by row
+    bool groups_handler = false;                      // the presentation names a groups-attributes handler
+    std::vector<Tree_data_item> above, below;         // rows beyond those held, nearest first
+    std::map<std::uint32_t, Group_attributes> attributes_above; // of group rows in `above`, by key
     std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
     std::map<int, std::string> totals;                // summary band values by column
     std::map<int, std::string> group_texts;           // the groups' display texts by row
@@ -92,6 +95,20 @@ public:
     const Group_attributes* group_attributes(std::int32_t r) override {
         auto it = attributes.find(r);
         return it == attributes.end() ? nullptr : &it->second;
+    }
+    bool has_groups_attributes_handler() override { return groups_handler; }
+    const Group_attributes* group_attributes_above(std::uint32_t key) override {
+        auto it = attributes_above.find(key);
+        return it == attributes_above.end() ? nullptr : &it->second;
+    }
+    std::vector<Tree_data_item> rows_outside(int direction, const Row_test& is_last) override {
+        std::vector<Tree_data_item> out;
+        for (const Tree_data_item& e : direction < 0 ? above : below) {
+            out.push_back(e);
+            if (is_last(e))
+                break;
+        }
+        return out;
     }
     HBITMAP bitmap(std::int32_t id) override {
         auto it = bitmaps.find(id);

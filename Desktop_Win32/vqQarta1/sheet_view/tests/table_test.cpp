@@ -1005,6 +1005,11 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
         table->on_key_down(VK_ESCAPE, {});
     }
+    // A column's own text colour is the editor's.
+    sheet.columns[0]->add_expression_set("255", 0, 12); // "Font text color"
+    ASSERT_TRUE(table->on_char('K', {}));
+    EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0));
+    table->on_key_down(VK_ESCAPE, {});
     EXPECT_TRUE(presenter.handed.empty());
 }
 
