@@ -221,6 +221,10 @@ public:
                 return 0;
             }
             break;
+        case WM_KEYUP:
+            if (chart.OnKeyUp(static_cast<unsigned>(wParam)))
+                return 0;
+            break;
         case WM_TIMER:
             chart.OnTimer(static_cast<UINT_PTR>(wParam));
             return 0;
@@ -509,7 +513,7 @@ bool CGanttGridItem::Init() {
             if (project->GetProperty(nullptr, expand_state_property, kept) &&
                 kept.GetType() == variant::vt_memory)
                 tree.LoadRowsExpandState(kept.GetMemory());
-            m_saved_states = tree.source().states();
+            m_saved_states = tree.ExpandStates();
         }
         if (m_window)
             m_window->layout();
@@ -544,7 +548,7 @@ void CGanttGridItem::SaveExpandState() {
     qItem* project = Project();
     if (project == nullptr)
         return;
-    std::vector<std::int32_t> states = m_chart.Tree().source().states();
+    std::vector<std::int32_t> states = m_chart.Tree().ExpandStates();
     if (states == m_saved_states)
         return;
     try {

@@ -570,7 +570,8 @@ long CGanttChart::ProposedBandWidth(const RECT& t0, long x0, long y0, POINT p) c
 }
 
 int CGanttChart::CursorAt(POINT p) const {
-    return IsOnSplitter(p.x, p.y) || m_tree.ColumnEdgeAt(p) >= 0 || m_dragging_splitter || m_drag_column >= 0;
+    // Over a column's border the tree shows its own cursor (none over a fixed column's).
+    return IsOnSplitter(p.x, p.y) || m_dragging_splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
@@ -742,6 +743,16 @@ bool CGanttChart::OnKeyDown(unsigned key) {
     }
     const RECT v = GetVisibleRect();
     if (!m_tree.OnKeyDown(key, v.bottom - v.top))
+        return false;
+    // While an arrow or page key is down the focus mark moves; it stays in sight.
+    if (CGanttTreeRow* row = m_tree.Navigating() ? m_tree.GetRow(m_tree.FocusedIndex()) : m_tree.FirstSelected())
+        EnsureVisible(row);
+    Invalidate();
+    return true;
+}
+
+bool CGanttChart::OnKeyUp(unsigned key) {
+    if (!m_tree.OnKeyUp(key))
         return false;
     if (CGanttTreeRow* row = m_tree.FirstSelected())
         EnsureVisible(row);

@@ -168,6 +168,8 @@ public:
     bool ZoomTime(int steps, POINT anchor);
     long DayPixels() const noexcept { return m_settings.day_pixels; }
     bool OnKeyDown(unsigned key);
+    // The release of a key the tree navigates with: the focused row is selected.
+    bool OnKeyUp(unsigned key);
     void OnTimer(UINT_PTR id);
     void OnCaptureLost();
     // The cursor over a point: sizing over the splitter and the column edges, else none (0).

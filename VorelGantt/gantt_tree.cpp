@@ -3,7 +3,9 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/sensor_text.h"
 
+#include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
@@ -328,17 +330,14 @@ CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item, CFitServer* server) {
     ++m_created;
     CGanttTreeRow* row = m_rows.back().get();
     row->init_state = 1; // initialised when first laid out
-    m_map.set_at(item, row);
+    MapRow(row, item);
     return row;
 }
 
-void CGanttTree::RebuildRows(bool recreate) {
-    const std::vector<Tree_node>& nodes = read_nodes();
-    if (recreate) {
-        m_rows.clear();
-        m_map.remove_all();
-        m_by_node.clear();
-    }
+void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
+    if (recreate)
+        DeleteAllRows();
+    const std::vector<Tree_node>& nodes = read_nodes(start);
     // Each row the source still yields is marked with this build; the others go at the end.
     const std::uint32_t build = ++m_build;
     m_root->children.clear();
@@ -350,10 +349,14 @@ void CGanttTree::RebuildRows(bool recreate) {
         CGanttTreeRow* row = m_by_node[i];
         if (row == nullptr || row->item() != node.item)
             row = m_map.find(node.item);
-        if (row != nullptr && row->m_build != build)
+        const bool kept = row != nullptr && row->m_build != build;
+        if (kept) {
             row->children.clear();
-        else
+        } else {
+            // New rows join the list at its end until the list is laid out again below.
             row = make_row(node.item, node.server);
+            InsertRow(row, -1);
+        }
         row->m_build = build;
         m_by_node[i] = row;
         row->m_has_children = node.has_children;
@@ -380,25 +383,127 @@ void CGanttTree::RebuildRows(bool recreate) {
         row->parent = parent;
         parent->children.push_back(row);
     }
-    const auto gone = [build](const CGanttTreeRow* r) { return r != nullptr && r->m_build != build; };
-    if (std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return gone(r.get()); })) {
-        for (const auto& r : m_rows)
-            if (gone(r.get()) && m_map.find(r->item()) == r.get())
-                m_map.remove_key(r->item());
-        // The shown list still points at the rows that go: the focus must not follow a freed row.
-        for (CGanttTreeRow*& shown : m_list)
-            if (gone(shown))
-                shown = nullptr;
-        list_changed();
-        std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone(r.get()); });
-    }
+    std::unordered_set<CGanttTreeRow*> gone;
+    for (const auto& r : m_rows)
+        if (r->m_build != build)
+            gone.insert(r.get());
+    if (!gone.empty())
+        DeleteRows(gone);
     // Shown flags follow the branch states.
     for (CGanttTreeRow* top : m_root->children)
         set_subtree_shown(top, true);
-    if (!m_sort_keys.empty())
-        ArrangeRows();
+    ArrangeRows();
+    RenumberRows();
+    UpdateContentHeight();
+    if (redraw && m_chart != nullptr)
+        m_chart->Invalidate();
+}
+
+void CGanttTree::InsertRow(CGanttTreeRow* row, long position) {
+    const auto count = static_cast<long>(m_list.size());
+    if (position < 0 || position == count)
+        m_list.push_back(row);
+    else if (position < count)
+        m_list.insert_at(row, static_cast<std::int32_t>(position));
     else
-        lay_out_list();
+        m_list.set_at(row, static_cast<std::int32_t>(position));
+    list_changed();
+}
+
+void CGanttTree::MapRow(CGanttTreeRow* row, kernel::handle_t item) {
+    if (row != nullptr && item != 0)
+        m_map.set_at(item, row);
+}
+
+void CGanttTree::DeleteRows(const std::unordered_set<CGanttTreeRow*>& rows) {
+    if (rows.empty())
+        return;
+    const auto going = [&rows](CGanttTreeRow* r) { return r != nullptr && rows.count(r) != 0; };
+    // Nothing keeps pointing at a row that goes: the map, the children of the parents that stay, the
+    // parent of the children that stay, the last build, the focus.
+    std::unordered_set<CGanttTreeRow*> parents;
+    for (CGanttTreeRow* row : rows) {
+        if (m_map.find(row->item()) == row)
+            m_map.remove_key(row->item());
+        if (row->parent != nullptr && !going(row->parent))
+            parents.insert(row->parent);
+        for (CGanttTreeRow* child : row->children)
+            if (!going(child))
+                child->parent = nullptr;
+    }
+    for (CGanttTreeRow* parent : parents)
+        parent->children.remove_if(going);
+    std::replace_if(m_by_node.begin(), m_by_node.end(), going, nullptr);
+    CGanttTreeRow* focused = GetRow(m_focus);
+    // The list is walked from its end, as one row after the other would go.
+    m_list.remove_if(going);
+    list_changed();
+    m_focus = -1;
+    if (focused != nullptr && !going(focused))
+        if (const auto it = std::find(m_list.begin(), m_list.end(), focused); it != m_list.end())
+            m_focus = static_cast<long>(it - m_list.begin());
+    std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return going(r.get()); });
+}
+
+void CGanttTree::DeleteRowAt(long index) {
+    if (CGanttTreeRow* row = GetRow(index))
+        DeleteRows({row});
+    else if (index >= 0 && index < static_cast<long>(m_list.size()))
+        m_list.remove_at(static_cast<std::int32_t>(index)); // an empty slot closes all the same
+}
+
+long CGanttTree::VisibleRowCount() const {
+    return static_cast<long>(
+        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r && r->IsRowVisible(); }));
+}
+
+long CGanttTree::HiddenRowCount() const {
+    return static_cast<long>(m_list.size()) - VisibleRowCount();
+}
+
+long CGanttTree::InsertItemRow(Doc_item* item) {
+    CSuperDocPort* port = super_port();
+    qItem* q = item != nullptr ? item->GetQItem() : nullptr;
+    Doc_item* before = port != nullptr && q != nullptr ? port->ReadPrev(item) : nullptr;
+    CGanttTreeRow* previous =
+        before != nullptr && before->GetQItem() != nullptr ? FindRow(before->GetQItem()->get_handle()) : nullptr;
+    if (previous == nullptr)
+        return 0;
+    CGanttTreeRow* row = make_row(q->get_handle(), dynamic_cast<CFitServer*>(item));
+    InsertRow(row, previous->index + 1);
+    row->InitRow(previous->index + 1);
+    CNodeViewInfo info;
+    if (port->GetViewInfo(item, info)) {
+        row->level = std::max(1, info.level + 1);
+        row->m_has_children = info.expansion != CNodeViewInfo::leaf;
+        row->branch_state = port_branch_state(info.expansion);
+    }
+    CGanttTreeRow* parent = previous->parent != nullptr ? previous->parent : m_root.get();
+    const long at = parent->IndexOfChild(previous);
+    if (at < 0)
+        parent->children.push_back(row);
+    else
+        parent->children.insert_at(row, static_cast<std::int32_t>(at + 1));
+    row->parent = parent;
+    ArrangeRows();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return 1;
+}
+
+CGanttTreeRow* CGanttTree::AppendNewRow() {
+    m_rows.push_back(std::unique_ptr<CGanttTreeRow>(CreateRow(*this, nullptr, m_row_template, 0)));
+    ++m_created;
+    CGanttTreeRow* row = m_rows.back().get();
+    row->empty_row = true;
+    row->parent = m_root.get();
+    m_root->children.push_back(row);
+    InsertRow(row, -1);
+    RenumberRows();
+    UpdateContentHeight();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return row;
 }
 
 void CGanttTree::lay_out_list() {
@@ -463,14 +568,19 @@ void CGanttTree::ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int le
 }
 
 void CGanttTree::RenumberRows() {
-    long visible = 0, top = 0;
+    long visible = 0, top = 0, index = 0;
     for (CGanttTreeRow* row : m_list) {
+        if (row == nullptr) {
+            ++index;
+            continue;
+        }
         if (row->IsRowVisible())
             row->visible_index = visible++;
+        row->index = index++;
         row->top = top;
         top += row->GetRowHeight();
     }
-    m_content_px = himetric_to_px(top);
+    UpdateContentHeight();
 }
 
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
@@ -509,10 +619,11 @@ bool CGanttTree::SetRowLines(CGanttTreeRow* row, int lines) {
 }
 
 void CGanttTree::UpdateContentHeight() {
-    long top = 0;
+    long rows = 0;
     for (const CGanttTreeRow* row : m_list)
-        top += row->GetRowHeight();
-    m_content_px = himetric_to_px(top);
+        if (row != nullptr)
+            rows += row->GetRowHeight();
+    m_content_px = himetric_to_px(rows);
 }
 
 // ---- order
@@ -628,17 +739,31 @@ void CGanttTree::SortByColumn(int column) {
         on_changed();
 }
 
-bool CGanttTree::ArrangeRows() {
-    if (m_sort_keys.empty())
-        return false;
-    for (const std::unique_ptr<CGanttTreeRow>& row : m_rows)
-        row->UpdateSortValues(m_sort_keys);
-    sort_children(m_root.get());
-    lay_out_list();
-    return true;
+bool CGanttTree::ReadSortKeys() {
+    if (m_bound && m_client.SensorHasExpression(sort_sensor)) {
+        const std::string text = sensor_text(m_client, sort_sensor);
+        if (text.empty())
+            return false; // the keys stay as they were
+        SetSortKeys(parse_sort_keys(text));
+        return true;
+    }
+    return !m_sort_keys.empty();
 }
 
-void CGanttTree::sort_children(CGanttTreeRow* top) {
+bool CGanttTree::ArrangeRows() {
+    const bool sorting = ReadSortKeys() && !m_sort_keys.empty();
+    if (sorting) {
+        for (const std::unique_ptr<CGanttTreeRow>& row : m_rows)
+            row->UpdateSortValues(m_sort_keys);
+        SortChildren(m_root.get(), m_root->level);
+    }
+    lay_out_list();
+    return sorting;
+}
+
+void CGanttTree::SortChildren(CGanttTreeRow* top, int min_level) {
+    if (top == nullptr)
+        return;
     const auto before = [this](const CGanttTreeRow* p, const CGanttTreeRow* q) {
         for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
             if (k >= p->sort_values.size() || k >= q->sort_values.size())
@@ -649,11 +774,12 @@ void CGanttTree::sort_children(CGanttTreeRow* top) {
         }
         return false;
     };
+    // Iterative: a deep tree costs no stack.
     std::vector<CGanttTreeRow*> todo{top};
     while (!todo.empty()) {
         CGanttTreeRow* row = todo.back();
         todo.pop_back();
-        if (row->children.size() > 1)
+        if (row->level >= min_level && row->children.size() > 1)
             std::stable_sort(row->children.begin(), row->children.end(), before);
         for (CGanttTreeRow* child : row->children)
             if (!child->children.empty())
@@ -684,22 +810,103 @@ void CGanttTree::after_shape_change() {
         on_changed();
 }
 
-void CGanttTree::ShowChildren(CGanttTreeRow* row) {
-    if (row != nullptr && expand_in_port(row, true))
-        return;
-    if (row == nullptr || row->children.empty())
+Doc_item* CGanttTree::port_node(const CGanttTreeRow* row) const {
+    CSuperDocPort* port = super_port();
+    auto* node = port != nullptr && row != nullptr ? dynamic_cast<Doc_item*>(row->GetDocItem()) : nullptr;
+    return node != nullptr && port->IsValidItem(node) ? node : nullptr;
+}
+
+void CGanttTree::redraw_after_expand(bool lines) {
+    RenumberRows();
+    if (lines)
+        ComputeTreeLines(m_root.get(), 0, -1, false);
+    UpdateContentHeight();
+    if (CShapeManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        manager->UpdateAllAreas(0, 0, nullptr);
+    if (on_changed)
+        on_changed();
+}
+
+void CGanttTree::ShowChildren(CGanttTreeRow* row, bool redraw) {
+    if (row == nullptr || row == m_root.get())
         return;
     row->branch_state = expanded;
     row->tree_branch_state = expanded;
-    m_source.set_state(row->item(), expanded);
-    set_subtree_shown(row, row->shown);
-    after_shape_change();
+    CSuperDocPort* port = super_port();
+    Doc_item* node = port_node(row);
+    if (node == nullptr) {
+        // The page's own source lists every node: the branch's rows are there, only hidden.
+        m_source.set_state(row->item(), expanded);
+        set_subtree_shown(row, row->shown);
+        for (CGanttTreeRow* r : m_list)
+            if (r->shown)
+                r->ShowShapes(true);
+        if (redraw)
+            redraw_after_expand(true);
+        return;
+    }
+    port->Expand(node, true);
+    // The port now yields the branch: rows found again are shown, the others are made, one after the
+    // other right behind the expanded row.
+    long at = row->index + 1;
+    std::vector<CGanttTreeRow*> stack{row};
+    const bool sorting = ReadSortKeys();
+    const int depth = port->GetLevel(node);
+    for (Doc_item* d = port->ReadNext(node); d != nullptr; d = port->ReadNext(d)) {
+        CNodeViewInfo info;
+        if (!port->GetViewInfo(d, info) || info.level <= depth)
+            break;
+        qItem* item = d->GetQItem();
+        if (item == nullptr)
+            continue;
+        CGanttTreeRow* r = FindRow(item->get_handle());
+        const bool fresh = r == nullptr;
+        if (!fresh) {
+            r->ShowShapes(true);
+            r->shown = true;
+            r->branch_state = port_branch_state(info.expansion);
+        } else {
+            ++m_row_counter;
+            r = make_row(item->get_handle(), dynamic_cast<CFitServer*>(d));
+            InsertRow(r, at);
+            r->level = std::max(1, info.level + 1);
+            r->m_has_children = info.expansion != CNodeViewInfo::leaf;
+            r->branch_state = port_branch_state(info.expansion);
+            r->InitRow(at);
+            ++at;
+        }
+        // The level stack counts from the expanded row, whose own level the stack's bottom holds.
+        const auto l = static_cast<std::size_t>(std::max(1, r->level - row->level));
+        if (l >= stack.size())
+            stack.push_back(r);
+        else {
+            stack.resize(l + 1);
+            stack.back() = r;
+        }
+        if (fresh) {
+            CGanttTreeRow* parent = stack[stack.size() - 2];
+            r->parent = parent;
+            parent->children.push_back(r);
+        }
+        if (sorting)
+            r->UpdateSortValues(m_sort_keys);
+    }
+    list_changed();
+    if (sorting) {
+        SortChildren(row, row->level);
+        long position = row->index;
+        FlattenRows(row, position, false, false);
+    }
+    if (redraw)
+        redraw_after_expand(true);
 }
 
-void CGanttTree::HideChildren(CGanttTreeRow* row) {
-    if (row == nullptr || expand_in_port(row, false))
+void CGanttTree::HideChildren(CGanttTreeRow* row, bool redraw) {
+    if (row == nullptr || row == m_root.get())
         return;
-    if (row->children.empty()) {
+    Doc_item* node = port_node(row);
+    // A branch the port has not shown yet has no child rows and still has its children.
+    if (row->children.empty() && (node == nullptr || !super_port()->HasChild(node))) {
         row->branch_state = leaf;
         return;
     }
@@ -707,71 +914,238 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
         return;
     row->branch_state = collapsed;
     row->tree_branch_state = collapsed;
-    m_source.set_state(row->item(), collapsed);
-    for (CGanttTreeRow* child : row->children)
+    if (node != nullptr)
+        super_port()->Expand(node, false);
+    else
+        m_source.set_state(row->item(), collapsed);
+    vq_array<CGanttTreeRow*> below{8, 0};
+    row->CollectChildren(below);
+    for (CGanttTreeRow* child : below) {
         set_subtree_shown(child, false);
-    // The focus leaves rows that went out of view for the branch's own row.
+        child->ShowShapes(false);
+    }
+    // The focus leaves rows that went out of view for the branch's own row, and hidden rows leave the
+    // selection, so that nothing a key does reaches a row out of sight.
     if (m_focus >= 0 && m_focus < static_cast<long>(m_list.size()) && !m_list[m_focus]->shown)
         m_focus = row->index;
     for (CGanttTreeRow* r : m_list)
         if (!r->shown)
             r->selected = false;
-    after_shape_change();
-}
-
-bool CGanttTree::expand_in_port(CGanttTreeRow* row, bool on) {
-    // A port lists only the nodes in view: its node is expanded or collapsed and the rows read again.
-    CSuperDocPort* port = super_port();
-    auto* node = port != nullptr ? dynamic_cast<Doc_item*>(row->GetDocItem()) : nullptr;
-    if (node == nullptr || !port->HasChild(node))
-        return false;
-    if (port->Expand(node, on)) {
-        RebuildRows(false);
-        after_shape_change();
-    }
-    return true;
+    if (redraw)
+        redraw_after_expand(false);
 }
 
 void CGanttTree::SetExpandState(CGanttTreeRow* row, int state) {
-    if (row == nullptr || row->branch_state == state)
+    if (row == nullptr)
+        return;
+    int old = row->branch_state;
+    if (Doc_item* node = port_node(row)) {
+        CNodeViewInfo info;
+        if (super_port()->GetViewInfo(node, info))
+            old = port_branch_state(info.expansion);
+        super_port()->Expand(node, state == expanded);
+    }
+    if (old == state)
         return;
     if (state == expanded)
-        ShowChildren(row);
+        ShowChildren(row, false);
     else
-        HideChildren(row);
+        HideChildren(row, false);
 }
 
-void CGanttTree::ExpandAll(bool expand) {
-    for (CGanttTreeRow* row : m_list)
-        if (!row->children.empty()) {
-            row->branch_state = expand ? expanded : collapsed;
-            m_source.set_state(row->item(), row->branch_state);
+void CGanttTree::SetExpandStateAtIdle(CGanttTreeRow* row, int state) {
+    if (row == nullptr)
+        return;
+    if (Doc_item* node = port_node(row)) {
+        super_port()->Expand(node, state == expanded);
+        // The port sensor reports at the next idle pass: its handler rebuilds the rows, kept.
+        m_client.SensorSetOnIdleInform(port_sensor, 2, 0, nullptr);
+        return;
+    }
+    // The page's own source has no sensor to report: its rows follow now.
+    if (state == expanded)
+        ShowChildren(row, true);
+    else
+        HideChildren(row, true);
+}
+
+namespace {
+
+// The rows of the items with children from the first one on, at the depth the walk allows: the port's
+// items (which grow as branches open) or, for the page's own source, the rows in order.
+template <class Visit>
+void walk_branches(CGanttTree& tree, CSuperDocPort* port, Doc_item* first, CGanttTreeRow* start_row,
+                   Visit visit) {
+    if (port != nullptr) {
+        const int base = port->GetLevel(first);
+        for (Doc_item* d = first; d != nullptr; d = port->ReadNext(d)) {
+            const int level = port->GetLevel(d);
+            if (level < base || (start_row != nullptr && d != first && level <= base))
+                break;
+            qItem* item = port->HasChild(d) ? d->GetQItem() : nullptr;
+            if (CGanttTreeRow* row = item != nullptr ? tree.FindRow(item->get_handle()) : nullptr)
+                visit(row, level - base);
         }
-    for (CGanttTreeRow* top : m_root->children)
-        set_subtree_shown(top, true);
-    if (!expand)
-        for (CGanttTreeRow* r : m_list)
-            if (!r->shown)
-                r->selected = false;
-    after_shape_change();
+        return;
+    }
+    const auto& list = tree.Rows();
+    const auto from = std::find(list.begin(), list.end(), start_row);
+    if (from == list.end())
+        return;
+    const int base = (*from)->level;
+    for (auto it = from; it != list.end(); ++it) {
+        CGanttTreeRow* row = *it;
+        if (row->level < base || (start_row != nullptr && it != from && row->level <= base))
+            break;
+        if (row->IsGroup())
+            visit(row, row->level - base);
+    }
 }
 
-vq_memory CGanttTree::SaveRowsExpandState() const {
-    return write_expand_blob(m_source.states());
+} // namespace
+
+void CGanttTree::ExpandBranches(CGanttTreeRow* start, int mode, int depth) {
+    CSuperDocPort* port = super_port();
+    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
+        return;
+    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
+    CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
+    if (port != nullptr ? first == nullptr : first_row == nullptr)
+        return;
+    walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {
+        bool expand = depth == -1 || rel < depth;
+        if (mode == 1)
+            expand = expand && row->whole_number(310) != 0;
+        else if (mode == 2)
+            expand = expand && row->whole_number(312) != 0;
+        if (expand)
+            SetExpandState(row, expanded);
+    });
+    if (port == nullptr)
+        for (CGanttTreeRow* top : m_root->children)
+            set_subtree_shown(top, true);
+    ArrangeRows();
+    redraw_after_expand(true);
+}
+
+void CGanttTree::CollapseBranches(CGanttTreeRow* start, int mode, bool all_levels) {
+    CSuperDocPort* port = super_port();
+    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
+        return;
+    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
+    CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
+    if (port != nullptr ? first == nullptr : first_row == nullptr)
+        return;
+    std::vector<CGanttTreeRow*> rows;
+    walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {
+        if (rel == 0 || all_levels)
+            rows.push_back(row);
+    });
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CGanttTreeRow* row = *it;
+        const bool collapse = mode == 1 ? row->whole_number(310) != 0
+                              : mode == 2 ? row->whole_number(312) != 0
+                                          : true;
+        if (collapse)
+            SetExpandState(row, collapsed);
+    }
+    redraw_after_expand(false);
+}
+
+std::vector<std::int32_t> CGanttTree::ExpandStates() {
+    CSuperDocPort* port = super_port();
+    if (port == nullptr) {
+        m_source.refresh();
+        return m_source.states();
+    }
+    std::vector<std::int32_t> states;
+    for (Doc_item* d = port->ReadFirst(); d != nullptr; d = port->ReadNext(d)) {
+        CNodeViewInfo info;
+        port->GetViewInfo(d, info);
+        states.push_back(port_branch_state(info.expansion));
+    }
+    return states;
+}
+
+void CGanttTree::ApplyExpandStates(const std::vector<std::int32_t>& states) {
+    if (states.empty())
+        return;
+    CSuperDocPort* port = super_port();
+    if (port == nullptr) {
+        m_source.refresh();
+        m_source.set_states(states);
+        for (const auto& row : m_rows)
+            if (!row->children.empty())
+                row->branch_state = m_source.state(row->item());
+        for (CGanttTreeRow* top : m_root->children)
+            set_subtree_shown(top, true);
+        RenumberRows();
+        return;
+    }
+    // Item by item as the port yields them: a branch opened or closed here changes what comes next,
+    // as it did when the list was saved.
+    std::size_t i = 0;
+    for (Doc_item* d = port->ReadFirst(); d != nullptr; d = port->ReadNext(d), ++i)
+        if (port->HasChild(d))
+            port->Expand(d, (i < states.size() ? states[i] : leaf) == expanded);
+}
+
+vq_memory CGanttTree::ExpandStateBlob() {
+    return write_expand_blob(ExpandStates());
 }
 
 void CGanttTree::LoadRowsExpandState(const vq_memory* blob) {
     std::vector<std::int32_t> states;
-    if (blob == nullptr || !read_expand_blob(blob->GetData(), blob->GetSize(), states) || states.empty())
+    if (blob == nullptr || !read_expand_blob(blob->GetData(), blob->GetSize(), states))
         return;
-    m_source.refresh();
-    m_source.set_states(states);
-    for (CGanttTreeRow* row : m_list)
-        if (!row->children.empty())
-            row->branch_state = m_source.state(row->item());
-    for (CGanttTreeRow* top : m_root->children)
-        set_subtree_shown(top, true);
-    RenumberRows();
+    ApplyExpandStates(states);
+}
+
+bool CGanttTree::expand_state_kept() {
+    if (const int idx = m_client.SensorIdToIdx(expand_enabled_sensor); idx >= 0)
+        m_client.SensorInvalidate_Idx(idx);
+    return SensorNumber(expand_enabled_sensor) != 0;
+}
+
+qItem* CGanttTree::expand_state_holder() {
+    // The number names a document item by its checked handle, never by its address.
+    const long number = SensorNumber(expand_item_sensor);
+    auto* doc = number != 0
+                    ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+                    : nullptr;
+    qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
+bool CGanttTree::SaveRowsExpandState() {
+    if (!m_bound || !expand_state_kept())
+        return false;
+    const std::vector<std::int32_t> states = ExpandStates();
+    qItem* item = expand_state_holder();
+    if (item == nullptr)
+        return false;
+    try {
+        return item->SetProperty(nullptr, expand_state_property, variant(write_expand_blob(states)));
+    } catch (const basic_exeption&) {
+        return false; // an item without the property keeps nothing
+    }
+}
+
+void CGanttTree::LoadRowsExpandState() {
+    if (!m_bound || !expand_state_kept())
+        return;
+    qItem* item = expand_state_holder();
+    if (item == nullptr)
+        return;
+    variant kept;
+    try {
+        if (!item->GetProperty(nullptr, expand_state_property, kept))
+            return;
+    } catch (const basic_exeption&) {
+        return;
+    }
+    if (kept.GetType() == variant::vt_memory)
+        LoadRowsExpandState(kept.GetMemory());
 }
 
 CGanttTreeRow* CGanttTree::RowAtY(long y) const {
@@ -787,18 +1161,32 @@ CGanttTreeRow* CGanttTree::RowAtY(long y) const {
     return row->IsRowVisible() && rel >= row->GetTopDP() ? row : nullptr;
 }
 
+namespace {
+
+// A cursor of the plug-in's own resources; null when they are not there.
+HCURSOR own_cursor(UINT number) {
+    const LPCTSTR id = MAKEINTRESOURCE(number);
+    return ::LoadCursor(
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
+        AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+}
+
+} // namespace
+
 HCURSOR CGanttTree::CursorAt(POINT p) const {
     if (p.x < m_rect.left || p.x >= m_rect.right || p.y < m_rect.top || p.y >= m_rect.bottom)
         return nullptr;
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
-    const CGanttTreeRow* row = p.y >= RowsTop() ? RowAtY(p.y) : nullptr;
-    const auto own_cursor = [](UINT number) {
-        const LPCTSTR id = MAKEINTRESOURCE(number);
-        return ::LoadCursor(
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
-            AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))),
-            id);
-    };
+    // Over the header and the columns' borders: the split cursor over a border that can be dragged.
+    const int border = BorderHitColumn(p.x, p.y);
+    const RECT header = HeaderRect();
+    if (border >= 0 || ::PtInRect(&header, p) || p.y < RowsTop()) {
+        const CGanttTreeColumn* column = GetColumn(border);
+        if (column == nullptr || column->fixed)
+            return arrow;
+        return ::LoadCursor(nullptr, m_vertical ? IDC_SIZENS : IDC_SIZEWE);
+    }
+    const CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     // A row's number points to the row: the hand, never the drag cursor.
     if (row != nullptr && HasRowNumberColumn()) {
         const RECT number = row->GetCellRect(0);
@@ -807,7 +1195,7 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
             return hand != nullptr ? hand : arrow;
         }
     }
-    if (row == nullptr || !row->selected)
+    if (row == nullptr || !row->selected || row->fixed)
         return arrow;
     const std::size_t selected = static_cast<std::size_t>(
         std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r->selected; }));
@@ -849,71 +1237,272 @@ HWND CGanttTree::GetHwnd() const {
 
 // ---- selection and keys
 
-void CGanttTree::ClearRowSelection() {
+bool CGanttTree::ClearRowSelection() {
+    bool found = false;
     for (CGanttTreeRow* r : m_list)
-        r->selected = false;
+        if (r != nullptr && r->selected) {
+            r->selected = false;
+            found = true;
+        }
+    return found;
 }
 
-void CGanttTree::SelectRow(CGanttTreeRow* row, bool add) {
-    if (!add)
-        ClearRowSelection();
-    if (row != nullptr) {
-        row->selected = true;
-        m_focus = row->index;
-    }
-    if (on_changed)
-        on_changed();
+bool CGanttTree::ResetShapeSelection(bool deselect_in_area) {
+    if (m_shape_selection == 0)
+        return false;
+    for (CGanttTreeRow* r : m_list)
+        if (r != nullptr)
+            m_shape_selection += r->SelectShapes(false, deselect_in_area);
+    return true;
+}
+
+bool CGanttTree::DeselectRowShapes(CGanttTreeRow* row) {
+    if (row == nullptr)
+        return false;
+    const long answer = row->SelectShapes(false, true);
+    m_shape_selection += answer;
+    return answer == -1;
+}
+
+bool CGanttTree::ClearAllSelection(bool deselect_in_area) {
+    bool found = ResetShapeSelection(deselect_in_area);
+    if (!found)
+        found = ClearRowSelection();
+    if (found && m_chart != nullptr)
+        m_chart->Invalidate();
+    return found;
+}
+
+long CGanttTree::SelectedRowCount() const {
+    return static_cast<long>(
+        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r && r->selected; }));
+}
+
+namespace {
+
+template <class Test> long first_row_where(const vq_array<CGanttTreeRow*>& list, Test test) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] != nullptr && test(*list[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
+template <class Test> long last_row_where(const vq_array<CGanttTreeRow*>& list, Test test) {
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (list[i] != nullptr && test(*list[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
+} // namespace
+
+long CGanttTree::FirstSelectedRow() const {
+    return first_row_where(m_list, [](const CGanttTreeRow& r) { return r.selected; });
+}
+
+long CGanttTree::LastSelectedRow() const {
+    return last_row_where(m_list, [](const CGanttTreeRow& r) { return r.selected; });
+}
+
+long CGanttTree::FirstShapeSelectedRow() const {
+    return first_row_where(m_list, [](const CGanttTreeRow& r) { return r.AreShapesSelected(); });
+}
+
+long CGanttTree::LastShapeSelectedRow() const {
+    return last_row_where(m_list, [](const CGanttTreeRow& r) { return r.AreShapesSelected(); });
 }
 
 CGanttTreeRow* CGanttTree::FirstSelected() const {
-    for (CGanttTreeRow* r : m_list)
-        if (r->selected)
-            return r;
-    return nullptr;
+    return GetRow(FirstSelectedRow());
 }
 
 std::vector<CGanttTreeRow*> CGanttTree::SelectedRows() const {
     std::vector<CGanttTreeRow*> out;
     for (CGanttTreeRow* r : m_list)
-        if (r->selected)
+        if (r != nullptr && r->selected)
             out.push_back(r);
     return out;
 }
 
-long CGanttTree::NextShownRowIndex(long i, unsigned key, long page_px) const {
+CGanttTreeRow* CGanttTree::NextSelectedRow(long& position) const {
+    for (; position >= 0 && position < static_cast<long>(m_list.size()); ++position)
+        if (CGanttTreeRow* r = m_list[static_cast<std::size_t>(position)]; r != nullptr && r->selected) {
+            ++position;
+            return r;
+        }
+    return nullptr;
+}
+
+void CGanttTree::SelectRow(CGanttTreeRow* row, bool add, bool range, bool publish) {
+    const long first = FirstSelectedRow();
+    const long last = LastSelectedRow();
+    ResetShapeSelection(true);
+    if (!add)
+        ClearRowSelection();
+    if (row != nullptr) {
+        if (range && first >= 0) {
+            const long from = first <= row->index ? first : row->index;
+            const long to = first <= row->index ? row->index : last;
+            for (long i = from; i <= to; ++i)
+                if (CGanttTreeRow* r = GetRow(i))
+                    r->selected = true;
+        } else {
+            row->selected = true;
+        }
+        m_focus = row->index;
+    }
+    if (publish)
+        PublishSelection();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    if (row != nullptr && row->selected)
+        ShowDragCursor(row);
+}
+
+void CGanttTree::ToggleRowShapes(CGanttTreeRow* row, bool add, bool range) {
+    if (row == nullptr)
+        return;
+    const long first = FirstShapeSelectedRow();
+    const long last = LastShapeSelectedRow();
+    ClearRowSelection();
+    if (!add) {
+        if (CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+            manager->show_selected(0);
+        ResetShapeSelection(true);
+    }
+    if (range && first >= 0) {
+        const long from = first <= row->index ? first : row->index;
+        const long to = first <= row->index ? row->index : last;
+        for (long i = from; i <= to; ++i)
+            if (CGanttTreeRow* r = GetRow(i))
+                m_shape_selection += r->SelectShapes(true, true);
+    } else {
+        m_shape_selection += row->SelectShapes(!row->AreShapesSelected(), true);
+    }
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+}
+
+void CGanttTree::PublishSelection() {
+    // The selection link serves the selected rows, one data server each, in list order.
+    m_selection_link.SetDataRoutingMode(1);
+    long n = 0;
+    for (CGanttTreeRow* r : m_list)
+        if (r != nullptr && r->selected)
+            m_selection_link.link(r, 0, n++);
+    m_selection_link.SetMultiDataServers(0, n - 1);
+    // The page makes the rows' items the document's selection.
+    if (on_changed)
+        on_changed();
+}
+
+bool CGanttTree::ShowDragCursor(const CGanttTreeRow* row) const {
+    if (row == nullptr || !row->selected || row->fixed)
+        return false;
+    const HCURSOR cursor = own_cursor(SelectedRowCount() > 1 ? drag_many_cursor : drag_one_cursor);
+    if (cursor == nullptr)
+        return false;
+    ::SetCursor(cursor);
+    return true;
+}
+
+bool CGanttTree::DragCursorAt(const CGanttTreeRow* row, POINT p) const {
+    if (row == nullptr)
+        return false;
+    if (HasRowNumberColumn()) {
+        const RECT number = row->GetCellRect(0);
+        if (::PtInRect(&number, p))
+            return false;
+    }
+    return ShowDragCursor(row);
+}
+
+CGanttTreeRow* CGanttTree::RowAtPoint(long x, long y, bool content) const {
+    // Row rectangles are in the window's pixels; a content point is moved back by the scroll origin.
+    const POINT p{static_cast<LONG>(content ? x - m_hscroll : x), static_cast<LONG>(content ? y - m_vscroll : y)};
+    if (p.y < RowsTop())
+        return nullptr;
+    CGanttTreeRow* row = RowAtY(p.y);
+    if (row == nullptr)
+        return nullptr;
+    const RECT r = row->GetRowRect();
+    return ::PtInRect(&r, p) ? row : nullptr;
+}
+
+CGanttTreeRow* CGanttTree::RowAtPosition(long x, long y) const {
+    for (CGanttTreeRow* row : m_list) {
+        if (row == nullptr)
+            continue;
+        const RECT r = row->GetRowRect();
+        if (m_vertical ? (x >= r.left && x < r.right) : (y >= r.top && y < r.bottom))
+            return row;
+    }
+    return nullptr;
+}
+
+long CGanttTree::NextRowIndex(long i, unsigned key) const {
     const long last = static_cast<long>(m_list.size()) - 1;
-    if (last < 0)
-        return -1;
-    const auto shown = [&](long k) { return m_list[static_cast<std::size_t>(k)]->IsRowVisible(); };
-    const auto step = [&](long from, int dir) {
-        for (long k = from + dir; k >= 0 && k <= last; k += dir)
-            if (shown(k))
-                return k;
-        return from;
-    };
-    i = std::clamp(i, 0L, last);
     switch (key) {
     case VK_UP:
-        return step(i, -1);
+        return std::max(0L, i - 1);
     case VK_DOWN:
-        return step(i, +1);
-    case VK_HOME:
-        return shown(0) ? 0 : step(0, +1);
-    case VK_END:
-        return shown(last) ? last : step(last, -1);
+        return std::min(last, i + 1);
     case VK_NEXT:
-    case VK_PRIOR: {
-        const int dir = key == VK_NEXT ? +1 : -1;
-        long at = i, sum = 0;
-        for (long k = step(i, dir); k != at && sum < page_px; k = step(k, dir)) {
-            sum += m_list[static_cast<std::size_t>(k)]->GetHeightDP();
-            at = k;
-        }
-        return at;
-    }
+        return std::min(last, i + PageDownSize(i));
+    case VK_PRIOR:
+        return std::max(0L, i - PageUpSize(i));
     default:
-        return i;
+        return 0;
     }
+}
+
+long CGanttTree::NextShownRowIndex(long i, unsigned key) const {
+    if (m_list.empty())
+        return -1;
+    for (long c = NextRowIndex(i, key);;) {
+        if (const CGanttTreeRow* row = GetRow(c); row != nullptr && row->IsRowVisible())
+            return c;
+        const long next = NextRowIndex(c, key);
+        if (next == c)
+            return i; // no shown row that way
+        c = next;
+    }
+}
+
+long CGanttTree::PageDownSize(long i) const {
+    const long last = static_cast<long>(m_list.size()) - 1;
+    long sum = 0, k = i + 1;
+    for (; sum < m_page_px; ++k) {
+        if (k >= last)
+            return last - i;
+        if (const CGanttTreeRow* row = GetRow(k))
+            sum += row->GetHeightDP();
+    }
+    return k - i - 2;
+}
+
+long CGanttTree::PageUpSize(long i) const {
+    long sum = 0, k = i - 1;
+    for (; sum < m_page_px; --k) {
+        if (k < 0)
+            return i;
+        if (const CGanttTreeRow* row = GetRow(k))
+            sum += row->GetHeightDP();
+    }
+    return i - k - 2;
+}
+
+void CGanttTree::set_focus_mark(long index) {
+    if (CGanttTreeRow* was = GetRow(m_focus))
+        was->focused = false;
+    m_focus = index;
+    if (CGanttTreeRow* row = GetRow(index))
+        row->focused = true;
+}
+
+void CGanttTree::MoveFocus() {
+    if (m_navigating)
+        set_focus_mark(NextShownRowIndex(m_focus, m_navigation_key));
 }
 
 void CGanttTree::SetRowScripts(std::string on_delete, std::string on_f3, Row_script_runner runner) {
@@ -923,27 +1512,33 @@ void CGanttTree::SetRowScripts(std::string on_delete, std::string on_f3, Row_scr
 }
 
 bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
+    m_page_px = page_px;
     switch (key) {
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT:
-    case VK_HOME:
-    case VK_END: {
         if (m_list.empty())
             return true;
-        const CGanttTreeRow* first = FirstSelected();
-        const long from = first ? first->index : (m_focus >= 0 ? m_focus : -1);
-        const long to =
-            from < 0 ? NextShownRowIndex(0, VK_HOME, page_px) : NextShownRowIndex(from, key, page_px);
-        if (to >= 0)
-            SelectRow(m_list[static_cast<std::size_t>(to)], false);
+        if (!m_navigating) {
+            m_navigating = true;
+            m_navigation_key = key;
+            const long first = FirstSelectedRow();
+            set_focus_mark(first >= 0 ? NextShownRowIndex(first, key) : 0);
+        } else {
+            MoveFocus();
+        }
+        if (m_chart != nullptr)
+            m_chart->Invalidate();
         return true;
-    }
     case VK_LEFT:
     case VK_RIGHT:
-        if (CGanttTreeRow* row = FirstSelected())
-            SetExpandState(row, key == VK_RIGHT ? expanded : collapsed);
+        if (CGanttTreeRow* row = FirstSelected()) {
+            if (key == VK_LEFT && row->branch_state == expanded)
+                SetExpandStateAtIdle(row, collapsed);
+            else if (key == VK_RIGHT && row->branch_state == collapsed)
+                SetExpandStateAtIdle(row, expanded);
+        }
         return true;
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
@@ -972,35 +1567,85 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
     }
 }
 
+bool CGanttTree::OnKeyUp(unsigned key) {
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (!m_navigating)
+            return false;
+        m_navigating = false;
+        ClearRowSelection();
+        SelectRow(GetRow(m_focus), false, false, true);
+        if (CGanttTreeRow* row = GetRow(m_focus))
+            row->focused = false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CGanttTreeRow::OnClick(unsigned flags, POINT p) {
+    CGanttTree& tree = m_tree;
+    const RECT button = GetButtonRect();
+    if (branch_state != leaf && ::PtInRect(&button, p)) {
+        // With its own scroll bars the chart lists every row: the tree opens the branch itself; else the
+        // port does and the rows follow at idle.
+        const bool own_bars = tree.chart() == nullptr || tree.chart()->settings().scroll_bars;
+        const int state = branch_state == collapsed ? expanded : collapsed;
+        if (!own_bars)
+            tree.SetExpandStateAtIdle(this, state);
+        else if (state == expanded)
+            tree.ShowChildren(this, true);
+        else
+            tree.HideChildren(this, true);
+        return;
+    }
+    const bool ctrl = (flags & MK_CONTROL) != 0;
+    const bool shift = (flags & MK_SHIFT) != 0;
+    const bool was_selected = selected;
+    CGanttDrawManager* manager = tree.chart() != nullptr ? tree.chart()->Manager() : nullptr;
+    if (tree.HasRowNumberColumn()) {
+        const RECT number = GetCellRect(0);
+        if (::PtInRect(&number, p)) {
+            if (tree.ShapeSelectionCount() == 0 && manager != nullptr)
+                manager->show_selected(0);
+            tree.ToggleRowShapes(this, ctrl, shift);
+            return;
+        }
+    }
+    if (manager != nullptr)
+        manager->show_selected(0);
+    tree.SelectRow(this, was_selected || ctrl, shift, true);
+}
+
 bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
-    if (p.y >= m_rect.top && p.y < RowsTop() && p.x >= m_rect.left && p.x < m_rect.right) {
+    if (::PtInRect(&m_rect, p) == FALSE)
+        return false;
+    const RECT header = HeaderRect();
+    if (::PtInRect(&header, p) || (p.y >= m_rect.top && p.y < RowsTop())) {
         // A column's title orders the rows by that column.
         if (const CGanttTreeColumn* c = HeaderColumnAtPoint(p))
             SortByColumn(
                 static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
         return true;
     }
-    CGanttTreeRow* row = RowAtY(p.y);
-    if (row == nullptr || p.x < m_rect.left || p.x >= m_rect.right)
-        return false;
-    const RECT button = row->GetButtonRect();
-    if (!row->children.empty() && ::PtInRect(&button, p)) {
-        SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
+    if (CGanttTreeRow* row = RowAtPoint(p.x, p.y, false)) {
+        row->OnClick(flags, p);
         return true;
     }
-    if ((flags & MK_CONTROL) != 0) {
-        row->selected = !row->selected;
-        m_focus = row->index;
-        if (on_changed)
-            on_changed();
-    } else {
-        SelectRow(row, false);
-    }
-    return true;
+    ClearAllSelection(true);
+    if (CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        manager->show_selected(0);
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return false;
 }
 
 bool CGanttTree::OnLButtonDblClk(POINT p) {
-    CGanttTreeRow* row = RowAtY(p.y);
+    CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     if (row == nullptr)
         return false;
     if (row->children.empty()) {
@@ -1008,7 +1653,10 @@ bool CGanttTree::OnLButtonDblClk(POINT p) {
         row->RunDoubleClickScript();
         return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
     }
-    SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
+    if (row->branch_state == collapsed)
+        ShowChildren(row, true);
+    else
+        HideChildren(row, true);
     return true;
 }
 

@@ -378,7 +378,7 @@ TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRow
     EXPECT_EQ(row("KM1")->GetTopDP(), h);
     EXPECT_EQ(tree.ContentHeight(), himetric_to_px(5 * tree.LineHeight()));
     // The state goes to the project's blob and back; a fresh tree opens with KM0 closed.
-    const vq_memory blob = tree.SaveRowsExpandState();
+    const vq_memory blob = tree.ExpandStateBlob();
     tree.ShowChildren(row("KM0"));
     EXPECT_EQ(row("A1"), a1);
     EXPECT_TRUE(a1->IsRowVisible());
@@ -404,11 +404,107 @@ TEST_F(Gantt_tree_fixture, KeysMoveOverShownRowsOnly) {
         unsigned key;
         const char* to;
     };
+    // A page of two lines: the rows summed from the next one until they fill it, less one.
     const long page = 2 * himetric_to_px(tree.LineHeight());
+    tree.OnKeyDown(VK_F5, page);
     for (const Case& c : {Case{"KM0", VK_DOWN, "KM1"}, Case{"KM1", VK_UP, "KM0"}, Case{"KM0", VK_UP, "KM0"},
-                          Case{"B1", VK_END, "L1"}, Case{"L1", VK_HOME, "KM0"}, Case{"KM0", VK_NEXT, "B1"},
-                          Case{"L1", VK_PRIOR, "B1"}, Case{"L1", VK_DOWN, "L1"}})
-        EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key, page), at(c.to)) << c.from << " key " << c.key;
+                          Case{"KM0", VK_NEXT, "KM1"}, Case{"B1", VK_NEXT, "L1"}, Case{"L1", VK_PRIOR, "B2"},
+                          Case{"L1", VK_DOWN, "L1"}, Case{"B2", VK_HOME, "KM0"}, Case{"B2", VK_END, "KM0"}})
+        EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key), at(c.to)) << c.from << " key " << c.key;
+}
+
+// While an arrow key is down only the focus mark moves, by one shown row per press; its release
+// selects the focused row alone and publishes it. Without a selection the first press focuses row 0.
+TEST_F(Gantt_tree_fixture, ArrowKeysMoveTheFocusAndTheirReleaseSelectsTheFocusedRow) {
+    tree.HideChildren(row("KM0"));
+    int published = 0;
+    tree.on_changed = [&] { ++published; };
+    const long page = 100;
+    tree.OnKeyDown(VK_UP, page);
+    EXPECT_EQ(tree.FocusedIndex(), 0) << "no row selected: row 0 whatever the key";
+    EXPECT_TRUE(tree.Rows()[0]->focused);
+    tree.OnKeyDown(VK_DOWN, page); // the key that started the navigation moves it: Up, still row 0
+    EXPECT_EQ(tree.FocusedIndex(), 0);
+    EXPECT_TRUE(tree.OnKeyUp(VK_UP));
+    EXPECT_EQ(tree.SelectedRows(), std::vector<CGanttTreeRow*>{row("KM0")});
+
+    tree.SelectRow(row("KM1"), false);
+    tree.SelectRow(row("L1"), true);
+    published = 0;
+    for (int press = 0; press < 2; ++press)
+        tree.OnKeyDown(VK_DOWN, page);
+    EXPECT_EQ(tree.FocusedIndex(), row("B2")->index) << "two shown rows on from the first selected one";
+    EXPECT_TRUE(row("B2")->focused);
+    EXPECT_EQ(tree.SelectedRows(), (std::vector<CGanttTreeRow*>{row("KM1"), row("L1")})) << "not yet";
+    EXPECT_EQ(published, 0);
+    EXPECT_TRUE(tree.OnKeyUp(VK_DOWN));
+    EXPECT_EQ(tree.SelectedRows(), std::vector<CGanttTreeRow*>{row("B2")});
+    EXPECT_FALSE(row("B2")->focused) << "the mark goes with the release";
+    EXPECT_GT(published, 0);
+    EXPECT_FALSE(tree.OnKeyUp(VK_DOWN)) << "a release without a press does nothing";
+}
+
+// Left closes the first selected row only when it is open, Right opens it only when it is closed.
+TEST_F(Gantt_tree_fixture, LeftAndRightCloseAndOpenTheFirstSelectedRow) {
+    tree.SelectRow(row("KM0"), false);
+    tree.OnKeyDown(VK_RIGHT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, expanded);
+    tree.OnKeyDown(VK_LEFT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, collapsed);
+    EXPECT_FALSE(row("A1")->IsRowVisible());
+    tree.OnKeyDown(VK_LEFT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, collapsed);
+    tree.OnKeyDown(VK_RIGHT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, expanded);
+    EXPECT_TRUE(row("A1")->IsRowVisible());
+}
+
+// A range reaches from the first selected row to the clicked one when that lies after it, else from
+// the clicked row to the last selected one.
+TEST_F(Gantt_tree_fixture, ARangeExtendsFromTheFirstOrToTheLastSelectedRow) {
+    struct Case {
+        std::vector<const char*> selected;
+        const char* clicked;
+        bool add;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"A2"}, "B1", false, {"A2", "A3", "KM1", "B1"}},
+        {{"A3", "B1"}, "A1", false, {"A1", "A2", "A3", "KM1", "B1"}},
+        {{"A3", "B2"}, "A1", false, {"A1", "A2", "A3", "KM1", "B1", "B2"}},
+        {{"B2"}, "A2", true, {"A2", "A3", "KM1", "B1", "B2"}},
+        {{}, "B1", false, {"B1"}},
+    };
+    for (const Case& c : cases) {
+        tree.ClearRowSelection();
+        for (const char* n : c.selected)
+            tree.SelectRow(row(n), true);
+        tree.SelectRow(row(c.clicked), c.add, true);
+        std::vector<std::string> got;
+        for (const CGanttTreeRow* r : tree.SelectedRows())
+            got.push_back(r->Item()->GetDisplayText().str());
+        EXPECT_EQ(got, c.after) << c.clicked;
+    }
+    EXPECT_EQ(tree.SelectedRowCount(), 1);
+    EXPECT_EQ(tree.FirstSelectedRow(), row("B1")->index);
+    EXPECT_EQ(tree.LastSelectedRow(), row("B1")->index);
+    long at = 0;
+    EXPECT_EQ(tree.NextSelectedRow(at), row("B1"));
+    EXPECT_EQ(at, row("B1")->index + 1);
+    EXPECT_EQ(tree.NextSelectedRow(at), nullptr);
+    // A press below the last row clears the selection; ctrl adds a row, a press on a selected row keeps
+    // the others.
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const auto middle = [&](const char* n) {
+        const RECT r = row(n)->GetRowRect();
+        return POINT{150, (r.top + r.bottom) / 2};
+    };
+    tree.OnLButtonDown(0, middle("A1"));
+    tree.OnLButtonDown(MK_CONTROL, middle("B2"));
+    tree.OnLButtonDown(0, middle("A1"));
+    EXPECT_EQ(tree.SelectedRowCount(), 2);
+    EXPECT_FALSE(tree.OnLButtonDown(0, POINT{150, 395}));
+    EXPECT_EQ(tree.SelectedRowCount(), 0);
 }
 
 // Over a selected row the tree shows its own drag cursor, one document or a stack of them as one or
@@ -691,7 +787,10 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
         std::vector<std::pair<int, int>> group_rows; // page and row of each group's band
     };
     for (const Case& c : {Case{false, 3, {{0, 0}, {1, 1}}}, Case{true, 2, {{0, 0}, {0, 1}}}}) {
-        chart.Tree().SetExpandState(chart.Tree().Rows()[0], c.km0_closed ? collapsed : expanded);
+        if (c.km0_closed)
+            chart.Tree().HideChildren(chart.Tree().Rows()[0]);
+        else
+            chart.Tree().ShowChildren(chart.Tree().Rows()[0]);
         // Three rows to a page, at one dot a pixel and no margins.
         const SIZE paper{static_cast<LONG>(px_to_himetric(400)),
                          static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};
