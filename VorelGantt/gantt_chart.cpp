@@ -23,9 +23,9 @@
 
 using namespace vorel_gantt;
 
-HFONT vorel_gantt::create_gantt_font(const Gantt_font& font) {
+HFONT vorel_gantt::create_gantt_font(const Gantt_font& font, int escapement) {
     const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
-    return ::CreateFont(height, 0, 0, 0, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
+    return ::CreateFont(height, 0, escapement, escapement, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
                         font.face.c_str());
 }
 

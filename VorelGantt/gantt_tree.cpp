@@ -4,9 +4,13 @@
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/sensor_text.h"
+#include "figura/gdi_objects.h"
+#include "figura/xdraw.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "mfc/afx_archive.h"
+#include "mfc/afx_file.h"
 #include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
@@ -140,34 +144,39 @@ void Gantt_tree_source::set_states(const std::vector<std::int32_t>& list) {
 }
 
 vq_memory write_expand_blob(const std::vector<std::int32_t>& states) {
-    std::vector<unsigned char> bytes(4 + 4 * states.size());
-    const auto put = [&](std::size_t at, std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int b = 0; b < 4; ++b)
-            bytes[at + b] = static_cast<unsigned char>(u >> (8 * b));
-    };
-    put(0, static_cast<std::int32_t>(states.size()));
-    for (std::size_t i = 0; i < states.size(); ++i)
-        put(4 + 4 * i, states[i]);
-    return vq_memory(bytes.data(), bytes.size());
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << static_cast<long>(states.size());
+        for (const std::int32_t state : states)
+            ar << static_cast<long>(state);
+        ar.Close();
+    }
+    const auto size = static_cast<std::size_t>(file.GetLength());
+    BYTE* bytes = file.Detach();
+    vq_memory block(bytes, size);
+    std::free(bytes);
+    return block;
 }
 
 bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<std::int32_t>& out) {
     out.clear();
-    const auto get = [&](std::size_t at) {
-        std::uint32_t u = 0;
-        for (int b = 0; b < 4; ++b)
-            u |= static_cast<std::uint32_t>(data[at + b]) << (8 * b);
-        return static_cast<std::int32_t>(u);
-    };
-    if (data == nullptr || size < 4)
+    // The count is checked against the block before anything is read: a short block reads as no list.
+    if (data == nullptr || size < 4 || size > 0x7FFFFFFF)
         return false;
-    const std::int32_t n = get(0);
+    std::vector<BYTE> copy(data, data + size);
+    CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+    CArchive ar(&file, CArchive::load);
+    long n = 0;
+    ar >> n;
     if (n < 0 || static_cast<std::size_t>(n) > (size - 4) / 4)
         return false;
     out.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-        out.push_back(get(4 + 4 * static_cast<std::size_t>(i)));
+    for (long i = 0; i < n; ++i) {
+        long state = 0;
+        ar >> state;
+        out.push_back(static_cast<std::int32_t>(state));
+    }
     return true;
 }
 
@@ -623,7 +632,8 @@ void CGanttTree::UpdateContentHeight() {
     for (const CGanttTreeRow* row : m_list)
         if (row != nullptr)
             rows += row->GetRowHeight();
-    m_content_px = himetric_to_px(rows);
+    // Below the last row three blank lines, so that it never sits on the window's edge.
+    m_content_px = himetric_to_px(rows + ToHimetric(m_header_px) + 3 * m_line_himetric);
 }
 
 // ---- order
@@ -1224,7 +1234,7 @@ long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
 RECT CGanttTree::GetWholeRect() const {
     const long left = m_rect.left - m_hscroll;
     const long top = m_rect.top - m_vscroll;
-    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_header_px + m_content_px);
+    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_content_px);
 }
 
 RECT CGanttTree::GetVisibleRect() const {
@@ -1740,13 +1750,66 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
     // Made before the DC's state is saved, so that they are deleted only after it is back.
     const win32::Pen grid{::CreatePen(look.separator_style, look.separator_width, look.separator_colour)};
-    const win32::Font header_font{create_gantt_font(look.header_font)};
+    const win32::Font header_font{create_gantt_font(look.header_font, m_vertical ? 900 : 0)};
     const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
-    fill(dc, m_rect, RGB(255, 255, 255));
+    // A printer's page shows what is printed on it; a screen starts from white.
+    if (!(m_chart != nullptr && m_chart->IsPrinting()) && !Output_device_kinds::is_non_screen(dc))
+        fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
     draw_rows(dc, area, look, grid.get());
     draw_header(dc, look, grid.get(), header_font.get());
+    DrawBorder(dc, look, grid.get());
+}
+
+void CGanttTree::DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen) {
+    if (!look.separator_lines)
+        return;
+    // The line between the tree and the bars, on the tree's side that faces them.
+    const bool first = m_chart == nullptr || m_chart->settings().tree_first;
+    const HGDIOBJ was = ::SelectObject(dc, pen);
+    if (!m_vertical) {
+        const long x = first ? m_rect.right - 1 : m_rect.left + 1;
+        line(dc, x, m_rect.top, x, m_rect.bottom);
+    } else {
+        const long y = first ? m_rect.top : m_rect.bottom - 1;
+        line(dc, m_rect.left, y, m_rect.right, y);
+    }
+    ::SelectObject(dc, was);
+}
+
+long CGanttTree::TextHeight(HDC dc) const {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, "By", 2, &size);
+    return m_vertical ? size.cx : size.cy;
+}
+
+long CGanttTree::TextWidth(HDC dc) const {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, "By", 2, &size);
+    return m_vertical ? size.cy : size.cx;
+}
+
+bool CGanttTree::ShowsSeparatorLines() const {
+    return m_chart == nullptr || m_chart->RowLook().separator_lines;
+}
+
+RECT CGanttTree::InnerRect() const {
+    RECT r = make_rect(m_rect.left + 1, m_rect.top + 1, m_rect.right - 1, m_rect.bottom - 1);
+    if (m_vertical)
+        r.left += m_header_px;
+    else
+        r.top += m_header_px;
+    return r;
+}
+
+std::string CGanttTree::ColumnLetters(long n) {
+    std::string text;
+    while (n > 0) {
+        text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return text;
 }
 
 void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {
@@ -1760,13 +1823,19 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
     const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
                                [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
+    bool drawn = false;
     for (; it != m_list.end(); ++it) {
         CGanttTreeRow* row = *it;
-        if (!row->IsRowVisible())
-            continue;
+        if (row == nullptr || !row->IsRowVisible())
+            continue; // hidden rows are passed over
         const RECT rr = row->GetRowRect();
-        if (rr.top >= area.bottom)
-            break;
+        // The first shown row that does not show after one that did ends the walk.
+        if (::IsRectEmpty(&rr) || rr.top >= area.bottom || !::RectVisible(dc, &rr)) {
+            if (drawn)
+                break;
+            continue;
+        }
+        drawn = true;
         const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
         CGanttRowPresentation* presentation = PresentationOf(*row);
         const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
@@ -1839,41 +1908,82 @@ void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const G
 }
 
 void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font) {
-    // The header: the columns' captions on a button face, their edges the column-width handles.
-    const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
-    fill(dc, header, look.header_colour);
+    const win32::Saved_dc saved(dc);
+    ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
+    // The header scrolls sideways with the columns, never down with the rows.
+    RECT header = HeaderRect();
+    if (!m_vertical)
+        ::OffsetRect(&header, -m_hscroll, 0);
+    if (!IsTransparent(look.header_colour))
+        fill(dc, m_vertical ? header : make_rect(header.left + 1, header.top + 1, header.right + 1, header.bottom),
+             look.header_colour);
+    if (look.separator_lines) {
+        // The header's inner edge.
+        ::SelectObject(dc, grid_pen);
+        if (m_vertical)
+            line(dc, header.right + 1, header.top, header.right + 1, header.bottom);
+        else
+            line(dc, header.left, header.bottom, header.right, header.bottom);
+    }
     ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetTextAlign(dc, TA_CENTER);
     const int sorted = SortedColumn();
-    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+    // From the last column to the first, so that a fixed column covers what scrolls under it.
+    for (int i = static_cast<int>(m_columns.size()) - 1; i >= 0; --i) {
         const CGanttTreeColumn& c = *m_columns[static_cast<std::size_t>(i)];
         if (c.hidden)
             continue;
-        // The caption 6 pixels in from the left edge, 3 from the right one, or in the middle.
-        RECT r = make_rect(c.PixelStart() - m_hscroll + 6, header.top, c.PixelEnd() - m_hscroll - 3,
-                           header.bottom);
+        RECT r = header;
+        c.SetEdges(r);
+        if (!m_vertical)
+            ::OffsetRect(&r, -m_hscroll, 0);
+        if (c.fixed)
+            fill(dc, r, look.header_colour);
         if (i == sorted) {
-            // The order's arrow at the title's right end: up ascending, down descending.
-            r.right -= 11;
-            const LONG ax = r.right + 5, ay = (header.top + header.bottom) / 2;
+            // The order's arrow at the title's far end: up ascending, down descending.
             const bool up = m_sort_keys[0].ascending;
+            const LONG ax = m_vertical ? (r.left + r.right) / 2 : r.right - 8;
+            const LONG ay = m_vertical ? r.top + 8 : (r.top + r.bottom) / 2;
             const POINT tip[3] = {
                 {ax - 4, up ? ay + 2 : ay - 2}, {ax + 4, up ? ay + 2 : ay - 2}, {ax, up ? ay - 2 : ay + 2}};
             ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
             ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
             ::Polygon(dc, tip, 3);
         }
-        if (!c.row_number)
-            ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
-                       text_format(c.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (!c.row_number) {
+            ::SetTextAlign(dc, static_cast<UINT>(c.alignment));
+            const long h = TextHeight(dc);
+            const long indent = !c.tree_column ? 6
+                                : c.tree_icons ? static_cast<long>(IconUnit() * 2.7)
+                                               : static_cast<long>(IconUnit() * 1.7);
+            long x = 0, y = 0;
+            if (!m_vertical) {
+                x = c.alignment == CGanttTreeColumn::align_left     ? r.left + indent
+                    : c.alignment == CGanttTreeColumn::align_right  ? r.right - 3
+                    : c.alignment == CGanttTreeColumn::align_centre ? (r.left + r.right) / 2
+                                                                    : 0;
+                y = (r.top + r.bottom - h) / 2;
+            } else {
+                y = c.alignment == CGanttTreeColumn::align_left     ? r.bottom - indent
+                    : c.alignment == CGanttTreeColumn::align_right  ? r.top + 3
+                    : c.alignment == CGanttTreeColumn::align_centre ? (r.top + r.bottom) / 2
+                                                                    : 0;
+                x = (r.left + r.right - h) / 2;
+            }
+            ::ExtTextOut(dc, static_cast<int>(x), static_cast<int>(y), ETO_CLIPPED, &r, c.caption.c_str(),
+                         static_cast<UINT>(c.caption.size()), nullptr);
+        }
         if (look.separator_lines) {
+            // The column's end edge.
             ::SelectObject(dc, grid_pen);
-            line(dc, c.PixelEnd() - m_hscroll - 1, header.top + 2, c.PixelEnd() - m_hscroll - 1,
-                 header.bottom - 2);
+            if (m_vertical)
+                line(dc, r.left, r.top, r.right, r.top);
+            else
+                line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
         }
     }
-    ::SelectObject(dc, grid_pen);
-    line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
 }
 
 } // namespace vorel_gantt

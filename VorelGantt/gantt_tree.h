@@ -133,7 +133,7 @@ Sort_value sort_value_of(const variant& v);
 int compare_sort_values(const Sort_value& a, const Sort_value& b);
 
 // The font in pixels at 96 dots an inch.
-HFONT create_gantt_font(const Gantt_font& font);
+HFONT create_gantt_font(const Gantt_font& font, int escapement = 0);
 
 // One row of the tree: a data client of the item it stands for, reading its task sources, bar
 // lines, scripts and look through the sensors of its class, and holding the task shapes the chart
@@ -652,7 +652,21 @@ public:
     HWND GetHwnd() const override;
 
     // ---- drawing
+    // The rows that meet the clip, the header over them and the line towards the bars.
     void Draw(HDC dc, const RECT& clip);
+    void DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen);
+    // The extent of "By" in the selected font: its height (its width when the tree is turned), and
+    // the other dimension.
+    long TextHeight(HDC dc) const;
+    long TextWidth(HDC dc) const;
+    // The step of the rows' expand boxes and icons, and half of it less two.
+    long IconUnit() const noexcept { return ScreenToDevice(19); }
+    long IconHalf() const noexcept { return IconUnit() / 2 - 2; }
+    bool ShowsSeparatorLines() const;
+    // The tree less a pixel each side and less the header.
+    RECT InnerRect() const;
+    // A column's name as a spreadsheet gives it: 1 "A", 26 "Z", 27 "AA".
+    static std::string ColumnLetters(long n);
 
     // ---- selection and keys
     // The row alone, or added to the selection, or (range) every row from the first selected one to it

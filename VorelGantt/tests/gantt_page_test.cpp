@@ -376,7 +376,8 @@ TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRow
     EXPECT_FALSE(a1->IsRowVisible());
     EXPECT_EQ(a1->GetRowHeight(), 0);
     EXPECT_EQ(row("KM1")->GetTopDP(), h);
-    EXPECT_EQ(tree.ContentHeight(), himetric_to_px(5 * tree.LineHeight()));
+    // Five shown rows, the header and three blank lines below the last row.
+    EXPECT_EQ(tree.ContentHeight(), himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
     // The state goes to the project's blob and back; a fresh tree opens with KM0 closed.
     const vq_memory blob = tree.ExpandStateBlob();
     tree.ShowChildren(row("KM0"));
