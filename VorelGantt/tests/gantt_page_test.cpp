@@ -604,6 +604,70 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
 }
 
 // In a chart the row numbers follow its scrolling: the shown rows with its own bars, all rows without.
+// A caption's reference point follows its column's alignment: 6 pixels in from a left edge (more in the
+// tree's own column), 3 from a right one; a caption of another alignment stands at 0 and is clipped
+// away. The separator line closes the tree towards the bars.
+TEST_F(Gantt_tree_fixture, CaptionsStandByTheirColumnsAlignmentAndTheBorderFacesTheBars) {
+    tree.SetColumns("Name|Name|4000;Code|Code|1500;End|End|2000");
+    tree.SetTreeRect(RECT{0, 0, 320, 200});
+    auto& columns = tree.Columns();
+    columns[1]->alignment = CGanttTreeColumn::align_right;
+    columns[2]->alignment = 5;
+    const win32_test::Offscreen surface{320, 200, true};
+    HDC dc = surface.dc();
+    tree.Draw(dc, RECT{0, 0, 320, 200});
+    // The columns' dark pixels across the header's middle rows.
+    const auto ink = [&](int c) {
+        const RECT r = columns[static_cast<std::size_t>(c)]->HeaderRect();
+        long first = -1, last = -1;
+        for (long x = r.left + 1; x < r.right - 1; ++x)
+            for (long y = r.top + 2; y < r.bottom - 2; ++y)
+                if (GetRValue(GetPixel(dc, static_cast<int>(x), static_cast<int>(y))) < 100) {
+                    if (first < 0)
+                        first = x - r.left;
+                    last = r.right - x;
+                }
+        return std::pair<long, long>{first, last};
+    };
+    const long tree_indent = static_cast<long>(tree.IconUnit() * (columns[0]->tree_icons ? 2.7 : 1.7));
+    const auto [name_from, name_to] = ink(0);
+    const long name_indent = columns[0]->tree_column ? tree_indent : 6;
+    EXPECT_GE(name_from, name_indent) << "left: the indent in from the column's start";
+    EXPECT_LE(name_from, name_indent + 2);
+    const auto [code_from, code_to] = ink(1);
+    EXPECT_GE(code_to, 3) << "right: 3 pixels in from the column's end";
+    EXPECT_LE(code_to, 6);
+    EXPECT_EQ(ink(2).first, -1) << "another alignment: at 0, clipped to its column";
+    // The tree stands first: its right edge, less one, is the line towards the bars.
+    EXPECT_EQ(GetPixel(dc, 319, 150), Gantt_row_look{}.separator_colour);
+    EXPECT_GT(tree.TextHeight(dc), 0);
+
+    struct Letters {
+        long n;
+        const char* text;
+    };
+    for (const Letters& l : {Letters{1, "A"}, Letters{26, "Z"}, Letters{27, "AA"}, Letters{52, "AZ"},
+                             Letters{703, "AAA"}, Letters{0, ""}})
+        EXPECT_EQ(CGanttTree::ColumnLetters(l.n), l.text) << l.n;
+    EXPECT_EQ(tree.IconHalf(), tree.IconUnit() / 2 - 2);
+    const RECT inner = tree.InnerRect();
+    EXPECT_EQ(inner.top, 1 + tree.HeaderHeightPixels());
+    EXPECT_EQ(inner.right, 319);
+}
+
+// Over a column's border the split cursor shows, over a fixed column's border the arrow (its width
+// can still be dragged); over the rest of the header the arrow.
+TEST_F(Gantt_tree_fixture, TheBorderOfAFixedColumnShowsTheArrow) {
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const RECT code = tree.Columns()[0]->HeaderRect();
+    const POINT border{code.right - 1, (code.top + code.bottom) / 2};
+    ASSERT_EQ(tree.BorderHitColumn(border.x, border.y), 0);
+    EXPECT_EQ(tree.CursorAt(border), ::LoadCursor(nullptr, IDC_SIZEWE));
+    tree.Columns()[0]->fixed = true;
+    EXPECT_EQ(tree.CursorAt(border), ::LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(tree.CursorAt(POINT{20, border.y}), ::LoadCursor(nullptr, IDC_ARROW));
+}
+
 TEST_F(Gantt_tree_fixture, ChartRowNumbersCountShownRowsOnlyWhenTheChartScrollsItself) {
     for (const bool own_bars : {true, false}) {
         CGanttChart chart;
