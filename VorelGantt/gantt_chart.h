@@ -101,6 +101,8 @@ public:
     static void Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
                       RECT& C, RECT& T);
     const RECT& ChartArea() const noexcept { return m_chart_area; }
+    // The whole rectangle the chart lays itself out in, tree and bars.
+    const RECT& ItemRect() const noexcept { return m_item; }
     const RECT& TreeBand() const noexcept { return m_tree_band; }
     long BandWidth() const noexcept { return m_band_px; }
     // The band takes room in the item.
@@ -224,6 +226,7 @@ public:
     std::function<void()> on_rows_changed;
 
 private:
+    friend class vorel_gantt::CGanttTree; // the tree's first layout asks for its width through the splitter script
     CGanttGridItem* m_host_item = nullptr;
     CFitServer m_client;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave

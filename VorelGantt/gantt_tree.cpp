@@ -409,13 +409,13 @@ void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
 }
 
 void CGanttTree::InsertRow(CGanttTreeRow* row, long position) {
-    const auto count = static_cast<long>(m_list.size());
-    if (position < 0 || position == count)
+    if (row == nullptr)
+        return;
+    // A position past the end appends: empty slots between would be rows nobody could paint or click.
+    if (position < 0 || position >= static_cast<long>(m_list.size()))
         m_list.push_back(row);
-    else if (position < count)
-        m_list.insert_at(row, static_cast<std::int32_t>(position));
     else
-        m_list.set_at(row, static_cast<std::int32_t>(position));
+        m_list.insert_at(row, static_cast<std::int32_t>(position));
     list_changed();
 }
 
@@ -1222,6 +1222,22 @@ bool CGanttTree::UpdateCursor(POINT p) const {
     return true;
 }
 
+void CGanttTree::SetTreeRect(const RECT& r) {
+    m_rect = r;
+    const bool fit = m_width_fit_pending;
+    m_width_fit_pending = false;
+    if (!fit || m_chart == nullptr)
+        return;
+    const long right = m_chart->ItemRect().right;
+    if (r.right <= right)
+        return;
+    // Two thirds of the chart, from the tree's left edge.
+    const long w = right - static_cast<long>(static_cast<long long>(right) / 3);
+    m_chart->ProposeBandWidth(ToHimetric(w - r.left));
+    m_client.TimersKick(16, 0, 0, 0);
+    m_chart->Invalidate();
+}
+
 long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
     if (absolute)
         m_hscroll = 0;
@@ -1401,6 +1417,7 @@ void CGanttTree::PublishSelection() {
         if (r != nullptr && r->selected)
             m_selection_link.link(r, 0, n++);
     m_selection_link.SetMultiDataServers(0, n - 1);
+    m_selection_link.Run(8, 0, nullptr, 0); // re-linked: what reads the selection link reads it again
     // The page makes the rows' items the document's selection.
     if (on_changed)
         on_changed();
@@ -1553,24 +1570,20 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
         // is deleted.
-        const std::string& on_delete = RowScript(delete_sensor, m_on_delete);
-        if (on_delete.empty() || !m_runner)
-            return true;
         std::vector<kernel::handle_t> items;
         for (CGanttTreeRow* r : SelectedRows())
             if (!r->IsGroup())
                 items.push_back(r->item());
         for (const kernel::handle_t h : items)
             if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
-                if (!m_runner(on_delete, item))
+                if (!RunRowScript(delete_sensor, m_on_delete, item))
                     break;
         return true;
     }
     case VK_F3:
-        if (CGanttTreeRow* row = FirstSelected(); row && m_runner)
-            if (const std::string& on_f3 = RowScript(f3_sensor, m_on_f3); !on_f3.empty())
-                if (qItem* item = row->Item())
-                    m_runner(on_f3, item);
+        if (CGanttTreeRow* row = FirstSelected())
+            if (qItem* item = row->Item())
+                RunRowScript(f3_sensor, m_on_f3, item);
         return true;
     default:
         return false;
@@ -1658,16 +1671,9 @@ bool CGanttTree::OnLButtonDblClk(POINT p) {
     CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     if (row == nullptr)
         return false;
-    if (row->children.empty()) {
-        // A row without children runs its item's double-click script.
-        row->RunDoubleClickScript();
-        return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
-    }
-    if (row->branch_state == collapsed)
-        ShowChildren(row, true);
-    else
-        HideChildren(row, true);
-    return true;
+    // The row runs its item's double-click script; its button opens and closes it on a single press.
+    row->RunDoubleClickScript();
+    return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
 }
 
 // ---- drawing

@@ -627,7 +627,9 @@ public:
     void LoadRowsExpandState(const vq_memory* blob);
 
     // ---- geometry (pixels of the window)
-    void SetTreeRect(const RECT& r) noexcept { m_rect = r; }
+    // The chart's layout gives the tree its place. At the first one after Init, a tree that would
+    // reach past the chart's right edge asks the chart (its splitter script) for two thirds of it.
+    void SetTreeRect(const RECT& r);
     const RECT& TreeRect() const noexcept { return m_rect; }
     long HeaderHeight() const noexcept { return m_header_px; }
     void SetHeaderHeight(long px) noexcept { m_header_px = px; }
@@ -774,6 +776,9 @@ private:
     void bind_column_sources();
     // The Delete or F3 script: the tree's sensor when bound, else the page's.
     const std::string& RowScript(long sensor, const std::string& page_script);
+    // Runs the Delete or F3 script for a row's item: a bound tree's own over the project with the item
+    // as "element", else the page's through its runner. False when it failed (or there is none).
+    bool RunRowScript(long sensor, const std::string& page_script, qItem* item);
     long m_row_template = 0;
     long m_icon_size = 0;
     bool m_width_fit_pending = false;
@@ -802,7 +807,7 @@ private:
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
-    vq_array<CGanttTreeRow*> m_list{8, 0};              // pre-order
+    vq_array<CGanttTreeRow*> m_list{500, 0};            // pre-order
     std::uint64_t m_list_generation = 0;
     void list_changed() noexcept;
     vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};

@@ -340,6 +340,28 @@ CGanttTreeRow* CGanttTree::GetRow(long index) const {
                                                                   : nullptr;
 }
 
+bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem* item) {
+    if (item == nullptr)
+        return false;
+    if (!m_bound || !m_client.SensorHasExpression(sensor))
+        return !page_script.empty() && m_runner ? m_runner(page_script, item) : false;
+    // The tree's own script runs over the project with the row's item as "element", which is given back
+    // afterwards whatever the script did.
+    Qvm_interpreter vm;
+    kernel::script::Value previous;
+    vm.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(item)), 0x130000, &previous);
+    bool ran = true;
+    try {
+        variant result;
+        m_client.Evaluate(result, m_client.SensorGetExpression(sensor), "", 16);
+    } catch (const basic_exeption& e) {
+        ReportScriptError(e.text());
+        ran = false;
+    }
+    vm.SetElementRef(previous, 0x130000);
+    return ran;
+}
+
 const std::string& CGanttTree::RowScript(long sensor, const std::string& page_script) {
     if (m_bound && m_client.SensorHasExpression(sensor)) {
         m_script_text = m_client.SensorGetExpression(sensor);

@@ -334,20 +334,21 @@ TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromT
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(tree->Columns()[i]->Definition(), definitions->GetAt(i)) << i;
 
-    // Delete and F3 run the tree's own scripts for the selected row's item.
+    // Delete and F3 run the tree's own scripts over the project, the selected row's item as "element";
+    // the page's scripts are not asked.
     std::vector<std::pair<std::string, qItem*>> ran;
     tree->SetRowScripts("pagina", "pagina", [&](const std::string& script, qItem* item) {
         ran.emplace_back(script, item);
         return true;
     });
-    set(302, "self.Delete()");
-    set(322, "self.Find()");
+    set(302, "element.Duration = 41");
+    set(322, "self.Duration = element.Duration + 1");
     tree->SelectRow(row("A2"), false);
     EXPECT_TRUE(tree->OnKeyDown(VK_DELETE, 100));
+    EXPECT_EQ(items["A2"]->get_property(duration).ToLong(), 41);
     EXPECT_TRUE(tree->OnKeyDown(VK_F3, 100));
-    const std::vector<std::pair<std::string, qItem*>> expected{{"self.Delete()", items["A2"]},
-                                                               {"self.Find()", items["A2"]}};
-    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(runs(), 42) << "self is the project";
+    EXPECT_TRUE(ran.empty());
 
     // A row's cell text: its script over the row's item with the column's definition in "UserInput",
     // which keeps its value around it; the row-number column and a row without item show nothing.
