@@ -25,8 +25,8 @@ using namespace vorel_gantt;
 
 HFONT vorel_gantt::create_gantt_font(const Gantt_font& font, int escapement) {
     const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
-    return ::CreateFont(height, 0, escapement, escapement, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
-                        font.face.c_str());
+    return ::CreateFont(height, 0, escapement, escapement, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0,
+                        0, font.face.c_str());
 }
 
 CGanttChart::Settings CGanttChart::Clamped(Settings s) {
@@ -745,7 +745,8 @@ bool CGanttChart::OnKeyDown(unsigned key) {
     if (!m_tree.OnKeyDown(key, v.bottom - v.top))
         return false;
     // While an arrow or page key is down the focus mark moves; it stays in sight.
-    if (CGanttTreeRow* row = m_tree.Navigating() ? m_tree.GetRow(m_tree.FocusedIndex()) : m_tree.FirstSelected())
+    if (CGanttTreeRow* row =
+            m_tree.Navigating() ? m_tree.GetRow(m_tree.FocusedIndex()) : m_tree.FirstSelected())
         EnsureVisible(row);
     Invalidate();
     return true;

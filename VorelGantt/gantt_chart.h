@@ -226,7 +226,8 @@ public:
     std::function<void()> on_rows_changed;
 
 private:
-    friend class vorel_gantt::CGanttTree; // the tree's first layout asks for its width through the splitter script
+    // The tree's first layout asks for its width through the splitter script.
+    friend class vorel_gantt::CGanttTree;
     CGanttGridItem* m_host_item = nullptr;
     CFitServer m_client;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave

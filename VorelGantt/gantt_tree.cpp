@@ -462,8 +462,8 @@ void CGanttTree::DeleteRowAt(long index) {
 }
 
 long CGanttTree::VisibleRowCount() const {
-    return static_cast<long>(
-        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r && r->IsRowVisible(); }));
+    return static_cast<long>(std::count_if(m_list.begin(), m_list.end(),
+                                           [](const CGanttTreeRow* r) { return r && r->IsRowVisible(); }));
 }
 
 long CGanttTree::HiddenRowCount() const {
@@ -474,8 +474,9 @@ long CGanttTree::InsertItemRow(Doc_item* item) {
     CSuperDocPort* port = super_port();
     qItem* q = item != nullptr ? item->GetQItem() : nullptr;
     Doc_item* before = port != nullptr && q != nullptr ? port->ReadPrev(item) : nullptr;
-    CGanttTreeRow* previous =
-        before != nullptr && before->GetQItem() != nullptr ? FindRow(before->GetQItem()->get_handle()) : nullptr;
+    CGanttTreeRow* previous = before != nullptr && before->GetQItem() != nullptr
+                                  ? FindRow(before->GetQItem()->get_handle())
+                                  : nullptr;
     if (previous == nullptr)
         return 0;
     CGanttTreeRow* row = make_row(q->get_handle(), dynamic_cast<CFitServer*>(item));
@@ -1053,7 +1054,7 @@ void CGanttTree::CollapseBranches(CGanttTreeRow* start, int mode, bool all_level
     });
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CGanttTreeRow* row = *it;
-        const bool collapse = mode == 1 ? row->whole_number(310) != 0
+        const bool collapse = mode == 1   ? row->whole_number(310) != 0
                               : mode == 2 ? row->whole_number(312) != 0
                                           : true;
         if (collapse)
@@ -1120,9 +1121,10 @@ bool CGanttTree::expand_state_kept() {
 qItem* CGanttTree::expand_state_holder() {
     // The number names a document item by its checked handle, never by its address.
     const long number = SensorNumber(expand_item_sensor);
-    auto* doc = number != 0
-                    ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
-                    : nullptr;
+    auto* doc =
+        number != 0
+            ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+            : nullptr;
     qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
     return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
@@ -1175,10 +1177,11 @@ namespace {
 
 // A cursor of the plug-in's own resources; null when they are not there.
 HCURSOR own_cursor(UINT number) {
-    const LPCTSTR id = MAKEINTRESOURCE(number);
-    return ::LoadCursor(
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
-        AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))), id);
+    // A resource and its type are named by their numbers.
+    const LPCTSTR id = MAKEINTRESOURCE(number); // NOLINT(performance-no-int-to-ptr)
+    const ULONG_PTR cursor_type = mfc::rc::cursor;
+    const auto type = reinterpret_cast<LPCTSTR>(cursor_type); // NOLINT(performance-no-int-to-ptr)
+    return ::LoadCursor(AfxFindResourceHandle(id, type), id);
 }
 
 } // namespace
@@ -1194,7 +1197,8 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
         const CGanttTreeColumn* column = GetColumn(border);
         if (column == nullptr || column->fixed)
             return arrow;
-        return ::LoadCursor(nullptr, m_vertical ? IDC_SIZENS : IDC_SIZEWE);
+        return ::LoadCursor(nullptr,
+                            m_vertical ? IDC_SIZENS : IDC_SIZEWE); // NOLINT(performance-no-int-to-ptr)
     }
     const CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     // A row's number points to the row: the hand, never the drag cursor.
@@ -1446,7 +1450,8 @@ bool CGanttTree::DragCursorAt(const CGanttTreeRow* row, POINT p) const {
 
 CGanttTreeRow* CGanttTree::RowAtPoint(long x, long y, bool content) const {
     // Row rectangles are in the window's pixels; a content point is moved back by the scroll origin.
-    const POINT p{static_cast<LONG>(content ? x - m_hscroll : x), static_cast<LONG>(content ? y - m_vscroll : y)};
+    const POINT p{static_cast<LONG>(content ? x - m_hscroll : x),
+                  static_cast<LONG>(content ? y - m_vscroll : y)};
     if (p.y < RowsTop())
         return nullptr;
     CGanttTreeRow* row = RowAtY(p.y);
@@ -1921,15 +1926,18 @@ void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, 
     if (!m_vertical)
         ::OffsetRect(&header, -m_hscroll, 0);
     if (!IsTransparent(look.header_colour))
-        fill(dc, m_vertical ? header : make_rect(header.left + 1, header.top + 1, header.right + 1, header.bottom),
+        fill(dc,
+             m_vertical ? header
+                        : make_rect(header.left + 1, header.top + 1, header.right + 1, header.bottom),
              look.header_colour);
     if (look.separator_lines) {
-        // The header's inner edge.
+        // The header's inner edge, on its own last pixels: the rows draw their lines under themselves,
+        // so the first row keeps its top.
         ::SelectObject(dc, grid_pen);
         if (m_vertical)
-            line(dc, header.right + 1, header.top, header.right + 1, header.bottom);
+            line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
         else
-            line(dc, header.left, header.bottom, header.right, header.bottom);
+            line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
     }
     ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);

@@ -349,7 +349,8 @@ bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem
     // afterwards whatever the script did.
     Qvm_interpreter vm;
     kernel::script::Value previous;
-    vm.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(item)), 0x130000, &previous);
+    vm.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(item)), 0x130000,
+                     &previous);
     bool ran = true;
     try {
         variant result;

@@ -377,7 +377,8 @@ TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRow
     EXPECT_EQ(a1->GetRowHeight(), 0);
     EXPECT_EQ(row("KM1")->GetTopDP(), h);
     // Five shown rows, the header and three blank lines below the last row.
-    EXPECT_EQ(tree.ContentHeight(), himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
+    EXPECT_EQ(tree.ContentHeight(),
+              himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
     // The state goes to the project's blob and back; a fresh tree opens with KM0 closed.
     const vq_memory blob = tree.ExpandStateBlob();
     tree.ShowChildren(row("KM0"));
@@ -662,10 +663,13 @@ TEST_F(Gantt_tree_fixture, TheBorderOfAFixedColumnShowsTheArrow) {
     const RECT code = tree.Columns()[0]->HeaderRect();
     const POINT border{code.right - 1, (code.top + code.bottom) / 2};
     ASSERT_EQ(tree.BorderHitColumn(border.x, border.y), 0);
-    EXPECT_EQ(tree.CursorAt(border), ::LoadCursor(nullptr, IDC_SIZEWE));
+    // System cursors are named by their numbers.
+    const HCURSOR split = ::LoadCursor(nullptr, IDC_SIZEWE); // NOLINT(performance-no-int-to-ptr)
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);  // NOLINT(performance-no-int-to-ptr)
+    EXPECT_EQ(tree.CursorAt(border), split);
     tree.Columns()[0]->fixed = true;
-    EXPECT_EQ(tree.CursorAt(border), ::LoadCursor(nullptr, IDC_ARROW));
-    EXPECT_EQ(tree.CursorAt(POINT{20, border.y}), ::LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(tree.CursorAt(border), arrow);
+    EXPECT_EQ(tree.CursorAt(POINT{20, border.y}), arrow);
 }
 
 TEST_F(Gantt_tree_fixture, ChartRowNumbersCountShownRowsOnlyWhenTheChartScrollsItself) {
