@@ -1065,10 +1065,9 @@ void CGanttTree::CollapseBranches(CGanttTreeRow* start, int mode, bool all_level
 
 std::vector<std::int32_t> CGanttTree::ExpandStates() {
     CSuperDocPort* port = super_port();
-    if (port == nullptr) {
-        m_source.refresh();
-        return m_source.states();
-    }
+    if (port == nullptr)
+        return m_source.states(); // as last read: a change still to be read is the rows' to take
+
     std::vector<std::int32_t> states;
     for (Doc_item* d = port->ReadFirst(); d != nullptr; d = port->ReadNext(d)) {
         CNodeViewInfo info;
