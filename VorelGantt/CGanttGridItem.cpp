@@ -529,10 +529,11 @@ void CGanttGridItem::PublishSelection() {
     CDocument* document = grid && grid->GetFactory() ? grid->GetFactory()->GetDocument() : nullptr;
     if (document == nullptr)
         return;
-    // The activities of the selected rows are the document's selection; group rows stand for none.
+    // The items of the selected rows are the document's selection. A group row of the page's own source
+    // stands for the value its activities share, no item of the plan; a row of a port stands for its node.
     std::vector<qItem*> items;
     for (const CGanttTreeRow* row : m_chart.Tree().SelectedRows())
-        if (qItem* item = row->IsGroup() ? nullptr : row->Item())
+        if (qItem* item = row->IsGroup() && row->GetServerDocItem() == nullptr ? nullptr : row->Item())
             items.push_back(item);
     if (items == UserSelection::For(document).get_items())
         return;

@@ -1574,9 +1574,10 @@ bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
         // is deleted.
+        // A group row of the page's own source stands for no item of the plan.
         std::vector<kernel::handle_t> items;
         for (CGanttTreeRow* r : SelectedRows())
-            if (!r->IsGroup())
+            if (!r->IsGroup() || r->GetServerDocItem() != nullptr)
                 items.push_back(r->item());
         for (const kernel::handle_t h : items)
             if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
