@@ -903,6 +903,12 @@ void CGanttTree::ShowChildren(CGanttTreeRow* row, bool redraw) {
             r->UpdateSortValues(m_sort_keys);
     }
     list_changed();
+    // The rows behind the inserted ones moved: their indexes follow, so that the next branch opened
+    // before any lay-out (ExpandBranches) inserts at its own row.
+    if (at > row->index + 1)
+        for (long i = row->index + 1; i < static_cast<long>(m_list.size()); ++i)
+            if (CGanttTreeRow* r = m_list[static_cast<std::size_t>(i)])
+                r->index = i;
     if (sorting) {
         SortChildren(row, row->level);
         long position = row->index;

@@ -279,6 +279,12 @@ TEST_F(Gantt_tree_binding, TheSortTextGivesTheKeysAndAnEmptyOneLeavesThem) {
     EXPECT_TRUE(tree->SortKeys()[0].expression);
     tree->ArrangeRows();
     EXPECT_EQ(row_names(), (std::vector<std::string>{"A4", "G1", "A1", "A2", "G2", "A3"}));
+    // Branches opened one after the other in one pass are each sorted in place.
+    tree->CollapseBranches(nullptr, 0, true);
+    tree->ExpandBranches(nullptr, 0, -1);
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"A4", "G1", "A1", "A2", "G2", "A3"}));
+    for (long i = 0; i < static_cast<long>(tree->Rows().size()); ++i)
+        EXPECT_EQ(tree->GetRow(i)->index, i);
 }
 
 TEST_F(Gantt_tree_binding, APortNumberNamingNoTreePortGivesNoRows) {
