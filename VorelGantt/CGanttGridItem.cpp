@@ -221,6 +221,10 @@ public:
                 return 0;
             }
             break;
+        case WM_KEYUP:
+            if (chart.OnKeyUp(static_cast<unsigned>(wParam)))
+                return 0;
+            break;
         case WM_TIMER:
             chart.OnTimer(static_cast<UINT_PTR>(wParam));
             return 0;
@@ -509,7 +513,7 @@ bool CGanttGridItem::Init() {
             if (project->GetProperty(nullptr, expand_state_property, kept) &&
                 kept.GetType() == variant::vt_memory)
                 tree.LoadRowsExpandState(kept.GetMemory());
-            m_saved_states = tree.source().states();
+            m_saved_states = tree.ExpandStates();
         }
         if (m_window)
             m_window->layout();
@@ -525,10 +529,11 @@ void CGanttGridItem::PublishSelection() {
     CDocument* document = grid && grid->GetFactory() ? grid->GetFactory()->GetDocument() : nullptr;
     if (document == nullptr)
         return;
-    // The activities of the selected rows are the document's selection; group rows stand for none.
+    // The items of the selected rows are the document's selection. A group row of the page's own source
+    // stands for the value its activities share, no item of the plan; a row of a port stands for its node.
     std::vector<qItem*> items;
     for (const CGanttTreeRow* row : m_chart.Tree().SelectedRows())
-        if (qItem* item = row->IsGroup() ? nullptr : row->Item())
+        if (qItem* item = row->IsGroup() && row->GetServerDocItem() == nullptr ? nullptr : row->Item())
             items.push_back(item);
     if (items == UserSelection::For(document).get_items())
         return;
@@ -544,7 +549,7 @@ void CGanttGridItem::SaveExpandState() {
     qItem* project = Project();
     if (project == nullptr)
         return;
-    std::vector<std::int32_t> states = m_chart.Tree().source().states();
+    std::vector<std::int32_t> states = m_chart.Tree().ExpandStates();
     if (states == m_saved_states)
         return;
     try {

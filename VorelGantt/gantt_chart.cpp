@@ -23,10 +23,10 @@
 
 using namespace vorel_gantt;
 
-HFONT vorel_gantt::create_gantt_font(const Gantt_font& font) {
+HFONT vorel_gantt::create_gantt_font(const Gantt_font& font, int escapement) {
     const int height = -static_cast<int>((font.points_100 * 96 + 3600) / 7200);
-    return ::CreateFont(height, 0, 0, 0, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
-                        font.face.c_str());
+    return ::CreateFont(height, 0, escapement, escapement, font.weight, font.italic ? 1 : 0, 0, 0, 0, 0, 0, 0,
+                        0, font.face.c_str());
 }
 
 CGanttChart::Settings CGanttChart::Clamped(Settings s) {
@@ -570,7 +570,8 @@ long CGanttChart::ProposedBandWidth(const RECT& t0, long x0, long y0, POINT p) c
 }
 
 int CGanttChart::CursorAt(POINT p) const {
-    return IsOnSplitter(p.x, p.y) || m_tree.ColumnEdgeAt(p) >= 0 || m_dragging_splitter || m_drag_column >= 0;
+    // Over a column's border the tree shows its own cursor (none over a fixed column's).
+    return IsOnSplitter(p.x, p.y) || m_dragging_splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
@@ -742,6 +743,17 @@ bool CGanttChart::OnKeyDown(unsigned key) {
     }
     const RECT v = GetVisibleRect();
     if (!m_tree.OnKeyDown(key, v.bottom - v.top))
+        return false;
+    // While an arrow or page key is down the focus mark moves; it stays in sight.
+    if (CGanttTreeRow* row =
+            m_tree.Navigating() ? m_tree.GetRow(m_tree.FocusedIndex()) : m_tree.FirstSelected())
+        EnsureVisible(row);
+    Invalidate();
+    return true;
+}
+
+bool CGanttChart::OnKeyUp(unsigned key) {
+    if (!m_tree.OnKeyUp(key))
         return false;
     if (CGanttTreeRow* row = m_tree.FirstSelected())
         EnsureVisible(row);

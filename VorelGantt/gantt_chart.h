@@ -101,6 +101,8 @@ public:
     static void Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
                       RECT& C, RECT& T);
     const RECT& ChartArea() const noexcept { return m_chart_area; }
+    // The whole rectangle the chart lays itself out in, tree and bars.
+    const RECT& ItemRect() const noexcept { return m_item; }
     const RECT& TreeBand() const noexcept { return m_tree_band; }
     long BandWidth() const noexcept { return m_band_px; }
     // The band takes room in the item.
@@ -168,6 +170,8 @@ public:
     bool ZoomTime(int steps, POINT anchor);
     long DayPixels() const noexcept { return m_settings.day_pixels; }
     bool OnKeyDown(unsigned key);
+    // The release of a key the tree navigates with: the focused row is selected.
+    bool OnKeyUp(unsigned key);
     void OnTimer(UINT_PTR id);
     void OnCaptureLost();
     // The cursor over a point: sizing over the splitter and the column edges, else none (0).
@@ -222,6 +226,8 @@ public:
     std::function<void()> on_rows_changed;
 
 private:
+    // The tree's first layout asks for its width through the splitter script.
+    friend class vorel_gantt::CGanttTree;
     CGanttGridItem* m_host_item = nullptr;
     CFitServer m_client;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave

@@ -3,8 +3,14 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/sensor_text.h"
+#include "figura/gdi_objects.h"
+#include "figura/xdraw.h"
 
+#include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "mfc/afx_archive.h"
+#include "mfc/afx_file.h"
 #include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
@@ -138,34 +144,39 @@ void Gantt_tree_source::set_states(const std::vector<std::int32_t>& list) {
 }
 
 vq_memory write_expand_blob(const std::vector<std::int32_t>& states) {
-    std::vector<unsigned char> bytes(4 + 4 * states.size());
-    const auto put = [&](std::size_t at, std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int b = 0; b < 4; ++b)
-            bytes[at + b] = static_cast<unsigned char>(u >> (8 * b));
-    };
-    put(0, static_cast<std::int32_t>(states.size()));
-    for (std::size_t i = 0; i < states.size(); ++i)
-        put(4 + 4 * i, states[i]);
-    return vq_memory(bytes.data(), bytes.size());
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << static_cast<long>(states.size());
+        for (const std::int32_t state : states)
+            ar << static_cast<long>(state);
+        ar.Close();
+    }
+    const auto size = static_cast<std::size_t>(file.GetLength());
+    BYTE* bytes = file.Detach();
+    vq_memory block(bytes, size);
+    std::free(bytes);
+    return block;
 }
 
 bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<std::int32_t>& out) {
     out.clear();
-    const auto get = [&](std::size_t at) {
-        std::uint32_t u = 0;
-        for (int b = 0; b < 4; ++b)
-            u |= static_cast<std::uint32_t>(data[at + b]) << (8 * b);
-        return static_cast<std::int32_t>(u);
-    };
-    if (data == nullptr || size < 4)
+    // The count is checked against the block before anything is read: a short block reads as no list.
+    if (data == nullptr || size < 4 || size > 0x7FFFFFFF)
         return false;
-    const std::int32_t n = get(0);
+    std::vector<BYTE> copy(data, data + size);
+    CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+    CArchive ar(&file, CArchive::load);
+    long n = 0;
+    ar >> n;
     if (n < 0 || static_cast<std::size_t>(n) > (size - 4) / 4)
         return false;
     out.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-        out.push_back(get(4 + 4 * static_cast<std::size_t>(i)));
+    for (long i = 0; i < n; ++i) {
+        long state = 0;
+        ar >> state;
+        out.push_back(static_cast<std::int32_t>(state));
+    }
     return true;
 }
 
@@ -328,17 +339,14 @@ CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item, CFitServer* server) {
     ++m_created;
     CGanttTreeRow* row = m_rows.back().get();
     row->init_state = 1; // initialised when first laid out
-    m_map.set_at(item, row);
+    MapRow(row, item);
     return row;
 }
 
-void CGanttTree::RebuildRows(bool recreate) {
-    const std::vector<Tree_node>& nodes = read_nodes();
-    if (recreate) {
-        m_rows.clear();
-        m_map.remove_all();
-        m_by_node.clear();
-    }
+void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
+    if (recreate)
+        DeleteAllRows();
+    const std::vector<Tree_node>& nodes = read_nodes(start);
     // Each row the source still yields is marked with this build; the others go at the end.
     const std::uint32_t build = ++m_build;
     m_root->children.clear();
@@ -350,10 +358,14 @@ void CGanttTree::RebuildRows(bool recreate) {
         CGanttTreeRow* row = m_by_node[i];
         if (row == nullptr || row->item() != node.item)
             row = m_map.find(node.item);
-        if (row != nullptr && row->m_build != build)
+        const bool kept = row != nullptr && row->m_build != build;
+        if (kept) {
             row->children.clear();
-        else
+        } else {
+            // New rows join the list at its end until the list is laid out again below.
             row = make_row(node.item, node.server);
+            InsertRow(row, -1);
+        }
         row->m_build = build;
         m_by_node[i] = row;
         row->m_has_children = node.has_children;
@@ -380,25 +392,128 @@ void CGanttTree::RebuildRows(bool recreate) {
         row->parent = parent;
         parent->children.push_back(row);
     }
-    const auto gone = [build](const CGanttTreeRow* r) { return r != nullptr && r->m_build != build; };
-    if (std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return gone(r.get()); })) {
-        for (const auto& r : m_rows)
-            if (gone(r.get()) && m_map.find(r->item()) == r.get())
-                m_map.remove_key(r->item());
-        // The shown list still points at the rows that go: the focus must not follow a freed row.
-        for (CGanttTreeRow*& shown : m_list)
-            if (gone(shown))
-                shown = nullptr;
-        list_changed();
-        std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return gone(r.get()); });
-    }
+    std::unordered_set<CGanttTreeRow*> gone;
+    for (const auto& r : m_rows)
+        if (r->m_build != build)
+            gone.insert(r.get());
+    if (!gone.empty())
+        DeleteRows(gone);
     // Shown flags follow the branch states.
     for (CGanttTreeRow* top : m_root->children)
         set_subtree_shown(top, true);
-    if (!m_sort_keys.empty())
-        ArrangeRows();
+    ArrangeRows();
+    RenumberRows();
+    UpdateContentHeight();
+    if (redraw && m_chart != nullptr)
+        m_chart->Invalidate();
+}
+
+void CGanttTree::InsertRow(CGanttTreeRow* row, long position) {
+    if (row == nullptr)
+        return;
+    // A position past the end appends: empty slots between would be rows nobody could paint or click.
+    if (position < 0 || position >= static_cast<long>(m_list.size()))
+        m_list.push_back(row);
     else
-        lay_out_list();
+        m_list.insert_at(row, static_cast<std::int32_t>(position));
+    list_changed();
+}
+
+void CGanttTree::MapRow(CGanttTreeRow* row, kernel::handle_t item) {
+    if (row != nullptr && item != 0)
+        m_map.set_at(item, row);
+}
+
+void CGanttTree::DeleteRows(const std::unordered_set<CGanttTreeRow*>& rows) {
+    if (rows.empty())
+        return;
+    const auto going = [&rows](CGanttTreeRow* r) { return r != nullptr && rows.count(r) != 0; };
+    // Nothing keeps pointing at a row that goes: the map, the children of the parents that stay, the
+    // parent of the children that stay, the last build, the focus.
+    std::unordered_set<CGanttTreeRow*> parents;
+    for (CGanttTreeRow* row : rows) {
+        if (m_map.find(row->item()) == row)
+            m_map.remove_key(row->item());
+        if (row->parent != nullptr && !going(row->parent))
+            parents.insert(row->parent);
+        for (CGanttTreeRow* child : row->children)
+            if (!going(child))
+                child->parent = nullptr;
+    }
+    for (CGanttTreeRow* parent : parents)
+        parent->children.remove_if(going);
+    std::replace_if(m_by_node.begin(), m_by_node.end(), going, nullptr);
+    CGanttTreeRow* focused = GetRow(m_focus);
+    // The list is walked from its end, as one row after the other would go.
+    m_list.remove_if(going);
+    list_changed();
+    m_focus = -1;
+    if (focused != nullptr && !going(focused))
+        if (const auto it = std::find(m_list.begin(), m_list.end(), focused); it != m_list.end())
+            m_focus = static_cast<long>(it - m_list.begin());
+    std::erase_if(m_rows, [&](const std::unique_ptr<CGanttTreeRow>& r) { return going(r.get()); });
+}
+
+void CGanttTree::DeleteRowAt(long index) {
+    if (CGanttTreeRow* row = GetRow(index))
+        DeleteRows({row});
+    else if (index >= 0 && index < static_cast<long>(m_list.size()))
+        m_list.remove_at(static_cast<std::int32_t>(index)); // an empty slot closes all the same
+}
+
+long CGanttTree::VisibleRowCount() const {
+    return static_cast<long>(std::count_if(m_list.begin(), m_list.end(),
+                                           [](const CGanttTreeRow* r) { return r && r->IsRowVisible(); }));
+}
+
+long CGanttTree::HiddenRowCount() const {
+    return static_cast<long>(m_list.size()) - VisibleRowCount();
+}
+
+long CGanttTree::InsertItemRow(Doc_item* item) {
+    CSuperDocPort* port = super_port();
+    qItem* q = item != nullptr ? item->GetQItem() : nullptr;
+    Doc_item* before = port != nullptr && q != nullptr ? port->ReadPrev(item) : nullptr;
+    CGanttTreeRow* previous = before != nullptr && before->GetQItem() != nullptr
+                                  ? FindRow(before->GetQItem()->get_handle())
+                                  : nullptr;
+    if (previous == nullptr)
+        return 0;
+    CGanttTreeRow* row = make_row(q->get_handle(), dynamic_cast<CFitServer*>(item));
+    InsertRow(row, previous->index + 1);
+    row->InitRow(previous->index + 1);
+    CNodeViewInfo info;
+    if (port->GetViewInfo(item, info)) {
+        row->level = std::max(1, info.level + 1);
+        row->m_has_children = info.expansion != CNodeViewInfo::leaf;
+        row->branch_state = port_branch_state(info.expansion);
+    }
+    CGanttTreeRow* parent = previous->parent != nullptr ? previous->parent : m_root.get();
+    const long at = parent->IndexOfChild(previous);
+    if (at < 0)
+        parent->children.push_back(row);
+    else
+        parent->children.insert_at(row, static_cast<std::int32_t>(at + 1));
+    row->parent = parent;
+    ArrangeRows();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return 1;
+}
+
+CGanttTreeRow* CGanttTree::AppendNewRow() {
+    m_rows.push_back(std::unique_ptr<CGanttTreeRow>(CreateRow(*this, nullptr, m_row_template, 0)));
+    ++m_created;
+    CGanttTreeRow* row = m_rows.back().get();
+    row->empty_row = true;
+    row->parent = m_root.get();
+    m_root->children.push_back(row);
+    InsertRow(row, -1);
+    RenumberRows();
+    UpdateContentHeight();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return row;
 }
 
 void CGanttTree::lay_out_list() {
@@ -463,14 +578,19 @@ void CGanttTree::ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int le
 }
 
 void CGanttTree::RenumberRows() {
-    long visible = 0, top = 0;
+    long visible = 0, top = 0, index = 0;
     for (CGanttTreeRow* row : m_list) {
+        if (row == nullptr) {
+            ++index;
+            continue;
+        }
         if (row->IsRowVisible())
             row->visible_index = visible++;
+        row->index = index++;
         row->top = top;
         top += row->GetRowHeight();
     }
-    m_content_px = himetric_to_px(top);
+    UpdateContentHeight();
 }
 
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
@@ -509,10 +629,12 @@ bool CGanttTree::SetRowLines(CGanttTreeRow* row, int lines) {
 }
 
 void CGanttTree::UpdateContentHeight() {
-    long top = 0;
+    long rows = 0;
     for (const CGanttTreeRow* row : m_list)
-        top += row->GetRowHeight();
-    m_content_px = himetric_to_px(top);
+        if (row != nullptr)
+            rows += row->GetRowHeight();
+    // Below the last row three blank lines, so that it never sits on the window's edge.
+    m_content_px = himetric_to_px(rows + ToHimetric(m_header_px) + 3 * m_line_himetric);
 }
 
 // ---- order
@@ -628,17 +750,31 @@ void CGanttTree::SortByColumn(int column) {
         on_changed();
 }
 
-bool CGanttTree::ArrangeRows() {
-    if (m_sort_keys.empty())
-        return false;
-    for (const std::unique_ptr<CGanttTreeRow>& row : m_rows)
-        row->UpdateSortValues(m_sort_keys);
-    sort_children(m_root.get());
-    lay_out_list();
-    return true;
+bool CGanttTree::ReadSortKeys() {
+    if (m_bound && m_client.SensorHasExpression(sort_sensor)) {
+        const std::string text = sensor_text(m_client, sort_sensor);
+        if (text.empty())
+            return false; // the keys stay as they were
+        SetSortKeys(parse_sort_keys(text));
+        return true;
+    }
+    return !m_sort_keys.empty();
 }
 
-void CGanttTree::sort_children(CGanttTreeRow* top) {
+bool CGanttTree::ArrangeRows() {
+    const bool sorting = ReadSortKeys() && !m_sort_keys.empty();
+    if (sorting) {
+        for (const std::unique_ptr<CGanttTreeRow>& row : m_rows)
+            row->UpdateSortValues(m_sort_keys);
+        SortChildren(m_root.get(), m_root->level);
+    }
+    lay_out_list();
+    return sorting;
+}
+
+void CGanttTree::SortChildren(CGanttTreeRow* top, int min_level) {
+    if (top == nullptr)
+        return;
     const auto before = [this](const CGanttTreeRow* p, const CGanttTreeRow* q) {
         for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
             if (k >= p->sort_values.size() || k >= q->sort_values.size())
@@ -649,11 +785,12 @@ void CGanttTree::sort_children(CGanttTreeRow* top) {
         }
         return false;
     };
+    // Iterative: a deep tree costs no stack.
     std::vector<CGanttTreeRow*> todo{top};
     while (!todo.empty()) {
         CGanttTreeRow* row = todo.back();
         todo.pop_back();
-        if (row->children.size() > 1)
+        if (row->level >= min_level && row->children.size() > 1)
             std::stable_sort(row->children.begin(), row->children.end(), before);
         for (CGanttTreeRow* child : row->children)
             if (!child->children.empty())
@@ -684,22 +821,109 @@ void CGanttTree::after_shape_change() {
         on_changed();
 }
 
-void CGanttTree::ShowChildren(CGanttTreeRow* row) {
-    if (row != nullptr && expand_in_port(row, true))
-        return;
-    if (row == nullptr || row->children.empty())
+Doc_item* CGanttTree::port_node(const CGanttTreeRow* row) const {
+    CSuperDocPort* port = super_port();
+    auto* node = port != nullptr && row != nullptr ? dynamic_cast<Doc_item*>(row->GetDocItem()) : nullptr;
+    return node != nullptr && port->IsValidItem(node) ? node : nullptr;
+}
+
+void CGanttTree::redraw_after_expand(bool lines) {
+    RenumberRows();
+    if (lines)
+        ComputeTreeLines(m_root.get(), 0, -1, false);
+    UpdateContentHeight();
+    if (CShapeManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        manager->UpdateAllAreas(0, 0, nullptr);
+    if (on_changed)
+        on_changed();
+}
+
+void CGanttTree::ShowChildren(CGanttTreeRow* row, bool redraw) {
+    if (row == nullptr || row == m_root.get())
         return;
     row->branch_state = expanded;
     row->tree_branch_state = expanded;
-    m_source.set_state(row->item(), expanded);
-    set_subtree_shown(row, row->shown);
-    after_shape_change();
+    CSuperDocPort* port = super_port();
+    Doc_item* node = port_node(row);
+    if (node == nullptr) {
+        // The page's own source lists every node: the branch's rows are there, only hidden.
+        m_source.set_state(row->item(), expanded);
+        set_subtree_shown(row, row->shown);
+        for (CGanttTreeRow* r : m_list)
+            if (r->shown)
+                r->ShowShapes(true);
+        if (redraw)
+            redraw_after_expand(true);
+        return;
+    }
+    port->Expand(node, true);
+    // The port now yields the branch: rows found again are shown, the others are made, one after the
+    // other right behind the expanded row.
+    long at = row->index + 1;
+    std::vector<CGanttTreeRow*> stack{row};
+    const bool sorting = ReadSortKeys();
+    const int depth = port->GetLevel(node);
+    for (Doc_item* d = port->ReadNext(node); d != nullptr; d = port->ReadNext(d)) {
+        CNodeViewInfo info;
+        if (!port->GetViewInfo(d, info) || info.level <= depth)
+            break;
+        qItem* item = d->GetQItem();
+        if (item == nullptr)
+            continue;
+        CGanttTreeRow* r = FindRow(item->get_handle());
+        const bool fresh = r == nullptr;
+        if (!fresh) {
+            r->ShowShapes(true);
+            r->shown = true;
+            r->branch_state = port_branch_state(info.expansion);
+        } else {
+            ++m_row_counter;
+            r = make_row(item->get_handle(), dynamic_cast<CFitServer*>(d));
+            InsertRow(r, at);
+            r->level = std::max(1, info.level + 1);
+            r->m_has_children = info.expansion != CNodeViewInfo::leaf;
+            r->branch_state = port_branch_state(info.expansion);
+            r->InitRow(at);
+            ++at;
+        }
+        // The level stack counts from the expanded row, whose own level the stack's bottom holds.
+        const auto l = static_cast<std::size_t>(std::max(1, r->level - row->level));
+        if (l >= stack.size())
+            stack.push_back(r);
+        else {
+            stack.resize(l + 1);
+            stack.back() = r;
+        }
+        if (fresh) {
+            CGanttTreeRow* parent = stack[stack.size() - 2];
+            r->parent = parent;
+            parent->children.push_back(r);
+        }
+        if (sorting)
+            r->UpdateSortValues(m_sort_keys);
+    }
+    list_changed();
+    // The rows behind the inserted ones moved: their indexes follow, so that the next branch opened
+    // before any lay-out (ExpandBranches) inserts at its own row.
+    if (at > row->index + 1)
+        for (long i = row->index + 1; i < static_cast<long>(m_list.size()); ++i)
+            if (CGanttTreeRow* r = m_list[static_cast<std::size_t>(i)])
+                r->index = i;
+    if (sorting) {
+        SortChildren(row, row->level);
+        long position = row->index;
+        FlattenRows(row, position, false, false);
+    }
+    if (redraw)
+        redraw_after_expand(true);
 }
 
-void CGanttTree::HideChildren(CGanttTreeRow* row) {
-    if (row == nullptr || expand_in_port(row, false))
+void CGanttTree::HideChildren(CGanttTreeRow* row, bool redraw) {
+    if (row == nullptr || row == m_root.get())
         return;
-    if (row->children.empty()) {
+    Doc_item* node = port_node(row);
+    // A branch the port has not shown yet has no child rows and still has its children.
+    if (row->children.empty() && (node == nullptr || !super_port()->HasChild(node))) {
         row->branch_state = leaf;
         return;
     }
@@ -707,71 +931,238 @@ void CGanttTree::HideChildren(CGanttTreeRow* row) {
         return;
     row->branch_state = collapsed;
     row->tree_branch_state = collapsed;
-    m_source.set_state(row->item(), collapsed);
-    for (CGanttTreeRow* child : row->children)
+    if (node != nullptr)
+        super_port()->Expand(node, false);
+    else
+        m_source.set_state(row->item(), collapsed);
+    vq_array<CGanttTreeRow*> below{8, 0};
+    row->CollectChildren(below);
+    for (CGanttTreeRow* child : below) {
         set_subtree_shown(child, false);
-    // The focus leaves rows that went out of view for the branch's own row.
+        child->ShowShapes(false);
+    }
+    // The focus leaves rows that went out of view for the branch's own row, and hidden rows leave the
+    // selection, so that nothing a key does reaches a row out of sight.
     if (m_focus >= 0 && m_focus < static_cast<long>(m_list.size()) && !m_list[m_focus]->shown)
         m_focus = row->index;
     for (CGanttTreeRow* r : m_list)
         if (!r->shown)
             r->selected = false;
-    after_shape_change();
-}
-
-bool CGanttTree::expand_in_port(CGanttTreeRow* row, bool on) {
-    // A port lists only the nodes in view: its node is expanded or collapsed and the rows read again.
-    CSuperDocPort* port = super_port();
-    auto* node = port != nullptr ? dynamic_cast<Doc_item*>(row->GetDocItem()) : nullptr;
-    if (node == nullptr || !port->HasChild(node))
-        return false;
-    if (port->Expand(node, on)) {
-        RebuildRows(false);
-        after_shape_change();
-    }
-    return true;
+    if (redraw)
+        redraw_after_expand(false);
 }
 
 void CGanttTree::SetExpandState(CGanttTreeRow* row, int state) {
-    if (row == nullptr || row->branch_state == state)
+    if (row == nullptr)
+        return;
+    int old = row->branch_state;
+    if (Doc_item* node = port_node(row)) {
+        CNodeViewInfo info;
+        if (super_port()->GetViewInfo(node, info))
+            old = port_branch_state(info.expansion);
+        super_port()->Expand(node, state == expanded);
+    }
+    if (old == state)
         return;
     if (state == expanded)
-        ShowChildren(row);
+        ShowChildren(row, false);
     else
-        HideChildren(row);
+        HideChildren(row, false);
 }
 
-void CGanttTree::ExpandAll(bool expand) {
-    for (CGanttTreeRow* row : m_list)
-        if (!row->children.empty()) {
-            row->branch_state = expand ? expanded : collapsed;
-            m_source.set_state(row->item(), row->branch_state);
+void CGanttTree::SetExpandStateAtIdle(CGanttTreeRow* row, int state) {
+    if (row == nullptr)
+        return;
+    if (Doc_item* node = port_node(row)) {
+        super_port()->Expand(node, state == expanded);
+        // The port sensor reports at the next idle pass: its handler rebuilds the rows, kept.
+        m_client.SensorSetOnIdleInform(port_sensor, 2, 0, nullptr);
+        return;
+    }
+    // The page's own source has no sensor to report: its rows follow now.
+    if (state == expanded)
+        ShowChildren(row, true);
+    else
+        HideChildren(row, true);
+}
+
+namespace {
+
+// The rows of the items with children from the first one on, at the depth the walk allows: the port's
+// items (which grow as branches open) or, for the page's own source, the rows in order.
+template <class Visit>
+void walk_branches(CGanttTree& tree, CSuperDocPort* port, Doc_item* first, CGanttTreeRow* start_row,
+                   Visit visit) {
+    if (port != nullptr) {
+        const int base = port->GetLevel(first);
+        for (Doc_item* d = first; d != nullptr; d = port->ReadNext(d)) {
+            const int level = port->GetLevel(d);
+            if (level < base || (start_row != nullptr && d != first && level <= base))
+                break;
+            qItem* item = port->HasChild(d) ? d->GetQItem() : nullptr;
+            if (CGanttTreeRow* row = item != nullptr ? tree.FindRow(item->get_handle()) : nullptr)
+                visit(row, level - base);
         }
-    for (CGanttTreeRow* top : m_root->children)
-        set_subtree_shown(top, true);
-    if (!expand)
-        for (CGanttTreeRow* r : m_list)
-            if (!r->shown)
-                r->selected = false;
-    after_shape_change();
+        return;
+    }
+    const auto& list = tree.Rows();
+    const auto from = std::find(list.begin(), list.end(), start_row);
+    if (from == list.end())
+        return;
+    const int base = (*from)->level;
+    for (auto it = from; it != list.end(); ++it) {
+        CGanttTreeRow* row = *it;
+        if (row->level < base || (start_row != nullptr && it != from && row->level <= base))
+            break;
+        if (row->IsGroup())
+            visit(row, row->level - base);
+    }
 }
 
-vq_memory CGanttTree::SaveRowsExpandState() const {
-    return write_expand_blob(m_source.states());
+} // namespace
+
+void CGanttTree::ExpandBranches(CGanttTreeRow* start, int mode, int depth) {
+    CSuperDocPort* port = super_port();
+    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
+        return;
+    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
+    CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
+    if (port != nullptr ? first == nullptr : first_row == nullptr)
+        return;
+    walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {
+        bool expand = depth == -1 || rel < depth;
+        if (mode == 1)
+            expand = expand && row->whole_number(310) != 0;
+        else if (mode == 2)
+            expand = expand && row->whole_number(312) != 0;
+        if (expand)
+            SetExpandState(row, expanded);
+    });
+    if (port == nullptr)
+        for (CGanttTreeRow* top : m_root->children)
+            set_subtree_shown(top, true);
+    ArrangeRows();
+    redraw_after_expand(true);
+}
+
+void CGanttTree::CollapseBranches(CGanttTreeRow* start, int mode, bool all_levels) {
+    CSuperDocPort* port = super_port();
+    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
+        return;
+    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
+    CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
+    if (port != nullptr ? first == nullptr : first_row == nullptr)
+        return;
+    std::vector<CGanttTreeRow*> rows;
+    walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {
+        if (rel == 0 || all_levels)
+            rows.push_back(row);
+    });
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CGanttTreeRow* row = *it;
+        const bool collapse = mode == 1   ? row->whole_number(310) != 0
+                              : mode == 2 ? row->whole_number(312) != 0
+                                          : true;
+        if (collapse)
+            SetExpandState(row, collapsed);
+    }
+    redraw_after_expand(false);
+}
+
+std::vector<std::int32_t> CGanttTree::ExpandStates() {
+    CSuperDocPort* port = super_port();
+    if (port == nullptr)
+        return m_source.states(); // as last read: a change still to be read is the rows' to take
+
+    std::vector<std::int32_t> states;
+    for (Doc_item* d = port->ReadFirst(); d != nullptr; d = port->ReadNext(d)) {
+        CNodeViewInfo info;
+        port->GetViewInfo(d, info);
+        states.push_back(port_branch_state(info.expansion));
+    }
+    return states;
+}
+
+void CGanttTree::ApplyExpandStates(const std::vector<std::int32_t>& states) {
+    if (states.empty())
+        return;
+    CSuperDocPort* port = super_port();
+    if (port == nullptr) {
+        m_source.refresh();
+        m_source.set_states(states);
+        for (const auto& row : m_rows)
+            if (!row->children.empty())
+                row->branch_state = m_source.state(row->item());
+        for (CGanttTreeRow* top : m_root->children)
+            set_subtree_shown(top, true);
+        RenumberRows();
+        return;
+    }
+    // Item by item as the port yields them: a branch opened or closed here changes what comes next,
+    // as it did when the list was saved.
+    std::size_t i = 0;
+    for (Doc_item* d = port->ReadFirst(); d != nullptr; d = port->ReadNext(d), ++i)
+        if (port->HasChild(d))
+            port->Expand(d, (i < states.size() ? states[i] : leaf) == expanded);
+}
+
+vq_memory CGanttTree::ExpandStateBlob() {
+    return write_expand_blob(ExpandStates());
 }
 
 void CGanttTree::LoadRowsExpandState(const vq_memory* blob) {
     std::vector<std::int32_t> states;
-    if (blob == nullptr || !read_expand_blob(blob->GetData(), blob->GetSize(), states) || states.empty())
+    if (blob == nullptr || !read_expand_blob(blob->GetData(), blob->GetSize(), states))
         return;
-    m_source.refresh();
-    m_source.set_states(states);
-    for (CGanttTreeRow* row : m_list)
-        if (!row->children.empty())
-            row->branch_state = m_source.state(row->item());
-    for (CGanttTreeRow* top : m_root->children)
-        set_subtree_shown(top, true);
-    RenumberRows();
+    ApplyExpandStates(states);
+}
+
+bool CGanttTree::expand_state_kept() {
+    if (const int idx = m_client.SensorIdToIdx(expand_enabled_sensor); idx >= 0)
+        m_client.SensorInvalidate_Idx(idx);
+    return SensorNumber(expand_enabled_sensor) != 0;
+}
+
+qItem* CGanttTree::expand_state_holder() {
+    // The number names a document item by its checked handle, never by its address.
+    const long number = SensorNumber(expand_item_sensor);
+    auto* doc =
+        number != 0
+            ? dynamic_cast<Doc_item*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)))
+            : nullptr;
+    qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
+    return item != nullptr && !item->is_deleted() ? item : nullptr;
+}
+
+bool CGanttTree::SaveRowsExpandState() {
+    if (!m_bound || !expand_state_kept())
+        return false;
+    const std::vector<std::int32_t> states = ExpandStates();
+    qItem* item = expand_state_holder();
+    if (item == nullptr)
+        return false;
+    try {
+        return item->SetProperty(nullptr, expand_state_property, variant(write_expand_blob(states)));
+    } catch (const basic_exeption&) {
+        return false; // an item without the property keeps nothing
+    }
+}
+
+void CGanttTree::LoadRowsExpandState() {
+    if (!m_bound || !expand_state_kept())
+        return;
+    qItem* item = expand_state_holder();
+    if (item == nullptr)
+        return;
+    variant kept;
+    try {
+        if (!item->GetProperty(nullptr, expand_state_property, kept))
+            return;
+    } catch (const basic_exeption&) {
+        return;
+    }
+    if (kept.GetType() == variant::vt_memory)
+        LoadRowsExpandState(kept.GetMemory());
 }
 
 CGanttTreeRow* CGanttTree::RowAtY(long y) const {
@@ -787,18 +1178,34 @@ CGanttTreeRow* CGanttTree::RowAtY(long y) const {
     return row->IsRowVisible() && rel >= row->GetTopDP() ? row : nullptr;
 }
 
+namespace {
+
+// A cursor of the plug-in's own resources; null when they are not there.
+HCURSOR own_cursor(UINT number) {
+    // A resource and its type are named by their numbers.
+    const LPCTSTR id = MAKEINTRESOURCE(number); // NOLINT(performance-no-int-to-ptr)
+    const ULONG_PTR cursor_type = mfc::rc::cursor;
+    const auto type = reinterpret_cast<LPCTSTR>(cursor_type); // NOLINT(performance-no-int-to-ptr)
+    return ::LoadCursor(AfxFindResourceHandle(id, type), id);
+}
+
+} // namespace
+
 HCURSOR CGanttTree::CursorAt(POINT p) const {
     if (p.x < m_rect.left || p.x >= m_rect.right || p.y < m_rect.top || p.y >= m_rect.bottom)
         return nullptr;
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
-    const CGanttTreeRow* row = p.y >= RowsTop() ? RowAtY(p.y) : nullptr;
-    const auto own_cursor = [](UINT number) {
-        const LPCTSTR id = MAKEINTRESOURCE(number);
-        return ::LoadCursor(
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): a resource type is named by its number
-            AfxFindResourceHandle(id, reinterpret_cast<LPCTSTR>(static_cast<ULONG_PTR>(mfc::rc::cursor))),
-            id);
-    };
+    // Over the header and the columns' borders: the split cursor over a border that can be dragged.
+    const int border = BorderHitColumn(p.x, p.y);
+    const RECT header = HeaderRect();
+    if (border >= 0 || ::PtInRect(&header, p) || p.y < RowsTop()) {
+        const CGanttTreeColumn* column = GetColumn(border);
+        if (column == nullptr || column->fixed)
+            return arrow;
+        return ::LoadCursor(nullptr,
+                            m_vertical ? IDC_SIZENS : IDC_SIZEWE); // NOLINT(performance-no-int-to-ptr)
+    }
+    const CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     // A row's number points to the row: the hand, never the drag cursor.
     if (row != nullptr && HasRowNumberColumn()) {
         const RECT number = row->GetCellRect(0);
@@ -807,7 +1214,7 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
             return hand != nullptr ? hand : arrow;
         }
     }
-    if (row == nullptr || !row->selected)
+    if (row == nullptr || !row->selected || row->fixed)
         return arrow;
     const std::size_t selected = static_cast<std::size_t>(
         std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r->selected; }));
@@ -824,6 +1231,22 @@ bool CGanttTree::UpdateCursor(POINT p) const {
     return true;
 }
 
+void CGanttTree::SetTreeRect(const RECT& r) {
+    m_rect = r;
+    const bool fit = m_width_fit_pending;
+    m_width_fit_pending = false;
+    if (!fit || m_chart == nullptr)
+        return;
+    const long right = m_chart->ItemRect().right;
+    if (r.right <= right)
+        return;
+    // Two thirds of the chart, from the tree's left edge.
+    const long w = right - static_cast<long>(static_cast<long long>(right) / 3);
+    m_chart->ProposeBandWidth(ToHimetric(w - r.left));
+    m_client.TimersKick(16, 0, 0, 0);
+    m_chart->Invalidate();
+}
+
 long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
     if (absolute)
         m_hscroll = 0;
@@ -836,7 +1259,7 @@ long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
 RECT CGanttTree::GetWholeRect() const {
     const long left = m_rect.left - m_hscroll;
     const long top = m_rect.top - m_vscroll;
-    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_header_px + m_content_px);
+    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_content_px);
 }
 
 RECT CGanttTree::GetVisibleRect() const {
@@ -849,71 +1272,274 @@ HWND CGanttTree::GetHwnd() const {
 
 // ---- selection and keys
 
-void CGanttTree::ClearRowSelection() {
+bool CGanttTree::ClearRowSelection() {
+    bool found = false;
     for (CGanttTreeRow* r : m_list)
-        r->selected = false;
+        if (r != nullptr && r->selected) {
+            r->selected = false;
+            found = true;
+        }
+    return found;
 }
 
-void CGanttTree::SelectRow(CGanttTreeRow* row, bool add) {
-    if (!add)
-        ClearRowSelection();
-    if (row != nullptr) {
-        row->selected = true;
-        m_focus = row->index;
-    }
-    if (on_changed)
-        on_changed();
+bool CGanttTree::ResetShapeSelection(bool deselect_in_area) {
+    if (m_shape_selection == 0)
+        return false;
+    for (CGanttTreeRow* r : m_list)
+        if (r != nullptr)
+            m_shape_selection += r->SelectShapes(false, deselect_in_area);
+    return true;
+}
+
+bool CGanttTree::DeselectRowShapes(CGanttTreeRow* row) {
+    if (row == nullptr)
+        return false;
+    const long answer = row->SelectShapes(false, true);
+    m_shape_selection += answer;
+    return answer == -1;
+}
+
+bool CGanttTree::ClearAllSelection(bool deselect_in_area) {
+    bool found = ResetShapeSelection(deselect_in_area);
+    if (!found)
+        found = ClearRowSelection();
+    if (found && m_chart != nullptr)
+        m_chart->Invalidate();
+    return found;
+}
+
+long CGanttTree::SelectedRowCount() const {
+    return static_cast<long>(
+        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r && r->selected; }));
+}
+
+namespace {
+
+template <class Test> long first_row_where(const vq_array<CGanttTreeRow*>& list, Test test) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] != nullptr && test(*list[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
+template <class Test> long last_row_where(const vq_array<CGanttTreeRow*>& list, Test test) {
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (list[i] != nullptr && test(*list[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
+} // namespace
+
+long CGanttTree::FirstSelectedRow() const {
+    return first_row_where(m_list, [](const CGanttTreeRow& r) { return r.selected; });
+}
+
+long CGanttTree::LastSelectedRow() const {
+    return last_row_where(m_list, [](const CGanttTreeRow& r) { return r.selected; });
+}
+
+long CGanttTree::FirstShapeSelectedRow() const {
+    return first_row_where(m_list, [](const CGanttTreeRow& r) { return r.AreShapesSelected(); });
+}
+
+long CGanttTree::LastShapeSelectedRow() const {
+    return last_row_where(m_list, [](const CGanttTreeRow& r) { return r.AreShapesSelected(); });
 }
 
 CGanttTreeRow* CGanttTree::FirstSelected() const {
-    for (CGanttTreeRow* r : m_list)
-        if (r->selected)
-            return r;
-    return nullptr;
+    return GetRow(FirstSelectedRow());
 }
 
 std::vector<CGanttTreeRow*> CGanttTree::SelectedRows() const {
     std::vector<CGanttTreeRow*> out;
     for (CGanttTreeRow* r : m_list)
-        if (r->selected)
+        if (r != nullptr && r->selected)
             out.push_back(r);
     return out;
 }
 
-long CGanttTree::NextShownRowIndex(long i, unsigned key, long page_px) const {
+CGanttTreeRow* CGanttTree::NextSelectedRow(long& position) const {
+    for (; position >= 0 && position < static_cast<long>(m_list.size()); ++position)
+        if (CGanttTreeRow* r = m_list[static_cast<std::size_t>(position)]; r != nullptr && r->selected) {
+            ++position;
+            return r;
+        }
+    return nullptr;
+}
+
+void CGanttTree::SelectRow(CGanttTreeRow* row, bool add, bool range, bool publish) {
+    const long first = FirstSelectedRow();
+    const long last = LastSelectedRow();
+    ResetShapeSelection(true);
+    if (!add)
+        ClearRowSelection();
+    if (row != nullptr) {
+        if (range && first >= 0) {
+            const long from = first <= row->index ? first : row->index;
+            const long to = first <= row->index ? row->index : last;
+            for (long i = from; i <= to; ++i)
+                if (CGanttTreeRow* r = GetRow(i))
+                    r->selected = true;
+        } else {
+            row->selected = true;
+        }
+        m_focus = row->index;
+    }
+    if (publish)
+        PublishSelection();
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    if (row != nullptr && row->selected)
+        ShowDragCursor(row);
+}
+
+void CGanttTree::ToggleRowShapes(CGanttTreeRow* row, bool add, bool range) {
+    if (row == nullptr)
+        return;
+    const long first = FirstShapeSelectedRow();
+    const long last = LastShapeSelectedRow();
+    ClearRowSelection();
+    if (!add) {
+        if (CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+            manager->show_selected(0);
+        ResetShapeSelection(true);
+    }
+    if (range && first >= 0) {
+        const long from = first <= row->index ? first : row->index;
+        const long to = first <= row->index ? row->index : last;
+        for (long i = from; i <= to; ++i)
+            if (CGanttTreeRow* r = GetRow(i))
+                m_shape_selection += r->SelectShapes(true, true);
+    } else {
+        m_shape_selection += row->SelectShapes(!row->AreShapesSelected(), true);
+    }
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+}
+
+void CGanttTree::PublishSelection() {
+    // The selection link serves the selected rows, one data server each, in list order.
+    m_selection_link.SetDataRoutingMode(1);
+    long n = 0;
+    for (CGanttTreeRow* r : m_list)
+        if (r != nullptr && r->selected)
+            m_selection_link.link(r, 0, n++);
+    m_selection_link.SetMultiDataServers(0, n - 1);
+    m_selection_link.Run(8, 0, nullptr, 0); // re-linked: what reads the selection link reads it again
+    // The page makes the rows' items the document's selection.
+    if (on_changed)
+        on_changed();
+}
+
+bool CGanttTree::ShowDragCursor(const CGanttTreeRow* row) const {
+    if (row == nullptr || !row->selected || row->fixed)
+        return false;
+    const HCURSOR cursor = own_cursor(SelectedRowCount() > 1 ? drag_many_cursor : drag_one_cursor);
+    if (cursor == nullptr)
+        return false;
+    ::SetCursor(cursor);
+    return true;
+}
+
+bool CGanttTree::DragCursorAt(const CGanttTreeRow* row, POINT p) const {
+    if (row == nullptr)
+        return false;
+    if (HasRowNumberColumn()) {
+        const RECT number = row->GetCellRect(0);
+        if (::PtInRect(&number, p))
+            return false;
+    }
+    return ShowDragCursor(row);
+}
+
+CGanttTreeRow* CGanttTree::RowAtPoint(long x, long y, bool content) const {
+    // Row rectangles are in the window's pixels; a content point is moved back by the scroll origin.
+    const POINT p{static_cast<LONG>(content ? x - m_hscroll : x),
+                  static_cast<LONG>(content ? y - m_vscroll : y)};
+    if (p.y < RowsTop())
+        return nullptr;
+    CGanttTreeRow* row = RowAtY(p.y);
+    if (row == nullptr)
+        return nullptr;
+    const RECT r = row->GetRowRect();
+    return ::PtInRect(&r, p) ? row : nullptr;
+}
+
+CGanttTreeRow* CGanttTree::RowAtPosition(long x, long y) const {
+    for (CGanttTreeRow* row : m_list) {
+        if (row == nullptr)
+            continue;
+        const RECT r = row->GetRowRect();
+        if (m_vertical ? (x >= r.left && x < r.right) : (y >= r.top && y < r.bottom))
+            return row;
+    }
+    return nullptr;
+}
+
+long CGanttTree::NextRowIndex(long i, unsigned key) const {
     const long last = static_cast<long>(m_list.size()) - 1;
-    if (last < 0)
-        return -1;
-    const auto shown = [&](long k) { return m_list[static_cast<std::size_t>(k)]->IsRowVisible(); };
-    const auto step = [&](long from, int dir) {
-        for (long k = from + dir; k >= 0 && k <= last; k += dir)
-            if (shown(k))
-                return k;
-        return from;
-    };
-    i = std::clamp(i, 0L, last);
     switch (key) {
     case VK_UP:
-        return step(i, -1);
+        return std::max(0L, i - 1);
     case VK_DOWN:
-        return step(i, +1);
-    case VK_HOME:
-        return shown(0) ? 0 : step(0, +1);
-    case VK_END:
-        return shown(last) ? last : step(last, -1);
+        return std::min(last, i + 1);
     case VK_NEXT:
-    case VK_PRIOR: {
-        const int dir = key == VK_NEXT ? +1 : -1;
-        long at = i, sum = 0;
-        for (long k = step(i, dir); k != at && sum < page_px; k = step(k, dir)) {
-            sum += m_list[static_cast<std::size_t>(k)]->GetHeightDP();
-            at = k;
-        }
-        return at;
-    }
+        return std::min(last, i + PageDownSize(i));
+    case VK_PRIOR:
+        return std::max(0L, i - PageUpSize(i));
     default:
-        return i;
+        return 0;
     }
+}
+
+long CGanttTree::NextShownRowIndex(long i, unsigned key) const {
+    if (m_list.empty())
+        return -1;
+    for (long c = NextRowIndex(i, key);;) {
+        if (const CGanttTreeRow* row = GetRow(c); row != nullptr && row->IsRowVisible())
+            return c;
+        const long next = NextRowIndex(c, key);
+        if (next == c)
+            return i; // no shown row that way
+        c = next;
+    }
+}
+
+long CGanttTree::PageDownSize(long i) const {
+    const long last = static_cast<long>(m_list.size()) - 1;
+    long sum = 0, k = i + 1;
+    for (; sum < m_page_px; ++k) {
+        if (k >= last)
+            return last - i;
+        if (const CGanttTreeRow* row = GetRow(k))
+            sum += row->GetHeightDP();
+    }
+    return k - i - 2;
+}
+
+long CGanttTree::PageUpSize(long i) const {
+    long sum = 0, k = i - 1;
+    for (; sum < m_page_px; --k) {
+        if (k < 0)
+            return i;
+        if (const CGanttTreeRow* row = GetRow(k))
+            sum += row->GetHeightDP();
+    }
+    return i - k - 2;
+}
+
+void CGanttTree::set_focus_mark(long index) {
+    if (CGanttTreeRow* was = GetRow(m_focus))
+        was->focused = false;
+    m_focus = index;
+    if (CGanttTreeRow* row = GetRow(index))
+        row->focused = true;
+}
+
+void CGanttTree::MoveFocus() {
+    if (m_navigating)
+        set_focus_mark(NextShownRowIndex(m_focus, m_navigation_key));
 }
 
 void CGanttTree::SetRowScripts(std::string on_delete, std::string on_f3, Row_script_runner runner) {
@@ -923,93 +1549,142 @@ void CGanttTree::SetRowScripts(std::string on_delete, std::string on_f3, Row_scr
 }
 
 bool CGanttTree::OnKeyDown(unsigned key, long page_px) {
+    m_page_px = page_px;
     switch (key) {
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT:
-    case VK_HOME:
-    case VK_END: {
         if (m_list.empty())
             return true;
-        const CGanttTreeRow* first = FirstSelected();
-        const long from = first ? first->index : (m_focus >= 0 ? m_focus : -1);
-        const long to =
-            from < 0 ? NextShownRowIndex(0, VK_HOME, page_px) : NextShownRowIndex(from, key, page_px);
-        if (to >= 0)
-            SelectRow(m_list[static_cast<std::size_t>(to)], false);
+        if (!m_navigating) {
+            m_navigating = true;
+            m_navigation_key = key;
+            const long first = FirstSelectedRow();
+            set_focus_mark(first >= 0 ? NextShownRowIndex(first, key) : 0);
+        } else {
+            MoveFocus();
+        }
+        if (m_chart != nullptr)
+            m_chart->Invalidate();
         return true;
-    }
     case VK_LEFT:
     case VK_RIGHT:
-        if (CGanttTreeRow* row = FirstSelected())
-            SetExpandState(row, key == VK_RIGHT ? expanded : collapsed);
+        if (CGanttTreeRow* row = FirstSelected()) {
+            if (key == VK_LEFT && row->branch_state == expanded)
+                SetExpandStateAtIdle(row, collapsed);
+            else if (key == VK_RIGHT && row->branch_state == collapsed)
+                SetExpandStateAtIdle(row, expanded);
+        }
         return true;
     case VK_DELETE: {
         // The script runs for the selected rows only, each with its own item; nothing is selected, nothing
         // is deleted.
-        const std::string& on_delete = RowScript(delete_sensor, m_on_delete);
-        if (on_delete.empty() || !m_runner)
-            return true;
+        // A group row of the page's own source stands for no item of the plan.
         std::vector<kernel::handle_t> items;
         for (CGanttTreeRow* r : SelectedRows())
-            if (!r->IsGroup())
+            if (!r->IsGroup() || r->GetServerDocItem() != nullptr)
                 items.push_back(r->item());
         for (const kernel::handle_t h : items)
             if (qItem* item = qItem::from_handle(h); item && !item->is_deleted())
-                if (!m_runner(on_delete, item))
+                if (!RunRowScript(delete_sensor, m_on_delete, item))
                     break;
         return true;
     }
     case VK_F3:
-        if (CGanttTreeRow* row = FirstSelected(); row && m_runner)
-            if (const std::string& on_f3 = RowScript(f3_sensor, m_on_f3); !on_f3.empty())
-                if (qItem* item = row->Item())
-                    m_runner(on_f3, item);
+        if (CGanttTreeRow* row = FirstSelected())
+            if (qItem* item = row->Item())
+                RunRowScript(f3_sensor, m_on_f3, item);
         return true;
     default:
         return false;
     }
 }
 
+bool CGanttTree::OnKeyUp(unsigned key) {
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (!m_navigating)
+            return false;
+        m_navigating = false;
+        ClearRowSelection();
+        SelectRow(GetRow(m_focus), false, false, true);
+        if (CGanttTreeRow* row = GetRow(m_focus))
+            row->focused = false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CGanttTreeRow::OnClick(unsigned flags, POINT p) {
+    CGanttTree& tree = m_tree;
+    const RECT button = GetButtonRect();
+    if (branch_state != leaf && ::PtInRect(&button, p)) {
+        // With its own scroll bars the chart lists every row: the tree opens the branch itself; else the
+        // port does and the rows follow at idle.
+        const bool own_bars = tree.chart() == nullptr || tree.chart()->settings().scroll_bars;
+        const int state = branch_state == collapsed ? expanded : collapsed;
+        if (!own_bars)
+            tree.SetExpandStateAtIdle(this, state);
+        else if (state == expanded)
+            tree.ShowChildren(this, true);
+        else
+            tree.HideChildren(this, true);
+        return;
+    }
+    const bool ctrl = (flags & MK_CONTROL) != 0;
+    const bool shift = (flags & MK_SHIFT) != 0;
+    const bool was_selected = selected;
+    CGanttDrawManager* manager = tree.chart() != nullptr ? tree.chart()->Manager() : nullptr;
+    if (tree.HasRowNumberColumn()) {
+        const RECT number = GetCellRect(0);
+        if (::PtInRect(&number, p)) {
+            if (tree.ShapeSelectionCount() == 0 && manager != nullptr)
+                manager->show_selected(0);
+            tree.ToggleRowShapes(this, ctrl, shift);
+            return;
+        }
+    }
+    if (manager != nullptr)
+        manager->show_selected(0);
+    tree.SelectRow(this, was_selected || ctrl, shift, true);
+}
+
 bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
-    if (p.y >= m_rect.top && p.y < RowsTop() && p.x >= m_rect.left && p.x < m_rect.right) {
+    if (::PtInRect(&m_rect, p) == FALSE)
+        return false;
+    const RECT header = HeaderRect();
+    if (::PtInRect(&header, p) || (p.y >= m_rect.top && p.y < RowsTop())) {
         // A column's title orders the rows by that column.
         if (const CGanttTreeColumn* c = HeaderColumnAtPoint(p))
             SortByColumn(
                 static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
         return true;
     }
-    CGanttTreeRow* row = RowAtY(p.y);
-    if (row == nullptr || p.x < m_rect.left || p.x >= m_rect.right)
-        return false;
-    const RECT button = row->GetButtonRect();
-    if (!row->children.empty() && ::PtInRect(&button, p)) {
-        SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
+    if (CGanttTreeRow* row = RowAtPoint(p.x, p.y, false)) {
+        row->OnClick(flags, p);
         return true;
     }
-    if ((flags & MK_CONTROL) != 0) {
-        row->selected = !row->selected;
-        m_focus = row->index;
-        if (on_changed)
-            on_changed();
-    } else {
-        SelectRow(row, false);
-    }
-    return true;
+    ClearAllSelection(true);
+    if (CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        manager->show_selected(0);
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
+    return false;
 }
 
 bool CGanttTree::OnLButtonDblClk(POINT p) {
-    CGanttTreeRow* row = RowAtY(p.y);
+    CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
     if (row == nullptr)
         return false;
-    if (row->children.empty()) {
-        // A row without children runs its item's double-click script.
-        row->RunDoubleClickScript();
-        return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
-    }
-    SetExpandState(row, row->branch_state == collapsed ? expanded : collapsed);
-    return true;
+    // The row runs its item's double-click script; its button opens and closes it on a single press.
+    row->RunDoubleClickScript();
+    return row->SensorIdToIdx(CGanttTreeRow::double_click_sensor) >= 0;
 }
 
 // ---- drawing
@@ -1092,13 +1767,66 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     const Gantt_row_look look = m_chart ? m_chart->RowLook() : Gantt_row_look{};
     // Made before the DC's state is saved, so that they are deleted only after it is back.
     const win32::Pen grid{::CreatePen(look.separator_style, look.separator_width, look.separator_colour)};
-    const win32::Font header_font{create_gantt_font(look.header_font)};
+    const win32::Font header_font{create_gantt_font(look.header_font, m_vertical ? 900 : 0)};
     const win32::Saved_dc saved(dc);
     ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
-    fill(dc, m_rect, RGB(255, 255, 255));
+    // A printer's page shows what is printed on it; a screen starts from white.
+    if (!(m_chart != nullptr && m_chart->IsPrinting()) && !Output_device_kinds::is_non_screen(dc))
+        fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
     draw_rows(dc, area, look, grid.get());
     draw_header(dc, look, grid.get(), header_font.get());
+    DrawBorder(dc, look, grid.get());
+}
+
+void CGanttTree::DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen) {
+    if (!look.separator_lines)
+        return;
+    // The line between the tree and the bars, on the tree's side that faces them.
+    const bool first = m_chart == nullptr || m_chart->settings().tree_first;
+    const HGDIOBJ was = ::SelectObject(dc, pen);
+    if (!m_vertical) {
+        const long x = first ? m_rect.right - 1 : m_rect.left + 1;
+        line(dc, x, m_rect.top, x, m_rect.bottom);
+    } else {
+        const long y = first ? m_rect.top : m_rect.bottom - 1;
+        line(dc, m_rect.left, y, m_rect.right, y);
+    }
+    ::SelectObject(dc, was);
+}
+
+long CGanttTree::TextHeight(HDC dc) const {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, "By", 2, &size);
+    return m_vertical ? size.cx : size.cy;
+}
+
+long CGanttTree::TextWidth(HDC dc) const {
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, "By", 2, &size);
+    return m_vertical ? size.cy : size.cx;
+}
+
+bool CGanttTree::ShowsSeparatorLines() const {
+    return m_chart == nullptr || m_chart->RowLook().separator_lines;
+}
+
+RECT CGanttTree::InnerRect() const {
+    RECT r = make_rect(m_rect.left + 1, m_rect.top + 1, m_rect.right - 1, m_rect.bottom - 1);
+    if (m_vertical)
+        r.left += m_header_px;
+    else
+        r.top += m_header_px;
+    return r;
+}
+
+std::string CGanttTree::ColumnLetters(long n) {
+    std::string text;
+    while (n > 0) {
+        text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return text;
 }
 
 void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {
@@ -1112,13 +1840,19 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
     const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
                                [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
+    bool drawn = false;
     for (; it != m_list.end(); ++it) {
         CGanttTreeRow* row = *it;
-        if (!row->IsRowVisible())
-            continue;
+        if (row == nullptr || !row->IsRowVisible())
+            continue; // hidden rows are passed over
         const RECT rr = row->GetRowRect();
-        if (rr.top >= area.bottom)
-            break;
+        // The first shown row that does not show after one that did ends the walk.
+        if (::IsRectEmpty(&rr) || rr.top >= area.bottom || !::RectVisible(dc, &rr)) {
+            if (drawn)
+                break;
+            continue;
+        }
+        drawn = true;
         const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
         CGanttRowPresentation* presentation = PresentationOf(*row);
         const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
@@ -1191,41 +1925,85 @@ void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const G
 }
 
 void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font) {
-    // The header: the columns' captions on a button face, their edges the column-width handles.
-    const RECT header = make_rect(m_rect.left, m_rect.top, m_rect.right, m_rect.top + m_header_px);
-    fill(dc, header, look.header_colour);
+    const win32::Saved_dc saved(dc);
+    ::IntersectClipRect(dc, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
+    // The header scrolls sideways with the columns, never down with the rows.
+    RECT header = HeaderRect();
+    if (!m_vertical)
+        ::OffsetRect(&header, -m_hscroll, 0);
+    if (!IsTransparent(look.header_colour))
+        fill(dc,
+             m_vertical ? header
+                        : make_rect(header.left + 1, header.top + 1, header.right + 1, header.bottom),
+             look.header_colour);
+    if (look.separator_lines) {
+        // The header's inner edge, on its own last pixels: the rows draw their lines under themselves,
+        // so the first row keeps its top.
+        ::SelectObject(dc, grid_pen);
+        if (m_vertical)
+            line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
+        else
+            line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
+    }
     ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetTextAlign(dc, TA_CENTER);
     const int sorted = SortedColumn();
-    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+    // From the last column to the first, so that a fixed column covers what scrolls under it.
+    for (int i = static_cast<int>(m_columns.size()) - 1; i >= 0; --i) {
         const CGanttTreeColumn& c = *m_columns[static_cast<std::size_t>(i)];
         if (c.hidden)
             continue;
-        // The caption 6 pixels in from the left edge, 3 from the right one, or in the middle.
-        RECT r = make_rect(c.PixelStart() - m_hscroll + 6, header.top, c.PixelEnd() - m_hscroll - 3,
-                           header.bottom);
+        RECT r = header;
+        c.SetEdges(r);
+        if (!m_vertical)
+            ::OffsetRect(&r, -m_hscroll, 0);
+        if (c.fixed)
+            fill(dc, r, look.header_colour);
         if (i == sorted) {
-            // The order's arrow at the title's right end: up ascending, down descending.
-            r.right -= 11;
-            const LONG ax = r.right + 5, ay = (header.top + header.bottom) / 2;
+            // The order's arrow at the title's far end: up ascending, down descending.
             const bool up = m_sort_keys[0].ascending;
+            const LONG ax = m_vertical ? (r.left + r.right) / 2 : r.right - 8;
+            const LONG ay = m_vertical ? r.top + 8 : (r.top + r.bottom) / 2;
             const POINT tip[3] = {
                 {ax - 4, up ? ay + 2 : ay - 2}, {ax + 4, up ? ay + 2 : ay - 2}, {ax, up ? ay - 2 : ay + 2}};
             ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
             ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
             ::Polygon(dc, tip, 3);
         }
-        if (!c.row_number)
-            ::DrawText(dc, c.caption.c_str(), static_cast<int>(c.caption.size()), &r,
-                       text_format(c.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (!c.row_number) {
+            ::SetTextAlign(dc, static_cast<UINT>(c.alignment));
+            const long h = TextHeight(dc);
+            const long indent = !c.tree_column ? 6
+                                : c.tree_icons ? static_cast<long>(IconUnit() * 2.7)
+                                               : static_cast<long>(IconUnit() * 1.7);
+            long x = 0, y = 0;
+            if (!m_vertical) {
+                x = c.alignment == CGanttTreeColumn::align_left     ? r.left + indent
+                    : c.alignment == CGanttTreeColumn::align_right  ? r.right - 3
+                    : c.alignment == CGanttTreeColumn::align_centre ? (r.left + r.right) / 2
+                                                                    : 0;
+                y = (r.top + r.bottom - h) / 2;
+            } else {
+                y = c.alignment == CGanttTreeColumn::align_left     ? r.bottom - indent
+                    : c.alignment == CGanttTreeColumn::align_right  ? r.top + 3
+                    : c.alignment == CGanttTreeColumn::align_centre ? (r.top + r.bottom) / 2
+                                                                    : 0;
+                x = (r.left + r.right - h) / 2;
+            }
+            ::ExtTextOut(dc, static_cast<int>(x), static_cast<int>(y), ETO_CLIPPED, &r, c.caption.c_str(),
+                         static_cast<UINT>(c.caption.size()), nullptr);
+        }
         if (look.separator_lines) {
+            // The column's end edge.
             ::SelectObject(dc, grid_pen);
-            line(dc, c.PixelEnd() - m_hscroll - 1, header.top + 2, c.PixelEnd() - m_hscroll - 1,
-                 header.bottom - 2);
+            if (m_vertical)
+                line(dc, r.left, r.top, r.right, r.top);
+            else
+                line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
         }
     }
-    ::SelectObject(dc, grid_pen);
-    line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
 }
 
 } // namespace vorel_gantt

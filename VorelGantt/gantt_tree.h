@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CGanttChart;
@@ -103,6 +104,9 @@ private:
 vq_memory write_expand_blob(const std::vector<std::int32_t>& states);
 bool read_expand_blob(const unsigned char* data, std::size_t size, std::vector<std::int32_t>& out);
 
+// A port's expansion (CNodeViewInfo) as the tree counts branch states.
+int port_branch_state(int expansion);
+
 // First fit of spans on lines: a span goes on the first line whose last end, less one, is not past its
 // start (a span may start one unit before the end of the one it follows). Answers the span's line;
 // `ends` holds each line's last end.
@@ -129,7 +133,7 @@ Sort_value sort_value_of(const variant& v);
 int compare_sort_values(const Sort_value& a, const Sort_value& b);
 
 // The font in pixels at 96 dots an inch.
-HFONT create_gantt_font(const Gantt_font& font);
+HFONT create_gantt_font(const Gantt_font& font, int escapement = 0);
 
 // One row of the tree: a data client of the item it stands for, reading its task sources, bar
 // lines, scripts and look through the sensors of its class, and holding the task shapes the chart
@@ -229,6 +233,9 @@ public:
     // Reads the row's values of the keys (when it has a data item); an empty key ends them.
     void UpdateSortValues(const std::vector<Sort_key>& keys);
     void RunDoubleClickScript();
+    // The tree's press over the row: its button opens or closes it, its number selects its shapes,
+    // elsewhere the row is selected (ctrl or a selected row adds, shift extends).
+    void OnClick(unsigned flags, POINT p);
     void GetCellText(std::string& out, const CGanttTreeColumn* column);
     // The handlers of the row's sensors (id, stage, change flags, subject).
     void OnTaskSourceChanged(long source_sensor, long stage, long flags, void* subject);
@@ -470,6 +477,7 @@ public:
                                                 long flag, long list)>
         task_shape_maker;
 
+    static constexpr const char* expand_state_property = "RowsExpandState";
     static constexpr long level_step_himetric = 502; // 19 pixels at 96 dpi
     static constexpr long min_column_width = 300;
 
@@ -539,11 +547,28 @@ public:
 
     // ---- rows
     // Reads the source again and makes the rows: the rows of items that stay are kept (unless
-    // recreate), the others go, new items get new rows. Then flattens, draws the lines and numbers.
-    void RebuildRows(bool recreate = false);
+    // recreate), the others go, new items get new rows. Then flattens, draws the lines and numbers;
+    // with redraw the chart paints again. A port's rows may start at an item of the port.
+    void RebuildRows(bool recreate = false, bool redraw = false, Doc_item* start = nullptr);
     // Rebuilds only when the data changed since the last build.
     bool RefreshRows();
     void FlattenRows(CGanttTreeRow* row, long& position, bool skip_self, bool fix);
+    // ---- the row list and the item map
+    // A negative position or the end appends; inside the list the rows behind move one place; beyond
+    // the end the list grows to it (the slots between stay empty).
+    void InsertRow(CGanttTreeRow* row, long position);
+    void MapRow(CGanttTreeRow* row, kernel::handle_t item);
+    // The row at the index goes: out of the map, out of its parent's children, deleted, the gap closed.
+    void DeleteRowAt(long index);
+    // The rows of the set go, walking the list from its end.
+    void DeleteRows(const std::unordered_set<CGanttTreeRow*>& rows);
+    long VisibleRowCount() const;
+    long HiddenRowCount() const;
+    // A row for an item of the port, right after the row of the item the port places before it, among
+    // that row's siblings; 0 (nothing done) when that item has no row. Answers 1.
+    long InsertItemRow(Doc_item* item);
+    // A row standing for no item, at the end.
+    CGanttTreeRow* AppendNewRow();
     void ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int level, bool last);
     void RenumberRows();
     void UpdateContentHeight();
@@ -554,9 +579,14 @@ public:
     // The keys the children of every row are ordered by; without keys they keep the source's order.
     void SetSortKeys(std::vector<Sort_key> keys);
     const std::vector<Sort_key>& SortKeys() const noexcept { return m_sort_keys; }
+    // Reads the keys of a bound tree's sort text (an empty text leaves the keys as they were); true
+    // when there are keys to sort by.
+    bool ReadSortKeys();
     // Orders the children of every row by the keys (equal rows keep their order) and lays the rows
-    // out again; false without keys.
+    // out again; false without keys (the rows are laid out all the same).
     bool ArrangeRows();
+    // Orders the children of the row, and below it, of every row at least that deep.
+    void SortChildren(CGanttTreeRow* row, int min_level);
     // A click on a column's title: the rows are ordered by that column, ascending, or descending when
     // they were ascending by it already.
     void SortByColumn(int column);
@@ -571,16 +601,35 @@ public:
     long RowsCreated() const noexcept { return m_created; }
 
     // ---- expand and collapse
-    void ShowChildren(CGanttTreeRow* row);
-    void HideChildren(CGanttTreeRow* row);
+    // A collapse hides the branch's rows and keeps them; an expand shows them again and makes rows
+    // only for items that never had one. Without redraw the caller lays the rows out.
+    void ShowChildren(CGanttTreeRow* row, bool redraw = true);
+    void HideChildren(CGanttTreeRow* row, bool redraw = true);
+    // Sets the branch state of the row's item and shows or hides its children when it changed.
     void SetExpandState(CGanttTreeRow* row, int state);
-    void ExpandAll(bool expand);
-    // The states for the project's "RowsExpandState", and back.
-    vq_memory SaveRowsExpandState() const;
+    // Sets the branch state of the row's item; the rows follow at the next idle pass (a bound tree's
+    // port sensor reports then), or at once for the page's own source.
+    void SetExpandStateAtIdle(CGanttTreeRow* row, int state);
+    // The branches of the tree, or of the start row's subtree, to a depth (-1 all levels): mode 1 only
+    // rows whose sensor 310 is set, mode 2 only those with 312, any other mode every branch.
+    void ExpandBranches(CGanttTreeRow* start, int mode, int depth);
+    // Collapses the branches at the first row's level (or at every level), deepest last-first.
+    void CollapseBranches(CGanttTreeRow* start, int mode, bool all_levels);
+    // The branch state of each item the tree's source yields, in its order, and back (a shorter list
+    // sets the remaining items to 0, a longer one has its surplus ignored).
+    std::vector<std::int32_t> ExpandStates();
+    void ApplyExpandStates(const std::vector<std::int32_t>& states);
+    // "RowsExpandState" of the item of sensor 350, kept while sensor 360 is set.
+    bool SaveRowsExpandState();
+    void LoadRowsExpandState();
+    // The same list in the property's layout, and a list read from one.
+    vq_memory ExpandStateBlob();
     void LoadRowsExpandState(const vq_memory* blob);
 
     // ---- geometry (pixels of the window)
-    void SetTreeRect(const RECT& r) noexcept { m_rect = r; }
+    // The chart's layout gives the tree its place. At the first one after Init, a tree that would
+    // reach past the chart's right edge asks the chart (its splitter script) for two thirds of it.
+    void SetTreeRect(const RECT& r);
     const RECT& TreeRect() const noexcept { return m_rect; }
     long HeaderHeight() const noexcept { return m_header_px; }
     void SetHeaderHeight(long px) noexcept { m_header_px = px; }
@@ -605,23 +654,73 @@ public:
     HWND GetHwnd() const override;
 
     // ---- drawing
+    // The rows that meet the clip, the header over them and the line towards the bars.
     void Draw(HDC dc, const RECT& clip);
+    void DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen);
+    // The extent of "By" in the selected font: its height (its width when the tree is turned), and
+    // the other dimension.
+    long TextHeight(HDC dc) const;
+    long TextWidth(HDC dc) const;
+    // The step of the rows' expand boxes and icons, and half of it less two.
+    long IconUnit() const noexcept { return ScreenToDevice(19); }
+    long IconHalf() const noexcept { return IconUnit() / 2 - 2; }
+    bool ShowsSeparatorLines() const;
+    // The tree less a pixel each side and less the header.
+    RECT InnerRect() const;
+    // A column's name as a spreadsheet gives it: 1 "A", 26 "Z", 27 "AA".
+    static std::string ColumnLetters(long n);
 
     // ---- selection and keys
-    void SelectRow(CGanttTreeRow* row, bool add);
-    void ClearRowSelection();
+    // The row alone, or added to the selection, or (range) every row from the first selected one to it
+    // (from it to the last one when it lies before); published, the page makes the rows' items the
+    // document's selection. The row's shapes leave the chart's selection.
+    void SelectRow(CGanttTreeRow* row, bool add, bool range = false, bool publish = true);
+    // The rows' task shapes in the chart: the row's own toggled, or a range of rows selected.
+    void ToggleRowShapes(CGanttTreeRow* row, bool add, bool range);
+    // False when nothing was selected.
+    bool ClearRowSelection();
+    bool ResetShapeSelection(bool deselect_in_area);
+    bool DeselectRowShapes(CGanttTreeRow* row);
+    bool ClearAllSelection(bool deselect_in_area);
+    void PublishSelection();
+    long SelectedRowCount() const;
+    // List indexes, -1 none.
+    long FirstSelectedRow() const;
+    long LastSelectedRow() const;
+    long FirstShapeSelectedRow() const;
+    long LastShapeSelectedRow() const;
+    // From the position on, the next selected row; the position moves past it.
+    CGanttTreeRow* NextSelectedRow(long& position) const;
     CGanttTreeRow* FirstSelected() const;
     std::vector<CGanttTreeRow*> SelectedRows() const;
+    // The row whose rectangle holds the point (window pixels, or the tree's content with `content`).
+    CGanttTreeRow* RowAtPoint(long x, long y, bool content) const;
+    // The row across whose extent the coordinate lies (y in the horizontal layout, x in the vertical).
+    CGanttTreeRow* RowAtPosition(long x, long y) const;
     long FocusedIndex() const noexcept { return m_focus; }
-    // The list index a key moves to from i, over shown rows only (Up, Down, Page Up/Down, Home, End).
-    long NextShownRowIndex(long i, unsigned key, long page_px) const;
+    bool Navigating() const noexcept { return m_navigating; }
+    // Up, Down, Page Down and Page Up from the list index i (any other key: 0), and the same over shown
+    // rows only (i itself when there is none that way). A page is the height the keys were given.
+    long NextRowIndex(long i, unsigned key) const;
+    long NextShownRowIndex(long i, unsigned key) const;
+    long PageDownSize(long i) const;
+    long PageUpSize(long i) const;
+    void MoveFocus();
     // Keys the tree takes; scripts run through the runner with the row's item as "self".
     using Row_script_runner = std::function<bool(const std::string& script, qItem* item)>;
     void SetRowScripts(std::string on_delete, std::string on_f3, Row_script_runner runner);
+    // The arrow and page keys move a focus mark while they are down (a page of `page_px` pixels); their
+    // release selects the focused row alone. Left and Right close and open the first selected row.
     bool OnKeyDown(unsigned key, long page_px);
-    // A press on a row: its button toggles the branch, elsewhere it selects. True when it hit a row.
+    bool OnKeyUp(unsigned key);
+    // A press: on a row the row takes it (its button, its number, or the row's selection); below the
+    // rows every selection is cleared. True when it hit a row.
     bool OnLButtonDown(unsigned flags, POINT p);
     bool OnLButtonDblClk(POINT p);
+    // The drag cursor over a selected row that is not fixed (one document, or a stack for several).
+    bool ShowDragCursor(const CGanttTreeRow* row) const;
+    // No drag cursor over the row's number.
+    bool DragCursorAt(const CGanttTreeRow* row, POINT p) const;
 
     // ---- cursors
     // The plug-in's own cursors: dragging one selected row, dragging several.
@@ -655,11 +754,14 @@ private:
                         const RECT* reach = nullptr);
     void draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font);
     CGanttTreeRow* make_row(kernel::handle_t item, CFitServer* server);
-    bool expand_in_port(CGanttTreeRow* row, bool on);
+    // The row's node in the tree's super port; none for the page's own source or a node of another port.
+    Doc_item* port_node(const CGanttTreeRow* row) const;
+    void redraw_after_expand(bool lines);
+    bool expand_state_kept();
+    qItem* expand_state_holder();
     void delete_row(CGanttTreeRow* row);
     void set_subtree_shown(CGanttTreeRow* row, bool shown);
     void after_shape_change();
-    void sort_children(CGanttTreeRow* row);
     void lay_out_list();
     Sort_key column_key(int column) const;
 
@@ -674,6 +776,9 @@ private:
     void bind_column_sources();
     // The Delete or F3 script: the tree's sensor when bound, else the page's.
     const std::string& RowScript(long sensor, const std::string& page_script);
+    // Runs the Delete or F3 script for a row's item: a bound tree's own over the project with the item
+    // as "element", else the page's through its runner. False when it failed (or there is none).
+    bool RunRowScript(long sensor, const std::string& page_script, qItem* item);
     long m_row_template = 0;
     long m_icon_size = 0;
     bool m_width_fit_pending = false;
@@ -682,7 +787,7 @@ private:
     kernel::handle_t m_last_port = 0;
     std::vector<Tree_node> m_port_nodes;
     std::vector<kernel::handle_t> m_column_port_items;
-    const std::vector<Tree_node>& read_nodes();
+    const std::vector<Tree_node>& read_nodes(Doc_item* start);
     CSuperDocPort* super_port() const;
     Gantt_tree_source m_source;
     vq_array<CGanttTreeColumn*> m_columns{8, 0};                   // shown, in order
@@ -702,7 +807,7 @@ private:
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order
-    vq_array<CGanttTreeRow*> m_list{8, 0};              // pre-order
+    vq_array<CGanttTreeRow*> m_list{500, 0};            // pre-order
     std::uint64_t m_list_generation = 0;
     void list_changed() noexcept;
     vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};
@@ -715,6 +820,10 @@ private:
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;
     long m_focus = -1;
+    bool m_navigating = false;
+    unsigned m_navigation_key = 0;
+    long m_page_px = 0;
+    void set_focus_mark(long index);
     std::string m_row_style;
     std::string m_on_delete, m_on_f3;
     Row_script_runner m_runner;

@@ -16,20 +16,17 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 
 #include <algorithm>
 
 namespace vorel_gantt {
-namespace {
-
 // The port's branch states as the tree counts them: 2 expanded, 4 collapsed.
-int tree_branch_state(int expansion) {
+int port_branch_state(int expansion) {
     return expansion == CNodeViewInfo::expanded    ? expanded
            : expansion == CNodeViewInfo::collapsed ? collapsed
                                                    : leaf;
 }
-
-} // namespace
 
 iSensor_class& CGanttTree::sensor_class() {
     static iSensor_class sensors(
@@ -208,7 +205,7 @@ void CGanttTree::Init() {
     const bool ran = RunStartScript();
     RebuildRows(false);
     if (ran)
-        ExpandAll(true);
+        ExpandBranches(nullptr, 0, -1);
     RebuildColumns();
     (void)SensorNumber(324);
     (void)SensorNumber(expand_enabled_sensor);
@@ -244,15 +241,18 @@ CVQDocPort* CGanttTree::GetDocPort() {
             m_last_port = port->get_fit_handle();
             if (super->HasStoredState())
                 super->RestoreState();
+            m_port = port;
+            LoadRowsExpandState();
         }
     }
     m_port = port;
     return port;
 }
 
-const std::vector<Tree_node>& CGanttTree::read_nodes() {
+const std::vector<Tree_node>& CGanttTree::read_nodes(Doc_item* start) {
     if (!m_bound || !m_client.SensorHasExpression(port_sensor)) {
         m_source.refresh();
+        m_row_counter = static_cast<long>(m_source.nodes().size()) + 1;
         return m_source.nodes();
     }
     m_port_nodes.clear();
@@ -266,8 +266,12 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
     // A port over one root item: its top nodes are that item's children. The port counts its top nodes
     // as level 0 either way, so every row stands one level below the virtual root.
     m_has_root_item = super->GetRootItem() != nullptr;
-    for (Doc_item* d = super->ReadFirst(); d != nullptr; d = super->ReadNext(d)) {
+    Doc_item* first = start != nullptr && super->IsValidItem(start) ? start : super->ReadFirst();
+    for (Doc_item* d = first; d != nullptr; d = super->ReadNext(d)) {
         ++m_row_counter;
+        // What the timers still owe the item's node is read afresh below.
+        if (auto* client = dynamic_cast<CFitClient*>(d))
+            CTimerManager::instance().DeleteClient(client);
         qItem* item = d->GetQItem();
         if (item == nullptr)
             continue;
@@ -278,7 +282,7 @@ const std::vector<Tree_node>& CGanttTree::read_nodes() {
         // The port's top nodes are level 0; the tree's start at 1 under its virtual root.
         node.level = std::max(1, info.level + 1);
         node.has_children = info.expansion != CNodeViewInfo::leaf;
-        node.branch_state = tree_branch_state(info.expansion);
+        node.branch_state = port_branch_state(info.expansion);
         node.server = dynamic_cast<CFitServer*>(d);
         m_port_nodes.push_back(std::move(node));
     }
@@ -293,7 +297,7 @@ void CGanttTree::OnPortChanged(long code, bool recreate) {
     const bool ran = RunStartScript();
     RebuildRows(recreate);
     if (ran)
-        ExpandAll(true);
+        ExpandBranches(nullptr, 0, -1);
     if (m_chart != nullptr)
         m_chart->Invalidate();
 }
@@ -316,9 +320,7 @@ void CGanttTree::OnColumnsSensorChanged() {
 }
 
 void CGanttTree::OnSortChanged() {
-    SetSortKeys(parse_sort_keys(sensor_text(m_client, sort_sensor)));
-    if (!ArrangeRows())
-        lay_out_list();
+    ArrangeRows();
     if (m_chart != nullptr)
         m_chart->Invalidate();
 }
@@ -336,6 +338,29 @@ CGanttTreeRow* CGanttTree::CreateRow(CGanttTree& tree, CFitServer* server, long 
 CGanttTreeRow* CGanttTree::GetRow(long index) const {
     return index >= 0 && index < static_cast<long>(m_list.size()) ? m_list[static_cast<std::size_t>(index)]
                                                                   : nullptr;
+}
+
+bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem* item) {
+    if (item == nullptr)
+        return false;
+    if (!m_bound || !m_client.SensorHasExpression(sensor))
+        return !page_script.empty() && m_runner ? m_runner(page_script, item) : false;
+    // The tree's own script runs over the project with the row's item as "element", which is given back
+    // afterwards whatever the script did.
+    Qvm_interpreter vm;
+    kernel::script::Value previous;
+    vm.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(item)), 0x130000,
+                     &previous);
+    bool ran = true;
+    try {
+        variant result;
+        m_client.Evaluate(result, m_client.SensorGetExpression(sensor), "", 16);
+    } catch (const basic_exeption& e) {
+        ReportScriptError(e.text());
+        ran = false;
+    }
+    vm.SetElementRef(previous, 0x130000);
+    return ran;
 }
 
 const std::string& CGanttTree::RowScript(long sensor, const std::string& page_script) {

@@ -376,9 +376,11 @@ TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRow
     EXPECT_FALSE(a1->IsRowVisible());
     EXPECT_EQ(a1->GetRowHeight(), 0);
     EXPECT_EQ(row("KM1")->GetTopDP(), h);
-    EXPECT_EQ(tree.ContentHeight(), himetric_to_px(5 * tree.LineHeight()));
+    // Five shown rows, the header and three blank lines below the last row.
+    EXPECT_EQ(tree.ContentHeight(),
+              himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
     // The state goes to the project's blob and back; a fresh tree opens with KM0 closed.
-    const vq_memory blob = tree.SaveRowsExpandState();
+    const vq_memory blob = tree.ExpandStateBlob();
     tree.ShowChildren(row("KM0"));
     EXPECT_EQ(row("A1"), a1);
     EXPECT_TRUE(a1->IsRowVisible());
@@ -404,11 +406,107 @@ TEST_F(Gantt_tree_fixture, KeysMoveOverShownRowsOnly) {
         unsigned key;
         const char* to;
     };
+    // A page of two lines: the rows summed from the next one until they fill it, less one.
     const long page = 2 * himetric_to_px(tree.LineHeight());
+    tree.OnKeyDown(VK_F5, page);
     for (const Case& c : {Case{"KM0", VK_DOWN, "KM1"}, Case{"KM1", VK_UP, "KM0"}, Case{"KM0", VK_UP, "KM0"},
-                          Case{"B1", VK_END, "L1"}, Case{"L1", VK_HOME, "KM0"}, Case{"KM0", VK_NEXT, "B1"},
-                          Case{"L1", VK_PRIOR, "B1"}, Case{"L1", VK_DOWN, "L1"}})
-        EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key, page), at(c.to)) << c.from << " key " << c.key;
+                          Case{"KM0", VK_NEXT, "KM1"}, Case{"B1", VK_NEXT, "L1"}, Case{"L1", VK_PRIOR, "B2"},
+                          Case{"L1", VK_DOWN, "L1"}, Case{"B2", VK_HOME, "KM0"}, Case{"B2", VK_END, "KM0"}})
+        EXPECT_EQ(tree.NextShownRowIndex(at(c.from), c.key), at(c.to)) << c.from << " key " << c.key;
+}
+
+// While an arrow key is down only the focus mark moves, by one shown row per press; its release
+// selects the focused row alone and publishes it. Without a selection the first press focuses row 0.
+TEST_F(Gantt_tree_fixture, ArrowKeysMoveTheFocusAndTheirReleaseSelectsTheFocusedRow) {
+    tree.HideChildren(row("KM0"));
+    int published = 0;
+    tree.on_changed = [&] { ++published; };
+    const long page = 100;
+    tree.OnKeyDown(VK_UP, page);
+    EXPECT_EQ(tree.FocusedIndex(), 0) << "no row selected: row 0 whatever the key";
+    EXPECT_TRUE(tree.Rows()[0]->focused);
+    tree.OnKeyDown(VK_DOWN, page); // the key that started the navigation moves it: Up, still row 0
+    EXPECT_EQ(tree.FocusedIndex(), 0);
+    EXPECT_TRUE(tree.OnKeyUp(VK_UP));
+    EXPECT_EQ(tree.SelectedRows(), std::vector<CGanttTreeRow*>{row("KM0")});
+
+    tree.SelectRow(row("KM1"), false);
+    tree.SelectRow(row("L1"), true);
+    published = 0;
+    for (int press = 0; press < 2; ++press)
+        tree.OnKeyDown(VK_DOWN, page);
+    EXPECT_EQ(tree.FocusedIndex(), row("B2")->index) << "two shown rows on from the first selected one";
+    EXPECT_TRUE(row("B2")->focused);
+    EXPECT_EQ(tree.SelectedRows(), (std::vector<CGanttTreeRow*>{row("KM1"), row("L1")})) << "not yet";
+    EXPECT_EQ(published, 0);
+    EXPECT_TRUE(tree.OnKeyUp(VK_DOWN));
+    EXPECT_EQ(tree.SelectedRows(), std::vector<CGanttTreeRow*>{row("B2")});
+    EXPECT_FALSE(row("B2")->focused) << "the mark goes with the release";
+    EXPECT_GT(published, 0);
+    EXPECT_FALSE(tree.OnKeyUp(VK_DOWN)) << "a release without a press does nothing";
+}
+
+// Left closes the first selected row only when it is open, Right opens it only when it is closed.
+TEST_F(Gantt_tree_fixture, LeftAndRightCloseAndOpenTheFirstSelectedRow) {
+    tree.SelectRow(row("KM0"), false);
+    tree.OnKeyDown(VK_RIGHT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, expanded);
+    tree.OnKeyDown(VK_LEFT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, collapsed);
+    EXPECT_FALSE(row("A1")->IsRowVisible());
+    tree.OnKeyDown(VK_LEFT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, collapsed);
+    tree.OnKeyDown(VK_RIGHT, 100);
+    EXPECT_EQ(row("KM0")->branch_state, expanded);
+    EXPECT_TRUE(row("A1")->IsRowVisible());
+}
+
+// A range reaches from the first selected row to the clicked one when that lies after it, else from
+// the clicked row to the last selected one.
+TEST_F(Gantt_tree_fixture, ARangeExtendsFromTheFirstOrToTheLastSelectedRow) {
+    struct Case {
+        std::vector<const char*> selected;
+        const char* clicked;
+        bool add;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"A2"}, "B1", false, {"A2", "A3", "KM1", "B1"}},
+        {{"A3", "B1"}, "A1", false, {"A1", "A2", "A3", "KM1", "B1"}},
+        {{"A3", "B2"}, "A1", false, {"A1", "A2", "A3", "KM1", "B1", "B2"}},
+        {{"B2"}, "A2", true, {"A2", "A3", "KM1", "B1", "B2"}},
+        {{}, "B1", false, {"B1"}},
+    };
+    for (const Case& c : cases) {
+        tree.ClearRowSelection();
+        for (const char* n : c.selected)
+            tree.SelectRow(row(n), true);
+        tree.SelectRow(row(c.clicked), c.add, true);
+        std::vector<std::string> got;
+        for (const CGanttTreeRow* r : tree.SelectedRows())
+            got.push_back(r->Item()->GetDisplayText().str());
+        EXPECT_EQ(got, c.after) << c.clicked;
+    }
+    EXPECT_EQ(tree.SelectedRowCount(), 1);
+    EXPECT_EQ(tree.FirstSelectedRow(), row("B1")->index);
+    EXPECT_EQ(tree.LastSelectedRow(), row("B1")->index);
+    long at = 0;
+    EXPECT_EQ(tree.NextSelectedRow(at), row("B1"));
+    EXPECT_EQ(at, row("B1")->index + 1);
+    EXPECT_EQ(tree.NextSelectedRow(at), nullptr);
+    // A press below the last row clears the selection; ctrl adds a row, a press on a selected row keeps
+    // the others.
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const auto middle = [&](const char* n) {
+        const RECT r = row(n)->GetRowRect();
+        return POINT{150, (r.top + r.bottom) / 2};
+    };
+    tree.OnLButtonDown(0, middle("A1"));
+    tree.OnLButtonDown(MK_CONTROL, middle("B2"));
+    tree.OnLButtonDown(0, middle("A1"));
+    EXPECT_EQ(tree.SelectedRowCount(), 2);
+    EXPECT_FALSE(tree.OnLButtonDown(0, POINT{150, 395}));
+    EXPECT_EQ(tree.SelectedRowCount(), 0);
 }
 
 // Over a selected row the tree shows its own drag cursor, one document or a stack of them as one or
@@ -507,6 +605,73 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
 }
 
 // In a chart the row numbers follow its scrolling: the shown rows with its own bars, all rows without.
+// A caption's reference point follows its column's alignment: 6 pixels in from a left edge (more in the
+// tree's own column), 3 from a right one; a caption of another alignment stands at 0 and is clipped
+// away. The separator line closes the tree towards the bars.
+TEST_F(Gantt_tree_fixture, CaptionsStandByTheirColumnsAlignmentAndTheBorderFacesTheBars) {
+    tree.SetColumns("Name|Name|4000;Code|Code|1500;End|End|2000");
+    tree.SetTreeRect(RECT{0, 0, 320, 200});
+    auto& columns = tree.Columns();
+    columns[1]->alignment = CGanttTreeColumn::align_right;
+    columns[2]->alignment = 5;
+    const win32_test::Offscreen surface{320, 200, true};
+    HDC dc = surface.dc();
+    tree.Draw(dc, RECT{0, 0, 320, 200});
+    // The columns' dark pixels across the header's middle rows.
+    const auto ink = [&](int c) {
+        const RECT r = columns[static_cast<std::size_t>(c)]->HeaderRect();
+        long first = -1, last = -1;
+        for (long x = r.left + 1; x < r.right - 1; ++x)
+            for (long y = r.top + 2; y < r.bottom - 2; ++y)
+                if (GetRValue(GetPixel(dc, static_cast<int>(x), static_cast<int>(y))) < 100) {
+                    if (first < 0)
+                        first = x - r.left;
+                    last = r.right - x;
+                }
+        return std::pair<long, long>{first, last};
+    };
+    const long tree_indent = static_cast<long>(tree.IconUnit() * (columns[0]->tree_icons ? 2.7 : 1.7));
+    const auto [name_from, name_to] = ink(0);
+    const long name_indent = columns[0]->tree_column ? tree_indent : 6;
+    EXPECT_GE(name_from, name_indent) << "left: the indent in from the column's start";
+    EXPECT_LE(name_from, name_indent + 2);
+    const auto [code_from, code_to] = ink(1);
+    EXPECT_GE(code_to, 3) << "right: 3 pixels in from the column's end";
+    EXPECT_LE(code_to, 6);
+    EXPECT_EQ(ink(2).first, -1) << "another alignment: at 0, clipped to its column";
+    // The tree stands first: its right edge, less one, is the line towards the bars.
+    EXPECT_EQ(GetPixel(dc, 319, 150), Gantt_row_look{}.separator_colour);
+    EXPECT_GT(tree.TextHeight(dc), 0);
+
+    struct Letters {
+        long n;
+        const char* text;
+    };
+    for (const Letters& l : {Letters{1, "A"}, Letters{26, "Z"}, Letters{27, "AA"}, Letters{52, "AZ"},
+                             Letters{703, "AAA"}, Letters{0, ""}})
+        EXPECT_EQ(CGanttTree::ColumnLetters(l.n), l.text) << l.n;
+    EXPECT_EQ(tree.IconHalf(), tree.IconUnit() / 2 - 2);
+    const RECT inner = tree.InnerRect();
+    EXPECT_EQ(inner.top, 1 + tree.HeaderHeightPixels());
+    EXPECT_EQ(inner.right, 319);
+}
+
+// Over a column's border the split cursor shows, over a fixed column's border the arrow (its width
+// can still be dragged); over the rest of the header the arrow.
+TEST_F(Gantt_tree_fixture, TheBorderOfAFixedColumnShowsTheArrow) {
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    const RECT code = tree.Columns()[0]->HeaderRect();
+    const POINT border{code.right - 1, (code.top + code.bottom) / 2};
+    ASSERT_EQ(tree.BorderHitColumn(border.x, border.y), 0);
+    // System cursors are named by their numbers.
+    const HCURSOR split = ::LoadCursor(nullptr, IDC_SIZEWE); // NOLINT(performance-no-int-to-ptr)
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);  // NOLINT(performance-no-int-to-ptr)
+    EXPECT_EQ(tree.CursorAt(border), split);
+    tree.Columns()[0]->fixed = true;
+    EXPECT_EQ(tree.CursorAt(border), arrow);
+    EXPECT_EQ(tree.CursorAt(POINT{20, border.y}), arrow);
+}
+
 TEST_F(Gantt_tree_fixture, ChartRowNumbersCountShownRowsOnlyWhenTheChartScrollsItself) {
     for (const bool own_bars : {true, false}) {
         CGanttChart chart;
@@ -691,7 +856,10 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
         std::vector<std::pair<int, int>> group_rows; // page and row of each group's band
     };
     for (const Case& c : {Case{false, 3, {{0, 0}, {1, 1}}}, Case{true, 2, {{0, 0}, {0, 1}}}}) {
-        chart.Tree().SetExpandState(chart.Tree().Rows()[0], c.km0_closed ? collapsed : expanded);
+        if (c.km0_closed)
+            chart.Tree().HideChildren(chart.Tree().Rows()[0]);
+        else
+            chart.Tree().ShowChildren(chart.Tree().Rows()[0]);
         // Three rows to a page, at one dot a pixel and no margins.
         const SIZE paper{static_cast<LONG>(px_to_himetric(400)),
                          static_cast<LONG>(px_to_himetric(header + 3 * row_h + 5))};

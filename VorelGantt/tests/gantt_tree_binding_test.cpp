@@ -159,6 +159,134 @@ TEST_F(Gantt_tree_binding, ThePortSensorRebuildsKeepingRowsTheTemplateSensorRecr
     EXPECT_EQ(tree->Rows().size(), 5u);
 }
 
+// A collapse hides the branch's rows and keeps them, though the port no longer yields their items; the
+// expand shows them again and makes rows only for items that never had one, right behind the
+// expanded row, until the next rebuild lays the branch out in the port's order.
+TEST_F(Gantt_tree_binding, ACollapseKeepsTheRowsAndAnExpandMakesOnlyTheMissingOnes) {
+    bind();
+    tree->Init();
+    CGanttTreeRow* a3 = row("A3");
+    const long made = tree->RowsCreated();
+    tree->HideChildren(row("G2"));
+    EXPECT_EQ(row("G2")->branch_state, collapsed);
+    EXPECT_EQ(row("A3"), a3) << "the row stays in the list";
+    EXPECT_FALSE(a3->IsRowVisible());
+    EXPECT_EQ(tree->VisibleRowCount(), 5);
+    EXPECT_EQ(tree->HiddenRowCount(), 1);
+    std::vector<std::string> yielded;
+    for (Doc_item* d = port.ReadFirst(); d != nullptr; d = port.ReadNext(d))
+        yielded.push_back(d->GetQItem()->GetDisplayText().str());
+    EXPECT_EQ(yielded, (std::vector<std::string>{"G1", "A1", "A2", "G2", "A4"})) << "the port closed it too";
+
+    items["A5"] = new_activity("A5", 1);
+    children[items["G2"]].push_back(items["A5"]);
+    tree->ShowChildren(row("G2"));
+    EXPECT_EQ(row("A3"), a3);
+    EXPECT_TRUE(a3->IsRowVisible());
+    EXPECT_EQ(tree->RowsCreated(), made + 1) << "a row for A5 only";
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A1", "A2", "G2", "A5", "A3", "A4"}));
+    EXPECT_EQ(row("G2")->IndexOfChild(row("A5")), 1) << "among its parent's children in the port's order";
+    EXPECT_EQ(row("A5")->GetParentRow(), row("G2"));
+    EXPECT_EQ(row("A5")->init_state, 2) << "initialised where it was put";
+    tree->RebuildRows(false);
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A1", "A2", "G2", "A3", "A5", "A4"}));
+    EXPECT_EQ(row("A3"), a3);
+}
+
+// Branches open and close through the port: all of them, or a subtree to a depth; the arrow keys set
+// the state in the port and the rows follow when the port sensor reports at idle.
+TEST_F(Gantt_tree_binding, BranchesOpenAndCloseThroughThePortAndTheKeysAtIdle) {
+    children[items["A1"]] = {items["A3"]}; // G1 > A1 > A3 as well
+    bind();
+    tree->Init();
+    tree->CollapseBranches(nullptr, 0, true);
+    EXPECT_EQ(tree->VisibleRowCount(), 3) << "G1, G2 and A4";
+    for (const char* n : {"G1", "A1", "G2"})
+        EXPECT_EQ(row(n)->branch_state, collapsed) << n;
+    tree->ExpandBranches(row("G1"), 0, 1);
+    EXPECT_EQ(row("G1")->branch_state, expanded);
+    EXPECT_EQ(row("A1")->branch_state, collapsed) << "depth 1: the start alone";
+    EXPECT_EQ(row("G2")->branch_state, collapsed) << "outside the start's subtree";
+    tree->ExpandBranches(nullptr, 0, -1);
+    for (const char* n : {"G1", "A1", "G2"})
+        EXPECT_EQ(row(n)->branch_state, expanded) << n;
+    EXPECT_EQ(tree->VisibleRowCount(), 7);
+
+    tree->SelectRow(row("G1"), false);
+    EXPECT_TRUE(tree->OnKeyDown(VK_LEFT, 100));
+    EXPECT_NE(row("A2"), nullptr) << "the rows wait for the idle pass";
+    idle();
+    EXPECT_EQ(row("A2"), nullptr) << "rebuilt: the port yields G1's children no more";
+    EXPECT_EQ(row("G1")->branch_state, collapsed);
+    tree->OnKeyDown(VK_RIGHT, 100);
+    idle();
+    EXPECT_EQ(row("G1")->branch_state, expanded);
+    EXPECT_NE(row("A2"), nullptr) << "the port yields G1's children again";
+}
+
+// The row list: insertion at the end, inside and beyond it; deletion takes the row out of the map and
+// its parent's children; an appended row stands for no item; an item's row goes after the row of the
+// item the port yields before it.
+TEST_F(Gantt_tree_binding, RowsAreInsertedMappedAndDeletedInTheList) {
+    bind();
+    tree->Init();
+    const long n = static_cast<long>(tree->Rows().size());
+    CGanttTreeRow* g1 = row("G1");
+    CGanttTreeRow* empty = tree->AppendNewRow();
+    ASSERT_EQ(static_cast<long>(tree->Rows().size()), n + 1);
+    EXPECT_EQ(tree->GetRow(n), empty);
+    EXPECT_TRUE(empty->empty_row);
+    EXPECT_EQ(empty->index, n);
+
+    tree->DeleteRowAt(row("A1")->index);
+    EXPECT_EQ(row("A1"), nullptr) << "out of the item map";
+    EXPECT_EQ(g1->children.size(), 1U) << "out of its parent's children";
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A2", "G2", "A3", "A4", "?"}));
+
+    items["A6"] = new_activity("A6", 1);
+    children[items["G1"]].push_back(items["A6"]);
+    Doc_item* a6 = nullptr;
+    for (Doc_item* d = port.ReadFirst(); d != nullptr; d = port.ReadNext(d))
+        if (d->GetQItem() == items["A6"])
+            a6 = d;
+    ASSERT_NE(a6, nullptr);
+    EXPECT_EQ(tree->InsertItemRow(a6), 1);
+    ASSERT_NE(row("A6"), nullptr);
+    EXPECT_EQ(row("A6")->GetParentRow(), g1);
+    EXPECT_EQ(g1->IndexOfChild(row("A6")), 1) << "right after A2 among G1's children";
+    EXPECT_EQ(tree->InsertItemRow(port.ReadFirst()), 0) << "nothing before the first item";
+
+    tree->DeleteRows({row("G2"), empty});
+    EXPECT_EQ(row("G2"), nullptr);
+    EXPECT_EQ(row("A3")->parent, nullptr) << "its child keeps no pointer to it";
+    tree->RebuildRows(false);
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G1", "A1", "A2", "A6", "G2", "A3", "A4"}))
+        << "a rebuild makes the rows of the port's items again";
+}
+
+// An empty sort text leaves the keys as they were; a text of keys orders the siblings.
+TEST_F(Gantt_tree_binding, TheSortTextGivesTheKeysAndAnEmptyOneLeavesThem) {
+    bind();
+    set(320, "\"Name;0\"");
+    tree->Init();
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"G2", "A3", "G1", "A2", "A1", "A4"}));
+    set(320, "\"\"");
+    EXPECT_FALSE(tree->ReadSortKeys());
+    ASSERT_EQ(tree->SortKeys().size(), 1U);
+    EXPECT_FALSE(tree->SortKeys()[0].ascending);
+    set(320, "\"*self.Name;1\"");
+    EXPECT_TRUE(tree->ReadSortKeys());
+    EXPECT_TRUE(tree->SortKeys()[0].expression);
+    tree->ArrangeRows();
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"A4", "G1", "A1", "A2", "G2", "A3"}));
+    // Branches opened one after the other in one pass are each sorted in place.
+    tree->CollapseBranches(nullptr, 0, true);
+    tree->ExpandBranches(nullptr, 0, -1);
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"A4", "G1", "A1", "A2", "G2", "A3"}));
+    for (long i = 0; i < static_cast<long>(tree->Rows().size()); ++i)
+        EXPECT_EQ(tree->GetRow(i)->index, i);
+}
+
 TEST_F(Gantt_tree_binding, APortNumberNamingNoTreePortGivesNoRows) {
     CVQCollectionDocPort list_port;
     struct Case {
@@ -212,20 +340,21 @@ TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromT
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(tree->Columns()[i]->Definition(), definitions->GetAt(i)) << i;
 
-    // Delete and F3 run the tree's own scripts for the selected row's item.
+    // Delete and F3 run the tree's own scripts over the project, the selected row's item as "element";
+    // the page's scripts are not asked.
     std::vector<std::pair<std::string, qItem*>> ran;
     tree->SetRowScripts("pagina", "pagina", [&](const std::string& script, qItem* item) {
         ran.emplace_back(script, item);
         return true;
     });
-    set(302, "self.Delete()");
-    set(322, "self.Find()");
+    set(302, "element.Duration = 41");
+    set(322, "self.Duration = element.Duration + 1");
     tree->SelectRow(row("A2"), false);
     EXPECT_TRUE(tree->OnKeyDown(VK_DELETE, 100));
+    EXPECT_EQ(items["A2"]->get_property(duration).ToLong(), 41);
     EXPECT_TRUE(tree->OnKeyDown(VK_F3, 100));
-    const std::vector<std::pair<std::string, qItem*>> expected{{"self.Delete()", items["A2"]},
-                                                               {"self.Find()", items["A2"]}};
-    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(runs(), 42) << "self is the project";
+    EXPECT_TRUE(ran.empty());
 
     // A row's cell text: its script over the row's item with the column's definition in "UserInput",
     // which keeps its value around it; the row-number column and a row without item show nothing.

@@ -136,14 +136,16 @@ TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroup
     const int ends[] = {px(700), px(4900), px(6400)};
     const Box header_mid{tree_left, first_top - header_h + 5, band_right - tree_left, header_h - 10};
     EXPECT_EQ(vertical_lines(dpy(), header_mid), (std::vector<int>{ends[0] - 1, ends[1] - 1, ends[2] - 1}));
-    // Captions: "Nome" 6 pixels in from its left edge, "Codice" in the middle.
+    // Captions: "Nome", the tree's own column (no icons), 1.7 icon steps of 19 pixels in from its left
+    // edge, past the tree's lines; "Codice" in the middle.
     const auto caption = [&](int from, int to) {
         return dark_run(dpy(),
                         Box{tree_left + from + 1, first_top - header_h + 3, to - from - 2, header_h - 6});
     };
     const auto name = caption(ends[0], ends[1]);
     ASSERT_TRUE(name) << "no caption over the tree's column";
-    EXPECT_NEAR(name->first, tree_left + ends[0] + 6, 2);
+    const int tree_indent = 32; // 1.7 steps of 19 pixels, truncated
+    EXPECT_NEAR(name->first, tree_left + ends[0] + tree_indent, 2);
     const auto code = caption(ends[1], ends[2]);
     ASSERT_TRUE(code) << "no caption over the code";
     EXPECT_NEAR((code->first + code->second) / 2.0, tree_left + (ends[1] + ends[2]) / 2.0, 2.5)
