@@ -298,20 +298,28 @@ void XY_chart_tool_base::build_chart() {
         std::vector<Element_key> keys;
         keys.reserve(static_cast<std::size_t>(m_pRows->size()));
         m_pDeferredKeys = &keys;
-        tIndex_entry position(false);
-        if (m_pRows->attach_position_at_row(0, position) >= 0) {
-            do {
-                const Tree_data_item* row = position.get<Tree_data_item>();
-                // Hidden rows are left out only while the set passes over its hidden entries.
-                if (row && !(m_pRows->skips_hidden() && row->is_hidden())) {
-                    const Chart_row r = row_of(*row);
-                    Quad_element_info* e = nullptr;
-                    std::int8_t level = -1;
-                    const int status = make_row_element(r, record, parents, e, level);
-                    if (e)
-                        batch.push_back(Quad_placement{0, e, status, level});
-                }
-            } while (position.next_into(position));
+        {
+            // The rows hold still while the walk reads them: a shared hold of the set's index, and a
+            // read position the index moves with its entries.
+            tIndex_guard<Tree_data_item> hold(
+                &Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()),
+                &m_pRows->lock_record(), 1);
+            tIndex_entry position;
+            if (m_pRows->attach_position_at_row(0, position) >= 0) {
+                do {
+                    const Tree_data_item* row = position.get<Tree_data_item>();
+                    // Hidden rows are left out only while the set passes over its hidden entries.
+                    if (row && !(m_pRows->skips_hidden() && row->is_hidden())) {
+                        const Chart_row r = row_of(*row);
+                        Quad_element_info* e = nullptr;
+                        std::int8_t level = -1;
+                        const int status = make_row_element(r, record, parents, e, level);
+                        if (e)
+                            batch.push_back(Quad_placement{0, e, status, level});
+                    }
+                } while (position.next_into(position));
+            }
+            position.detach();
         }
         m_pDeferredKeys = nullptr;
         std::stable_sort(keys.begin(), keys.end(), [](const Element_key& a, const Element_key& b) {
