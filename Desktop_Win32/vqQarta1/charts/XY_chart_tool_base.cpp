@@ -897,7 +897,8 @@ void XY_chart_tool_base::place_row_element(Quad_element_info& e, int status, int
         return;
     }
     // A rectangle at a level of its own goes in sign by sign; the signs added before a failure stay.
-    e.sign_mask &= static_cast<std::uint8_t>(~(Quad_element_info::placed_point | Quad_element_info::placed_rect));
+    e.sign_mask &=
+        static_cast<std::uint8_t>(~(Quad_element_info::placed_point | Quad_element_info::placed_rect));
     const std::uint32_t signs = Quad_index::sign_quadrants_of(e.rect);
     if (!q->ensure_roots(e, signs))
         return;

@@ -31,13 +31,15 @@ ACI* put_into(Presentation_header& header, std::unique_ptr<ACI> copy) {
 // (copied, made active and no default), else its own active ones as they are.
 ACI* find_instructions(Presentation_header& header, std::uint16_t kind, const Source_descriptor& key) {
     Repository_presentations_iterator it;
-    const bool walk = presentation_library.init_iterator_for_base_repositories_iteration(it, &header) &&
-                      it.is_valid();
+    const bool walk =
+        presentation_library.init_iterator_for_base_repositories_iteration(it, &header) && it.is_valid();
     if (walk)
         for (Presentation_header* p = it.get_current(); p; p = it.next())
-            if (std::unique_ptr<ACI> copy = Component_array<ACI>(p->get_base_content_array()).clone_default(kind, key))
+            if (std::unique_ptr<ACI> copy =
+                    Component_array<ACI>(p->get_base_content_array()).clone_default(kind, key))
                 return put_into(header, std::move(copy));
-    if (std::unique_ptr<ACI> copy = Component_array<ACI>(header.get_base_content_array()).clone_default(kind, key))
+    if (std::unique_ptr<ACI> copy =
+            Component_array<ACI>(header.get_base_content_array()).clone_default(kind, key))
         return put_into(header, std::move(copy));
     if (walk) {
         it.rewind();

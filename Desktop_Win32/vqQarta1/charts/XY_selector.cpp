@@ -132,8 +132,9 @@ bool select_shape(CDrawArea& area, CShape* shape, std::uint32_t flags) {
         // Adding extends only a selection this chart holds, and never one of the chart itself alone.
         const iSelection_set* set = focus_activator.selection_set();
         const Focus_record& focus = focus_activator.focus_record();
-        const bool keeps = set && set->active_container() == &area &&
-                           (focus.kind == 0 || set->count() != 0 || focus.object.get() != get_area_item(area));
+        const bool keeps =
+            set && set->active_container() == &area &&
+            (focus.kind == 0 || set->count() != 0 || focus.object.get() != get_area_item(area));
         if (!keeps)
             flags &= ~std::uint32_t{flag_add};
     }
@@ -265,9 +266,11 @@ void delete_selection(CDrawArea& area) {
                 if (!shape->CanUserDelete())
                     continue;
             } else {
-                const std::string guard = templates.GetTemplateField(e->info.template_key, delete_guard_field);
+                const std::string guard =
+                    templates.GetTemplateField(e->info.template_key, delete_guard_field);
                 Qarta_vm_commander vm;
-                if (!guard.empty() && kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
+                if (!guard.empty() &&
+                    kernel::binding::to_variant(vm.evaluate_ui(guard, self_value(item))).ToLong() == 0)
                     continue;
             }
             // The shape leaves the drawing before its item goes; the element follows when the kernel

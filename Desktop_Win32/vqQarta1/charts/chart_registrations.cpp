@@ -31,7 +31,8 @@ template <class C> int register_collection_tool(Qvm_plugin& self) {
 
 // A selector holds nothing of its own: the chart's converter is its tool's.
 template <class C> int register_selector(Qvm_plugin& self, long id) {
-    graphics_manager()->add_custom_tool(id, []() -> Custom_tool* { return new (std::nothrow) XY_selector<C>; });
+    graphics_manager()->add_custom_tool(id,
+                                        []() -> Custom_tool* { return new (std::nothrow) XY_selector<C>; });
     return self.Qvm_plugin::activate();
 }
 

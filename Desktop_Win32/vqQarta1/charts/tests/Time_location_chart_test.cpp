@@ -35,9 +35,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -417,7 +417,9 @@ TEST_F(Time_location_chart, TheSelectorsOtherRequestsKeepTheProgramsSelectionAnd
     Quad_element_info* eb = tool.find_element(b);
     Quad_element_info* ec = tool.find_element(c);
     ASSERT_TRUE(ea && eb && ec);
-    const auto marked = [](const Quad_element_info* e) { return (e->draw_flags & Quad_element_info::draw_selected) != 0; };
+    const auto marked = [](const Quad_element_info* e) {
+        return (e->draw_flags & Quad_element_info::draw_selected) != 0;
+    };
 
     // An item the chart does not show: false, and the selection stays cleared.
     EXPECT_TRUE(selector.select_item(area, b, 0));
@@ -721,15 +723,16 @@ TEST_F(Time_location_chart, TheRepositoryToolsPrepareAPresentationWithoutSetting
         Recording_tools tools(9);
         Presentation_contract* made_for = nullptr;
         User_assistance_interface* view = nullptr;
-        XY_chart_tool_base::set_presentation_maker(
-            [&](Presentation_contract* contract, User_assistance_interface* holder, const std::weak_ptr<char>& alive) {
-                made_for = contract;
-                view = holder;
-                EXPECT_FALSE(alive.expired());
-                using namespace kernel::script;
-                Script_type* type = tools.vm.machine().ns().find_type("ChartToolsForTest9");
-                return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
-            });
+        XY_chart_tool_base::set_presentation_maker([&](Presentation_contract* contract,
+                                                       User_assistance_interface* holder,
+                                                       const std::weak_ptr<char>& alive) {
+            made_for = contract;
+            view = holder;
+            EXPECT_FALSE(alive.expired());
+            using namespace kernel::script;
+            Script_type* type = tools.vm.machine().ns().find_type("ChartToolsForTest9");
+            return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        });
         tool.rebuild(0x100);
         XY_chart_tool_base::set_presentation_maker(nullptr);
         EXPECT_EQ(tools.calls, std::vector<std::string>{"8:Activity/presentation/item"});
