@@ -368,7 +368,7 @@ void XY_chart_tool_base::build_chart_presentation(long) {
     if (!m_contract) {
         m_contract = new Presentation_contract();
         if (!m_knob)
-            m_knob = new XY_knob(this);
+            m_knob = make_knob();
         m_contract->set_knob(m_knob.get());
     }
     // Without a manager the names are empty and there is no source: no presentation is found.

@@ -191,7 +191,9 @@ public:
     // The presentation's name, or its number written out.
     static std::string signature_text(const Presentation_signature& signature);
     Presentation_contract* contract() const noexcept { return m_contract.get(); }
-    XY_knob* knob() const noexcept { return m_knob.get(); }
+    XY_knob_base* knob() const noexcept { return m_knob.get(); }
+    // The knob of the tool's chart kind, new.
+    virtual XY_knob_base* make_knob() = 0;
     // Where new items of the data set go (the presentation's collector); none places no new rows.
     void set_row_placer(Row_placer* placer) noexcept { m_pPlacer = placer; }
     // Called after each data change that brought elements into the chart (the chart's owner takes up
@@ -312,7 +314,7 @@ protected:
     Scan_context* m_pScan = nullptr;
     std::function<void()> m_elementsAppeared;
     ipointer<Presentation_contract> m_contract;
-    ipointer<XY_knob> m_knob;
+    ipointer<XY_knob_base> m_knob;
     qItemPtr m_pServerItem;
     Row_placer* m_pPlacer = nullptr;
     qType* m_pSourceType = nullptr;

@@ -62,7 +62,7 @@ ACI* find_instructions(Presentation_header& header, std::uint16_t kind, const So
 
 } // namespace
 
-std::unique_ptr<ACI> XY_knob::build_collector_instructions(const variant&, std::uint16_t source_kind,
+std::unique_ptr<ACI> XY_knob_base::build_collector_instructions(const variant&, std::uint16_t source_kind,
                                                            const Source_descriptor* descriptor,
                                                            std::int32_t) {
     if (!m_pTool)

@@ -479,6 +479,10 @@ TEST_F(Time_location_chart, TheSelectorsOtherRequestsKeepTheProgramsSelectionAnd
     // Shift on a chart whose only selection is its own item starts a new selection.
     EXPECT_TRUE(selector.select_shape(area, tool.shape_of(*ec), xy_selection::flag_add));
     EXPECT_EQ(xy_selection::selected_items(area), std::vector<qItem*>{c});
+    // With nothing else selected, unselecting the focus leaves no focus.
+    EXPECT_TRUE(selector.unselect_shape(area, tool.shape_of(*ec), 0));
+    EXPECT_EQ(focus_activator.focus_record().kind, 0u);
+    EXPECT_FALSE(marked(ec));
     area.SensorSetEvaluator(nullptr);
     evaluator.link(nullptr, 0);
 }
@@ -787,6 +791,11 @@ TEST_F(Time_location_chart, TheKnobHandsOutCurrentInstructionsAndKeepsWhatItUpgr
     thread->commit_transaction();
     tool.collect_shapes(0);
     ASSERT_NE(tool.knob(), nullptr);
+    EXPECT_NE(dynamic_cast<XY_knob<Time_loc_quad_unit_converter>*>(tool.knob()), nullptr) << "the chart kind's knob";
+    // A build on a tool with a contract makes no second knob: the contract keeps the one it carries.
+    const XY_knob_base* first = tool.knob();
+    tool.rebuild(0x100);
+    EXPECT_EQ(tool.knob(), first);
     Presentation_resolver resolver(tool.contract());
     const std::uint16_t kind = resolver.get_source_kind();
     const Source_descriptor key = *resolver.get_source_descriptor();
