@@ -63,8 +63,8 @@ ACI* find_instructions(Presentation_header& header, std::uint16_t kind, const So
 } // namespace
 
 std::unique_ptr<ACI> XY_knob_base::build_collector_instructions(const variant&, std::uint16_t source_kind,
-                                                           const Source_descriptor* descriptor,
-                                                           std::int32_t) {
+                                                                const Source_descriptor* descriptor,
+                                                                std::int32_t) {
     if (!m_pTool)
         return nullptr;
     const std::string name = m_pTool->get_default_presentation_name();

@@ -791,7 +791,8 @@ TEST_F(Time_location_chart, TheKnobHandsOutCurrentInstructionsAndKeepsWhatItUpgr
     thread->commit_transaction();
     tool.collect_shapes(0);
     ASSERT_NE(tool.knob(), nullptr);
-    EXPECT_NE(dynamic_cast<XY_knob<Time_loc_quad_unit_converter>*>(tool.knob()), nullptr) << "the chart kind's knob";
+    EXPECT_NE(dynamic_cast<XY_knob<Time_loc_quad_unit_converter>*>(tool.knob()), nullptr)
+        << "the chart kind's knob";
     // A build on a tool with a contract makes no second knob: the contract keeps the one it carries.
     const XY_knob_base* first = tool.knob();
     tool.rebuild(0x100);
