@@ -532,7 +532,23 @@ Quad_element_info* CDrawArea::element_of_shape(const CShape* pShape) const {
     return m_pCollectionTool->element_of(pShape->get_element_handle());
 }
 
+bool CDrawArea::SelectItem(qItem* pItem, std::uint32_t nFlags) {
+    return m_pSelector && m_pSelector->select_item(*this, pItem, nFlags);
+}
+
+bool CDrawArea::SelectAreaItem() {
+    return m_pSelector && m_pSelector->select_area_item(*this, 0);
+}
+
+void CDrawArea::mark_all_selected_elements(bool bOn) {
+    if (m_pSelector)
+        m_pSelector->mark_selection(*this, bOn);
+}
+
 void CDrawArea::on_clear_selection() {
+    // The chart's elements lose their marks while the program's selection still names them.
+    if (m_pSelector)
+        m_pSelector->unmark_selection(*this);
     if (m_selection.empty())
         return;
     for (CShape* shape : m_selection)
@@ -546,8 +562,8 @@ bool CDrawArea::SelectShape(CShape* pShape, bool bExclusive, bool bAdd) {
         return false;
     // A chart's selection is the program's: the selector makes the shape's item the focus first (which
     // may take the selection from another container, or from this one).
-    if (Quad_element_info* element = m_pSelector ? element_of_shape(pShape) : nullptr)
-        if (!m_pSelector->select_shape(*this, *element, bAdd ? 2u : 0u))
+    if (m_pSelector && element_of_shape(pShape))
+        if (!m_pSelector->select_shape(*this, pShape, bAdd ? 2u : 0u))
             return false;
     bool changed = false;
     if (bExclusive && !bAdd) {
@@ -589,8 +605,8 @@ bool CDrawArea::UnselectShape(CShape* pShape) {
     const auto it = std::find(m_selection.begin(), m_selection.end(), pShape);
     if (it == m_selection.end())
         return false;
-    if (Quad_element_info* element = m_pSelector ? element_of_shape(pShape) : nullptr)
-        m_pSelector->unselect_shape(*this, *element);
+    if (m_pSelector && element_of_shape(pShape))
+        m_pSelector->unselect_shape(*this, pShape, 0);
     m_selection.erase(it);
     InvalidateLogRect(pShape->GetDrawRect(this));
     notify_selection_changed();
@@ -601,16 +617,19 @@ void CDrawArea::UnselectAll() {
     if (m_selection.empty())
         return;
     if (m_pSelector)
-        m_pSelector->unselect_all(*this);
+        m_pSelector->unselect_all(*this, 0);
     for (CShape* shape : m_selection)
         InvalidateLogRect(shape->GetDrawRect(this));
     m_selection.clear();
     notify_selection_changed();
 }
 
-void CDrawArea::SelectAll(long) {
+void CDrawArea::SelectAll(long nFlags) {
     if (!m_pManager)
         return;
+    // A chart selects its items in the program's selection first; the area shows their shapes.
+    if (m_pSelector)
+        m_pSelector->select_all(*this, static_cast<std::uint32_t>(nFlags));
     bool changed = false;
     for (int i = 0; i < m_pManager->GetShapeCount(); ++i) {
         CShape* shape = m_pManager->GetShapeAt(i);
@@ -775,8 +794,10 @@ bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {
         if (!m_pManager->can_delete_shapes())
             return false;
         // A chart deletes the selected items; their shapes go when the kernel reports them gone.
-        if (m_pSelector)
-            return m_pSelector->delete_selection(*this);
+        if (m_pSelector) {
+            m_pSelector->delete_selection(*this);
+            return true;
+        }
         std::vector<CShape*> doomed;
         for (CShape* shape : m_selection)
             if (shape->CanUserDelete())

@@ -80,6 +80,7 @@ public:
     // D: the whole drawing in logical units.
     void SetLogicalRect(const RECT& rect) noexcept { m_logical = rect; }
     const RECT& GetLogicalRect() const noexcept { return m_logical; }
+    RECT GetLogDrawingRect() const noexcept { return m_logical; }
     // P: the logical point shown at the physical rectangle's top-left.
     void SetLogTopLeft(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
     POINT GetLogTopLeft() const noexcept { return m_logTopLeft; }
@@ -139,6 +140,11 @@ public:
     bool ShowFollowedShape(CShape* pShape);
     void UnselectAll();
     void SelectAll(long nFlags = 1);
+    // A chart's item becomes the program's only selection through the area's selector; false without
+    // a selector or when the chart does not show the item.
+    bool SelectItem(qItem* pItem, std::uint32_t nFlags = 0);
+    // The chart's own item takes the focus when nothing has it (through the area's selector).
+    bool SelectAreaItem();
     // Selects the shapes lying wholly inside the logical rectangle; without `bAdd` the others drop.
     int SelectShapesInRect(const RECT& logical, bool bAdd);
     bool IsSelected(const CShape* pShape) const noexcept;
@@ -214,7 +220,9 @@ public:
     void SetTrackingMode(bool bOn) noexcept { m_bTrackingMode = bOn; }
     bool IsInTrackingMode() const noexcept { return m_bTrackingMode; }
     // Marks the chart elements of the selection; the base area keeps no marks.
-    virtual void mark_all_selected_elements(bool bOn) { (void)bOn; }
+    // Sets or clears the marks of the chart elements in the program's selection (through the area's
+    // selector; nothing without one).
+    virtual void mark_all_selected_elements(bool bOn);
     // Who the area hands its deferred updates to (not owned).
     void set_updater(User_assistance_interface* pUpdater) noexcept { m_pUpdater = pUpdater; }
     User_assistance_interface* get_updater() const noexcept { return m_pUpdater; }

@@ -9,6 +9,9 @@
 #include "figura/gdi_objects.h"
 #include "figura/graphics_containers.h"
 
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -206,6 +209,16 @@ bool CShape::CanBeTracked(const CDrawArea* pArea) const {
 
 bool CShape::CanUserDelete() const {
     return (m_nFlags & shape_flags::not_deletable) == 0;
+}
+
+bool CShape::DeleteDocument() {
+    qItem* item = GetDocumentItem();
+    if (!item || item->is_deleted())
+        return false;
+    Qarta_vm_commander vm;
+    kernel::script::Value result;
+    vm.execute_ui(result, "self.delete", kernel::binding::to_value(variant(item)));
+    return true;
 }
 
 bool CShape::OnBeginTracking(long, CDrawArea*) {

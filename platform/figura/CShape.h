@@ -183,6 +183,9 @@ public:
     virtual bool CanBeDrawn(const CDrawArea* pArea) const;
     virtual bool CanBeTracked(const CDrawArea* pArea) const;
     virtual bool CanUserDelete() const;
+    // The user deletes what the shape shows: its document item goes ("self.delete" on it); the shape
+    // leaves when its manager hears the item is gone. False without an item.
+    virtual bool DeleteDocument();
 
     // A drag: the begin, each step (dx, dy since the last step, in logical units; the hit code says
     // which part moves: 1 all, 16-23 an edge or corner) and the end. Answers whether the shape took it.

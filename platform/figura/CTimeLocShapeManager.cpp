@@ -402,6 +402,8 @@ CShape* CEntityShapeManager::create_and_init_registered_shape(long type, long te
 
 void CEntityShapeManager::DoLoadShapes(const Graphics_rows&, const RECT&) {}
 
+void CEntityShapeManager::create_additional_shape_infos(Quad_index&) {}
+
 long CEntityShapeManager::convHimetric2DP(double himetric) const noexcept {
     return chart_round_long(himetric * chart_logical_dpi / chart_himetric_per_inch * GetCurrentZoom());
 }

@@ -18,6 +18,7 @@
 class qItem;
 class CFitClient;
 class CGTLRect;
+class Quad_index;
 struct Graphics_rows;
 
 // A drawing of the project's entities: presentation names, the shapes source, objects the manager
@@ -69,6 +70,9 @@ public:
     // Loads the shapes of the rows in view, laid in the container's rectangle. The base has no rows
     // of its own to load.
     virtual void DoLoadShapes(const Graphics_rows& rows, const RECT& container);
+    // A chart's collection tool has filled a new quad index from its rows: the manager may add
+    // elements of its own to it. The base adds none.
+    virtual void create_additional_shape_infos(Quad_index& index);
 
 private:
     std::string m_presentation;

@@ -269,8 +269,11 @@ int CPointerTool::OnLButtonDown(int x, int y, int convert) {
     HitTestInfo info;
     CShape* shape = area->HitTest(p.x, p.y, 0, 2, &info);
     if (!shape) {
-        if (!ctrl && !shift)
+        if (!ctrl && !shift) {
             area->UnselectAll();
+            // A click beside every shape of a chart leaves the chart itself chosen.
+            area->SelectAreaItem();
+        }
         m_bBanding = true;
         m_bandStart = m_bandEnd = p;
         return 1;

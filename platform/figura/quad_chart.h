@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class CDrawArea;
+class CShape;
+class qItem;
 
 // Device (the area's logical units) to data units and back, for one kind of chart. The chart's
 // collection tool holds it as a member; the area only calls it and never deletes it.
@@ -29,13 +31,26 @@ protected:
     ~Quad_unit_converter() = default;
 };
 
-// The custom tool a chart area selects through (custom tools 114-117). The base selects nothing.
+// The custom tool a chart area selects through (custom tools 114-117): it keeps the area's selection
+// in the program's selection. The base selects nothing.
 class Area_shapes_selector : public Custom_tool {
 public:
-    // Selects (or unselects) the element's item; flags as the area's SelectShape.
-    virtual bool select_shape(CDrawArea&, Quad_element_info&, std::uint32_t) { return false; }
-    virtual bool unselect_shape(CDrawArea&, Quad_element_info&) { return false; }
-    virtual void unselect_all(CDrawArea&) {}
-    virtual void select_all(CDrawArea&) {}
-    virtual bool delete_selection(CDrawArea&) { return false; }
+    // The operations in the order of their slots. Flags are the focus activator's (2: add to the
+    // selection); a flag argument not named so is not read by the charts' selectors.
+    // True when the shape's element is selected.
+    virtual bool select_shape(CDrawArea&, CShape*, std::uint32_t /*flags*/) { return false; }
+    // Makes the item's element the only selection; true when it is selected.
+    virtual bool select_item(CDrawArea&, qItem*, std::uint32_t /*flags*/) { return false; }
+    // True when the shape's element was found.
+    virtual bool unselect_shape(CDrawArea&, CShape*, std::uint32_t) { return false; }
+    virtual bool select_all(CDrawArea&, std::uint32_t) { return false; }
+    virtual bool unselect_all(CDrawArea&, std::uint32_t) { return false; }
+    // Focuses the chart's own item when nothing is focused; true when it was.
+    virtual bool select_area_item(CDrawArea&, std::uint32_t) { return false; }
+    // Clears the selection marks of the selected elements.
+    virtual void unmark_selection(CDrawArea&) {}
+    // Deletes the objects of the selected elements in one undo step.
+    virtual void delete_selection(CDrawArea&) {}
+    // Sets or clears the selection marks of the selected elements.
+    virtual void mark_selection(CDrawArea&, bool /*marked*/) {}
 };

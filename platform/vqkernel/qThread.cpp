@@ -62,6 +62,17 @@ void qThread::commit_transaction(long a, long b, long c) {
     trim_history();
 }
 
+void qThread::add_begin_tracking_step(bool) {
+    ++m_nTrackingDepth;
+}
+
+void qThread::add_end_tracking_step(bool) {
+    if (m_nTrackingDepth == 0)
+        return;
+    if (--m_nTrackingDepth == 0)
+        commit_transaction(m_nCommitArgs[0], m_nCommitArgs[1], m_nCommitArgs[2]);
+}
+
 void qThread::rollback_to(std::size_t mark) {
     m_fresh_stamp = next_stamp();
     auto& changes = m_open.changes;

@@ -116,6 +116,12 @@ public:
     // list. The three words are passed by the callers as flags and kept for them; the commit itself
     // does not depend on them.
     void commit_transaction(long a = 0, long b = 0, long c = 0);
+    // A tracking step: the changes made between the begin and the end of the outermost one become one
+    // undo step when it ends. Steps nest; an end without a begin does nothing. The flag is kept for
+    // the callers.
+    void add_begin_tracking_step(bool flag);
+    void add_end_tracking_step(bool flag);
+    int tracking_depth() const noexcept { return m_nTrackingDepth; }
     // Takes back every change of the open transaction, newest first.
     void rollback_transaction();
     // Takes back the changes made after the open transaction held `mark` changes.
@@ -161,6 +167,7 @@ public:
     long m_nContext16 = 0;
     CVQSuperDoc* m_pDocument = nullptr;
     long m_nCommitArgs[3] = {0, 0, 0};
+    int m_nTrackingDepth = 0;
     // The lock fields the item and index guards use.
     qThread_lock_state m_lock_state;
 

@@ -518,6 +518,10 @@ int CDrawingControl::GetLongData(long& out, long id) {
     return CFitClient::GetLongData(out, id);
 }
 
+CFitServer* CDrawingControl::GetLinkServer() {
+    return m_dataEntry ? m_dataEntry.get() : CFitDlgControl::GetLinkServer();
+}
+
 // ---- messages ----
 
 BOOL CDrawingControl::OnCommand(WPARAM wParam, LPARAM lParam) {

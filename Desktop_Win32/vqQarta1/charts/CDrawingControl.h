@@ -183,6 +183,8 @@ public:
     CFitServer* GetDataEntryObject() const { return m_dataEntry.get(); }
     long GetDataEntryKind() const { return m_dataEntryKind; }
     int GetLongData(long& out, long id) override;
+    // The control serves through its data-entry object: the controls that follow it link there.
+    CFitServer* GetLinkServer() override;
     HWND GetControlHwnd() const override { return m_hWnd; }
 
     // ---- the scroll-bar holder ----

@@ -244,6 +244,7 @@ void CEntityDrawingCtrl::DestroyDrawing() {
     if (CDrawingControlArea* area = GetDrawArea())
         area->UnregisterObserver(this);
     ReleaseDrawing();
+    m_areaEvaluator.link(nullptr, 0, 0);
 }
 
 bool CEntityDrawingCtrl::CreateDrawArea() {
@@ -280,6 +281,9 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
     if (SensorHasExpression(EDC_BACK_COLOR))
         area->SetBkgroundColor(static_cast<COLORREF>(SensorNumber(EDC_BACK_COLOR)));
     area->SetWindowHandle(m_hWnd);
+    // The data object is what the area evaluates on: the chart's own item.
+    m_areaEvaluator.link(CEntityDocItem::CreateItemCommunicator(data_object), 0, 0);
+    area->SensorSetEvaluator(&m_areaEvaluator);
 
     // The tool the settings name, where they name one the graphics manager has.
     Entity_control_script script(GetDocument());

@@ -197,6 +197,9 @@ private:
     bool m_drawingRequested = false;
     // The data object the drawing was built for (compared only, never used as a pointer).
     const qItem* m_shownDataObject = nullptr;
+    // What the draw area evaluates through: a client of the data object's communicator, so that the
+    // chart's own item is the data object.
+    CFitClient m_areaEvaluator;
     bool m_createWhenVisible = true;
     bool m_observing = false;
     Drag_drop_expressions m_dragDrop;

@@ -11,6 +11,7 @@ public:
     Chart_converter_base& base_converter() override { return m_converter; }
     long collection_tool_id() const override { return C::collection_tool_id; }
     long selector_tool_id() const override { return C::collection_tool_id - 1000 + 114; }
+    XY_knob_base* make_knob() override { return new XY_knob<C>(this); }
     static Shapes_collection_tool* create();
 
 protected:

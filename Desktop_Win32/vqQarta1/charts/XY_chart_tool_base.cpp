@@ -7,6 +7,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/gdi_objects.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -278,8 +279,13 @@ void XY_chart_tool_base::rebuild(std::uint32_t flags) {
 
 void XY_chart_tool_base::build_chart() {
     Quad_rect extent;
-    if (m_pArea)
-        base_converter().device_to_data_rect(extent, m_pArea->GetLogicalRect());
+    if (m_pArea) {
+        // A drawing without width or height still gives the index a first extent to grow from.
+        RECT drawing = m_pArea->GetLogDrawingRect();
+        if (drawing.right - drawing.left == 0 || drawing.bottom - drawing.top == 0)
+            drawing = RECT{0, 0, 1000, 1000};
+        base_converter().device_to_data_rect(extent, drawing);
+    }
     m_pQuadIndex = std::make_unique<Quad_index>(extent);
     base_converter().attach_quad_index(m_pQuadIndex.get());
     if (m_pRows && !m_pRows->empty()) {
@@ -292,19 +298,28 @@ void XY_chart_tool_base::build_chart() {
         std::vector<Element_key> keys;
         keys.reserve(static_cast<std::size_t>(m_pRows->size()));
         m_pDeferredKeys = &keys;
-        tIndex_entry position(false);
-        if (m_pRows->attach_position_at_row(0, position) >= 0) {
-            do {
-                const Tree_data_item* row = position.get<Tree_data_item>();
-                if (row && !row->is_hidden()) {
-                    const Chart_row r = row_of(*row);
-                    Quad_element_info* e = nullptr;
-                    std::int8_t level = -1;
-                    const int status = make_row_element(r, record, parents, e, level);
-                    if (e)
-                        batch.push_back(Quad_placement{0, e, status, level});
-                }
-            } while (position.next_into(position));
+        {
+            // The rows hold still while the walk reads them: a shared hold of the set's index, and a
+            // read position the index moves with its entries.
+            tIndex_guard<Tree_data_item> hold(
+                &Qarta_server::lock_state_of(Qarta_server::get_current_calling_thread()),
+                &m_pRows->lock_record(), 1);
+            tIndex_entry position;
+            if (m_pRows->attach_position_at_row(0, position) >= 0) {
+                do {
+                    const Tree_data_item* row = position.get<Tree_data_item>();
+                    // Hidden rows are left out only while the set passes over its hidden entries.
+                    if (row && !(m_pRows->skips_hidden() && row->is_hidden())) {
+                        const Chart_row r = row_of(*row);
+                        Quad_element_info* e = nullptr;
+                        std::int8_t level = -1;
+                        const int status = make_row_element(r, record, parents, e, level);
+                        if (e)
+                            batch.push_back(Quad_placement{0, e, status, level});
+                    }
+                } while (position.next_into(position));
+            }
+            position.detach();
         }
         m_pDeferredKeys = nullptr;
         std::stable_sort(keys.begin(), keys.end(), [](const Element_key& a, const Element_key& b) {
@@ -323,8 +338,10 @@ void XY_chart_tool_base::build_chart() {
         // The elements stay where the walk made them until every one exists: nothing deletes any in
         // between, so the pool does not move them.
         Quad_index::place_batch(
-            batch, [&](const Quad_placement& p) { place_element(*p.element, p.status, p.level); });
+            batch, [&](const Quad_placement& p) { place_row_element(*p.element, p.status, p.level); });
     }
+    if (m_pManager)
+        m_pManager->create_additional_shape_infos(*m_pQuadIndex);
     hand_index_to_area();
 }
 
@@ -348,39 +365,40 @@ std::string XY_chart_tool_base::get_default_presentation_name() const {
 void XY_chart_tool_base::build_chart_presentation(long) {
     // Whatever index the area held is gone: it holds none until this build gives it one.
     hand_index_to_area();
-    if (!m_pManager)
-        return;
     if (!m_contract) {
         m_contract = new Presentation_contract();
         if (!m_knob)
-            m_knob = new XY_knob(this);
+            m_knob = make_knob();
         m_contract->set_knob(m_knob.get());
     }
+    // Without a manager the names are empty and there is no source: no presentation is found.
     m_contract->set_source_collection(get_shapes_source());
     m_contract->set_knob_parameter_text(vq_string(get_presentation_name().c_str()));
     m_contract->set_presentation_name(vq_string(get_default_presentation_name().c_str()));
+    m_contract->set_index_set_observer(static_cast<Index_set_observer_interface*>(this));
     // The kernel's changes of the collected items reach this tool.
     m_contract->set_accumulator_provider(this);
     // The chart needs its rows before it draws.
     m_contract->set_force_synchronous(true);
     Presentation_resolver resolver(m_contract.get());
-    Presentation_header* header = resolver.get_presentation_header();
+    Presentation_header* header = m_pManager ? resolver.get_presentation_header() : nullptr;
     if (!header)
         return;
+    qItem* server = area_server_item();
     qType* source_type = resolver.get_source_type();
-    // The items the shape rows stand on are followed for this source type from now on.
-    {
-        Shape_property_record record;
-        register_association_containers(source_type, record);
-    }
     // The repository's tools may prepare a presentation that has no settings yet; the instructions
     // are then resolved anew.
     if (!resolver.peek_general_settings()) {
-        run_repository_hook(hook_prepare, source_type, signature_text(header->get_signature()));
+        run_repository_hook(hook_prepare, source_type, server, signature_text(header->get_signature()));
         m_contract->set_collector_instructions(nullptr);
     }
-    run_repository_hook(hook_before_collect, source_type, std::string());
+    run_repository_hook(hook_before_collect, source_type, server, std::string());
     Tree_data_index_set* rows = resolver.get_active_set();
+    // The items the shape rows stand on are followed for this source type from now on.
+    {
+        Shape_property_record record;
+        register_association_containers(resolver.get_source_type(), record);
+    }
     if (!rows)
         return;
     m_pRows = rows;
@@ -393,24 +411,50 @@ void XY_chart_tool_base::build_chart_presentation(long) {
     }
 }
 
+qItem* XY_chart_tool_base::area_server_item() const {
+    // The item behind the drawing's server, where the manager names one; else the item the control
+    // that hosts the chart handed over.
+    if (CFitClient* server = m_pManager ? m_pManager->GetDrawAreaServer() : nullptr) {
+        void* out = nullptr;
+        if (server->get_data_server(&out, 0, 0) == CFitClient::server_item)
+            return static_cast<qItem*>(out);
+    }
+    return m_pServerItem.get();
+}
+
 std::string XY_chart_tool_base::signature_text(const Presentation_signature& signature) {
     return signature.get_kind() == Presentation_signature::kind_string ? signature.get_name().str()
                                                                        : std::to_string(signature.get_id());
 }
 
-bool XY_chart_tool_base::run_repository_hook(int operation, qType* source_type,
+namespace {
+XY_chart_tool_base::Presentation_maker& chart_presentation_maker() {
+    static XY_chart_tool_base::Presentation_maker maker;
+    return maker;
+}
+} // namespace
+
+void XY_chart_tool_base::set_presentation_maker(Presentation_maker maker) {
+    chart_presentation_maker() = std::move(maker);
+}
+
+bool XY_chart_tool_base::run_repository_hook(int operation, qType* source_type, qItem* server,
                                              const std::string& signature) {
     Qarta_vm_commander vm;
     kernel::script::Script_machine& machine = vm.machine();
-    const kernel::script::Value* tools = machine.global_slot("vorelTools", false);
+    const kernel::script::Value* tools = Qarta_vm_access(machine).get_variable_ptr("vorelTools", 0x130000);
     auto* item = tools ? dynamic_cast<kernel::script::Script_item*>(tools->object()) : nullptr;
     if (!item)
         return false;
     using kernel::script::Value;
-    qItem* server = m_pServerItem.get();
-    // As for the sheets' tools: the type by name, no presentation object (the signature names it).
+    // The presentation object tells this chart when a script changes the presentation; the script
+    // keeps it alive as long as it holds it.
+    const Presentation_maker& make = chart_presentation_maker();
+    Value presentation = make ? make(m_contract.get(), this, m_alive) : Value();
+    // As for the sheets' tools: the type by name, the presentation object, the chart's own item and,
+    // for the first, the signature text.
     std::vector<Value> args = {Value::from_text(source_type ? source_type->GetName() : std::string()),
-                               Value(), server ? kernel::binding::to_value(variant(server)) : Value()};
+                               presentation, server ? kernel::binding::to_value(variant(server)) : Value()};
     if (operation == hook_prepare)
         args.push_back(Value::from_text(signature));
     try {
@@ -844,12 +888,32 @@ void XY_chart_tool_base::place_element(Quad_element_info& e, int status, int lev
     }
 }
 
+void XY_chart_tool_base::place_row_element(Quad_element_info& e, int status, int level) {
+    Quad_index* q = m_pQuadIndex.get();
+    if (!q)
+        return;
+    if (status != placement::rect_with_level || level < 0) {
+        place_element(e, status, level);
+        return;
+    }
+    // A rectangle at a level of its own goes in sign by sign; the signs added before a failure stay.
+    e.sign_mask &=
+        static_cast<std::uint8_t>(~(Quad_element_info::placed_point | Quad_element_info::placed_rect));
+    const std::uint32_t signs = Quad_index::sign_quadrants_of(e.rect);
+    if (!q->ensure_roots(e, signs))
+        return;
+    e.level = static_cast<std::int8_t>(std::min(level, Quad_index::max_element_level));
+    for (std::uint32_t sign : {8u, 4u, 2u, 1u})
+        if ((signs & sign) && !q->add_element(e.level, e, sign))
+            return;
+}
+
 Quad_element_info* XY_chart_tool_base::place_row(const Chart_row& row, Level_parent_table& parents) {
     Quad_element_info* e = nullptr;
     std::int8_t level = -1;
     const int status = make_row_element(row, m_pScan->properties, parents, e, level);
     if (e)
-        place_element(*e, status, level);
+        place_row_element(*e, status, level);
     return e;
 }
 
@@ -927,6 +991,16 @@ void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
 
 Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
     return item ? find_element(key_of(item)) : nullptr;
+}
+
+Quad_element_info* XY_chart_tool_base::find_element_entry(const qItem* item, tIndex_entry& position) const {
+    position.clear();
+    if (!item || m_itemIndex.find_by_values(by_values(key_of(item)), &position) != tIndex_order::equal) {
+        position.clear();
+        return nullptr;
+    }
+    const Element_key* key = position.get<Element_key>();
+    return key ? m_pool.element_of(key->handle) : nullptr;
 }
 
 Quad_element_info* XY_chart_tool_base::find_element(const Element_key& key) const {

@@ -18,6 +18,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/tIndex.h"
+#include "vqkernel/script_value.h"
 
 #include <cstdint>
 #include <functional>
@@ -174,14 +175,25 @@ public:
     // The operations of the repository's "vorelTools" a build calls: the first while the presentation
     // has no settings yet (with its signature's text), the other at every build.
     enum : int { hook_prepare = 1, hook_before_collect = 8 };
-    // Calls the operation of "vorelTools" with the source type's name, no presentation object, the
+    // Calls the operation of "vorelTools" with the source type's name, the presentation object, the
     // chart's own item and, for the first, the signature text; false when there is no such operation
     // or it failed.
-    bool run_repository_hook(int operation, qType* source_type, const std::string& signature);
+    bool run_repository_hook(int operation, qType* source_type, qItem* server, const std::string& signature);
+    // What makes the script "Presentation" object the hooks get, for the chart's contract and the tool
+    // as the view to refresh (alive while `alive` is): the script types install it at start-up;
+    // without it the hooks get no object.
+    using Presentation_maker = std::function<kernel::script::Value(
+        Presentation_contract* contract, User_assistance_interface* view, const std::weak_ptr<char>& alive)>;
+    static void set_presentation_maker(Presentation_maker maker);
+    // The chart's own item: the data server of the drawing's server when the manager names one, else
+    // the item set with set_server_item.
+    qItem* area_server_item() const;
     // The presentation's name, or its number written out.
     static std::string signature_text(const Presentation_signature& signature);
     Presentation_contract* contract() const noexcept { return m_contract.get(); }
-    XY_knob* knob() const noexcept { return m_knob.get(); }
+    XY_knob_base* knob() const noexcept { return m_knob.get(); }
+    // The knob of the tool's chart kind, new.
+    virtual XY_knob_base* make_knob() = 0;
     // Where new items of the data set go (the presentation's collector); none places no new rows.
     void set_row_placer(Row_placer* placer) noexcept { m_pPlacer = placer; }
     // Called after each data change that brought elements into the chart (the chart's owner takes up
@@ -230,8 +242,14 @@ public:
                          Quad_element_info*& out, std::int8_t& level);
     // Places an element by its status; all or nothing.
     void place_element(Quad_element_info& e, int status, int level);
+    // Places a row's new element by its status as place_element does, but for a rectangle at a level
+    // of its own (status 1), whose signs added before a failure stay in the index.
+    void place_row_element(Quad_element_info& e, int status, int level);
     Quad_element_info* find_element(const qItem* item) const;
     Quad_element_info* find_element(const Element_key& key) const;
+    // The item's element with the position of its key in the element index; null (and the position
+    // cleared) when the chart has none for the item.
+    Quad_element_info* find_element_entry(const qItem* item, tIndex_entry& position) const;
     // The row-change handler of a data change scan (kinds 1, 2, 4, 5).
     void entry_changed(tIndex_entry& position, int kind);
     void delete_element(Quad_element_info* e);
@@ -296,7 +314,7 @@ protected:
     Scan_context* m_pScan = nullptr;
     std::function<void()> m_elementsAppeared;
     ipointer<Presentation_contract> m_contract;
-    ipointer<XY_knob> m_knob;
+    ipointer<XY_knob_base> m_knob;
     qItemPtr m_pServerItem;
     Row_placer* m_pPlacer = nullptr;
     qType* m_pSourceType = nullptr;
@@ -321,4 +339,6 @@ protected:
     std::unique_ptr<Shape_property_record> m_pPaintRecord;
     int m_nRebuilds = 0;
     std::uint32_t m_nLastRebuildFlags = 0;
+    // Tells the presentation objects handed to scripts whether the tool still lives.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -19,11 +19,52 @@ bool may_be_saved(const ACI& instructions) {
     return (instructions.type_id & 0x8000u) == 0;
 }
 
+// Filed into the header as its active instructions; the header owns them from then on.
+ACI* put_into(Presentation_header& header, std::unique_ptr<ACI> copy) {
+    ACI* put = copy.release();
+    header.put_component(put);
+    return put;
+}
+
+// The instructions the chart's presentation has for the source: a default of the base repositories'
+// presentations (else its own), copied into it; failing that, the active ones of the base repositories
+// (copied, made active and no default), else its own active ones as they are.
+ACI* find_instructions(Presentation_header& header, std::uint16_t kind, const Source_descriptor& key) {
+    Repository_presentations_iterator it;
+    const bool walk =
+        presentation_library.init_iterator_for_base_repositories_iteration(it, &header) && it.is_valid();
+    if (walk)
+        for (Presentation_header* p = it.get_current(); p; p = it.next())
+            if (std::unique_ptr<ACI> copy =
+                    Component_array<ACI>(p->get_base_content_array()).clone_default(kind, key))
+                return put_into(header, std::move(copy));
+    if (std::unique_ptr<ACI> copy =
+            Component_array<ACI>(header.get_base_content_array()).clone_default(kind, key))
+        return put_into(header, std::move(copy));
+    if (walk) {
+        it.rewind();
+        for (Presentation_header* p = it.get_current(); p; p = it.next()) {
+            ACI* active = nullptr;
+            if (Component_array<ACI>(p->get_base_content_array()).find_active(kind, key, &active) < 0)
+                continue;
+            std::unique_ptr<ACI> copy = clone_as(*active);
+            copy->flags = static_cast<std::uint16_t>((copy->flags | Presentation_component::flag_active) &
+                                                     ~Presentation_component::flag_default);
+            return put_into(header, std::move(copy));
+        }
+    }
+    header.fill_current_content_array_if_needed();
+    ACI* current = nullptr;
+    if (Component_array<ACI>(*header.get_current_content_array()).find_active(kind, key, &current) >= 0)
+        return current;
+    return nullptr;
+}
+
 } // namespace
 
-std::unique_ptr<ACI> XY_knob::build_collector_instructions(const variant&, std::uint16_t source_kind,
-                                                           const Source_descriptor* descriptor,
-                                                           std::int32_t) {
+std::unique_ptr<ACI> XY_knob_base::build_collector_instructions(const variant&, std::uint16_t source_kind,
+                                                                const Source_descriptor* descriptor,
+                                                                std::int32_t) {
     if (!m_pTool)
         return nullptr;
     const std::string name = m_pTool->get_default_presentation_name();
@@ -34,12 +75,13 @@ std::unique_ptr<ACI> XY_knob::build_collector_instructions(const variant&, std::
     if (!header)
         return nullptr;
     const Source_descriptor key = descriptor ? *descriptor : Source_descriptor();
-    // The chart's presentation's own or its repositories' instructions for this source.
-    if (const ACI* found = header->get_component<ACI>(source_kind, key); found && found->is_usable()) {
-        std::unique_ptr<ACI> copy = found->flat_copy();
+    if (const ACI* found = find_instructions(*header, source_kind, key); found && found->is_usable()) {
+        std::unique_ptr<ACI> copy = clone_as(*found);
         if (found->is_used_as_stored())
             return copy;
-        // Older instructions are brought to the current code and kept, so the next build finds them.
+        // Older instructions are brought to the current revision and kept, so the next build finds
+        // them among the defaults. Our instructions carry their expressions as text for the script
+        // machine: there is no compiled code in them to rewrite.
         copy->set_code_number(ACI::code_used_as_stored);
         if (may_be_saved(*copy))
             header->save_as_default(*copy, auto_preset);

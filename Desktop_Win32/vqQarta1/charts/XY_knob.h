@@ -9,10 +9,10 @@ class XY_chart_tool_base;
 // of the chart's rows when the presentation has none. It looks in the chart's default presentation
 // (and its repositories) and, where it finds none or older ones, builds or upgrades them and keeps them
 // there as the default "AUTO " instructions. The tool and the contracts that carry the knob share it
-// (counted); the tool's going leaves it toolless.
-class XY_knob final : public Spreadsheet_manipulator_knob {
+// (counted); the tool's going leaves it toolless. What it does is the same for every chart kind.
+class XY_knob_base : public Spreadsheet_manipulator_knob {
 public:
-    explicit XY_knob(XY_chart_tool_base* tool) noexcept : m_pTool(tool) {}
+    explicit XY_knob_base(XY_chart_tool_base* tool) noexcept : m_pTool(tool) {}
     XY_chart_tool_base* tool() const noexcept { return m_pTool; }
     void forget_tool() noexcept { m_pTool = nullptr; }
 
@@ -23,4 +23,10 @@ public:
 
 private:
     XY_chart_tool_base* m_pTool;
+};
+
+// The knob of one chart kind, by its converter: made by the tool of the same kind.
+template <class C> class XY_knob final : public XY_knob_base {
+public:
+    using XY_knob_base::XY_knob_base;
 };

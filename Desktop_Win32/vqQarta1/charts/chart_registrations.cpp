@@ -30,8 +30,9 @@ template <class C> int register_collection_tool(Qvm_plugin& self) {
 }
 
 // A selector holds nothing of its own: the chart's converter is its tool's.
-int register_selector(Qvm_plugin& self, long id) {
-    graphics_manager()->add_custom_tool(id, []() -> Custom_tool* { return new (std::nothrow) XY_selector; });
+template <class C> int register_selector(Qvm_plugin& self, long id) {
+    graphics_manager()->add_custom_tool(id,
+                                        []() -> Custom_tool* { return new (std::nothrow) XY_selector<C>; });
     return self.Qvm_plugin::activate();
 }
 
@@ -63,14 +64,14 @@ int Loc_hi_collection_tool_Creator_register_dynamic_helper::activate() {
     return register_collection_tool<Loc_hi_quad_unit_converter>(*this);
 }
 int Timeloc_selector_Creator_register_dynamic_helper::activate() {
-    return register_selector(*this, 114);
+    return register_selector<Time_loc_quad_unit_converter>(*this, 114);
 }
 int Hi_hi_selector_Creator_register_dynamic_helper::activate() {
-    return register_selector(*this, 115);
+    return register_selector<Hi_hi_quad_unit_converter>(*this, 115);
 }
 int Time_hi_selector_Creator_register_dynamic_helper::activate() {
-    return register_selector(*this, 116);
+    return register_selector<Time_hi_quad_unit_converter>(*this, 116);
 }
 int Loc_hi_selector_Creator_register_dynamic_helper::activate() {
-    return register_selector(*this, 117);
+    return register_selector<Loc_hi_quad_unit_converter>(*this, 117);
 }

@@ -9,6 +9,7 @@
 #include "script_types/Presentation_script_type.h"
 #include "script_types/System_object.h"
 
+#include "charts/XY_chart_tool_base.h"
 #include "entity_grids/Grid_report.h"
 #include "forms/Report_helper_source.h"
 #include "histograms/Histogram_frame.h"
@@ -46,6 +47,17 @@ bool install_script_types() {
     histograms::set_histogram_presentation_maker([](Presentation_contract* contract,
                                                     User_assistance_interface* view,
                                                     const std::weak_ptr<char>& alive) {
+        Table_tool_scripts::Call call;
+        call.contract = contract;
+        call.holder = view;
+        call.alive = alive;
+        const kernel::script::Ref<iPresentation> object = make_presentation(call);
+        return object ? kernel::script::Value::from_object(object.get()) : kernel::script::Value();
+    });
+    // The charts hand theirs to the tools in the same object, with the chart's tool as the view.
+    XY_chart_tool_base::set_presentation_maker([](Presentation_contract* contract,
+                                                  User_assistance_interface* view,
+                                                  const std::weak_ptr<char>& alive) {
         Table_tool_scripts::Call call;
         call.contract = contract;
         call.holder = view;

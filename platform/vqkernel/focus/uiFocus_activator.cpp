@@ -198,7 +198,10 @@ bool uiFocus_activator::set_focus_record(const Focus_record& record, Multiselect
 }
 
 void uiFocus_activator::unselect_record(const Focus_record& record) {
-    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    // Before the first focus there is no selection to leave.
+    if (m_pSelection == nullptr)
+        return;
+    iSelection_set& set = *m_pSelection;
     const h_target* object = record.object.get();
     if (object == nullptr)
         return;
@@ -209,13 +212,20 @@ void uiFocus_activator::unselect_record(const Focus_record& record) {
             m_record.kind = last.kind;
             m_record.object = last.object;
             m_record.entry = last.entry;
+            m_bRecordValid = true;
         } else {
+            // The focus is gone with nothing to take its place: the change mark stays as it was.
             clear_focus_item();
         }
+    } else {
+        m_bRecordValid = true;
     }
-    m_bRecordValid = true;
-    if (set.is_main_container_active() && delayed_activation_allowed())
+    // The focus that is left (none when it was cleared) becomes due after the delay.
+    if (set.is_main_container_active() && delayed_activation_allowed()) {
+        m_focused = m_record.object;
+        m_bActivationPending = true;
         arm(now() + activation_delay_ms);
+    }
 }
 
 void uiFocus_activator::focus_object(h_target* object) {

@@ -162,6 +162,23 @@ TEST_F(Kernel_fixture, UndoAndRedoWalkCommittedSteps) {
     EXPECT_EQ(thread->redo_steps(), 0u);
 }
 
+TEST_F(Kernel_fixture, ATrackingStepMakesOneUndoStepWhenItsOutermostEnds) {
+    const std::size_t steps = thread->undo_steps();
+    thread->add_end_tracking_step(false);
+    EXPECT_EQ(thread->tracking_depth(), 0) << "an end without a begin does nothing";
+    thread->add_begin_tracking_step(false);
+    new_activity("A", 1);
+    thread->add_begin_tracking_step(false);
+    new_activity("B", 2);
+    thread->add_end_tracking_step(false);
+    EXPECT_EQ(thread->undo_steps(), steps) << "an inner step closes nothing";
+    thread->add_end_tracking_step(false);
+    EXPECT_EQ(thread->undo_steps(), steps + 1);
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), 2);
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), 0) << "both went in one step";
+}
+
 // Values given to an item in the step that made it are not journaled one by one; undo, redo and a
 // rollback to a mark taken after the creation must still give back every value.
 TEST_F(Kernel_fixture, ValuesOfNewItemsFollowUndoRedoAndMarks) {

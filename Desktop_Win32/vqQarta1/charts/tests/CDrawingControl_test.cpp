@@ -419,6 +419,7 @@ TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLink
     EXPECT_EQ(entry->GetServer(0), nullptr) << "the form links the control itself";
     control.SetKeepLinks(false);
 
+    EXPECT_EQ(control.GetLinkServer(), entry) << "the controls that follow a chart follow its data entry";
     long handle = 0;
     EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1);
     EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)), entry);

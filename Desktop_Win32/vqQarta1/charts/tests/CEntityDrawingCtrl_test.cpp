@@ -170,6 +170,12 @@ end
     EXPECT_EQ(manager->told_object, item);
     EXPECT_EQ(manager->loads, 1);
     EXPECT_EQ(manager->GetShapeCount(), 1);
+    // The area evaluates on the data object: it is the chart's own item.
+    CFitClient* evaluator = c.GetDrawArea()->GetEvaluator();
+    ASSERT_NE(evaluator, nullptr);
+    void* served = nullptr;
+    EXPECT_EQ(evaluator->get_data_server(&served, 0, 0), CFitClient::server_item);
+    EXPECT_EQ(served, item);
 }
 
 TEST_F(Entity_drawing, ZoomsOutsideTheRangeCountAsOne) {

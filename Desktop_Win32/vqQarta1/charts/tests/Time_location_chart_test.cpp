@@ -11,7 +11,9 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -33,8 +35,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -340,22 +343,25 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
     qItem* b = add_activity(2, 2, 1, 3);
     thread->commit_transaction();
     tool.collect_shapes(0);
-    XY_selector selector;
+    XY_selector<Time_loc_quad_unit_converter> selector;
     Quad_element_info* ea = tool.find_element(a);
     Quad_element_info* eb = tool.find_element(b);
     ASSERT_TRUE(ea && eb);
+    CShape* sa = tool.shape_of(*ea);
+    CShape* sb = tool.shape_of(*eb);
+    ASSERT_TRUE(sa && sb);
 
     // A plain click focuses the item; Shift adds the next one.
-    EXPECT_TRUE(selector.select_shape(area, *ea, 0));
+    EXPECT_TRUE(selector.select_shape(area, sa, 0));
     EXPECT_EQ(focus_activator.focus_record().object.get(), a);
     EXPECT_EQ(iSelection_set::instance().active_container(), &area);
-    EXPECT_TRUE(selector.select_shape(area, *eb, XY_selector::flag_add));
-    EXPECT_EQ(XY_selector::selected_items(area).size(), 2u);
+    EXPECT_TRUE(selector.select_shape(area, sb, xy_selection::flag_add));
+    EXPECT_EQ(xy_selection::selected_items(area).size(), 2u);
     EXPECT_TRUE(ea->draw_flags & Quad_element_info::draw_selected);
     EXPECT_TRUE(eb->draw_flags & Quad_element_info::draw_selected);
     // A plain click starts over.
-    EXPECT_TRUE(selector.select_shape(area, *eb, 0));
-    EXPECT_EQ(XY_selector::selected_items(area), std::vector<qItem*>{b});
+    EXPECT_TRUE(selector.select_shape(area, sb, 0));
+    EXPECT_EQ(xy_selection::selected_items(area), std::vector<qItem*>{b});
     EXPECT_FALSE(ea->draw_flags & Quad_element_info::draw_selected);
 
     // Another container holding the selection: the chart deletes nothing.
@@ -363,14 +369,14 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
         void on_clear_selection() override {}
     } other;
     iSelection_set::instance().set_active_container(&other, false);
-    EXPECT_FALSE(selector.delete_selection(area));
+    selector.delete_selection(area);
     EXPECT_FALSE(b->is_deleted());
 
     // Its own selection: the activity is deleted in one step, and the line goes at the idle pass.
-    EXPECT_TRUE(selector.select_shape(area, *eb, 0));
+    EXPECT_TRUE(selector.select_shape(area, line_of(b), 0));
     ASSERT_NE(line_of(b), nullptr);
     const std::size_t steps = thread->undo_steps();
-    EXPECT_TRUE(selector.delete_selection(area));
+    selector.delete_selection(area);
     EXPECT_TRUE(b->is_deleted());
     EXPECT_EQ(thread->undo_steps(), steps + 1);
     EXPECT_EQ(focus_activator.focus_record().kind, 0u);
@@ -398,6 +404,124 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
     idle_pass();
     EXPECT_EQ(appeared, 1) << "a pass that brings nothing calls nobody";
     tool.set_elements_appeared(nullptr);
+}
+
+TEST_F(Time_location_chart, TheSelectorsOtherRequestsKeepTheProgramsSelectionAndTheMarksInStep) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    qItem* c = add_activity(3, 2, 2, 4);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    XY_selector<Time_loc_quad_unit_converter> selector;
+    Quad_element_info* ea = tool.find_element(a);
+    Quad_element_info* eb = tool.find_element(b);
+    Quad_element_info* ec = tool.find_element(c);
+    ASSERT_TRUE(ea && eb && ec);
+    const auto marked = [](const Quad_element_info* e) {
+        return (e->draw_flags & Quad_element_info::draw_selected) != 0;
+    };
+
+    // An item the chart does not show: false, and the selection stays cleared.
+    EXPECT_TRUE(selector.select_item(area, b, 0));
+    EXPECT_EQ(focus_activator.focus_record().kind, 2u) << "an element's record";
+    EXPECT_EQ(focus_activator.focus_record().object.get(), b);
+    EXPECT_FALSE(selector.select_item(area, project, 0));
+    EXPECT_EQ(focus_activator.focus_record().kind, 0u);
+    EXPECT_FALSE(marked(eb));
+
+    // Select all walks the element index in key order: the last item is the focus, the others are in
+    // the set. An element whose shape refuses the selection is passed over.
+    CShape* sb = tool.shape_of(*eb);
+    ASSERT_NE(sb, nullptr);
+    sb->SetShapeFlags(shape_flags::not_selectable, true);
+    EXPECT_TRUE(selector.select_all(area, 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), c);
+    EXPECT_EQ(xy_selection::selected_items(area), (std::vector<qItem*>{c, a}));
+    EXPECT_TRUE(marked(ea) && marked(ec));
+    EXPECT_FALSE(marked(eb));
+    sb->SetShapeFlags(shape_flags::not_selectable, false);
+
+    // Unselecting the focus makes the set's last entry the focus; a clear mark changes nothing.
+    EXPECT_TRUE(selector.unselect_shape(area, tool.shape_of(*ec), 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), a);
+    EXPECT_EQ(iSelection_set::instance().count(), 0u);
+    EXPECT_TRUE(selector.unselect_shape(area, sb, 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), a);
+
+    // The marks follow the selection only while the chart holds it.
+    selector.unmark_selection(area);
+    EXPECT_FALSE(marked(ea));
+    selector.mark_selection(area, true);
+    EXPECT_TRUE(marked(ea));
+    struct Other : Multiselection_container {
+        void on_clear_selection() override {}
+    } other;
+    iSelection_set::instance().set_active_container(&other, false);
+    selector.unmark_selection(area);
+    EXPECT_TRUE(marked(ea)) << "another container's selection is not the chart's to unmark";
+    // A click then focuses the item anew, whatever mark it kept.
+    EXPECT_TRUE(selector.select_shape(area, tool.shape_of(*ea), 0));
+    EXPECT_EQ(iSelection_set::instance().active_container(), &area);
+
+    // The chart's own item takes the focus only when nothing has it.
+    CFitServer server;
+    server.SetServerItem(project);
+    CFitClient evaluator;
+    evaluator.link(&server, 0);
+    area.SensorSetEvaluator(&evaluator);
+    EXPECT_EQ(xy_selection::get_area_item(area), project);
+    EXPECT_FALSE(selector.select_area_item(area, 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), a);
+    EXPECT_TRUE(selector.unselect_all(area, 0));
+    EXPECT_FALSE(marked(ea));
+    EXPECT_TRUE(selector.select_area_item(area, 0));
+    EXPECT_EQ(focus_activator.focus_record().object.get(), project);
+    // Shift on a chart whose only selection is its own item starts a new selection.
+    EXPECT_TRUE(selector.select_shape(area, tool.shape_of(*ec), xy_selection::flag_add));
+    EXPECT_EQ(xy_selection::selected_items(area), std::vector<qItem*>{c});
+    // With nothing else selected, unselecting the focus leaves no focus.
+    EXPECT_TRUE(selector.unselect_shape(area, tool.shape_of(*ec), 0));
+    EXPECT_EQ(focus_activator.focus_record().kind, 0u);
+    EXPECT_FALSE(marked(ec));
+    area.SensorSetEvaluator(nullptr);
+    evaluator.link(nullptr, 0);
+}
+
+TEST_F(Time_location_chart, TheSelectorDeletesAnElementWithoutShapeByItsTemplatesGuardAndAction) {
+    qItem* a = add_activity(1, 5, 0, 5);
+    qItem* b = add_activity(2, 2, 1, 3);
+    // A template whose guard refuses every deletion.
+    qEngine_resources& engine = qEngine_resources::instance();
+    qItem* refusing = engine.create_item(thread, engine.get_qtype(CTemplatesContainer::template_type));
+    ASSERT_NE(refusing, nullptr);
+    refusing->SetProperty(thread, "Id", variant(917504777L));
+    qItem* field = refusing->get_collection("Fields")->CreateNewElement(thread);
+    field->SetProperty(thread, "Key", variant(vq_string("7451")));
+    field->SetProperty(thread, "Expression", variant(vq_string("0")));
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    XY_selector<Time_loc_quad_unit_converter> selector;
+    Quad_element_info* ea = tool.find_element(a);
+    Quad_element_info* eb = tool.find_element(b);
+    ASSERT_TRUE(ea && eb);
+    ASSERT_EQ(ea->info.shape, nullptr) << "lines are made when asked for";
+    ea->info.template_key = 917504777;
+
+    ASSERT_TRUE(selector.select_item(area, a, 0));
+    const std::size_t steps = thread->undo_steps();
+    selector.delete_selection(area);
+    EXPECT_FALSE(a->is_deleted()) << "the guard said no";
+    EXPECT_EQ(focus_activator.focus_record().object.get(), a) << "and the selection stays";
+    EXPECT_EQ(thread->undo_steps(), steps) << "the step had nothing in it";
+    EXPECT_EQ(thread->tracking_depth(), 0);
+
+    // No guard and no action: "self.delete" runs on the item.
+    ASSERT_TRUE(selector.select_item(area, b, 0));
+    ASSERT_EQ(eb->info.shape, nullptr);
+    selector.delete_selection(area);
+    EXPECT_TRUE(b->is_deleted());
+    EXPECT_EQ(focus_activator.focus_record().kind, 0u);
+    EXPECT_EQ(thread->undo_steps(), steps + 1);
 }
 
 TEST_F(Time_location_chart, ALineIsMadeWhenHitAndLivesWhileItShowsIsChosenOrDragged) {
@@ -561,6 +685,8 @@ struct Recording_tools {
             b.ioperation(("Op" + std::to_string(i)).c_str(), count, 0x40001ul,
                          [this, i](Script_machine&, Script_item&, Args a) {
                              std::string heard = std::to_string(i) + ":" + to_text(a[0]);
+                             if (a[1].object())
+                                 heard += "/presentation";
                              heard += a[2].object() ? "/item" : "/none";
                              if (i == 1)
                                  heard += "/" + to_text(a[3]);
@@ -595,6 +721,28 @@ TEST_F(Time_location_chart, TheRepositoryToolsPrepareAPresentationWithoutSetting
         tool.rebuild(0x100);
         EXPECT_TRUE(tools.calls.empty()) << "a table of eight has no eighth operation";
     }
+    {
+        // With the script types' maker the tools get the chart's presentation object, made for the
+        // chart's contract with the tool as the view to refresh.
+        Recording_tools tools(9);
+        Presentation_contract* made_for = nullptr;
+        User_assistance_interface* view = nullptr;
+        XY_chart_tool_base::set_presentation_maker([&](Presentation_contract* contract,
+                                                       User_assistance_interface* holder,
+                                                       const std::weak_ptr<char>& alive) {
+            made_for = contract;
+            view = holder;
+            EXPECT_FALSE(alive.expired());
+            using namespace kernel::script;
+            Script_type* type = tools.vm.machine().ns().find_type("ChartToolsForTest9");
+            return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        });
+        tool.rebuild(0x100);
+        XY_chart_tool_base::set_presentation_maker(nullptr);
+        EXPECT_EQ(tools.calls, std::vector<std::string>{"8:Activity/presentation/item"});
+        EXPECT_EQ(made_for, tool.contract());
+        EXPECT_EQ(view, static_cast<User_assistance_interface*>(&tool));
+    }
     EXPECT_EQ(XY_chart_tool_base::signature_text(Presentation_signature_id(42)), "42");
 }
 
@@ -602,11 +750,53 @@ TEST_F(Time_location_chart, TheRepositoryToolsPrepareAPresentationWithoutSetting
 
 namespace {
 
+TEST_F(Time_location_chart, ADrawingWithoutWidthGivesTheIndexTheExtentOfAThousandSquare) {
+    area.SetLogicalRect(RECT{0, 0, 0, 300});
+    tool.collect_shapes(0);
+    ASSERT_NE(tool.quad_index(), nullptr);
+    Quad_rect expected;
+    tool.base_converter().device_to_data_rect(expected, RECT{0, 0, 1000, 1000});
+    const Quad_index fresh(expected);
+    const Quad_index::Node* got = tool.quad_index()->root(fresh.main_sign());
+    const Quad_index::Node* want = fresh.root(fresh.main_sign());
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(std::tie(got->left, got->top, got->right, got->bottom),
+              std::tie(want->left, want->top, want->right, want->bottom));
+}
+
+TEST_F(Time_location_chart, AHiddenRowGetsItsElementUnlessTheSetPassesOverHiddenRows) {
+    add_activity(1, 5, 0, 5);
+    add_activity(2, 2, 1, 3);
+    thread->commit_transaction();
+    tool.collect_shapes(0);
+    Tree_data_index_set* rows = tool.row_source();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(tool.pool().size(), 2u);
+    const std::uint8_t flags = rows->flags();
+    rows->set_flags(static_cast<std::uint8_t>(flags & ~tIndex_base::flag_hidden_entries));
+    rows->at_row(0)->flags |= Tree_data_item::flag_hidden;
+    // The chart is built again over the same rows.
+    tool.set_server_item(nullptr);
+    tool.rebuild(0);
+    EXPECT_EQ(tool.pool().size(), 2u);
+    rows->set_flags(static_cast<std::uint8_t>(flags | tIndex_base::flag_hidden_entries));
+    tool.rebuild(0);
+    EXPECT_EQ(tool.pool().size(), 1u);
+    rows->at_row(0)->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_hidden);
+    rows->set_flags(flags);
+}
+
 TEST_F(Time_location_chart, TheKnobHandsOutCurrentInstructionsAndKeepsWhatItUpgradesOrBuilds) {
     add_activity(1, 5, 0, 5);
     thread->commit_transaction();
     tool.collect_shapes(0);
     ASSERT_NE(tool.knob(), nullptr);
+    EXPECT_NE(dynamic_cast<XY_knob<Time_loc_quad_unit_converter>*>(tool.knob()), nullptr)
+        << "the chart kind's knob";
+    // A build on a tool with a contract makes no second knob: the contract keeps the one it carries.
+    const XY_knob_base* first = tool.knob();
+    tool.rebuild(0x100);
+    EXPECT_EQ(tool.knob(), first);
     Presentation_resolver resolver(tool.contract());
     const std::uint16_t kind = resolver.get_source_kind();
     const Source_descriptor key = *resolver.get_source_descriptor();

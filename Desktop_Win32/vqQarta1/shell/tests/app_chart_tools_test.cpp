@@ -83,10 +83,10 @@ TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
     }
     EXPECT_EQ(gm->create_collection_tool(1004), nullptr);
     // The selectors of the four kinds, each its own registration.
-    for (long id : {114L, 115L, 116L, 117L}) {
-        SCOPED_TRACE(id);
-        EXPECT_NE(dynamic_cast<XY_selector*>(gm->get_custom_tool(id)), nullptr);
-    }
+    EXPECT_NE(dynamic_cast<XY_selector<Time_loc_quad_unit_converter>*>(gm->get_custom_tool(114)), nullptr);
+    EXPECT_NE(dynamic_cast<XY_selector<Hi_hi_quad_unit_converter>*>(gm->get_custom_tool(115)), nullptr);
+    EXPECT_NE(dynamic_cast<XY_selector<Time_hi_quad_unit_converter>*>(gm->get_custom_tool(116)), nullptr);
+    EXPECT_NE(dynamic_cast<XY_selector<Loc_hi_quad_unit_converter>*>(gm->get_custom_tool(117)), nullptr);
 }
 
 TEST(StartupChartTools, TheStartedProgramNamesTheGridEditEntryAndItsClipboardFormats) {
