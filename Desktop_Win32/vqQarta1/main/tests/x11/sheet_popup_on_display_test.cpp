@@ -120,20 +120,11 @@ TEST_P(OnDisplay, ALetterOnAPredecessorsCellListsTheActivitiesAndEnterTakesTheOn
     shot("activities-listed");
     EXPECT_TRUE(list->client.y >= c.y + rows_top) << "the list drops down from the cell: " << describe(*list);
     EXPECT_GT(distinct_colours(dpy(), list->client), 2) << "the list is painted";
-    // The list is a sheet of the activities' names and codes: a column line runs down its rows.
-    int column_lines = 0;
-    {
-        const Box& l = list->client;
-        const std::vector<int> grey = grey_levels(dpy(), l);
-        for (int lx = 14; !grey.empty() && lx < l.w - 14; ++lx) {
-            bool line = true;
-            for (int ly = l.h * 45 / 100; ly < l.h * 85 / 100 && line; ++ly)
-                line = grey[(static_cast<std::size_t>(ly) * static_cast<std::size_t>(l.w)) +
-                            static_cast<std::size_t>(lx)] < 240;
-            column_lines += line ? 1 : 0;
-        }
-    }
-    EXPECT_GT(column_lines, 0) << "the list does not show the codes beside the names";
+    // The list is a sheet of the activities' names and codes: the codes stand in its right part, a line
+    // of text beside each name (a list draws no grid lines).
+    const Box& l = list->client;
+    const Box codes{l.x + l.w * 55 / 100, l.y, l.w * 45 / 100 - 2, l.h};
+    EXPECT_FALSE(text_lines_in(codes).empty()) << "the list does not show the codes beside the names";
     input().key("Return");
     EXPECT_TRUE(wait_gone(list->id)) << "Enter took no choice and left the list open";
     std::string shown;
