@@ -542,7 +542,8 @@ void CWheelGlider::glide(long v, long dt, long n) {
         n = 0;
         bool turned = false;
         MSG msg;
-        while (!turned && ::PeekMessageA(&msg, m_bar.owner().GetHwnd(), WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
+        while (!turned &&
+               ::PeekMessageA(&msg, m_bar.owner().GetHwnd(), WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
             turned = reversed(msg, d);
             if (!turned)
                 ++n;

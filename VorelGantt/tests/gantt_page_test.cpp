@@ -4,8 +4,8 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
-#include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "VorelGantt/internal_scroll.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -17,6 +17,8 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/file_tracer.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
@@ -27,8 +29,6 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
-#include "vqcore/file_tracer.h"
-#include "mfc/afx_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -583,7 +583,8 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     const unsigned char* hand = mfc::rc::find_blob(mfc::rc::cursor, 1006, size, module);
     ASSERT_NE(hand, nullptr);
     ASSERT_GT(size, 8u);
-    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8), (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8),
+              (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
     const auto middle = [&](const char* text) {
         const RECT r = row(text)->GetRowRect();
@@ -595,8 +596,9 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
         POINT at;
         HCURSOR cursor;
     };
-    for (const Case& c : {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
-                          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
+    for (const Case& c :
+         {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
+          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
         EXPECT_EQ(tree.CursorAt(c.at), c.cursor) << c.what;
     tree.SelectRow(row("B1"), true);
     EXPECT_EQ(tree.CursorAt(middle("A2")), many) << "several rows selected";
@@ -930,7 +932,8 @@ TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
     std::ifstream in(pdf, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int count = 0;
-    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos;
+         at = text.find("/Type /Page", at + 1))
         count += text.compare(at, 12, "/Type /Pages") != 0;
     EXPECT_EQ(count, sheets);
     std::filesystem::remove(pdf);
@@ -993,7 +996,8 @@ item GanttRowStyle 13
 end
 )";
     std::vector<std::string> errors;
-    EXPECT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
+    EXPECT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
         << (errors.empty() ? "" : errors.front());
     return qEngine_resources::instance().get_qtype(std::string_view("GanttRowStyle"));
 }
@@ -1064,7 +1068,14 @@ TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirI
         // A band value that is empty reads as black; no pen text: no pen of its own.
         {12, Gantt_font{}, RGB(20, 20, 20), true, RGB(0, 0, 0), false, 0, RGB(160, 160, 160)},
         // A negative band: none; a pen style past the last one: no pen.
-        {13, {"Serif", 900, 400, false}, RGB(20, 20, 20), false, RGB(255, 255, 255), false, 0, RGB(160, 160, 160)},
+        {13,
+         {"Serif", 900, 400, false},
+         RGB(20, 20, 20),
+         false,
+         RGB(255, 255, 255),
+         false,
+         0,
+         RGB(160, 160, 160)},
     };
     for (const Case& c : cases) {
         const Gantt_row_presentation& look = chart.GetRowPresentation(c.id, false)->Look();

@@ -545,7 +545,8 @@ TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLas
 
 TEST_F(Gantt_chart_scripting, TheCellsScrollSensorsStartTheChartAndFollowItsScrolls) {
     CGanttChart& chart = cell.Chart();
-    EXPECT_GE(chart.SensorIdToIdx(IInternalScrollFit::script_x), 0) << "the chart's class has the scroll sensors";
+    EXPECT_GE(chart.SensorIdToIdx(IInternalScrollFit::script_x), 0)
+        << "the chart's class has the scroll sensors";
     Qarta_vm_commander vm;
     vm.set_value("gScrollY", kernel::script::Value::from_long(-1));
     set_cell(IInternalScrollFit::initial_x, "-5");
