@@ -575,11 +575,15 @@ int CGanttChart::CursorAt(POINT p) const {
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
+    const HWND hwnd = GetHwnd();
     for (IInternalScroll* owner :
          {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p))
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p)) {
+            // A bar's press is over when it returns; the capture it took goes with it.
+            if (hwnd && ::GetCapture() == hwnd)
+                ::ReleaseCapture();
             return true;
-    const HWND hwnd = GetHwnd();
+        }
     if (const int column = m_tree.BorderHitColumn(p.x, p.y); column >= 0) {
         // The column's width follows the mouse until the button is let go (or Escape).
         m_drag_column = column;

@@ -138,7 +138,10 @@ void IInternalScrollFit::ApplyInitialScroll() {
 // ---- one bar
 
 CInternalScroll::CInternalScroll(IInternalScroll& owner, long orientation, long thickness, long placement)
-    : m_owner(owner), m_orientation(orientation), m_thickness(thickness), m_placement(placement) {}
+    : m_owner(owner), m_orientation(orientation), m_thickness(thickness), m_placement(placement),
+      m_glider(std::make_unique<CWheelGlider>(*this)) {}
+
+CInternalScroll::~CInternalScroll() = default;
 
 void CInternalScroll::read_rects() const {
     const RECT v = m_owner.GetVisibleRect();
@@ -314,7 +317,7 @@ void arrow(HDC dc, const RECT& s, Dir d, bool lit) {
 
 } // namespace
 
-void CInternalScroll::Draw(HDC dc) const {
+void CInternalScroll::Draw(HDC dc, long) const {
     const int saved = ::SaveDC(dc);
     const RECT b = BarRect();
     box(dc, make_rect(b.left, b.top, b.right + 1, b.bottom + 1), bar_line, bar_ground, false);
@@ -577,7 +580,7 @@ void CInternalScrollers::SetBar(long orientation, bool show, long placement) {
     }
 }
 
-void CInternalScrollers::Draw(HDC dc) const {
+void CInternalScrollers::Draw(HDC dc, long) const {
     const int saved = ::SaveDC(dc);
     if (m_horizontal)
         m_horizontal->Draw(dc);

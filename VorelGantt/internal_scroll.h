@@ -140,13 +140,16 @@ public:
     static constexpr unsigned long repeat_wait = 80;
 
     CInternalScroll(IInternalScroll& owner, long orientation, long thickness, long placement);
+    virtual ~CInternalScroll();
+    CInternalScroll(const CInternalScroll&) = delete;
+    CInternalScroll& operator=(const CInternalScroll&) = delete;
 
     long orientation() const noexcept { return m_orientation; }
     long placement() const noexcept { return m_placement; }
     void SetOtherBar(bool present) noexcept { m_other = present; }
     long pressed() const noexcept { return m_pressed; }
     IInternalScroll& owner() const noexcept { return m_owner; }
-    CWheelGlider& glider() noexcept { return m_glider; }
+    CWheelGlider& glider() noexcept { return *m_glider; }
 
     // Geometry from the owner's rectangles (read afresh; a change repaints the bar).
     long ViewExtent() const;
@@ -164,7 +167,7 @@ public:
     RECT PageAfterRect() const;
     long HitTest(POINT p) const;
 
-    void Draw(HDC dc) const;
+    virtual void Draw(HDC dc, long unused = 0) const;
     void Invalidate(bool update_now) const;
 
     void ScrollBy(long amount);
@@ -172,12 +175,12 @@ public:
     // Scrolls by the share of the view, again and again while the button is held.
     void ScrollByPercent(long percent);
     // A press: scrolls (and repeats) or drags the thumb until the button comes up.
-    void OnLButtonDown(unsigned flags, POINT point);
+    virtual void OnLButtonDown(unsigned flags, POINT point);
     // The thumb follows the mouse from p0, where the button went down.
-    void DragThumb(POINT p0);
+    virtual void DragThumb(POINT p0);
     // Wheel: the vertical bar without Shift, the horizontal one with it; 120 moves the thumb 5 pixels.
-    void OnMouseWheel(unsigned keys, short delta, POINT point);
-    void OnLButtonDblClk(unsigned, POINT) {}
+    virtual void OnMouseWheel(unsigned keys, short delta, POINT point);
+    virtual void OnLButtonDblClk(unsigned, POINT) {}
 
 private:
     void read_rects() const;
@@ -193,7 +196,7 @@ private:
     long m_placement;
     bool m_other = false;
     long m_pressed = none;
-    CWheelGlider m_glider{*this};
+    std::unique_ptr<CWheelGlider> m_glider;
     mutable RECT m_visible{0, 0, 0, 0}, m_whole{0, 0, 0, 0};
 };
 
@@ -209,7 +212,7 @@ public:
         return orientation == 0 ? m_horizontal.get() : orientation == 1 ? m_vertical.get() : nullptr;
     }
     long Thickness() const noexcept { return m_thickness; }
-    void Draw(HDC dc) const;
+    void Draw(HDC dc, long unused = 0) const;
     bool OnLButtonDown(unsigned flags, POINT point);
     void OnMouseWheel(unsigned keys, short delta, POINT point);
     bool IsOverBar(POINT point) const;
