@@ -641,6 +641,11 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     case Drag::none:
         break;
     }
+    // Over a scroll bar the mouse is the bar's: nothing under it hears the move.
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->IsOverBar(p))
+            return false;
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         m_container.OnMouseMove(flags, p.x, p.y);
