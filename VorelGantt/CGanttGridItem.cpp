@@ -225,9 +225,6 @@ public:
             if (chart.OnKeyUp(static_cast<unsigned>(wParam)))
                 return 0;
             break;
-        case WM_TIMER:
-            chart.OnTimer(static_cast<UINT_PTR>(wParam));
-            return 0;
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != m_hWnd)
                 chart.OnCaptureLost();
@@ -471,18 +468,6 @@ bool CGanttGridItem::Init() {
         m_chart.Tree().SetRowScripts(
             sensor_text(on_delete), sensor_text(on_f3),
             [this](const std::string& script, qItem* item) { return run_row_script(script, item); });
-        m_chart.SetScrollScripts(sensor_text(scroll_x_script), sensor_text(scroll_y_script),
-                                 [this](const std::string& script, long input) {
-                                     try {
-                                         Qarta_vm_commander vm;
-                                         vm.set_value("UserInput", kernel::script::Value::from_long(input));
-                                         kernel::script::Value result;
-                                         vm.execute_ui(result, script, self_of(Project()));
-                                     } catch (const basic_exeption& e) {
-                                         // The scroll stands.
-                                         report_script_error(e.text());
-                                     }
-                                 });
         m_chart.on_rows_changed = [this] { PublishSelection(); };
     }
     CGanttTree& tree = m_chart.Tree();
@@ -519,7 +504,7 @@ bool CGanttGridItem::Init() {
             m_window->layout();
         m_chart.ApplyRowWindow(sensor_long(row_window_start, 0), sensor_long(row_window_end, 0),
                                sensor_long(row_window_on, 0) != 0);
-        m_chart.ApplyInitialScroll(sensor_long(scroll_x_start, 0), sensor_long(scroll_y_start, 0));
+        m_chart.ApplyInitialScroll();
     }
     return true;
 }

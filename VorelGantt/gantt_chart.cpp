@@ -38,8 +38,9 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
 }
 
 CGanttChart::CGanttChart()
-    : m_tree(this), m_container(this), m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
-    m_client.sensor_set_sensor_class(&sensor_class());
+    : IInternalScrollFit(&sensor_class()), m_tree(this), m_container(this),
+      m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
+    sensor_set_sensor_class(&sensor_class());
 }
 
 CGanttChart::~CGanttChart() {
@@ -575,11 +576,15 @@ int CGanttChart::CursorAt(POINT p) const {
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
+    const HWND hwnd = GetHwnd();
     for (IInternalScroll* owner :
          {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p))
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p)) {
+            // A bar's press is over when it returns; the capture it took goes with it.
+            if (hwnd && ::GetCapture() == hwnd)
+                ::ReleaseCapture();
             return true;
-    const HWND hwnd = GetHwnd();
+        }
     if (const int column = m_tree.BorderHitColumn(p.x, p.y); column >= 0) {
         // The column's width follows the mouse until the button is let go (or Escape).
         m_drag_column = column;
@@ -629,11 +634,6 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
 }
 
 bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
-    for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers())
-            if (CInternalScroll* bar = bars->Tracking())
-                return bar->OnMouseMove(p);
     switch (m_drag) {
     case Drag::bars:
         lay_out_rows();
@@ -642,6 +642,11 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     case Drag::none:
         break;
     }
+    // Over a scroll bar the mouse is the bar's: nothing under it hears the move.
+    for (IInternalScroll* owner :
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+        if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->IsOverBar(p))
+            return false;
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         m_container.OnMouseMove(flags, p.x, p.y);
@@ -650,13 +655,6 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
 }
 
 bool CGanttChart::OnLButtonUp(unsigned flags, POINT p) {
-    for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers())
-            if (CInternalScroll* bar = bars->Tracking()) {
-                bar->OnLButtonUp();
-                return true;
-            }
     if (m_drag == Drag::bars) {
         lay_out_rows();
         m_container.OnLButtonUp(flags, p.x, p.y);
@@ -710,10 +708,14 @@ bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
     }
     // Shift with the wheel over the tree turns its columns; anywhere else the wheel goes to the chart.
     if ((keys & MK_SHIFT) != 0 && ::PtInRect(&m_tree_band, p))
-        if (CInternalScrollers* bars = m_tree.GetScrollers())
-            return bars->OnMouseWheel(keys, delta, p);
-    if (CInternalScrollers* bars = GetScrollers())
-        return bars->OnMouseWheel(keys, delta, p);
+        if (CInternalScrollers* bars = m_tree.GetScrollers()) {
+            bars->OnMouseWheel(keys, delta, p);
+            return true;
+        }
+    if (CInternalScrollers* bars = GetScrollers()) {
+        bars->OnMouseWheel(keys, delta, p);
+        return true;
+    }
     return false;
 }
 
@@ -723,13 +725,6 @@ bool CGanttChart::OnKeyDown(unsigned key) {
             end_drag(false);
             return true;
         }
-        for (IInternalScroll* owner :
-             {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-            if (CInternalScrollers* bars = owner->GetScrollers())
-                if (CInternalScroll* bar = bars->Tracking()) {
-                    bar->Cancel();
-                    return true;
-                }
         m_tree.ClearRowSelection();
         Invalidate();
         return true;
@@ -761,22 +756,7 @@ bool CGanttChart::OnKeyUp(unsigned key) {
     return true;
 }
 
-void CGanttChart::OnTimer(UINT_PTR id) {
-    if (id != CInternalScroll::timer_id)
-        return;
-    for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers())
-            if (CInternalScroll* bar = bars->Tracking())
-                bar->OnTimer(::GetTickCount());
-}
-
 void CGanttChart::OnCaptureLost() {
-    for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
-        if (CInternalScrollers* bars = owner->GetScrollers())
-            if (CInternalScroll* bar = bars->Tracking())
-                bar->Cancel();
     if (m_drag == Drag::bars)
         m_drag = Drag::none;
 }

@@ -172,7 +172,6 @@ public:
     bool OnKeyDown(unsigned key);
     // The release of a key the tree navigates with: the focused row is selected.
     bool OnKeyUp(unsigned key);
-    void OnTimer(UINT_PTR id);
     void OnCaptureLost();
     // The cursor over a point: sizing over the splitter and the column edges, else none (0).
     int CursorAt(POINT p) const; // 0 arrow, 1 west-east sizing
@@ -197,7 +196,7 @@ public:
     // host's item. A sensor the host cell gives an expression (the page's layout sets them there) takes
     // the cell's; else it keeps the chart template's.
     // The client that evaluates them, and the interpreter of the host's document (none without one).
-    CFitClient* Evaluator() noexcept { return &m_client; }
+    CFitClient* Evaluator() noexcept { return this; }
     Qvm_interpreter* DocumentInterpreter() const;
     // The tree's content is `length` long (HIMETRIC): sensor 541's text runs with UserInput the length,
     // at least 2000; nothing when it is empty.
@@ -228,8 +227,11 @@ public:
 private:
     // The tree's first layout asks for its width through the splitter script.
     friend class vorel_gantt::CGanttTree;
+    // The scroll sensors' expressions, as the hooks': the host cell's over the template's.
+    std::string ScrollSensorText(long id) override { return hook_text(id); }
+    void OnScrollScriptError(const std::string& why) override;
+
     CGanttGridItem* m_host_item = nullptr;
-    CFitServer m_client;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave
     enum class Drag { none, bars };
     void lay_out_rows();

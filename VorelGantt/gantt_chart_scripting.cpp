@@ -62,7 +62,7 @@ variant empty_item() {
 } // namespace
 
 iSensor_class& CGanttChart::sensor_class() {
-    static iSensor_class sensors(nullptr, 10, 0, "CGanttChart",
+    static iSensor_class sensors(&IInternalScrollFit::sensor_class(), 10, 4, "CGanttChart",
                                  {
                                      {value_500, nullptr, 1, nullptr},
                                      {value_501, nullptr, 1, nullptr},
@@ -80,21 +80,26 @@ iSensor_class& CGanttChart::sensor_class() {
 
 void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     m_host_item = item;
-    if (m_client.GetDocItem() == server)
+    if (GetDocItem() == server)
         return;
-    m_client.link(server, 0, 0);
+    link(server, 0, 0);
     m_template_texts.clear();
     if (server == nullptr)
         return;
-    qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), m_client);
-    for (const long id : {value_500, value_501, value_502, splitter_script, tree_length_script,
-                          date_variable_a, date_variable_b, date_551, date_552, hook_553})
-        if (std::string text = m_client.SensorGetExpression(id); !text.empty())
+    qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), *this);
+    for (const long id : std::initializer_list<long>{
+             value_500, value_501, value_502, splitter_script, tree_length_script, date_variable_a,
+             date_variable_b, date_551, date_552, hook_553, initial_x, initial_y, script_x, script_y})
+        if (std::string text = SensorGetExpression(id); !text.empty())
             m_template_texts.emplace(id, std::move(text));
 }
 
+void CGanttChart::OnScrollScriptError(const std::string& why) {
+    report(why);
+}
+
 std::string CGanttChart::hook_text(long id) {
-    if (m_client.SensorIdToIdx(id) < 0)
+    if (SensorIdToIdx(id) < 0)
         return {};
     std::string text;
     if (m_host_item != nullptr && m_host_item->get_sensors_container() != nullptr &&
@@ -104,8 +109,8 @@ std::string CGanttChart::hook_text(long id) {
         if (const auto it = m_template_texts.find(id); it != m_template_texts.end())
             text = it->second;
     // Set only when it changed, so that a value worked out stays until its text changes.
-    if (text != m_client.SensorGetExpression(id))
-        m_client.SensorSetExpression(id, text);
+    if (text != SensorGetExpression(id))
+        SensorSetExpression(id, text);
     return text;
 }
 
@@ -113,7 +118,7 @@ variant CGanttChart::hook_value(long id) {
     if (hook_text(id).empty())
         return {};
     try {
-        return m_client.SensorGetValue(id);
+        return SensorGetValue(id);
     } catch (...) {
         return {}; // a value that cannot be worked out reads as none
     }

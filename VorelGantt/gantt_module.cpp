@@ -3,7 +3,9 @@
 // plug-ins, in the order they are made.
 #include "VorelGantt/CGanttGridItem.h"
 #include "VorelGantt/Rows_separating_shape.h"
+#include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/internal_scroll.h"
 
 #include "vqcore/qvm_plugin.h"
 
@@ -30,11 +32,14 @@ VORELGANTT_EXPORT iSensor_id EGS_LOG_SIZE_Y_1 = vorel_gantt::exported_sensor_id(
 
 namespace {
 
-// The row separator's sensors are known by name from the start, though nothing makes the shape.
+// The row separator's and the self-scrolling content's sensors are known by name from the start,
+// whatever makes the shape or the chart.
 class Rows_separating_sensors_RegisterHelper : public Qvm_plugin {
 public:
     int activate() override {
         (void)Rows_separating_shape::sensor_class();
+        (void)IInternalScrollFit::sensor_class();
+        (void)CGanttChart::sensor_class();
         return 0;
     }
 };

@@ -1,11 +1,19 @@
 #include "VorelGantt/internal_scroll.h"
 
+#include "mfc/afx_app.h"
+#include "vqcore/file_tracer.h"
+#include "vqcore/informer.h"
+#include "vqkernel/script_error.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 IInternalScroll::~IInternalScroll() = default;
 
@@ -49,30 +57,79 @@ long IInternalScroll::ScrollClamped(long dx, long dy, bool absolute, long reserv
     return Scroll(dx, dy, false, reserved);
 }
 
-void IInternalScrollFit::SetScrollScripts(std::string horizontal, std::string vertical,
-                                          Script_runner runner) {
-    m_horizontal = std::move(horizontal);
-    m_vertical = std::move(vertical);
-    m_runner = std::move(runner);
+iSensor_class& IInternalScrollFit::sensor_class() {
+    static iSensor_class sensors(nullptr, 4, 0, "IInternalScrollFit",
+                                 {
+                                     {initial_x, nullptr, 1, nullptr},
+                                     {initial_y, nullptr, 1, nullptr},
+                                     {script_x, nullptr, 1, nullptr},
+                                     {script_y, nullptr, 1, nullptr},
+                                 });
+    return sensors;
 }
+
+IInternalScrollFit::IInternalScrollFit(iSensor_class* derived) : CFitServer(1, -1, 0, 0, 0) {
+    sensor_set_sensor_class(&sensor_class(), derived);
+}
+
+IInternalScrollFit::~IInternalScrollFit() = default;
 
 POINT IInternalScrollFit::ScrollPosition(const RECT& v, const RECT& w) noexcept {
     return make_point(std::max<LONG>(0, v.left - w.left), std::max<LONG>(0, v.top - w.top));
 }
 
+long IInternalScrollFit::WholeNumber(const variant& value) noexcept {
+    try {
+        return value.IsEmpty() ? 0 : value.ToLong();
+    } catch (...) {
+        return 0; // a text that is no number
+    }
+}
+
+std::string IInternalScrollFit::ScrollSensorText(long id) {
+    return SensorIdToIdx(id) < 0 ? std::string{} : SensorGetExpression(id);
+}
+
+void IInternalScrollFit::OnScrollScriptError(const std::string& why) {
+    if (informer)
+        informer->SetStatusLineText(vq_string(("The scroll script failed: " + why).c_str()));
+}
+
 long IInternalScrollFit::Scroll(long dx, long dy, bool absolute, long reserved) {
     const long result = DoScroll(dx, dy, absolute, reserved);
-    if (!m_scripts_enabled || m_horizontal.empty() || m_vertical.empty() || !m_runner)
+    if (!m_scripts_enabled)
+        return result;
+    const std::string horizontal = ScrollSensorText(script_x);
+    const std::string vertical = ScrollSensorText(script_y);
+    if (horizontal.empty() || vertical.empty())
         return result;
     const POINT at = ScrollPosition(GetVisibleRect(), GetWholeRect());
-    m_runner(m_horizontal, at.x);
-    m_runner(m_vertical, at.y);
+    CFitClient* evaluator = SensorGetEvaluator() != nullptr ? SensorGetEvaluator() : this;
+    for (const auto& [text, input] : {std::pair{&horizontal, at.x}, std::pair{&vertical, at.y}}) {
+        try {
+            // The value stays bound while the text runs, and the earlier one comes back after it.
+            Qarta_vm_commander vm;
+            vm.set_value("UserInput", kernel::script::Value::from_long(input));
+            variant ignored;
+            evaluator->Evaluate(ignored, *text, "", 16);
+        } catch (const basic_exeption& e) {
+            OnScrollScriptError(e.text());
+        }
+    }
     return result;
 }
 
-void IInternalScrollFit::ApplyInitialScroll(long x, long y) {
+long IInternalScrollFit::initial_position(long id) {
+    if (ScrollSensorText(id).empty())
+        return 0;
+    return std::max(0L, WholeNumber(SensorGetValue(id)));
+}
+
+void IInternalScrollFit::ApplyInitialScroll() {
     try {
-        ScrollClamped(std::max(0L, x), std::max(0L, y), true, 0);
+        const long x = initial_position(initial_x);
+        const long y = initial_position(initial_y);
+        ScrollClamped(x, y, true, 0);
     } catch (...) {
         // The content keeps the position it reached.
     }
@@ -81,7 +138,10 @@ void IInternalScrollFit::ApplyInitialScroll(long x, long y) {
 // ---- one bar
 
 CInternalScroll::CInternalScroll(IInternalScroll& owner, long orientation, long thickness, long placement)
-    : m_owner(owner), m_orientation(orientation), m_thickness(thickness), m_placement(placement) {}
+    : m_owner(owner), m_orientation(orientation), m_thickness(thickness), m_placement(placement),
+      m_glider(std::make_unique<CWheelGlider>(*this)) {}
+
+CInternalScroll::~CInternalScroll() = default;
 
 void CInternalScroll::read_rects() const {
     const RECT v = m_owner.GetVisibleRect();
@@ -89,6 +149,8 @@ void CInternalScroll::read_rects() const {
     if (!::EqualRect(&v, &m_visible) || !::EqualRect(&w, &m_whole)) {
         m_visible = v;
         m_whole = w;
+        // The bar is shown anew at the next paint (this may be asked while the window paints).
+        Invalidate(false);
     }
 }
 
@@ -255,7 +317,7 @@ void arrow(HDC dc, const RECT& s, Dir d, bool lit) {
 
 } // namespace
 
-void CInternalScroll::Draw(HDC dc) const {
+void CInternalScroll::Draw(HDC dc, long) const {
     const int saved = ::SaveDC(dc);
     const RECT b = BarRect();
     box(dc, make_rect(b.left, b.top, b.right + 1, b.bottom + 1), bar_line, bar_ground, false);
@@ -300,113 +362,201 @@ void CInternalScroll::ScrollByTrackPixels(long pixels) {
     ScrollBy(static_cast<long>(static_cast<long long>(pixels) * TotalExtent() / track));
 }
 
-bool CInternalScroll::OnLButtonDown(unsigned, POINT point) {
-    if (!CanScroll())
-        return false;
-    const long part = HitTest(point);
-    long percent = 0;
-    switch (part) {
-    case first_arrow:
-        percent = -10;
-        break;
-    case second_arrow:
-        percent = 10;
-        break;
-    case page_before:
-        percent = -100;
-        break;
-    case page_after:
-        percent = 100;
-        break;
-    case thumb: {
-        const RECT t = ThumbRect();
-        m_pressed = thumb;
-        m_grab = make_point(point.x - t.left, point.y - t.top);
-        if (HWND hwnd = m_owner.GetHwnd())
-            ::SetCapture(hwnd);
-        Invalidate(true);
-        return true;
-    }
-    default:
-        return false;
-    }
-    m_pressed = part;
-    m_repeat_amount = static_cast<long>(static_cast<long long>(ViewExtent()) * percent / 100);
-    m_repeating = false;
-    if (HWND hwnd = m_owner.GetHwnd()) {
-        ::SetCapture(hwnd);
-        ::SetTimer(hwnd, timer_id, repeat_step, nullptr);
-    }
-    Invalidate(true);
-    m_repeat_t0 = ::GetTickCount();
-    ScrollBy(m_repeat_amount);
-    return true;
-}
-
-bool CInternalScroll::RepeatDue(unsigned long now) const noexcept {
-    if (m_pressed == none || m_pressed == thumb)
-        return false;
-    const unsigned long since = now - m_repeat_t0;
-    return m_repeating ? since >= repeat_step : since >= repeat_delay;
-}
-
-void CInternalScroll::OnTimer(unsigned long now) {
-    if (m_pressed == none || m_pressed == thumb)
-        return;
-    // A release the window never heard (outside any window of ours, or the capture taken away) ends
-    // the repeat as the release itself would.
+HWND CInternalScroll::capture() {
     const HWND hwnd = m_owner.GetHwnd();
-    if (hwnd != nullptr && ((::GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0 || ::GetCapture() != hwnd)) {
-        Cancel();
-        return;
+    if (hwnd != nullptr)
+        ::SetCapture(hwnd);
+    return hwnd;
+}
+
+bool CInternalScroll::released(HWND hwnd) {
+    MSG msg;
+    if (::PeekMessageA(&msg, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE))
+        return true;
+    // A window that lost the capture hears no release.
+    return hwnd != nullptr && ::GetCapture() != hwnd;
+}
+
+void CInternalScroll::ScrollByPercent(long percent) {
+    const long amount = static_cast<long>(static_cast<long long>(ViewExtent()) * percent / 100);
+    const HWND hwnd = capture();
+    DWORD t0 = ::GetTickCount();
+    ScrollBy(amount);
+    DWORD t1 = ::GetTickCount();
+    bool over = false;
+    while (!over && ::GetTickCount() - t0 < repeat_delay) {
+        over = released(hwnd);
+        if (!over)
+            ::Sleep(repeat_wait);
     }
-    if (!RepeatDue(now))
+    while (!over) {
+        if (released(hwnd))
+            break;
+        const DWORD now = ::GetTickCount();
+        if (now - t0 > repeat_step) {
+            t0 = ::GetTickCount();
+            ScrollBy(amount);
+            t1 = ::GetTickCount();
+        } else {
+            ::Sleep(t1 - now + repeat_step);
+        }
+    }
+    if (hwnd != nullptr && ::GetCapture() == hwnd)
+        ::ReleaseCapture();
+}
+
+void CInternalScroll::DragThumb(POINT p0) {
+    const HWND hwnd = m_owner.GetHwnd();
+    if (hwnd == nullptr)
         return;
-    m_repeating = true;
-    m_repeat_t0 = now;
-    ScrollBy(m_repeat_amount);
+    ::SetCapture(hwnd);
+    const RECT t0 = ThumbRect();
+    const POINT grab = make_point(p0.x - t0.left, p0.y - t0.top);
+    while (::GetCapture() == hwnd) {
+        MSG msg{};
+        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            AfxPostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
+        if (msg.message == WM_KEYDOWN) {
+            if (msg.wParam == VK_ESCAPE)
+                break;
+            continue; // other keys are dropped
+        }
+        if (msg.message == WM_LBUTTONUP)
+            break;
+        if (msg.message == WM_MOUSEMOVE) {
+            // The point on the screen, then in the owner's window.
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::ClientToScreen(msg.hwnd != nullptr ? msg.hwnd : hwnd, &p);
+            ::ScreenToClient(hwnd, &p);
+            const RECT t = ThumbRect();
+            ScrollByTrackPixels(m_orientation == 1 ? p.y - t.top - grab.y : p.x - t.left - grab.x);
+            continue;
+        }
+        ::DispatchMessageA(&msg);
+    }
 }
 
-bool CInternalScroll::OnMouseMove(POINT point) {
-    if (m_pressed != thumb)
-        return m_pressed != none;
-    const RECT t = ThumbRect();
-    ScrollByTrackPixels(m_orientation == 1 ? point.y - t.top - m_grab.y : point.x - t.left - m_grab.x);
-    return true;
-}
-
-void CInternalScroll::OnLButtonUp() {
-    end_press();
-}
-
-void CInternalScroll::Cancel() {
-    end_press();
-}
-
-void CInternalScroll::end_press() {
-    if (m_pressed == none)
+void CInternalScroll::OnLButtonDown(unsigned, POINT point) {
+    if (!CanScroll())
         return;
-    m_pressed = none;
-    m_repeating = false;
-    if (HWND hwnd = m_owner.GetHwnd()) {
-        ::KillTimer(hwnd, timer_id);
-        if (::GetCapture() == hwnd)
-            ::ReleaseCapture();
+    const long part = HitTest(point);
+    static constexpr long percents[] = {0, -10, -100, 0, 100, 10};
+    if (part != none) {
+        m_pressed = part;
+        Invalidate(true);
+        if (part == thumb)
+            DragThumb(point);
+        else
+            ScrollByPercent(percents[part]);
+        m_pressed = none;
     }
     Invalidate(true);
 }
 
-bool CInternalScroll::OnMouseWheel(unsigned keys, short delta, POINT) {
+void CInternalScroll::OnMouseWheel(unsigned keys, short delta, POINT) {
     if (!CanScroll())
-        return false;
+        return;
     const bool shift = (keys & MK_SHIFT) != 0;
     if ((m_orientation == 0) != shift)
+        return;
+    ScrollByTrackPixels(-5 * (delta / 120));
+}
+
+// ---- the wheel glider
+
+void CWheelGlider::scroll(long step) {
+    if (m_bar.orientation() == 1)
+        m_bar.owner().ScrollClamped(0, step, false, 0);
+    else
+        m_bar.owner().ScrollClamped(step, 0, false, 0);
+}
+
+long CWheelGlider::drop_wheel_messages() {
+    long n = 0;
+    MSG msg;
+    while (::PeekMessageA(&msg, m_bar.owner().GetHwnd(), WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE))
+        ++n;
+    return n;
+}
+
+int CWheelGlider::OnWheel(long step, long speed) {
+    const DWORD t0 = ::GetTickCount();
+    scroll(step);
+    const DWORD t1 = ::GetTickCount();
+    const long n = drop_wheel_messages();
+    if (n == 0) {
+        const DWORD since = t1 - static_cast<DWORD>(m_last_wheel);
+        if (since > 500) {
+            m_last_wheel = t1;
+            return 1;
+        }
+        glide(static_cast<long>((500.0 - since) * speed * 0.002), static_cast<long>(t1 - t0), 1);
+    } else {
+        glide(speed, static_cast<long>(t1 - t0), n);
+    }
+    m_last_wheel = ::GetTickCount();
+    return 1;
+}
+
+bool CWheelGlider::reversed(const MSG& message, long d) {
+    const short delta = static_cast<short>(HIWORD(message.wParam));
+    const long turn = delta < 0 ? 1 : -1;
+    if (turn == d)
         return false;
-    const long notches = delta / 120;
-    if (notches == 0)
-        return true;
-    ScrollByTrackPixels(-5 * notches);
+    ::Sleep(500);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
+    }
     return true;
+}
+
+bool CWheelGlider::interrupted(long d) {
+    MSG msg;
+    if (::PeekMessageA(&msg, nullptr, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_NOREMOVE))
+        return reversed(msg, d);
+    if (::PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE))
+        return true;
+    if (::PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYFIRST + 8, PM_NOREMOVE))
+        return !(msg.message == WM_KEYDOWN && msg.wParam == VK_SHIFT);
+    return false;
+}
+
+void CWheelGlider::glide(long v, long dt, long n) {
+    const long d = v < 0 ? -1 : 1;
+    v += (m_impulse * d * n - m_friction * v / 1000) / m_mass * dt / 1000;
+    long s = v * dt / 1000;
+    do {
+        const DWORD start = ::GetTickCount();
+        if (s != 0) {
+            scroll(s);
+            CFileTracer::AppendTrace("mouse(" + std::to_string(s) + ")");
+        }
+        // A step that took no time would keep the speed for ever: each lasts a little at least.
+        if (::GetTickCount() - start < min_step)
+            ::Sleep(static_cast<DWORD>(min_step - (::GetTickCount() - start)));
+        dt = static_cast<long>(::GetTickCount() - start);
+        if (interrupted(d))
+            break;
+        n = 0;
+        bool turned = false;
+        MSG msg;
+        while (!turned &&
+               ::PeekMessageA(&msg, m_bar.owner().GetHwnd(), WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
+            turned = reversed(msg, d);
+            if (!turned)
+                ++n;
+        }
+        if (turned)
+            break;
+        const long force = n != 0 ? m_impulse * d * n : 0;
+        v += (force - m_friction * v / 1000) / m_mass * dt / 1000;
+        s = v * dt / 1000;
+    } while (std::abs(v) > 40);
 }
 
 // ---- the holder
@@ -430,7 +580,7 @@ void CInternalScrollers::SetBar(long orientation, bool show, long placement) {
     }
 }
 
-void CInternalScrollers::Draw(HDC dc) const {
+void CInternalScrollers::Draw(HDC dc, long) const {
     const int saved = ::SaveDC(dc);
     if (m_horizontal)
         m_horizontal->Draw(dc);
@@ -463,21 +613,20 @@ bool CInternalScrollers::OnLButtonDown(unsigned flags, POINT point) {
     return true;
 }
 
-bool CInternalScrollers::OnMouseWheel(unsigned keys, short delta, POINT point) {
-    bool used = false;
+void CInternalScrollers::OnMouseWheel(unsigned keys, short delta, POINT point) {
     for (CInternalScroll* bar : {m_vertical.get(), m_horizontal.get()})
-        if (bar != nullptr && bar->OnMouseWheel(keys, delta, point))
-            used = true;
-    return used;
+        if (bar != nullptr)
+            bar->OnMouseWheel(keys, delta, point);
 }
 
 bool CInternalScrollers::IsOverBar(POINT point) const {
     return bar_at(point) != nullptr;
 }
 
-CInternalScroll* CInternalScrollers::Tracking() const noexcept {
-    for (CInternalScroll* bar : {m_vertical.get(), m_horizontal.get()})
-        if (bar != nullptr && bar->IsTracking())
-            return bar;
-    return nullptr;
+bool CInternalScrollers::OnLButtonDblClk(unsigned flags, POINT point) {
+    CInternalScroll* bar = bar_at(point);
+    if (bar == nullptr)
+        return false;
+    bar->OnLButtonDblClk(flags, point);
+    return true;
 }

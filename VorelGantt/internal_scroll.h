@@ -2,12 +2,10 @@
 // owner's interface (its whole and visible rectangles, its window and its scroll), the clamped scroll
 // the bars and the wheel use, and the bars. All coordinates are client pixels of the owner's window.
 //
-// The bars do not block: a press on an arrow or a page area scrolls once and arms a repeat that the
-// window's timer drives (first after half a second, then every 40 ms) while the button is really down
-// and the window holds the capture; a thumb drag follows the moves the window hands on until the
-// release, Escape or the loss of the capture. The capture taken for either is released on every way out.
+// A press on a bar holds the caller until the button comes up: the bar scrolls on its own meanwhile.
 #pragma once
 
+#include "vqkernel/fit_binding.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -54,27 +52,77 @@ protected:
     std::unique_ptr<CInternalScrollers> m_scrollers;
 };
 
-// An owner whose scrolls the repository follows: after each scroll the two scripts run with
-// "UserInput" bound to the horizontal and then the vertical position (both scripts, or neither); and
-// it starts at an initial position.
-class IInternalScrollFit : public IInternalScroll {
+// An owner whose scrolls the repository follows through its sensors: it starts at the position
+// sensors 99910 and 99920 give, and after each scroll the expressions of sensors 99930 and 99940 run
+// with "UserInput" bound to the horizontal and then the vertical position (both expressions, or
+// neither). Deleting it through its data-binding part deletes the whole owner.
+class IInternalScrollFit : public IInternalScroll, public CFitServer {
 public:
-    // Runs a script with the value bound to "UserInput"; the owner's evaluator.
-    using Script_runner = std::function<void(const std::string& script, long user_input)>;
-    void SetScrollScripts(std::string horizontal, std::string vertical, Script_runner runner);
+    enum : long { initial_x = 99910, initial_y = 99920, script_x = 99930, script_y = 99940 };
+    // The sensor class of the most derived owner (none: this class's own).
+    explicit IInternalScrollFit(iSensor_class* derived = nullptr);
+    ~IInternalScrollFit() override;
+    static iSensor_class& sensor_class();
+
     long Scroll(long dx, long dy, bool absolute, long reserved) override;
-    // Scrolls to the position, a negative coordinate taken as 0; script errors leave the position.
-    void ApplyInitialScroll(long x, long y);
+    // Scrolls to the position of sensors 99910 and 99920, a negative coordinate taken as 0; whatever
+    // fails on the way leaves the content where it got to.
+    void ApplyInitialScroll();
     // The position the scripts are told: how far the visible rectangle stands inside the whole one.
     static POINT ScrollPosition(const RECT& visible, const RECT& whole) noexcept;
+    // A sensor value as a whole number: a number's integer part, a decimal text's value, else 0.
+    static long WholeNumber(const variant& value) noexcept;
+
+protected:
+    // The expression of one of the scroll sensors; an owner whose expressions may come from elsewhere
+    // answers them.
+    virtual std::string ScrollSensorText(long id);
+    // A scroll script failed: the scroll stands.
+    virtual void OnScrollScriptError(const std::string& why);
 
 private:
+    long initial_position(long id);
+
     bool m_scripts_enabled = true;
-    std::string m_horizontal, m_vertical;
-    Script_runner m_runner;
 };
 
-// One bar, horizontal (0) or vertical (1).
+class CInternalScroll;
+
+// A kinetic wheel scroller of one bar: each notch adds an impulse to the speed, which friction takes
+// away again, so that a quick turn glides on. Nothing starts a glide yet; the bars scroll by notches.
+class CWheelGlider {
+public:
+    explicit CWheelGlider(CInternalScroll& bar) : CWheelGlider(bar, 10000, 6, 6000) {}
+    CWheelGlider(CInternalScroll& bar, long impulse, long mass, long friction)
+        : m_bar(bar), m_impulse(impulse), m_mass(mass), m_friction(friction) {}
+    // A glide step takes at least this long (ms), so that friction always slows it down.
+    static constexpr unsigned long min_step = 25;
+
+    // One wheel turn: scrolls by step, then glides on with the speed while more turns come or the
+    // last one is recent. Answers 1.
+    int OnWheel(long step, long speed);
+    long impulse() const noexcept { return m_impulse; }
+    long mass() const noexcept { return m_mass; }
+    long friction() const noexcept { return m_friction; }
+    unsigned long last_wheel_tick() const noexcept { return m_last_wheel; }
+
+private:
+    void glide(long speed, long dt, long notches);
+    void scroll(long step);
+    // The wheel turned the other way than d: the glide stops, and the turns waiting go.
+    bool reversed(const MSG& message, long d);
+    bool interrupted(long d);
+    long drop_wheel_messages();
+
+    CInternalScroll& m_bar;
+    long m_impulse, m_mass, m_friction;
+    unsigned long m_last_wheel = 0;
+};
+
+// One bar, horizontal (0) or vertical (1). A press on an arrow or a page area scrolls at once and
+// goes on scrolling, after half a second every 40 ms, until the button comes up; a press on the thumb
+// drags it until the button comes up or Escape. Both hold the owner's window's capture meanwhile, so
+// that a release anywhere ends them, and end when the capture is taken away.
 class CInternalScroll {
 public:
     enum Part : long {
@@ -87,16 +135,21 @@ public:
     };
     static constexpr long inset = 3;
     // Auto-repeat: the first repeat after this long, then at this step (ms).
-    static constexpr unsigned repeat_delay = 500;
-    static constexpr unsigned repeat_step = 40;
-    static constexpr UINT_PTR timer_id = 0x5C01;
+    static constexpr unsigned long repeat_delay = 500;
+    static constexpr unsigned long repeat_step = 40;
+    static constexpr unsigned long repeat_wait = 80;
 
     CInternalScroll(IInternalScroll& owner, long orientation, long thickness, long placement);
+    virtual ~CInternalScroll();
+    CInternalScroll(const CInternalScroll&) = delete;
+    CInternalScroll& operator=(const CInternalScroll&) = delete;
 
     long orientation() const noexcept { return m_orientation; }
     long placement() const noexcept { return m_placement; }
     void SetOtherBar(bool present) noexcept { m_other = present; }
     long pressed() const noexcept { return m_pressed; }
+    IInternalScroll& owner() const noexcept { return m_owner; }
+    CWheelGlider& glider() noexcept { return *m_glider; }
 
     // Geometry from the owner's rectangles (read afresh; a change repaints the bar).
     long ViewExtent() const;
@@ -114,29 +167,28 @@ public:
     RECT PageAfterRect() const;
     long HitTest(POINT p) const;
 
-    void Draw(HDC dc) const;
+    virtual void Draw(HDC dc, long unused = 0) const;
     void Invalidate(bool update_now) const;
 
     void ScrollBy(long amount);
     void ScrollByTrackPixels(long pixels);
-    // A press: scrolls at once and arms the repeat, or starts the thumb drag. True when the bar took it.
-    bool OnLButtonDown(unsigned flags, POINT point);
+    // Scrolls by the share of the view, again and again while the button is held.
+    void ScrollByPercent(long percent);
+    // A press: scrolls (and repeats) or drags the thumb until the button comes up.
+    virtual void OnLButtonDown(unsigned flags, POINT point);
+    // The thumb follows the mouse from p0, where the button went down.
+    virtual void DragThumb(POINT p0);
     // Wheel: the vertical bar without Shift, the horizontal one with it; 120 moves the thumb 5 pixels.
-    bool OnMouseWheel(unsigned keys, short delta, POINT point);
-    // What the window hands on while the bar holds a press.
-    bool OnMouseMove(POINT point);
-    void OnLButtonUp();
-    void OnTimer(unsigned long now);
-    void Cancel(); // Escape or the capture lost: the press ends where it stands
-    bool IsTracking() const noexcept { return m_pressed != none; }
-
-    // The timing of the repeat, for a caller that has no window (tests): whether a step is due at now.
-    bool RepeatDue(unsigned long now) const noexcept;
+    virtual void OnMouseWheel(unsigned keys, short delta, POINT point);
+    virtual void OnLButtonDblClk(unsigned, POINT) {}
 
 private:
-    void end_press();
     void read_rects() const;
     long along(const RECT& r, bool end) const noexcept;
+    // Takes the owner's window's capture for a press (none without a window).
+    HWND capture();
+    // Whether the press is over: the release waiting (taken from the queue) or the capture lost.
+    bool released(HWND hwnd);
 
     IInternalScroll& m_owner;
     long m_orientation;
@@ -144,10 +196,7 @@ private:
     long m_placement;
     bool m_other = false;
     long m_pressed = none;
-    long m_repeat_amount = 0;
-    unsigned long m_repeat_t0 = 0;
-    bool m_repeating = false; // past the first delay
-    POINT m_grab{0, 0};
+    std::unique_ptr<CWheelGlider> m_glider;
     mutable RECT m_visible{0, 0, 0, 0}, m_whole{0, 0, 0, 0};
 };
 
@@ -155,18 +204,19 @@ private:
 class CInternalScrollers {
 public:
     CInternalScrollers(IInternalScroll& owner, long thickness) : m_owner(owner), m_thickness(thickness) {}
+    virtual ~CInternalScrollers() = default;
+    CInternalScrollers(const CInternalScrollers&) = delete;
+    CInternalScrollers& operator=(const CInternalScrollers&) = delete;
     void SetBar(long orientation, bool show, long placement);
     CInternalScroll* Bar(long orientation) const noexcept {
         return orientation == 0 ? m_horizontal.get() : orientation == 1 ? m_vertical.get() : nullptr;
     }
     long Thickness() const noexcept { return m_thickness; }
-    void Draw(HDC dc) const;
+    void Draw(HDC dc, long unused = 0) const;
     bool OnLButtonDown(unsigned flags, POINT point);
-    bool OnMouseWheel(unsigned keys, short delta, POINT point);
+    void OnMouseWheel(unsigned keys, short delta, POINT point);
     bool IsOverBar(POINT point) const;
-    bool OnLButtonDblClk(unsigned, POINT point) const { return IsOverBar(point); }
-    // The bar holding a press (arrow, page or thumb), null when none.
-    CInternalScroll* Tracking() const noexcept;
+    bool OnLButtonDblClk(unsigned flags, POINT point);
 
 private:
     CInternalScroll* bar_at(POINT point) const;

@@ -4,8 +4,8 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
-#include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "VorelGantt/internal_scroll.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -17,13 +17,17 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "mfc/afx_wnd.h"
+#include "vqcore/file_tracer.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/offscreen.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
+#include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +56,7 @@ class Fake_content : public IInternalScrollFit {
 public:
     long DoScroll(long dx, long dy, bool absolute, long) override {
         calls.push_back({dx, dy, absolute});
+        times.push_back(::GetTickCount());
         const long mx = absolute ? visible.left - whole.left - dx : -dx;
         const long my = absolute ? visible.top - whole.top - dy : -dy;
         whole = make_rect(whole.left + mx, whole.top + my, whole.right + mx, whole.bottom + my);
@@ -59,7 +64,7 @@ public:
     }
     RECT GetWholeRect() const override { return whole; }
     RECT GetVisibleRect() const override { return visible; }
-    HWND GetHwnd() const override { return nullptr; }
+    HWND GetHwnd() const override { return hwnd; }
 
     struct Call {
         long dx, dy;
@@ -67,7 +72,49 @@ public:
         friend bool operator==(const Call&, const Call&) = default;
     };
     RECT visible{0, 0, 100, 200}, whole{0, 0, 100, 200};
+    HWND hwnd = nullptr;
     std::vector<Call> calls;
+    std::vector<unsigned long> times; // the clock at each scroll
+};
+
+// A clock that only the bars' waits move on, and the queue's messages due at given times.
+struct Fake_clock {
+    static inline ULONGLONG now = 1000;
+    struct Due {
+        ULONGLONG at;
+        UINT message;
+        WPARAM wParam;
+    };
+    static inline std::vector<Due> due;
+    static ULONGLONG ticks() { return now; }
+    static void sleep(DWORD ms) {
+        now += std::max<DWORD>(ms, 1);
+        post_due();
+    }
+    static void post_due() {
+        for (auto it = due.begin(); it != due.end();)
+            if (it->at <= now) {
+                ::PostThreadMessageA(::GetCurrentThreadId(), it->message, it->wParam, 0);
+                it = due.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    Fake_clock() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        win32::set_tick_source(&ticks);
+        win32::set_sleep_sink(&sleep);
+    }
+    ~Fake_clock() {
+        win32::set_tick_source(nullptr);
+        win32::set_sleep_sink(nullptr);
+        due.clear();
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
 };
 
 TEST(Internal_scroll, AClampedScrollStopsAtTheContentsEnds) {
@@ -104,21 +151,46 @@ TEST(Internal_scroll, AClampedScrollStopsAtTheContentsEnds) {
     EXPECT_EQ(content.calls, (std::vector<Fake_content::Call>{{0, 5000, true}}));
 }
 
-TEST(Internal_scroll, ScrollScriptsRunWithThePositionsOnlyWhenBothAreSet) {
+using Internal_scroll_sensors = Kernel_fixture;
+
+long global_long(const char* name) {
+    Qarta_vm_commander vm;
+    const kernel::script::Value* v = vm.get_variable_ptr(name);
+    return v != nullptr ? kernel::script::to_long(*v) : -1;
+}
+
+TEST_F(Internal_scroll_sensors, ScrollScriptsRunWithThePositionsOnlyWhenBothAreSet) {
     Fake_content content;
+    ASSERT_NE(content.get_sensors_container(), nullptr);
+    EXPECT_EQ(content.get_sensors_container()->sensor_class, iSensor_class::find("IInternalScrollFit"));
     content.whole = RECT{0, 0, 400, 1000};
-    std::vector<std::pair<std::string, long>> runs;
-    const auto runner = [&](const std::string& script, long input) { runs.emplace_back(script, input); };
-    content.SetScrollScripts("h", "", runner);
+    Qarta_vm_commander vm;
+    vm.set_value("gScrollX", kernel::script::Value::from_long(-1));
+    vm.set_value("gScrollY", kernel::script::Value::from_long(-1));
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::script_x, "gScrollX = UserInput"));
     content.ScrollClamped(30, 40, false, 0);
-    EXPECT_TRUE(runs.empty());
-    content.SetScrollScripts("h", "v", runner);
+    EXPECT_EQ(global_long("gScrollX"), -1) << "one expression alone runs nothing";
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::script_y, "gScrollY = UserInput"));
     content.ScrollClamped(10, 10, false, 0);
-    EXPECT_EQ(runs, (std::vector<std::pair<std::string, long>>{{"h", 40}, {"v", 50}}));
-    // A negative start is taken as 0, and a content starting inside the view tells 0, never less.
-    runs.clear();
-    content.ApplyInitialScroll(-20, 70);
+    EXPECT_EQ(global_long("gScrollX"), 40);
+    EXPECT_EQ(global_long("gScrollY"), 50);
+    // A failing script leaves the scroll done.
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::script_x, "gScrollX = NoSuchThing.Name"));
+    EXPECT_NO_THROW(content.ScrollClamped(0, 10, false, 0));
+    EXPECT_EQ(content.calls.back(), (Fake_content::Call{0, 10, false}));
+    EXPECT_EQ(global_long("gScrollY"), 60);
+
+    // The start: a negative coordinate is taken as 0, a text that is no number as 0, and the scripts
+    // run after it as after any scroll.
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::script_x, "gScrollX = UserInput"));
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::initial_x, "-20"));
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::initial_y, "70"));
+    content.ApplyInitialScroll();
     EXPECT_EQ(content.calls.back(), (Fake_content::Call{0, 70, true}));
+    EXPECT_EQ(global_long("gScrollY"), 70);
+    ASSERT_TRUE(content.SensorSetExpression(IInternalScrollFit::initial_y, "\"molto\""));
+    content.ApplyInitialScroll();
+    EXPECT_EQ(content.calls.back(), (Fake_content::Call{0, 0, true}));
     EXPECT_EQ(IInternalScrollFit::ScrollPosition(RECT{0, 0, 100, 100}, RECT{10, 20, 50, 60}).x, 0);
     EXPECT_EQ(IInternalScrollFit::ScrollPosition(RECT{0, 0, 100, 100}, RECT{10, 20, 50, 60}).y, 0);
 }
@@ -192,35 +264,119 @@ TEST(Internal_scroll, TheWheelMovesTheThumbFivePixelsANotchAndShiftTurnsItSidewa
 }
 
 TEST(Internal_scroll, AHeldArrowWaitsHalfASecondThenStepsEvery40MsUntilLetGo) {
-    Fake_content content;
-    content.visible = RECT{0, 0, 100, 300};
-    content.whole = RECT{0, 0, 100, 30000};
-    CInternalScrollers bars(content, 15);
-    bars.SetBar(1, true, 1);
-    CInternalScroll& v = *bars.Bar(1);
-    ASSERT_TRUE(bars.OnLButtonDown(0, POINT{107, 295}));
-    ASSERT_EQ(content.calls.size(), 1u);
-    EXPECT_EQ(content.calls[0].dy, 30); // a tenth of the view
-    const unsigned long t0 = ::GetTickCount();
-    struct Tick {
-        unsigned long at;
-        std::size_t scrolls;
+    const Fake_clock clock;
+    struct Case {
+        const char* what;
+        POINT at;
+        long step;
     };
-    for (const Tick& t :
-         {Tick{100, 1}, Tick{490, 1}, Tick{500, 2}, Tick{520, 2}, Tick{540, 3}, Tick{580, 4}}) {
-        v.OnTimer(t0 + t.at);
-        EXPECT_EQ(content.calls.size(), t.scrolls) << "at " << t.at << " ms";
+    // A view 300 high over 30000: an arrow moves a tenth of the view, a page area the whole view.
+    const Case cases[] = {{"second arrow", {107, 295}, 30}, {"page after the thumb", {107, 200}, 300}};
+    for (const Case& c : cases) {
+        Fake_content content;
+        content.visible = RECT{0, 0, 100, 300};
+        content.whole = RECT{0, 0, 100, 30000};
+        CInternalScrollers bars(content, 15);
+        bars.SetBar(1, true, 1);
+        const ULONGLONG t0 = Fake_clock::now;
+        Fake_clock::due.push_back({t0 + 800, WM_LBUTTONUP, 0});
+        ASSERT_TRUE(bars.OnLButtonDown(0, c.at)) << c.what;
+        EXPECT_EQ(bars.Bar(1)->pressed(), CInternalScroll::none) << "the press is over when it returns";
+        ASSERT_GE(content.calls.size(), 3u) << c.what;
+        EXPECT_EQ(content.times[0], t0) << "at once";
+        EXPECT_GE(content.times[1] - t0, 500u) << c.what;
+        EXPECT_LE(content.times[1] - t0, 580u) << c.what;
+        for (std::size_t i = 0; i < content.calls.size(); ++i) {
+            EXPECT_EQ(content.calls[i], (Fake_content::Call{0, c.step, false})) << c.what << " " << i;
+            if (i >= 2) {
+                EXPECT_GE(content.times[i] - content.times[i - 1], 40u) << c.what << " " << i;
+                EXPECT_LE(content.times[i] - content.times[i - 1], 45u) << c.what << " " << i;
+            }
+        }
+        EXPECT_LE(content.times.back() - t0, 800u) << "no step after the release";
+        MSG left;
+        EXPECT_FALSE(::PeekMessageA(&left, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE))
+            << "the release is taken from the queue";
     }
-    v.OnLButtonUp();
-    v.OnTimer(t0 + 2000);
-    EXPECT_EQ(content.calls.size(), 4u);
-    EXPECT_FALSE(v.IsTracking());
     // Content that fits takes no press.
     Fake_content fits;
     CInternalScrollers other(fits, 15);
     other.SetBar(1, true, 1);
     EXPECT_TRUE(other.OnLButtonDown(0, POINT{107, 195})); // on the bar, which takes it and does nothing
     EXPECT_TRUE(fits.calls.empty());
+}
+
+TEST(Internal_scroll, TheThumbFollowsTheMouseUntilTheReleaseOrEscape) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 200, 400}, nullptr, 0));
+    for (const UINT end : {UINT{WM_LBUTTONUP}, UINT{WM_KEYDOWN}}) {
+        Fake_content content;
+        content.hwnd = window.GetSafeHwnd();
+        content.visible = RECT{0, 0, 100, 300};
+        content.whole = RECT{0, 0, 100, 2700}; // 270 px of track stand for 2700: ten a pixel
+        CInternalScrollers bars(content, 15);
+        bars.SetBar(1, true, 1);
+        const RECT thumb = bars.Bar(1)->ThumbRect();
+        const HWND hwnd = content.hwnd;
+        // A key other than Escape is dropped; the moves scroll by what the thumb has to go.
+        ::PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(107, thumb.top + 5 + 12));
+        ::PostMessageA(hwnd, WM_KEYDOWN, 'A', 0);
+        ::PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(107, thumb.top + 5 + 12));
+        if (end == WM_KEYDOWN)
+            ::PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            ::PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(107, thumb.top + 5 + 12));
+        ::PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(107, thumb.top + 5 + 100));
+        ASSERT_TRUE(bars.OnLButtonDown(0, POINT{107, thumb.top + 5}));
+        ASSERT_EQ(content.calls.size(), 1u) << "the second move finds the thumb there already";
+        EXPECT_EQ(content.calls[0], (Fake_content::Call{0, 120, false}));
+        MSG rest;
+        EXPECT_TRUE(::PeekMessageA(&rest, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+            << "the move after the end is the window's";
+        if (::GetCapture() == hwnd)
+            ::ReleaseCapture();
+    }
+}
+
+TEST(Internal_scroll, TheWheelGliderScrollsOnWhileTheWheelTurnsAndStopsWhenItSlows) {
+    const Fake_clock clock;
+    Fake_content content;
+    content.visible = RECT{0, 0, 100, 300};
+    content.whole = RECT{0, 0, 100, 300000};
+    CInternalScrollers bars(content, 15);
+    bars.SetBar(1, true, 1);
+    CWheelGlider& glider = bars.Bar(1)->glider();
+    EXPECT_EQ(glider.impulse(), 10000);
+    EXPECT_EQ(glider.mass(), 6);
+    EXPECT_EQ(glider.friction(), 6000);
+    EXPECT_EQ(glider.last_wheel_tick(), 0u);
+    // A first turn long after the last one scrolls by its step only.
+    Fake_clock::now = 100000;
+    EXPECT_EQ(glider.OnWheel(30, 2000), 1);
+    EXPECT_EQ(content.calls, (std::vector<Fake_content::Call>{{0, 30, false}}));
+    EXPECT_EQ(glider.last_wheel_tick(), 100000u);
+    // A second one soon after glides on, traced, until friction stops it.
+    CFileTracer::ClearTrace();
+    Fake_clock::now += 100;
+    content.calls.clear();
+    EXPECT_EQ(glider.OnWheel(30, 2000), 1);
+    ASSERT_GT(content.calls.size(), 2u);
+    long glided = 0;
+    for (std::size_t i = 1; i < content.calls.size(); ++i) {
+        EXPECT_GT(content.calls[i].dy, 0) << i;
+        glided += content.calls[i].dy;
+    }
+    const std::vector<std::string> trace = CFileTracer::Trace();
+    ASSERT_EQ(trace.size(), content.calls.size() - 1);
+    EXPECT_EQ(trace.front(), "mouse(" + std::to_string(content.calls[1].dy) + ")");
+    EXPECT_GT(glided, 0);
+    EXPECT_EQ(glider.last_wheel_tick(), Fake_clock::now);
+    // A press waiting in the queue stops the glide after its first step.
+    Fake_clock::now += 100;
+    content.calls.clear();
+    ::PostThreadMessageA(::GetCurrentThreadId(), WM_LBUTTONDOWN, 0, 0);
+    glider.OnWheel(30, 2000);
+    EXPECT_LE(content.calls.size(), 2u);
 }
 
 TEST(Gantt_tree_rows, SpansGoOnTheFirstLineTheyFitAfterOneUnitOfOverlap) {
@@ -525,7 +681,8 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     const unsigned char* hand = mfc::rc::find_blob(mfc::rc::cursor, 1006, size, module);
     ASSERT_NE(hand, nullptr);
     ASSERT_GT(size, 8u);
-    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8), (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(std::vector<unsigned char>(hand, hand + 8),
+              (std::vector<unsigned char>{11, 0, 3, 0, 0x89, 'P', 'N', 'G'}));
     const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
     const auto middle = [&](const char* text) {
         const RECT r = row(text)->GetRowRect();
@@ -537,8 +694,9 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
         POINT at;
         HCURSOR cursor;
     };
-    for (const Case& c : {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
-                          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
+    for (const Case& c :
+         {Case{"a selected row", middle("A2"), one}, Case{"a row not selected", middle("A1"), arrow},
+          Case{"the header", POINT{50, 5}, arrow}, Case{"outside the tree", POINT{350, 50}, nullptr}})
         EXPECT_EQ(tree.CursorAt(c.at), c.cursor) << c.what;
     tree.SelectRow(row("B1"), true);
     EXPECT_EQ(tree.CursorAt(middle("A2")), many) << "several rows selected";
@@ -942,7 +1100,8 @@ TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
     std::ifstream in(pdf, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int count = 0;
-    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos; at = text.find("/Type /Page", at + 1))
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos;
+         at = text.find("/Type /Page", at + 1))
         count += text.compare(at, 12, "/Type /Pages") != 0;
     EXPECT_EQ(count, sheets);
     std::filesystem::remove(pdf);
@@ -1005,7 +1164,8 @@ item GanttRowStyle 13
 end
 )";
     std::vector<std::string> errors;
-    EXPECT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
+    EXPECT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"styles.qvrs", text}}, 9, errors))
         << (errors.empty() ? "" : errors.front());
     return qEngine_resources::instance().get_qtype(std::string_view("GanttRowStyle"));
 }
@@ -1076,7 +1236,14 @@ TEST_F(Gantt_tree_fixture, RowStylesGiveTheRowsTheirPresentationsAndFollowTheirI
         // A band value that is empty reads as black; no pen text: no pen of its own.
         {12, Gantt_font{}, RGB(20, 20, 20), true, RGB(0, 0, 0), false, 0, RGB(160, 160, 160)},
         // A negative band: none; a pen style past the last one: no pen.
-        {13, {"Serif", 900, 400, false}, RGB(20, 20, 20), false, RGB(255, 255, 255), false, 0, RGB(160, 160, 160)},
+        {13,
+         {"Serif", 900, 400, false},
+         RGB(20, 20, 20),
+         false,
+         RGB(255, 255, 255),
+         false,
+         0,
+         RGB(160, 160, 160)},
     };
     for (const Case& c : cases) {
         const Gantt_row_presentation& look = chart.GetRowPresentation(c.id, false)->Look();

@@ -672,6 +672,23 @@ TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLas
     EXPECT_EQ(item_in("ganttNextRow"), nullptr);
 }
 
+TEST_F(Gantt_chart_scripting, TheCellsScrollSensorsStartTheChartAndFollowItsScrolls) {
+    CGanttChart& chart = cell.Chart();
+    EXPECT_GE(chart.SensorIdToIdx(IInternalScrollFit::script_x), 0)
+        << "the chart's class has the scroll sensors";
+    Qarta_vm_commander vm;
+    vm.set_value("gScrollY", kernel::script::Value::from_long(-1));
+    set_cell(IInternalScrollFit::initial_x, "-5");
+    set_cell(IInternalScrollFit::initial_y, "30");
+    set_cell(IInternalScrollFit::script_x, "gScrollX = UserInput");
+    set_cell(IInternalScrollFit::script_y, "gScrollY = UserInput");
+    chart.ApplyInitialScroll();
+    EXPECT_EQ(chart.Origin().x, 0);
+    EXPECT_EQ(chart.Origin().y, 30);
+    EXPECT_EQ(kernel::script::to_long(global("gScrollX")), 0);
+    EXPECT_EQ(kernel::script::to_long(global("gScrollY")), 30);
+}
+
 TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     CGanttChart& chart = cell.Chart();
     CFitClient* own = chart.Evaluator();
