@@ -18,6 +18,11 @@
 
 class CDocument;
 class CDragItemSet;
+class CSuperDocItem;
+class CSuperDocPort;
+class CVQCollectionDocPort;
+class CVQTreeDocPort;
+class Doc_item;
 class CEntityItemFactory;
 class Entity_grid_watch;
 class IVQDragNdrop;
@@ -125,12 +130,27 @@ public:
     int GetRowZone(int row) const;
 
     // ---- Adding, deleting, clipboard
-    // A new element ("_ppActionOnNewElement", else the collection's own), focused; false when the grid
-    // is read-only or nothing was made.
+    // A new element below the focused row: "_ppActionOnF4" (F4 mode) or "_ppActionOnNewElement" runs
+    // first; without one, or when "_ppActionOnNewElement" answers no work done, the port adds one. A
+    // tree keeps its expansion so that the element shows under the focused row. Answers true, also on
+    // a read-only grid (which adds nothing); false only without a factory.
     bool NewElement(bool f4Mode = false);
-    // Deletes the focused element (or the selected ones); false when read-only or nothing went.
+    // "_ppActionOnDeleteElement" on the focused row's item (also on a read-only grid), else the port
+    // deletes it; one undo step either way. False when nothing was focused, the grid is read-only
+    // without an action, or the port refused.
     bool DeleteFocusedElement();
+    // The program's items on the clipboard: the selected rows' (or the focused row's) items; the
+    // focused row's item cut (it moves at the next paste; refused with a form's own deletion); the
+    // clipboard's items added to the collection. Nothing happens while the grid's flags forbid the
+    // clipboard (CFitGrid::flag_no_clipboard).
+    bool Copy();
     bool Cut();
+    bool Paste();
+    // Runs an adding action on the factory's document-port server with the row's item as `element`;
+    // true when its result, as a whole number, is not 0 (the action did the work).
+    bool RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem);
+    // The port that adds and deletes the grid's elements: the port of its collection.
+    CVQCollectionDocPort* GetEntityPort() const;
 
     // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
     void BuildContextMenu(CMenu* menu, POINT point) override;
@@ -264,6 +284,16 @@ private:
     bool m_bSnapshot = false;
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
+    // The creation step of NewElement: the action, else (or after an action that did nothing) the
+    // port's new element, which `created` answers.
+    bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem, CVQCollectionDocPort* entityPort,
+                       qItem*& created);
+    // The tree read again around the node an element was added at (the node itself, else its parent);
+    // false when there was no node to read around.
+    bool RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself);
+    // After a deletion: the tree read again, the rows, and the focus on the row now at the focused
+    // place. Answers whether the item went.
+    bool FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort);
     bool m_bSimpleSync = false;
     bool m_bAutoRefresh = true;
     // The kernel's change stamp when the rows were last loaded.

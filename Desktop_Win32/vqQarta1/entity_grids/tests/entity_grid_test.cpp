@@ -3,11 +3,16 @@
 #include "entity_fixture.h"
 
 #include "vqframe/CFocusState.h"
+#include "vqkernel/clipboard_items.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
+
+#include <functional>
+#include <vector>
 
 using CPatternObject = CEntityListGridItem::CPatternObject;
 
@@ -200,6 +205,158 @@ TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {
     key(VK_F3);
     ASSERT_EQ(activities->GetElementsNo(), 6);
     EXPECT_EQ(grid->GetFocusedQItem(), activity(5)) << "the new element has the focus";
+}
+
+TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool f4;
+        const char* newAction;
+        const char* f4Action;
+        int added;
+        const char* code; // the focused row's code afterwards
+    } cases[] = {
+        {"a read-only grid adds nothing, and that is no failure", true, false, "", "", 0, "A30"},
+        {"no action: the port adds", false, false, "", "", 1, "A30"},
+        {"an action that did the work", false, false, "element.Code = \"picked\"; done = 1", "", 0, "picked"},
+        {"an action that did nothing: the port adds", false, false, "element.Code = \"seen\"; done = 0", "", 1,
+         "seen"},
+        {"F4 runs its own action only", false, true, "element.Code = \"new\"; done = 1",
+         "element.Code = \"f4\"; done = 0", 0, "f4"},
+        {"F4 without an action: the port adds", false, true, "", "", 1, "f4"},
+    };
+    for (const Case& c : cases) {
+        f->SetReadOnly(c.readOnly);
+        f->SetAction("_ppActionOnNewElement", c.newAction);
+        f->SetAction("_ppActionOnF4", c.f4Action);
+        focus(col_code, 2);
+        const int before = activities->GetElementsNo();
+        EXPECT_TRUE(grid->NewElement(c.f4)) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), before + c.added) << c.what;
+        EXPECT_EQ(text_of(activity(2), "Code"), c.code) << c.what;
+        if (c.added != 0)
+            EXPECT_EQ(grid->GetFocusedQItem(), activities->GetAt(before)) << c.what << ": the new element";
+        EXPECT_EQ(f->GetPendingFocusRow(), -1) << c.what;
+    }
+    Qvm_interpreter interpreter;
+    EXPECT_EQ(interpreter.machine().element.type(), kernel::script::Value().type())
+        << "the element the scripts saw is put back";
+}
+
+TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* action;
+        bool done;
+        int count;
+        const char* name; // row 1's name after the deletion
+    } cases[] = {
+        {"read-only without an action refuses", true, "", false, 6, "Earthworks"},
+        {"read-only with an action runs it", true, "self.Name = \"gone\"; self.Code = \"x\"", true, 6, "gone"},
+        {"the port deletes", false, "", true, 5, "Drainage"},
+    };
+    for (const Case& c : cases) {
+        f->SetReadOnly(c.readOnly);
+        f->SetAction("_ppActionOnDeleteElement", c.action);
+        focus(col_code, 1);
+        qItem* row = activity(1);
+        // An edit before the deletion stays a step of its own.
+        row->SetProperty(thread, "Start", variant(vq_date(2025, 3, 3)));
+        const std::string edited = text_of(row, "Start");
+        EXPECT_EQ(grid->DeleteFocusedElement(), c.done) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
+        EXPECT_EQ(text_of(activity(1), "Name"), c.name) << c.what;
+        if (!c.done)
+            continue;
+        ASSERT_TRUE(thread->undo()) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), 6) << c.what;
+        EXPECT_EQ(text_of(activity(1), "Name"), "Earthworks") << c.what;
+        EXPECT_EQ(text_of(activity(1), "Code"), "A20") << c.what;
+        EXPECT_EQ(text_of(activity(1), "Start"), edited) << c.what << ": the edit before stays";
+    }
+}
+
+TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNode) {
+    make_grid();
+    CSuperDocPort port;
+    port.SetRootItem(project, true);
+    port.SetExpandLevel(1);
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetDocPort(&port);
+    grid->RereadRows(-1, 1, 0);
+    auto row_of = [&](qItem* item) {
+        for (long r = 0; f->GetRowDocItem(r) != nullptr; ++r)
+            if (f->GetRowDocItem(r)->GetQItem() == item)
+                return r;
+        return -1L;
+    };
+    const long row = row_of(activity(1));
+    ASSERT_GE(row, 0);
+    focus(col_code, row);
+    const qItemPtr gone(activity(1));
+    EXPECT_TRUE(grid->DeleteFocusedElement());
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(row_of(gone.get()), -1) << "the tree was read again";
+    focus(col_code, row_of(activity(2)));
+    EXPECT_TRUE(grid->NewElement(false));
+    EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
+    f->SetDocPort(nullptr);
+}
+
+TEST_F(EntityGrid, TheClipboardCarriesTheRowsItemsUnlessTheGridOrItsFormForbids) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    auto command = [&](UINT id) { SendMessageA(grid->m_hWnd, WM_COMMAND, id, 0); };
+    auto on_clipboard = [] { return Clipboard_selection_tool::items(); };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        UINT id;
+        std::vector<qItem*> clipboard; // what the clipboard holds afterwards
+        int count;
+    };
+    win32::detail::clipboard_set_text("");
+    qItem* third = activity(2);
+    const Case cases[] = {
+        {"copy takes the focused row's item", [&] { focus(col_code, 2); }, CFitEntityGrid::cmd_copy, {third}, 6},
+        {"a paste adds a copy", [] {}, CFitEntityGrid::cmd_paste, {third}, 7},
+        {"a form's own deletion refuses the cut",
+         [&] {
+             f->SetAction("_ppActionOnDeleteElement", "self.Name = \"gone\"");
+             focus(col_code, 0);
+         },
+         CFitEntityGrid::cmd_cut, {third}, 7},
+        {"a read-only grid pastes nothing",
+         [&] {
+             f->SetAction("_ppActionOnDeleteElement", "");
+             f->SetReadOnly(true);
+         },
+         CFitEntityGrid::cmd_paste, {third}, 7},
+        {"the grid's flags forbid the clipboard",
+         [&] {
+             f->SetReadOnly(false);
+             grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_no_clipboard);
+         },
+         CFitEntityGrid::cmd_copy, {third}, 7},
+        {"the cut takes the row's item",
+         [&] { grid->SetGridFlags(grid->GetGridFlags() & ~static_cast<long>(CFitGrid::flag_no_clipboard)); },
+         CFitEntityGrid::cmd_cut, {activity(0)}, 7},
+        {"a cut item pasted where it is stays once", [] {}, CFitEntityGrid::cmd_paste, {activity(0)}, 7},
+    };
+    for (const Case& c : cases) {
+        c.setup();
+        command(c.id);
+        EXPECT_EQ(on_clipboard(), c.clipboard) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
+    }
+    EXPECT_EQ(text_of(activity(6), "Code"), "A30") << "the pasted copy has the copied values";
+    win32::detail::clipboard_set_text("");
 }
 
 // What the factory watches on the data server hears of the grid's own adding and deleting at once:

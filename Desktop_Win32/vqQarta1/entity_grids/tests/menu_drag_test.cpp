@@ -8,6 +8,7 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "win32/ctl_common.h"
@@ -153,7 +154,7 @@ TEST_F(Grid_menu, CommandsActOnTheRowTheMenuWasOpenedOn) {
     EXPECT_EQ(grid->GetFocusedQItem(), activity(2)) << "the menu row gets the focus";
 
     SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_copy, 0);
-    EXPECT_NE(win32::detail::clipboard_text().find("A30"), std::string::npos);
+    EXPECT_EQ(Clipboard_selection_tool::items(), std::vector<qItem*>{activity(2)});
     SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_delete, 0);
     EXPECT_EQ(activities->GetElementsNo(), 5);
     EXPECT_EQ(activities->find_position(activity(1)), 1);
