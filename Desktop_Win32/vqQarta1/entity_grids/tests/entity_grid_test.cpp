@@ -228,6 +228,8 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
          "element.Code = \"f4\"; done = 0", 0, "f4"},
         {"F4 without an action: the port adds", false, true, "", "", 1, "f4"},
     };
+    Qvm_interpreter interpreter;
+    interpreter.SetElementRef(kernel::script::Value::from_long(7));
     for (const Case& c : cases) {
         f->SetReadOnly(c.readOnly);
         f->SetAction("_ppActionOnNewElement", c.newAction);
@@ -241,9 +243,9 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
             EXPECT_EQ(grid->GetFocusedQItem(), activities->GetAt(before)) << c.what << ": the new element";
         EXPECT_EQ(f->GetPendingFocusRow(), -1) << c.what;
     }
-    Qvm_interpreter interpreter;
-    EXPECT_EQ(interpreter.machine().element.type(), kernel::script::Value().type())
+    EXPECT_EQ(kernel::binding::to_variant(interpreter.machine().element).ToLong(), 7)
         << "the element the scripts saw is put back";
+    interpreter.SetElementRef(kernel::script::Value());
 }
 
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
