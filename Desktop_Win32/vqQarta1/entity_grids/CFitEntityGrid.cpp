@@ -480,7 +480,8 @@ CVQCollectionDocPort* node_port(CVQTreeDocPort* tree, CSuperDocItem* node) {
         const qMember* member = type->get_member(no);
         if (member == nullptr || member->kind != member_collection)
             continue;
-        if (qCollection* collection = owner->get_collection(no); collection != nullptr && collection->find_position(item) >= 0)
+        if (qCollection* collection = owner->get_collection(no);
+            collection != nullptr && collection->find_position(item) >= 0)
             return CVQCollectionDocPort::GetCollectionCommunicator(collection, 0);
     }
     return nullptr;
@@ -526,8 +527,9 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     const bool lastLevel = treeItem != nullptr && (treeItem->GetLastMarks() & 0xA) == 0xA;
     // A tree's rows add to the collection of the focused node, else to that of its top nodes.
     if (entityPort == nullptr && treePort != nullptr)
-        entityPort = treeItem != nullptr && node_port(treePort, treeItem) != nullptr ? node_port(treePort, treeItem)
-                                                                                     : root_port(treePort);
+        entityPort = treeItem != nullptr && node_port(treePort, treeItem) != nullptr
+                         ? node_port(treePort, treeItem)
+                         : root_port(treePort);
     const POINT focus = GetFocusPoint();
     // In a tree the operation works on the row's tree cell, the leftmost shown one.
     if (treeItem != nullptr && as_tree_cell(focusCell) == nullptr) {
@@ -611,9 +613,8 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     f->SetPendingFocusRow(-1);
 
     // The tree cell shows its node as the port sees it now; a cell the scripts destroyed is left be.
-    CFitTreeGridItem* cell = keepExpanded && treeItem != nullptr
-                                 ? dynamic_cast<CFitTreeGridItem*>(pinnedCell.get())
-                                 : nullptr;
+    CFitTreeGridItem* cell =
+        keepExpanded && treeItem != nullptr ? dynamic_cast<CFitTreeGridItem*>(pinnedCell.get()) : nullptr;
     auto* tree = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
     if (cell != nullptr) {
         if (reapply && rememberedState >= 0) {
@@ -673,7 +674,8 @@ bool CFitEntityGrid::RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocIt
     return true;
 }
 
-bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem) {
+bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* rowItem,
+                                      CSuperDocItem* treeItem) {
     (void)treeItem;
     CEntityItemFactory* f = GetEntityFactory();
     CFitServer* server = f != nullptr ? f->GetDocPortServer() : nullptr;
@@ -784,8 +786,9 @@ bool CFitEntityGrid::Cut() {
     CVQCollectionDocPort* entityPort = GetEntityPort();
     Doc_item* docItem = GetFocusedItem();
     // A form with its own deletion decides what goes: the grid cuts nothing behind its back.
-    if (!CanUseClipboard() || f == nullptr || IsReadOnly() || !f->GetAction("_ppActionOnDeleteElement").empty() ||
-        entityPort == nullptr || docItem == nullptr || !entityPort->CanDeleteElement(docItem, this))
+    if (!CanUseClipboard() || f == nullptr || IsReadOnly() ||
+        !f->GetAction("_ppActionOnDeleteElement").empty() || entityPort == nullptr || docItem == nullptr ||
+        !entityPort->CanDeleteElement(docItem, this))
         return false;
     const bool cut = CEntityClipboard().CutItem({docItem->GetQItem()});
     f->KickSensorTimers();
@@ -800,7 +803,8 @@ bool CFitEntityGrid::Paste() {
     if (!CanUseClipboard() || f == nullptr || target == nullptr || IsReadOnly() ||
         !entityPort->CanCreateElement(this))
         return false;
-    const std::vector<qItem*> pasted = CEntityClipboard().PasteItem(Qarta_server::get_current_calling_thread(), *target);
+    const std::vector<qItem*> pasted =
+        CEntityClipboard().PasteItem(Qarta_server::get_current_calling_thread(), *target);
     f->KickSensorTimers();
     RepaintNow();
     return !pasted.empty();

@@ -286,8 +286,8 @@ private:
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     // The creation step of NewElement: the action, else (or after an action that did nothing) the
     // port's new element, which `created` answers.
-    bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem, CVQCollectionDocPort* entityPort,
-                       qItem*& created);
+    bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,
+                       CVQCollectionDocPort* entityPort, qItem*& created);
     // The tree read again around the node an element was added at (the node itself, else its parent);
     // false when there was no node to read around.
     bool RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself);

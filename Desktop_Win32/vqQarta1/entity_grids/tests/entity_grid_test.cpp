@@ -3,10 +3,10 @@
 #include "entity_fixture.h"
 
 #include "vqframe/CFocusState.h"
-#include "vqkernel/clipboard_items.h"
-#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
@@ -222,8 +222,8 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
         {"a read-only grid adds nothing, and that is no failure", true, false, "", "", 0, "A30"},
         {"no action: the port adds", false, false, "", "", 1, "A30"},
         {"an action that did the work", false, false, "element.Code = \"picked\"; done = 1", "", 0, "picked"},
-        {"an action that did nothing: the port adds", false, false, "element.Code = \"seen\"; done = 0", "", 1,
-         "seen"},
+        {"an action that did nothing: the port adds", false, false, "element.Code = \"seen\"; done = 0", "",
+         1, "seen"},
         {"F4 runs its own action only", false, true, "element.Code = \"new\"; done = 1",
          "element.Code = \"f4\"; done = 0", 0, "f4"},
         {"F4 without an action: the port adds", false, true, "", "", 1, "f4"},
@@ -260,7 +260,8 @@ TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo)
         const char* name; // row 1's name after the deletion
     } cases[] = {
         {"read-only without an action refuses", true, "", false, 6, "Earthworks"},
-        {"read-only with an action runs it", true, "self.Name = \"gone\"; self.Code = \"x\"", true, 6, "gone"},
+        {"read-only with an action runs it", true, "self.Name = \"gone\"; self.Code = \"x\"", true, 6,
+         "gone"},
         {"the port deletes", false, "", true, 5, "Drainage"},
     };
     for (const Case& c : cases) {
@@ -326,29 +327,41 @@ TEST_F(EntityGrid, TheClipboardCarriesTheRowsItemsUnlessTheGridOrItsFormForbids)
     win32::detail::clipboard_set_text("");
     qItem* third = activity(2);
     const Case cases[] = {
-        {"copy takes the focused row's item", [&] { focus(col_code, 2); }, CFitEntityGrid::cmd_copy, {third}, 6},
+        {"copy takes the focused row's item",
+         [&] { focus(col_code, 2); },
+         CFitEntityGrid::cmd_copy,
+         {third},
+         6},
         {"a paste adds a copy", [] {}, CFitEntityGrid::cmd_paste, {third}, 7},
         {"a form's own deletion refuses the cut",
          [&] {
              f->SetAction("_ppActionOnDeleteElement", "self.Name = \"gone\"");
              focus(col_code, 0);
          },
-         CFitEntityGrid::cmd_cut, {third}, 7},
+         CFitEntityGrid::cmd_cut,
+         {third},
+         7},
         {"a read-only grid pastes nothing",
          [&] {
              f->SetAction("_ppActionOnDeleteElement", "");
              f->SetReadOnly(true);
          },
-         CFitEntityGrid::cmd_paste, {third}, 7},
+         CFitEntityGrid::cmd_paste,
+         {third},
+         7},
         {"the grid's flags forbid the clipboard",
          [&] {
              f->SetReadOnly(false);
              grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_no_clipboard);
          },
-         CFitEntityGrid::cmd_copy, {third}, 7},
+         CFitEntityGrid::cmd_copy,
+         {third},
+         7},
         {"the cut takes the row's item",
          [&] { grid->SetGridFlags(grid->GetGridFlags() & ~static_cast<long>(CFitGrid::flag_no_clipboard)); },
-         CFitEntityGrid::cmd_cut, {activity(0)}, 7},
+         CFitEntityGrid::cmd_cut,
+         {activity(0)},
+         7},
         {"a cut item pasted where it is stays once", [] {}, CFitEntityGrid::cmd_paste, {activity(0)}, 7},
     };
     for (const Case& c : cases) {
