@@ -335,6 +335,19 @@ bool CFitEntityGrid::DoChoiceRowAction(qItem* item) {
     const std::string action = f->GetAction("_ppActionOnRowChoice");
     if (action.empty())
         return false;
+    // A tree row tells the action the path of its node.
+    auto* node = dynamic_cast<CSuperDocItem*>(GetFocusedItem());
+    if (node != nullptr && node->GetQItem() == item) {
+        auto* document = dynamic_cast<CVQSuperDoc*>(f->GetDocument());
+        Qvm_interpreter own;
+        Qvm_interpreter* interpreter = document != nullptr && document->GetBasicInterpreter() != nullptr
+                                           ? document->GetBasicInterpreter()
+                                           : &own;
+        interpreter->SetValue(kernel::script::Value::from_text(node->GetPath()), "choicepath");
+        EvaluateOn(item, action);
+        interpreter->EvaluateCode("choicepath = \"\"");
+        return true;
+    }
     EvaluateOn(item, action);
     return true;
 }
@@ -405,14 +418,14 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
     if (::GetKeyState(VK_MENU) & 0x8000)
         modifiers += 1;
     Qvm_interpreter interpreter;
-    auto run = [&](qItem* target, const std::string& action) {
+    auto run = [&](qItem* target, Doc_item* doc, const std::string& action) {
         if (target == nullptr || action.empty())
             return false;
         // The key reaches the script as two bound variables, set and reset around the handler.
         interpreter.SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(key)), "_ppKeyCode");
         interpreter.SetValue(kernel::script::Value::from_long(modifiers), "_ppKeyModifiers");
         interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
-        const long token = PreEvaluate(nullptr);
+        const long token = PreEvaluate(doc);
         kernel::script::Value result;
         const bool ok = interpreter.Evaluate(result, action, 0, 0);
         PostEvaluate(token);
@@ -423,10 +436,12 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
         const variant v = kernel::binding::to_variant(result);
         return !v.IsEmpty() && v.ToLong() != 0;
     };
-    if (run(GetFocusedQItem(), f->GetAction("_ppActionOnKeyInRow")))
+    // The row's handler runs on the focused cell's document item.
+    Doc_item* doc = GetFocusItem() != nullptr ? GetFocusedItem() : nullptr;
+    if (run(doc != nullptr ? doc->GetQItem() : nullptr, doc, f->GetAction("_ppActionOnKeyInRow")))
         return true;
     CFitServer* server = f->GetDocPortServer();
-    return run(server ? server->GetServerItem() : nullptr, f->GetAction("_ppActionOnKeyInGrid"));
+    return run(server ? server->GetServerItem() : nullptr, nullptr, f->GetAction("_ppActionOnKeyInGrid"));
 }
 
 int CFitEntityGrid::GetRowZone(int row) const {
@@ -444,9 +459,26 @@ void CFitEntityGrid::MoveFocusToZone(int zone) {
     const int h = GetHeaderRowsNo();
     const int f = GetFooterRowsNo();
     const int n = GetRowNo();
-    // Only the body holds focusable rows in this grid; the header and footer zones have no data rows.
-    if (zone == zone_body && n - h >= 1)
-        SetFocusAt(GetHeaderColumnsNo() + std::max(0, GetFocusShownCol()), h - f);
+    // A zone takes the focus only when it has a row to take it: its first row, the focused column kept.
+    int row = -1;
+    if (zone == zone_header && h - f >= 2)
+        row = 1;
+    else if (zone == zone_body && n - h >= 2)
+        row = h - f;
+    else if (zone == zone_footer && f >= 1)
+        row = n - f;
+    if (row >= 0)
+        SetFocusAt(GetHeaderColumnsNo() + std::max(0, GetFocusShownCol()), row);
+}
+
+int CFitEntityGrid::NextRowZone(int zone, bool down) const {
+    if ((down && zone >= zone_footer) || (!down && zone <= zone_header))
+        return -1;
+    const int to = down ? zone + 1 : zone - 1;
+    // A grid without body rows goes from the header straight to the footer and back.
+    if (to == zone_body && GetRowNo() - GetHeaderRowsNo() < 2)
+        return down ? zone_footer : zone_header;
+    return to;
 }
 
 CVQCollectionDocPort* CFitEntityGrid::GetEntityPort() const {
@@ -811,15 +843,14 @@ bool CFitEntityGrid::Paste() {
 }
 
 bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
-    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && (flags & 0x2000) == 0;
+    const bool ctrl = (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0 && (flags & 0x2000) == 0;
     const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (ctrl) {
         switch (key) {
         case VK_UP:
         case VK_DOWN: {
-            const int zone = GetRowZone(GetFocusPoint().y);
-            const int to = key == VK_UP ? zone - 1 : zone + 1;
-            if (to >= zone_header && to <= zone_footer)
+            const int to = NextRowZone(GetRowZone(GetFocusPoint().y), key == VK_DOWN);
+            if (to >= 0)
                 MoveFocusToZone(to);
             return true;
         }
@@ -869,6 +900,21 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
     }
 }
 
+BOOL CFitEntityGrid::PreTranslateMessage(MSG* msg) {
+    // Enter with Ctrl or Shift opens the row as a double click does.
+    if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+        ((::GetKeyState(VK_CONTROL) & 0x8000) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+        if (Doc_item* doc = GetFocusedItem()) {
+            CEntityItemFactory* f = GetEntityFactory();
+            const std::string action = f != nullptr ? f->GetAction("_ppActionOnRowDblClick") : std::string();
+            if (!action.empty())
+                EvaluateOn(doc->GetQItem(), action);
+            return TRUE;
+        }
+    }
+    return CBaseGrid::PreTranslateMessage(msg);
+}
+
 bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
     if (RunKeyHandlers(key, 1, flags))
         return true;
@@ -904,6 +950,13 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
             return 0;
+        break;
+    case WM_COMMAND:
+        // The hosting dialog asks whether Enter in the grid is a choice of its row.
+        if (HIWORD(wParam) == choice_query_notification) {
+            CEntityItemFactory* f = GetEntityFactory();
+            return f != nullptr && !f->GetAction("_ppActionOnRowChoice").empty() && ::GetFocus() == m_hWnd ? 1 : 0;
+        }
         break;
     default:
         break;

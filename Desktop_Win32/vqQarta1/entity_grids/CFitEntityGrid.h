@@ -126,8 +126,17 @@ public:
     bool RunKeyHandlers(UINT key, UINT repeat, UINT flags);
     // The key table of the grid; true when the key was used.
     bool HandleKey(UINT key, UINT repeat, UINT flags, bool fromItem = false);
+    // Moves the focus to a zone's first row (row 1 of the header, the first body row, the first footer
+    // row), keeping the focused column; nothing when the zone has no such row.
     void MoveFocusToZone(int zone);
     int GetRowZone(int row) const;
+    // The zone Ctrl+Down (or Ctrl+Up) goes to from a zone; -1 past the last (first) one.
+    int NextRowZone(int zone, bool down) const;
+    // The notification by which a hosting dialog asks whether the grid takes Enter as a choice of its
+    // row: 1 when it has a choice action and the keyboard focus.
+    static constexpr UINT choice_query_notification = 9490;
+    // Ctrl+Enter and Shift+Enter run "_ppActionOnRowDblClick" on the focused row (the key is used).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // ---- Adding, deleting, clipboard
     // A new element below the focused row: "_ppActionOnF4" (F4 mode) or "_ppActionOnNewElement" runs

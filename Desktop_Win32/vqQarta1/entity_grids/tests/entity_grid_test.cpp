@@ -10,6 +10,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
+#include "win32/input_injection.h"
 
 #include <functional>
 #include <vector>
@@ -285,7 +286,7 @@ TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo)
     }
 }
 
-TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNode) {
+TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTellTheChoiceItsPath) {
     make_grid();
     CSuperDocPort port;
     port.SetRootItem(project, true);
@@ -309,6 +310,16 @@ TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNode) {
     focus(col_code, row_of(activity(2)));
     EXPECT_TRUE(grid->NewElement(false));
     EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
+
+    // The choice of a tree row sees the path of its node while the action runs.
+    f->SetAction("_ppActionOnRowChoice", "self.Code = choicepath");
+    focus(col_code, row_of(activity(3)));
+    auto* node = dynamic_cast<CSuperDocItem*>(grid->GetFocusedItem());
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(grid->DoChoiceRowAction(activity(3)));
+    EXPECT_EQ(text_of(activity(3), "Code"), node->GetPath());
+    Qvm_interpreter interpreter;
+    EXPECT_EQ(kernel::binding::to_variant(interpreter.GetValue("choicepath")).ToString().str(), "");
     f->SetDocPort(nullptr);
 }
 
@@ -422,6 +433,32 @@ TEST_F(EntityGrid, EnterRunsTheChoiceActionOnTheFocusedRow) {
     control->GetFactory()->SetAction("_ppActionOnRowChoice", "self.Code = \"chosen\"");
     key(VK_RETURN);
     EXPECT_EQ(text_of(activity(2), "Code"), "chosen");
+}
+
+TEST_F(EntityGrid, CtrlOrShiftEnterOpensTheRowAndTheDialogHearsWhetherEnterIsAChoice) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetAction("_ppActionOnRowDblClick", "self.Code = \"opened\"");
+    focus(col_code, 3);
+    MSG enter{grid->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_FALSE(grid->PreTranslateMessage(&enter)) << "plain Enter is the grid's own";
+    EXPECT_EQ(text_of(activity(3), "Code"), "A40");
+    win32::inject_key(VK_SHIFT, true);
+    win32::pump_messages();
+    EXPECT_TRUE(grid->PreTranslateMessage(&enter));
+    win32::inject_key(VK_SHIFT, false);
+    win32::pump_messages();
+    EXPECT_EQ(text_of(activity(3), "Code"), "opened");
+
+    auto asks = [&] {
+        return SendMessageA(grid->m_hWnd, WM_COMMAND, MAKEWPARAM(0, CFitEntityGrid::choice_query_notification), 0);
+    };
+    SetFocus(grid->m_hWnd);
+    EXPECT_EQ(asks(), 0) << "no choice action";
+    f->SetAction("_ppActionOnRowChoice", "self.Code = \"chosen\"");
+    EXPECT_EQ(asks(), 1);
+    SetFocus(parent);
+    EXPECT_EQ(asks(), 0) << "the grid has not the keyboard focus";
 }
 
 TEST_F(EntityGrid, HeaderClicksSortAndTurnTheOrderRound) {
