@@ -891,7 +891,10 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
     case VK_F3:
         return NewElement(false);
     case VK_F4:
-        return false; // drop-down cells take F4 first; the grid adds with it only in F4 mode
+        // A drop-down cell opens its list with F4; on any other cell F4 adds in F4 mode.
+        if (CVQGridItem* item = GetFocusItem(); item != nullptr && item->OnKeyDown(key, flags))
+            return true;
+        return NewElement(true);
     case VK_F7:
         FindNext();
         return true;

@@ -249,6 +249,20 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
     interpreter.SetElementRef(kernel::script::Value());
 }
 
+TEST_F(EntityGrid, F4AddsOnAPlainCellAndOpensADropDownCell) {
+    make_grid();
+    focus(col_code, 1);
+    key(VK_F4);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    focus(col_calendar, 1);
+    key(VK_F4);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsDroppedDown());
+    key(VK_ESCAPE);
+}
+
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
