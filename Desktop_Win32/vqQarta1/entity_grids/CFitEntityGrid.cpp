@@ -958,7 +958,9 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The hosting dialog asks whether Enter in the grid is a choice of its row.
         if (HIWORD(wParam) == choice_query_notification) {
             CEntityItemFactory* f = GetEntityFactory();
-            return f != nullptr && !f->GetAction("_ppActionOnRowChoice").empty() && ::GetFocus() == m_hWnd ? 1 : 0;
+            return f != nullptr && !f->GetAction("_ppActionOnRowChoice").empty() && ::GetFocus() == m_hWnd
+                       ? 1
+                       : 0;
         }
         break;
     default:

@@ -465,7 +465,8 @@ TEST_F(EntityGrid, CtrlOrShiftEnterOpensTheRowAndTheDialogHearsWhetherEnterIsACh
     EXPECT_EQ(text_of(activity(3), "Code"), "opened");
 
     auto asks = [&] {
-        return SendMessageA(grid->m_hWnd, WM_COMMAND, MAKEWPARAM(0, CFitEntityGrid::choice_query_notification), 0);
+        return SendMessageA(grid->m_hWnd, WM_COMMAND,
+                            MAKEWPARAM(0, CFitEntityGrid::choice_query_notification), 0);
     };
     SetFocus(grid->m_hWnd);
     EXPECT_EQ(asks(), 0) << "no choice action";
