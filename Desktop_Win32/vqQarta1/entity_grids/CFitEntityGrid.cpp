@@ -417,20 +417,22 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
         modifiers += 2;
     if (::GetKeyState(VK_MENU) & 0x8000)
         modifiers += 1;
+    const std::string variables =
+        "_ppKeyCode=" + std::to_string(key) + ";_ppKeyModifiers=" + std::to_string(modifiers);
     Qvm_interpreter interpreter;
     auto run = [&](qItem* target, Doc_item* doc, const std::string& action) {
         if (target == nullptr || action.empty())
             return false;
-        // The key reaches the script as two bound variables, set and reset around the handler.
-        interpreter.SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(key)), "_ppKeyCode");
-        interpreter.SetValue(kernel::script::Value::from_long(modifiers), "_ppKeyModifiers");
+        // The key reaches the script as two variables, set by a statement before the handler and reset
+        // by one after it.
         interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
         const long token = PreEvaluate(doc);
+        kernel::script::Value ignored;
+        interpreter.Evaluate(ignored, variables, 0, 0x10);
         kernel::script::Value result;
-        const bool ok = interpreter.Evaluate(result, action, 0, 0);
+        const bool ok = interpreter.Evaluate(result, action, 0, 0x810);
+        interpreter.Evaluate(ignored, "_ppKeyCode=0;_ppKeyModifiers=0", 0, 0x10);
         PostEvaluate(token);
-        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyCode");
-        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyModifiers");
         if (!ok)
             return false;
         const variant v = kernel::binding::to_variant(result);
@@ -954,6 +956,9 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
             return 0;
         break;
+    case item_key_message:
+        // A key a cell's editor passes on goes to the key table only, never to the key scripts.
+        return HandleKey(static_cast<UINT>(wParam), 1, 0, true) ? 1 : 0;
     case WM_COMMAND:
         // The hosting dialog asks whether Enter in the grid is a choice of its row.
         if (HIWORD(wParam) == choice_query_notification) {

@@ -135,6 +135,9 @@ public:
     // The notification by which a hosting dialog asks whether the grid takes Enter as a choice of its
     // row: 1 when it has a choice action and the keyboard focus.
     static constexpr UINT choice_query_notification = 9490;
+    // A cell passes on a key it does not use (virtual key in wParam): the grid's key table takes it;
+    // the answer is 1 when the key was used.
+    static constexpr UINT item_key_message = 0x463;
     // Ctrl+Enter and Shift+Enter run "_ppActionOnRowDblClick" on the focused row (the key is used).
     BOOL PreTranslateMessage(MSG* msg) override;
 

@@ -263,6 +263,17 @@ TEST_F(EntityGrid, F4AddsOnAPlainCellAndOpensADropDownCell) {
     key(VK_ESCAPE);
 }
 
+TEST_F(EntityGrid, AKeyACellPassesOnGoesToTheKeyTableOnly) {
+    make_grid();
+    control->GetFactory()->SetAction("_ppActionOnKeyInRow", "self.Code = \"script\"; handled = 1");
+    focus(col_code, 1);
+    auto pass = [&](UINT vk) { return SendMessageA(grid->m_hWnd, CFitEntityGrid::item_key_message, vk, 0); };
+    EXPECT_EQ(pass(VK_F3), 1);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    EXPECT_EQ(pass('Q'), 0) << "a key the table does not know";
+    EXPECT_EQ(text_of(activity(1), "Code"), "A20") << "no key script ran";
+}
+
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
