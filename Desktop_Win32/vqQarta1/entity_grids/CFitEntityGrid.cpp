@@ -758,9 +758,10 @@ bool CFitEntityGrid::DeleteFocusedElement() {
         // The form's own deletion runs on a read-only grid too: the form decides what may go.
         {
             External_undo_section undo(thread);
-            EvaluateOn(docItem->GetQItem(), action);
+            EvaluateOn(held.get(), action);
         }
-        FinishRemoval(docItem->GetQItem(), treeItem, treePort);
+        // The script may have taken the row's document item away with its item: only the held item counts.
+        FinishRemoval(held.get(), treeItem, treePort);
         return true;
     }
     if (IsReadOnly())
@@ -776,14 +777,15 @@ bool CFitEntityGrid::DeleteFocusedElement() {
         External_undo_section undo(thread);
         entityPort->DeleteElement(docItem, 1);
     }
+    // Gone also when the collection only listed the item and took it out (it is then not deleted).
+    const qCollection* collection = entityPort->GetCollection();
+    const bool gone = held->is_deleted() || collection == nullptr || collection->find_position(held.get()) < 0;
     MultiSelectionRemoveItem(held.get());
     f->KickSensorTimers();
     if (fromTree)
-        return FinishRemoval(held.get(), treeItem, treePort) || entityPort->GetCollection() == nullptr ||
-               entityPort->GetCollection()->find_position(held.get()) < 0;
+        return FinishRemoval(held.get(), treeItem, treePort) || gone;
     RepaintNow();
-    return held->is_deleted() || entityPort->GetCollection() == nullptr ||
-           entityPort->GetCollection()->find_position(held.get()) < 0;
+    return gone;
 }
 
 bool CFitEntityGrid::FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort) {

@@ -289,6 +289,7 @@ TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo)
         {"read-only with an action runs it", true, "self.Name = \"gone\"; self.Code = \"x\"", true, 6,
          "gone"},
         {"the port deletes", false, "", true, 5, "Drainage"},
+        {"an action that deletes the row's item", false, "self.Delete", true, 5, "Drainage"},
     };
     for (const Case& c : cases) {
         f->SetReadOnly(c.readOnly);
