@@ -989,12 +989,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
     if (!isContextMenuLocked(menu_lock_own)) {
         const bool listed = GetCollection() != nullptr;
         CEntityItemFactory* f = GetEntityFactory();
-        const bool readOnly = IsReadOnly();
-        qItem* focused = GetFocusedQItem();
-        const bool canAdd = listed && !readOnly;
-        // A form's own deletion runs on a read-only grid too; it also keeps the grid from cutting.
-        const bool deleteAction = f != nullptr && !f->GetAction("_ppActionOnDeleteElement").empty();
-        const bool canDelete = focused != nullptr && (deleteAction || (listed && !readOnly));
+        CVQCollectionDocPort* port = GetEntityPort();
+        Doc_item* focused = GetFocusedItem();
+        // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
+        const bool canAdd = port != nullptr && port->CanCreateElement(nullptr);
+        const bool canCut = port != nullptr && !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
+        const bool canDelete = canCut && focused != nullptr;
         auto add = [&](UINT id, const char* text, bool enabled) {
             menu->AppendMenu(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
         };
@@ -1006,12 +1006,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
         add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
         add(cmd_delete, "Elimina elemento\tDel", canDelete);
         // Without a port of a collection there is nothing to copy, cut or paste.
-        if (listed) {
+        if (port != nullptr) {
             menu->AppendMenu(MF_SEPARATOR);
-            add(cmd_copy, "&Copia", CanUseClipboard());
-            add(cmd_cut, "T&aglia", CanUseClipboard() && canDelete && !readOnly && !deleteAction);
-            add(cmd_paste, "&Incolla",
-                CanUseClipboard() && canAdd && !win32::detail::clipboard_text().empty());
+            add(cmd_copy, "&Copia", true);
+            add(cmd_cut, "T&aglia", canCut);
+            // Only the program's items paste into the collection; plain text does not.
+            add(cmd_paste, "&Incolla", canAdd && CEntityClipboard().CanPaste());
         }
     }
     // The factory keeps where the menu opened (for its special-row and column commands) and adds its

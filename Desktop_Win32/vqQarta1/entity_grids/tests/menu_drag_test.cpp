@@ -2,6 +2,7 @@
 // messages, and the image of dragged rows.
 #include "entity_fixture.h"
 
+#include "figura/CEntityClipboard.h"
 #include "figura/CVQDragNDropTool.h"
 #include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
@@ -82,7 +83,18 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_paste, false},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
-        {"text on the clipboard", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
+        {"plain text on the clipboard: nothing to paste", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, true},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, true},
+               {G::cmd_copy, true},
+               {G::cmd_cut, true},
+               {G::cmd_paste, false},
+               {CEntityItemFactory::cmd_column_settings, true},
+               {props, false}})},
+        {"the program's items on the clipboard", [&] { CEntityClipboard().CopyItem({activity(3)}); }, 1,
          list({{G::cmd_sort, true},
                {G::cmd_filter, true},
                {G::cmd_find, true},
@@ -93,15 +105,16 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_paste, true},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
-        {"a read-only grid", [&] { control->GetFactory()->SetReadOnly(true); }, 1,
+        {"a read-only grid: the port still adds, nothing is cut or deleted",
+         [&] { control->GetFactory()->SetReadOnly(true); }, 1,
          list({{G::cmd_sort, true},
                {G::cmd_filter, true},
                {G::cmd_find, true},
-               {G::cmd_add, false},
+               {G::cmd_add, true},
                {G::cmd_delete, false},
                {G::cmd_copy, true},
                {G::cmd_cut, false},
-               {G::cmd_paste, false},
+               {G::cmd_paste, true},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
         {"own entries locked",
