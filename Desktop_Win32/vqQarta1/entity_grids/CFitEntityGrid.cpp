@@ -779,7 +779,8 @@ bool CFitEntityGrid::DeleteFocusedElement() {
     }
     // Gone also when the collection only listed the item and took it out (it is then not deleted).
     const qCollection* collection = entityPort->GetCollection();
-    const bool gone = held->is_deleted() || collection == nullptr || collection->find_position(held.get()) < 0;
+    const bool gone =
+        held->is_deleted() || collection == nullptr || collection->find_position(held.get()) < 0;
     MultiSelectionRemoveItem(held.get());
     f->KickSensorTimers();
     if (fromTree)
