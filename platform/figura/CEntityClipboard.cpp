@@ -34,6 +34,10 @@ bool CEntityClipboard::CutItem(const std::vector<qItem*>& items) {
     return put(items, true);
 }
 
+bool CEntityClipboard::CanPaste() const {
+    return !Clipboard_selection_tool::items().empty();
+}
+
 bool CEntityClipboard::CopyPort(const qCollection& collection) {
     return put(live_items(collection), false);
 }

@@ -15,6 +15,8 @@ public:
     // False, and the clipboard as it was, when none of the items lives.
     bool CopyItem(const std::vector<qItem*>& items);
     bool CutItem(const std::vector<qItem*>& items);
+    // Whether the clipboard holds any of the program's items that still live.
+    bool CanPaste() const;
     // The collection's live items.
     bool CopyPort(const qCollection& collection);
     bool CutPort(const qCollection& collection);

@@ -162,6 +162,25 @@ void Qvm_interpreter::SetElementRef(const Value& item, int, Value* previous) {
     machine_->element = item;
 }
 
+namespace {
+// The depth of the open external undo sections, per thread (the UI thread opens them).
+thread_local int external_undo_depth = 0;
+} // namespace
+
+void Qvm_interpreter::OpenExternalUndoSection(qThread* thread) {
+    if (thread == nullptr)
+        return;
+    if (external_undo_depth++ == 0 && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+}
+
+void Qvm_interpreter::CloseExternalUndoSection(qThread* thread) {
+    if (thread == nullptr || external_undo_depth == 0)
+        return;
+    if (--external_undo_depth == 0 && thread->has_open_transaction())
+        thread->commit_transaction(0, 0, 0);
+}
+
 void Qvm_interpreter::SetChoiceRef(const Value& item) {
     *machine_->global_slot("choice") = item;
 }

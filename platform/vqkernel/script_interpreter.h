@@ -49,6 +49,11 @@ public:
     // Binds `element` for the texts that follow; answers the previous binding in `previous`.
     void SetElementRef(const kernel::script::Value& item, int kind = 0x130000,
                        kernel::script::Value* previous = nullptr);
+    // An undo section outside the script: what the thread changes between opening and closing it is
+    // one undo step of its own (changes made before the opening stay a step apart). Sections nest;
+    // only the outermost close commits. A null thread does nothing.
+    static void OpenExternalUndoSection(qThread* thread);
+    static void CloseExternalUndoSection(qThread* thread);
     void SetChoiceRef(const kernel::script::Value& item);
     void SetSelfRef(const kernel::script::Value& item);
     kernel::script::Value GetSelfRef() const { return self_; }

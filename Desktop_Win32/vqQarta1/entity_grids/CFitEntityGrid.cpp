@@ -9,6 +9,7 @@
 #include "vqgrid/cell_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 
+#include "figura/CEntityClipboard.h"
 #include "figura/CEntityDocItem.h"
 #include "figura/CVQDragNDropTool.h"
 #include "figura/CZadIvoruDoc.h"
@@ -28,6 +29,7 @@
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
@@ -333,6 +335,19 @@ bool CFitEntityGrid::DoChoiceRowAction(qItem* item) {
     const std::string action = f->GetAction("_ppActionOnRowChoice");
     if (action.empty())
         return false;
+    // A tree row tells the action the path of its node.
+    auto* node = dynamic_cast<CSuperDocItem*>(GetFocusedItem());
+    if (node != nullptr && node->GetQItem() == item) {
+        auto* document = dynamic_cast<CVQSuperDoc*>(f->GetDocument());
+        Qvm_interpreter own;
+        Qvm_interpreter* interpreter = document != nullptr && document->GetBasicInterpreter() != nullptr
+                                           ? document->GetBasicInterpreter()
+                                           : &own;
+        interpreter->SetValue(kernel::script::Value::from_text(node->GetPath()), "choicepath");
+        EvaluateOn(item, action);
+        interpreter->EvaluateCode("choicepath = \"\"");
+        return true;
+    }
     EvaluateOn(item, action);
     return true;
 }
@@ -402,29 +417,33 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
         modifiers += 2;
     if (::GetKeyState(VK_MENU) & 0x8000)
         modifiers += 1;
+    const std::string variables =
+        "_ppKeyCode=" + std::to_string(key) + ";_ppKeyModifiers=" + std::to_string(modifiers);
     Qvm_interpreter interpreter;
-    auto run = [&](qItem* target, const std::string& action) {
+    auto run = [&](qItem* target, Doc_item* doc, const std::string& action) {
         if (target == nullptr || action.empty())
             return false;
-        // The key reaches the script as two bound variables, set and reset around the handler.
-        interpreter.SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(key)), "_ppKeyCode");
-        interpreter.SetValue(kernel::script::Value::from_long(modifiers), "_ppKeyModifiers");
+        // The key reaches the script as two variables, set by a statement before the handler and reset
+        // by one after it.
         interpreter.SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
-        const long token = PreEvaluate(nullptr);
+        const long token = PreEvaluate(doc);
+        kernel::script::Value ignored;
+        interpreter.Evaluate(ignored, variables, 0, 0x10);
         kernel::script::Value result;
-        const bool ok = interpreter.Evaluate(result, action, 0, 0);
+        const bool ok = interpreter.Evaluate(result, action, 0, 0x810);
+        interpreter.Evaluate(ignored, "_ppKeyCode=0;_ppKeyModifiers=0", 0, 0x10);
         PostEvaluate(token);
-        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyCode");
-        interpreter.SetValue(kernel::script::Value::from_long(0), "_ppKeyModifiers");
         if (!ok)
             return false;
         const variant v = kernel::binding::to_variant(result);
         return !v.IsEmpty() && v.ToLong() != 0;
     };
-    if (run(GetFocusedQItem(), f->GetAction("_ppActionOnKeyInRow")))
+    // The row's handler runs on the focused cell's document item.
+    Doc_item* doc = GetFocusItem() != nullptr ? GetFocusedItem() : nullptr;
+    if (run(doc != nullptr ? doc->GetQItem() : nullptr, doc, f->GetAction("_ppActionOnKeyInRow")))
         return true;
     CFitServer* server = f->GetDocPortServer();
-    return run(server ? server->GetServerItem() : nullptr, f->GetAction("_ppActionOnKeyInGrid"));
+    return run(server ? server->GetServerItem() : nullptr, nullptr, f->GetAction("_ppActionOnKeyInGrid"));
 }
 
 int CFitEntityGrid::GetRowZone(int row) const {
@@ -442,95 +461,410 @@ void CFitEntityGrid::MoveFocusToZone(int zone) {
     const int h = GetHeaderRowsNo();
     const int f = GetFooterRowsNo();
     const int n = GetRowNo();
-    // Only the body holds focusable rows in this grid; the header and footer zones have no data rows.
-    if (zone == zone_body && n - h >= 1)
-        SetFocusAt(GetHeaderColumnsNo() + std::max(0, GetFocusShownCol()), h - f);
+    // A zone takes the focus only when it has a row to take it: its first row, the focused column kept.
+    int row = -1;
+    if (zone == zone_header && h - f >= 2)
+        row = 1;
+    else if (zone == zone_body && n - h >= 2)
+        row = h - f;
+    else if (zone == zone_footer && f >= 1)
+        row = n - f;
+    if (row >= 0)
+        SetFocusAt(GetHeaderColumnsNo() + std::max(0, GetFocusShownCol()), row);
 }
+
+int CFitEntityGrid::NextRowZone(int zone, bool down) const {
+    if ((down && zone >= zone_footer) || (!down && zone <= zone_header))
+        return -1;
+    const int to = down ? zone + 1 : zone - 1;
+    // A grid without body rows goes from the header straight to the footer and back.
+    if (to == zone_body && GetRowNo() - GetHeaderRowsNo() < 2)
+        return down ? zone_footer : zone_header;
+    return to;
+}
+
+CVQCollectionDocPort* CFitEntityGrid::GetEntityPort() const {
+    return dynamic_cast<CVQCollectionDocPort*>(GetDocPort());
+}
+
+namespace {
+
+// The tree cell a grid item is, or null.
+CFitTreeGridItem* as_tree_cell(CVQGridItem* item) {
+    return dynamic_cast<CFitTreeGridItem*>(item);
+}
+
+// The document item a grid cell shows (long data 200082 of its server).
+Doc_item* doc_item_of(CVQGridItem* item) {
+    return item != nullptr ? dynamic_cast<Doc_item*>(item->GetServer(0)) : nullptr;
+}
+
+// The port of the collection that lists a node's item: for a top node the tree's root collection (or
+// a collection of its root item), else a collection of the parent node's item. Null when none lists it.
+CVQCollectionDocPort* node_port(CVQTreeDocPort* tree, CSuperDocItem* node) {
+    qItem* item = node != nullptr ? node->GetQItem() : nullptr;
+    if (tree == nullptr || item == nullptr)
+        return nullptr;
+    if (node->GetParentNode() == nullptr)
+        if (qCollection* root = tree->GetRootCollection(); root != nullptr && root->find_position(item) >= 0)
+            return CVQCollectionDocPort::GetCollectionCommunicator(root, 0);
+    qItem* owner = node->GetParentNode() != nullptr ? node->GetParentNode()->GetQItem() : tree->GetRootItem();
+    qType* type = owner != nullptr ? owner->get_type() : nullptr;
+    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
+        const qMember* member = type->get_member(no);
+        if (member == nullptr || member->kind != member_collection)
+            continue;
+        if (qCollection* collection = owner->get_collection(no);
+            collection != nullptr && collection->find_position(item) >= 0)
+            return CVQCollectionDocPort::GetCollectionCommunicator(collection, 0);
+    }
+    return nullptr;
+}
+
+// The port of a tree's top nodes when they are a collection's elements.
+CVQCollectionDocPort* root_port(CVQTreeDocPort* tree) {
+    qCollection* root = tree != nullptr ? tree->GetRootCollection() : nullptr;
+    return root != nullptr ? CVQCollectionDocPort::GetCollectionCommunicator(root, 0) : nullptr;
+}
+
+// One undo step for what runs while it lives.
+class External_undo_section {
+public:
+    explicit External_undo_section(qThread* thread) : m_thread(thread) {
+        Qvm_interpreter::OpenExternalUndoSection(m_thread);
+    }
+    ~External_undo_section() { Qvm_interpreter::CloseExternalUndoSection(m_thread); }
+    External_undo_section(const External_undo_section&) = delete;
+    External_undo_section& operator=(const External_undo_section&) = delete;
+
+private:
+    qThread* m_thread;
+};
+
+} // namespace
 
 bool CFitEntityGrid::NewElement(bool f4Mode) {
     CEntityItemFactory* f = GetEntityFactory();
-    if (f == nullptr || IsReadOnly())
+    if (f == nullptr)
         return false;
-    const std::string action = f->GetAction(f4Mode ? "_ppActionOnF4" : "_ppActionOnNewElement");
+    // A read-only grid adds nothing, and that is no failure.
+    if (IsReadOnly())
+        return true;
+    // The context: the focused cell and row, the tree the rows belong to and the port that adds.
+    CVQGridItem* focusCell = GetFocusItem();
+    auto* treePort = dynamic_cast<CSuperDocPort*>(GetDocPort());
+    CVQCollectionDocPort* entityPort = GetEntityPort();
+    Doc_item* rowItem = GetFocusedItem();
+    auto* treeItem = dynamic_cast<CSuperDocItem*>(focusCell != nullptr ? doc_item_of(focusCell) : rowItem);
+    if (treeItem == nullptr)
+        treeItem = dynamic_cast<CSuperDocItem*>(rowItem);
+    const bool lastLevel = treeItem != nullptr && (treeItem->GetLastMarks() & 0xA) == 0xA;
+    // A tree's rows add to the collection of the focused node, else to that of its top nodes.
+    if (entityPort == nullptr && treePort != nullptr)
+        entityPort = treeItem != nullptr && node_port(treePort, treeItem) != nullptr
+                         ? node_port(treePort, treeItem)
+                         : root_port(treePort);
+    const POINT focus = GetFocusPoint();
+    // In a tree the operation works on the row's tree cell, the leftmost shown one.
+    if (treeItem != nullptr && as_tree_cell(focusCell) == nullptr) {
+        for (int col = GetHeaderColumnsNo(); col < GetColNo(); ++col)
+            if (CFitTreeGridItem* cell = as_tree_cell(GetGridItem(col, focus.y))) {
+                focusCell = cell;
+                break;
+            }
+    }
+    // Where the new row goes: below the focused one, the rows scrolled so that it shows.
+    const int rows = GetRowNo();
+    const int footers = GetFooterRowsNo();
+    const int headers = GetHeaderRowsNo();
+    int insertRow = focus.y + 1;
+    if (insertRow == rows - footers - 1 && doc_item_of(GetGridItem(0, insertRow)) != nullptr) {
+        insertRow = focus.y;
+        ScrollDown(1);
+    } else if (insertRow == rows - footers) {
+        insertRow = focus.y - 1;
+        ScrollDown(1);
+        ScrollDown(1);
+    }
+    RepaintNow();
+    if (insertRow > rows - footers)
+        insertRow = rows - footers - 1;
+    if (insertRow < headers - footers)
+        insertRow = headers - footers;
+
+    // The tree keeps its expansion around the new element, unless the port asks for its own.
+    const std::string f4Action = f->GetAction("_ppActionOnF4");
+    const std::string newAction = f->GetAction("_ppActionOnNewElement");
+    const bool keepExpanded =
+        !(f4Mode && treePort != nullptr && (treePort->GetFlags() & (0x20000UL | 0x200UL)) != 0);
+    h_ptr pinnedCell(focusCell);
+    int rememberedState = -1;
+    if (treeItem != nullptr && keepExpanded) {
+        if (CFitTreeGridItem* cell = as_tree_cell(focusCell)) {
+            rememberedState = cell->GetExpandState();
+            auto* tree = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+            if ((f4Mode && !f4Action.empty()) || lastLevel) {
+                if (rememberedState != CFitTreeGridItem::state_collapsed) {
+                    const bool wasFlag8 = treePort != nullptr && (treePort->GetFlags() & 8UL) != 0;
+                    if (treePort != nullptr)
+                        treePort->SetFlag(8UL, true);
+                    if (tree != nullptr)
+                        tree->Expand(treeItem, false);
+                    cell->SetMark(1);
+                    cell->SetExpandState(CFitTreeGridItem::state_collapsed);
+                    cell->SetMark(0);
+                    cell->RefreshSubtree();
+                    if (treePort != nullptr && !wasFlag8)
+                        treePort->SetFlag(8UL, false);
+                }
+            } else if ((entityPort != nullptr || !newAction.empty()) &&
+                       rememberedState == CFitTreeGridItem::state_collapsed) {
+                if (tree != nullptr)
+                    tree->Expand(treeItem, true);
+                cell->SetMark(1);
+                cell->SetExpandState(CFitTreeGridItem::state_expanded);
+                cell->SetMark(0);
+                cell->RefreshSubtree();
+            }
+        }
+    }
     // The rows as they were, so that the synchronisation after the new row tells what moved.
     TakeSyncSnapshot();
+    RepaintNow();
+    f->SetPendingFocusRow(insertRow);
+
     qItem* created = nullptr;
-    if (!action.empty()) {
-        CFitServer* server = f->GetDocPortServer();
-        qItem* target = server && server->GetServerItem() ? server->GetServerItem() : GetFocusedQItem();
-        if (!EvaluateOn(target, action))
-            return false;
-    } else {
-        qCollection* collection = GetCollection();
-        if (collection == nullptr)
-            return false;
-        created = collection->CreateNewElement(Qarta_server::get_current_calling_thread());
-        if (created == nullptr)
-            return false;
-    }
-    f->KickSensorTimers();
-    if (created != nullptr)
+    CreateElement(f4Mode, rowItem, treeItem, entityPort, created);
+
+    bool reapply = f4Mode;
+    if (treePort != nullptr && keepExpanded && treeItem != nullptr)
+        reapply = !RefreshTreeAfterAdding(*treePort, treeItem, f4Mode || lastLevel);
+    else
+        f->KickSensorTimers();
+    // The element the port made takes the focus.
+    if (created != nullptr && !created->is_deleted())
         FindAndFocus(CPostFocusSruct::For(created, CPostFocusSruct::code_refresh_keep));
+    f->SetPendingFocusRow(-1);
+
+    // The tree cell shows its node as the port sees it now; a cell the scripts destroyed is left be.
+    CFitTreeGridItem* cell =
+        keepExpanded && treeItem != nullptr ? dynamic_cast<CFitTreeGridItem*>(pinnedCell.get()) : nullptr;
+    auto* tree = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+    if (cell != nullptr) {
+        if (reapply && rememberedState >= 0) {
+            cell->SetMark(1);
+            cell->SetExpandState(rememberedState);
+        }
+        CNodeViewInfo info;
+        if (tree != nullptr && tree->IsValidItem(treeItem) && tree->GetViewInfo(treeItem, info))
+            cell->ApplyExpansionBits(info);
+        if (reapply) {
+            cell->SetMark(0);
+            const RECT r = cell->GetRect();
+            RereadRows(YToRow(r.top + (r.bottom - r.top) / 2) + 1, 1, 1);
+        }
+        // The re-read may have let the cell go.
+        if (auto* still = dynamic_cast<CFitTreeGridItem*>(pinnedCell.get()))
+            still->Update();
+    }
     RepaintNow();
     return true;
 }
 
+bool CFitEntityGrid::CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,
+                                   CVQCollectionDocPort* entityPort, qItem*& created) {
+    created = nullptr;
+    CEntityItemFactory* f = GetEntityFactory();
+    if (f == nullptr)
+        return false;
+    const std::string expression = f->GetDocPortServer() == nullptr
+                                       ? std::string()
+                                       : f->GetAction(f4Mode ? "_ppActionOnF4" : "_ppActionOnNewElement");
+    if (!expression.empty()) {
+        if (RunElementAction(expression, rowItem, treeItem) || f4Mode)
+            return true;
+    }
+    if (entityPort == nullptr || !entityPort->CanCreateElement(this))
+        return false;
+    created = entityPort->CreateNewElement(0);
+    if (created == nullptr)
+        return false;
+    if (auto* doc = dynamic_cast<CVQDocItem*>(CVQDocItem::GetItemCommunicator(created)))
+        doc->UpdateItem();
+    return true;
+}
+
+bool CFitEntityGrid::RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself) {
+    CSuperDocItem* parent = itself ? treeItem : treeItem->GetParentNode();
+    if (parent == nullptr) {
+        // A top node: its port reads the tree again all the same.
+        GetEntityFactory()->KickSensorTimers();
+        return false;
+    }
+    LockPostFocus(true);
+    treePort.RefreshTree();
+    LockPostFocus(false);
+    GetEntityFactory()->KickSensorTimers();
+    return true;
+}
+
+bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* rowItem,
+                                      CSuperDocItem* treeItem) {
+    (void)treeItem;
+    CEntityItemFactory* f = GetEntityFactory();
+    CFitServer* server = f != nullptr ? f->GetDocPortServer() : nullptr;
+    qItem* target = server != nullptr ? server->GetServerItem() : nullptr;
+    if (expression.empty() || target == nullptr)
+        return false;
+    auto* document = dynamic_cast<CVQSuperDoc*>(f->GetDocument());
+    Qvm_interpreter own;
+    Qvm_interpreter* interpreter = document != nullptr && document->GetBasicInterpreter() != nullptr
+                                       ? document->GetBasicInterpreter()
+                                       : &own;
+    // The row's item is the script's element while the action runs.
+    qItem* element = rowItem != nullptr ? rowItem->GetQItem() : nullptr;
+    kernel::script::Value previous;
+    interpreter->SetElementRef(element != nullptr
+                                   ? kernel::script::Value::from_object(kernel::binding::item_object(element))
+                                   : kernel::script::Value(),
+                               0x130000, &previous);
+    const kernel::script::Value previousSelf = interpreter->GetSelfRef();
+    interpreter->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
+    const long token = PreEvaluate(nullptr);
+    kernel::script::Value result;
+    const bool ok = interpreter->Evaluate(result, expression, 0, 0x810);
+    PostEvaluate(token);
+    interpreter->SetSelfRef(previousSelf);
+    interpreter->SetElementRef(previous, 0x130000, nullptr);
+    if (!ok)
+        return false;
+    const variant v = kernel::binding::to_variant(result);
+    return !v.IsEmpty() && v.ToLong() != 0;
+}
+
 bool CFitEntityGrid::DeleteFocusedElement() {
     CEntityItemFactory* f = GetEntityFactory();
-    // A read-only grid deletes nothing, whatever its actions say.
-    if (f == nullptr || IsReadOnly())
+    CVQGridItem* focusCell = GetFocusItem();
+    Doc_item* docItem = focusCell != nullptr ? GetFocusedItem() : nullptr;
+    if (f == nullptr || docItem == nullptr || docItem->GetQItem() == nullptr)
         return false;
-    std::vector<qItem*> victims;
-    for (Doc_item* doc : GetMultiSelection())
-        if (doc->GetQItem())
-            victims.push_back(doc->GetQItem());
-    if (victims.empty())
-        if (qItem* focused = GetFocusedQItem())
-            victims.push_back(focused);
-    if (victims.empty())
-        return false;
-    // Held while deleting: the rows and their cells let go of them on the way.
-    std::vector<qItemPtr> held(victims.begin(), victims.end());
+    // Held while deleting: the rows and their cells let go of it on the way.
+    const qItemPtr held(docItem->GetQItem());
+    auto* treePort = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+    auto* treeItem = dynamic_cast<CSuperDocItem*>(docItem);
+    qThread* thread = Qarta_server::get_current_calling_thread();
     const std::string action = f->GetAction("_ppActionOnDeleteElement");
-    qCollection* collection = GetCollection();
-    bool any = false;
-    for (qItem* item : victims) {
-        if (!action.empty())
-            any = EvaluateOn(item, action) || any;
-        else if (collection != nullptr)
-            any = collection->DeleteElement(Qarta_server::get_current_calling_thread(), item) || any;
+    if (!action.empty()) {
+        // The form's own deletion runs on a read-only grid too: the form decides what may go.
+        {
+            External_undo_section undo(thread);
+            EvaluateOn(held.get(), action);
+        }
+        // The script may have taken the row's document item away with its item: only the held item counts.
+        FinishRemoval(held.get(), treeItem, treePort);
+        return true;
     }
-    MultiSelectionRemoveAll();
+    if (IsReadOnly())
+        return false;
+    CVQCollectionDocPort* entityPort = GetEntityPort();
+    // A tree's row goes from the collection that lists its node's item.
+    const bool fromTree = entityPort == nullptr && treePort != nullptr && treeItem != nullptr;
+    if (fromTree)
+        entityPort = node_port(treePort, treeItem);
+    if (entityPort == nullptr || !entityPort->CanDeleteElement(docItem, this))
+        return false;
+    {
+        External_undo_section undo(thread);
+        entityPort->DeleteElement(docItem, 1);
+    }
+    // Gone also when the collection only listed the item and took it out (it is then not deleted).
+    const qCollection* collection = entityPort->GetCollection();
+    const bool gone =
+        held->is_deleted() || collection == nullptr || collection->find_position(held.get()) < 0;
+    MultiSelectionRemoveItem(held.get());
     f->KickSensorTimers();
+    if (fromTree)
+        return FinishRemoval(held.get(), treeItem, treePort) || gone;
     RepaintNow();
-    return any;
+    return gone;
+}
+
+bool CFitEntityGrid::FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort) {
+    const bool deleted = item == nullptr || item->is_deleted();
+    (void)treeItem;
+    if (treePort != nullptr)
+        treePort->RefreshTree();
+    if (CEntityItemFactory* f = GetEntityFactory())
+        f->KickSensorTimers();
+    DoPostFocus();
+    RepaintNow();
+    const POINT focus = GetFocusPoint();
+    SetFocusedItemFromPos(std::max(focus.x, GetHeaderColumnsNo()), focus.y);
+    return deleted;
+}
+
+bool CFitEntityGrid::Copy() {
+    if (!CanUseClipboard())
+        return false;
+    std::vector<qItem*> items;
+    items.reserve(10);
+    if (IsMultiSelection()) {
+        for (Doc_item* doc : GetMultiSelection())
+            if (doc != nullptr && doc->GetQItem() != nullptr)
+                items.push_back(doc->GetQItem());
+    } else if (qItem* focused = GetFocusedQItem()) {
+        items.push_back(focused);
+    }
+    return CEntityClipboard().CopyItem(items);
 }
 
 bool CFitEntityGrid::Cut() {
-    if (IsReadOnly() || !CopyToClipboard())
+    CEntityItemFactory* f = GetEntityFactory();
+    CVQCollectionDocPort* entityPort = GetEntityPort();
+    Doc_item* docItem = GetFocusedItem();
+    // A form with its own deletion decides what goes: the grid cuts nothing behind its back.
+    if (!CanUseClipboard() || f == nullptr || IsReadOnly() ||
+        !f->GetAction("_ppActionOnDeleteElement").empty() || entityPort == nullptr || docItem == nullptr ||
+        !entityPort->CanDeleteElement(docItem, this))
         return false;
-    return DeleteFocusedElement();
+    const bool cut = CEntityClipboard().CutItem({docItem->GetQItem()});
+    f->KickSensorTimers();
+    RepaintNow();
+    return cut;
+}
+
+bool CFitEntityGrid::Paste() {
+    CEntityItemFactory* f = GetEntityFactory();
+    CVQCollectionDocPort* entityPort = GetEntityPort();
+    qCollection* target = entityPort != nullptr ? entityPort->GetPasteTarget() : nullptr;
+    if (!CanUseClipboard() || f == nullptr || target == nullptr || IsReadOnly() ||
+        !entityPort->CanCreateElement(this))
+        return false;
+    const std::vector<qItem*> pasted =
+        CEntityClipboard().PasteItem(Qarta_server::get_current_calling_thread(), *target);
+    f->KickSensorTimers();
+    RepaintNow();
+    return !pasted.empty();
 }
 
 bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
-    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && (flags & 0x2000) == 0;
+    const bool ctrl = (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0 && (flags & 0x2000) == 0;
     const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (ctrl) {
         switch (key) {
         case VK_UP:
         case VK_DOWN: {
-            const int zone = GetRowZone(GetFocusPoint().y);
-            const int to = key == VK_UP ? zone - 1 : zone + 1;
-            if (to >= zone_header && to <= zone_footer)
+            const int to = NextRowZone(GetRowZone(GetFocusPoint().y), key == VK_DOWN);
+            if (to >= 0)
                 MoveFocusToZone(to);
             return true;
         }
         case VK_INSERT:
         case 'C':
-            CopyToClipboard();
+            Copy();
             return true;
         case 'V':
-            PasteFromClipboard();
+            Paste();
             return true;
         case 'X':
             Cut();
@@ -542,7 +876,7 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
     if (shift) {
         switch (key) {
         case VK_INSERT:
-            PasteFromClipboard();
+            Paste();
             return true;
         case VK_DELETE:
             Cut();
@@ -562,13 +896,31 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
     case VK_F3:
         return NewElement(false);
     case VK_F4:
-        return false; // drop-down cells take F4 first; the grid adds with it only in F4 mode
+        // A drop-down cell opens its list with F4; on any other cell F4 adds in F4 mode.
+        if (CVQGridItem* item = GetFocusItem(); item != nullptr && item->OnKeyDown(key, flags))
+            return true;
+        return NewElement(true);
     case VK_F7:
         FindNext();
         return true;
     default:
         return false;
     }
+}
+
+BOOL CFitEntityGrid::PreTranslateMessage(MSG* msg) {
+    // Enter with Ctrl or Shift opens the row as a double click does.
+    if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+        ((::GetKeyState(VK_CONTROL) & 0x8000) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+        if (Doc_item* doc = GetFocusedItem()) {
+            CEntityItemFactory* f = GetEntityFactory();
+            const std::string action = f != nullptr ? f->GetAction("_ppActionOnRowDblClick") : std::string();
+            if (!action.empty())
+                EvaluateOn(doc->GetQItem(), action);
+            return TRUE;
+        }
+    }
+    return CBaseGrid::PreTranslateMessage(msg);
 }
 
 bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
@@ -607,6 +959,18 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
             return 0;
         break;
+    case item_key_message:
+        // A key a cell's editor passes on goes to the key table only, never to the key scripts.
+        return HandleKey(static_cast<UINT>(wParam), 1, 0, true) ? 1 : 0;
+    case WM_COMMAND:
+        // The hosting dialog asks whether Enter in the grid is a choice of its row.
+        if (HIWORD(wParam) == choice_query_notification) {
+            CEntityItemFactory* f = GetEntityFactory();
+            return f != nullptr && !f->GetAction("_ppActionOnRowChoice").empty() && ::GetFocus() == m_hWnd
+                       ? 1
+                       : 0;
+        }
+        break;
     default:
         break;
     }
@@ -626,10 +990,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
     if (!isContextMenuLocked(menu_lock_own)) {
         const bool listed = GetCollection() != nullptr;
         CEntityItemFactory* f = GetEntityFactory();
-        const bool readOnly = IsReadOnly();
-        qItem* focused = GetFocusedQItem();
-        const bool canAdd = listed && !readOnly;
-        const bool canDelete = listed && !readOnly && focused != nullptr;
+        CVQCollectionDocPort* port = GetEntityPort();
+        Doc_item* focused = GetFocusedItem();
+        // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
+        const bool canAdd = port != nullptr && port->CanCreateElement(nullptr);
+        const bool canCut = port != nullptr && !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
+        const bool canDelete = canCut && focused != nullptr;
         auto add = [&](UINT id, const char* text, bool enabled) {
             menu->AppendMenu(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
         };
@@ -641,12 +1007,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
         add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
         add(cmd_delete, "Elimina elemento\tDel", canDelete);
         // Without a port of a collection there is nothing to copy, cut or paste.
-        if (listed) {
+        if (port != nullptr) {
             menu->AppendMenu(MF_SEPARATOR);
-            add(cmd_copy, "&Copia", CanUseClipboard());
-            add(cmd_cut, "T&aglia", CanUseClipboard() && canDelete);
-            add(cmd_paste, "&Incolla",
-                CanUseClipboard() && canAdd && !win32::detail::clipboard_text().empty());
+            add(cmd_copy, "&Copia", true);
+            add(cmd_cut, "T&aglia", canCut);
+            // Only the program's items paste into the collection; plain text does not.
+            add(cmd_paste, "&Incolla", canAdd && CEntityClipboard().CanPaste());
         }
     }
     // The factory keeps where the menu opened (for its special-row and column commands) and adds its
@@ -698,13 +1064,13 @@ bool CFitEntityGrid::OnCommand(UINT id) {
         DeleteFocusedElement();
         return true;
     case cmd_copy:
-        CopyToClipboard();
+        Copy();
         return true;
     case cmd_cut:
         Cut();
         return true;
     case cmd_paste:
-        PasteFromClipboard();
+        Paste();
         return true;
     default: {
         CEntityItemFactory* f = GetEntityFactory();

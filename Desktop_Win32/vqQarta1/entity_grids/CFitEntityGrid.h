@@ -18,6 +18,11 @@
 
 class CDocument;
 class CDragItemSet;
+class CSuperDocItem;
+class CSuperDocPort;
+class CVQCollectionDocPort;
+class CVQTreeDocPort;
+class Doc_item;
 class CEntityItemFactory;
 class Entity_grid_watch;
 class IVQDragNdrop;
@@ -121,16 +126,43 @@ public:
     bool RunKeyHandlers(UINT key, UINT repeat, UINT flags);
     // The key table of the grid; true when the key was used.
     bool HandleKey(UINT key, UINT repeat, UINT flags, bool fromItem = false);
+    // Moves the focus to a zone's first row (row 1 of the header, the first body row, the first footer
+    // row), keeping the focused column; nothing when the zone has no such row.
     void MoveFocusToZone(int zone);
     int GetRowZone(int row) const;
+    // The zone Ctrl+Down (or Ctrl+Up) goes to from a zone; -1 past the last (first) one.
+    int NextRowZone(int zone, bool down) const;
+    // The notification by which a hosting dialog asks whether the grid takes Enter as a choice of its
+    // row: 1 when it has a choice action and the keyboard focus.
+    static constexpr UINT choice_query_notification = 9490;
+    // A cell passes on a key it does not use (virtual key in wParam): the grid's key table takes it;
+    // the answer is 1 when the key was used.
+    static constexpr UINT item_key_message = 0x463;
+    // Ctrl+Enter and Shift+Enter run "_ppActionOnRowDblClick" on the focused row (the key is used).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // ---- Adding, deleting, clipboard
-    // A new element ("_ppActionOnNewElement", else the collection's own), focused; false when the grid
-    // is read-only or nothing was made.
+    // A new element below the focused row: "_ppActionOnF4" (F4 mode) or "_ppActionOnNewElement" runs
+    // first; without one, or when "_ppActionOnNewElement" answers no work done, the port adds one. A
+    // tree keeps its expansion so that the element shows under the focused row. Answers true, also on
+    // a read-only grid (which adds nothing); false only without a factory.
     bool NewElement(bool f4Mode = false);
-    // Deletes the focused element (or the selected ones); false when read-only or nothing went.
+    // "_ppActionOnDeleteElement" on the focused row's item (also on a read-only grid), else the port
+    // deletes it; one undo step either way. False when nothing was focused, the grid is read-only
+    // without an action, or the port refused.
     bool DeleteFocusedElement();
+    // The program's items on the clipboard: the selected rows' (or the focused row's) items; the
+    // focused row's item cut (it moves at the next paste; refused with a form's own deletion); the
+    // clipboard's items added to the collection. Nothing happens while the grid's flags forbid the
+    // clipboard (CFitGrid::flag_no_clipboard).
+    bool Copy();
     bool Cut();
+    bool Paste();
+    // Runs an adding action on the factory's document-port server with the row's item as `element`;
+    // true when its result, as a whole number, is not 0 (the action did the work).
+    bool RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem);
+    // The port that adds and deletes the grid's elements: the port of its collection.
+    CVQCollectionDocPort* GetEntityPort() const;
 
     // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
     void BuildContextMenu(CMenu* menu, POINT point) override;
@@ -264,6 +296,16 @@ private:
     bool m_bSnapshot = false;
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
+    // The creation step of NewElement: the action, else (or after an action that did nothing) the
+    // port's new element, which `created` answers.
+    bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,
+                       CVQCollectionDocPort* entityPort, qItem*& created);
+    // The tree read again around the node an element was added at (the node itself, else its parent);
+    // false when there was no node to read around.
+    bool RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself);
+    // After a deletion: the tree read again, the rows, and the focus on the row now at the focused
+    // place. Answers whether the item went.
+    bool FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort);
     bool m_bSimpleSync = false;
     bool m_bAutoRefresh = true;
     // The kernel's change stamp when the rows were last loaded.

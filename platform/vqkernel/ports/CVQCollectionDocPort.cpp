@@ -2,6 +2,7 @@
 
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
 #include "vqkernel/sensors.h"
 
 #include "vqcore/string_collate.h"
@@ -87,6 +88,32 @@ void CVQCollectionDocPort::SetCollection(qCollection* collection) {
 
 qCollection* CVQCollectionDocPort::GetCollection() const {
     return m_collection ? qCollection::from_handle(m_collection) : nullptr;
+}
+
+bool CVQCollectionDocPort::CanCreateElement(const CFitFace*) const {
+    const qCollection* collection = GetCollection();
+    return collection != nullptr && collection->get_element_type() != nullptr;
+}
+
+qItem* CVQCollectionDocPort::CreateNewElement(int) {
+    qCollection* collection = GetCollection();
+    if (collection == nullptr || !CanCreateElement(nullptr))
+        return nullptr;
+    return collection->CreateNewElement(Qarta_server::get_current_calling_thread());
+}
+
+bool CVQCollectionDocPort::CanDeleteElement(Doc_item* item, const CFitFace*) const {
+    const qCollection* collection = GetCollection();
+    qItem* element = item != nullptr ? item->GetQItem() : nullptr;
+    return collection != nullptr && element != nullptr && !element->is_deleted() &&
+           (collection->is_all_items() ? element->get_type() == collection->get_element_type()
+                                       : collection->find_position(element) >= 0);
+}
+
+bool CVQCollectionDocPort::DeleteElement(Doc_item* item, int) {
+    if (!CanDeleteElement(item, nullptr))
+        return false;
+    return GetCollection()->DeleteElement(Qarta_server::get_current_calling_thread(), item->GetQItem());
 }
 
 void CVQCollectionDocPort::SetOrderExpression(std::string text) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CFitFace;
 class qCollection;
 class qItem;
 
@@ -24,6 +25,21 @@ public:
     void SetCollection(qCollection* collection);
     qCollection* GetCollection() const;
     int GetReadMode() const noexcept { return m_read_mode; }
+
+    // ---- The elements as the views of the port add and delete them, on the calling thread.
+    // Whether a view (the client asking; may be null) can add an element: the collection lives and
+    // has a type of element.
+    bool CanCreateElement(const CFitFace* client) const;
+    // A new element at the end of the collection; null when none could be made. `mode` is kept for
+    // the callers (0: a plain new element).
+    qItem* CreateNewElement(int mode);
+    // Whether the document item's live item is listed in the collection.
+    bool CanDeleteElement(Doc_item* item, const CFitFace* client) const;
+    // Deletes the document item's item from the collection (an element it only lists is removed);
+    // false when it is not listed. `mode` is kept for the callers (1: as the user asked).
+    bool DeleteElement(Doc_item* item, int mode);
+    // Where a paste into the port's views goes: the collection itself (null when it went away).
+    qCollection* GetPasteTarget() const { return GetCollection(); }
     void SetOrderExpression(std::string text);
     const std::string& GetOrderExpression() const noexcept { return m_order_expression; }
     void SetDistinctOrder(bool on);

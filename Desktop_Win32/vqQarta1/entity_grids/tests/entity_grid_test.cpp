@@ -4,10 +4,16 @@
 
 #include "vqframe/CFocusState.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
+#include "win32/input_injection.h"
+
+#include <functional>
+#include <vector>
 
 using CPatternObject = CEntityListGridItem::CPatternObject;
 
@@ -202,6 +208,209 @@ TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {
     EXPECT_EQ(grid->GetFocusedQItem(), activity(5)) << "the new element has the focus";
 }
 
+TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool f4;
+        const char* newAction;
+        const char* f4Action;
+        int added;
+        const char* code; // the focused row's code afterwards
+    } cases[] = {
+        {"a read-only grid adds nothing, and that is no failure", true, false, "", "", 0, "A30"},
+        {"no action: the port adds", false, false, "", "", 1, "A30"},
+        {"an action that did the work", false, false, "element.Code = \"picked\"; done = 1", "", 0, "picked"},
+        {"an action that did nothing: the port adds", false, false, "element.Code = \"seen\"; done = 0", "",
+         1, "seen"},
+        {"F4 runs its own action only", false, true, "element.Code = \"new\"; done = 1",
+         "element.Code = \"f4\"; done = 0", 0, "f4"},
+        {"F4 without an action: the port adds", false, true, "", "", 1, "f4"},
+    };
+    Qvm_interpreter interpreter;
+    interpreter.SetElementRef(kernel::script::Value::from_long(7));
+    for (const Case& c : cases) {
+        f->SetReadOnly(c.readOnly);
+        f->SetAction("_ppActionOnNewElement", c.newAction);
+        f->SetAction("_ppActionOnF4", c.f4Action);
+        focus(col_code, 2);
+        const int before = activities->GetElementsNo();
+        EXPECT_TRUE(grid->NewElement(c.f4)) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), before + c.added) << c.what;
+        EXPECT_EQ(text_of(activity(2), "Code"), c.code) << c.what;
+        if (c.added != 0)
+            EXPECT_EQ(grid->GetFocusedQItem(), activities->GetAt(before)) << c.what << ": the new element";
+        EXPECT_EQ(f->GetPendingFocusRow(), -1) << c.what;
+    }
+    EXPECT_EQ(kernel::binding::to_variant(interpreter.machine().element).ToLong(), 7)
+        << "the element the scripts saw is put back";
+    interpreter.SetElementRef(kernel::script::Value());
+}
+
+TEST_F(EntityGrid, F4AddsOnAPlainCellAndOpensADropDownCell) {
+    make_grid();
+    focus(col_code, 1);
+    key(VK_F4);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    focus(col_calendar, 1);
+    key(VK_F4);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsDroppedDown());
+    key(VK_ESCAPE);
+}
+
+TEST_F(EntityGrid, AKeyACellPassesOnGoesToTheKeyTableOnly) {
+    make_grid();
+    control->GetFactory()->SetAction("_ppActionOnKeyInRow", "self.Code = \"script\"; handled = 1");
+    focus(col_code, 1);
+    auto pass = [&](UINT vk) { return SendMessageA(grid->m_hWnd, CFitEntityGrid::item_key_message, vk, 0); };
+    EXPECT_EQ(pass(VK_F3), 1);
+    EXPECT_EQ(activities->GetElementsNo(), 7);
+    EXPECT_EQ(pass('Q'), 0) << "a key the table does not know";
+    EXPECT_EQ(text_of(activity(1), "Code"), "A20") << "no key script ran";
+}
+
+TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* action;
+        bool done;
+        int count;
+        const char* name; // row 1's name after the deletion
+    } cases[] = {
+        {"read-only without an action refuses", true, "", false, 6, "Earthworks"},
+        {"read-only with an action runs it", true, "self.Name = \"gone\"; self.Code = \"x\"", true, 6,
+         "gone"},
+        {"the port deletes", false, "", true, 5, "Drainage"},
+        {"an action that deletes the row's item", false, "self.Delete", true, 5, "Drainage"},
+    };
+    for (const Case& c : cases) {
+        f->SetReadOnly(c.readOnly);
+        f->SetAction("_ppActionOnDeleteElement", c.action);
+        focus(col_code, 1);
+        qItem* row = activity(1);
+        // An edit before the deletion stays a step of its own.
+        row->SetProperty(thread, "Start", variant(vq_date(2025, 3, 3)));
+        const std::string edited = text_of(row, "Start");
+        EXPECT_EQ(grid->DeleteFocusedElement(), c.done) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
+        EXPECT_EQ(text_of(activity(1), "Name"), c.name) << c.what;
+        if (!c.done)
+            continue;
+        ASSERT_TRUE(thread->undo()) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), 6) << c.what;
+        EXPECT_EQ(text_of(activity(1), "Name"), "Earthworks") << c.what;
+        EXPECT_EQ(text_of(activity(1), "Code"), "A20") << c.what;
+        EXPECT_EQ(text_of(activity(1), "Start"), edited) << c.what << ": the edit before stays";
+    }
+}
+
+TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTellTheChoiceItsPath) {
+    make_grid();
+    CSuperDocPort port;
+    port.SetRootItem(project, true);
+    port.SetExpandLevel(1);
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetDocPort(&port);
+    grid->RereadRows(-1, 1, 0);
+    auto row_of = [&](qItem* item) {
+        for (long r = 0; f->GetRowDocItem(r) != nullptr; ++r)
+            if (f->GetRowDocItem(r)->GetQItem() == item)
+                return r;
+        return -1L;
+    };
+    const long row = row_of(activity(1));
+    ASSERT_GE(row, 0);
+    focus(col_code, row);
+    const qItemPtr gone(activity(1));
+    EXPECT_TRUE(grid->DeleteFocusedElement());
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(row_of(gone.get()), -1) << "the tree was read again";
+    focus(col_code, row_of(activity(2)));
+    EXPECT_TRUE(grid->NewElement(false));
+    EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
+
+    // The choice of a tree row sees the path of its node while the action runs.
+    f->SetAction("_ppActionOnRowChoice", "self.Code = choicepath");
+    focus(col_code, row_of(activity(3)));
+    auto* node = dynamic_cast<CSuperDocItem*>(grid->GetFocusedItem());
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(grid->DoChoiceRowAction(activity(3)));
+    EXPECT_EQ(text_of(activity(3), "Code"), node->GetPath());
+    Qvm_interpreter interpreter;
+    EXPECT_EQ(kernel::binding::to_variant(interpreter.GetValue("choicepath")).ToString().str(), "");
+    f->SetDocPort(nullptr);
+}
+
+TEST_F(EntityGrid, TheClipboardCarriesTheRowsItemsUnlessTheGridOrItsFormForbids) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    auto command = [&](UINT id) { SendMessageA(grid->m_hWnd, WM_COMMAND, id, 0); };
+    auto on_clipboard = [] { return Clipboard_selection_tool::items(); };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        UINT id;
+        std::vector<qItem*> clipboard; // what the clipboard holds afterwards
+        int count;
+    };
+    win32::detail::clipboard_set_text("");
+    qItem* third = activity(2);
+    const Case cases[] = {
+        {"copy takes the focused row's item",
+         [&] { focus(col_code, 2); },
+         CFitEntityGrid::cmd_copy,
+         {third},
+         6},
+        {"a paste adds a copy", [] {}, CFitEntityGrid::cmd_paste, {third}, 7},
+        {"a form's own deletion refuses the cut",
+         [&] {
+             f->SetAction("_ppActionOnDeleteElement", "self.Name = \"gone\"");
+             focus(col_code, 0);
+         },
+         CFitEntityGrid::cmd_cut,
+         {third},
+         7},
+        {"a read-only grid pastes nothing",
+         [&] {
+             f->SetAction("_ppActionOnDeleteElement", "");
+             f->SetReadOnly(true);
+         },
+         CFitEntityGrid::cmd_paste,
+         {third},
+         7},
+        {"the grid's flags forbid the clipboard",
+         [&] {
+             f->SetReadOnly(false);
+             grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_no_clipboard);
+         },
+         CFitEntityGrid::cmd_copy,
+         {third},
+         7},
+        {"the cut takes the row's item",
+         [&] { grid->SetGridFlags(grid->GetGridFlags() & ~static_cast<long>(CFitGrid::flag_no_clipboard)); },
+         CFitEntityGrid::cmd_cut,
+         {activity(0)},
+         7},
+        {"a cut item pasted where it is stays once", [] {}, CFitEntityGrid::cmd_paste, {activity(0)}, 7},
+    };
+    for (const Case& c : cases) {
+        c.setup();
+        command(c.id);
+        EXPECT_EQ(on_clipboard(), c.clipboard) << c.what;
+        EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
+    }
+    EXPECT_EQ(text_of(activity(6), "Code"), "A30") << "the pasted copy has the copied values";
+    win32::detail::clipboard_set_text("");
+}
+
 // What the factory watches on the data server hears of the grid's own adding and deleting at once:
 // the background picture moves with the rows in the same paint, not at the next idle pass.
 TEST_F(EntityGrid, AddingAndDeletingThroughTheGridReachTheFactorysWatchedExpressionsAtOnce) {
@@ -250,6 +459,33 @@ TEST_F(EntityGrid, EnterRunsTheChoiceActionOnTheFocusedRow) {
     control->GetFactory()->SetAction("_ppActionOnRowChoice", "self.Code = \"chosen\"");
     key(VK_RETURN);
     EXPECT_EQ(text_of(activity(2), "Code"), "chosen");
+}
+
+TEST_F(EntityGrid, CtrlOrShiftEnterOpensTheRowAndTheDialogHearsWhetherEnterIsAChoice) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    f->SetAction("_ppActionOnRowDblClick", "self.Code = \"opened\"");
+    focus(col_code, 3);
+    MSG enter{grid->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_FALSE(grid->PreTranslateMessage(&enter)) << "plain Enter is the grid's own";
+    EXPECT_EQ(text_of(activity(3), "Code"), "A40");
+    win32::inject_key(VK_SHIFT, true);
+    win32::pump_messages();
+    EXPECT_TRUE(grid->PreTranslateMessage(&enter));
+    win32::inject_key(VK_SHIFT, false);
+    win32::pump_messages();
+    EXPECT_EQ(text_of(activity(3), "Code"), "opened");
+
+    auto asks = [&] {
+        return SendMessageA(grid->m_hWnd, WM_COMMAND,
+                            MAKEWPARAM(0, CFitEntityGrid::choice_query_notification), 0);
+    };
+    SetFocus(grid->m_hWnd);
+    EXPECT_EQ(asks(), 0) << "no choice action";
+    f->SetAction("_ppActionOnRowChoice", "self.Code = \"chosen\"");
+    EXPECT_EQ(asks(), 1);
+    SetFocus(parent);
+    EXPECT_EQ(asks(), 0) << "the grid has not the keyboard focus";
 }
 
 TEST_F(EntityGrid, HeaderClicksSortAndTurnTheOrderRound) {

@@ -2,12 +2,14 @@
 // messages, and the image of dragged rows.
 #include "entity_fixture.h"
 
+#include "figura/CEntityClipboard.h"
 #include "figura/CVQDragNDropTool.h"
 #include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
+#include "vqkernel/clipboard_items.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "win32/ctl_common.h"
@@ -81,7 +83,19 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_paste, false},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
-        {"text on the clipboard", [] { win32::detail::clipboard_set_text("Paving"); }, 1,
+        {"plain text on the clipboard: nothing to paste", [] { win32::detail::clipboard_set_text("Paving"); },
+         1,
+         list({{G::cmd_sort, true},
+               {G::cmd_filter, true},
+               {G::cmd_find, true},
+               {G::cmd_add, true},
+               {G::cmd_delete, true},
+               {G::cmd_copy, true},
+               {G::cmd_cut, true},
+               {G::cmd_paste, false},
+               {CEntityItemFactory::cmd_column_settings, true},
+               {props, false}})},
+        {"the program's items on the clipboard", [&] { CEntityClipboard().CopyItem({activity(3)}); }, 1,
          list({{G::cmd_sort, true},
                {G::cmd_filter, true},
                {G::cmd_find, true},
@@ -92,15 +106,16 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
                {G::cmd_paste, true},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
-        {"a read-only grid", [&] { control->GetFactory()->SetReadOnly(true); }, 1,
+        {"a read-only grid: the port still adds, nothing is cut or deleted",
+         [&] { control->GetFactory()->SetReadOnly(true); }, 1,
          list({{G::cmd_sort, true},
                {G::cmd_filter, true},
                {G::cmd_find, true},
-               {G::cmd_add, false},
+               {G::cmd_add, true},
                {G::cmd_delete, false},
                {G::cmd_copy, true},
                {G::cmd_cut, false},
-               {G::cmd_paste, false},
+               {G::cmd_paste, true},
                {CEntityItemFactory::cmd_column_settings, true},
                {props, false}})},
         {"own entries locked",
@@ -153,7 +168,7 @@ TEST_F(Grid_menu, CommandsActOnTheRowTheMenuWasOpenedOn) {
     EXPECT_EQ(grid->GetFocusedQItem(), activity(2)) << "the menu row gets the focus";
 
     SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_copy, 0);
-    EXPECT_NE(win32::detail::clipboard_text().find("A30"), std::string::npos);
+    EXPECT_EQ(Clipboard_selection_tool::items(), std::vector<qItem*>{activity(2)});
     SendMessageA(grid->m_hWnd, WM_COMMAND, CFitEntityGrid::cmd_delete, 0);
     EXPECT_EQ(activities->GetElementsNo(), 5);
     EXPECT_EQ(activities->find_position(activity(1)), 1);
