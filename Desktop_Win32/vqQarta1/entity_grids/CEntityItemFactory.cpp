@@ -36,6 +36,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 
 using CVQEntityHeaderRowGridItem = CEntityItemFactory::CVQEntityHeaderRowGridItem;
 
@@ -91,6 +93,9 @@ CEntityItemFactory::~CEntityItemFactory() {
         SensorSetExpression(entry.first, "");
     link(nullptr, 0, 0);
     m_self.release();
+    for (const auto& entry : m_cellFonts)
+        if (entry.second != nullptr)
+            ::DeleteObject(entry.second);
 }
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
@@ -161,9 +166,53 @@ std::string CEntityItemFactory::GetColumnExpression(int all) const {
     return c ? c->value_expression : std::string();
 }
 
-Entity_cell_kind CEntityItemFactory::GetColumnKind(int all) const {
+long CEntityItemFactory::GetColumnKind(int all) const {
     const Entity_column* c = GetColumnAt(all);
-    return c ? c->kind : Entity_cell_kind::text;
+    return c ? c->data_kind : 0;
+}
+
+std::string CEntityItemFactory::GetColumnOnHeaderClick(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->on_header_click : std::string();
+}
+
+std::string CEntityItemFactory::GetColumnDestExpression(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->dest_expression : std::string();
+}
+
+long CEntityItemFactory::GetColumnFlagsWord(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? (c->flags & 0xFFFF) : 0;
+}
+
+long CEntityItemFactory::SetColumnDestExpression(int all, const std::string& text) {
+    if (GetColumnAt(all) == nullptr || (m_entityColumns[all].flags & Entity_column::flag_property) != 0)
+        return 0;
+    m_entityColumns[all].dest_expression = text;
+    return 1;
+}
+
+long CEntityItemFactory::SetColumnIndexName(int all, const std::string& text) {
+    if (GetColumnAt(all) == nullptr)
+        return 0;
+    m_entityColumns[all].index_name = text;
+    return 1;
+}
+
+std::string CEntityItemFactory::GetColumnIndexName(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->index_name : std::string();
+}
+
+qType* CEntityItemFactory::GetColumnEntityType(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr || m_pType == nullptr)
+        return nullptr;
+    // One kernel holds every type: without a document its table answers.
+    const auto code = static_cast<std::uint32_t>(c->type_id);
+    auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
+    return doc != nullptr ? doc->GetEntityType(code) : qEngine_resources::instance().get_qtype(code);
 }
 
 namespace {
@@ -886,22 +935,52 @@ long CEntityItemFactory::FindRow(Doc_item* item) {
     return it == m_viewIndex.end() ? -1 : it->second;
 }
 
-CVQGridItem* CEntityItemFactory::CreateHeaderRowItem(int shown) {
-    if (m_headerRowMode != 0) {
+CVQGridItem* CEntityItemFactory::CreateHeaderRowItem(int shown, int special) {
+    if (special == 0 && m_headerRowMode != 0) {
         CString text("SYS: <none>");
         CString loaded;
         if (AfxLoadString(none_string_id, loaded) && !loaded.IsEmpty())
             text = loaded;
-        auto* cell = new CVQTextGridItem(nullptr, RECT{}, static_cast<const char*>(text));
+        auto* cell = new CVQTextGridItem(nullptr, RECT{});
+        cell->SetText(static_cast<const char*>(text));
         cell->SetEditable(false);
         return cell;
     }
-    auto* item = new CVQEntityHeaderRowGridItem();
-    item->SetGrid(GetGrid());
-    item->SetColNumber(shown);
-    item->SetFactory(this);
-    item->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
-    return item;
+    if (special == 0) {
+        auto* item = new CVQEntityHeaderRowGridItem();
+        item->SetColNumber(shown);
+        item->SetFactory(this);
+        UpdateCellItem(ColumnsShownToAll(shown), item, 1L);
+        item->SetEditable(false);
+        item->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
+        return item;
+    }
+    auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
+    cell->SetSpecialCell(true);
+    cell->SetEditable(true);
+    // Colour 16 of the special rows is a system colour: the button shadow, under the text's ink.
+    cell->SetColor(::GetSysColor(COLOR_BTNSHADOW));
+    cell->SetItemMode(0);
+    cell->SetEvaluator(GetDocPortServer());
+    cell->SetOption2(false);
+    UpdateCellItem(ColumnsShownToAll(shown), cell, 1L);
+    UpdateSpecialRowItem(cell, shown, special);
+    return cell;
+}
+
+bool CEntityItemFactory::CVQEntityHeaderRowGridItem::OnLButtonDown(unsigned flags, POINT point) {
+    auto* factory = dynamic_cast<CEntityItemFactory*>(GetFactory());
+    if (factory == nullptr)
+        return CVQHeaderRowGridItem::OnLButtonDown(flags, point);
+    const std::string statement = factory->GetColumnOnHeaderClick(factory->ColumnsShownToAll(GetColNumber()));
+    if (statement.empty())
+        return CVQHeaderRowGridItem::OnLButtonDown(flags, point);
+    qItem* server = factory->GetDocPortServer() ? factory->GetDocPortServer()->GetServerItem() : nullptr;
+    std::string error;
+    vqgrid::write_with_user_input(server, statement, variant(), &error);
+    if (!error.empty() && informer != nullptr)
+        informer->MessageBoxA(error.c_str(), MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 std::string CEntityItemFactory::GetHeaderCaption(int all) const {
@@ -914,16 +993,6 @@ std::string CEntityItemFactory::GetHeaderCaption(int all) const {
     if (!error.empty())
         return custom;
     return static_cast<const char*>(Var2String(value));
-}
-
-CVQGridItem* CEntityItemFactory::CreateSpecialRowItem(int shown, int special) {
-    if (special == 0)
-        return CreateHeaderRowItem(shown);
-    auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
-    cell->SetSpecialCell(true);
-    cell->SetItemMode(0);
-    UpdateSpecialRowItem(cell, shown, special);
-    return cell;
 }
 
 bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int special) {
@@ -940,7 +1009,7 @@ bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int 
     if (cell == nullptr)
         return false;
     cell->SetEditable(!m_bReadOnly);
-    cell->SetRowItem(GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr);
+    cell->SetEvaluator(GetDocPortServer());
     cell->SetDataExpression(GetSpecialCellText(ColumnsShownToAll(shown), special));
     cell->Update();
     return true;
@@ -994,10 +1063,9 @@ int CEntityItemFactory::GridRowToSpecialRow(int gridRow) const {
 }
 
 void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string& text, long mode) {
-    CVQGrid* grid = GetGrid();
     int col = -1;
     int row = -1;
-    if (grid == nullptr || !grid->ItemToPos(cell, col, row))
+    if (GetGrid() == nullptr || !ItemToCell(cell, col, row))
         return;
     const int all = ColumnsShownToAll(ColumnsGridToShown(col));
     if (all < 0)
@@ -1006,6 +1074,8 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         SetColumnExpression(all, text);
         if (IsRemoteControlActive())
             m_remoteControl->SetColumnExpression(all, text);
+        // The cell that called is kept by the reread: it only reads again.
+        RefreshGridContents(0, -1);
     } else {
         const int special = GridRowToSpecialRow(row);
         if (special <= 0)
@@ -1014,15 +1084,21 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         if (IsRemoteControlActive())
             m_remoteControl->SetSpecialCellExpression(all, special, text);
     }
-    // The cell that called is kept by the reread: it only reads again.
-    grid->RereadRows(-1, 1, 1);
+    OnDocPortReset(1);
 }
 
 bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
-    qItem* row = cell != nullptr ? cell->GetServerItem() : nullptr;
-    if (cell == nullptr && GetGrid() != nullptr)
-        if (Doc_item* doc = GetRowDocItem(GetGrid()->GetFocusDataRow()))
-            row = doc->GetQItem();
+    // The row: the cell's item, else the focused row's. The document item of the row tells a tree
+    // node from a plain row.
+    Doc_item* rowDoc = nullptr;
+    qItem* row = nullptr;
+    if (cell != nullptr) {
+        row = cell->GetServerItem();
+        if (Doc_item* doc = GetRowDocItem(cell->GetFactoryData()[0]); doc != nullptr && doc->GetQItem() == row)
+            rowDoc = doc;
+    } else if ((rowDoc = GetFocusedItem()) != nullptr) {
+        row = rowDoc->GetQItem();
+    }
     if (row == nullptr)
         return false;
     if (m_collectionExpr2.empty())
@@ -1033,11 +1109,25 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     Qvm_interpreter local;
     auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
     Qvm_interpreter& interpreter = doc != nullptr ? *doc->GetBasicInterpreter() : local;
-    const Value item = Value::from_object(kernel::binding::item_object(row));
+    const Value none = Value::from_object(static_cast<kernel::script::Script_object*>(nullptr));
+    qItem* chosen = row;
+    qItemPtr selectedHeld;
+    if (auto* node = dynamic_cast<CSuperDocItem*>(rowDoc)) {
+        Doc_item* last = node->GetLastDocItem();
+        chosen = last != nullptr ? last->GetQItem() : nullptr;
+        // The path is a value of the variable, never part of a statement's text.
+        interpreter.SetValue(Value::from_text(node->GetSourcePath()), "choicepath");
+        qItem* selected = (node->GetLastMarks() & CSuperDocItem::mark_item) != 0 && last != nullptr
+                              ? last->GetQItem()
+                              : nullptr;
+        selectedHeld = qItemPtr(selected);
+        interpreter.SetValue(selected != nullptr ? Value::from_object(kernel::binding::item_object(selected)) : none,
+                             "treeselecton");
+    }
     const Value previousChoice = interpreter.GetValue("choice");
     const Value previousSelf = interpreter.GetSelfRef();
-    interpreter.SetChoiceRef(item);
-    interpreter.SetSelfRef(item);
+    interpreter.SetChoiceRef(chosen != nullptr ? Value::from_object(kernel::binding::item_object(chosen)) : none);
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(row)));
     CVQGrid* grid = GetGrid();
     const HWND window = grid != nullptr ? grid->m_hWnd : nullptr;
     if (grid != nullptr)
@@ -1046,8 +1136,7 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     interpreter.Evaluate(result, m_collectionExpr2, VM_EXECUTE);
     interpreter.SetSelfRef(previousSelf);
     interpreter.SetChoiceRef(previousChoice);
-    interpreter.SetValue(Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)),
-                         "treeselecton");
+    interpreter.SetValue(none, "treeselecton");
     // An action that closed the grid's form took the grid, and maybe this factory, with it.
     if (grid != nullptr && (window == nullptr || ::IsWindow(window)))
         grid->SetLockReread(false);
@@ -1140,7 +1229,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     cell->GetFactoryData()[1] = static_cast<long>(c->kind);
     cell->SetGrid(GetGrid());
     ApplyCellTextColor(cell, item);
-    ApplyRowPresentation(cell, item);
+    UpdateCellItem(ColumnsShownToAll(shown), cell, 0L);
     cell->Update();
     return cell;
 }
@@ -1165,21 +1254,54 @@ void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
         text->SetFontColor(static_cast<COLORREF>(whole_number(value)));
 }
 
-void CEntityItemFactory::ApplyRowPresentation(CVQGridItem* cell, qItem* row) {
-    auto* colored = dynamic_cast<CVQColorGridItem*>(cell);
+bool CEntityItemFactory::TypesConvert(long a, long b) {
+    // The kernel's types have no base chain: an item converts only to its own type.
+    return a == b && qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(a)) != nullptr;
+}
+
+HFONT CEntityItemFactory::CellFontHandle(const LOGFONTA& font) {
+    std::string key(reinterpret_cast<const char*>(&font), offsetof(LOGFONTA, lfFaceName));
+    key.append(font.lfFaceName, ::strnlen(font.lfFaceName, LF_FACESIZE));
+    HFONT& handle = m_cellFonts[key];
+    if (handle == nullptr)
+        handle = ::CreateFontIndirect(&font);
+    return handle;
+}
+
+void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTypeTest) {
+    if (item == nullptr)
+        return;
+    item->SetGrid(GetGrid());
+    qItem* e = item->GetServerItem();
+    auto* colored = dynamic_cast<CVQColorGridItem*>(item);
     if (colored == nullptr)
         return;
-    if (m_focusFollowsMouse && row != nullptr)
+    if (m_focusFollowsMouse && e != nullptr)
         colored->SetDisplayMode(8);
+    if (auto* text = dynamic_cast<CVQTextGridItem*>(item)) {
+        LOGFONTA font{};
+        if (GetCellFont(e, font))
+            text->SetFont(CellFontHandle(font));
+    }
     if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
         entityGrid != nullptr && entityGrid->HasBackgroundPicture())
         colored->SetUniColor(CVQColorGridItem::transparent);
+    const Entity_column* c = GetColumnAt(all);
+    const bool treeColumn = dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr && ColumnsAllToShown(all) == 0;
+    if (!treeColumn && skipTypeTest == 0 && c != nullptr && c->type_id != 0) {
+        if (e == nullptr) {
+            colored->SetEditable(false);
+            return;
+        }
+        if (!TypesConvert(type_id_of(e->get_type()), c->type_id))
+            colored->SetEditable(false);
+    }
     variant value;
-    if (evaluate_on_row(row, m_actionTexts.bkgColorExpr, value))
+    if (evaluate_on_row(e, m_actionTexts.bkgColorExpr, value))
         colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
     if (m_bReadOnly) {
         colored->SetEditable(false);
-        if (auto* list = dynamic_cast<CListGridItem*>(cell))
+        if (auto* list = dynamic_cast<CListGridItem*>(item))
             list->EnableChoice(false);
     }
 }
@@ -1263,7 +1385,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
-    ApplyRowPresentation(cell, doc->GetQItem());
+    UpdateCellItem(ColumnsShownToAll(shown), cell, 0L);
     cell->Update();
     return true;
 }
@@ -1645,22 +1767,29 @@ int CEntityItemFactory::OnSomeTimeAfterFocus(int shown, long data) {
     return CVQPortItemFactory::OnSomeTimeAfterFocus(shown, data);
 }
 
+void CEntityItemFactory::ExtractItemPath(const std::string& expression, std::string& first, std::string& second) {
+    // "self.Owner.Name": the path "self.Owner" and the last member "Name".
+    const std::size_t dot = expression.rfind('.');
+    first = dot == std::string::npos ? std::string() : expression.substr(0, dot);
+    second = dot == std::string::npos ? expression : expression.substr(dot + 1);
+}
+
 int CEntityItemFactory::SetColumnType(long, long displayType, const std::string& expression) {
-    // The column is named after the expression's last member: "self.Owner.Name" gives "Name".
-    std::string name = expression;
-    if (const std::size_t dot = expression.rfind('.'); dot != std::string::npos)
-        name = expression.substr(dot + 1);
+    const int n = AddEntityColumn(Entity_column{});
+    std::string first;
+    std::string second;
+    ExtractItemPath(expression, first, second);
     Entity_column c;
-    c.name = name.empty() ? std::string("NewColumn") : name;
+    c.name = second.empty() ? std::string("NewColumn") : second;
     c.data_kind = 2;
     c.type_id = GetElementTypeInfo();
     c.flags = Entity_column::flag_property;
     c.value_expression = expression;
+    c.preset_key = 0;
     c.display_type = displayType;
-    AddColumnRecord(std::move(c));
-    const int all = static_cast<int>(m_entityColumns.size()) - 1;
-    SetColumnExpression(all, expression);
-    return all;
+    SetColumnAt(c, n);
+    SetColumnExpression(n, expression);
+    return n;
 }
 
 void CEntityItemFactory::ColumnPresetToPos(long& value) const {
@@ -2304,11 +2433,116 @@ std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
     return c.name;
 }
 
-void CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
+long CEntityItemFactory::VariantToFit(int valueType) noexcept {
+    return valueType <= 0 ? 0 : PropertyValueKind(static_cast<std::uint32_t>(valueType));
+}
+
+namespace {
+
+bool is_name_char(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_';
+}
+
+// The names of a member chain ("self.Calendar.Name", "Name", "element.A"), the leading self, this or
+// element left out; empty for any other expression.
+std::vector<std::string> member_chain(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    const auto blanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
+            ++i;
+    };
+    for (;;) {
+        blanks();
+        const std::size_t start = i;
+        while (i < text.size() && is_name_char(text[i]))
+            ++i;
+        if (start == i || std::isdigit(static_cast<unsigned char>(text[start])) != 0)
+            return {};
+        names.push_back(text.substr(start, i - start));
+        blanks();
+        if (i == text.size())
+            break;
+        if (text[i] != '.')
+            return {};
+        ++i;
+    }
+    std::string first = names.front();
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    // Script words are read without regard to case.
+    if (first == "self" || first == "this" || first == "element")
+        names.erase(names.begin());
+    return names;
+}
+
+} // namespace
+
+CEntityItemFactory::Column_expression_info CEntityItemFactory::ParseColumnExpression(const std::string& text,
+                                                                                     qType* type) {
+    Column_expression_info info;
+    Qarta_vm_commander commander;
+    std::shared_ptr<const kernel::script::Script_code> root;
+    if (commander.parse_expression(text, nullptr, &root, nullptr, 0x100) < 0 || root == nullptr)
+        return info;
+    info.parsed = true;
+    const std::vector<std::string> names = member_chain(text);
+    qType* owner = type;
+    for (std::size_t k = 0; k < names.size() && owner != nullptr; ++k) {
+        const qMember* m = owner->get_member(owner->get_member_no(names[k]));
+        if (m == nullptr || m->kind != member_property)
+            return info;
+        if (k + 1 == names.size()) {
+            info.field = true;
+            info.member = m;
+            info.owner = owner;
+            info.offersNone = (m->attributes & kernel::attribute_offers_none) != 0;
+            info.valueType = static_cast<int>(m->value_type);
+            return info;
+        }
+        owner = m->referenced_type != 0 ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+    }
+    return info;
+}
+
+std::string CEntityItemFactory::FieldPropertyCode(const qMember& field) {
+    return field.presentation_type != 0 ? "_ppType = " + std::to_string(field.presentation_type) : std::string();
+}
+
+void CEntityItemFactory::RunPropertyReset() {
+    Qvm_interpreter interpreter;
+    kernel::script::Value ignored;
+    // The repository's routine gives the variables their defaults where it defines one.
+    (void)interpreter.Evaluate(ignored, "_ppReset", VM_EXECUTE);
+}
+
+long CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
     if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
-        return;
-    m_entityColumns[all].value_expression = expression;
-    m_entityColumns[all].cache.DeleteAll();
+        return 0;
+    RunPropertyReset();
+    Entity_column& c = m_entityColumns[static_cast<std::size_t>(all)];
+    if (m_pType != nullptr) {
+        const Column_expression_info info = ParseColumnExpression(expression, m_pType);
+        c.data_kind = VariantToFit(info.valueType);
+        c.flags &= ~(Entity_column::flag_choice | Entity_column::flag_allow_none);
+        c.value_expression = expression;
+        c.cache.DeleteAll();
+        if (info.field) {
+            c.flags |= Entity_column::flag_choice;
+            if (info.offersNone)
+                c.flags |= Entity_column::flag_allow_none;
+        }
+        c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
+        const std::string code = info.field && info.member != nullptr ? FieldPropertyCode(*info.member) : std::string();
+        ApplyColumnProperties(c, code, true, false);
+    } else {
+        ApplyColumnProperties(c, std::string(), true, false);
+    }
+    c.value_expression = expression;
+    c.cache.DeleteAll();
+    if (c.kind != Entity_cell_kind::password)
+        c.kind = cell_kind_of(c);
+    return 1;
 }
 
 namespace {
@@ -2352,6 +2586,12 @@ long script_number(const variant& v) {
 } // namespace
 
 bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script) {
+    return ApplyColumnProperties(column, script, false, false);
+}
+
+bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script, bool, bool reset) {
+    if (reset)
+        RunPropertyReset();
     if (script.empty())
         return true;
     using kernel::script::Value;

@@ -93,6 +93,11 @@ public:
 
     void EnableChoice(bool on);
     bool IsChoiceEnabled() const noexcept { return m_bChoice; }
+    // Bit 2 of the second option byte: the list option a column's flag 0x80 gives.
+    void SetOption2(bool on) noexcept {
+        m_nOptions2 = static_cast<unsigned char>(on ? (m_nOptions2 | 2U) : (m_nOptions2 & ~2U));
+    }
+    bool GetOption2() const noexcept { return (m_nOptions2 & 2U) != 0; }
     void SetComboSize(long width, long height) noexcept;
     // The size asked for the drop-down; 0 leaves a side to the drop-down.
     SIZE GetComboSize() const noexcept {
@@ -128,6 +133,7 @@ private:
     CVQComboBoxOb m_button;
     Cell_drop_down m_dropDown;
     bool m_bChoice = true;
+    unsigned char m_nOptions2 = 0;
     bool m_bToolOpen = false;
     long m_nComboWidth = 0;
     long m_nComboHeight = 0;
@@ -212,6 +218,8 @@ public:
     void SetDataExpression(const std::string& text);
     const std::string& GetChoicePath() const noexcept { return m_choicePath; }
     void SetIconExpression(const std::string& text) { Entity_cell_binding::SetIconExpression(text); }
+    // The cell's expressions are evaluated on the server's item (none without a server).
+    void SetEvaluator(CFitServer* server) { SetRowItem(server != nullptr ? server->GetServerItem() : nullptr); }
     void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
     long GetItemMode() const noexcept { return m_nItemMode; }
     void SetComboContext(long context) noexcept { m_nComboContext = context; }
