@@ -1145,97 +1145,6 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
 
 namespace {
 
-template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool readOnly) {
-    cell->SetExpressions(c.value_expression, c.dest_expression);
-    cell->SetStateExpression(c.state_expression);
-    cell->SetEditable(!readOnly);
-}
-
-} // namespace
-
-CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
-    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
-    if (c == nullptr || doc == nullptr)
-        return nullptr;
-    qItem* item = doc->GetQItem();
-    CVQGridItem* cell = nullptr;
-    switch (c->kind) {
-    case Entity_cell_kind::check: {
-        auto* check = new CEntityCheckGridItem();
-        bind_common(check, *c, m_bReadOnly);
-        check->SetRowItem(item);
-        cell = check;
-        break;
-    }
-    case Entity_cell_kind::date: {
-        auto* date = new CEntityDateGridItem();
-        bind_common(date, *c, m_bReadOnly);
-        date->SetRowItem(item);
-        cell = date;
-        break;
-    }
-    case Entity_cell_kind::list: {
-        auto* list = new CEntityListGridItem();
-        bind_common(list, *c, m_bReadOnly);
-        list->SetDataExpression(c->value_expression);
-        if (!c->dest_expression.empty())
-            list->SetDestExpression(c->dest_expression);
-        list->SetCollectionExpression(c->collection_expression);
-        list->SetAllowNone(c->allow_none);
-        if (c->combo_context != 0)
-            list->SetComboContext(c->combo_context);
-        if (!c->main_column.empty())
-            list->SetComboMainColumn(c->main_column);
-        if (!c->combo_columns.empty())
-            list->SetComboColumnsSource(c->combo_columns);
-        if (!c->icon_expression.empty())
-            list->SetIconExpression(c->icon_expression);
-        if (c->choices_from_server && GetDocPortServer() != nullptr)
-            list->SetChoiceSource(GetDocPortServer()->GetServerItem());
-        list->SetRowItem(item);
-        cell = list;
-        break;
-    }
-    case Entity_cell_kind::palette: {
-        auto* palette = new CEntityPaletteGridItem();
-        bind_common(palette, *c, m_bReadOnly);
-        palette->SetRowItem(item);
-        cell = palette;
-        break;
-    }
-    case Entity_cell_kind::tree: {
-        auto* tree = new CEntityTreeGridItem();
-        bind_common(tree, *c, m_bReadOnly);
-        tree->SetTreeStyle(3);
-        tree->SetRowItem(item);
-        cell = tree;
-        break;
-    }
-    case Entity_cell_kind::text:
-    case Entity_cell_kind::password: {
-        auto* text = new CFitTextGridItem(nullptr, RECT{});
-        text->SetExpressions(c->value_expression, c->dest_expression);
-        text->SetEditable(!m_bReadOnly && !text->GetDestExpression().empty());
-        text->SetFormatStr(c->format);
-        text->SetPasswordMode(c->kind == Entity_cell_kind::password);
-        text->SetRowItem(item);
-        cell = text;
-        break;
-    }
-    }
-    if (cell == nullptr)
-        return nullptr;
-    cell->GetFactoryData()[0] = row;
-    cell->GetFactoryData()[1] = static_cast<long>(c->kind);
-    cell->SetGrid(GetGrid());
-    ApplyCellTextColor(cell, item);
-    UpdateCellItem(ColumnsShownToAll(shown), cell, 0L);
-    cell->Update();
-    return cell;
-}
-
-namespace {
-
 // An expression of the grid's presentation on a row's item; false when there is none or it fails.
 bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
     if (text.empty() || row == nullptr)
@@ -1245,7 +1154,243 @@ bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
     return error.empty();
 }
 
+template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool readOnly) {
+    cell->SetExpressions(c.value_expression, c.dest_expression);
+    cell->SetStateExpression(c.state_expression);
+    cell->SetEditable(!readOnly);
+}
+
+// What a column's cell is made as besides its kind: a plain cell for no column, a read-only text for a
+// row whose item the column does not show.
+constexpr long shape_no_column = -1;
+constexpr long shape_read_only_text = 100;
+
+bool is_row_item_expression(const std::string& expression) {
+    std::string word = expression;
+    word.erase(0, word.find_first_not_of(" \t"));
+    word.erase(word.find_last_not_of(" \t") + 1);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return word.empty() || word == "self" || word == "this";
+}
+
 } // namespace
+
+bool CEntityItemFactory::IsTreeColumn(int all) const {
+    return dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr && ColumnsAllToShown(all) == 0;
+}
+
+long CEntityItemFactory::GetCellShape(int all, Doc_item* doc) const {
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr)
+        return shape_no_column;
+    if (IsTreeColumn(all))
+        return static_cast<long>(Entity_cell_kind::tree);
+    qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
+    if (e == nullptr || (c->type_id != 0 && !TypesConvert(type_id_of(e->get_type()), c->type_id)))
+        return shape_read_only_text;
+    return static_cast<long>(c->kind == Entity_cell_kind::tree ? Entity_cell_kind::text : c->kind);
+}
+
+long CEntityItemFactory::GetCellModeWord(const Entity_column& c) noexcept {
+    return (c.flags & Entity_column::flag_property) != 0 ? 3 : 2;
+}
+
+CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item* doc) {
+    qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
+    auto* tree = new CEntityTreeGridItem(nullptr, nullptr, 0, RECT{}, {});
+    tree->SetGrid(GetGrid());
+    // The port's flags: this build's tree ports keep none, so each counts as not set.
+    const struct {
+        int option;
+        bool whenSet;
+    } options[] = {{0x10, true}, {0x4, false}, {0x1, false}, {0x2, false},
+                   {0x20, true}, {0x40, true}, {0x80, true},  {0x100, true}};
+    for (const auto& o : options)
+        tree->SetTreeOption(o.option, !o.whenSet);
+    tree->SetTreeStyle(GetShownColsNumber() == 1 ? 3 : 0x30);
+    auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    const long token = fit != nullptr ? fit->PreEvaluate(doc) : 0;
+    variant value;
+    if (evaluate_on_row(e, m_actionTexts.iconSizeExpr, value))
+        tree->SetIconSize(whole_number(value));
+    tree->SetCenterObject(m_centerObject);
+    if (evaluate_on_row(e, m_actionTexts.leftMarginExpr, value))
+        tree->SetLeftMargin(whole_number(value));
+    if (evaluate_on_row(e, m_actionTexts.textColorExpr, value))
+        tree->SetTextColor(whole_number(value));
+    if (fit != nullptr)
+        fit->PostEvaluate(token);
+    tree->SetItemMode(GetCellModeWord(c));
+    if (is_row_item_expression(c.value_expression)) {
+        tree->ShowRowItem(e);
+        tree->SetDestExpression(c.dest_expression);
+        tree->SetEditable(!c.dest_expression.empty());
+    } else {
+        tree->SetDataExpression(c.value_expression);
+        tree->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
+        tree->SetDestExpression(c.dest_expression.empty() ? c.value_expression : c.dest_expression);
+        tree->SetEditable(true);
+    }
+    tree->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none);
+    tree->SetStateExpression(c.state_expression);
+    tree->SetRowItem(e);
+    CNodeViewInfo info;
+    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort()); port != nullptr && port->GetViewInfo(doc, info))
+        tree->ApplyExpansionBits(info);
+    tree->ClearUserExpansion();
+    return tree;
+}
+
+CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e) {
+    auto* list = new (std::nothrow) CEntityListGridItem();
+    if (list == nullptr)
+        return nullptr;
+    const bool reference = c.data_kind != 0 && c.data_kind != 2 && c.data_kind != 10 && c.data_kind != 1 &&
+                           c.data_kind != 3 && c.data_kind != 5;
+    list->SetStateExpression(c.state_expression);
+    if (!reference) {
+        if (c.align_right || c.data_kind == 1 || c.data_kind == 3 || c.data_kind == 5)
+            list->SetAlignment(DT_RIGHT);
+        list->SetItemMode(GetCellModeWord(c) + 4);
+    } else {
+        list->SetItemMode(GetCellModeWord(c));
+    }
+    list->SetDataExpression(c.value_expression);
+    list->SetDestExpression(!reference && c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression)
+                                                                    : c.dest_expression);
+    list->SetCollectionExpression(c.collection_expression);
+    list->SetSelectAction(c.select_action);
+    list->SetComboMainColumn(c.main_column);
+    if (!reference)
+        list->SetComboFocusItem(c.combo_focus_item);
+    list->SetNewDataAction(c.new_data_action);
+    list->SetComboColumnsSource(c.combo_columns);
+    list->SetDisplayType(static_cast<int>(c.display_type));
+    if (c.combo_context != 0)
+        list->SetComboContext(c.combo_context);
+    list->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
+    list->SetComboSize(c.combo_width, c.combo_height);
+    list->EnableChoice(reference ? (c.flags & Entity_column::flag_choice) != 0 : !list->GetChoicePath().empty());
+    list->SetOption2((c.flags & Entity_column::flag_list_option) != 0);
+    list->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none, false);
+    if (reference) {
+        list->SetEditable(c.display_type == 13 && !m_bReadOnly);
+        list->SetSecondEditOn(1);
+        list->SetTypeAccepted(c.type_accepted);
+    } else {
+        list->SetEditable(!m_bReadOnly);
+    }
+    if (c.choices_from_server && GetDocPortServer() != nullptr)
+        list->SetChoiceSource(GetDocPortServer()->GetServerItem());
+    list->SetRowItem(e);
+    return list;
+}
+
+CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
+    const int all = ColumnsShownToAll(shown);
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr)
+        return new (std::nothrow) CVQTextGridItem(nullptr, RECT{});
+    qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
+    const long shape = GetCellShape(all, doc);
+    CVQGridItem* cell = nullptr;
+    if (shape == shape_read_only_text) {
+        auto* text = new (std::nothrow) CVQTextGridItem(nullptr, RECT{});
+        if (text != nullptr) {
+            text->SetServerItem(item);
+            text->SetEditable(false);
+        }
+        cell = text;
+    } else {
+        switch (static_cast<Entity_cell_kind>(shape)) {
+        case Entity_cell_kind::tree:
+            cell = CreateTreeCell(*c, doc);
+            break;
+        case Entity_cell_kind::check: {
+            auto* check = new (std::nothrow) CEntityCheckGridItem();
+            if (check == nullptr)
+                break;
+            bind_common(check, *c, m_bReadOnly);
+            check->SetRowItem(item);
+            variant value;
+            if (evaluate_on_row(item, m_actionTexts.textColorExpr, value))
+                check->SetTextColor(whole_number(value));
+            cell = check;
+            break;
+        }
+        case Entity_cell_kind::date: {
+            auto* date = new (std::nothrow) CEntityDateGridItem();
+            if (date == nullptr)
+                break;
+            bind_common(date, *c, m_bReadOnly);
+            date->SetDateOption2(true);
+            date->SetRowItem(item);
+            date->SetDataIndex(date_data_index);
+            cell = date;
+            break;
+        }
+        case Entity_cell_kind::palette: {
+            auto* palette = new (std::nothrow) CEntityPaletteGridItem();
+            if (palette == nullptr)
+                break;
+            bind_common(palette, *c, m_bReadOnly);
+            palette->SetLockPaletteMode((c->palette_flags & 1) != 0);
+            palette->SetUserPaletteMode((c->palette_flags & 2) != 0);
+            palette->SetRowItem(item);
+            cell = palette;
+            break;
+        }
+        case Entity_cell_kind::list:
+            cell = CreateListCell(*c, item);
+            break;
+        case Entity_cell_kind::text:
+        case Entity_cell_kind::password: {
+            auto* text = new (std::nothrow) CFitTextGridItem(nullptr, RECT{});
+            if (text == nullptr)
+                break;
+            text->SetExpressions(c->value_expression, c->dest_expression);
+            text->SetEditable(!m_bReadOnly && !text->GetDestExpression().empty());
+            text->SetPasswordMode(c->kind == Entity_cell_kind::password);
+            if (c->align_right || c->data_kind == 1 || c->data_kind == 3 || c->data_kind == 5)
+                text->SetAlignment(DT_RIGHT);
+            text->SetRowItem(item);
+            cell = text;
+            break;
+        }
+        }
+    }
+    if (cell == nullptr)
+        return nullptr;
+    cell->GetFactoryData()[0] = row;
+    cell->GetFactoryData()[1] = shape;
+    // The common tail: a read-only text takes only the edges, a tree cell the format and the edges.
+    auto* text = dynamic_cast<CVQTextGridItem*>(cell);
+    const bool tree = shape == static_cast<long>(Entity_cell_kind::tree);
+    if (text != nullptr && shape != shape_read_only_text && !tree) {
+        text->SetGrid(GetGrid());
+        ApplyCellTextColor(cell, item);
+        text->SetObjectVerticalCenter(m_centerObject);
+        variant value;
+        if (auto* list = dynamic_cast<CListGridItem*>(cell);
+            list != nullptr && evaluate_on_row(item, m_actionTexts.iconSizeExpr, value))
+            list->SetIconSize(whole_number(value));
+    }
+    if (text != nullptr && shape != shape_read_only_text)
+        text->SetFormatStr(c->format);
+    if (auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid()); fit != nullptr)
+        if (auto* colored = dynamic_cast<CVQColorGridItem*>(cell)) {
+            const long flags = fit->GetGridFlags();
+            colored->SetEdgeStyle(((flags & CFitGrid::flag_no_edge_bottom) ? 0 : CVQColorGridItem::edge_bottom) |
+                                  ((flags & CFitGrid::flag_no_edge_right) ? 0 : CVQColorGridItem::edge_right));
+        }
+    cell->SetGrid(GetGrid());
+    // Our grid shows a new cell without asking for its update first.
+    UpdateCellItem(all, cell, 0L);
+    cell->Update();
+    return cell;
+}
+
 
 void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
     variant value;
@@ -1372,7 +1517,8 @@ bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) 
 
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
     const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
-    if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != static_cast<long>(c->kind) ||
+    // A cell made otherwise than this row's cell would be is made anew.
+    if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
         cell->GetFactoryData()[3] == 1)
         return false;
     // A cell bound to an expression the column no longer has is made anew.

@@ -324,6 +324,8 @@ public:
     void PrepareRows(long first, long count) override;
     long GetFactoryId() const override { return factory_id; }
     enum : long { factory_id = 0x45475244 };
+    // The data index of date and tree cells.
+    enum : long { date_data_index = 115000 };
 
     // ---- Ports. The factory deletes, when it goes, the auto-deleting ports it was given: each once.
     // The super port last chosen by its key; null once that port is gone.
@@ -638,6 +640,16 @@ private:
     // none over a background picture), the display mode of a focus that follows the mouse and the
     // read-only state each time the cell is shown for a row.
     void ApplyCellTextColor(CVQGridItem* cell, qItem* row);
+    // The first shown column of a tree port's grid is the tree column.
+    bool IsTreeColumn(int all) const;
+    // How the cell of a column shows a row: its cell kind (the tree column's is the tree), -1 for no
+    // column, 100 a read-only text for a row whose item the column's type does not take.
+    long GetCellShape(int all, Doc_item* doc) const;
+    // 3 for a property column, else 2.
+    static long GetCellModeWord(const Entity_column& c) noexcept;
+    CVQGridItem* CreateTreeCell(const Entity_column& c, Doc_item* doc);
+    // A list cell: a value list for the basic kinds (0, 1, 2, 3, 5, 10), else a reference list.
+    CVQGridItem* CreateListCell(const Entity_column& c, qItem* row);
     // Runs the repository's "_ppReset" (nothing when it defines none).
     static void RunPropertyReset();
     // Whether items of the one type id are shown in a column of the other.
