@@ -1229,7 +1229,9 @@ CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item
     } else {
         tree->SetDataExpression(c.value_expression);
         tree->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
-        tree->SetDestExpression(c.dest_expression.empty() ? c.value_expression : c.dest_expression);
+        // A destination is a statement that reads UserInput: the expression assigned.
+        tree->SetDestExpression(c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression)
+                                                          : c.dest_expression);
         tree->SetEditable(true);
     }
     tree->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none);
@@ -1326,12 +1328,12 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             bind_common(date, *c, m_bReadOnly);
             date->SetDateOption2(true);
             date->SetRowItem(item);
-            date->SetDataIndex(date_data_index);
+            date->SetDataIndex(cell_data_index);
             cell = date;
             break;
         }
         case Entity_cell_kind::palette: {
-            auto* palette = new (std::nothrow) CEntityPaletteGridItem();
+            auto* palette = new (std::nothrow) CEntityPaletteGridItem(nullptr, nullptr, 0, RECT{}, 0xFFFFFF);
             if (palette == nullptr)
                 break;
             bind_common(palette, *c, m_bReadOnly);
@@ -1423,6 +1425,8 @@ void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTyp
         return;
     if (m_focusFollowsMouse && e != nullptr)
         colored->SetDisplayMode(8);
+    // The cell's sensors fire with the factory's.
+    item->SensorSetGroup(SensorGetGroup());
     if (auto* text = dynamic_cast<CVQTextGridItem*>(item)) {
         LOGFONTA font{};
         if (GetCellFont(e, font))
@@ -1432,7 +1436,9 @@ void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTyp
         entityGrid != nullptr && entityGrid->HasBackgroundPicture())
         colored->SetUniColor(CVQColorGridItem::transparent);
     const Entity_column* c = GetColumnAt(all);
-    const bool treeColumn = dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr && ColumnsAllToShown(all) == 0;
+    const bool treeColumn = c != nullptr && IsTreeColumn(all);
+    if (treeColumn)
+        item->SetDataIndex(cell_data_index);
     if (!treeColumn && skipTypeTest == 0 && c != nullptr && c->type_id != 0) {
         if (e == nullptr) {
             colored->SetEditable(false);

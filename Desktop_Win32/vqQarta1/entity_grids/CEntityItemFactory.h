@@ -325,7 +325,7 @@ public:
     long GetFactoryId() const override { return factory_id; }
     enum : long { factory_id = 0x45475244 };
     // The data index of date and tree cells.
-    enum : long { date_data_index = 115000 };
+    enum : long { cell_data_index = 115000 };
 
     // ---- Ports. The factory deletes, when it goes, the auto-deleting ports it was given: each once.
     // The super port last chosen by its key; null once that port is gone.
