@@ -64,7 +64,7 @@ Grid_context& grid_context() {
 } // namespace
 
 CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, long propertyFlagMask)
-    : CFitClient(1, -1, 0, 0), m_pType(type), m_propertyFlagMask(propertyFlagMask) {
+    : CFitClient(1, -1, 0, 0), m_entityType(type), m_propertyFlagMask(propertyFlagMask) {
     sensor_set_sensor_class(&factory_sensor_class(), parentClass);
     SetFocusVirtual(true);
     // The grid context's stub: one reference, held by the factory, to the factory's client part.
@@ -100,8 +100,8 @@ CEntityItemFactory::~CEntityItemFactory() {
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
-    if (grid != nullptr && GetColsNumber() == 0 && m_pType != nullptr)
-        AddPropertyColumns(m_pType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask, "");
+    if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
+        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask, "");
 }
 
 void CEntityItemFactory::AddColumnRecord(Entity_column column) {
@@ -110,24 +110,24 @@ void CEntityItemFactory::AddColumnRecord(Entity_column column) {
     c.name = column.name;
     c.title = column.title.empty() ? column.name : column.title;
     c.width = column.width;
-    m_entityColumns.push_back(std::move(column));
-    m_columnIndexByName[m_entityColumns.back().name] = static_cast<long>(m_entityColumns.size()) - 1;
+    m_columns.push_back(std::move(column));
+    m_columnIndexByName[m_columns.back().name] = static_cast<long>(m_columns.size()) - 1;
     AddColumn(c);
 }
 
 int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
     AddColumnRecord(column);
-    return static_cast<int>(m_entityColumns.size()) - 1;
+    return static_cast<int>(m_columns.size()) - 1;
 }
 
 int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
-    const int count = static_cast<int>(m_entityColumns.size());
+    const int count = static_cast<int>(m_columns.size());
     if (index < 0)
         index = count;
     if (index >= count) {
         // The slots between the last column and the index get default records, hidden: they keep every
         // column at its index, but show nothing.
-        while (static_cast<int>(m_entityColumns.size()) < index) {
+        while (static_cast<int>(m_columns.size()) < index) {
             AddColumnRecord(Entity_column{});
             ShowColumn(GetColsNumber() - 1, Entity_column{}.width, false);
         }
@@ -135,14 +135,14 @@ int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
         return index;
     }
     // The column there now gives its name up first, so that the new one may take it.
-    const auto held = m_columnIndexByName.find(m_entityColumns[static_cast<std::size_t>(index)].name);
+    const auto held = m_columnIndexByName.find(m_columns[static_cast<std::size_t>(index)].name);
     if (held != m_columnIndexByName.end() && held->second == index)
         m_columnIndexByName.erase(held);
     Entity_column placed = column;
     MakeColumnNameUnique(placed.name, index);
     const std::string title = placed.title.empty() ? placed.name : placed.title;
-    m_entityColumns[static_cast<std::size_t>(index)] = std::move(placed);
-    const Entity_column& c = m_entityColumns[static_cast<std::size_t>(index)];
+    m_columns[static_cast<std::size_t>(index)] = std::move(placed);
+    const Entity_column& c = m_columns[static_cast<std::size_t>(index)];
     SetColumnName(index, c.name, title);
     const Grid_column* shown = GetColumn(index);
     ShowColumn(index, c.width, shown == nullptr || shown->visible);
@@ -158,7 +158,7 @@ const Entity_column* CEntityItemFactory::GetColumnByName(const std::string& name
 }
 
 const Entity_column* CEntityItemFactory::GetColumnAt(int all) const {
-    return all >= 0 && all < static_cast<int>(m_entityColumns.size()) ? &m_entityColumns[all] : nullptr;
+    return all >= 0 && all < static_cast<int>(m_columns.size()) ? &m_columns[all] : nullptr;
 }
 
 std::string CEntityItemFactory::GetColumnExpression(int all) const {
@@ -187,16 +187,16 @@ long CEntityItemFactory::GetColumnFlagsWord(int all) const {
 }
 
 long CEntityItemFactory::SetColumnDestExpression(int all, const std::string& text) {
-    if (GetColumnAt(all) == nullptr || (m_entityColumns[all].flags & Entity_column::flag_property) != 0)
+    if (GetColumnAt(all) == nullptr || (m_columns[all].flags & Entity_column::flag_property) != 0)
         return 0;
-    m_entityColumns[all].dest_expression = text;
+    m_columns[all].dest_expression = text;
     return 1;
 }
 
 long CEntityItemFactory::SetColumnIndexName(int all, const std::string& text) {
     if (GetColumnAt(all) == nullptr)
         return 0;
-    m_entityColumns[all].index_name = text;
+    m_columns[all].index_name = text;
     return 1;
 }
 
@@ -207,7 +207,7 @@ std::string CEntityItemFactory::GetColumnIndexName(int all) const {
 
 qType* CEntityItemFactory::GetColumnEntityType(int all) const {
     const Entity_column* c = GetColumnAt(all);
-    if (c == nullptr || m_pType == nullptr)
+    if (c == nullptr || m_entityType == nullptr)
         return nullptr;
     // One kernel holds every type: without a document its table answers.
     const auto code = static_cast<std::uint32_t>(c->type_id);
@@ -385,7 +385,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
 std::unique_ptr<RowInfo> CEntityItemFactory::CreateNewRowInfo() {
     auto info = std::make_unique<RowInfoSensored>();
     const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
-    if (m_bRowSync && !question.empty()) {
+    if (m_rowSyncEnabled && !question.empty()) {
         info->SensorSetExpression(RowInfoSensored::s_size_question, question);
         info->SetOwner(this);
     }
@@ -714,28 +714,28 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     // A factory with its own type and saved settings keeps its columns whatever the port lists; it
     // reads its layout again when another grid of the type saved presets meanwhile, unless the
     // user changed this grid's preset.
-    if (m_pType != nullptr && settingsAllowed) {
+    if (m_entityType != nullptr && settingsAllowed) {
         if (isPresetChanged(false))
             OnDocPortReset(0);
-        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
+        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType))) !=
                  m_presetCounter)
             LoadState();
     } else {
         // Without saved settings the columns are those of the type listed now: the old type's go
         // (every column when there was no type).
         if (!settingsAllowed)
-            RemovePropertyColumns(m_pType, 0xFFFF);
+            RemovePropertyColumns(m_entityType, 0xFFFF);
         // An entity port names its element type (none for a list of mixed items); a super port the
         // type its rows mainly are, unless it names none; any other port leaves the type as it is.
         if (auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port)) {
             qCollection* collection = collectionPort->GetCollection();
-            m_pType = collection != nullptr ? collection->get_element_type() : nullptr;
+            m_entityType = collection != nullptr ? collection->get_element_type() : nullptr;
         } else if (superPort != nullptr && !superPort->GetMainTypeName().empty()) {
-            m_pType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
+            m_entityType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
         }
-        m_rowSelectActions = m_pType != nullptr;
-        if (m_pType != nullptr) {
-            AddPropertyColumns(m_pType, settingsAllowed ? m_propertyFlagMask : -1, "");
+        m_rowSelectActions = m_entityType != nullptr;
+        if (m_entityType != nullptr) {
+            AddPropertyColumns(m_entityType, settingsAllowed ? m_propertyFlagMask : -1, "");
             LoadState();
         }
     }
@@ -1008,7 +1008,7 @@ bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int 
     auto* cell = dynamic_cast<CEntityListGridItem*>(item);
     if (cell == nullptr)
         return false;
-    cell->SetEditable(!m_bReadOnly);
+    cell->SetEditable(!m_readOnly);
     cell->SetEvaluator(GetDocPortServer());
     cell->SetDataExpression(GetSpecialCellText(ColumnsShownToAll(shown), special));
     cell->Update();
@@ -1036,7 +1036,7 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
 }
 
 void CEntityItemFactory::InsertRow(long row) {
-    for (Entity_column& c : m_entityColumns)
+    for (Entity_column& c : m_columns)
         c.cache.InsertCacheRow(row);
 }
 
@@ -1277,11 +1277,11 @@ CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e
     list->SetOption2((c.flags & Entity_column::flag_list_option) != 0);
     list->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none, false);
     if (reference) {
-        list->SetEditable(c.display_type == 13 && !m_bReadOnly);
+        list->SetEditable(c.display_type == 13 && !m_readOnly);
         list->SetSecondEditOn(1);
         list->SetTypeAccepted(c.type_accepted);
     } else {
-        list->SetEditable(!m_bReadOnly);
+        list->SetEditable(!m_readOnly);
     }
     if (c.choices_from_server && GetDocPortServer() != nullptr)
         list->SetChoiceSource(GetDocPortServer()->GetServerItem());
@@ -1313,7 +1313,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             auto* check = new (std::nothrow) CEntityCheckGridItem();
             if (check == nullptr)
                 break;
-            bind_common(check, *c, m_bReadOnly);
+            bind_common(check, *c, m_readOnly);
             check->SetRowItem(item);
             variant value;
             if (evaluate_on_row(item, m_actionTexts.textColorExpr, value))
@@ -1325,7 +1325,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             auto* date = new (std::nothrow) CEntityDateGridItem();
             if (date == nullptr)
                 break;
-            bind_common(date, *c, m_bReadOnly);
+            bind_common(date, *c, m_readOnly);
             date->SetDateOption2(true);
             date->SetRowItem(item);
             date->SetDataIndex(cell_data_index);
@@ -1336,7 +1336,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             auto* palette = new (std::nothrow) CEntityPaletteGridItem(nullptr, nullptr, 0, RECT{}, 0xFFFFFF);
             if (palette == nullptr)
                 break;
-            bind_common(palette, *c, m_bReadOnly);
+            bind_common(palette, *c, m_readOnly);
             palette->SetLockPaletteMode((c->palette_flags & 1) != 0);
             palette->SetUserPaletteMode((c->palette_flags & 2) != 0);
             palette->SetRowItem(item);
@@ -1352,7 +1352,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             if (text == nullptr)
                 break;
             text->SetExpressions(c->value_expression, c->dest_expression);
-            text->SetEditable(!m_bReadOnly && !text->GetDestExpression().empty());
+            text->SetEditable(!m_readOnly && !text->GetDestExpression().empty());
             text->SetPasswordMode(c->kind == Entity_cell_kind::password);
             if (c->align_right || c->data_kind == 1 || c->data_kind == 3 || c->data_kind == 5)
                 text->SetAlignment(DT_RIGHT);
@@ -1450,7 +1450,7 @@ void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTyp
     variant value;
     if (evaluate_on_row(e, m_actionTexts.bkgColorExpr, value))
         colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
-    if (m_bReadOnly) {
+    if (m_readOnly) {
         colored->SetEditable(false);
         if (auto* list = dynamic_cast<CListGridItem*>(item))
             list->EnableChoice(false);
@@ -1472,7 +1472,7 @@ std::string typed_destination(const Entity_column& c) {
 bool CEntityItemFactory::CanTypeNewElement(int shown) {
     const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
-    return !m_bReadOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
+    return !m_readOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
            !typed_destination(*c).empty();
 }
 
@@ -1577,8 +1577,8 @@ bool CEntityItemFactory::MakeColumnNameUnique(std::string& name, int except) con
 }
 
 int CEntityItemFactory::FindColumnByPresetKey(long key) const {
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
-        if (m_entityColumns[i].preset_key == key)
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+        if (m_columns[i].preset_key == key)
             return i;
     return -1;
 }
@@ -1821,7 +1821,7 @@ bool CEntityItemFactory::PrintGridReport() {
     // The report script reads the grid through these; the type goes by name and the port by its
     // collection, never as a number that could be taken for an address.
     qCollection* collection = port->GetCollection();
-    interpreter.SetValue(m_pType ? Value::from_text(m_pType->GetName()) : Value::null(), "g_pGridType");
+    interpreter.SetValue(m_entityType ? Value::from_text(m_entityType->GetName()) : Value::null(), "g_pGridType");
     interpreter.SetValue(collection ? Value::from_object(kernel::binding::collection_object(collection))
                                     : Value::null(),
                          "g_pGridPort");
@@ -1886,19 +1886,19 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     c.data_kind = 2;
     c.width = 90;
     // Columns of the empty type belong to no type.
-    c.type_id = m_pType != nullptr && m_pType->GetName() != "EMPTY_TYPE" ? type_id_of(m_pType) : 0;
+    c.type_id = m_entityType != nullptr && m_entityType->GetName() != "EMPTY_TYPE" ? type_id_of(m_entityType) : 0;
     c.flags = flags;
     c.value_expression = expression;
     c.dest_expression = dest;
     c.kind = Entity_cell_kind::text;
     AddColumnRecord(std::move(c));
-    return static_cast<int>(m_entityColumns.size()) - 1;
+    return static_cast<int>(m_columns.size()) - 1;
 }
 
 CDocument* CEntityItemFactory::GetDocument() const {
     if (CDocument* given = CVQPortItemFactory::GetDocument())
         return given;
-    CWinApp* app = m_pType != nullptr ? AfxGetApp() : nullptr;
+    CWinApp* app = m_entityType != nullptr ? AfxGetApp() : nullptr;
     if (app == nullptr)
         return nullptr;
     for (POSITION t = app->GetFirstDocTemplatePosition(); t != nullptr;) {
@@ -1976,9 +1976,9 @@ void CEntityItemFactory::RefreshGridContents(int first, long second) {
 
 void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
     const int all = ColumnsShownToAll(shown);
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return;
-    m_entityColumns[all].width = width;
+    m_columns[all].width = width;
     if (IsRemoteControlActive())
         m_remoteControl->SetColumnWidth(all, width);
     else if (IsGridTypeDefUsable())
@@ -2134,7 +2134,7 @@ void CEntityItemFactory::ReplaceColumns(std::vector<Entity_column> columns) {
         GetGrid()->RemoveItems();
     while (GetColsNumber() > 0)
         RemoveColumn(GetColsNumber() - 1);
-    m_entityColumns.clear();
+    m_columns.clear();
     m_columnIndexByName.clear();
     for (Entity_column& c : columns)
         AddColumnRecord(std::move(c));
@@ -2207,11 +2207,11 @@ bool CEntityItemFactory::LoadState() {
     if ((m_settingsFlags & settings_none) != 0 ||
         (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
-    if (settings == nullptr || m_pType == nullptr) {
+    if (settings == nullptr || m_entityType == nullptr) {
         CheckPreset();
         return true;
     }
-    m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType)));
+    m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType)));
     Layout_reader in;
     qCollection* expressions = settings->get_collection("Expressions");
     qCollection* columns = settings->get_collection("Columns");
@@ -2330,7 +2330,7 @@ bool CEntityItemFactory::SaveState() {
         e->setQLong("Col", key.first);
         e->setQLong("Row", key.second);
     }
-    for (Entity_column& c : m_entityColumns) {
+    for (Entity_column& c : m_columns) {
         qItem* e = columns->CreateNewElement(thread);
         if (e == nullptr)
             return false;
@@ -2365,8 +2365,8 @@ bool CEntityItemFactory::SaveState() {
     }
     settings->setQString("ActivePreset", vq_string(GetActivePreset().c_str()));
     // Other grids of the type read the presets again when their port changes; this one has them.
-    if (m_pType != nullptr) {
-        const auto type = static_cast<std::uint32_t>(type_id_of(m_pType));
+    if (m_entityType != nullptr) {
+        const auto type = static_cast<std::uint32_t>(type_id_of(m_entityType));
         CGridTypeDef::PresetsSaved(type);
         m_presetCounter = CGridTypeDef::GetPresetCounter(type);
     }
@@ -2409,15 +2409,15 @@ long CEntityItemFactory::PropertyValueKind(std::uint32_t valueType) noexcept {
 constexpr long k_property_selection_flags = 1;
 
 void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string prefix) {
-    if (type == nullptr || m_pType == nullptr)
+    if (type == nullptr || m_entityType == nullptr)
         return;
     if (prefix.empty())
         prefix = "self";
-    long entityTypeId = type_id_of(m_pType);
+    long entityTypeId = type_id_of(m_entityType);
     if (auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
-        doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_pType)
+        doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_entityType)
         entityTypeId = 0;
-    if (FindColumn(std::string(), type_id_of(m_pType), prefix.c_str(), nullptr,
+    if (FindColumn(std::string(), type_id_of(m_entityType), prefix.c_str(), nullptr,
                    Entity_column::flag_property) < 0) {
         Entity_column item;
         item.name = "Item";
@@ -2435,13 +2435,13 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
         if (mask != -1 && (k_property_selection_flags & mask) == 0)
             continue;
         const std::string expression = prefix + "." + m->name;
-        if (FindColumn(std::string(), type_id_of(m_pType), expression.c_str(), nullptr,
+        if (FindColumn(std::string(), type_id_of(m_entityType), expression.c_str(), nullptr,
                        Entity_column::flag_property) >= 0)
             continue;
         Entity_column c;
         c.name = m->name;
         c.data_kind = PropertyValueKind(m->value_type);
-        c.type_id = type_id_of(m_pType);
+        c.type_id = type_id_of(m_entityType);
         c.flags = Entity_column::flag_property;
         c.value_expression = expression;
         switch (c.data_kind) {
@@ -2473,12 +2473,12 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
 void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size());) {
-        const Entity_column& c = m_entityColumns[i];
+    for (int i = 0; i < static_cast<int>(m_columns.size());) {
+        const Entity_column& c = m_columns[i];
         const bool flagged = mask == 0xFFFF || (c.flags & mask) != 0;
         if (flagged && (type == nullptr || c.type_id == type_id_of(type))) {
             RemoveColumn(i);
-            m_entityColumns.erase(m_entityColumns.begin() + i);
+            m_columns.erase(m_columns.begin() + i);
         } else {
             ++i;
         }
@@ -2487,14 +2487,14 @@ void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
 }
 
 bool CEntityItemFactory::RemoveColumnRecord(int all, bool reindex) {
-    const int count = static_cast<int>(m_entityColumns.size());
+    const int count = static_cast<int>(m_columns.size());
     if (all < 0 || all >= count)
         return false;
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
     RemoveColumn(all);
-    const std::string name = m_entityColumns[static_cast<std::size_t>(all)].name;
-    m_entityColumns.erase(m_entityColumns.begin() + all);
+    const std::string name = m_columns[static_cast<std::size_t>(all)].name;
+    m_columns.erase(m_columns.begin() + all);
     if (!reindex)
         return true;
     // Only the last column's going leaves the other indexes as they were.
@@ -2507,14 +2507,14 @@ bool CEntityItemFactory::RemoveColumnRecord(int all, bool reindex) {
 
 void CEntityItemFactory::RebuildColumnIndex() {
     m_columnIndexByName.clear();
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
-        m_columnIndexByName[m_entityColumns[i].name] = i;
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+        m_columnIndexByName[m_columns[i].name] = i;
 }
 
 int CEntityItemFactory::FindColumnIndex(const std::string& name) const {
     const auto it = m_columnIndexByName.find(name);
     if (it == m_columnIndexByName.end() || it->second < 0 ||
-        it->second >= static_cast<long>(m_entityColumns.size()))
+        it->second >= static_cast<long>(m_columns.size()))
         return -1;
     return static_cast<int>(it->second);
 }
@@ -2528,7 +2528,7 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
         const int i = FindColumnIndex(name);
         if (i < 0)
             return -1;
-        const Entity_column& c = m_entityColumns[i];
+        const Entity_column& c = m_columns[i];
         if ((typeId != 0 && typeId != c.type_id) ||
             (expression != nullptr && !same(c.value_expression, expression)) ||
             (dest != nullptr && !same(c.dest_expression, dest)))
@@ -2536,8 +2536,8 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
         return i;
     }
     int found = -1;
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i) {
-        const Entity_column& c = m_entityColumns[i];
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const Entity_column& c = m_columns[i];
         if ((typeId == 0 || typeId == c.type_id) &&
             (expression == nullptr || same(c.value_expression, expression)) &&
             (dest == nullptr || same(c.dest_expression, dest)) && (c.flags & mask) != 0)
@@ -2547,7 +2547,7 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
 }
 
 std::string CEntityItemFactory::GetColumnTitle(int all) const {
-    if (m_entityColumns.empty())
+    if (m_columns.empty())
         return "No properties";
     const Entity_column* c = GetColumnAt(all);
     if (c == nullptr)
@@ -2566,17 +2566,17 @@ std::string CEntityItemFactory::GetColumnCaption(int all) const {
 }
 
 void CEntityItemFactory::SetColumnCaption(int all, const std::string& caption) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return;
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     c.title = caption;
     SetColumnName(all, c.name, GetColumnTitle(all));
 }
 
 std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return std::string();
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     m_columnIndexByName.erase(c.name);
     c.name = name;
     MakeColumnNameUnique(c.name, all);
@@ -2669,12 +2669,12 @@ void CEntityItemFactory::RunPropertyReset() {
 }
 
 long CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return 0;
     RunPropertyReset();
-    Entity_column& c = m_entityColumns[static_cast<std::size_t>(all)];
-    if (m_pType != nullptr) {
-        const Column_expression_info info = ParseColumnExpression(expression, m_pType);
+    Entity_column& c = m_columns[static_cast<std::size_t>(all)];
+    if (m_entityType != nullptr) {
+        const Column_expression_info info = ParseColumnExpression(expression, m_entityType);
         c.data_kind = VariantToFit(info.valueType);
         c.flags &= ~(Entity_column::flag_choice | Entity_column::flag_allow_none);
         c.value_expression = expression;
@@ -2817,20 +2817,20 @@ bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std:
 }
 
 bool CEntityItemFactory::ApplyColumnPropertiesAt(int all, const std::string& script) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return false;
-    const bool ok = ApplyColumnProperties(m_entityColumns[all], script);
-    m_entityColumns[all].cache.DeleteAll();
+    const bool ok = ApplyColumnProperties(m_columns[all], script);
+    m_columns[all].cache.DeleteAll();
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
     return ok;
 }
 
 bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& script) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return false;
-    m_entityColumns[all].presentation_data = script;
-    SetColumnExpression(all, m_entityColumns[all].value_expression);
+    m_columns[all].presentation_data = script;
+    SetColumnExpression(all, m_columns[all].value_expression);
     return ApplyColumnPropertiesAt(all, script);
 }
 
@@ -2840,8 +2840,8 @@ std::string CEntityItemFactory::GetColumnPresentationData(int all) const {
 }
 
 void CEntityItemFactory::SetColumnFormat(int all, const std::string& format) {
-    if (all >= 0 && all < static_cast<int>(m_entityColumns.size()))
-        m_entityColumns[all].format = format;
+    if (all >= 0 && all < static_cast<int>(m_columns.size()))
+        m_columns[all].format = format;
 }
 
 std::string CEntityItemFactory::GetColumnFormat(int all) const {
@@ -2850,9 +2850,9 @@ std::string CEntityItemFactory::GetColumnFormat(int all) const {
 }
 
 CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return nullptr;
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     return c.cache.GetCacheObject(row, c.value_expression);
 }
 
@@ -2895,9 +2895,9 @@ bool CEntityItemFactory::IsGridTypeDefUsable() const noexcept {
 }
 
 long CEntityItemFactory::GetElementTypeInfo() const {
-    if (m_pType == nullptr || m_pType->GetName() == "EMPTY_TYPE")
+    if (m_entityType == nullptr || m_entityType->GetName() == "EMPTY_TYPE")
         return 0;
-    return type_id_of(m_pType);
+    return type_id_of(m_entityType);
 }
 
 bool CEntityItemFactory::ApplyGridTypeDef(CGridTypeDef& def) {

@@ -204,7 +204,7 @@ public:
     long GetPropertyFlagMask() const noexcept { return m_propertyFlagMask; }
     void SetPropertyFlagMask(long mask) noexcept { m_propertyFlagMask = mask; }
 
-    qType* GetEntityType() const noexcept { return m_pType; }
+    qType* GetEntityType() const noexcept { return m_entityType; }
     // The document given; without one, the project document that holds the entity type (one kernel
     // holds every type, so the first open project document); null without a type.
     CDocument* GetDocument() const override;
@@ -232,8 +232,8 @@ public:
     qType* GetColumnEntityType(int all) const;
 
     // No element may be created or deleted, and no cell changes.
-    void SetReadOnly(bool on) noexcept { m_bReadOnly = on; }
-    bool IsReadOnly() const noexcept { return m_bReadOnly; }
+    void SetReadOnly(bool on) noexcept { m_readOnly = on ? 1 : 0; }
+    bool IsReadOnly() const noexcept { return m_readOnly != 0; }
     // The grid's statements and expressions from its control definition, one field each.
     struct Actions {
         std::string actionOnF4, actionOnDeleteElement, actionOnNewElement, actionOnRowSelect,
@@ -250,8 +250,8 @@ public:
     static std::vector<const char*> ActionNames();
 
     // ---- Row synchronisation: "_ppRowSyncModeAction" hears of every row a layout pass moved.
-    void EnableRowSync(bool on) noexcept { m_bRowSync = on; }
-    bool IsRowSyncOn() const { return m_bRowSync && !GetAction("_ppRowSyncModeAction").empty(); }
+    void EnableRowSync(bool on) noexcept { m_rowSyncEnabled = on; }
+    bool IsRowSyncOn() const { return m_rowSyncEnabled && !GetAction("_ppRowSyncModeAction").empty(); }
     // Runs the action for one record: on the row's item (else the data server's), the record's numbers
     // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
     // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem). An item the
@@ -675,7 +675,7 @@ private:
     // The row infos of the first rows without an item, each made again by its row's size question.
     std::unique_ptr<RowInfoSensored> m_itemlessRowInfos[itemless_row_infos];
 
-    qType* m_pType;
+    qType* m_entityType;
     long m_propertyFlagMask;
     // Column names hash as h = h * 33 + c over their bytes, each taken as a signed char.
     struct Column_name_hash {
@@ -699,15 +699,15 @@ private:
     long m_bkgBitmapStretchMode = 0;
     std::string m_contextSettingsName;
     long m_contextId = 0;
-    bool m_bReadOnly = false;
-    std::vector<Entity_column> m_entityColumns; // per "all" column
+    long m_readOnly = 0;
+    std::vector<Entity_column> m_columns; // per "all" column
     Actions m_actionTexts;
     std::string m_filter;
     std::vector<std::string> m_order;
     bool m_bAscending = true;
     bool m_bViewValid = false;
     std::vector<long> m_view; // port positions in shown order
-    bool m_bRowSync = false;
+    bool m_rowSyncEnabled = false;
     std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
     std::map<std::pair<int, int>, std::string> m_headerCellTexts;
