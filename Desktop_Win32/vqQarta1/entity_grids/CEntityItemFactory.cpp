@@ -101,7 +101,8 @@ CEntityItemFactory::~CEntityItemFactory() {
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
     if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
-        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask, "");
+        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask,
+                           "");
 }
 
 void CEntityItemFactory::AddColumnRecord(Entity_column column) {
@@ -1094,7 +1095,8 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     qItem* row = nullptr;
     if (cell != nullptr) {
         row = cell->GetServerItem();
-        if (Doc_item* doc = GetRowDocItem(cell->GetFactoryData()[0]); doc != nullptr && doc->GetQItem() == row)
+        if (Doc_item* doc = GetRowDocItem(cell->GetFactoryData()[0]);
+            doc != nullptr && doc->GetQItem() == row)
             rowDoc = doc;
     } else if ((rowDoc = GetFocusedItem()) != nullptr) {
         row = rowDoc->GetQItem();
@@ -1121,12 +1123,14 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
                               ? last->GetQItem()
                               : nullptr;
         selectedHeld = qItemPtr(selected);
-        interpreter.SetValue(selected != nullptr ? Value::from_object(kernel::binding::item_object(selected)) : none,
+        interpreter.SetValue(selected != nullptr ? Value::from_object(kernel::binding::item_object(selected))
+                                                 : none,
                              "treeselecton");
     }
     const Value previousChoice = interpreter.GetValue("choice");
     const Value previousSelf = interpreter.GetSelfRef();
-    interpreter.SetChoiceRef(chosen != nullptr ? Value::from_object(kernel::binding::item_object(chosen)) : none);
+    interpreter.SetChoiceRef(chosen != nullptr ? Value::from_object(kernel::binding::item_object(chosen))
+                                               : none);
     interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(row)));
     CVQGrid* grid = GetGrid();
     const HWND window = grid != nullptr ? grid->m_hWnd : nullptr;
@@ -1205,7 +1209,7 @@ CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item
         int option;
         bool whenSet;
     } options[] = {{0x10, true}, {0x4, false}, {0x1, false}, {0x2, false},
-                   {0x20, true}, {0x40, true}, {0x80, true},  {0x100, true}};
+                   {0x20, true}, {0x40, true}, {0x80, true}, {0x100, true}};
     for (const auto& o : options)
         tree->SetTreeOption(o.option, !o.whenSet);
     tree->SetTreeStyle(GetShownColsNumber() == 1 ? 3 : 0x30);
@@ -1238,7 +1242,8 @@ CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item
     tree->SetStateExpression(c.state_expression);
     tree->SetRowItem(e);
     CNodeViewInfo info;
-    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort()); port != nullptr && port->GetViewInfo(doc, info))
+    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+        port != nullptr && port->GetViewInfo(doc, info))
         tree->ApplyExpansionBits(info);
     tree->ClearUserExpansion();
     return tree;
@@ -1259,8 +1264,9 @@ CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e
         list->SetItemMode(GetCellModeWord(c));
     }
     list->SetDataExpression(c.value_expression);
-    list->SetDestExpression(!reference && c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression)
-                                                                    : c.dest_expression);
+    list->SetDestExpression(!reference && c.dest_expression.empty()
+                                ? vqgrid::default_destination(c.value_expression)
+                                : c.dest_expression);
     list->SetCollectionExpression(c.collection_expression);
     list->SetSelectAction(c.select_action);
     list->SetComboMainColumn(c.main_column);
@@ -1273,7 +1279,8 @@ CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e
         list->SetComboContext(c.combo_context);
     list->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
     list->SetComboSize(c.combo_width, c.combo_height);
-    list->EnableChoice(reference ? (c.flags & Entity_column::flag_choice) != 0 : !list->GetChoicePath().empty());
+    list->EnableChoice(reference ? (c.flags & Entity_column::flag_choice) != 0
+                                 : !list->GetChoicePath().empty());
     list->SetOption2((c.flags & Entity_column::flag_list_option) != 0);
     list->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none, false);
     if (reference) {
@@ -1383,8 +1390,9 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     if (auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid()); fit != nullptr)
         if (auto* colored = dynamic_cast<CVQColorGridItem*>(cell)) {
             const long flags = fit->GetGridFlags();
-            colored->SetEdgeStyle(((flags & CFitGrid::flag_no_edge_bottom) ? 0 : CVQColorGridItem::edge_bottom) |
-                                  ((flags & CFitGrid::flag_no_edge_right) ? 0 : CVQColorGridItem::edge_right));
+            colored->SetEdgeStyle(
+                ((flags & CFitGrid::flag_no_edge_bottom) ? 0 : CVQColorGridItem::edge_bottom) |
+                ((flags & CFitGrid::flag_no_edge_right) ? 0 : CVQColorGridItem::edge_right));
         }
     cell->SetGrid(GetGrid());
     // Our grid shows a new cell without asking for its update first.
@@ -1392,7 +1400,6 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
     cell->Update();
     return cell;
 }
-
 
 void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
     variant value;
@@ -1524,7 +1531,8 @@ bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) 
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
     const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     // A cell made otherwise than this row's cell would be is made anew.
-    if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
+    if (c == nullptr || doc == nullptr ||
+        cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
         cell->GetFactoryData()[3] == 1)
         return false;
     // A cell bound to an expression the column no longer has is made anew.
@@ -1821,7 +1829,8 @@ bool CEntityItemFactory::PrintGridReport() {
     // The report script reads the grid through these; the type goes by name and the port by its
     // collection, never as a number that could be taken for an address.
     qCollection* collection = port->GetCollection();
-    interpreter.SetValue(m_entityType ? Value::from_text(m_entityType->GetName()) : Value::null(), "g_pGridType");
+    interpreter.SetValue(m_entityType ? Value::from_text(m_entityType->GetName()) : Value::null(),
+                         "g_pGridType");
     interpreter.SetValue(collection ? Value::from_object(kernel::binding::collection_object(collection))
                                     : Value::null(),
                          "g_pGridPort");
@@ -1886,13 +1895,16 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     c.data_kind = 2;
     c.width = 90;
     // Columns of the empty type belong to no type.
-    c.type_id = m_entityType != nullptr && m_entityType->GetName() != "EMPTY_TYPE" ? type_id_of(m_entityType) : 0;
+    c.type_id =
+        m_entityType != nullptr && m_entityType->GetName() != "EMPTY_TYPE" ? type_id_of(m_entityType) : 0;
     c.flags = flags;
     c.value_expression = expression;
     c.dest_expression = dest;
     c.kind = Entity_cell_kind::text;
-    AddColumnRecord(std::move(c));
-    return static_cast<int>(m_columns.size()) - 1;
+    const int n = AddEntityColumn(Entity_column{});
+    SetColumnAt(c, n);
+    SetColumnExpression(n, expression);
+    return n;
 }
 
 CDocument* CEntityItemFactory::GetDocument() const {
@@ -1919,7 +1931,8 @@ int CEntityItemFactory::OnSomeTimeAfterFocus(int shown, long data) {
     return CVQPortItemFactory::OnSomeTimeAfterFocus(shown, data);
 }
 
-void CEntityItemFactory::ExtractItemPath(const std::string& expression, std::string& first, std::string& second) {
+void CEntityItemFactory::ExtractItemPath(const std::string& expression, std::string& first,
+                                         std::string& second) {
     // "self.Owner.Name": the path "self.Owner" and the last member "Name".
     const std::size_t dot = expression.rfind('.');
     first = dot == std::string::npos ? std::string() : expression.substr(0, dot);
@@ -2232,6 +2245,8 @@ bool CEntityItemFactory::LoadState() {
             texts[{static_cast<int>(col), static_cast<int>(row)}] = text;
     }
     std::vector<Entity_column> loaded;
+    // Columns saved with no combo context take the usual one and read their expression again.
+    std::vector<int> reread;
     for (int i = 0; in.error.empty() && columns && i < columns->GetElementsNo(); ++i) {
         qItem* e = columns->GetAt(i);
         Entity_column c;
@@ -2260,8 +2275,10 @@ bool CEntityItemFactory::LoadState() {
         }
         c.flags = e->getQLong("Flags");
         // A context of 0 was never chosen: the column takes the usual one.
-        if (c.combo_context == 0)
+        if (c.combo_context == 0) {
             c.combo_context = 4;
+            reread.push_back(static_cast<int>(loaded.size()));
+        }
         if (width > 0)
             c.width = static_cast<int>(width);
         c.kind = cell_kind_of(c);
@@ -2294,8 +2311,11 @@ bool CEntityItemFactory::LoadState() {
     }
     m_headerCellTexts = std::move(texts);
     // An empty saved set keeps the columns the grid was given.
-    if (!loaded.empty())
+    if (!loaded.empty()) {
         ReplaceColumns(std::move(loaded));
+        for (const int i : reread)
+            SetColumnExpression(i, m_columns[static_cast<std::size_t>(i)].value_expression);
+    }
     RemoveAllPresets();
     for (const auto& [name, text] : kept)
         SetPresetString(name, text);
@@ -2635,9 +2655,16 @@ CEntityItemFactory::Column_expression_info CEntityItemFactory::ParseColumnExpres
     Column_expression_info info;
     Qarta_vm_commander commander;
     std::shared_ptr<const kernel::script::Script_code> root;
-    if (commander.parse_expression(text, nullptr, &root, nullptr, 0x100) < 0 || root == nullptr)
+    const int answer = commander.parse_expression(text, nullptr, &root, nullptr, 0x100);
+    if (answer < 0 || root == nullptr)
         return info;
     info.parsed = true;
+    // A constant's own type (the parser answers a variant's type code, or an item kind); a member
+    // chain is read over the kernel type below.
+    if (answer > 0 && answer < 256)
+        info.valueType = answer << 16;
+    else if (answer == VM_KIND_ITEM || answer == VM_KIND_ANY_ITEM)
+        info.valueType = static_cast<int>(variant::vt_item);
     const std::vector<std::string> names = member_chain(text);
     qType* owner = type;
     for (std::size_t k = 0; k < names.size() && owner != nullptr; ++k) {
@@ -2652,13 +2679,15 @@ CEntityItemFactory::Column_expression_info CEntityItemFactory::ParseColumnExpres
             info.valueType = static_cast<int>(m->value_type);
             return info;
         }
-        owner = m->referenced_type != 0 ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+        owner =
+            m->referenced_type != 0 ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
     }
     return info;
 }
 
 std::string CEntityItemFactory::FieldPropertyCode(const qMember& field) {
-    return field.presentation_type != 0 ? "_ppType = " + std::to_string(field.presentation_type) : std::string();
+    return field.presentation_type != 0 ? "_ppType = " + std::to_string(field.presentation_type)
+                                        : std::string();
 }
 
 void CEntityItemFactory::RunPropertyReset() {
@@ -2685,7 +2714,8 @@ long CEntityItemFactory::SetColumnExpression(int all, const std::string& express
                 c.flags |= Entity_column::flag_allow_none;
         }
         c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
-        const std::string code = info.field && info.member != nullptr ? FieldPropertyCode(*info.member) : std::string();
+        const std::string code =
+            info.field && info.member != nullptr ? FieldPropertyCode(*info.member) : std::string();
         ApplyColumnProperties(c, code, true, false);
     } else {
         ApplyColumnProperties(c, std::string(), true, false);
@@ -2741,7 +2771,8 @@ bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std:
     return ApplyColumnProperties(column, script, false, false);
 }
 
-bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script, bool, bool reset) {
+bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script, bool,
+                                               bool reset) {
     if (reset)
         RunPropertyReset();
     if (script.empty())
@@ -2944,11 +2975,16 @@ void CEntityItemFactory::AddColumnFromDef(const CGridColumnDef& def) {
     c.format = def.getFormat();
     c.presentation_data = def.getPresentation();
     c.width = def.width;
-    // The column's own presentation script has the last word; one that fails leaves it as defined.
-    if (!c.presentation_data.empty())
-        ApplyColumnProperties(c, c.presentation_data);
     c.kind = cell_kind_of(c);
-    SetColumnAt(c, def.getPos());
+    const int pos = SetColumnAt(c, def.getPos());
+    SetColumnExpression(pos, c.value_expression);
+    // The column's own presentation script has the last word; one that fails leaves it as defined.
+    if (pos < static_cast<int>(m_columns.size()) && !c.presentation_data.empty()) {
+        Entity_column& placed = m_columns[static_cast<std::size_t>(pos)];
+        ApplyColumnProperties(placed, placed.presentation_data, false, false);
+        if (placed.kind != Entity_cell_kind::password)
+            placed.kind = cell_kind_of(placed);
+    }
 }
 
 void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows) {

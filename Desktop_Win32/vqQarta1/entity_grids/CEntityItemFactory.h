@@ -189,7 +189,8 @@ public:
     // False when the script fails (the column is left as it was).
     bool ApplyColumnProperties(Entity_column& column, const std::string& script);
     // The same, "_ppReset" run first with `reset`. A field's code runs as text like any other.
-    bool ApplyColumnProperties(Entity_column& column, const std::string& code, bool asItemOperation, bool reset);
+    bool ApplyColumnProperties(Entity_column& column, const std::string& code, bool asItemOperation,
+                               bool reset);
     bool ApplyColumnPropertiesAt(int all, const std::string& script);
     // Keeps the column's presentation script and applies it over the column's expression set anew.
     bool SetColumnPresentationData(int all, const std::string& script);

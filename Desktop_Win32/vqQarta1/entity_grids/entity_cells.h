@@ -223,7 +223,9 @@ public:
     const std::string& GetChoicePath() const noexcept { return m_choicePath; }
     void SetIconExpression(const std::string& text) { Entity_cell_binding::SetIconExpression(text); }
     // The cell's expressions are evaluated on the server's item (none without a server).
-    void SetEvaluator(CFitServer* server) { SetRowItem(server != nullptr ? server->GetServerItem() : nullptr); }
+    void SetEvaluator(CFitServer* server) {
+        SetRowItem(server != nullptr ? server->GetServerItem() : nullptr);
+    }
     void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
     long GetItemMode() const noexcept { return m_nItemMode; }
     // Reference cells: a second edit of the chosen element's text (kept for the drop-down).

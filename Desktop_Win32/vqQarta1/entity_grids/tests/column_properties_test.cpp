@@ -97,8 +97,8 @@ TEST_F(Column_properties, AnExpressionReadAgainstTheEntityTypeGivesTheColumnsKin
         long kind, flags, displayType;
     } cases[] = {
         {"a text field", activity_type, "self.Name", 2, 0x14, 0},
-        {"a field offering none", activity_type, "self.Calendar", CEntityItemFactory::kind_item_reference, 0x34,
-         0},
+        {"a field offering none", activity_type, "self.Calendar", CEntityItemFactory::kind_item_reference,
+         0x34, 0},
         {"a field of a field", activity_type, "StartLocation.Chainage", 3, 0x14, 0},
         {"a field of an untyped item", activity_type, "self.Calendar.Name", 0, 0x04, 0},
         {"the field's presentation runs", activity_type, "self.Color", 1, 0x14, 1},

@@ -242,10 +242,12 @@ TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
     } cases[] = {
         {"a value list", 0, 0x00, 0, 6, true, false, false, true, 0},
         {"a property's value list", 2, 0xA4, 0, 7, true, true, true, true, 0},
-        {"a reference without choice", CEntityItemFactory::kind_item_reference, 0x04, 0, 3, false, false, false,
+        {"a reference without choice", CEntityItemFactory::kind_item_reference, 0x04, 0, 3, false, false,
+         false, false, 1},
+        {"a reference with choice", CEntityItemFactory::kind_item_reference, 0x14, 0, 3, true, false, false,
          false, 1},
-        {"a reference with choice", CEntityItemFactory::kind_item_reference, 0x14, 0, 3, true, false, false, false, 1},
-        {"a reference typed in", CEntityItemFactory::kind_item_reference, 0x10, 13, 2, true, false, false, true, 1},
+        {"a reference typed in", CEntityItemFactory::kind_item_reference, 0x10, 13, 2, true, false, false,
+         true, 1},
     };
     for (const Case& c : cases) {
         Entity_column calendar = *f->GetColumnAt(col_calendar);
@@ -254,7 +256,8 @@ TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
         calendar.display_type = c.displayType;
         calendar.allow_none = false;
         f->SetColumnAt(calendar, col_calendar);
-        std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+        std::unique_ptr<CVQGridItem> cell(
+            f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
         auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
         ASSERT_NE(list, nullptr) << c.what;
         EXPECT_EQ(list->GetItemMode(), c.mode) << c.what;
@@ -266,7 +269,8 @@ TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
     }
     // A read-only grid's cells are not edited and offer no choice.
     f->SetReadOnly(true);
-    std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+    std::unique_ptr<CVQGridItem> cell(
+        f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
     auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->IsEditable());

@@ -228,7 +228,8 @@ TEST_F(Header_cells, ATitleWithAClickStatementRunsItInsteadOfSorting) {
         const RECT r = grid->GetGridItem(col, 0)->GetRect();
         SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON,
                      MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0,
+                     MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
     EXPECT_EQ(property_text(project, "Name"), "sorted by code") << "run on the data server's item";
     ASSERT_EQ(f->GetUserOrder().size(), 1u) << "the other title still sorts";
@@ -296,7 +297,8 @@ TEST_F(Choice_action, OnATreeNodeThePathAndTheSelectedItemAreShown) {
     CVQTreeDocPort tree;
     tree.SetRootItem(project, false);
     tree.SetChildrenRule([this](qItem* item) {
-        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)} : std::vector<qItem*>{};
+        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)}
+                               : std::vector<qItem*>{};
     });
     f->SetDocPort(&tree);
     grid->RemoveItems();
