@@ -48,8 +48,9 @@ class CFitGrid : public CVQClassicGrid, public CFitServer {
 public:
     // Grid flags.
     enum : long {
-        flag_edge_right = 0x10,
-        flag_edge_bottom = 0x20,
+        // Cells of entity grids draw no bottom (0x10) or right (0x20) line of their own.
+        flag_no_edge_bottom = 0x10,
+        flag_no_edge_right = 0x20,
         flag_stop_column = 0x80,
         flag_no_clipboard = 0x200
     };

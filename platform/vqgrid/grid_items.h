@@ -29,8 +29,8 @@ class CVQColorGridItem : public CVQGridItem {
 public:
     // A colour with this value lets the grid's background show.
     static constexpr COLORREF transparent = 0x7F000000;
-    // Edge bits: 1 right line, 2 bottom line, 8 sunken frame.
-    enum : int { edge_right = 1, edge_bottom = 2, edge_sunken = 8 };
+    // Edge bits: 2 bottom line, 8 right line, 0x10 sunken frame.
+    enum : int { edge_bottom = 2, edge_right = 8, edge_sunken = 0x10 };
 
     CVQColorGridItem(CWnd* pGrid, const RECT& rect, COLORREF color = transparent, int edgeStyle = 0);
     const char* GetClassName() const noexcept override { return "CVQColorGridItem"; }

@@ -337,6 +337,10 @@ qType* CVQSuperDoc::GetEntityType(const std::string& name) const {
     return qEngine_resources::instance().get_qtype(name);
 }
 
+qType* CVQSuperDoc::GetEntityType(std::uint32_t code) const {
+    return qEngine_resources::instance().get_qtype(code);
+}
+
 bool CVQSuperDoc::IsRepositoryLoaded(const std::string& path) const {
     return archive().find_repository(path) > 0;
 }

@@ -109,6 +109,8 @@ public:
 
     // Types and repositories.
     virtual qType* GetEntityType(const std::string& name) const;
+    // The kernel type of the code; null for none.
+    qType* GetEntityType(std::uint32_t code) const;
     virtual bool IsRepositoryLoaded(const std::string& path) const;
     // Takes the types of a loaded repository over into the document; `conflicts` lists, a line each,
     // the types of the repository whose code the kernel held under another name ("Name: named Other by

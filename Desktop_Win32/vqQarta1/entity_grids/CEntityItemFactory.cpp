@@ -36,6 +36,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 
 using CVQEntityHeaderRowGridItem = CEntityItemFactory::CVQEntityHeaderRowGridItem;
 
@@ -62,7 +64,7 @@ Grid_context& grid_context() {
 } // namespace
 
 CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, long propertyFlagMask)
-    : CFitClient(1, -1, 0, 0), m_pType(type), m_propertyFlagMask(propertyFlagMask) {
+    : CFitClient(1, -1, 0, 0), m_entityType(type), m_propertyFlagMask(propertyFlagMask) {
     sensor_set_sensor_class(&factory_sensor_class(), parentClass);
     SetFocusVirtual(true);
     // The grid context's stub: one reference, held by the factory, to the factory's client part.
@@ -91,12 +93,16 @@ CEntityItemFactory::~CEntityItemFactory() {
         SensorSetExpression(entry.first, "");
     link(nullptr, 0, 0);
     m_self.release();
+    for (const auto& entry : m_cellFonts)
+        if (entry.second != nullptr)
+            ::DeleteObject(entry.second);
 }
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
-    if (grid != nullptr && GetColsNumber() == 0 && m_pType != nullptr)
-        AddPropertyColumns(m_pType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask, "");
+    if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
+        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask,
+                           "");
 }
 
 void CEntityItemFactory::AddColumnRecord(Entity_column column) {
@@ -105,24 +111,24 @@ void CEntityItemFactory::AddColumnRecord(Entity_column column) {
     c.name = column.name;
     c.title = column.title.empty() ? column.name : column.title;
     c.width = column.width;
-    m_entityColumns.push_back(std::move(column));
-    m_columnIndexByName[m_entityColumns.back().name] = static_cast<long>(m_entityColumns.size()) - 1;
+    m_columns.push_back(std::move(column));
+    m_columnIndexByName[m_columns.back().name] = static_cast<long>(m_columns.size()) - 1;
     AddColumn(c);
 }
 
 int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
     AddColumnRecord(column);
-    return static_cast<int>(m_entityColumns.size()) - 1;
+    return static_cast<int>(m_columns.size()) - 1;
 }
 
 int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
-    const int count = static_cast<int>(m_entityColumns.size());
+    const int count = static_cast<int>(m_columns.size());
     if (index < 0)
         index = count;
     if (index >= count) {
         // The slots between the last column and the index get default records, hidden: they keep every
         // column at its index, but show nothing.
-        while (static_cast<int>(m_entityColumns.size()) < index) {
+        while (static_cast<int>(m_columns.size()) < index) {
             AddColumnRecord(Entity_column{});
             ShowColumn(GetColsNumber() - 1, Entity_column{}.width, false);
         }
@@ -130,14 +136,14 @@ int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
         return index;
     }
     // The column there now gives its name up first, so that the new one may take it.
-    const auto held = m_columnIndexByName.find(m_entityColumns[static_cast<std::size_t>(index)].name);
+    const auto held = m_columnIndexByName.find(m_columns[static_cast<std::size_t>(index)].name);
     if (held != m_columnIndexByName.end() && held->second == index)
         m_columnIndexByName.erase(held);
     Entity_column placed = column;
     MakeColumnNameUnique(placed.name, index);
     const std::string title = placed.title.empty() ? placed.name : placed.title;
-    m_entityColumns[static_cast<std::size_t>(index)] = std::move(placed);
-    const Entity_column& c = m_entityColumns[static_cast<std::size_t>(index)];
+    m_columns[static_cast<std::size_t>(index)] = std::move(placed);
+    const Entity_column& c = m_columns[static_cast<std::size_t>(index)];
     SetColumnName(index, c.name, title);
     const Grid_column* shown = GetColumn(index);
     ShowColumn(index, c.width, shown == nullptr || shown->visible);
@@ -153,7 +159,7 @@ const Entity_column* CEntityItemFactory::GetColumnByName(const std::string& name
 }
 
 const Entity_column* CEntityItemFactory::GetColumnAt(int all) const {
-    return all >= 0 && all < static_cast<int>(m_entityColumns.size()) ? &m_entityColumns[all] : nullptr;
+    return all >= 0 && all < static_cast<int>(m_columns.size()) ? &m_columns[all] : nullptr;
 }
 
 std::string CEntityItemFactory::GetColumnExpression(int all) const {
@@ -161,9 +167,53 @@ std::string CEntityItemFactory::GetColumnExpression(int all) const {
     return c ? c->value_expression : std::string();
 }
 
-Entity_cell_kind CEntityItemFactory::GetColumnKind(int all) const {
+long CEntityItemFactory::GetColumnKind(int all) const {
     const Entity_column* c = GetColumnAt(all);
-    return c ? c->kind : Entity_cell_kind::text;
+    return c ? c->data_kind : 0;
+}
+
+std::string CEntityItemFactory::GetColumnOnHeaderClick(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->on_header_click : std::string();
+}
+
+std::string CEntityItemFactory::GetColumnDestExpression(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->dest_expression : std::string();
+}
+
+long CEntityItemFactory::GetColumnFlagsWord(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? (c->flags & 0xFFFF) : 0;
+}
+
+long CEntityItemFactory::SetColumnDestExpression(int all, const std::string& text) {
+    if (GetColumnAt(all) == nullptr || (m_columns[all].flags & Entity_column::flag_property) != 0)
+        return 0;
+    m_columns[all].dest_expression = text;
+    return 1;
+}
+
+long CEntityItemFactory::SetColumnIndexName(int all, const std::string& text) {
+    if (GetColumnAt(all) == nullptr)
+        return 0;
+    m_columns[all].index_name = text;
+    return 1;
+}
+
+std::string CEntityItemFactory::GetColumnIndexName(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    return c ? c->index_name : std::string();
+}
+
+qType* CEntityItemFactory::GetColumnEntityType(int all) const {
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr || m_entityType == nullptr)
+        return nullptr;
+    // One kernel holds every type: without a document its table answers.
+    const auto code = static_cast<std::uint32_t>(c->type_id);
+    auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
+    return doc != nullptr ? doc->GetEntityType(code) : qEngine_resources::instance().get_qtype(code);
 }
 
 namespace {
@@ -336,7 +386,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
 std::unique_ptr<RowInfo> CEntityItemFactory::CreateNewRowInfo() {
     auto info = std::make_unique<RowInfoSensored>();
     const std::string question = GetAction("_ppRowSyncModeSizeQuestion");
-    if (m_bRowSync && !question.empty()) {
+    if (m_rowSyncEnabled && !question.empty()) {
         info->SensorSetExpression(RowInfoSensored::s_size_question, question);
         info->SetOwner(this);
     }
@@ -665,28 +715,28 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
     // A factory with its own type and saved settings keeps its columns whatever the port lists; it
     // reads its layout again when another grid of the type saved presets meanwhile, unless the
     // user changed this grid's preset.
-    if (m_pType != nullptr && settingsAllowed) {
+    if (m_entityType != nullptr && settingsAllowed) {
         if (isPresetChanged(false))
             OnDocPortReset(0);
-        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType))) !=
+        else if (CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType))) !=
                  m_presetCounter)
             LoadState();
     } else {
         // Without saved settings the columns are those of the type listed now: the old type's go
         // (every column when there was no type).
         if (!settingsAllowed)
-            RemovePropertyColumns(m_pType, 0xFFFF);
+            RemovePropertyColumns(m_entityType, 0xFFFF);
         // An entity port names its element type (none for a list of mixed items); a super port the
         // type its rows mainly are, unless it names none; any other port leaves the type as it is.
         if (auto* collectionPort = dynamic_cast<CVQCollectionDocPort*>(port)) {
             qCollection* collection = collectionPort->GetCollection();
-            m_pType = collection != nullptr ? collection->get_element_type() : nullptr;
+            m_entityType = collection != nullptr ? collection->get_element_type() : nullptr;
         } else if (superPort != nullptr && !superPort->GetMainTypeName().empty()) {
-            m_pType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
+            m_entityType = qEngine_resources::instance().get_qtype(superPort->GetMainTypeName());
         }
-        m_rowSelectActions = m_pType != nullptr;
-        if (m_pType != nullptr) {
-            AddPropertyColumns(m_pType, settingsAllowed ? m_propertyFlagMask : -1, "");
+        m_rowSelectActions = m_entityType != nullptr;
+        if (m_entityType != nullptr) {
+            AddPropertyColumns(m_entityType, settingsAllowed ? m_propertyFlagMask : -1, "");
             LoadState();
         }
     }
@@ -886,22 +936,52 @@ long CEntityItemFactory::FindRow(Doc_item* item) {
     return it == m_viewIndex.end() ? -1 : it->second;
 }
 
-CVQGridItem* CEntityItemFactory::CreateHeaderRowItem(int shown) {
-    if (m_headerRowMode != 0) {
+CVQGridItem* CEntityItemFactory::CreateHeaderRowItem(int shown, int special) {
+    if (special == 0 && m_headerRowMode != 0) {
         CString text("SYS: <none>");
         CString loaded;
         if (AfxLoadString(none_string_id, loaded) && !loaded.IsEmpty())
             text = loaded;
-        auto* cell = new CVQTextGridItem(nullptr, RECT{}, static_cast<const char*>(text));
+        auto* cell = new CVQTextGridItem(nullptr, RECT{});
+        cell->SetText(static_cast<const char*>(text));
         cell->SetEditable(false);
         return cell;
     }
-    auto* item = new CVQEntityHeaderRowGridItem();
-    item->SetGrid(GetGrid());
-    item->SetColNumber(shown);
-    item->SetFactory(this);
-    item->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
-    return item;
+    if (special == 0) {
+        auto* item = new CVQEntityHeaderRowGridItem();
+        item->SetColNumber(shown);
+        item->SetFactory(this);
+        UpdateCellItem(ColumnsShownToAll(shown), item, 1L);
+        item->SetEditable(false);
+        item->SetText(GetHeaderCaption(ColumnsShownToAll(shown)));
+        return item;
+    }
+    auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
+    cell->SetSpecialCell(true);
+    cell->SetEditable(true);
+    // Colour 16 of the special rows is a system colour: the button shadow, under the text's ink.
+    cell->SetColor(::GetSysColor(COLOR_BTNSHADOW));
+    cell->SetItemMode(0);
+    cell->SetEvaluator(GetDocPortServer());
+    cell->SetOption2(false);
+    UpdateCellItem(ColumnsShownToAll(shown), cell, 1L);
+    UpdateSpecialRowItem(cell, shown, special);
+    return cell;
+}
+
+bool CEntityItemFactory::CVQEntityHeaderRowGridItem::OnLButtonDown(unsigned flags, POINT point) {
+    auto* factory = dynamic_cast<CEntityItemFactory*>(GetFactory());
+    if (factory == nullptr)
+        return CVQHeaderRowGridItem::OnLButtonDown(flags, point);
+    const std::string statement = factory->GetColumnOnHeaderClick(factory->ColumnsShownToAll(GetColNumber()));
+    if (statement.empty())
+        return CVQHeaderRowGridItem::OnLButtonDown(flags, point);
+    qItem* server = factory->GetDocPortServer() ? factory->GetDocPortServer()->GetServerItem() : nullptr;
+    std::string error;
+    vqgrid::write_with_user_input(server, statement, variant(), &error);
+    if (!error.empty() && informer != nullptr)
+        informer->MessageBoxA(error.c_str(), MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 std::string CEntityItemFactory::GetHeaderCaption(int all) const {
@@ -914,16 +994,6 @@ std::string CEntityItemFactory::GetHeaderCaption(int all) const {
     if (!error.empty())
         return custom;
     return static_cast<const char*>(Var2String(value));
-}
-
-CVQGridItem* CEntityItemFactory::CreateSpecialRowItem(int shown, int special) {
-    if (special == 0)
-        return CreateHeaderRowItem(shown);
-    auto* cell = new CEntityListGridItem(nullptr, nullptr, 0, RECT{}, {});
-    cell->SetSpecialCell(true);
-    cell->SetItemMode(0);
-    UpdateSpecialRowItem(cell, shown, special);
-    return cell;
 }
 
 bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int special) {
@@ -939,8 +1009,8 @@ bool CEntityItemFactory::UpdateSpecialRowItem(CVQGridItem* item, int shown, int 
     auto* cell = dynamic_cast<CEntityListGridItem*>(item);
     if (cell == nullptr)
         return false;
-    cell->SetEditable(!m_bReadOnly);
-    cell->SetRowItem(GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr);
+    cell->SetEditable(!m_readOnly);
+    cell->SetEvaluator(GetDocPortServer());
     cell->SetDataExpression(GetSpecialCellText(ColumnsShownToAll(shown), special));
     cell->Update();
     return true;
@@ -967,7 +1037,7 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
 }
 
 void CEntityItemFactory::InsertRow(long row) {
-    for (Entity_column& c : m_entityColumns)
+    for (Entity_column& c : m_columns)
         c.cache.InsertCacheRow(row);
 }
 
@@ -994,10 +1064,9 @@ int CEntityItemFactory::GridRowToSpecialRow(int gridRow) const {
 }
 
 void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string& text, long mode) {
-    CVQGrid* grid = GetGrid();
     int col = -1;
     int row = -1;
-    if (grid == nullptr || !grid->ItemToPos(cell, col, row))
+    if (GetGrid() == nullptr || !ItemToCell(cell, col, row))
         return;
     const int all = ColumnsShownToAll(ColumnsGridToShown(col));
     if (all < 0)
@@ -1006,6 +1075,8 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         SetColumnExpression(all, text);
         if (IsRemoteControlActive())
             m_remoteControl->SetColumnExpression(all, text);
+        // The cell that called is kept by the reread: it only reads again.
+        RefreshGridContents(0, -1);
     } else {
         const int special = GridRowToSpecialRow(row);
         if (special <= 0)
@@ -1014,15 +1085,22 @@ void CEntityItemFactory::SetHeaderCellText(CVQGridItem* cell, const std::string&
         if (IsRemoteControlActive())
             m_remoteControl->SetSpecialCellExpression(all, special, text);
     }
-    // The cell that called is kept by the reread: it only reads again.
-    grid->RereadRows(-1, 1, 1);
+    OnDocPortReset(1);
 }
 
 bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
-    qItem* row = cell != nullptr ? cell->GetServerItem() : nullptr;
-    if (cell == nullptr && GetGrid() != nullptr)
-        if (Doc_item* doc = GetRowDocItem(GetGrid()->GetFocusDataRow()))
-            row = doc->GetQItem();
+    // The row: the cell's item, else the focused row's. The document item of the row tells a tree
+    // node from a plain row.
+    Doc_item* rowDoc = nullptr;
+    qItem* row = nullptr;
+    if (cell != nullptr) {
+        row = cell->GetServerItem();
+        if (Doc_item* doc = GetRowDocItem(cell->GetFactoryData()[0]);
+            doc != nullptr && doc->GetQItem() == row)
+            rowDoc = doc;
+    } else if ((rowDoc = GetFocusedItem()) != nullptr) {
+        row = rowDoc->GetQItem();
+    }
     if (row == nullptr)
         return false;
     if (m_collectionExpr2.empty())
@@ -1033,11 +1111,27 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     Qvm_interpreter local;
     auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
     Qvm_interpreter& interpreter = doc != nullptr ? *doc->GetBasicInterpreter() : local;
-    const Value item = Value::from_object(kernel::binding::item_object(row));
+    const Value none = Value::from_object(static_cast<kernel::script::Script_object*>(nullptr));
+    qItem* chosen = row;
+    qItemPtr selectedHeld;
+    if (auto* node = dynamic_cast<CSuperDocItem*>(rowDoc)) {
+        Doc_item* last = node->GetLastDocItem();
+        chosen = last != nullptr ? last->GetQItem() : nullptr;
+        // The path is a value of the variable, never part of a statement's text.
+        interpreter.SetValue(Value::from_text(node->GetSourcePath()), "choicepath");
+        qItem* selected = (node->GetLastMarks() & CSuperDocItem::mark_item) != 0 && last != nullptr
+                              ? last->GetQItem()
+                              : nullptr;
+        selectedHeld = qItemPtr(selected);
+        interpreter.SetValue(selected != nullptr ? Value::from_object(kernel::binding::item_object(selected))
+                                                 : none,
+                             "treeselecton");
+    }
     const Value previousChoice = interpreter.GetValue("choice");
     const Value previousSelf = interpreter.GetSelfRef();
-    interpreter.SetChoiceRef(item);
-    interpreter.SetSelfRef(item);
+    interpreter.SetChoiceRef(chosen != nullptr ? Value::from_object(kernel::binding::item_object(chosen))
+                                               : none);
+    interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(row)));
     CVQGrid* grid = GetGrid();
     const HWND window = grid != nullptr ? grid->m_hWnd : nullptr;
     if (grid != nullptr)
@@ -1046,103 +1140,11 @@ bool CEntityItemFactory::RunChoiceAction(CVQGridItem* cell) {
     interpreter.Evaluate(result, m_collectionExpr2, VM_EXECUTE);
     interpreter.SetSelfRef(previousSelf);
     interpreter.SetChoiceRef(previousChoice);
-    interpreter.SetValue(Value::from_object(static_cast<kernel::script::Script_object*>(nullptr)),
-                         "treeselecton");
+    interpreter.SetValue(none, "treeselecton");
     // An action that closed the grid's form took the grid, and maybe this factory, with it.
     if (grid != nullptr && (window == nullptr || ::IsWindow(window)))
         grid->SetLockReread(false);
     return true;
-}
-
-namespace {
-
-template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool readOnly) {
-    cell->SetExpressions(c.value_expression, c.dest_expression);
-    cell->SetStateExpression(c.state_expression);
-    cell->SetEditable(!readOnly);
-}
-
-} // namespace
-
-CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
-    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
-    if (c == nullptr || doc == nullptr)
-        return nullptr;
-    qItem* item = doc->GetQItem();
-    CVQGridItem* cell = nullptr;
-    switch (c->kind) {
-    case Entity_cell_kind::check: {
-        auto* check = new CEntityCheckGridItem();
-        bind_common(check, *c, m_bReadOnly);
-        check->SetRowItem(item);
-        cell = check;
-        break;
-    }
-    case Entity_cell_kind::date: {
-        auto* date = new CEntityDateGridItem();
-        bind_common(date, *c, m_bReadOnly);
-        date->SetRowItem(item);
-        cell = date;
-        break;
-    }
-    case Entity_cell_kind::list: {
-        auto* list = new CEntityListGridItem();
-        bind_common(list, *c, m_bReadOnly);
-        list->SetDataExpression(c->value_expression);
-        if (!c->dest_expression.empty())
-            list->SetDestExpression(c->dest_expression);
-        list->SetCollectionExpression(c->collection_expression);
-        list->SetAllowNone(c->allow_none);
-        if (c->combo_context != 0)
-            list->SetComboContext(c->combo_context);
-        if (!c->main_column.empty())
-            list->SetComboMainColumn(c->main_column);
-        if (!c->combo_columns.empty())
-            list->SetComboColumnsSource(c->combo_columns);
-        if (!c->icon_expression.empty())
-            list->SetIconExpression(c->icon_expression);
-        if (c->choices_from_server && GetDocPortServer() != nullptr)
-            list->SetChoiceSource(GetDocPortServer()->GetServerItem());
-        list->SetRowItem(item);
-        cell = list;
-        break;
-    }
-    case Entity_cell_kind::palette: {
-        auto* palette = new CEntityPaletteGridItem();
-        bind_common(palette, *c, m_bReadOnly);
-        palette->SetRowItem(item);
-        cell = palette;
-        break;
-    }
-    case Entity_cell_kind::tree: {
-        auto* tree = new CEntityTreeGridItem();
-        bind_common(tree, *c, m_bReadOnly);
-        tree->SetTreeStyle(3);
-        tree->SetRowItem(item);
-        cell = tree;
-        break;
-    }
-    case Entity_cell_kind::text:
-    case Entity_cell_kind::password: {
-        auto* text = new CFitTextGridItem(nullptr, RECT{});
-        text->SetExpressions(c->value_expression, c->dest_expression);
-        text->SetEditable(!m_bReadOnly && !text->GetDestExpression().empty());
-        text->SetFormatStr(c->format);
-        text->SetPasswordMode(c->kind == Entity_cell_kind::password);
-        text->SetRowItem(item);
-        cell = text;
-        break;
-    }
-    }
-    if (cell == nullptr)
-        return nullptr;
-    cell->GetFactoryData()[0] = row;
-    cell->GetFactoryData()[1] = static_cast<long>(c->kind);
-    cell->SetGrid(GetGrid());
-    ApplyCellTextColor(cell, item);
-    ApplyRowPresentation(cell, item);
-    cell->Update();
-    return cell;
 }
 
 namespace {
@@ -1156,7 +1158,248 @@ bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
     return error.empty();
 }
 
+template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool readOnly) {
+    cell->SetExpressions(c.value_expression, c.dest_expression);
+    cell->SetStateExpression(c.state_expression);
+    cell->SetEditable(!readOnly);
+}
+
+// What a column's cell is made as besides its kind: a plain cell for no column, a read-only text for a
+// row whose item the column does not show.
+constexpr long shape_no_column = -1;
+constexpr long shape_read_only_text = 100;
+
+bool is_row_item_expression(const std::string& expression) {
+    std::string word = expression;
+    word.erase(0, word.find_first_not_of(" \t"));
+    word.erase(word.find_last_not_of(" \t") + 1);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return word.empty() || word == "self" || word == "this";
+}
+
 } // namespace
+
+bool CEntityItemFactory::IsTreeColumn(int all) const {
+    return dynamic_cast<CVQTreeDocPort*>(GetDocPort()) != nullptr && ColumnsAllToShown(all) == 0;
+}
+
+long CEntityItemFactory::GetCellShape(int all, Doc_item* doc) const {
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr)
+        return shape_no_column;
+    if (IsTreeColumn(all))
+        return static_cast<long>(Entity_cell_kind::tree);
+    qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
+    if (e == nullptr || (c->type_id != 0 && !TypesConvert(type_id_of(e->get_type()), c->type_id)))
+        return shape_read_only_text;
+    return static_cast<long>(c->kind == Entity_cell_kind::tree ? Entity_cell_kind::text : c->kind);
+}
+
+long CEntityItemFactory::GetCellModeWord(const Entity_column& c) noexcept {
+    return (c.flags & Entity_column::flag_property) != 0 ? 3 : 2;
+}
+
+CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item* doc) {
+    qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
+    auto* tree = new CEntityTreeGridItem(nullptr, nullptr, 0, RECT{}, {});
+    tree->SetGrid(GetGrid());
+    // The port's flags: this build's tree ports keep none, so each counts as not set.
+    const struct {
+        int option;
+        bool whenSet;
+    } options[] = {{0x10, true}, {0x4, false}, {0x1, false}, {0x2, false},
+                   {0x20, true}, {0x40, true}, {0x80, true}, {0x100, true}};
+    for (const auto& o : options)
+        tree->SetTreeOption(o.option, !o.whenSet);
+    tree->SetTreeStyle(GetShownColsNumber() == 1 ? 3 : 0x30);
+    auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid());
+    const long token = fit != nullptr ? fit->PreEvaluate(doc) : 0;
+    variant value;
+    if (evaluate_on_row(e, m_actionTexts.iconSizeExpr, value))
+        tree->SetIconSize(whole_number(value));
+    tree->SetCenterObject(m_centerObject);
+    if (evaluate_on_row(e, m_actionTexts.leftMarginExpr, value))
+        tree->SetLeftMargin(whole_number(value));
+    if (evaluate_on_row(e, m_actionTexts.textColorExpr, value))
+        tree->SetTextColor(whole_number(value));
+    if (fit != nullptr)
+        fit->PostEvaluate(token);
+    tree->SetItemMode(GetCellModeWord(c));
+    if (is_row_item_expression(c.value_expression)) {
+        tree->ShowRowItem(e);
+        tree->SetDestExpression(c.dest_expression);
+        tree->SetEditable(!c.dest_expression.empty());
+    } else {
+        tree->SetDataExpression(c.value_expression);
+        tree->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
+        // A destination is a statement that reads UserInput: the expression assigned.
+        tree->SetDestExpression(c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression)
+                                                          : c.dest_expression);
+        tree->SetEditable(true);
+    }
+    tree->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none);
+    tree->SetStateExpression(c.state_expression);
+    tree->SetRowItem(e);
+    CNodeViewInfo info;
+    if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
+        port != nullptr && port->GetViewInfo(doc, info))
+        tree->ApplyExpansionBits(info);
+    tree->ClearUserExpansion();
+    return tree;
+}
+
+CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e) {
+    auto* list = new (std::nothrow) CEntityListGridItem();
+    if (list == nullptr)
+        return nullptr;
+    const bool reference = c.data_kind != 0 && c.data_kind != 2 && c.data_kind != 10 && c.data_kind != 1 &&
+                           c.data_kind != 3 && c.data_kind != 5;
+    list->SetStateExpression(c.state_expression);
+    if (!reference) {
+        if (c.align_right || c.data_kind == 1 || c.data_kind == 3 || c.data_kind == 5)
+            list->SetAlignment(DT_RIGHT);
+        list->SetItemMode(GetCellModeWord(c) + 4);
+    } else {
+        list->SetItemMode(GetCellModeWord(c));
+    }
+    list->SetDataExpression(c.value_expression);
+    list->SetDestExpression(!reference && c.dest_expression.empty()
+                                ? vqgrid::default_destination(c.value_expression)
+                                : c.dest_expression);
+    list->SetCollectionExpression(c.collection_expression);
+    list->SetSelectAction(c.select_action);
+    list->SetComboMainColumn(c.main_column);
+    if (!reference)
+        list->SetComboFocusItem(c.combo_focus_item);
+    list->SetNewDataAction(c.new_data_action);
+    list->SetComboColumnsSource(c.combo_columns);
+    list->SetDisplayType(static_cast<int>(c.display_type));
+    if (c.combo_context != 0)
+        list->SetComboContext(c.combo_context);
+    list->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
+    list->SetComboSize(c.combo_width, c.combo_height);
+    list->EnableChoice(reference ? (c.flags & Entity_column::flag_choice) != 0
+                                 : !list->GetChoicePath().empty());
+    list->SetOption2((c.flags & Entity_column::flag_list_option) != 0);
+    list->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none, false);
+    if (reference) {
+        list->SetEditable(c.display_type == 13 && !m_readOnly);
+        list->SetSecondEditOn(1);
+        list->SetTypeAccepted(c.type_accepted);
+    } else {
+        list->SetEditable(!m_readOnly);
+    }
+    if (c.choices_from_server && GetDocPortServer() != nullptr)
+        list->SetChoiceSource(GetDocPortServer()->GetServerItem());
+    list->SetRowItem(e);
+    return list;
+}
+
+CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
+    const int all = ColumnsShownToAll(shown);
+    const Entity_column* c = GetColumnAt(all);
+    if (c == nullptr)
+        return new (std::nothrow) CVQTextGridItem(nullptr, RECT{});
+    qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
+    const long shape = GetCellShape(all, doc);
+    CVQGridItem* cell = nullptr;
+    if (shape == shape_read_only_text) {
+        auto* text = new (std::nothrow) CVQTextGridItem(nullptr, RECT{});
+        if (text != nullptr) {
+            text->SetServerItem(item);
+            text->SetEditable(false);
+        }
+        cell = text;
+    } else {
+        switch (static_cast<Entity_cell_kind>(shape)) {
+        case Entity_cell_kind::tree:
+            cell = CreateTreeCell(*c, doc);
+            break;
+        case Entity_cell_kind::check: {
+            auto* check = new (std::nothrow) CEntityCheckGridItem();
+            if (check == nullptr)
+                break;
+            bind_common(check, *c, m_readOnly);
+            check->SetRowItem(item);
+            variant value;
+            if (evaluate_on_row(item, m_actionTexts.textColorExpr, value))
+                check->SetTextColor(whole_number(value));
+            cell = check;
+            break;
+        }
+        case Entity_cell_kind::date: {
+            auto* date = new (std::nothrow) CEntityDateGridItem();
+            if (date == nullptr)
+                break;
+            bind_common(date, *c, m_readOnly);
+            date->SetDateOption2(true);
+            date->SetRowItem(item);
+            date->SetDataIndex(cell_data_index);
+            cell = date;
+            break;
+        }
+        case Entity_cell_kind::palette: {
+            auto* palette = new (std::nothrow) CEntityPaletteGridItem(nullptr, nullptr, 0, RECT{}, 0xFFFFFF);
+            if (palette == nullptr)
+                break;
+            bind_common(palette, *c, m_readOnly);
+            palette->SetLockPaletteMode((c->palette_flags & 1) != 0);
+            palette->SetUserPaletteMode((c->palette_flags & 2) != 0);
+            palette->SetRowItem(item);
+            cell = palette;
+            break;
+        }
+        case Entity_cell_kind::list:
+            cell = CreateListCell(*c, item);
+            break;
+        case Entity_cell_kind::text:
+        case Entity_cell_kind::password: {
+            auto* text = new (std::nothrow) CFitTextGridItem(nullptr, RECT{});
+            if (text == nullptr)
+                break;
+            text->SetExpressions(c->value_expression, c->dest_expression);
+            text->SetEditable(!m_readOnly && !text->GetDestExpression().empty());
+            text->SetPasswordMode(c->kind == Entity_cell_kind::password);
+            if (c->align_right || c->data_kind == 1 || c->data_kind == 3 || c->data_kind == 5)
+                text->SetAlignment(DT_RIGHT);
+            text->SetRowItem(item);
+            cell = text;
+            break;
+        }
+        }
+    }
+    if (cell == nullptr)
+        return nullptr;
+    cell->GetFactoryData()[0] = row;
+    cell->GetFactoryData()[1] = shape;
+    // The common tail: a read-only text takes only the edges, a tree cell the format and the edges.
+    auto* text = dynamic_cast<CVQTextGridItem*>(cell);
+    const bool tree = shape == static_cast<long>(Entity_cell_kind::tree);
+    if (text != nullptr && shape != shape_read_only_text && !tree) {
+        text->SetGrid(GetGrid());
+        ApplyCellTextColor(cell, item);
+        text->SetObjectVerticalCenter(m_centerObject);
+        variant value;
+        if (auto* list = dynamic_cast<CListGridItem*>(cell);
+            list != nullptr && evaluate_on_row(item, m_actionTexts.iconSizeExpr, value))
+            list->SetIconSize(whole_number(value));
+    }
+    if (text != nullptr && shape != shape_read_only_text)
+        text->SetFormatStr(c->format);
+    if (auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid()); fit != nullptr)
+        if (auto* colored = dynamic_cast<CVQColorGridItem*>(cell)) {
+            const long flags = fit->GetGridFlags();
+            colored->SetEdgeStyle(
+                ((flags & CFitGrid::flag_no_edge_bottom) ? 0 : CVQColorGridItem::edge_bottom) |
+                ((flags & CFitGrid::flag_no_edge_right) ? 0 : CVQColorGridItem::edge_right));
+        }
+    cell->SetGrid(GetGrid());
+    // Our grid shows a new cell without asking for its update first.
+    UpdateCellItem(all, cell, 0L);
+    cell->Update();
+    return cell;
+}
 
 void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
     variant value;
@@ -1165,21 +1408,58 @@ void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
         text->SetFontColor(static_cast<COLORREF>(whole_number(value)));
 }
 
-void CEntityItemFactory::ApplyRowPresentation(CVQGridItem* cell, qItem* row) {
-    auto* colored = dynamic_cast<CVQColorGridItem*>(cell);
+bool CEntityItemFactory::TypesConvert(long a, long b) {
+    // The kernel's types have no base chain: an item converts only to its own type.
+    return a == b && qEngine_resources::instance().get_qtype(static_cast<std::uint32_t>(a)) != nullptr;
+}
+
+HFONT CEntityItemFactory::CellFontHandle(const LOGFONTA& font) {
+    std::string key(reinterpret_cast<const char*>(&font), offsetof(LOGFONTA, lfFaceName));
+    key.append(font.lfFaceName, ::strnlen(font.lfFaceName, LF_FACESIZE));
+    HFONT& handle = m_cellFonts[key];
+    if (handle == nullptr)
+        handle = ::CreateFontIndirect(&font);
+    return handle;
+}
+
+void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTypeTest) {
+    if (item == nullptr)
+        return;
+    item->SetGrid(GetGrid());
+    qItem* e = item->GetServerItem();
+    auto* colored = dynamic_cast<CVQColorGridItem*>(item);
     if (colored == nullptr)
         return;
-    if (m_focusFollowsMouse && row != nullptr)
+    if (m_focusFollowsMouse && e != nullptr)
         colored->SetDisplayMode(8);
+    // The cell's sensors fire with the factory's.
+    item->SensorSetGroup(SensorGetGroup());
+    if (auto* text = dynamic_cast<CVQTextGridItem*>(item)) {
+        LOGFONTA font{};
+        if (GetCellFont(e, font))
+            text->SetFont(CellFontHandle(font));
+    }
     if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
         entityGrid != nullptr && entityGrid->HasBackgroundPicture())
         colored->SetUniColor(CVQColorGridItem::transparent);
+    const Entity_column* c = GetColumnAt(all);
+    const bool treeColumn = c != nullptr && IsTreeColumn(all);
+    if (treeColumn)
+        item->SetDataIndex(cell_data_index);
+    if (!treeColumn && skipTypeTest == 0 && c != nullptr && c->type_id != 0) {
+        if (e == nullptr) {
+            colored->SetEditable(false);
+            return;
+        }
+        if (!TypesConvert(type_id_of(e->get_type()), c->type_id))
+            colored->SetEditable(false);
+    }
     variant value;
-    if (evaluate_on_row(row, m_actionTexts.bkgColorExpr, value))
+    if (evaluate_on_row(e, m_actionTexts.bkgColorExpr, value))
         colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
-    if (m_bReadOnly) {
+    if (m_readOnly) {
         colored->SetEditable(false);
-        if (auto* list = dynamic_cast<CListGridItem*>(cell))
+        if (auto* list = dynamic_cast<CListGridItem*>(item))
             list->EnableChoice(false);
     }
 }
@@ -1199,7 +1479,7 @@ std::string typed_destination(const Entity_column& c) {
 bool CEntityItemFactory::CanTypeNewElement(int shown) {
     const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
-    return !m_bReadOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
+    return !m_readOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
            !typed_destination(*c).empty();
 }
 
@@ -1250,7 +1530,9 @@ bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) 
 
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
     const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
-    if (c == nullptr || doc == nullptr || cell->GetFactoryData()[1] != static_cast<long>(c->kind) ||
+    // A cell made otherwise than this row's cell would be is made anew.
+    if (c == nullptr || doc == nullptr ||
+        cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
         cell->GetFactoryData()[3] == 1)
         return false;
     // A cell bound to an expression the column no longer has is made anew.
@@ -1263,7 +1545,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
-    ApplyRowPresentation(cell, doc->GetQItem());
+    UpdateCellItem(ColumnsShownToAll(shown), cell, 0L);
     cell->Update();
     return true;
 }
@@ -1303,8 +1585,8 @@ bool CEntityItemFactory::MakeColumnNameUnique(std::string& name, int except) con
 }
 
 int CEntityItemFactory::FindColumnByPresetKey(long key) const {
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
-        if (m_entityColumns[i].preset_key == key)
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+        if (m_columns[i].preset_key == key)
             return i;
     return -1;
 }
@@ -1547,7 +1829,8 @@ bool CEntityItemFactory::PrintGridReport() {
     // The report script reads the grid through these; the type goes by name and the port by its
     // collection, never as a number that could be taken for an address.
     qCollection* collection = port->GetCollection();
-    interpreter.SetValue(m_pType ? Value::from_text(m_pType->GetName()) : Value::null(), "g_pGridType");
+    interpreter.SetValue(m_entityType ? Value::from_text(m_entityType->GetName()) : Value::null(),
+                         "g_pGridType");
     interpreter.SetValue(collection ? Value::from_object(kernel::binding::collection_object(collection))
                                     : Value::null(),
                          "g_pGridPort");
@@ -1612,19 +1895,22 @@ int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string&
     c.data_kind = 2;
     c.width = 90;
     // Columns of the empty type belong to no type.
-    c.type_id = m_pType != nullptr && m_pType->GetName() != "EMPTY_TYPE" ? type_id_of(m_pType) : 0;
+    c.type_id =
+        m_entityType != nullptr && m_entityType->GetName() != "EMPTY_TYPE" ? type_id_of(m_entityType) : 0;
     c.flags = flags;
     c.value_expression = expression;
     c.dest_expression = dest;
     c.kind = Entity_cell_kind::text;
-    AddColumnRecord(std::move(c));
-    return static_cast<int>(m_entityColumns.size()) - 1;
+    const int n = AddEntityColumn(Entity_column{});
+    SetColumnAt(c, n);
+    SetColumnExpression(n, expression);
+    return n;
 }
 
 CDocument* CEntityItemFactory::GetDocument() const {
     if (CDocument* given = CVQPortItemFactory::GetDocument())
         return given;
-    CWinApp* app = m_pType != nullptr ? AfxGetApp() : nullptr;
+    CWinApp* app = m_entityType != nullptr ? AfxGetApp() : nullptr;
     if (app == nullptr)
         return nullptr;
     for (POSITION t = app->GetFirstDocTemplatePosition(); t != nullptr;) {
@@ -1645,22 +1931,30 @@ int CEntityItemFactory::OnSomeTimeAfterFocus(int shown, long data) {
     return CVQPortItemFactory::OnSomeTimeAfterFocus(shown, data);
 }
 
+void CEntityItemFactory::ExtractItemPath(const std::string& expression, std::string& first,
+                                         std::string& second) {
+    // "self.Owner.Name": the path "self.Owner" and the last member "Name".
+    const std::size_t dot = expression.rfind('.');
+    first = dot == std::string::npos ? std::string() : expression.substr(0, dot);
+    second = dot == std::string::npos ? expression : expression.substr(dot + 1);
+}
+
 int CEntityItemFactory::SetColumnType(long, long displayType, const std::string& expression) {
-    // The column is named after the expression's last member: "self.Owner.Name" gives "Name".
-    std::string name = expression;
-    if (const std::size_t dot = expression.rfind('.'); dot != std::string::npos)
-        name = expression.substr(dot + 1);
+    const int n = AddEntityColumn(Entity_column{});
+    std::string first;
+    std::string second;
+    ExtractItemPath(expression, first, second);
     Entity_column c;
-    c.name = name.empty() ? std::string("NewColumn") : name;
+    c.name = second.empty() ? std::string("NewColumn") : second;
     c.data_kind = 2;
     c.type_id = GetElementTypeInfo();
     c.flags = Entity_column::flag_property;
     c.value_expression = expression;
+    c.preset_key = 0;
     c.display_type = displayType;
-    AddColumnRecord(std::move(c));
-    const int all = static_cast<int>(m_entityColumns.size()) - 1;
-    SetColumnExpression(all, expression);
-    return all;
+    SetColumnAt(c, n);
+    SetColumnExpression(n, expression);
+    return n;
 }
 
 void CEntityItemFactory::ColumnPresetToPos(long& value) const {
@@ -1695,9 +1989,9 @@ void CEntityItemFactory::RefreshGridContents(int first, long second) {
 
 void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
     const int all = ColumnsShownToAll(shown);
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return;
-    m_entityColumns[all].width = width;
+    m_columns[all].width = width;
     if (IsRemoteControlActive())
         m_remoteControl->SetColumnWidth(all, width);
     else if (IsGridTypeDefUsable())
@@ -1853,7 +2147,7 @@ void CEntityItemFactory::ReplaceColumns(std::vector<Entity_column> columns) {
         GetGrid()->RemoveItems();
     while (GetColsNumber() > 0)
         RemoveColumn(GetColsNumber() - 1);
-    m_entityColumns.clear();
+    m_columns.clear();
     m_columnIndexByName.clear();
     for (Entity_column& c : columns)
         AddColumnRecord(std::move(c));
@@ -1926,11 +2220,11 @@ bool CEntityItemFactory::LoadState() {
     if ((m_settingsFlags & settings_none) != 0 ||
         (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
-    if (settings == nullptr || m_pType == nullptr) {
+    if (settings == nullptr || m_entityType == nullptr) {
         CheckPreset();
         return true;
     }
-    m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_pType)));
+    m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType)));
     Layout_reader in;
     qCollection* expressions = settings->get_collection("Expressions");
     qCollection* columns = settings->get_collection("Columns");
@@ -1951,6 +2245,8 @@ bool CEntityItemFactory::LoadState() {
             texts[{static_cast<int>(col), static_cast<int>(row)}] = text;
     }
     std::vector<Entity_column> loaded;
+    // Columns saved with no combo context take the usual one and read their expression again.
+    std::vector<int> reread;
     for (int i = 0; in.error.empty() && columns && i < columns->GetElementsNo(); ++i) {
         qItem* e = columns->GetAt(i);
         Entity_column c;
@@ -1979,8 +2275,10 @@ bool CEntityItemFactory::LoadState() {
         }
         c.flags = e->getQLong("Flags");
         // A context of 0 was never chosen: the column takes the usual one.
-        if (c.combo_context == 0)
+        if (c.combo_context == 0) {
             c.combo_context = 4;
+            reread.push_back(static_cast<int>(loaded.size()));
+        }
         if (width > 0)
             c.width = static_cast<int>(width);
         c.kind = cell_kind_of(c);
@@ -2013,8 +2311,11 @@ bool CEntityItemFactory::LoadState() {
     }
     m_headerCellTexts = std::move(texts);
     // An empty saved set keeps the columns the grid was given.
-    if (!loaded.empty())
+    if (!loaded.empty()) {
         ReplaceColumns(std::move(loaded));
+        for (const int i : reread)
+            SetColumnExpression(i, m_columns[static_cast<std::size_t>(i)].value_expression);
+    }
     RemoveAllPresets();
     for (const auto& [name, text] : kept)
         SetPresetString(name, text);
@@ -2049,7 +2350,7 @@ bool CEntityItemFactory::SaveState() {
         e->setQLong("Col", key.first);
         e->setQLong("Row", key.second);
     }
-    for (Entity_column& c : m_entityColumns) {
+    for (Entity_column& c : m_columns) {
         qItem* e = columns->CreateNewElement(thread);
         if (e == nullptr)
             return false;
@@ -2084,8 +2385,8 @@ bool CEntityItemFactory::SaveState() {
     }
     settings->setQString("ActivePreset", vq_string(GetActivePreset().c_str()));
     // Other grids of the type read the presets again when their port changes; this one has them.
-    if (m_pType != nullptr) {
-        const auto type = static_cast<std::uint32_t>(type_id_of(m_pType));
+    if (m_entityType != nullptr) {
+        const auto type = static_cast<std::uint32_t>(type_id_of(m_entityType));
         CGridTypeDef::PresetsSaved(type);
         m_presetCounter = CGridTypeDef::GetPresetCounter(type);
     }
@@ -2128,15 +2429,15 @@ long CEntityItemFactory::PropertyValueKind(std::uint32_t valueType) noexcept {
 constexpr long k_property_selection_flags = 1;
 
 void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string prefix) {
-    if (type == nullptr || m_pType == nullptr)
+    if (type == nullptr || m_entityType == nullptr)
         return;
     if (prefix.empty())
         prefix = "self";
-    long entityTypeId = type_id_of(m_pType);
+    long entityTypeId = type_id_of(m_entityType);
     if (auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
-        doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_pType)
+        doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_entityType)
         entityTypeId = 0;
-    if (FindColumn(std::string(), type_id_of(m_pType), prefix.c_str(), nullptr,
+    if (FindColumn(std::string(), type_id_of(m_entityType), prefix.c_str(), nullptr,
                    Entity_column::flag_property) < 0) {
         Entity_column item;
         item.name = "Item";
@@ -2154,13 +2455,13 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
         if (mask != -1 && (k_property_selection_flags & mask) == 0)
             continue;
         const std::string expression = prefix + "." + m->name;
-        if (FindColumn(std::string(), type_id_of(m_pType), expression.c_str(), nullptr,
+        if (FindColumn(std::string(), type_id_of(m_entityType), expression.c_str(), nullptr,
                        Entity_column::flag_property) >= 0)
             continue;
         Entity_column c;
         c.name = m->name;
         c.data_kind = PropertyValueKind(m->value_type);
-        c.type_id = type_id_of(m_pType);
+        c.type_id = type_id_of(m_entityType);
         c.flags = Entity_column::flag_property;
         c.value_expression = expression;
         switch (c.data_kind) {
@@ -2192,12 +2493,12 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
 void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size());) {
-        const Entity_column& c = m_entityColumns[i];
+    for (int i = 0; i < static_cast<int>(m_columns.size());) {
+        const Entity_column& c = m_columns[i];
         const bool flagged = mask == 0xFFFF || (c.flags & mask) != 0;
         if (flagged && (type == nullptr || c.type_id == type_id_of(type))) {
             RemoveColumn(i);
-            m_entityColumns.erase(m_entityColumns.begin() + i);
+            m_columns.erase(m_columns.begin() + i);
         } else {
             ++i;
         }
@@ -2206,14 +2507,14 @@ void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
 }
 
 bool CEntityItemFactory::RemoveColumnRecord(int all, bool reindex) {
-    const int count = static_cast<int>(m_entityColumns.size());
+    const int count = static_cast<int>(m_columns.size());
     if (all < 0 || all >= count)
         return false;
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
     RemoveColumn(all);
-    const std::string name = m_entityColumns[static_cast<std::size_t>(all)].name;
-    m_entityColumns.erase(m_entityColumns.begin() + all);
+    const std::string name = m_columns[static_cast<std::size_t>(all)].name;
+    m_columns.erase(m_columns.begin() + all);
     if (!reindex)
         return true;
     // Only the last column's going leaves the other indexes as they were.
@@ -2226,14 +2527,14 @@ bool CEntityItemFactory::RemoveColumnRecord(int all, bool reindex) {
 
 void CEntityItemFactory::RebuildColumnIndex() {
     m_columnIndexByName.clear();
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i)
-        m_columnIndexByName[m_entityColumns[i].name] = i;
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+        m_columnIndexByName[m_columns[i].name] = i;
 }
 
 int CEntityItemFactory::FindColumnIndex(const std::string& name) const {
     const auto it = m_columnIndexByName.find(name);
     if (it == m_columnIndexByName.end() || it->second < 0 ||
-        it->second >= static_cast<long>(m_entityColumns.size()))
+        it->second >= static_cast<long>(m_columns.size()))
         return -1;
     return static_cast<int>(it->second);
 }
@@ -2247,7 +2548,7 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
         const int i = FindColumnIndex(name);
         if (i < 0)
             return -1;
-        const Entity_column& c = m_entityColumns[i];
+        const Entity_column& c = m_columns[i];
         if ((typeId != 0 && typeId != c.type_id) ||
             (expression != nullptr && !same(c.value_expression, expression)) ||
             (dest != nullptr && !same(c.dest_expression, dest)))
@@ -2255,8 +2556,8 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
         return i;
     }
     int found = -1;
-    for (int i = 0; i < static_cast<int>(m_entityColumns.size()); ++i) {
-        const Entity_column& c = m_entityColumns[i];
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        const Entity_column& c = m_columns[i];
         if ((typeId == 0 || typeId == c.type_id) &&
             (expression == nullptr || same(c.value_expression, expression)) &&
             (dest == nullptr || same(c.dest_expression, dest)) && (c.flags & mask) != 0)
@@ -2266,7 +2567,7 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
 }
 
 std::string CEntityItemFactory::GetColumnTitle(int all) const {
-    if (m_entityColumns.empty())
+    if (m_columns.empty())
         return "No properties";
     const Entity_column* c = GetColumnAt(all);
     if (c == nullptr)
@@ -2285,17 +2586,17 @@ std::string CEntityItemFactory::GetColumnCaption(int all) const {
 }
 
 void CEntityItemFactory::SetColumnCaption(int all, const std::string& caption) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return;
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     c.title = caption;
     SetColumnName(all, c.name, GetColumnTitle(all));
 }
 
 std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return std::string();
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     m_columnIndexByName.erase(c.name);
     c.name = name;
     MakeColumnNameUnique(c.name, all);
@@ -2304,11 +2605,126 @@ std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
     return c.name;
 }
 
-void CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
-        return;
-    m_entityColumns[all].value_expression = expression;
-    m_entityColumns[all].cache.DeleteAll();
+long CEntityItemFactory::VariantToFit(int valueType) noexcept {
+    return valueType <= 0 ? 0 : PropertyValueKind(static_cast<std::uint32_t>(valueType));
+}
+
+namespace {
+
+bool is_name_char(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_';
+}
+
+// The names of a member chain ("self.Calendar.Name", "Name", "element.A"), the leading self, this or
+// element left out; empty for any other expression.
+std::vector<std::string> member_chain(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    const auto blanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
+            ++i;
+    };
+    for (;;) {
+        blanks();
+        const std::size_t start = i;
+        while (i < text.size() && is_name_char(text[i]))
+            ++i;
+        if (start == i || std::isdigit(static_cast<unsigned char>(text[start])) != 0)
+            return {};
+        names.push_back(text.substr(start, i - start));
+        blanks();
+        if (i == text.size())
+            break;
+        if (text[i] != '.')
+            return {};
+        ++i;
+    }
+    std::string first = names.front();
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    // Script words are read without regard to case.
+    if (first == "self" || first == "this" || first == "element")
+        names.erase(names.begin());
+    return names;
+}
+
+} // namespace
+
+CEntityItemFactory::Column_expression_info CEntityItemFactory::ParseColumnExpression(const std::string& text,
+                                                                                     qType* type) {
+    Column_expression_info info;
+    Qarta_vm_commander commander;
+    std::shared_ptr<const kernel::script::Script_code> root;
+    const int answer = commander.parse_expression(text, nullptr, &root, nullptr, 0x100);
+    if (answer < 0 || root == nullptr)
+        return info;
+    info.parsed = true;
+    // A constant's own type (the parser answers a variant's type code, or an item kind); a member
+    // chain is read over the kernel type below.
+    if (answer > 0 && answer < 256)
+        info.valueType = answer << 16;
+    else if (answer == VM_KIND_ITEM || answer == VM_KIND_ANY_ITEM)
+        info.valueType = static_cast<int>(variant::vt_item);
+    const std::vector<std::string> names = member_chain(text);
+    qType* owner = type;
+    for (std::size_t k = 0; k < names.size() && owner != nullptr; ++k) {
+        const qMember* m = owner->get_member(owner->get_member_no(names[k]));
+        if (m == nullptr || m->kind != member_property)
+            return info;
+        if (k + 1 == names.size()) {
+            info.field = true;
+            info.member = m;
+            info.owner = owner;
+            info.offersNone = (m->attributes & kernel::attribute_offers_none) != 0;
+            info.valueType = static_cast<int>(m->value_type);
+            return info;
+        }
+        owner =
+            m->referenced_type != 0 ? qEngine_resources::instance().get_qtype(m->referenced_type) : nullptr;
+    }
+    return info;
+}
+
+std::string CEntityItemFactory::FieldPropertyCode(const qMember& field) {
+    return field.presentation_type != 0 ? "_ppType = " + std::to_string(field.presentation_type)
+                                        : std::string();
+}
+
+void CEntityItemFactory::RunPropertyReset() {
+    Qvm_interpreter interpreter;
+    kernel::script::Value ignored;
+    // The repository's routine gives the variables their defaults where it defines one.
+    (void)interpreter.Evaluate(ignored, "_ppReset", VM_EXECUTE);
+}
+
+long CEntityItemFactory::SetColumnExpression(int all, const std::string& expression) {
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
+        return 0;
+    RunPropertyReset();
+    Entity_column& c = m_columns[static_cast<std::size_t>(all)];
+    if (m_entityType != nullptr) {
+        const Column_expression_info info = ParseColumnExpression(expression, m_entityType);
+        c.data_kind = VariantToFit(info.valueType);
+        c.flags &= ~(Entity_column::flag_choice | Entity_column::flag_allow_none);
+        c.value_expression = expression;
+        c.cache.DeleteAll();
+        if (info.field) {
+            c.flags |= Entity_column::flag_choice;
+            if (info.offersNone)
+                c.flags |= Entity_column::flag_allow_none;
+        }
+        c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
+        const std::string code =
+            info.field && info.member != nullptr ? FieldPropertyCode(*info.member) : std::string();
+        ApplyColumnProperties(c, code, true, false);
+    } else {
+        ApplyColumnProperties(c, std::string(), true, false);
+    }
+    c.value_expression = expression;
+    c.cache.DeleteAll();
+    if (c.kind != Entity_cell_kind::password)
+        c.kind = cell_kind_of(c);
+    return 1;
 }
 
 namespace {
@@ -2352,6 +2768,13 @@ long script_number(const variant& v) {
 } // namespace
 
 bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script) {
+    return ApplyColumnProperties(column, script, false, false);
+}
+
+bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script, bool,
+                                               bool reset) {
+    if (reset)
+        RunPropertyReset();
     if (script.empty())
         return true;
     using kernel::script::Value;
@@ -2425,20 +2848,20 @@ bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std:
 }
 
 bool CEntityItemFactory::ApplyColumnPropertiesAt(int all, const std::string& script) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return false;
-    const bool ok = ApplyColumnProperties(m_entityColumns[all], script);
-    m_entityColumns[all].cache.DeleteAll();
+    const bool ok = ApplyColumnProperties(m_columns[all], script);
+    m_columns[all].cache.DeleteAll();
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
     return ok;
 }
 
 bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& script) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return false;
-    m_entityColumns[all].presentation_data = script;
-    SetColumnExpression(all, m_entityColumns[all].value_expression);
+    m_columns[all].presentation_data = script;
+    SetColumnExpression(all, m_columns[all].value_expression);
     return ApplyColumnPropertiesAt(all, script);
 }
 
@@ -2448,8 +2871,8 @@ std::string CEntityItemFactory::GetColumnPresentationData(int all) const {
 }
 
 void CEntityItemFactory::SetColumnFormat(int all, const std::string& format) {
-    if (all >= 0 && all < static_cast<int>(m_entityColumns.size()))
-        m_entityColumns[all].format = format;
+    if (all >= 0 && all < static_cast<int>(m_columns.size()))
+        m_columns[all].format = format;
 }
 
 std::string CEntityItemFactory::GetColumnFormat(int all) const {
@@ -2458,9 +2881,9 @@ std::string CEntityItemFactory::GetColumnFormat(int all) const {
 }
 
 CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
-    if (all < 0 || all >= static_cast<int>(m_entityColumns.size()))
+    if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return nullptr;
-    Entity_column& c = m_entityColumns[all];
+    Entity_column& c = m_columns[all];
     return c.cache.GetCacheObject(row, c.value_expression);
 }
 
@@ -2503,9 +2926,9 @@ bool CEntityItemFactory::IsGridTypeDefUsable() const noexcept {
 }
 
 long CEntityItemFactory::GetElementTypeInfo() const {
-    if (m_pType == nullptr || m_pType->GetName() == "EMPTY_TYPE")
+    if (m_entityType == nullptr || m_entityType->GetName() == "EMPTY_TYPE")
         return 0;
-    return type_id_of(m_pType);
+    return type_id_of(m_entityType);
 }
 
 bool CEntityItemFactory::ApplyGridTypeDef(CGridTypeDef& def) {
@@ -2552,11 +2975,16 @@ void CEntityItemFactory::AddColumnFromDef(const CGridColumnDef& def) {
     c.format = def.getFormat();
     c.presentation_data = def.getPresentation();
     c.width = def.width;
-    // The column's own presentation script has the last word; one that fails leaves it as defined.
-    if (!c.presentation_data.empty())
-        ApplyColumnProperties(c, c.presentation_data);
     c.kind = cell_kind_of(c);
-    SetColumnAt(c, def.getPos());
+    const int pos = SetColumnAt(c, def.getPos());
+    SetColumnExpression(pos, c.value_expression);
+    // The column's own presentation script has the last word; one that fails leaves it as defined.
+    if (pos < static_cast<int>(m_columns.size()) && !c.presentation_data.empty()) {
+        Entity_column& placed = m_columns[static_cast<std::size_t>(pos)];
+        ApplyColumnProperties(placed, placed.presentation_data, false, false);
+        if (placed.kind != Entity_cell_kind::password)
+            placed.kind = cell_kind_of(placed);
+    }
 }
 
 void CEntityItemFactory::ApplyColumnSpecialRows(const CGridColumnDef& def, int headerRows) {

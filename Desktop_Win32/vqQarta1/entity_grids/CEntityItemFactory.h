@@ -28,6 +28,7 @@ class CMenu;
 class qItem;
 class qItemPtr;
 class qType;
+struct qMember;
 class iSensor_class;
 
 // One row's change of a layout pass, as the row-synchronisation script sees it.
@@ -112,6 +113,9 @@ public:
     public:
         CVQEntityHeaderRowGridItem() = default;
         const char* GetClassName() const noexcept override { return "CVQEntityHeaderRowGridItem"; }
+        // A click runs the column's header-click statement when it has one, else the grid's user
+        // order turns to the column.
+        bool OnLButtonDown(unsigned flags, POINT point) override;
     };
 
     // `propertyFlagMask` picks the properties that get default columns (-1 every one, 0 none). The
@@ -159,13 +163,34 @@ public:
     void SetColumnCaption(int all, const std::string& caption);
     // The name is made unique first; answers the name the column got ("" for a bad index).
     std::string RenameColumn(int all, const std::string& name);
-    // Sets the value expression; the column's cached evaluators go.
-    void SetColumnExpression(int all, const std::string& expression);
+    // Sets the value expression (the column's cached evaluators go): with an entity type, the
+    // expression read against it gives the column's data kind, a plain field access sets flag 0x10
+    // (0x20 as well when the field offers the empty choice), and the field's presentation code runs
+    // over the column. 0 for an index that is no column, else 1.
+    long SetColumnExpression(int all, const std::string& expression);
+    // The column kind of the value kind the expression reader answers (<= 0: unknown, kind 0).
+    static long VariantToFit(int valueType) noexcept;
+    // What an expression is for a type: read at all, a field access (the field, its owner type, its
+    // value type, whether it offers the empty choice).
+    struct Column_expression_info {
+        bool parsed = false;
+        bool field = false;
+        bool offersNone = false;
+        int valueType = 0;
+        const qMember* member = nullptr;
+        qType* owner = nullptr;
+    };
+    static Column_expression_info ParseColumnExpression(const std::string& text, qType* type);
+    // A field's presentation code: its presentation type as "_ppType"; empty when it has none.
+    static std::string FieldPropertyCode(const qMember& field);
     // Runs a column's presentation script and applies the "_pp" variables it assigns ("_ppType",
     // "_ppAllowNone", "_ppCollection", ...) to the column. The variables start undefined for each
     // script, so one column's settings never leak into another's; undefined ones change nothing.
     // False when the script fails (the column is left as it was).
     bool ApplyColumnProperties(Entity_column& column, const std::string& script);
+    // The same, "_ppReset" run first with `reset`. A field's code runs as text like any other.
+    bool ApplyColumnProperties(Entity_column& column, const std::string& code, bool asItemOperation,
+                               bool reset);
     bool ApplyColumnPropertiesAt(int all, const std::string& script);
     // Keeps the column's presentation script and applies it over the column's expression set anew.
     bool SetColumnPresentationData(int all, const std::string& script);
@@ -180,7 +205,7 @@ public:
     long GetPropertyFlagMask() const noexcept { return m_propertyFlagMask; }
     void SetPropertyFlagMask(long mask) noexcept { m_propertyFlagMask = mask; }
 
-    qType* GetEntityType() const noexcept { return m_pType; }
+    qType* GetEntityType() const noexcept { return m_entityType; }
     // The document given; without one, the project document that holds the entity type (one kernel
     // holds every type, so the first open project document); null without a type.
     CDocument* GetDocument() const override;
@@ -192,11 +217,24 @@ public:
     const Entity_column* GetColumnAt(int all) const;
     const Entity_column* GetColumnByName(const std::string& name) const;
     std::string GetColumnExpression(int all) const;
-    Entity_cell_kind GetColumnKind(int all) const;
+    // The column's data kind (0 the item itself, 1 to 10 the basic value types, else a type id).
+    long GetColumnKind(int all) const;
+    // The statement the column's title cell runs when clicked ("_ppOnHdrClick").
+    std::string GetColumnOnHeaderClick(int all) const;
+    std::string GetColumnDestExpression(int all) const;
+    // The low 16 bits of the column's flags; 0 for an index that is no column.
+    long GetColumnFlagsWord(int all) const;
+    // A property column's destination follows its property: only other columns take one. 1 when set.
+    long SetColumnDestExpression(int all, const std::string& text);
+    long SetColumnIndexName(int all, const std::string& text);
+    std::string GetColumnIndexName(int all) const;
+    // The kernel type of the column's type id; null for an index that is no column or without an
+    // entity type.
+    qType* GetColumnEntityType(int all) const;
 
     // No element may be created or deleted, and no cell changes.
-    void SetReadOnly(bool on) noexcept { m_bReadOnly = on; }
-    bool IsReadOnly() const noexcept { return m_bReadOnly; }
+    void SetReadOnly(bool on) noexcept { m_readOnly = on ? 1 : 0; }
+    bool IsReadOnly() const noexcept { return m_readOnly != 0; }
     // The grid's statements and expressions from its control definition, one field each.
     struct Actions {
         std::string actionOnF4, actionOnDeleteElement, actionOnNewElement, actionOnRowSelect,
@@ -213,8 +251,8 @@ public:
     static std::vector<const char*> ActionNames();
 
     // ---- Row synchronisation: "_ppRowSyncModeAction" hears of every row a layout pass moved.
-    void EnableRowSync(bool on) noexcept { m_bRowSync = on; }
-    bool IsRowSyncOn() const { return m_bRowSync && !GetAction("_ppRowSyncModeAction").empty(); }
+    void EnableRowSync(bool on) noexcept { m_rowSyncEnabled = on; }
+    bool IsRowSyncOn() const { return m_rowSyncEnabled && !GetAction("_ppRowSyncModeAction").empty(); }
     // Runs the action for one record: on the row's item (else the data server's), the record's numbers
     // and items bound as script variables (_ppSyncEvents, _ppSyncRow, _ppSyncOldRow, _ppSyncTop,
     // _ppSyncOldTop, _ppSyncHeight, _ppSyncOldHeight, _ppSyncRowClass, _ppSyncItem). An item the
@@ -287,6 +325,8 @@ public:
     void PrepareRows(long first, long count) override;
     long GetFactoryId() const override { return factory_id; }
     enum : long { factory_id = 0x45475244 };
+    // The data index of date and tree cells.
+    enum : long { cell_data_index = 115000 };
 
     // ---- Ports. The factory deletes, when it goes, the auto-deleting ports it was given: each once.
     // The super port last chosen by its key; null once that port is gone.
@@ -344,9 +384,13 @@ public:
     // The title cell: the column's caption (a caption "@expr" shows the expression's value on the data
     // server, the caption itself when that fails), or, with the header row mode, a read-only cell
     // naming the empty choice.
-    CVQGridItem* CreateHeaderRowItem(int shown) override;
-    // Extra header and footer rows: editable cells showing the script expression kept for them.
-    CVQGridItem* CreateSpecialRowItem(int shown, int special) override;
+    CVQGridItem* CreateHeaderRowItem(int shown) override { return CreateHeaderRowItem(shown, 0); }
+    // Special row 0 is the title row; the extra header and footer rows get editable cells showing the
+    // script expression kept for them, evaluated on the data server's item.
+    CVQGridItem* CreateHeaderRowItem(int shown, int special);
+    CVQGridItem* CreateSpecialRowItem(int shown, int special) override {
+        return CreateHeaderRowItem(shown, special);
+    }
     bool UpdateSpecialRowItem(CVQGridItem* item, int shown, int special) override;
     // The special row of a grid row (0 the title row, footers after the upper rows); -1 for data rows.
     int GridRowToSpecialRow(int gridRow) const;
@@ -363,6 +407,11 @@ public:
     int OnSomeTimeAfterFocus(int shown, long data) override;
     CVQGridItem* CreateCellItem(int shown, long row, Doc_item* item) override;
     bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override;
+    // Prepares a cell of column `all` before it shows again: the grid, a focus that follows the
+    // mouse, the cell font, the background (transparent over a picture, "_ppBkgColorExpression" on
+    // the cell's item) and the read-only state. Unless `skipTypeTest`, a typed column's cell whose
+    // item is none or of another type is not editable (without an item nothing more is done).
+    void UpdateCellItem(int all, CVQGridItem* item, long skipTypeTest);
     // A text typed into the placeholder row's cell of a column with a destination makes a new element
     // of the grid's collection and goes through that destination, as an edit of the new row's cell
     // would; a refused text takes the new element back (one undo step either way) and says why.
@@ -434,6 +483,8 @@ public:
     // Adds a property column of display type `displayType` for the expression, named after its last
     // member; answers its index. The position is not used.
     int SetColumnType(long position, long displayType, const std::string& expression);
+    // An expression's path and its last member ("self.Owner.Name": "self.Owner" and "Name").
+    static void ExtractItemPath(const std::string& expression, std::string& first, std::string& second);
     // A preset key in, the first column's index that has it out (-1 none); and back.
     void ColumnPresetToPos(long& value) const;
     void ColumnPosToPreset(long& value) const;
@@ -590,7 +641,23 @@ private:
     // none over a background picture), the display mode of a focus that follows the mouse and the
     // read-only state each time the cell is shown for a row.
     void ApplyCellTextColor(CVQGridItem* cell, qItem* row);
-    void ApplyRowPresentation(CVQGridItem* cell, qItem* row);
+    // The first shown column of a tree port's grid is the tree column.
+    bool IsTreeColumn(int all) const;
+    // How the cell of a column shows a row: its cell kind (the tree column's is the tree), -1 for no
+    // column, 100 a read-only text for a row whose item the column's type does not take.
+    long GetCellShape(int all, Doc_item* doc) const;
+    // 3 for a property column, else 2.
+    static long GetCellModeWord(const Entity_column& c) noexcept;
+    CVQGridItem* CreateTreeCell(const Entity_column& c, Doc_item* doc);
+    // A list cell: a value list for the basic kinds (0, 1, 2, 3, 5, 10), else a reference list.
+    CVQGridItem* CreateListCell(const Entity_column& c, qItem* row);
+    // Runs the repository's "_ppReset" (nothing when it defines none).
+    static void RunPropertyReset();
+    // Whether items of the one type id are shown in a column of the other.
+    static bool TypesConvert(long a, long b);
+    // One font handle per cell font, kept until the factory goes.
+    HFONT CellFontHandle(const LOGFONTA& font);
+    std::map<std::string, HFONT> m_cellFonts;
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();
     std::string GetHeaderCaption(int all) const;
@@ -609,7 +676,7 @@ private:
     // The row infos of the first rows without an item, each made again by its row's size question.
     std::unique_ptr<RowInfoSensored> m_itemlessRowInfos[itemless_row_infos];
 
-    qType* m_pType;
+    qType* m_entityType;
     long m_propertyFlagMask;
     // Column names hash as h = h * 33 + c over their bytes, each taken as a signed char.
     struct Column_name_hash {
@@ -633,15 +700,15 @@ private:
     long m_bkgBitmapStretchMode = 0;
     std::string m_contextSettingsName;
     long m_contextId = 0;
-    bool m_bReadOnly = false;
-    std::vector<Entity_column> m_entityColumns; // per "all" column
+    long m_readOnly = 0;
+    std::vector<Entity_column> m_columns; // per "all" column
     Actions m_actionTexts;
     std::string m_filter;
     std::vector<std::string> m_order;
     bool m_bAscending = true;
     bool m_bViewValid = false;
     std::vector<long> m_view; // port positions in shown order
-    bool m_bRowSync = false;
+    bool m_rowSyncEnabled = false;
     std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
     std::map<std::pair<int, int>, std::string> m_headerCellTexts;

@@ -267,7 +267,8 @@ void set_list_drop_down_opener(List_drop_down_opener opener) {
 }
 
 bool CListGridItem::OpenDropDown() {
-    if (!m_bChoice || IsDisabled() || !IsEditable() || m_bToolOpen)
+    // A reference cell offers its choice without taking typed text: the choice decides, not editing.
+    if (!m_bChoice || IsDisabled() || IsLocked() || m_bToolOpen)
         return false;
     int current = -1;
     std::vector<Cell_drop_down::Entry> entries = GetChoiceEntries(current);

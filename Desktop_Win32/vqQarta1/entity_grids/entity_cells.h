@@ -93,6 +93,14 @@ public:
 
     void EnableChoice(bool on);
     bool IsChoiceEnabled() const noexcept { return m_bChoice; }
+    // The icon size in pixels: the low byte of the value.
+    void SetIconSize(long size) noexcept { m_nIconSize = static_cast<int>(size & 0xFF); }
+    int GetIconSize() const noexcept { return m_nIconSize; }
+    // Bit 2 of the second option byte: the list option a column's flag 0x80 gives.
+    void SetOption2(bool on) noexcept {
+        m_nOptions2 = static_cast<unsigned char>(on ? (m_nOptions2 | 2U) : (m_nOptions2 & ~2U));
+    }
+    bool GetOption2() const noexcept { return (m_nOptions2 & 2U) != 0; }
     void SetComboSize(long width, long height) noexcept;
     // The size asked for the drop-down; 0 leaves a side to the drop-down.
     SIZE GetComboSize() const noexcept {
@@ -128,6 +136,8 @@ private:
     CVQComboBoxOb m_button;
     Cell_drop_down m_dropDown;
     bool m_bChoice = true;
+    unsigned char m_nOptions2 = 0;
+    int m_nIconSize = 0;
     bool m_bToolOpen = false;
     long m_nComboWidth = 0;
     long m_nComboHeight = 0;
@@ -212,8 +222,15 @@ public:
     void SetDataExpression(const std::string& text);
     const std::string& GetChoicePath() const noexcept { return m_choicePath; }
     void SetIconExpression(const std::string& text) { Entity_cell_binding::SetIconExpression(text); }
+    // The cell's expressions are evaluated on the server's item (none without a server).
+    void SetEvaluator(CFitServer* server) {
+        SetRowItem(server != nullptr ? server->GetServerItem() : nullptr);
+    }
     void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
     long GetItemMode() const noexcept { return m_nItemMode; }
+    // Reference cells: a second edit of the chosen element's text (kept for the drop-down).
+    void SetSecondEditOn(long on) noexcept { m_nSecondEdit = on; }
+    long GetSecondEditOn() const noexcept { return m_nSecondEdit; }
     void SetComboContext(long context) noexcept { m_nComboContext = context; }
     void SetComboMainColumn(const std::string& text) { m_mainColumn = text; }
     // The columns the drop-down shows of each choice: names or expressions on it, split at ';' (a
@@ -286,6 +303,7 @@ private:
     std::string m_choicePath;
     std::string m_mainColumn;
     long m_nItemMode = 0;
+    long m_nSecondEdit = 0;
     long m_nComboContext = 0;
     int m_nDisplayType = 0;
     std::unique_ptr<CVQGraphObject> m_valueObject;
@@ -549,6 +567,12 @@ public:
     void SetCenterObject(bool on) noexcept { m_bCenter = on; }
     void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
     void SetTextColor(long color) noexcept { SetFontColor(static_cast<COLORREF>(color)); }
+    void SetIconSize(long size) noexcept { GetIconObject().SetIconSize(static_cast<int>(size)); }
+    void SetLeftMargin(long margin) noexcept { m_nLeftMargin = margin; }
+    long GetLeftMargin() const noexcept { return m_nLeftMargin; }
+    bool GetCenterObject() const noexcept { return m_bCenter; }
+    long GetItemMode() const noexcept { return m_nItemMode; }
+    bool IsNoneAllowed() const noexcept { return m_bAllowNone; }
     // Shows the row's item itself: its display text.
     void ShowRowItem(qItem* item);
 
@@ -556,4 +580,5 @@ private:
     bool m_bAllowNone = false;
     bool m_bCenter = false;
     long m_nItemMode = 0;
+    long m_nLeftMargin = 0;
 };

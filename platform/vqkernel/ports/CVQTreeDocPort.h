@@ -48,6 +48,8 @@ public:
     CSuperDocItem* GetParentNode() const noexcept { return m_pParent; }
     // The ids of the items from the top node down to this one, as "hi:lo/hi:lo".
     const std::string& GetPath() const noexcept { return m_path; }
+    // The path the node was reached by, as a choice action sees it.
+    const std::string& GetSourcePath() const noexcept { return m_path; }
     // The marks of the last element of the node's path: mark_item when it stands for a kernel item,
     // mark_port for a port. A node of a tree port stands for its item.
     enum : unsigned { mark_item = 0x1, mark_port = 0x2 };

@@ -86,6 +86,63 @@ TEST_F(Column_properties, PresentationDataIsKeptAndApplied) {
     EXPECT_FALSE(f.SetColumnPresentationData(f.GetColsNumber(), "_ppType = 10"));
 }
 
+TEST_F(Column_properties, AnExpressionReadAgainstTheEntityTypeGivesTheColumnsKindAndFlags) {
+    const int color = activity_type->get_member_no("Color");
+    ASSERT_GE(color, 0);
+    activity_type->set_presentation_type(color, 1);
+    struct Case {
+        const char* what;
+        qType* type;
+        const char* expression;
+        long kind, flags, displayType;
+    } cases[] = {
+        {"a text field", activity_type, "self.Name", 2, 0x14, 0},
+        {"a field offering none", activity_type, "self.Calendar", CEntityItemFactory::kind_item_reference,
+         0x34, 0},
+        {"a field of a field", activity_type, "StartLocation.Chainage", 3, 0x14, 0},
+        {"a field of an untyped item", activity_type, "self.Calendar.Name", 0, 0x04, 0},
+        {"the field's presentation runs", activity_type, "self.Color", 1, 0x14, 1},
+        {"no field access", activity_type, "self.Name & \"!\"", 0, 0x04, 0},
+        {"no such member", activity_type, "self.Nothing", 0, 0x04, 0},
+        {"not an expression", activity_type, "self.(", 0, 0x04, 0},
+        {"without a type kind and flags stay", nullptr, "self.Name", 5, 0x24, 0},
+    };
+    for (const Case& c : cases) {
+        CEntityItemFactory f(nullptr, c.type, -1);
+        Entity_column col = column("Code", "", 60, Entity_cell_kind::text, "self.Code");
+        col.data_kind = 5;
+        col.flags = 0x24;
+        f.AddEntityColumn(col);
+        EXPECT_EQ(f.SetColumnExpression(0, c.expression), 1) << c.what;
+        EXPECT_EQ(f.GetColumnExpression(0), c.expression) << c.what;
+        EXPECT_EQ(f.GetColumnKind(0), c.kind) << c.what;
+        EXPECT_EQ(f.GetColumnFlagsWord(0), c.flags) << c.what;
+        EXPECT_EQ(f.GetColumnAt(0)->display_type, c.displayType) << c.what;
+        // The index past the last column is none.
+        EXPECT_EQ(f.SetColumnExpression(1, "self.Name"), 0) << c.what;
+        EXPECT_EQ(f.GetColsNumber(), 1) << c.what;
+    }
+}
+
+TEST_F(Column_properties, SetColumnTypeAddsAPropertyColumnNamedAfterTheLastMember) {
+    CEntityItemFactory f(nullptr, activity_type, 0);
+    const int n = f.SetColumnType(7, 9, "self.StartLocation.Name");
+    ASSERT_EQ(n, 0);
+    const Entity_column* c = f.GetColumnAt(n);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->name, "Name");
+    EXPECT_EQ(c->value_expression, "self.StartLocation.Name");
+    EXPECT_EQ(c->display_type, 9);
+    EXPECT_EQ(c->data_kind, 2) << "the expression's own kind";
+    EXPECT_EQ(c->flags, 0x14);
+    EXPECT_EQ(c->type_id, static_cast<long>(activity_type->get_type_code()));
+    EXPECT_EQ(f.GetColsNumber(), 1);
+    std::string first, second;
+    CEntityItemFactory::ExtractItemPath("Code", first, second);
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "Code");
+}
+
 } // namespace
 
 namespace {

@@ -69,10 +69,11 @@ TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
         const char* name;
         const char* expression;
         long flags;
+        long kind; // the expression's, as the entity type reads it: a text constant, or nothing
     } cases[] = {
-        {CEntityItemFactory::cmd_new_column, "NewColumn", "\"<Enter expression>\"", 0},
-        {CEntityItemFactory::cmd_new_column, "NewColumn_1", "\"<Enter expression>\"", 0},
-        {CEntityItemFactory::cmd_new_property_column, "NewColumn_2", "", 4},
+        {CEntityItemFactory::cmd_new_column, "NewColumn", "\"<Enter expression>\"", 0, 2},
+        {CEntityItemFactory::cmd_new_column, "NewColumn_1", "\"<Enter expression>\"", 0, 2},
+        {CEntityItemFactory::cmd_new_property_column, "NewColumn_2", "", 4, 0},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -83,7 +84,7 @@ TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
         EXPECT_EQ(col->name, c.name);
         EXPECT_EQ(col->value_expression, c.expression);
         EXPECT_EQ(col->flags, c.flags);
-        EXPECT_EQ(col->data_kind, 2);
+        EXPECT_EQ(col->data_kind, c.kind) << c.name;
         EXPECT_EQ(f->ColumnsAllToShown(all), 1) << c.name;
     }
     // Each went to the menu column, pushing the one before to the right; a text column shows its

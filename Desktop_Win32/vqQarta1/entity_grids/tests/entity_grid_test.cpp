@@ -192,6 +192,130 @@ TEST_F(EntityCells, TheWriteFollowsTheUserInputRule) {
 
 class EntityGrid : public Planning_grid {};
 
+TEST_F(EntityCells, WhichCellAColumnGivesARow) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    const long activityId = static_cast<long>(activity_type->get_type_code());
+    // The code column takes activities only; the start column any item.
+    Entity_column code = *f->GetColumnAt(col_code);
+    code.type_id = activityId;
+    code.data_kind = 3;
+    f->SetColumnAt(code, col_code);
+    Doc_item* row = CVQDocItem::GetItemCommunicator(activity(0));
+    Doc_item* other = CVQDocItem::GetItemCommunicator(project);
+    struct Case {
+        const char* what;
+        int shown;
+        Doc_item* row;
+        const char* cell;
+        bool editable;
+    } cases[] = {
+        {"no such column: a plain text", col_count, row, "CVQTextGridItem", false},
+        {"a typed column on its type", col_code, row, "CFitTextGridItem", true},
+        {"a typed column on another type", col_code, other, "CVQTextGridItem", false},
+        {"an untyped column on another type", col_start, other, "CEntityDateGridItem", true},
+        {"a list column", col_calendar, row, "CEntityListGridItem", true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(c.shown, 0, c.row));
+        ASSERT_NE(cell, nullptr) << c.what;
+        EXPECT_STREQ(cell->GetClassName(), c.cell) << c.what;
+        auto* colored = dynamic_cast<CVQColorGridItem*>(cell.get());
+        ASSERT_NE(colored, nullptr) << c.what;
+        EXPECT_EQ(colored->IsEditable(), c.editable) << c.what;
+    }
+    // Numbers stand to the right; every cell of an entity grid draws its bottom and right lines unless
+    // the grid's flags say otherwise.
+    std::unique_ptr<CVQGridItem> number(f->CreateCellItem(col_code, 0, row));
+    EXPECT_EQ(dynamic_cast<CVQTextGridItem*>(number.get())->GetTextObject().GetAlignment(), UINT{DT_RIGHT});
+    EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(number.get())->GetEdgeStyle(),
+              CVQColorGridItem::edge_bottom | CVQColorGridItem::edge_right);
+    grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_no_edge_bottom);
+    std::unique_ptr<CVQGridItem> flat(f->CreateCellItem(col_code, 0, row));
+    EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(flat.get())->GetEdgeStyle(), CVQColorGridItem::edge_right);
+}
+
+TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        long kind, flags, displayType;
+        long mode;
+        bool choice, option2, none, editable;
+        long secondEdit;
+    } cases[] = {
+        {"a value list", 0, 0x00, 0, 6, true, false, false, true, 0},
+        {"a property's value list", 2, 0xA4, 0, 7, true, true, true, true, 0},
+        {"a reference without choice", CEntityItemFactory::kind_item_reference, 0x04, 0, 3, false, false,
+         false, false, 1},
+        {"a reference with choice", CEntityItemFactory::kind_item_reference, 0x14, 0, 3, true, false, false,
+         false, 1},
+        {"a reference typed in", CEntityItemFactory::kind_item_reference, 0x10, 13, 2, true, false, false,
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        Entity_column calendar = *f->GetColumnAt(col_calendar);
+        calendar.data_kind = c.kind;
+        calendar.flags = c.flags;
+        calendar.display_type = c.displayType;
+        calendar.allow_none = false;
+        f->SetColumnAt(calendar, col_calendar);
+        std::unique_ptr<CVQGridItem> cell(
+            f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+        auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_EQ(list->GetItemMode(), c.mode) << c.what;
+        EXPECT_EQ(list->IsChoiceEnabled(), c.choice) << c.what;
+        EXPECT_EQ(list->GetOption2(), c.option2) << c.what;
+        EXPECT_EQ(list->IsNoneAllowed(), c.none) << c.what;
+        EXPECT_EQ(list->IsEditable(), c.editable) << c.what;
+        EXPECT_EQ(list->GetSecondEditOn(), c.secondEdit) << c.what;
+    }
+    // A read-only grid's cells are not edited and offer no choice.
+    f->SetReadOnly(true);
+    std::unique_ptr<CVQGridItem> cell(
+        f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+    auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->IsEditable());
+    EXPECT_FALSE(list->IsChoiceEnabled());
+}
+
+TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    CVQTreeDocPort tree;
+    tree.SetRootItem(project, false);
+    tree.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0), activity(1)} : std::vector<qItem*>{};
+    });
+    f->SetDocPort(&tree);
+    Doc_item* node = tree.ReadFirst();
+    ASSERT_NE(node, nullptr);
+    Entity_column first = *f->GetColumnAt(col_name);
+    first.value_expression = "This";
+    first.kind = Entity_cell_kind::text;
+    f->SetColumnAt(first, col_name);
+    std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(0, 0, node));
+    auto* treeCell = dynamic_cast<CEntityTreeGridItem*>(cell.get());
+    ASSERT_NE(treeCell, nullptr) << "whatever the column's kind";
+    EXPECT_EQ(treeCell->GetValueExpression(), "") << "\"this\" shows the row's item itself";
+    EXPECT_FALSE(treeCell->IsEditable()) << "without a destination";
+    EXPECT_EQ(treeCell->GetItemMode(), 2);
+    EXPECT_EQ(treeCell->GetTreeOptions(), 0x1 | 0x2 | 0x4) << "a port with no flags set";
+    std::unique_ptr<CVQGridItem> second(f->CreateCellItem(1, 0, node));
+    EXPECT_STREQ(second->GetClassName(), "CFitTextGridItem");
+    // Moved to the front, the code column is the tree column.
+    ASSERT_TRUE(f->MoveColToPosition(1, 0));
+    std::unique_ptr<CVQGridItem> moved(f->CreateCellItem(0, 0, node));
+    auto* movedTree = dynamic_cast<CEntityTreeGridItem*>(moved.get());
+    ASSERT_NE(movedTree, nullptr);
+    EXPECT_EQ(movedTree->GetValueExpression(), "self.Code");
+    EXPECT_TRUE(movedTree->IsEditable());
+    f->SetDocPort(nullptr);
+}
+
 TEST_F(EntityGrid, DeleteAndNewElementRespectReadOnly) {
     make_grid();
     control->GetFactory()->SetReadOnly(true);

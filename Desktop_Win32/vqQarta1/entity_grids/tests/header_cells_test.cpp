@@ -11,6 +11,7 @@
 
 #include "vqgrid/CVQTextObject.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/script_interpreter.h"
 
 namespace {
@@ -193,6 +194,51 @@ TEST_F(Header_cells, ModeTwoMakesTheTextTheColumnExpression) {
     EXPECT_TRUE(f->GetSpecialCellTexts().empty());
 }
 
+TEST_F(Header_cells, TheColumnAccessorsAnswerByIndex) {
+    Entity_column own = *f->GetColumnAt(col_code);
+    own.flags = 0x10084;
+    own.type_id = static_cast<long>(activity_type->get_type_code());
+    own.on_header_click = "self.Name = \"clicked\"";
+    f->SetColumnAt(own, col_code);
+    EXPECT_EQ(f->GetColumnOnHeaderClick(col_code), "self.Name = \"clicked\"");
+    EXPECT_EQ(f->GetColumnFlagsWord(col_code), 0x84) << "the low 16 bits";
+    EXPECT_EQ(f->SetColumnDestExpression(col_code, "self.Code = UserInput"), 0) << "a property column's";
+    EXPECT_EQ(f->GetColumnDestExpression(col_code), "");
+    EXPECT_EQ(f->SetColumnDestExpression(col_start, "self.Start = UserInput"), 1);
+    EXPECT_EQ(f->GetColumnDestExpression(col_start), "self.Start = UserInput");
+    EXPECT_EQ(f->SetColumnIndexName(col_code, "ByCode"), 1);
+    EXPECT_EQ(f->GetColumnIndexName(col_code), "ByCode");
+    EXPECT_EQ(f->GetColumnEntityType(col_code), activity_type);
+    EXPECT_EQ(f->GetColumnEntityType(col_name), nullptr) << "type id 0";
+    const int none = f->GetColsNumber();
+    EXPECT_EQ(f->SetColumnIndexName(none, "x"), 0);
+    EXPECT_EQ(f->SetColumnDestExpression(none, "x"), 0);
+    EXPECT_EQ(f->GetColumnIndexName(none), "");
+    EXPECT_EQ(f->GetColumnFlagsWord(none), 0);
+    EXPECT_EQ(f->GetColumnEntityType(none), nullptr);
+    EXPECT_EQ(f->GetColumnOnHeaderClick(-1), "");
+}
+
+TEST_F(Header_cells, ATitleWithAClickStatementRunsItInsteadOfSorting) {
+    Entity_column own = *f->GetColumnAt(col_code);
+    own.on_header_click = "self.Name = \"sorted by code\"";
+    f->SetColumnAt(own, col_code);
+    grid->RereadRows(-1, 1, 1);
+    for (int col : {col_code, col_start}) {
+        const RECT r = grid->GetGridItem(col, 0)->GetRect();
+        SendMessageA(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON,
+                     MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        SendMessageA(grid->m_hWnd, WM_LBUTTONUP, 0,
+                     MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    EXPECT_EQ(property_text(project, "Name"), "sorted by code") << "run on the data server's item";
+    ASSERT_EQ(f->GetUserOrder().size(), 1u) << "the other title still sorts";
+    EXPECT_EQ(f->GetUserOrder()[0], "Start");
+    auto* title = dynamic_cast<CVQColorGridItem*>(grid->GetGridItem(col_code, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->IsEditable()) << "titles are not edited";
+}
+
 class Choice_action : public Header_cells {
 public:
     void SetUp() override {
@@ -245,6 +291,35 @@ TEST_F(Choice_action, WhatTheChoiceActionAnswers) {
         EXPECT_EQ(f->RunChoiceAction(row), c.answer) << c.what;
         EXPECT_EQ(property_text(activity(0), "Code"), c.code) << c.what;
     }
+}
+
+TEST_F(Choice_action, OnATreeNodeThePathAndTheSelectedItemAreShown) {
+    CVQTreeDocPort tree;
+    tree.SetRootItem(project, false);
+    tree.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2)}
+                               : std::vector<qItem*>{};
+    });
+    f->SetDocPort(&tree);
+    grid->RemoveItems();
+    grid->RereadRows(-1, 1, 1);
+    auto* node = dynamic_cast<CSuperDocItem*>(f->GetRowDocItem(1));
+    ASSERT_NE(node, nullptr);
+    // The path is bound as the variable's value, never put into a statement's text.
+    Qvm_interpreter vm;
+    f->SetCollectionExpr("self.Code = choicepath & \"|\" & treeselecton.Name & \"|\" & choice.Name", 2);
+    EXPECT_TRUE(f->RunChoiceAction(cell(col_code, 1)));
+    EXPECT_EQ(property_text(activity(1), "Code"), node->GetSourcePath() + "|Earthworks|Earthworks");
+    EXPECT_EQ(kernel::script::to_text(vm.GetValue("choicepath")), node->GetSourcePath()) << "kept";
+    EXPECT_EQ(vm.GetValue("treeselecton").object(), nullptr) << "empty between actions";
+    // A plain row sets neither.
+    vm.SetValue(kernel::script::Value::from_text("before"), "choicepath");
+    f->SetDocPort(nullptr);
+    control->SetCollection(activities);
+    grid->RereadRows(-1, 1, 1);
+    f->SetCollectionExpr("self.Code = choicepath", 2);
+    EXPECT_TRUE(f->RunChoiceAction(cell(col_code, 0)));
+    EXPECT_EQ(property_text(activity(0), "Code"), "before");
 }
 
 TEST_F(Choice_action, ARowTextNeverBecomesScript) {
