@@ -91,13 +91,17 @@ void place(tIndex_position& p, node_t* leaf, int slot) {
 // ---- nodes -------------------------------------------------------------------------------------------
 
 tIndex_node_base::~tIndex_node_base() {
-    // Positions still registered here must not keep a pointer to a freed node.
+    // Positions still registered here must not keep a pointer to a freed node; they stay guarded
+    // (mode 1), so attaching them again registers them where they go.
     tIndex_leaf_lock lock(this);
     while (tIndex_position* p = observers.first) {
         Observer_list::unlink(observers, *p);
         tIndex_position_access::set_node(*p, nullptr);
         p->set_entry(nullptr);
     }
+    // A guard of this thread that took the lock earlier must not give back a lock of a freed node.
+    if (lock_holder && lock_holder != &lock)
+        lock_holder->forget();
 }
 
 tIndex_node_base* tIndex_node_base::next_leaf(bool skip_empty) const noexcept {
@@ -136,18 +140,18 @@ int tIndex_node_base::attach_position(int slot, tIndex_position& position) const
 
 tIndex_leaf_lock::tIndex_leaf_lock(tIndex_node_base* leaf) noexcept : m_pLeaf(leaf) {
     const auto me = std::this_thread::get_id();
-    if (leaf->lock_owner.load(std::memory_order_acquire) == me) {
-        ++leaf->lock_depth;
+    if (leaf->lock_owner.load(std::memory_order_acquire) == me)
         return;
-    }
     spin_lock_acquire_profiled(leaf->observers.lock);
     leaf->lock_owner.store(me, std::memory_order_release);
-    leaf->lock_depth = 1;
+    leaf->lock_holder = this;
+    m_bHolds = true;
 }
 
 tIndex_leaf_lock::~tIndex_leaf_lock() {
-    if (--m_pLeaf->lock_depth > 0)
+    if (!m_bHolds)
         return;
+    m_pLeaf->lock_holder = nullptr;
     m_pLeaf->lock_owner.store(std::thread::id{}, std::memory_order_release);
     spin_lock_release(m_pLeaf->observers.lock);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "qvm_os/process_point.h"
 #include "vqcore/counted_ptr.h"
 #include "vqcore/item_lock.h"
 
@@ -20,6 +21,7 @@
 
 class qThread;
 class tIndex_base;
+class tIndex_leaf_lock;
 
 inline constexpr int tIndex_leaf_capacity = 512;
 
@@ -71,9 +73,10 @@ public:
     // A leaf's entries lie in slot order at the start of its buffer (room for 512), which the leaf
     // allocates zero-filled; an insertion or removal moves the entries behind it in one block.
     std::byte* entries = nullptr;
-    // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again.
+    // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again, and the
+    // guard that took it (the one that gives it back).
     std::atomic<std::thread::id> lock_owner{};
-    int lock_depth = 0;
+    tIndex_leaf_lock* lock_holder = nullptr;
 };
 
 template <class T> using tIndex_node = tIndex_node_base;
@@ -82,7 +85,9 @@ template <class T> using tIndex_node = tIndex_node_base;
 // (see tIndex_base::right_first); a leaf has the same room, as a split turns it into an inner node.
 inline constexpr std::size_t tIndex_node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
 
-// Holds a leaf's observer-list lock; re-entrant for the thread that already holds it.
+// Holds a leaf's observer-list lock; re-entrant: on a thread that holds it already, the guard takes
+// nothing. The guard that took it is named in the leaf, and a leaf destroyed under it marks it as no
+// longer holding.
 class tIndex_leaf_lock {
 public:
     explicit tIndex_leaf_lock(tIndex_node_base* leaf) noexcept;
@@ -90,8 +95,13 @@ public:
     tIndex_leaf_lock(const tIndex_leaf_lock&) = delete;
     tIndex_leaf_lock& operator=(const tIndex_leaf_lock&) = delete;
 
+    bool holds() const noexcept { return m_bHolds; }
+    // The leaf goes: nothing is given back.
+    void forget() noexcept { m_bHolds = false; }
+
 private:
     tIndex_node_base* m_pLeaf;
+    bool m_bHolds = false;
 };
 
 // The type-independent body of `tIndex<T>`: entries are moved as bytes (T is trivially copyable).
@@ -114,6 +124,9 @@ public:
     void set_flags(std::uint8_t flags) noexcept { m_nFlags = flags; }
     bool skips_hidden() const noexcept { return (m_nFlags & flag_hidden_entries) != 0; }
     bool is_hidden(const void* entry) const noexcept { return m_pIsHidden && m_pIsHidden(entry); }
+    // The number of key components the owner's comparison uses (2 unless the owner says otherwise).
+    std::int32_t key_count() const noexcept { return m_nKeyCount; }
+    void set_key_count(std::int32_t count) noexcept { m_nKeyCount = count; }
     // The kernel thread that last removed a row.
     qThread* worker_thread() const noexcept { return m_pThread; }
     void set_worker_thread(qThread* thread) noexcept { m_pThread = thread; }
@@ -186,6 +199,7 @@ private:
     std::string check_node(const tIndex_node_base* node, const tIndex_node_base* parent, int& total) const;
 
     qThread* m_pThread = nullptr;
+    std::int32_t m_nKeyCount = 2;
     tIndex_node_base* m_pRoot = nullptr;
     // Moves on at every insertion, removal and clearing: an inner node's key copy taken at another
     // stamp is stale.
@@ -349,7 +363,7 @@ public:
     tIndex() noexcept : tIndex_base(sizeof(T), &tIndex_entry_hidden<T>) {}
 
     // Halving search of an index ordered by `compare` (a callable taking the held `const T&` and
-    // answering a tIndex_order flag). The out position goes on the last entry probed, which lies next to
+    // answering a tIndex_order flag), profiled as an index-position section. The out position goes on the last entry probed, which lies next to
     // where the key belongs: after it on held_before, before it on held_after; the out row gets its row.
     // The answer is the last comparison's, 0 for an empty index (position and row untouched).
     template <class Compare>
@@ -357,6 +371,7 @@ public:
                               int* out_row = nullptr) const {
         if (empty())
             return 0;
+        const Process_point section(process_point_index_position);
         int lo = 0, hi = size(), mid = 0;
         std::uint32_t result = 0;
         tIndex_node_base* leaf = nullptr;
@@ -392,6 +407,7 @@ public:
             *out_row = -1;
         if (empty())
             return 0;
+        const Process_point section(process_point_index_position);
         const tIndex_node_base* n = root();
         int first = 0;
         // The nearest entry after the key met on the way down: its row and comparison (-1: none).

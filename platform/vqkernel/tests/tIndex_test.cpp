@@ -360,8 +360,13 @@ TEST(IndexSplit, EmptyIndexMakesItsRootLeafAndRegisteredPositionsFollowInsertion
 
 TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
     Int_index index;
-    append(index, 0, 20000);
-    EXPECT_EQ(index.check_invariants(), "");
+    // Every split, and the one rotation it may bring, leaves heights and counts sound.
+    for (int i = 0; i < 20000; ++i) {
+        const int before = index.root() && !index.root()->is_leaf() ? index.root()->height : 1;
+        ASSERT_TRUE(index.insert_row(i, i));
+        if (i % 256 == 0 || index.root()->height != before)
+            ASSERT_EQ(index.check_invariants(), "") << "after row " << i;
+    }
     // Every full leaf splits in its middle, appends too: 256 rows in each leaf but the last, which
     // holds the 288 left of 20000 = 77 * 256 + 288.
     const auto all = leaves(index);
@@ -505,10 +510,19 @@ TEST(IndexErase, ClearingLeavesRegisteredPositionsEmpty) {
         set.insert_row(i, item);
     tIndex_entry p;
     set.attach_position_at_row(550, p);
+    // A leaf's list lock held across the clearing: the leaf that goes lets go of the guard, which then
+    // gives back nothing in a freed node.
+    tIndex_leaf_lock held(p.leaf());
+    EXPECT_TRUE(held.holds());
     set.clear();
+    EXPECT_FALSE(held.holds());
     EXPECT_EQ(set.size(), 0);
     EXPECT_EQ(p.node(), nullptr);
     EXPECT_EQ(p.entry(), nullptr);
+    EXPECT_EQ(p.mode(), tIndex_entry::mode_registering); // still guarded: registers where it goes next
+    set.insert_row(0, item);
+    set.attach_position_at_row(0, p);
+    EXPECT_EQ(p.leaf()->observers.first, &p);
 }
 
 TEST(IndexErase, LargeStorageOfAClearedIndexServesTheNextOne) {
@@ -836,7 +850,11 @@ TEST(IndexGuards, HoldsAcrossThreads) {
         SCOPED_TRACE(c.name);
         Index_set<Tree_data_item> set;
         qThread_lock_state first, second;
-        auto held = std::make_unique<tIndex_guard<Tree_data_item>>(&first, &set.lock_record(), c.held_kind);
+        // Made without a hold, then asked for one: the guard records the kind it took.
+        auto held = std::make_unique<tIndex_guard<Tree_data_item>>(&first, &set.lock_record(), 0);
+        EXPECT_EQ(held->kind(), 0);
+        held->acquire(c.held_kind);
+        EXPECT_EQ(held->kind(), c.held_kind);
         std::atomic<bool> reached{false};
         std::thread t([&] {
             tIndex_guard<Tree_data_item> g(&second, &set.lock_record(), c.asked_kind);
