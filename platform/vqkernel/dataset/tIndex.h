@@ -571,4 +571,7 @@ public:
     // The target goes to the entry after (before) the source, or is cleared when there is none.
     static void step_forward(const tIndex_position& source, tIndex_position& target);
     static void step_back(const tIndex_position& source, tIndex_position& target);
+    // The same from this position: the out position goes on the entry after (before) it, or is cleared.
+    void next(tIndex_position& out) const { step_forward(*this, out); }
+    void prev(tIndex_position& out) const { step_back(*this, out); }
 };

@@ -672,6 +672,12 @@ TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
     EXPECT_EQ(target.entry(), nullptr);
     tIndex_entry::step_back(at256, target);
     EXPECT_EQ(value_at(target), 255);
+    at255.next(target); // over the leaf border
+    EXPECT_EQ(value_at(target), 256);
+    at256.prev(target);
+    EXPECT_EQ(value_at(target), 255);
+    first.prev(target); // no entry before: cleared
+    EXPECT_EQ(target.entry(), nullptr);
 
     EXPECT_TRUE(at255.is_before(at256)); // different leaves: by row number
     EXPECT_TRUE(at256.is_after(at255));
