@@ -47,7 +47,8 @@ auto by_key(const Element_key& key) {
 
 // The key's values, compared on as many components as the index's key count asks (at most the two).
 auto by_values(const Element_key& key, const tIndex_base& index) {
-    return [values = std::array<variant, 2>{variant(static_cast<long>(key.type)), variant(static_cast<long>(key.id))},
+    return [values = std::array<variant, 2>{variant(static_cast<long>(key.type)),
+                                            variant(static_cast<long>(key.id))},
             count = std::clamp(index.key_count(), 0, 2)](const Element_key& held) {
         return compare_element_to_values(values.data(), count, held);
     };

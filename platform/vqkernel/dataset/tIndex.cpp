@@ -167,9 +167,10 @@ struct Leaf_slot {
 };
 
 // From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
-// (its storage pointer) is asked for early, as every lookup and insertion goes on to read it. Inlined into every caller, with the row kept in a register: a store
-// at every level would fill the store queue behind an insertion's write to a record far away in memory.
-// With `counting`, every count on the way is raised by one for an entry about to be inserted.
+// (its storage pointer) is asked for early, as every lookup and insertion goes on to read it. Inlined into
+// every caller, with the row kept in a register: a store at every level would fill the store queue behind an
+// insertion's write to a record far away in memory. With `counting`, every count on the way is raised by one
+// for an entry about to be inserted.
 template <bool counting = false>
 [[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
@@ -764,15 +765,13 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     node_t* prev = (was_last_slot && !next && slot == 0) ? leaf->prev_leaf(true) : nullptr;
     for (tIndex_position* p = leaf->observers.first; p;) {
         tIndex_position* following = p->next_observer();
+        // Before the erased entry nothing moves; on it, the slot now holds the entry that followed,
+        // unless the erased one ended its leaf.
         auto* e = static_cast<std::byte*>(p->entry());
         if (e > at) {
-            // Behind the erased entry: it moves down with its entry.
+            // Behind it: the position moves down with its entry.
             p->set_entry(e - m_nEntrySize);
-        } else if (e < at) {
-            // Before it: nothing moves.
-        } else if (!was_last_slot) {
-            // On it: the slot now holds the entry that followed.
-        } else {
+        } else if (e == at && was_last_slot) {
             // The erased entry ended its leaf: its successor is in the next leaf, else the entry before
             // it is the new last one.
             if (next) {

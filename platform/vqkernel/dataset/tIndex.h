@@ -363,9 +363,10 @@ public:
     tIndex() noexcept : tIndex_base(sizeof(T), &tIndex_entry_hidden<T>) {}
 
     // Halving search of an index ordered by `compare` (a callable taking the held `const T&` and
-    // answering a tIndex_order flag), profiled as an index-position section. The out position goes on the last entry probed, which lies next to
-    // where the key belongs: after it on held_before, before it on held_after; the out row gets its row.
-    // The answer is the last comparison's, 0 for an empty index (position and row untouched).
+    // answering a tIndex_order flag), profiled as an index-position section. The out position goes on the
+    // last entry probed, which lies next to where the key belongs: after it on held_before, before it on
+    // held_after; the out row gets its row. The answer is the last comparison's, 0 for an empty index
+    // (position and row untouched).
     template <class Compare>
     std::uint32_t find_sorted(Compare&& compare, tIndex_position* out = nullptr,
                               int* out_row = nullptr) const {
