@@ -45,7 +45,7 @@ void run_random_inserts(benchmark::State& state, bool fresh_pages) {
 void BM_IndexRandomInsertAndLookup(benchmark::State& state) {
     run_random_inserts(state, true);
 }
-BENCHMARK(BM_IndexRandomInsertAndLookup)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRandomInsertAndLookup)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_IndexRandomInsertAndLookupReusedStorage(benchmark::State& state) {
     run_random_inserts(state, false);
@@ -68,7 +68,40 @@ void BM_IndexRandomInserts(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_IndexRandomInserts)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRandomInserts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A data set collected in order: every row appended after the last, then a pass over the rows with a
+// position, as a sheet reads them; the memory the index then takes per row.
+void BM_IndexAppendsAndWalk(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    double bytes_per_row = 0;
+    for (auto _ : state) {
+        tIndex<Tree_data_item> index;
+        Tree_data_item item;
+        for (int i = 0; i < rows; ++i) {
+            item.item = static_cast<kernel::handle_t>(i);
+            index.insert_row(i, item);
+        }
+        tIndex_entry p(false), next(false);
+        index.attach_position_at_row(0, p);
+        std::uintptr_t sum = 0;
+        for (;;) {
+            sum += static_cast<std::uintptr_t>(p.get<Tree_data_item>()->item);
+            if (!p.next_into(next))
+                break;
+            p = next;
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        bytes_per_row = static_cast<double>(index.memory_bytes()) / rows;
+        p.clear();
+        next.clear();
+        index.clear();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = bytes_per_row;
+}
+BENCHMARK(BM_IndexAppendsAndWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_IndexRowLookups(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));

@@ -171,6 +171,10 @@ void qItem_lock_guard::prepare(qThread_lock_state* thread, std::uint32_t flags) 
 
 tIndex_guard_base::tIndex_guard_base(qThread_lock_state* thread, tIndex_lock_record* index, int kind)
     : m_pIndex(index), m_pThread(thread) {
+    acquire(kind);
+}
+
+void tIndex_guard_base::acquire(int kind) {
     if (!m_pIndex || !m_pThread)
         return;
     if (kind == 1)

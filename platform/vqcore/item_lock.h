@@ -88,6 +88,8 @@ public:
     tIndex_guard_base(const tIndex_guard_base&) = delete;
     tIndex_guard_base& operator=(const tIndex_guard_base&) = delete;
 
+    // Takes the hold of the kind (1 shared, 2 exclusive) and records it; nothing while one is held.
+    void acquire(int kind);
     void acquire_mode1();
     void acquire_mode2();
     void release_mode1();

@@ -46,10 +46,12 @@ auto by_key(const Element_key& key) {
     return [key](const Element_key& held) { return compare_elements(key, held); };
 }
 
-auto by_values(const Element_key& key) {
+// The key's values, compared on as many components as the index's key count asks (at most the two).
+auto by_values(const Element_key& key, const tIndex_base& index) {
     return [values = std::array<variant, 2>{variant(static_cast<long>(key.type)),
-                                            variant(static_cast<long>(key.id))}](const Element_key& held) {
-        return compare_element_to_values(values.data(), 2, held);
+                                            variant(static_cast<long>(key.id))},
+            count = std::clamp(index.key_count(), 0, 2)](const Element_key& held) {
+        return compare_element_to_values(values.data(), count, held);
     };
 }
 
@@ -982,7 +984,7 @@ void XY_chart_tool_base::remove_from_element_index(const Quad_element_info& e) {
     const Element_key key = key_of(e.info.item.get());
     m_itemIndex.set_worker_thread(Qarta_server::get_current_calling_thread());
     tIndex_entry found(false);
-    if (m_itemIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
+    if (m_itemIndex.find_by_values(by_values(key, m_itemIndex), &found) == tIndex_order::equal) {
         // Only the element's own entry: another element of the same item keeps its registration.
         if (found.get<Element_key>()->handle == e.info.self)
             m_itemIndex.erase(found);
@@ -1005,7 +1007,7 @@ Quad_element_info* XY_chart_tool_base::find_element_entry(const qItem* item, tIn
 
 Quad_element_info* XY_chart_tool_base::find_element(const Element_key& key) const {
     tIndex_entry found(false);
-    if (m_itemIndex.find_by_values(by_values(key), &found) != tIndex_order::equal)
+    if (m_itemIndex.find_by_values(by_values(key, m_itemIndex), &found) != tIndex_order::equal)
         return nullptr;
     return m_pool.element_of(found.get<Element_key>()->handle);
 }
@@ -1177,7 +1179,7 @@ void XY_chart_tool_base::entry_changed(tIndex_entry& entry, int kind) {
             const Element_key key = key_of(row.item);
             tIndex_entry found(false);
             tIndex_guard<Element_key> read(&locks, &m_auxIndex.lock_record(), 1);
-            if (m_auxIndex.find_by_values(by_values(key), &found) == tIndex_order::equal) {
+            if (m_auxIndex.find_by_values(by_values(key, m_auxIndex), &found) == tIndex_order::equal) {
                 read.release();
                 tIndex_guard<Element_key> hold(&locks, &m_auxIndex.lock_record(), 2);
                 m_auxIndex.erase(found);

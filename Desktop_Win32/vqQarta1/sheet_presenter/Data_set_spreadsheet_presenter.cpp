@@ -4525,7 +4525,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_item_key() {
     std::uint32_t result = 0;
     {
         tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 0);
-        guard.acquire_mode1();
+        guard.acquire(1);
         Context c(*this, 0);
         if (bring_selection_into_view(c, 0))
             result = create_item_after_active(c);

@@ -520,14 +520,13 @@ private:
         m_publisher->publish(std::move(so_far));
     }
 
-    // The rows appended in order, each leaf left with a little room: a planner's edits (a task opened
-    // on its link rows, an activity added) then put their rows in without splitting a leaf each.
+    // The rows appended in order. Each full leaf splits in its middle, so the leaves the fill leaves
+    // behind are half full: a planner's edits (a task opened on its link rows, an activity added) put
+    // their rows in without splitting a leaf each.
     static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows,
                             std::size_t count) {
-        index.begin_fill(tIndex_leaf_capacity / 16);
         for (std::size_t i = 0; i < count; ++i)
             index.insert_row(index.size(), rows[i]);
-        index.end_fill();
     }
 
     Tree_data_item item_row(std::uint32_t node, std::uint16_t level) const {

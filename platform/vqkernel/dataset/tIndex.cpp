@@ -4,10 +4,6 @@
 
 #include <sys/mman.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -18,14 +14,6 @@ namespace {
 using node_t = tIndex_node_base;
 
 constexpr std::size_t node_stride = tIndex_node_stride;
-constexpr std::size_t order_table_bytes = tIndex_leaf_capacity * sizeof(std::uint16_t);
-constexpr std::size_t leaf_place_stride = node_stride + order_table_bytes;
-
-// The `order` table that follows a leaf node in its place.
-std::uint16_t* order_table_of(const node_t* leaf) noexcept {
-    return reinterpret_cast<std::uint16_t*>(
-        const_cast<std::byte*>(reinterpret_cast<const std::byte*>(leaf) + node_stride));
-}
 
 node_t* leaf_of(const tIndex_position& p) noexcept {
     return static_cast<node_t*>(p.node());
@@ -103,13 +91,17 @@ void place(tIndex_position& p, node_t* leaf, int slot) {
 // ---- nodes -------------------------------------------------------------------------------------------
 
 tIndex_node_base::~tIndex_node_base() {
-    // Positions still registered here must not keep a pointer to a freed node.
+    // Positions still registered here must not keep a pointer to a freed node; they stay guarded
+    // (mode 1), so attaching them again registers them where they go.
     tIndex_leaf_lock lock(this);
     while (tIndex_position* p = observers.first) {
         Observer_list::unlink(observers, *p);
         tIndex_position_access::set_node(*p, nullptr);
         p->set_entry(nullptr);
     }
+    // A guard of this thread that took the lock earlier must not give back a lock of a freed node.
+    if (lock_holder && lock_holder != &lock)
+        lock_holder->forget();
 }
 
 tIndex_node_base* tIndex_node_base::next_leaf(bool skip_empty) const noexcept {
@@ -140,70 +132,26 @@ tIndex_node_base* tIndex_node_base::prev_leaf(bool skip_empty) const noexcept {
     }
 }
 
-namespace {
-
-// The slot of a record in a leaf's `order` (a permutation of all its records), eight slots per compare.
-int find_record_slot(const std::uint16_t* order, std::uint16_t record) noexcept {
-#if defined(__SSE2__)
-    const __m128i key = _mm_set1_epi16(static_cast<short>(record));
-    const auto equal_bits = [&](int at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order + at));
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, key))));
-    };
-    for (int at = 0; at < tIndex_leaf_capacity; at += 32) {
-        const std::uint64_t bits =
-            equal_bits(at) | equal_bits(at + 8) << 16 | equal_bits(at + 16) << 32 | equal_bits(at + 24) << 48;
-        if (bits)
-            return at + __builtin_ctzll(bits) / 2;
-    }
-#else
-    for (int at = 0; at < tIndex_leaf_capacity; ++at)
-        if (order[at] == record)
-            return at;
-#endif
-    return tIndex_leaf_capacity;
-}
-
-std::uint32_t slot_memo_of(int record, int slot) noexcept {
-    return static_cast<std::uint32_t>(record) << 16 | static_cast<std::uint32_t>(slot);
-}
-
-} // namespace
-
-int tIndex_node_base::slot_of(const void* entry) const noexcept {
-    const int record = record_of(entry);
-    const std::uint32_t memo = slot_memo.load(std::memory_order_relaxed);
-    if (memo >> 16 == static_cast<std::uint32_t>(record))
-        return static_cast<int>(memo & 0xffff);
-    const int slot = find_record_slot(order, static_cast<std::uint16_t>(record));
-    if (slot < tIndex_leaf_capacity)
-        slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
-    return slot;
-}
-
 int tIndex_node_base::attach_position(int slot, tIndex_position& position) const {
-    auto* self = const_cast<node_t*>(this);
-    const int record = order[slot];
-    slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
-    position.set_target(self);
-    position.set_entry(entries + static_cast<std::size_t>(record) * owner->entry_size());
+    position.set_target(const_cast<node_t*>(this));
+    position.set_entry(entry_at(slot));
     return slot;
 }
 
 tIndex_leaf_lock::tIndex_leaf_lock(tIndex_node_base* leaf) noexcept : m_pLeaf(leaf) {
     const auto me = std::this_thread::get_id();
-    if (leaf->lock_owner.load(std::memory_order_acquire) == me) {
-        ++leaf->lock_depth;
+    if (leaf->lock_owner.load(std::memory_order_acquire) == me)
         return;
-    }
     spin_lock_acquire_profiled(leaf->observers.lock);
     leaf->lock_owner.store(me, std::memory_order_release);
-    leaf->lock_depth = 1;
+    leaf->lock_holder = this;
+    m_bHolds = true;
 }
 
 tIndex_leaf_lock::~tIndex_leaf_lock() {
-    if (--m_pLeaf->lock_depth > 0)
+    if (!m_bHolds)
         return;
+    m_pLeaf->lock_holder = nullptr;
     m_pLeaf->lock_owner.store(std::thread::id{}, std::memory_order_release);
     spin_lock_release(m_pLeaf->observers.lock);
 }
@@ -219,10 +167,10 @@ struct Leaf_slot {
 };
 
 // From the root of a non-empty tree to the leaf of a row. Near the leaves the leaf's second cache line
-// (its storage pointers) and the slot's line of `order` are asked for early, as every lookup and
-// insertion goes on to read them. Inlined into every caller, with the row kept in a register: a store
-// at every level would fill the store queue behind an insertion's write to a record far away in memory.
-// With `counting`, every count on the way is raised by one for an entry about to be inserted.
+// (its storage pointer) is asked for early, as every lookup and insertion goes on to read it. Inlined into
+// every caller, with the row kept in a register: a store at every level would fill the store queue behind an
+// insertion's write to a record far away in memory. With `counting`, every count on the way is raised by one
+// for an entry about to be inserted.
 template <bool counting = false>
 [[gnu::always_inline]] inline Leaf_slot descend(node_t* n, int row) noexcept {
     while (!n->is_leaf()) {
@@ -238,15 +186,8 @@ template <bool counting = false>
         }
         auto* next = reinterpret_cast<node_t*>((reinterpret_cast<std::uintptr_t>(n->left) & ~right_mask) |
                                                (reinterpret_cast<std::uintptr_t>(n->right) & right_mask));
-        if (n->height <= 3) {
-            // If next is a leaf, the row is now its slot: the slot's line of `order` comes along. If it is
-            // not, the hint stays within a neighbouring node's reach.
-            const auto place = reinterpret_cast<std::uintptr_t>(next);
-            const auto slot = static_cast<std::uintptr_t>(std::min(row, tIndex_leaf_capacity));
-            __builtin_prefetch(reinterpret_cast<const void*>(place + 64));
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(place + node_stride + slot * sizeof(std::uint16_t)));
-        }
+        if (n->height <= 3)
+            __builtin_prefetch(reinterpret_cast<const std::byte*>(next) + 64);
         n = next;
     }
     return {n, row};
@@ -264,7 +205,7 @@ std::byte* tIndex_base::entry_at_row(int row, tIndex_node_base** leaf, int* slot
         *leaf = n;
     if (slot)
         *slot = at;
-    return n->entries + static_cast<std::size_t>(n->order[at]) * m_nEntrySize;
+    return n->entry_at(at);
 }
 
 int tIndex_base::attach_position_at_row(int row, tIndex_position& position) const {
@@ -290,8 +231,7 @@ static std::size_t inner_place_stride(std::size_t entry_size) noexcept {
 }
 
 tIndex_base::tIndex_base(std::size_t entry_size, bool (*is_hidden)(const void*)) noexcept
-    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_innerNodes(inner_place_stride(entry_size), 64),
-      m_leafNodes(leaf_place_stride, 32) {}
+    : m_nEntrySize(entry_size), m_pIsHidden(is_hidden), m_nodes(inner_place_stride(entry_size), 64) {}
 
 void* tIndex_base::Place_pool::take() {
     if (!m_pFree) {
@@ -325,7 +265,7 @@ void tIndex_base::Place_pool::clear() noexcept {
 }
 
 tIndex_node_base* tIndex_base::make_inner(tIndex_node_base* parent) {
-    void* place = m_innerNodes.take();
+    void* place = m_nodes.take();
     node_t* inner = new (place) node_t(this, parent);
     inner->kind = node_t::kind_inner;
     new (tIndex_detail::right_first_of(inner)) tIndex_detail::Right_first;
@@ -361,13 +301,12 @@ std::uint32_t tIndex_base::found_row(int row, std::uint32_t result, tIndex_posit
 }
 
 void tIndex_base::free_node(tIndex_node_base* node) noexcept {
-    const bool leaf_place = node->order != nullptr;
     if (node->entries) {
         std::memcpy(node->entries, &m_pFreeLeaves, sizeof(m_pFreeLeaves));
         m_pFreeLeaves = node->entries;
     }
     node->~node_t();
-    (leaf_place ? m_leafNodes : m_innerNodes).give_back(node);
+    m_nodes.give_back(node);
 }
 
 namespace {
@@ -508,34 +447,38 @@ void tIndex_base::release_storage() noexcept {
     m_leafBlocks.clear();
     m_pFreeLeaves = m_pBlockNext = m_pBlockEnd = nullptr;
     m_nBlockLeaves = 0;
-    m_innerNodes.clear();
-    m_leafNodes.clear();
+    m_nodes.clear();
 }
 
 tIndex_node_base* tIndex_base::make_leaf(tIndex_node_base* parent) {
-    node_t* leaf = new (m_leafNodes.take()) node_t(this, parent);
-    // Records are written before they are read; only `order` needs values.
+    node_t* leaf = new (m_nodes.take()) node_t(this, parent);
     leaf->entries = take_leaf_storage();
-    leaf->order = order_table_of(leaf);
-    for (int i = 0; i < tIndex_leaf_capacity; ++i)
-        leaf->order[i] = static_cast<std::uint16_t>(i);
+    std::memset(leaf->entries, 0, tIndex_leaf_capacity * m_nEntrySize);
     return leaf;
 }
 
-// The entry takes the first free record; the slots from `slot` on move up by one record number. No
-// entry moves, so no registered position has to follow. The counts above the leaf are raised already;
-// the out position, when given, is set on the new entry.
+// The entries from `slot` on move up by one in a block, and every registered position on them moves
+// with its entry; the new entry is written into the freed slot. The counts above the leaf are raised
+// already; the out position, when given, is set on the new entry.
 void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry,
                                    tIndex_position* out) {
     const int n = leaf->count;
-    std::uint16_t* order = leaf->order;
-    const std::uint16_t record = order[n];
-    std::memmove(order + slot + 1, order + slot, static_cast<std::size_t>(n - slot) * sizeof(std::uint16_t));
-    order[slot] = record;
-    leaf->slot_memo.store(slot_memo_of(record, slot), std::memory_order_relaxed);
-    std::memcpy(leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize, entry, m_nEntrySize);
+    std::byte* at = leaf->entry_at(slot);
+    {
+        tIndex_leaf_lock lock(leaf);
+        if (slot < n) {
+            std::memmove(at + m_nEntrySize, at, static_cast<std::size_t>(n - slot) * m_nEntrySize);
+            for (tIndex_position* p = leaf->observers.first; p; p = p->next_observer()) {
+                auto* e = static_cast<std::byte*>(p->entry());
+                if (e >= at)
+                    p->set_entry(e + m_nEntrySize);
+            }
+        }
+        std::memset(at, 0, m_nEntrySize);
+        std::memcpy(at, entry, m_nEntrySize);
+        leaf->count = n + 1;
+    }
     ++m_nChangeStamp;
-    leaf->count = n + 1;
     ++m_nCount;
     if (out) {
         // The out position names the new entry alone: a cursor holder it carried goes.
@@ -545,20 +488,6 @@ void tIndex_base::insert_into_leaf(tIndex_node_base* leaf, int slot, const void*
     }
 }
 
-namespace {
-
-// Asks at once for every line of `order` an insertion at slot goes on to rewrite, so their misses
-// overlap one another, rather than being met one at a time.
-void prefetch_order_tail(const node_t* leaf, int slot) noexcept {
-    const auto* order = reinterpret_cast<const std::byte*>(leaf->order);
-    const std::size_t end = static_cast<std::size_t>(leaf->count) * sizeof(std::uint16_t);
-    for (std::size_t at = static_cast<std::size_t>(slot) * sizeof(std::uint16_t) / 64 * 64; at <= end;
-         at += 64)
-        __builtin_prefetch(order + at, 1);
-}
-
-} // namespace
-
 void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out) {
     if (!leaf) {
         if (!m_pRoot)
@@ -567,49 +496,65 @@ void tIndex_base::insert_item(const void* entry, tIndex_node_base* leaf, int slo
         slot = 0;
     }
     slot = std::clamp(slot, 0, leaf->count);
-    if (leaf->count == tIndex_leaf_capacity)
-        leaf = split_leaf(leaf, slot);
-    prefetch_order_tail(leaf, slot);
     add_to_counts_above(leaf, 1);
-    insert_into_leaf(leaf, slot, entry, out);
+    insert_counted(entry, leaf, slot, out);
 }
 
-// The full leaf keeps its storage and its first half and becomes the left child of a new inner node;
-// the second half is copied into a new right leaf, and only the positions on it move. An entry added
-// after the last one of the leaf (rows appended one after another) leaves the full leaf whole and
-// starts the new right leaf, so an index filled in order has full leaves, not half-full ones.
-tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot) {
-    // The first slot that moves (a fill's appends take the leaf's last `m_nAppendRoom` entries along).
-    const int at = slot == leaf->count ? leaf->count - m_nAppendRoom : tIndex_leaf_capacity / 2;
-    node_t* inner = make_inner(leaf->parent);
-    node_t* right = make_leaf(inner);
-    right->count = leaf->count - at;
-    for (int j = at; j < leaf->count; ++j)
-        std::memcpy(right->entries + static_cast<std::size_t>(j - at) * m_nEntrySize, leaf->entry_at(j),
-                    m_nEntrySize);
-    replace_child(leaf->parent, leaf, inner);
+// The counts of every inner node above the leaf take the new entry already. A full leaf is split
+// first; then, when the split rotated the tree, every count is taken again from the leaves, else the
+// split node counts the entry on its side.
+void tIndex_base::insert_counted(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out) {
+    node_t* split = nullptr;
+    bool rotated = false;
+    if (leaf->count == tIndex_leaf_capacity) {
+        split = leaf;
+        leaf = split_leaf(leaf, slot, rotated);
+    }
+    insert_into_leaf(leaf, slot, entry, out);
+    if (rotated)
+        recount_from_root();
+    else if (split)
+        ++(leaf == split->left ? split->left_count : split->right_count);
+}
+
+// The full leaf becomes an inner node over two new leaves: the left one takes the old buffer and its
+// first 256 entries, the right one a new buffer with the last 256 copied in one block. Every position
+// registered on the old leaf goes to the new leaf that holds its entry. The slot goes to the left leaf
+// when it is at most 256, else to the right one, less 256.
+tIndex_node_base* tIndex_base::split_leaf(tIndex_node_base* leaf, int& slot, bool& rotated) {
+    constexpr int half = tIndex_leaf_capacity / 2;
+    node_t* right = make_leaf(leaf);
+    node_t* left = new (m_nodes.take()) node_t(this, leaf);
+    left->entries = leaf->entries;
+    std::memcpy(right->entries, leaf->entry_at(half), static_cast<std::size_t>(half) * m_nEntrySize);
+    std::memset(leaf->entry_at(half), 0, static_cast<std::size_t>(half) * m_nEntrySize);
+    left->count = half;
+    right->count = half;
     {
         tIndex_leaf_lock lock(leaf);
         for (tIndex_position* p = leaf->observers.first; p;) {
             tIndex_position* following = p->next_observer();
             const int s = leaf->slot_of(p->entry());
-            if (s >= at)
-                rehome(leaf, *p, right, s - at);
+            if (s < half)
+                rehome(leaf, *p, left, s);
+            else
+                rehome(leaf, *p, right, s - half);
             p = following;
         }
-        leaf->count = at;
-        leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
+        leaf->entries = nullptr;
+        leaf->count = 0;
     }
-    leaf->parent = inner;
-    inner->left = leaf;
-    inner->right = right;
-    inner->left_count = at;
-    inner->right_count = right->count;
-    inner->height = 2;
-    rebalance_from(inner->parent);
-    if (slot < at || (slot == at && at < tIndex_leaf_capacity))
-        return leaf;
-    slot -= at;
+    leaf->kind = node_t::kind_inner;
+    leaf->left = left;
+    leaf->right = right;
+    leaf->left_count = half;
+    leaf->right_count = half;
+    leaf->height = 2;
+    new (tIndex_detail::right_first_of(leaf)) tIndex_detail::Right_first;
+    rotated = rebalance_after_split(leaf->parent);
+    if (slot <= half)
+        return left;
+    slot -= half;
     return right;
 }
 
@@ -624,16 +569,15 @@ void tIndex_base::replace_child(tIndex_node_base* parent, tIndex_node_base* old_
         parent->right = new_child;
 }
 
-// Rotations keep the counts of the two moved nodes from their children's totals, which are unchanged.
+// A rotation moves two nodes and takes their heights again; the counts are taken from the leaves by
+// the caller afterwards.
 tIndex_node_base* tIndex_base::rotate_left(tIndex_node_base* node) {
     node_t* pivot = node->right;
     replace_child(node->parent, node, pivot);
     node->right = pivot->left;
     node->right->parent = node;
-    node->right_count = node->right->total();
     pivot->left = node;
     node->parent = pivot;
-    pivot->left_count = node->total();
     update_height(node);
     update_height(pivot);
     return pivot;
@@ -644,29 +588,73 @@ tIndex_node_base* tIndex_base::rotate_right(tIndex_node_base* node) {
     replace_child(node->parent, node, pivot);
     node->left = pivot->right;
     node->left->parent = node;
-    node->left_count = node->left->total();
     pivot->right = node;
     node->parent = pivot;
-    pivot->right_count = node->total();
     update_height(node);
     update_height(pivot);
     return pivot;
 }
 
-void tIndex_base::rebalance_from(tIndex_node_base* node) {
+namespace {
+
+// The rotation that brings a node whose subtree heights differ by two back into balance: false when
+// the node is balanced.
+bool rotate_if_unbalanced(node_t* n, tIndex_base& index, node_t* (tIndex_base::*left)(node_t*),
+                          node_t* (tIndex_base::*right)(node_t*)) {
+    const int balance = balance_of(n);
+    if (balance > 1) {
+        if (balance_of(n->left) < 0)
+            (index.*left)(n->left);
+        (index.*right)(n);
+        return true;
+    }
+    if (balance < -1) {
+        if (balance_of(n->right) > 0)
+            (index.*right)(n->right);
+        (index.*left)(n);
+        return true;
+    }
+    return false;
+}
+
+int recount(node_t* n) noexcept {
+    if (n->is_leaf())
+        return n->count;
+    n->left_count = recount(n->left);
+    n->right_count = recount(n->right);
+    return n->left_count + n->right_count;
+}
+
+} // namespace
+
+// From the split node's parent to the root the heights are taken again, and the first node out of
+// balance is rotated. A split raises its subtree by one level, which that one rotation takes back, so
+// nothing above it changes.
+bool tIndex_base::rebalance_after_split(tIndex_node_base* node) {
     for (node_t* n = node; n; n = n->parent) {
         update_height(n);
-        const int balance = balance_of(n);
-        if (balance > 1) {
-            if (balance_of(n->left) < 0)
-                rotate_left(n->left);
-            n = rotate_right(n);
-        } else if (balance < -1) {
-            if (balance_of(n->right) > 0)
-                rotate_right(n->right);
-            n = rotate_left(n);
+        if (rotate_if_unbalanced(n, *this, &tIndex_base::rotate_left, &tIndex_base::rotate_right))
+            return true;
+    }
+    return false;
+}
+
+// After a collapse: every node out of balance on the way to the root is rotated; whether any was.
+bool tIndex_base::rebalance_path(tIndex_node_base* node) {
+    bool rotated = false;
+    for (node_t* n = node; n; n = n->parent) {
+        update_height(n);
+        if (rotate_if_unbalanced(n, *this, &tIndex_base::rotate_left, &tIndex_base::rotate_right)) {
+            rotated = true;
+            n = n->parent; // the subtree's new top, whose heights the rotation took
         }
     }
+    return rotated;
+}
+
+void tIndex_base::recount_from_root() noexcept {
+    if (m_pRoot)
+        recount(m_pRoot);
 }
 
 bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
@@ -676,26 +664,20 @@ bool tIndex_base::insert_row(int row, const void* entry, tIndex_position* out) {
         insert_item(entry, nullptr, 0, out);
         return true;
     }
-    // An append goes to the end of the last leaf: the way down is the right edge.
     node_t* leaf = nullptr;
     int slot = 0;
     if (row == m_nCount) {
+        // An append goes to the end of the last leaf: the way down is the right edge.
         leaf = rightmost_leaf(m_pRoot);
         slot = leaf->count;
+        add_to_counts_above(leaf, 1);
     } else {
-        // The counts are raised on the way down, which spares a walk back up; a full leaf, which has to
-        // be split first, takes them back.
+        // The counts are raised on the way down, which spares a walk back up.
         const Leaf_slot found = descend<true>(m_pRoot, row);
         leaf = found.leaf;
         slot = found.slot;
-        if (leaf->count < tIndex_leaf_capacity) {
-            prefetch_order_tail(leaf, slot);
-            insert_into_leaf(leaf, slot, entry, out);
-            return true;
-        }
-        add_to_counts_above(leaf, -1);
     }
-    insert_item(entry, leaf, slot, out);
+    insert_counted(entry, leaf, slot, out);
     return true;
 }
 
@@ -772,27 +754,24 @@ void tIndex_base::remove_row(int row) {
 
 void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_position*) {
     tIndex_leaf_lock lock(leaf);
-    std::uint16_t* order = leaf->order;
     const int n = leaf->count;
-    const std::uint16_t record = order[slot];
-    std::byte* at = leaf->entries + static_cast<std::size_t>(record) * m_nEntrySize;
-    std::memmove(order + slot, order + slot + 1,
-                 static_cast<std::size_t>(n - slot - 1) * sizeof(std::uint16_t));
-    order[n - 1] = record;
-    leaf->slot_memo.store(node_t::no_slot_memo, std::memory_order_relaxed);
+    std::byte* at = leaf->entry_at(slot);
+    std::memmove(at, at + m_nEntrySize, static_cast<std::size_t>(n - slot - 1) * m_nEntrySize);
     leaf->count = n - 1;
     ++m_nChangeStamp;
-    std::memset(at, 0, m_nEntrySize);
+    std::memset(leaf->entry_at(n - 1), 0, m_nEntrySize);
     const bool was_last_slot = slot == leaf->count;
     node_t* next = was_last_slot ? leaf->next_leaf(true) : nullptr;
     node_t* prev = (was_last_slot && !next && slot == 0) ? leaf->prev_leaf(true) : nullptr;
     for (tIndex_position* p = leaf->observers.first; p;) {
         tIndex_position* following = p->next_observer();
-        if (p->entry() != at) {
-            // Entries stay in their records: nothing to do.
-        } else if (!was_last_slot) {
-            p->set_entry(leaf->entry_at(slot));
-        } else {
+        // Before the erased entry nothing moves; on it, the slot now holds the entry that followed,
+        // unless the erased one ended its leaf.
+        auto* e = static_cast<std::byte*>(p->entry());
+        if (e > at) {
+            // Behind it: the position moves down with its entry.
+            p->set_entry(e - m_nEntrySize);
+        } else if (e == at && was_last_slot) {
             // The erased entry ended its leaf: its successor is in the next leaf, else the entry before
             // it is the new last one.
             if (next) {
@@ -811,18 +790,27 @@ void tIndex_base::remove_from_leaf(tIndex_node_base* leaf, int slot, tIndex_posi
     }
 }
 
-// Two emptied sibling leaves become one: the left one takes its parent's place.
+// Two emptied sibling leaves go: their parent becomes an empty leaf with the left one's buffer, the
+// heights above are taken again and the nodes out of balance rotated (the counts then taken again from
+// the leaves), and the same is tried one level up.
 void tIndex_base::collapse_from(tIndex_node_base* leaf) {
     node_t* n = leaf;
     while (n->parent && n->parent->left->is_leaf() && n->parent->right->is_leaf() &&
            n->parent->left->count == 0 && n->parent->right->count == 0) {
         node_t* parent = n->parent;
         node_t* l = parent->left;
-        replace_child(parent->parent, parent, l);
-        free_node(parent->right);
-        free_node(parent);
-        rebalance_from(l->parent);
-        n = l;
+        node_t* r = parent->right;
+        parent->entries = l->entries;
+        l->entries = nullptr;
+        free_node(l);
+        free_node(r);
+        parent->left = parent->right = nullptr;
+        parent->kind = node_t::kind_leaf;
+        parent->height = 1;
+        parent->count = parent->left_count = parent->right_count = 0;
+        if (rebalance_path(parent->parent))
+            recount_from_root();
+        n = parent;
         // A rotation may have moved the collapsed leaf under a new parent; the test above re-reads it.
     }
 }
@@ -863,22 +851,8 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
             return where("leaf height is not 1");
         if (node->count < 0 || node->count > tIndex_leaf_capacity)
             return where("leaf count outside 0..512");
-        if (!node->entries || !node->order)
+        if (!node->entries)
             return where("leaf without storage");
-        if (node->order != order_table_of(node))
-            return where("leaf's slot table is not its own");
-        // Every record has exactly one slot.
-        bool seen[tIndex_leaf_capacity] = {};
-        for (int j = 0; j < tIndex_leaf_capacity; ++j) {
-            const int record = node->order[j];
-            if (record >= tIndex_leaf_capacity || seen[record])
-                return where("slot " + std::to_string(j) + " repeats or leaves its records");
-            seen[record] = true;
-        }
-        if (const std::uint32_t memo = node->slot_memo.load(std::memory_order_relaxed);
-            memo != tIndex_node_base::no_slot_memo &&
-            ((memo & 0xffff) >= tIndex_leaf_capacity || node->order[memo & 0xffff] != memo >> 16))
-            return where("remembered slot of a record is out of date");
         const Observer_list& list = node->observers;
         const tIndex_position* prev = nullptr;
         for (const tIndex_position* p = list.first; p; p = p->next_observer()) {
@@ -906,7 +880,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
         return where("node kind is neither inner nor leaf");
     if (!node->left || !node->right)
         return where("inner node lacks a child");
-    if (node->entries || node->order)
+    if (node->entries)
         return where("inner node keeps storage");
     if (node->observers.first)
         return where("inner node has registered positions");
@@ -930,7 +904,7 @@ std::string tIndex_base::check_node(const tIndex_node_base* node, const tIndex_n
 }
 
 std::size_t tIndex_base::memory_bytes() const noexcept {
-    std::size_t bytes = m_innerNodes.bytes() + m_leafNodes.bytes();
+    std::size_t bytes = m_nodes.bytes();
     for (const Leaf_block& block : m_leafBlocks)
         bytes += block.bytes;
     return bytes;
@@ -1056,7 +1030,7 @@ bool tIndex_entry::is_before(const tIndex_position& other) const noexcept {
     if (!node() || !other.node())
         return false;
     if (node() == other.node())
-        return leaf()->slot_of(entry()) < leaf()->slot_of(other.entry());
+        return static_cast<const std::byte*>(entry()) < static_cast<const std::byte*>(other.entry());
     return row_of(*this) < row_of(other);
 }
 
@@ -1066,7 +1040,7 @@ bool tIndex_entry::is_after(const tIndex_position& other) const noexcept {
     if (!node() || !other.node())
         return node() != nullptr;
     if (node() == other.node())
-        return leaf()->slot_of(entry()) > leaf()->slot_of(other.entry());
+        return static_cast<const std::byte*>(entry()) > static_cast<const std::byte*>(other.entry());
     return row_of(*this) > row_of(other);
 }
 

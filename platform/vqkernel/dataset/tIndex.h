@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "qvm_os/process_point.h"
 #include "vqcore/counted_ptr.h"
 #include "vqcore/item_lock.h"
 
@@ -20,6 +21,7 @@
 
 class qThread;
 class tIndex_base;
+class tIndex_leaf_lock;
 
 inline constexpr int tIndex_leaf_capacity = 512;
 
@@ -50,8 +52,6 @@ public:
     std::byte* entry_at(int slot) const noexcept;
     // The slot of an entry address inside this leaf.
     int slot_of(const void* entry) const noexcept;
-    // The record number of an entry address inside this leaf's storage.
-    int record_of(const void* entry) const noexcept;
 
     // The leaf after (before) this one in order; with skip_empty, leaves without entries are passed over.
     tIndex_node_base* next_leaf(bool skip_empty) const noexcept;
@@ -70,30 +70,24 @@ public:
     std::int32_t left_count = 0;
     std::int32_t right_count = 0;
     tIndex_base* owner;
-    // A leaf's entries stay in the record where they were written until they leave the leaf, so an
-    // insertion or removal shifts two-byte record numbers, not whole entries. `order[slot]` is the record
-    // of a slot (records of free slots follow the used ones). The records come from the index's leaf
-    // blocks; `order` follows the leaf node in its place.
+    // A leaf's entries lie in slot order at the start of its buffer (room for 512), which the leaf
+    // allocates zero-filled; an insertion or removal moves the entries behind it in one block.
     std::byte* entries = nullptr;
-    std::uint16_t* order = nullptr;
-    // The slot of a record is found by searching `order`, which is cheaper than keeping a second table
-    // that every insertion rewrites whole. The last record and slot met here (a position just attached,
-    // a record just inserted or found) are kept, as the next question is most often about that record:
-    // record << 16 | slot, or `no_slot_memo`.
-    static constexpr std::uint32_t no_slot_memo = 0xffffffff;
-    mutable std::atomic<std::uint32_t> slot_memo{no_slot_memo};
-    // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again.
+    // Owner of the observer-list lock, so the thread that rewrites the leaf may take it again, and the
+    // guard that took it (the one that gives it back).
     std::atomic<std::thread::id> lock_owner{};
-    int lock_depth = 0;
+    tIndex_leaf_lock* lock_holder = nullptr;
 };
 
 template <class T> using tIndex_node = tIndex_node_base;
 
 // A node's place in its pool: whole cache lines. An inner node's place goes on with its navigation key
-// (see tIndex_base::right_first), a leaf's with its `order` table.
+// (see tIndex_base::right_first); a leaf has the same room, as a split turns it into an inner node.
 inline constexpr std::size_t tIndex_node_stride = (sizeof(tIndex_node_base) + 63) / 64 * 64;
 
-// Holds a leaf's observer-list lock; re-entrant for the thread that already holds it.
+// Holds a leaf's observer-list lock; re-entrant: on a thread that holds it already, the guard takes
+// nothing. The guard that took it is named in the leaf, and a leaf destroyed under it marks it as no
+// longer holding.
 class tIndex_leaf_lock {
 public:
     explicit tIndex_leaf_lock(tIndex_node_base* leaf) noexcept;
@@ -101,8 +95,13 @@ public:
     tIndex_leaf_lock(const tIndex_leaf_lock&) = delete;
     tIndex_leaf_lock& operator=(const tIndex_leaf_lock&) = delete;
 
+    bool holds() const noexcept { return m_bHolds; }
+    // The leaf goes: nothing is given back.
+    void forget() noexcept { m_bHolds = false; }
+
 private:
     tIndex_node_base* m_pLeaf;
+    bool m_bHolds = false;
 };
 
 // The type-independent body of `tIndex<T>`: entries are moved as bytes (T is trivially copyable).
@@ -125,6 +124,9 @@ public:
     void set_flags(std::uint8_t flags) noexcept { m_nFlags = flags; }
     bool skips_hidden() const noexcept { return (m_nFlags & flag_hidden_entries) != 0; }
     bool is_hidden(const void* entry) const noexcept { return m_pIsHidden && m_pIsHidden(entry); }
+    // The number of key components the owner's comparison uses (2 unless the owner says otherwise).
+    std::int32_t key_count() const noexcept { return m_nKeyCount; }
+    void set_key_count(std::int32_t count) noexcept { m_nKeyCount = count; }
     // The kernel thread that last removed a row.
     qThread* worker_thread() const noexcept { return m_pThread; }
     void set_worker_thread(qThread* thread) noexcept { m_pThread = thread; }
@@ -136,7 +138,9 @@ public:
     std::byte* entry_at_row(int row, tIndex_node_base** leaf = nullptr, int* slot = nullptr) const noexcept;
 
     // Inserts a copy of the entry before slot (0..count) of the leaf; a null leaf means the empty index.
-    // The out position, when given, is set on the new entry.
+    // A full leaf is split first: it becomes an inner node over two new leaves of 256 entries each, and
+    // the entry goes to the left one for a slot up to 256, else to the right one. The out position,
+    // when given, is set on the new entry.
     void insert_item(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out = nullptr);
     // Inserts so that the entry gets the given row (0..size); false outside.
     bool insert_row(int row, const void* entry, tIndex_position* out = nullptr);
@@ -151,16 +155,6 @@ public:
     void remove_row(int row);
     // Frees every node; registered positions are cleared.
     void clear() noexcept;
-    // A fill of the index with rows appended in order: each leaf it fills is left `room` slots short of
-    // full, so the rows an edit puts in later find room in their leaf rather than splitting it.
-    void begin_fill(int room) noexcept { m_nAppendRoom = std::clamp(room, 0, tIndex_leaf_capacity / 2); }
-    // The fill is over: appends fill leaves whole again, and the leaves that edits split off from now
-    // on take small blocks, which grow again as more leaves are needed, rather than the next of the
-    // fill's doubling blocks (which a few edits would leave all but empty).
-    void end_fill() noexcept {
-        m_nAppendRoom = 0;
-        m_nBlockLeaves = 0;
-    }
 
     // Recounts the whole tree and every registered position; empty when sound, else the first fault.
     std::string check_invariants() const;
@@ -190,9 +184,12 @@ private:
     std::byte* take_leaf_storage();
     void release_storage() noexcept;
     tIndex_node_base* make_leaf(tIndex_node_base* parent);
-    tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot);
+    void insert_counted(const void* entry, tIndex_node_base* leaf, int slot, tIndex_position* out);
+    tIndex_node_base* split_leaf(tIndex_node_base* leaf, int& slot, bool& rotated);
     void insert_into_leaf(tIndex_node_base* leaf, int slot, const void* entry, tIndex_position* out);
-    void rebalance_from(tIndex_node_base* node);
+    bool rebalance_after_split(tIndex_node_base* node);
+    bool rebalance_path(tIndex_node_base* node);
+    void recount_from_root() noexcept;
     tIndex_node_base* rotate_left(tIndex_node_base* node);
     tIndex_node_base* rotate_right(tIndex_node_base* node);
     void replace_child(tIndex_node_base* parent, tIndex_node_base* old_child, tIndex_node_base* new_child);
@@ -202,13 +199,13 @@ private:
     std::string check_node(const tIndex_node_base* node, const tIndex_node_base* parent, int& total) const;
 
     qThread* m_pThread = nullptr;
+    std::int32_t m_nKeyCount = 2;
     tIndex_node_base* m_pRoot = nullptr;
     // Moves on at every insertion, removal and clearing: an inner node's key copy taken at another
     // stamp is stale.
     std::uint64_t m_nChangeStamp = 1;
     std::int32_t m_nCount = 0;
     std::uint8_t m_nFlags = 0;
-    std::int16_t m_nAppendRoom = 0; // slots a fill leaves free in each leaf it fills
     std::size_t m_nEntrySize;
     bool (*m_pIsHidden)(const void*);
     tIndex_lock_record m_lock;
@@ -231,11 +228,7 @@ private:
         std::vector<std::unique_ptr<std::byte[]>> m_chunks;
         void* m_pFree = nullptr;
     };
-    Place_pool m_innerNodes;
-    // A leaf's place holds its node and then its `order` table, so a descent can ask for the slot's
-    // line of `order` together with the leaf itself; the tables of all leaves stay small enough
-    // together to remain in the caches while the records they point to do not.
-    Place_pool m_leafNodes;
+    Place_pool m_nodes;
     // Leaf storage comes from blocks that grow with the index (large ones on huge pages, as a big index
     // would otherwise spend more time taking fresh pages than moving entries); freed storage is reused,
     // and the large blocks of a cleared index go to the process's pool for the next index.
@@ -253,10 +246,10 @@ private:
 
 // Inline: every walk and lookup goes through these.
 inline std::byte* tIndex_node_base::entry_at(int slot) const noexcept {
-    return entries + static_cast<std::size_t>(order[slot]) * owner->entry_size();
+    return entries + static_cast<std::size_t>(slot) * owner->entry_size();
 }
 
-inline int tIndex_node_base::record_of(const void* entry) const noexcept {
+inline int tIndex_node_base::slot_of(const void* entry) const noexcept {
     return static_cast<int>((static_cast<const std::byte*>(entry) - entries) /
                             static_cast<std::ptrdiff_t>(owner->entry_size()));
 }
@@ -370,14 +363,16 @@ public:
     tIndex() noexcept : tIndex_base(sizeof(T), &tIndex_entry_hidden<T>) {}
 
     // Halving search of an index ordered by `compare` (a callable taking the held `const T&` and
-    // answering a tIndex_order flag). The out position goes on the last entry probed, which lies next to
-    // where the key belongs: after it on held_before, before it on held_after; the out row gets its row.
-    // The answer is the last comparison's, 0 for an empty index (position and row untouched).
+    // answering a tIndex_order flag), profiled as an index-position section. The out position goes on the
+    // last entry probed, which lies next to where the key belongs: after it on held_before, before it on
+    // held_after; the out row gets its row. The answer is the last comparison's, 0 for an empty index
+    // (position and row untouched).
     template <class Compare>
     std::uint32_t find_sorted(Compare&& compare, tIndex_position* out = nullptr,
                               int* out_row = nullptr) const {
         if (empty())
             return 0;
+        const Process_point section(process_point_index_position);
         int lo = 0, hi = size(), mid = 0;
         std::uint32_t result = 0;
         tIndex_node_base* leaf = nullptr;
@@ -413,6 +408,7 @@ public:
             *out_row = -1;
         if (empty())
             return 0;
+        const Process_point section(process_point_index_position);
         const tIndex_node_base* n = root();
         int first = 0;
         // The nearest entry after the key met on the way down: its row and comparison (-1: none).
@@ -449,12 +445,9 @@ public:
         // misses one after another.
         int lo = 0, hi = n->count;
         std::uint32_t hi_result = 0;
-        const std::uint16_t* order = n->order;
         const std::byte* entries = n->entries;
-        for (int at = 0; at < hi; at += 32)
-            __builtin_prefetch(order + at);
         const auto held_at = [&](int slot) {
-            return reinterpret_cast<const T*>(entries + std::size_t(order[slot]) * sizeof(T));
+            return reinterpret_cast<const T*>(entries + std::size_t(slot) * sizeof(T));
         };
         constexpr int ways = 8;
         while (hi - lo > ways) {
@@ -579,4 +572,7 @@ public:
     // The target goes to the entry after (before) the source, or is cleared when there is none.
     static void step_forward(const tIndex_position& source, tIndex_position& target);
     static void step_back(const tIndex_position& source, tIndex_position& target);
+    // The same from this position: the out position goes on the entry after (before) it, or is cleared.
+    void next(tIndex_position& out) const { step_forward(*this, out); }
+    void prev(tIndex_position& out) const { step_back(*this, out); }
 };

@@ -22,8 +22,7 @@ void append(Int_index& index, int from, int n) {
         ASSERT_TRUE(index.insert_row(index.size(), from + i));
 }
 
-// Rows 0..512 over two leaves of 256 and 257 entries, as a full leaf split in its middle leaves them
-// (rows appended in order fill their leaves instead).
+// Rows 0..512 over two leaves of 256 and 257 entries, as a full leaf split in its middle leaves them.
 void two_leaves(Int_index& index) {
     append(index, 0, 257);
     append(index, 258, 255);
@@ -307,21 +306,33 @@ TEST(IndexSplit, FullLeafSplitsAtTheMiddleWithTheInsertionSide) {
         {"slot 256 stays at the end of the left half", 256, 257, 256, true, 256},
         // Before entry 257, which is the right half's second: the row order decides, not the half.
         {"slot 257 goes into the right half after its first entry", 257, 256, 257, false, 1},
-        // After the last entry (rows appended in order): the full leaf stays whole.
-        {"slot 512 starts a new right leaf", 512, 512, 1, false, 0},
+        // After the last entry (rows appended in order): split in the middle all the same.
+        {"slot 512 goes to the end of the right half", 512, 256, 257, false, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Int_index index;
         append(index, 0, 512);
-        ASSERT_TRUE(index.root()->is_leaf());
-        tIndex_entry on_300;
+        const tIndex_node_base* full = index.root();
+        ASSERT_TRUE(full->is_leaf());
+        const void* old_buffer = full->entries;
+        tIndex_entry on_100, on_300;
+        index.attach_position_at_row(100, on_100);
         index.attach_position_at_row(300, on_300);
         tIndex_entry added;
         index.insert_item(-1, index.root(), c.slot, &added);
-        ASSERT_FALSE(index.root()->is_leaf());
+        // The full leaf turned into the inner node over two new leaves; the left one took its buffer.
+        ASSERT_EQ(index.root(), full);
+        ASSERT_FALSE(full->is_leaf());
+        EXPECT_EQ(full->left->entries, old_buffer);
+        EXPECT_NE(full->right->entries, old_buffer);
         EXPECT_EQ(index.root()->left->count, c.left_count);
         EXPECT_EQ(index.root()->right->count, c.right_count);
+        EXPECT_EQ(full->left_count, c.left_count);
+        EXPECT_EQ(full->right_count, c.right_count);
+        EXPECT_EQ(on_100.leaf(), full->left);
+        EXPECT_EQ(on_300.leaf(), full->right);
+        EXPECT_EQ(value_at(on_100), 100);
         EXPECT_EQ(added.leaf(), c.in_left ? index.root()->left : index.root()->right);
         EXPECT_EQ(added.slot(), c.slot_in_leaf);
         EXPECT_EQ(added.get_row_number(), c.slot);
@@ -349,10 +360,20 @@ TEST(IndexSplit, EmptyIndexMakesItsRootLeafAndRegisteredPositionsFollowInsertion
 
 TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
     Int_index index;
-    append(index, 0, 20000);
-    EXPECT_EQ(index.check_invariants(), "");
-    // Appends fill every leaf but the last.
-    EXPECT_EQ(leaves(index).size(), (20000u + 511u) / 512u);
+    // Every split, and the one rotation it may bring, leaves heights and counts sound.
+    for (int i = 0; i < 20000; ++i) {
+        const int before = index.root() && !index.root()->is_leaf() ? index.root()->height : 1;
+        ASSERT_TRUE(index.insert_row(i, i));
+        if (i % 256 == 0 || index.root()->height != before)
+            ASSERT_EQ(index.check_invariants(), "") << "after row " << i;
+    }
+    // Every full leaf splits in its middle, appends too: 256 rows in each leaf but the last, which
+    // holds the 288 left of 20000 = 77 * 256 + 288.
+    const auto all = leaves(index);
+    ASSERT_EQ(all.size(), 78u);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        EXPECT_EQ(all[i]->count, 256) << "leaf " << i;
+    EXPECT_EQ(all.back()->count, 288);
     for (int row : {0, 255, 256, 511, 512, 9999, 19999}) {
         tIndex_entry p;
         ASSERT_GE(index.attach_position_at_row(row, p), 0);
@@ -363,19 +384,19 @@ TEST(IndexSplit, ManyAppendsStayBalancedAndCountRows) {
 
 TEST(IndexSplit, AppendsAfterAnEmptiedLastLeafGoAtTheEnd) {
     Int_index index;
-    append(index, 0, 514); // 512 | 2
+    append(index, 0, 514); // 256 | 258
     while (index.root()->right->count > 0)
         index.remove_row(index.size() - 1);
     ASSERT_EQ(leaves(index).size(), 2u);
     tIndex_entry last;
-    index.attach_position_at_row(511, last);
+    index.attach_position_at_row(255, last);
     append(index, 1000, 600); // fills the empty leaf and splits it
-    ASSERT_EQ(index.size(), 1112);
+    ASSERT_EQ(index.size(), 856);
     EXPECT_EQ(index.check_invariants(), "");
-    for (int row : {0, 511, 512, 1023, 1024, 1111})
-        EXPECT_EQ(*index.at_row(row), row < 512 ? row : 1000 + row - 512) << "row " << row;
-    EXPECT_EQ(value_at(last), 511);
-    EXPECT_EQ(last.get_row_number(), 511);
+    for (int row : {0, 255, 256, 767, 768, 855})
+        EXPECT_EQ(*index.at_row(row), row < 256 ? row : 1000 + row - 256) << "row " << row;
+    EXPECT_EQ(value_at(last), 255);
+    EXPECT_EQ(last.get_row_number(), 255);
     tIndex_entry next;
     ASSERT_TRUE(last.next_into(next));
     EXPECT_EQ(value_at(next), 1000);
@@ -489,10 +510,19 @@ TEST(IndexErase, ClearingLeavesRegisteredPositionsEmpty) {
         set.insert_row(i, item);
     tIndex_entry p;
     set.attach_position_at_row(550, p);
+    // A leaf's list lock held across the clearing: the leaf that goes lets go of the guard, which then
+    // gives back nothing in a freed node.
+    tIndex_leaf_lock held(p.leaf());
+    EXPECT_TRUE(held.holds());
     set.clear();
+    EXPECT_FALSE(held.holds());
     EXPECT_EQ(set.size(), 0);
     EXPECT_EQ(p.node(), nullptr);
     EXPECT_EQ(p.entry(), nullptr);
+    EXPECT_EQ(p.mode(), tIndex_entry::mode_registering); // still guarded: registers where it goes next
+    set.insert_row(0, item);
+    set.attach_position_at_row(0, p);
+    EXPECT_EQ(p.leaf()->observers.first, &p);
 }
 
 TEST(IndexErase, LargeStorageOfAClearedIndexServesTheNextOne) {
@@ -547,43 +577,6 @@ TEST(IndexErase, FreedStorageIsReusedAndClearingReleasesIt) {
     EXPECT_EQ(index.check_invariants(), "");
 }
 
-TEST(IndexErase, RowsPutIntoAFilledIndexTakeStorageForTheLeavesTheySplitOnly) {
-    // Filled in order, 127 leaves fill the index's first seven blocks (1, 2, 4 ... 64 leaves) exactly.
-    // Rows then put in the middle, as edits do, split a leaf each: the index grows by those leaves,
-    // not by a doubled block that would stay all but empty.
-    tIndex<Tree_data_item> index;
-    Tree_data_item item;
-    constexpr int rows = 127 * tIndex_leaf_capacity;
-    for (int i = 0; i < rows; ++i)
-        index.insert_row(i, item);
-    index.end_fill();
-    const std::size_t filled = index.memory_bytes();
-    for (int edit = 1; edit <= 3; ++edit)
-        index.insert_row(edit * rows / 4, item);
-    EXPECT_EQ(index.check_invariants(), "");
-    EXPECT_LE(index.memory_bytes() - filled, 3 * index.leaf_storage_bytes() + 32768); // and their nodes
-    // A fill after the edits takes large blocks again: few of them, not one per leaf.
-    const std::size_t edited = index.memory_bytes();
-    for (int i = 0; i < 64 * tIndex_leaf_capacity; ++i)
-        index.insert_row(index.size(), item);
-    EXPECT_GE(index.memory_bytes() - edited, 64 * index.leaf_storage_bytes());
-    EXPECT_LE(index.memory_bytes() - edited, 3 * 64 * index.leaf_storage_bytes());
-
-    // A fill that leaves room in its leaves takes the edits' rows without a leaf more.
-    tIndex<Tree_data_item> roomy;
-    roomy.begin_fill(16);
-    for (int i = 0; i < rows; ++i)
-        roomy.insert_row(i, item);
-    roomy.end_fill();
-    const std::size_t before_edits = roomy.memory_bytes();
-    for (int edit = 1; edit <= 3; ++edit)
-        for (int k = 0; k < 16; ++k)
-            roomy.insert_row(edit * rows / 4, item);
-    EXPECT_EQ(roomy.memory_bytes(), before_edits);
-    EXPECT_EQ(roomy.check_invariants(), "");
-    EXPECT_EQ(roomy.size(), rows + 48);
-}
-
 TEST(IndexErase, ASmallIndexTakesLittleMoreThanItsOneLeaf) {
     // Many data sets hold a handful of rows: node chunks grow with the index rather than start large.
     tIndex<Tree_data_item> index;
@@ -623,9 +616,9 @@ TEST(IndexRows, LookupsOutsideTheIndexAnswerMinusOne) {
     }
 }
 
-// Entries of one full leaf written in shuffled order, so slots and records differ everywhere: every
-// position, asked after others were placed or asked, and after removals in front of it, still knows
-// its row. Entries never move, so passive positions keep their entry too.
+// Entries of one full leaf written in shuffled order: every registered position, after removals in
+// front of it, still knows its entry and its row. A passive position is never adjusted: it keeps its
+// slot, and reads what the entries moving down bring there.
 TEST(IndexRows, EveryPositionOfAShuffledFullLeafKnowsItsRow) {
     Int_index index;
     std::mt19937 rng(5);
@@ -645,11 +638,11 @@ TEST(IndexRows, EveryPositionOfAShuffledFullLeafKnowsItsRow) {
         index.remove_row(removed);
         model.erase(model.begin() + removed);
         registered.erase(registered.begin() + removed);
-        passive.erase(passive.begin() + removed);
         for (int row = static_cast<int>(model.size()) - 1; row >= 0; --row) {
             ASSERT_EQ(value_at(registered[row]), model[row]) << "row " << row;
             ASSERT_EQ(registered[row].get_row_number(), row) << "row " << row;
             ASSERT_EQ(passive[row].get_row_number(), row) << "row " << row;
+            ASSERT_EQ(value_at(passive[row]), model[row]) << "row " << row;
         }
         ASSERT_EQ(index.check_invariants(), "");
     }
@@ -679,6 +672,12 @@ TEST(IndexPositions, WalksAcrossLeavesAndAtTheEnds) {
     EXPECT_EQ(target.entry(), nullptr);
     tIndex_entry::step_back(at256, target);
     EXPECT_EQ(value_at(target), 255);
+    at255.next(target); // over the leaf border
+    EXPECT_EQ(value_at(target), 256);
+    at256.prev(target);
+    EXPECT_EQ(value_at(target), 255);
+    first.prev(target); // no entry before: cleared
+    EXPECT_EQ(target.entry(), nullptr);
 
     EXPECT_TRUE(at255.is_before(at256)); // different leaves: by row number
     EXPECT_TRUE(at256.is_after(at255));
@@ -766,7 +765,9 @@ TEST(IndexPositions, VisibleWalksSkipHiddenRunsAcrossLeavesOnlyWhenFlagged) {
             item.flags = Tree_data_item::flag_hidden;
         index.insert_row(i, item);
     }
-    ASSERT_EQ(leaves(index).front()->count, 512); // rows 0-511, then the border
+    const auto all = leaves(index); // rows 0-255 and 256-511, then the border
+    ASSERT_GE(all.size(), 3u);
+    ASSERT_EQ(all[0]->count + all[1]->count, 512);
     tIndex_entry from, target;
     index.attach_position_at_row(505, from);
 
@@ -855,7 +856,11 @@ TEST(IndexGuards, HoldsAcrossThreads) {
         SCOPED_TRACE(c.name);
         Index_set<Tree_data_item> set;
         qThread_lock_state first, second;
-        auto held = std::make_unique<tIndex_guard<Tree_data_item>>(&first, &set.lock_record(), c.held_kind);
+        // Made without a hold, then asked for one: the guard records the kind it took.
+        auto held = std::make_unique<tIndex_guard<Tree_data_item>>(&first, &set.lock_record(), 0);
+        EXPECT_EQ(held->kind(), 0);
+        held->acquire(c.held_kind);
+        EXPECT_EQ(held->kind(), c.held_kind);
         std::atomic<bool> reached{false};
         std::thread t([&] {
             tIndex_guard<Tree_data_item> g(&second, &set.lock_record(), c.asked_kind);
