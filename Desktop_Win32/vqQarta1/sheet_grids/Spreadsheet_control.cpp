@@ -11,7 +11,15 @@
 
 #include <vector>
 
-Spreadsheet_control::Spreadsheet_control() = default;
+Spreadsheet_control::Spreadsheet_control() {
+    // The control answers for its frame what the frame cannot: its window's parent, and the update
+    // codes its batches stand for.
+    set_owner_assistance(static_cast<Spreadsheet_frame*>(this));
+}
+
+CWnd* Spreadsheet_control::get_host_window() {
+    return CWnd::GetParent();
+}
 
 Spreadsheet_control::~Spreadsheet_control() {
     if (Data_set_spreadsheet_presenter_with_sensors* presenter = table_presenter())

@@ -73,6 +73,8 @@ public:
 
     // The "can drag" script answers for the page's item; an empty one lets every row go.
     bool can_start_row_drag() override;
+    // As the owner of its frame: the window the control lies in.
+    CWnd* get_host_window() override;
     // The "on start" or "on cancel" script runs for the page's item.
     void run_row_drag_script(IVQDragNdrop::Expression which) override;
 

@@ -297,6 +297,17 @@ public:
     void renew(std::uint32_t mask, std::uint32_t) override {
         if (!m_frame.m_collection)
             return;
+        // Attached again alone (the rows were sorted): the presentation keeps its presenter and rows,
+        // and the sheet is laid out over its room and drawn again.
+        if (mask == Frame_update_batch::renew_mask_of(Frame_update_batch::code_renew_attach)) {
+            if (m_frame.GetSafeHwnd()) {
+                RECT client;
+                m_frame.GetClientRect(&client);
+                m_frame.lay_out(client.right, client.bottom);
+            }
+            repaint_all();
+            return;
+        }
         qCollection* collection = m_frame.m_collection;
         const std::string presentation = m_frame.m_presentation;
         const Presentation_contract* old = m_frame.m_open ? m_frame.m_open->contract.get() : nullptr;
@@ -1166,7 +1177,14 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     attachment.tool_call = [this] { return tool_call(); };
     // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint.
     attachment.refresh = Sheet_update_context::flag_no_refresh;
+    // The presentation's own updates (a sort, a forced refresh) are queued for this frame, over the
+    // room the table has now in sheet units; the layout gives the rectangle its final size.
+    const RECT room = m_table.client();
+    m_open->contract->set_view_area(
+        this, 0, {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
+    // The opened sheet lights what its presentation names at the next idle pass.
+    post_update(Frame_update_batch::code_highlight);
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
@@ -1243,8 +1261,12 @@ void Spreadsheet_frame::close() {
     if (Data_set_worker_job* job = m_open->resolver ? m_open->resolver->get_running_collection() : nullptr)
         job->cancel();
     m_table.Tree_data_container::unregister_container();
-    if (m_open->contract)
+    if (m_open->contract) {
         m_open->contract->set_accumulator_provider(nullptr);
+        // A contract that outlives the sheet queues nothing for a frame that shows it no more.
+        if (m_open->contract->get_view_area() == this)
+            m_open->contract->set_view_area(nullptr, 0, m_open->contract->get_view_rect());
+    }
     if (m_open->presenter) {
         m_open->presenter->set_data_container(nullptr);
         m_open->presenter->set_frame(nullptr, nullptr);

@@ -308,6 +308,10 @@ TEST_F(Pages, ControlsAndGridsByName) {
     auto* sheet = dynamic_cast<Spreadsheet_control*>(page->GetControl("Sheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), activities) << "the spreadsheet shows the page's item's rows";
+    // The control answers for its sheet frame: the frame's window is the one the control lies in.
+    User_assistance_interface& frame = static_cast<Spreadsheet_frame&>(*sheet);
+    ASSERT_NE(sheet->GetParent(), nullptr);
+    EXPECT_EQ(frame.get_host_window(), sheet->GetParent());
     EXPECT_EQ(page->GetControl("Nobody"), nullptr);
 }
 

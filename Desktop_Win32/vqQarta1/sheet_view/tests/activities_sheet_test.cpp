@@ -1139,7 +1139,11 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     contract_of()->set_knob(knob.get());
     Update_request_list* requests = thread_update_requests();
     ASSERT_NE(requests, nullptr);
-    (void)requests->take(frame); // what the opening queued
+    // The opening queued the highlight update, and the presentation queues its own for the frame.
+    EXPECT_EQ(contract_of()->get_view_area(), static_cast<User_assistance_interface*>(frame));
+    std::unique_ptr<Update_content_commands> opened = requests->take(frame);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->has_command(Frame_update_batch::code_highlight));
 
     // A highlight update lights the bar the contract names, and nothing when it names none.
     for (const std::int32_t bar : {0, static_cast<std::int32_t>(Spreadsheet_table::vertical_bar)}) {
@@ -1194,6 +1198,12 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     send_update_command(frame, Frame_update_batch::code_walk_active_set);
     EXPECT_EQ(frame->rows_walked(), rows->size());
     frame->set_owner_assistance(nullptr);
+
+    // A contract kept beyond the sheet's end names the frame no more.
+    ipointer<Presentation_contract> kept;
+    kept = contract_of();
+    frame->close();
+    EXPECT_EQ(kept->get_view_area(), nullptr);
 }
 
 // The default repository's "Programma" columns mark a critical activity by its "Critica" column, the
