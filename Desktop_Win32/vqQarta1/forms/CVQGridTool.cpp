@@ -16,8 +16,8 @@ ON_WM_MOUSEMOVE()
 ON_WM_SIZE()
 ON_WM_SHOWWINDOW()
 ON_WM_RBUTTONDOWN()
-ON_WM_CONTEXTMENU()
-ON_WM_CAPTURECHANGED()
+ON_WM_CONTEXTMENU()    // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_WM_CAPTURECHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 ON_MESSAGE(WM_NCACTIVATE, OnNcActivate)
 ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
 ON_MESSAGE(CVQGridTool::end_tool_message, OnEndToolMessage)
@@ -152,8 +152,9 @@ BOOL CVQGridTool::OnInitDialog() {
     if (m_grid != nullptr)
         m_gridControl->AttachGrid(m_grid);
     if (m_gridGrowth.cx != 0 || m_gridGrowth.cy != 0)
-        ::SetWindowPos(m_gridControl->GetSafeHwnd(), nullptr, 0, 0, (place.right - place.left) + m_gridGrowth.cx,
-                       (place.bottom - place.top) + m_gridGrowth.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(
+            m_gridControl->GetSafeHwnd(), nullptr, 0, 0, (place.right - place.left) + m_gridGrowth.cx,
+            (place.bottom - place.top) + m_gridGrowth.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Each tool measures its own resizing from here, so its first WM_SIZE keeps the grid's margins.
     ::GetClientRect(m_hWnd, &m_previousClient);
     ::SetCapture(m_hWnd);
@@ -189,7 +190,9 @@ LRESULT CVQGridTool::OnNcActivate(WPARAM, LPARAM) {
 }
 
 LRESULT CVQGridTool::OnWindowPosChanging(WPARAM, LPARAM lParam) {
-    if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam); pos != nullptr && (pos->flags & SWP_HIDEWINDOW))
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the new position
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (pos != nullptr && (pos->flags & SWP_HIDEWINDOW) != 0)
         m_hidden = 1;
     return Default();
 }

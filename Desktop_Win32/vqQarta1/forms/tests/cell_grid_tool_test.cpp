@@ -138,9 +138,9 @@ TEST_F(Cell_grid_tool, AModelessToolTellsItsCellHowItEndedAndDeletesItself) {
 }
 
 TEST_F(Cell_grid_tool, AToolKeepsTheMouseAndKnowsHowItsPlacementChangedItsSize) {
-    ASSERT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "",
-                                                SIZE{200, 120}),
-              0);
+    ASSERT_EQ(
+        CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "", SIZE{200, 120}),
+        0);
     CGridToolForGridItem* tool = CGridToolForGridItem::GetCurrentTool();
     ASSERT_NE(tool, nullptr);
     const HWND h = tool->GetSafeHwnd();
