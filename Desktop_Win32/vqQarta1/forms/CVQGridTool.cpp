@@ -15,11 +15,30 @@ ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_SIZE()
 ON_WM_SHOWWINDOW()
+ON_WM_RBUTTONDOWN()
+ON_WM_CONTEXTMENU()    // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_WM_CAPTURECHANGED() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
+ON_MESSAGE(WM_NCACTIVATE, OnNcActivate)
+ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
 ON_MESSAGE(CVQGridTool::end_tool_message, OnEndToolMessage)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
-CVQGridTool::CVQGridTool(CWnd* parent) : CDialog(template_id, parent), CFitServer(1, -1, 0, 0, 0) {}
+namespace {
+// Set while an arrow key goes on to the grid, so that the key coming back through the message loop is not
+// forwarded again. One grid tool is open at a time.
+bool forwarding_key = false;
+} // namespace
+
+CVQGridTool::CVQGridTool(CWnd* parent) : CDialog(template_id, parent), CFitServer(1, -1, 0, 0, 0) {
+    // The tool and the application serve each other: the application reads the tool at level -10, the
+    // tool reads the application at 1.
+    if (auto* app = dynamic_cast<CFitServer*>(AfxGetApp())) {
+        app->link(this, 0, -10);
+        link(app, 0, 1);
+        SetDataServer(1);
+    }
+}
 
 CVQGridTool::~CVQGridTool() {
     if (m_gridControl != nullptr) {
@@ -132,16 +151,18 @@ BOOL CVQGridTool::OnInitDialog() {
     m_gridControl->Create("", WS_CHILD | WS_VISIBLE, place, this, grid_control_id);
     if (m_grid != nullptr)
         m_gridControl->AttachGrid(m_grid);
+    if (m_gridGrowth.cx != 0 || m_gridGrowth.cy != 0)
+        ::SetWindowPos(
+            m_gridControl->GetSafeHwnd(), nullptr, 0, 0, (place.right - place.left) + m_gridGrowth.cx,
+            (place.bottom - place.top) + m_gridGrowth.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Each tool measures its own resizing from here, so its first WM_SIZE keeps the grid's margins.
     ::GetClientRect(m_hWnd, &m_previousClient);
     ::SetCapture(m_hWnd);
     return TRUE;
 }
 
-void CVQGridTool::OnShowWindow(BOOL bShow, UINT) {
-    Default();
-    if (!bShow)
-        return;
+void CVQGridTool::OnShowWindow(BOOL, UINT) {
+    // Placed whether shown or hidden, so a tool shown again opens under its cell.
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
     RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
@@ -149,6 +170,31 @@ void CVQGridTool::OnShowWindow(BOOL bShow, UINT) {
     const RECT r = ComputePlacement(window, m_cell, m_requested, work, m_placement);
     ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+    const int dx = (r.right - r.left) - (window.right - window.left);
+    const int dy = (r.bottom - r.top) - (window.bottom - window.top);
+    if (dx != 0 || dy != 0)
+        m_gridGrowth = SIZE{dx, dy};
+    Default();
+}
+
+void CVQGridTool::OnRButtonDown(UINT, CPoint) {}
+
+void CVQGridTool::OnContextMenu(CWnd*, CPoint) {}
+
+void CVQGridTool::OnCaptureChanged(CWnd*) {}
+
+LRESULT CVQGridTool::OnNcActivate(WPARAM, LPARAM) {
+    // Activation moving about takes no press from the tool: it keeps the mouse.
+    ::SetCapture(m_hWnd);
+    return Default();
+}
+
+LRESULT CVQGridTool::OnWindowPosChanging(WPARAM, LPARAM lParam) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the new position
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (pos != nullptr && (pos->flags & SWP_HIDEWINDOW) != 0)
+        m_hidden = 1;
+    return Default();
 }
 
 void CVQGridTool::OnSize(UINT, int cx, int cy) {
@@ -228,13 +274,15 @@ void CVQGridTool::OnMouseMove(UINT nFlags, CPoint point) {
             POINT in = screen;
             ::ScreenToClient(grid, &in);
             ::SendMessageA(grid, WM_MOUSEMOVE, nFlags, MAKELPARAM(in.x, in.y));
+        } else {
+            ::SendMessageA(grid, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
         }
     }
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
 }
 
 BOOL CVQGridTool::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && m_grid != nullptr && !m_forwardingKey) {
+    if (pMsg->message == WM_KEYDOWN && m_grid != nullptr && !forwarding_key) {
         switch (pMsg->wParam) {
         case VK_RETURN:
             EndTool(true, false);
@@ -248,11 +296,11 @@ BOOL CVQGridTool::PreTranslateMessage(MSG* pMsg) {
         case VK_DOWN:
             if (m_grid->GetSafeHwnd() != nullptr) {
                 // While the key moves the grid, its notices go to the tool's parent.
-                m_forwardingKey = true;
+                forwarding_key = true;
                 m_grid->SetMessageTarget(GetParent());
                 ::SendMessageA(m_grid->GetSafeHwnd(), WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
                 m_grid->SetMessageTarget(this);
-                m_forwardingKey = false;
+                forwarding_key = false;
                 return TRUE;
             }
             break;

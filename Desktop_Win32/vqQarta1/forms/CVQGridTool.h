@@ -44,6 +44,10 @@ public:
     std::uint32_t GetToolFlags() const noexcept { return m_toolFlags; }
     const CString& GetToolText() const noexcept { return m_toolText; }
     bool IsModeless() const noexcept { return m_modeless; }
+    // How much the last placement changed the window's size; OnInitDialog gives it to the grid control.
+    SIZE GetGridGrowth() const noexcept { return m_gridGrowth; }
+    // Set once the window was hidden through a change of its position.
+    int IsHidden() const noexcept { return m_hidden; }
     // Creates the tool modeless over the parent.
     BOOL Create(CWnd* parent);
     // Closes the tool with the OK or Cancel answer; true when it closed.
@@ -70,6 +74,11 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    afx_msg LRESULT OnNcActivate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWindowPosChanging(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEndToolMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -88,6 +97,7 @@ private:
     // The client rectangle of this tool's previous WM_SIZE, taken when the grid control is made: the grid
     // keeps its distances to the edges from it.
     RECT m_previousClient{};
-    bool m_forwardingKey = false;
+    SIZE m_gridGrowth{};
+    int m_hidden = 0;
     bool m_modeless = false;
 };

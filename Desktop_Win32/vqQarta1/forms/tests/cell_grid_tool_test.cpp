@@ -137,6 +137,39 @@ TEST_F(Cell_grid_tool, AModelessToolTellsItsCellHowItEndedAndDeletesItself) {
     }
 }
 
+TEST_F(Cell_grid_tool, AToolKeepsTheMouseAndKnowsHowItsPlacementChangedItsSize) {
+    ASSERT_EQ(
+        CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "", SIZE{200, 120}),
+        0);
+    CGridToolForGridItem* tool = CGridToolForGridItem::GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    const HWND h = tool->GetSafeHwnd();
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    RECT before{};
+    ::GetWindowRect(h, &before);
+    // Made smaller, the tool is placed at its requested size again when shown, and the grid is to grow
+    // by what that added.
+    ::SetWindowPos(h, nullptr, 0, 0, 150, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageA(h, WM_SHOWWINDOW, TRUE, 0);
+    EXPECT_EQ(tool->GetGridGrowth().cx, 50);
+    EXPECT_EQ(tool->GetGridGrowth().cy, 40);
+    ::GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, before.left);
+    EXPECT_EQ(r.top, before.top);
+
+    ::ReleaseCapture();
+    ::SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
+    EXPECT_EQ(::GetCapture(), h) << "the tool takes the mouse back";
+    EXPECT_EQ(tool->IsHidden(), 0);
+    ::SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(tool->IsHidden(), 1);
+    EXPECT_TRUE(press(tool, VK_ESCAPE));
+    EXPECT_EQ(cell->events, (std::vector<std::string>{"cancelled", "closed"}));
+}
+
 TEST_F(Cell_grid_tool, ACellEndingTheToolFromItsNoticeDoesNotEndItTwice) {
     ASSERT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "", SIZE{}),
               0);
