@@ -997,7 +997,8 @@ Quad_element_info* XY_chart_tool_base::find_element(const qItem* item) const {
 
 Quad_element_info* XY_chart_tool_base::find_element_entry(const qItem* item, tIndex_entry& position) const {
     position.clear();
-    if (!item || m_itemIndex.find_by_values(by_values(key_of(item)), &position) != tIndex_order::equal) {
+    if (!item ||
+        m_itemIndex.find_by_values(by_values(key_of(item), m_itemIndex), &position) != tIndex_order::equal) {
         position.clear();
         return nullptr;
     }
