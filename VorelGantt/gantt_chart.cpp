@@ -531,12 +531,7 @@ void CGanttChart::DragSplitter(long x0, long y0) {
     bool ended = false;
     while (::GetCapture() == hwnd && !ended) {
         MSG msg{};
-        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            AfxPostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (got < 0)
+        if (!next_capture_message(msg))
             break;
         switch (msg.message) {
         case WM_KEYDOWN:

@@ -1021,13 +1021,20 @@ void walk_branches(CGanttTree& tree, CSuperDocPort* port, Doc_item* first, CGant
 
 } // namespace
 
-void CGanttTree::ExpandBranches(CGanttTreeRow* start, int mode, int depth) {
-    CSuperDocPort* port = super_port();
+bool CGanttTree::branch_walk_start(CGanttTreeRow* start, CSuperDocPort*& port, Doc_item*& first) {
+    port = super_port();
+    // A tree bound to a port that is not there yet has no branches to walk.
     if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
-        return;
-    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
+        return false;
+    first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
     CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
-    if (port != nullptr ? first == nullptr : first_row == nullptr)
+    return port != nullptr ? first != nullptr : first_row != nullptr;
+}
+
+void CGanttTree::ExpandBranches(CGanttTreeRow* start, int mode, int depth) {
+    CSuperDocPort* port = nullptr;
+    Doc_item* first = nullptr;
+    if (!branch_walk_start(start, port, first))
         return;
     walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {
         bool expand = depth == -1 || rel < depth;
@@ -1046,12 +1053,9 @@ void CGanttTree::ExpandBranches(CGanttTreeRow* start, int mode, int depth) {
 }
 
 void CGanttTree::CollapseBranches(CGanttTreeRow* start, int mode, bool all_levels) {
-    CSuperDocPort* port = super_port();
-    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
-        return;
-    Doc_item* first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
-    CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
-    if (port != nullptr ? first == nullptr : first_row == nullptr)
+    CSuperDocPort* port = nullptr;
+    Doc_item* first = nullptr;
+    if (!branch_walk_start(start, port, first))
         return;
     std::vector<CGanttTreeRow*> rows;
     walk_branches(*this, port, first, start, [&](CGanttTreeRow* row, int rel) {

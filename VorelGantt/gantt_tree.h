@@ -746,6 +746,9 @@ public:
     std::function<void()> on_changed;
 
 private:
+    // Where a walk over the branches from the row (null: the first) starts: the port and its node when
+    // the tree is bound to one; false when there is nothing to walk.
+    bool branch_walk_start(CGanttTreeRow* start, CSuperDocPort*& port, Doc_item*& first);
     // The steps of drawing: the rows that meet the clip (each row's cells: `styled` when the row's style
     // gives its font), then the header over them.
     void draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen);

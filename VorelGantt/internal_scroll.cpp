@@ -21,6 +21,13 @@ void IInternalScroll::SetScrollers(std::unique_ptr<CInternalScrollers> scrollers
     m_scrollers = std::move(scrollers);
 }
 
+bool next_capture_message(MSG& msg) {
+    const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0)
+        AfxPostQuitMessage(static_cast<int>(msg.wParam));
+    return got > 0;
+}
+
 namespace {
 
 // The amount along one axis: v0/v1 the visible start and end, w0/w1 the whole content's.
@@ -414,12 +421,7 @@ void CInternalScroll::DragThumb(POINT p0) {
     const POINT grab = make_point(p0.x - t0.left, p0.y - t0.top);
     while (::GetCapture() == hwnd) {
         MSG msg{};
-        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            AfxPostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (got < 0)
+        if (!next_capture_message(msg))
             break;
         if (msg.message == WM_KEYDOWN) {
             if (msg.wParam == VK_ESCAPE)

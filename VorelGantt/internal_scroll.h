@@ -15,6 +15,10 @@
 
 class CInternalScrollers;
 
+// The next message of a loop that runs while the mouse is captured; false when the loop must end: the
+// program is quitting (the quit is posted again, so the loop outside ends too) or the queue failed.
+bool next_capture_message(MSG& msg);
+
 // Rectangles and points from whole numbers of any width (pixels fit a LONG).
 inline RECT make_rect(long l, long t, long r, long b) noexcept {
     return RECT{static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(r), static_cast<LONG>(b)};

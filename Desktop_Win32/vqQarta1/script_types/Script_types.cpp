@@ -43,28 +43,19 @@ bool install_script_types() {
             if (auto* p = dynamic_cast<iPresentation*>(&object))
                 p->suppress(delta);
         }});
-    // The histograms hand their presentation to the tools in the same object.
-    histograms::set_histogram_presentation_maker([](Presentation_contract* contract,
-                                                    User_assistance_interface* view,
-                                                    const std::weak_ptr<char>& alive) {
+    // The histograms and the charts hand their presentation to the tools in the same object (a chart
+    // with its tool as the view).
+    const auto presentation_of_view = [](Presentation_contract* contract, User_assistance_interface* view,
+                                         const std::weak_ptr<char>& alive) {
         Table_tool_scripts::Call call;
         call.contract = contract;
         call.holder = view;
         call.alive = alive;
         const kernel::script::Ref<iPresentation> object = make_presentation(call);
         return object ? kernel::script::Value::from_object(object.get()) : kernel::script::Value();
-    });
-    // The charts hand theirs to the tools in the same object, with the chart's tool as the view.
-    XY_chart_tool_base::set_presentation_maker([](Presentation_contract* contract,
-                                                  User_assistance_interface* view,
-                                                  const std::weak_ptr<char>& alive) {
-        Table_tool_scripts::Call call;
-        call.contract = contract;
-        call.holder = view;
-        call.alive = alive;
-        const kernel::script::Ref<iPresentation> object = make_presentation(call);
-        return object ? kernel::script::Value::from_object(object.get()) : kernel::script::Value();
-    });
+    };
+    histograms::set_histogram_presentation_maker(presentation_of_view);
+    XY_chart_tool_base::set_presentation_maker(presentation_of_view);
     // "system.PrintReport" prints the repository's reports too, unattended runs included.
     set_named_report_printer(&print_report_to_pdf);
     register_print_report_operation();

@@ -578,6 +578,8 @@ private:
                     std::int32_t from, std::int32_t to);
     void measure_for_fit(const std::string& text);
     // The sort mark of a header cell after its caption (placed at `at`, `extent` its size).
+    // A header or summary band's text in its cell, clipped to it; answers where it starts and its size.
+    Sheet_point draw_band_text(const Sheet_rect& cell, std::string& text, SIZE& size);
     void draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent, std::uint32_t sort);
     // The header or summary cell of a column, the last visible column reaching the sheet's end.
     Sheet_rect band_cell(std::int32_t column, std::int32_t from, std::int32_t to) const noexcept;

@@ -254,10 +254,8 @@ void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std:
         m_cell_column = c;
         m_cell_row = -1; // a band's cell, not a row's
         std::string caption = get_caption_text(c);
-        const SIZE size = get_text_extent(m_holder.dc, caption.c_str(), static_cast<int>(caption.size()));
-        const bool fits = size.cx <= get_column_axis_length(cell);
-        const Sheet_point at = fit_text(caption, cell, fits ? 5u : 4u, false);
-        ext_text_out(at, caption, ETO_CLIPPED, cell);
+        SIZE size{};
+        const Sheet_point at = draw_band_text(cell, caption, size);
         log("caption", cell, caption, 0, c);
         const Column_definition* def = m_source.column(c);
         const std::uint32_t sort = def ? def->get_flags() & (Column_definition::flag_sort_ascending |
@@ -292,6 +290,15 @@ void Spreadsheet_painter::draw_sort_mark(const Sheet_rect& cell, Sheet_point at,
     log("sort mark", cell, {}, sort, m_cell_column);
 }
 
+Sheet_point Spreadsheet_painter::draw_band_text(const Sheet_rect& cell, std::string& text, SIZE& size) {
+    size = get_text_extent(m_holder.dc, text.c_str(), static_cast<int>(text.size()));
+    // A text longer than its cell starts at the cell's edge and is cut at the other.
+    const bool fits = size.cx <= get_column_axis_length(cell);
+    const Sheet_point at = fit_text(text, cell, fits ? 5u : 4u, false);
+    ext_text_out(at, text, ETO_CLIPPED, cell);
+    return at;
+}
+
 void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first,
                                               std::int32_t last) {
     select_cell_font(0, -1, nullptr);
@@ -305,10 +312,8 @@ void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to
         std::string total = m_source.summary_text(c);
         if (total.empty())
             continue;
-        const SIZE size = get_text_extent(m_holder.dc, total.c_str(), static_cast<int>(total.size()));
-        const bool fits = size.cx <= get_column_axis_length(cell);
-        const Sheet_point at = fit_text(total, cell, fits ? 5u : 4u, false);
-        ext_text_out(at, total, ETO_CLIPPED, cell);
+        SIZE size{};
+        draw_band_text(cell, total, size);
         log("summary value", cell, total, 0, c);
     }
 }
