@@ -5,6 +5,7 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/sensor_text.h"
 #include "figura/gdi_objects.h"
+#include "figura/multi_icon.h"
 #include "figura/xdraw.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
@@ -264,6 +265,42 @@ RECT CGanttTreeRow::GetButtonRect() const {
     return GetLevelCellRect(level, true);
 }
 
+long CGanttTreeRow::GetLineHeightDP() const noexcept {
+    return himetric_to_px(m_tree.LineHeight());
+}
+
+RECT CGanttTreeRow::GetColumnRect(int n) const {
+    const auto& columns = m_tree.Columns();
+    const RECT row = GetRowRect();
+    if (m_tree.VerticalLayout())
+        return make_rect(row.left, 0, row.right, 0);
+    if (n < 0 || n >= static_cast<int>(columns.size()))
+        return make_rect(0, 0, 0, 0);
+    const long shift = m_tree.HorizontalOffset();
+    return make_rect(columns[n]->PixelStart() - shift, row.top, columns[n]->PixelEnd() - shift, row.bottom);
+}
+
+int CGanttTreeRow::ColumnAtPoint(POINT p) const {
+    for (int n = 0; n < static_cast<int>(m_tree.Columns().size()); ++n)
+        if (const RECT r = GetColumnRect(n); ::PtInRect(&r, p))
+            return n;
+    return -1;
+}
+
+long CGanttTreeRow::LineAtPoint(long x, long y) const {
+    const RECT row = GetRowRect();
+    const long d = m_tree.VerticalLayout() ? x - row.left : y - row.top;
+    const long h = std::max(1L, GetLineHeightDP());
+    return std::clamp(d / h, 0L, static_cast<long>(line_count));
+}
+
+CGanttTaskDo* CGanttTreeRow::ShapeAtPoint(POINT p) const {
+    for (CGanttTaskDo* shape : m_source_one)
+        if (const RECT r = shape != nullptr ? shape->GetRect(nullptr, 0) : RECT{}; ::PtInRect(&r, p))
+            return shape;
+    return nullptr;
+}
+
 std::string CGanttTreeRow::GetCellDescription(int n) const {
     const auto& columns = m_tree.Columns();
     qItem* item = Item();
@@ -307,6 +344,7 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
     m_root->level = 0;
     m_map.init_hash_table();
+    m_icons.init_hash_table();
 }
 
 void CGanttTree::SetRowStyleExpression(std::string expression) {
@@ -1827,6 +1865,20 @@ std::string CGanttTree::ColumnLetters(long n) {
         n = (n - 1) / 26;
     }
     return text;
+}
+
+CMultiIcon* CGanttTree::GetIcon(const vq_string& name) {
+    if (CMultiIcon* kept = m_icons.find(name))
+        return kept;
+    auto icon = std::make_unique<CMultiIcon>();
+    icon->Init(variant(name), m_chart != nullptr ? m_chart->Document() : nullptr, SIZE{16, 16});
+    m_icons.set_at(name, icon.get());
+    return icon.release();
+}
+
+void CGanttTree::FreeIcons() {
+    m_icons.for_each([](const vq_string&, CMultiIcon* icon) { delete icon; });
+    m_icons.remove_all();
 }
 
 void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {
