@@ -240,8 +240,13 @@ long CGanttTreeRow::GetNumberIndex() const {
 }
 
 long CGanttTreeRow::GetIndent() const {
+    // The level cells up to the row's own (its button), the icon's cell when the column shows icons,
+    // and half a cell before the text; a port with a root item takes one cell more.
     const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    return static_cast<long>(step * (level - 1 + 1.5));
+    const CGanttTreeColumn* column = m_tree.TreeColumn();
+    const double cells =
+        (m_tree.HasRootItem() ? 1 : 0) + level + (column != nullptr && column->tree_icons ? 1.5 : 0.5);
+    return static_cast<long>(step * cells);
 }
 
 RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
@@ -261,8 +266,9 @@ RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
 }
 
 RECT CGanttTreeRow::GetButtonRect() const {
-    // The button is drawn and hit in the row's own level cell.
-    return GetLevelCellRect(level, true);
+    // A press on the button is looked for across the row's height in the row's own level cell (one
+    // further with a root item); the button is drawn in the square of the own cell.
+    return GetLevelCellRect(level + (m_tree.HasRootItem() ? 1 : 0), false);
 }
 
 long CGanttTreeRow::GetLineHeightDP() const noexcept {
@@ -1784,7 +1790,7 @@ void CGanttTreeRow::DrawTree(HDC dc) {
         line(dc, cx, cy, lc.right + step / 2 - 4, cy);
     }
     if (!children.empty()) {
-        const RECT b = GetButtonRect();
+        const RECT b = GetLevelCellRect(level, true);
         const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
         const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
         ::SelectObject(dc, box_pen);

@@ -315,7 +315,9 @@ public:
 
 private:
     friend class CGanttTree;
-    static constexpr unsigned level_bit(long k) noexcept { return static_cast<unsigned>(((k % 32) + 32) % 32); }
+    static constexpr unsigned level_bit(long k) noexcept {
+        return static_cast<unsigned>(((k % 32) + 32) % 32);
+    }
     long whole_number(long id);
     void release_shape(CGanttTaskDo* shape);
     CGanttTree& m_tree;

@@ -4,10 +4,10 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/internal_scroll.h"
+#include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "figura/icon_manager.h"
 #include "figura/multi_icon.h"
-#include "VorelGantt/tests/gantt_sheet_fixture.h"
-#include "VorelGantt/internal_scroll.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -680,6 +680,21 @@ TEST_F(Gantt_tree_fixture, ARowFindsTheColumnAndTheLineUnderAPoint) {
         << "below the last line: the line count";
     EXPECT_EQ(row->LineAtPoint(10, whole.top - 3 * row->GetLineHeightDP()), 0);
     EXPECT_EQ(row->ShapeAtPoint(POINT{10, middle}), nullptr) << "a row without bars of its own";
+
+    // The tree column's text starts half a cell past the row's own level cell, or past the icon's cell.
+    const long step = tree.IconUnit();
+    struct Indent {
+        bool icons;
+        double cells;
+    };
+    for (const Indent& i : {Indent{false, 0.5}, Indent{true, 1.5}}) {
+        tree.TreeColumn()->tree_icons = i.icons;
+        EXPECT_EQ(row->GetIndent(), static_cast<long>(step * (row->level + i.cells))) << i.icons;
+    }
+    tree.TreeColumn()->tree_icons = false;
+    const RECT button = row->GetButtonRect(), own = row->GetLevelCellRect(row->level, true);
+    EXPECT_EQ(button.left, own.left);
+    EXPECT_EQ(button.bottom, whole.bottom) << "pressed across the row's height";
 
     const std::uint32_t bits = row->sibling_bits;
     row->SetSiblingAtLevel(33);

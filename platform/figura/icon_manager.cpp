@@ -147,7 +147,7 @@ long CIconManager::FindIconIdByName(std::string_view name) const {
     qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
     for (int i = 0; all != nullptr && i < all->GetElementsNo(); ++i)
         if (qItem* item = all->GetAt(i); item != nullptr && !item->is_deleted() && item->get_id_lo() != 0 &&
-                                          item->getQString("Name").view() == name)
+                                         item->getQString("Name").view() == name)
             return static_cast<long>(item->get_id_lo());
     return 0;
 }

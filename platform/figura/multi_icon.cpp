@@ -7,7 +7,9 @@
 #include <climits>
 #include <string_view>
 
-CIconManager& CMultiIcon::manager() const noexcept { return m_manager != nullptr ? *m_manager : icon_manager; }
+CIconManager& CMultiIcon::manager() const noexcept {
+    return m_manager != nullptr ? *m_manager : icon_manager;
+}
 
 long CMultiIcon::IdOf(const variant& name) const {
     if (name.IsEmpty() || name.IsFlagOn(variant::flag_invalid))

@@ -288,7 +288,8 @@ TEST_F(Model_icons, AMultiIconIsNamedByIdOrByItsItemsNameAndDrawsItsImage) {
     EXPECT_EQ(GetPixel(dc.get(), 2, 2), RGB(255, 255, 255)) << "drawn at its place, at its size";
 
     // An icon whose item has no readable picture has no image to draw.
-    add(4302, folder + "missing.png")->set_property(thread, name_no, variant(vq_string(std::string_view("Vuota"))));
+    add(4302, folder + "missing.png")
+        ->set_property(thread, name_no, variant(vq_string(std::string_view("Vuota"))));
     CMultiIcon empty(icons);
     ASSERT_TRUE(empty.Init(variant(vq_string(std::string_view("Vuota"))), nullptr, small));
     EXPECT_EQ(empty.GetHandle(), nullptr);
