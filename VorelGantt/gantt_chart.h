@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CDocument;
 class CFitClient;
 class CGanttDrawManager;
 class Qvm_interpreter;
@@ -198,6 +199,8 @@ public:
     // The client that evaluates them, and the interpreter of the host's document (none without one).
     CFitClient* Evaluator() noexcept { return this; }
     Qvm_interpreter* DocumentInterpreter() const;
+    // The document of the host's grid; none without a host.
+    CDocument* Document() const;
     // The tree's content is `length` long (HIMETRIC): sensor 541's text runs with UserInput the length,
     // at least 2000; nothing when it is empty.
     void ReportTreeLength(long length);

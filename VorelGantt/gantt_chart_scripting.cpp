@@ -124,13 +124,15 @@ variant CGanttChart::hook_value(long id) {
     }
 }
 
-Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
+CDocument* CGanttChart::Document() const {
     if (m_host_item == nullptr)
         return nullptr;
     auto* grid = dynamic_cast<CVQGrid*>(m_host_item->GetGrid());
-    CDocument* document =
-        grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
-    auto* super = dynamic_cast<CVQSuperDoc*>(document);
+    return grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
+}
+
+Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
+    auto* super = dynamic_cast<CVQSuperDoc*>(Document());
     return super != nullptr ? super->GetBasicInterpreter() : nullptr;
 }
 

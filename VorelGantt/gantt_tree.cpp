@@ -5,6 +5,7 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/sensor_text.h"
 #include "figura/gdi_objects.h"
+#include "figura/multi_icon.h"
 #include "figura/xdraw.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
@@ -239,8 +240,13 @@ long CGanttTreeRow::GetNumberIndex() const {
 }
 
 long CGanttTreeRow::GetIndent() const {
+    // The level cells up to the row's own (its button), the icon's cell when the column shows icons,
+    // and half a cell before the text; a port with a root item takes one cell more.
     const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    return static_cast<long>(step * (level - 1 + 1.5));
+    const CGanttTreeColumn* column = m_tree.TreeColumn();
+    const double cells =
+        (m_tree.HasRootItem() ? 1 : 0) + level + (column != nullptr && column->tree_icons ? 1.5 : 0.5);
+    return static_cast<long>(step * cells);
 }
 
 RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
@@ -260,8 +266,45 @@ RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
 }
 
 RECT CGanttTreeRow::GetButtonRect() const {
-    // The button is drawn and hit in the row's own level cell.
-    return GetLevelCellRect(level, true);
+    // A press on the button is looked for across the row's height in the row's own level cell (one
+    // further with a root item); the button is drawn in the square of the own cell.
+    return GetLevelCellRect(level + (m_tree.HasRootItem() ? 1 : 0), false);
+}
+
+long CGanttTreeRow::GetLineHeightDP() const noexcept {
+    return himetric_to_px(m_tree.LineHeight());
+}
+
+RECT CGanttTreeRow::GetColumnRect(int n) const {
+    const auto& columns = m_tree.Columns();
+    const RECT row = GetRowRect();
+    if (m_tree.VerticalLayout())
+        return make_rect(row.left, 0, row.right, 0);
+    if (n < 0 || n >= static_cast<int>(columns.size()))
+        return make_rect(0, 0, 0, 0);
+    const long shift = m_tree.HorizontalOffset();
+    return make_rect(columns[n]->PixelStart() - shift, row.top, columns[n]->PixelEnd() - shift, row.bottom);
+}
+
+int CGanttTreeRow::ColumnAtPoint(POINT p) const {
+    for (int n = 0; n < static_cast<int>(m_tree.Columns().size()); ++n)
+        if (const RECT r = GetColumnRect(n); ::PtInRect(&r, p))
+            return n;
+    return -1;
+}
+
+long CGanttTreeRow::LineAtPoint(long x, long y) const {
+    const RECT row = GetRowRect();
+    const long d = m_tree.VerticalLayout() ? x - row.left : y - row.top;
+    const long h = std::max(1L, GetLineHeightDP());
+    return std::clamp(d / h, 0L, static_cast<long>(line_count));
+}
+
+CGanttTaskDo* CGanttTreeRow::ShapeAtPoint(POINT p) const {
+    for (CGanttTaskDo* shape : m_source_one)
+        if (const RECT r = shape != nullptr ? shape->GetRect(nullptr, 0) : RECT{}; ::PtInRect(&r, p))
+            return shape;
+    return nullptr;
 }
 
 std::string CGanttTreeRow::GetCellDescription(int n) const {
@@ -307,6 +350,7 @@ CGanttTree::CGanttTree(CGanttChart* chart)
     : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
     m_root->level = 0;
     m_map.init_hash_table();
+    m_icons.init_hash_table();
 }
 
 void CGanttTree::SetRowStyleExpression(std::string expression) {
@@ -1750,7 +1794,7 @@ void CGanttTreeRow::DrawTree(HDC dc) {
         line(dc, cx, cy, lc.right + step / 2 - 4, cy);
     }
     if (!children.empty()) {
-        const RECT b = GetButtonRect();
+        const RECT b = GetLevelCellRect(level, true);
         const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
         const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
         ::SelectObject(dc, box_pen);
@@ -1831,6 +1875,20 @@ std::string CGanttTree::ColumnLetters(long n) {
         n = (n - 1) / 26;
     }
     return text;
+}
+
+CMultiIcon* CGanttTree::GetIcon(const vq_string& name) {
+    if (CMultiIcon* kept = m_icons.find(name))
+        return kept;
+    auto icon = std::make_unique<CMultiIcon>();
+    icon->Init(variant(name), m_chart != nullptr ? m_chart->Document() : nullptr, SIZE{16, 16});
+    m_icons.set_at(name, icon.get());
+    return icon.release();
+}
+
+void CGanttTree::FreeIcons() {
+    m_icons.for_each([](const vq_string&, CMultiIcon* icon) { delete icon; });
+    m_icons.remove_all();
 }
 
 void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {

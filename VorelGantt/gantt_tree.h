@@ -36,6 +36,7 @@ class CVQDocPort;
 class CSuperDocPort;
 class CGanttRowPresentation;
 class CGanttRowStyleWatch;
+class CMultiIcon;
 class qCollection;
 class qItem;
 class variant;
@@ -284,7 +285,8 @@ public:
         sibling_bits = bits;
         connector = last ? 3 : 7;
     }
-    bool HasSiblingAtLevel(long k) const noexcept { return (sibling_bits >> (k % 32)) & 1u; }
+    bool HasSiblingAtLevel(long k) const noexcept { return (sibling_bits >> level_bit(k)) & 1u; }
+    void SetSiblingAtLevel(long k) noexcept { sibling_bits |= 1u << level_bit(k); }
     bool IsRowVisible() const noexcept;
     long GetTopDP() const noexcept;
     long GetBottomDP() const noexcept;
@@ -300,9 +302,22 @@ public:
     long GetIndent() const;
     // The text of a column's cell: the column's member, or its expression worked out for the item.
     std::string GetCellDescription(int column) const;
+    // The height of a line of the row's text, in pixels.
+    long GetLineHeightDP() const noexcept;
+    // The column's band across the row (empty when the tree is turned); the first column whose band
+    // holds the point, -1 for none.
+    RECT GetColumnRect(int column) const;
+    int ColumnAtPoint(POINT p) const;
+    // The bar line of the row under a point (0 the first), never past the row's line count.
+    long LineAtPoint(long x, long y) const;
+    // The first bar of the row's own source whose rectangle holds the point; none.
+    CGanttTaskDo* ShapeAtPoint(POINT p) const;
 
 private:
     friend class CGanttTree;
+    static constexpr unsigned level_bit(long k) noexcept {
+        return static_cast<unsigned>(((k % 32) + 32) % 32);
+    }
     long whole_number(long id);
     void release_shape(CGanttTaskDo* shape);
     CGanttTree& m_tree;
@@ -669,6 +684,11 @@ public:
     RECT InnerRect() const;
     // A column's name as a spreadsheet gives it: 1 "A", 26 "Z", 27 "AA".
     static std::string ColumnLetters(long n);
+    // The tree's icon of a name (an icon id, or an icon item's name) at 16 x 16 for the chart's
+    // document, made on the first request and kept until FreeIcons (the tree's end).
+    CMultiIcon* GetIcon(const vq_string& name);
+    void FreeIcons();
+    long IconCount() const noexcept { return m_icons.size(); }
 
     // ---- selection and keys
     // The row alone, or added to the selection, or (range) every row from the first selected one to it
@@ -814,6 +834,7 @@ private:
     std::uint64_t m_list_generation = 0;
     void list_changed() noexcept;
     vq_map_binary_tree<kernel::handle_t, CGanttTreeRow*> m_map{7};
+    vq_map_binary_tree<vq_string, CMultiIcon*> m_icons{7}; // owns its icons
     long m_created = 0;
     std::uint32_t m_build = 0;
     std::vector<CGanttTreeRow*> m_by_node; // the row of each node of the last build

@@ -385,6 +385,7 @@ CGanttTree::~CGanttTree() {
     // Columns first, then the rows and the root; the port is let go last. The chart is going: rows
     // that go now leave no shapes in it.
     m_chart = nullptr;
+    FreeIcons();
     m_columns.remove_all();
     m_column_store.clear();
     m_map.remove_all();

@@ -6,6 +6,8 @@
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
+#include "figura/icon_manager.h"
+#include "figura/multi_icon.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -25,6 +27,7 @@
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/tests/offscreen.h"
+#include "win32/tests/pictures.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
@@ -812,6 +815,77 @@ TEST_F(Gantt_tree_fixture, CaptionsStandByTheirColumnsAlignmentAndTheBorderFaces
     const RECT inner = tree.InnerRect();
     EXPECT_EQ(inner.top, 1 + tree.HeaderHeightPixels());
     EXPECT_EQ(inner.right, 319);
+}
+
+// A row answers which column and which bar line lie under a point; a turned tree has no column bands.
+TEST_F(Gantt_tree_fixture, ARowFindsTheColumnAndTheLineUnderAPoint) {
+    tree.SetTreeRect(RECT{0, 0, 300, 400});
+    CGanttTreeRow* row = tree.GetRow(1);
+    ASSERT_NE(row, nullptr);
+    const RECT name_band = row->GetColumnRect(0), code_band = row->GetColumnRect(1);
+    const RECT whole = row->GetRowRect();
+    EXPECT_EQ(name_band.right, code_band.left);
+    EXPECT_EQ(code_band.top, whole.top);
+    EXPECT_EQ(code_band.bottom, whole.bottom);
+    const LONG middle = (whole.top + whole.bottom) / 2;
+    EXPECT_EQ(row->ColumnAtPoint(POINT{name_band.left + 1, middle}), 0);
+    EXPECT_EQ(row->ColumnAtPoint(POINT{code_band.left, middle}), 1);
+    EXPECT_EQ(row->ColumnAtPoint(POINT{code_band.left, whole.bottom}), -1) << "the next row's";
+    EXPECT_EQ(row->ColumnAtPoint(POINT{code_band.right + 5, middle}), -1);
+
+    EXPECT_EQ(row->LineAtPoint(10, whole.top), 0);
+    EXPECT_EQ(row->LineAtPoint(10, whole.top + 20 * row->GetLineHeightDP()), row->line_count)
+        << "below the last line: the line count";
+    EXPECT_EQ(row->LineAtPoint(10, whole.top - 3 * row->GetLineHeightDP()), 0);
+    EXPECT_EQ(row->ShapeAtPoint(POINT{10, middle}), nullptr) << "a row without bars of its own";
+
+    // The tree column's text starts half a cell past the row's own level cell, or past the icon's cell.
+    const long step = tree.IconUnit();
+    struct Indent {
+        bool icons;
+        double cells;
+    };
+    for (const Indent& i : {Indent{false, 0.5}, Indent{true, 1.5}}) {
+        tree.TreeColumn()->tree_icons = i.icons;
+        EXPECT_EQ(row->GetIndent(), static_cast<long>(step * (row->level + i.cells))) << i.icons;
+    }
+    tree.TreeColumn()->tree_icons = false;
+    const RECT button = row->GetButtonRect(), own = row->GetLevelCellRect(row->level, true);
+    EXPECT_EQ(button.left, own.left);
+    EXPECT_EQ(button.bottom, whole.bottom) << "pressed across the row's height";
+
+    const std::uint32_t bits = row->sibling_bits;
+    row->SetSiblingAtLevel(33);
+    EXPECT_TRUE(row->HasSiblingAtLevel(1)) << "levels past 31 wrap";
+    row->sibling_bits = bits;
+
+    tree.SetVerticalLayout(true);
+    const RECT turned = row->GetColumnRect(0);
+    EXPECT_EQ(turned.top, 0);
+    EXPECT_EQ(turned.bottom, 0);
+    EXPECT_EQ(row->ColumnAtPoint(POINT{turned.left + 1, 0}), -1);
+}
+
+// The tree keeps one icon per name, at 16 x 16, until it frees its icons: a number names the icon
+// manager's icon; a name no icon has is kept as an empty icon, asked once.
+TEST_F(Gantt_tree_fixture, TheTreeKeepsOneIconPerNameUntilItFreesThem) {
+    ASSERT_TRUE(icon_manager.AddIconImage(4400, wtest::solid_icon(RGB(0, 0, 255), 16)));
+    CMultiIcon* icon = tree.GetIcon(vq_string(std::string_view("4400")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetIconId(), 4400);
+    EXPECT_EQ(icon->GetSize().cx, 16);
+    EXPECT_EQ(icon->GetSize().cy, 16);
+    EXPECT_NE(icon->GetHandle(), nullptr);
+    EXPECT_EQ(tree.GetIcon(vq_string(std::string_view("4400"))), icon) << "kept";
+    CMultiIcon* unknown = tree.GetIcon(vq_string(std::string_view("Nessuna")));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_TRUE(unknown->IsEmpty());
+    EXPECT_EQ(tree.GetIcon(vq_string(std::string_view("Nessuna"))), unknown);
+    EXPECT_EQ(tree.IconCount(), 2);
+    tree.FreeIcons();
+    EXPECT_EQ(tree.IconCount(), 0);
+    EXPECT_EQ(tree.GetIcon(vq_string(std::string_view("4400")))->GetIconId(), 4400) << "made again";
+    EXPECT_TRUE(icon_manager.RemoveIconImage(4400, 0));
 }
 
 // Over a column's border the split cursor shows, over a fixed column's border the arrow (its width

@@ -140,6 +140,18 @@ qItem* CIconManager::find_icon_item(long nId) const {
     return nullptr;
 }
 
+long CIconManager::FindIconIdByName(std::string_view name) const {
+    if (name.empty())
+        return 0;
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view(icon_type));
+    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
+    for (int i = 0; all != nullptr && i < all->GetElementsNo(); ++i)
+        if (qItem* item = all->GetAt(i); item != nullptr && !item->is_deleted() && item->get_id_lo() != 0 &&
+                                         item->getQString("Name").view() == name)
+            return static_cast<long>(item->get_id_lo());
+    return 0;
+}
+
 bool CIconManager::compile_icon(qItem* item) {
     if (item == nullptr)
         return false;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     bool compile_icon(qItem* item);
     // Forgets every icon.
     void RemoveAll();
+    // The id of the repositories' icon item whose "Name" is the name (the first in the items' order);
+    // 0 for an empty name or one no icon item has.
+    long FindIconIdByName(std::string_view name) const;
     int GetIconNumbers(long nId) const;
     // The size of the icon's image at the index (images in ascending width); false, size zero, for
     // an index the icon does not have.

@@ -6,6 +6,7 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "figura/icon_manager.h"
+#include "figura/multi_icon.h"
 #include <strings.h>
 
 #include "vqkernel/tests/kernel_fixture.h"
@@ -174,6 +175,7 @@ protected:
         Kernel_fixture::SetUp();
         icon_type = qEngine_resources::instance().create_type(0x40400232, CIconManager::icon_type);
         file_no = icon_type->add_property("File", variant::vt_string);
+        name_no = icon_type->add_property("Name", variant::vt_string);
         folder = ::testing::TempDir() + "icon_items/";
         std::filesystem::create_directories(folder);
     }
@@ -206,6 +208,7 @@ protected:
     CIconManager icons;
     qType* icon_type = nullptr;
     int file_no = -1;
+    int name_no = -1;
     std::string folder;
 };
 
@@ -232,4 +235,63 @@ TEST_F(Model_icons, AnIconItemsPictureIsTheIconOfItsNumberUntilTheIconsAreCompil
     add(4200, picture("item.png", 0, 16));
     icons.CompileIcons();
     EXPECT_EQ(size_of(4200).cx, 32);
+}
+
+// A multi-icon is named by a number, a text that is one, or an icon item's name, and draws the icon
+// manager's image for its size; a name that no icon item has leaves it empty.
+TEST_F(Model_icons, AMultiIconIsNamedByIdOrByItsItemsNameAndDrawsItsImage) {
+    qItem* critical = add(4300, picture("critical.png", RGB(255, 0, 0), 16));
+    critical->set_property(thread, name_no, variant(vq_string(std::string_view("Critica"))));
+    add(4301, picture("steps.png", RGB(0, 255, 0), 16))
+        ->set_property(thread, name_no, variant(vq_string(std::string_view("Passi"))));
+    const SIZE small{16, 16};
+    struct Case {
+        variant name;
+        long id;
+    };
+    const Case cases[] = {
+        {variant(4300L), 4300},
+        {variant(vq_string(std::string_view("4301"))), 4301},
+        {variant(vq_string(std::string_view(" 4300 "))), 4300},
+        {variant(vq_string(std::string_view("Critica"))), 4300},
+        {variant(vq_string(std::string_view("Passi"))), 4301},
+        {variant(vq_string(std::string_view("critica"))), 0},
+        {variant(vq_string(std::string_view("4300a"))), 0},
+        {variant(vq_string(std::string_view(""))), 0},
+        {variant(0L), 0},
+        {variant(-4300L), 0},
+        {variant(), 0},
+    };
+    for (const Case& c : cases) {
+        CMultiIcon icon(icons);
+        EXPECT_EQ(icon.Init(c.name, nullptr, small), c.id != 0) << c.name.ToString().str();
+        EXPECT_EQ(icon.GetIconId(), c.id) << c.name.ToString().str();
+        EXPECT_EQ(icon.IsEmpty(), c.id == 0);
+    }
+
+    CMultiIcon none(icons);
+    EXPECT_FALSE(none.Init(variant(4300L), nullptr, SIZE{0, 16})) << "no size, no icon";
+    EXPECT_EQ(none.GetHandle(), nullptr);
+
+    CMultiIcon icon(icons);
+    ASSERT_TRUE(icon.Init(variant(vq_string(std::string_view("Critica"))), nullptr, small));
+    SIZE got{};
+    ASSERT_NE(icon.GetHandle(&got), nullptr);
+    EXPECT_EQ(got.cx, 16);
+    const win32::Bitmap bitmap{CreateBitmap(24, 24, 1, 32, nullptr)};
+    const win32::Memory_dc dc{nullptr};
+    const win32::Selection selected{dc.get(), bitmap.get()};
+    const RECT all{0, 0, 24, 24};
+    win32::fill_solid(dc.get(), all, RGB(255, 255, 255));
+    ASSERT_TRUE(icon.Draw(dc.get(), 4, 4));
+    EXPECT_EQ(GetPixel(dc.get(), 10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc.get(), 2, 2), RGB(255, 255, 255)) << "drawn at its place, at its size";
+
+    // An icon whose item has no readable picture has no image to draw.
+    add(4302, folder + "missing.png")
+        ->set_property(thread, name_no, variant(vq_string(std::string_view("Vuota"))));
+    CMultiIcon empty(icons);
+    ASSERT_TRUE(empty.Init(variant(vq_string(std::string_view("Vuota"))), nullptr, small));
+    EXPECT_EQ(empty.GetHandle(), nullptr);
+    EXPECT_FALSE(empty.Draw(dc.get(), 0, 0));
 }
