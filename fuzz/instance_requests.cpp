@@ -32,7 +32,7 @@ public:
 
 class Endpoint : public win32::detail::InstanceEndpoint {
 public:
-    std::uint32_t find(const std::string* cls, const std::string* title) override {
+    std::uint32_t find(const std::string* cls, const std::string* title, bool) override {
         if ((cls && cls->size() > win32::detail::kIpcMaxName) ||
             (title && title->size() > win32::detail::kIpcMaxName))
             fuzz::fail("a name longer than a request may carry was accepted");

@@ -22,9 +22,15 @@ int Mouse_manipulator::enter_drag_state(Mouse_manipulator_data& data) {
             data.kind = 2;
             data.point = at;
             data.buttons = static_cast<UINT>(m.wParam);
-            return !on_drag(data);
+            if (on_drag(data))
+                return false;
+            if (const int status = get_autoscroll_status(at)) {
+                do_autoscroll(status, at);
+                do_single_animated_scroll(status, 1);
+            }
+            return true;
         },
-        false, [this] { mid_msg_loop_handler(); });
+        m_right_button_drag, [this] { mid_msg_loop_handler(); });
     if (end.dropped) {
         POINT at{GET_X_LPARAM(end.release.lParam), GET_Y_LPARAM(end.release.lParam)};
         ::ClientToScreen(end.release.hwnd, &at);

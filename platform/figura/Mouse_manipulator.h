@@ -89,10 +89,14 @@ public:
     void set_message_hwnd(HWND hwnd) { m_hwnd = hwnd; }
     HWND get_message_hwnd() const { return m_hwnd; }
     int get_kind() const { return m_kind; }
-    // Runs the drag with the message window holding the mouse: each move goes to on_drag, and the
-    // left button's release ends it with 1; Escape, the right button or the capture taken away end it
-    // with 0. clear_drag_dc runs at the end either way.
+    // Runs the drag with the message window holding the mouse: each move goes to on_drag and, while
+    // the drag goes on, asks get_autoscroll_status at the move's screen point and, when it answers a
+    // status, calls do_autoscroll and do_single_animated_scroll with one step. The left button's
+    // release ends it with 1; Escape, the right button or the capture taken away end it with 0.
+    // clear_drag_dc runs at the end either way. A drag of the right button (set_right_button_drag)
+    // ends with 1 at that button's release and with 0 at a left press.
     int enter_drag_state(Mouse_manipulator_data& data);
+    void set_right_button_drag(bool on) noexcept { m_right_button_drag = on; }
     bool is_in_drag_state() const { return m_in_drag; }
     // Dispatches the messages waiting in the calling thread's queue (a WM_QUIT stays for the outer
     // loop); true when there was one.
@@ -115,5 +119,6 @@ private:
     HWND m_hwnd = nullptr;
     bool m_in_drag = false;
     bool m_column_drag = false;
+    bool m_right_button_drag = false;
     POINT m_position{0, 0};
 };

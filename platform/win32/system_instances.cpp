@@ -41,7 +41,7 @@ public:
         }
     }
 
-    std::uint32_t find(const std::string* cls, const std::string* title) override {
+    std::uint32_t find(const std::string* cls, const std::string* title, bool exact_class) override {
         std::lock_guard lock(mutex_);
         for (auto it = windows_.begin(); it != windows_.end();) {
             HWND h = it->second;
@@ -53,7 +53,8 @@ public:
             bool match = true;
             if (cls) {
                 int n = GetClassNameA(h, buf, sizeof buf);
-                match = n > 0 && ::strcasecmp(buf, cls->c_str()) == 0;
+                match = n > 0 &&
+                        (exact_class ? std::strcmp(buf, cls->c_str()) : ::strcasecmp(buf, cls->c_str())) == 0;
             }
             if (match && title) {
                 GetWindowTextA(h, buf, sizeof buf);

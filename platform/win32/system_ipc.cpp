@@ -220,11 +220,11 @@ std::string own_socket_name() {
 
 } // namespace
 
-std::vector<std::uint8_t> encode_find(const char* cls, const char* title) {
+std::vector<std::uint8_t> encode_find(const char* cls, const char* title, bool exact_class) {
     std::vector<std::uint8_t> body;
     put_text(body, cls);
     put_text(body, title);
-    return frame(IpcKind::find, body);
+    return frame(exact_class ? IpcKind::find_exact_class : IpcKind::find, body);
 }
 
 std::vector<std::uint8_t> encode_copy_data(std::uint32_t token, std::uint64_t data_word, const void* bytes,
@@ -269,12 +269,14 @@ IpcReply handle_request(uid_t peer, const std::vector<std::uint8_t>& request, In
     if (!r.u32(magic) || !r.u32(kind) || !r.u32(size) || magic != kIpcMagic || size > kIpcMaxBody ||
         size != request.size() - kIpcHeaderSize)
         return refused;
-    if (kind == static_cast<std::uint32_t>(IpcKind::find)) {
+    if (kind == static_cast<std::uint32_t>(IpcKind::find) ||
+        kind == static_cast<std::uint32_t>(IpcKind::find_exact_class)) {
         std::string cls, title;
         bool has_cls = false, has_title = false;
         if (!read_text(r, cls, has_cls) || !read_text(r, title, has_title) || !r.done())
             return refused;
-        std::uint32_t token = endpoint.find(has_cls ? &cls : nullptr, has_title ? &title : nullptr);
+        std::uint32_t token = endpoint.find(has_cls ? &cls : nullptr, has_title ? &title : nullptr,
+                                            kind == static_cast<std::uint32_t>(IpcKind::find_exact_class));
         return token ? IpcReply{IpcStatus::ok, token} : IpcReply{IpcStatus::not_found, 0};
     }
     if (kind == static_cast<std::uint32_t>(IpcKind::copy_data)) {
@@ -338,7 +340,8 @@ bool exchange_raw(const std::string& socket, const std::vector<std::uint8_t>& re
     return decode_reply(answer, reply);
 }
 
-std::vector<PeerWindow> find_peer_windows(const char* cls, const char* title, DWORD timeout_ms) {
+std::vector<PeerWindow> find_peer_windows(const char* cls, const char* title, DWORD timeout_ms,
+                                          bool exact_class) {
     std::vector<PeerWindow> found;
     std::string folder, error;
     if (!instance_folder(folder, error))
@@ -354,7 +357,7 @@ std::vector<PeerWindow> find_peer_windows(const char* cls, const char* title, DW
         ::closedir(d);
     }
     std::sort(sockets.begin(), sockets.end());
-    const auto request = encode_find(cls, title);
+    const auto request = encode_find(cls, title, exact_class);
     for (const std::string& s : sockets) {
         IpcReply reply;
         if (exchange_raw(s, request, timeout_ms, reply) && reply.status == IpcStatus::ok && reply.value > 0 &&

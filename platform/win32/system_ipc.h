@@ -20,7 +20,8 @@ constexpr std::size_t kIpcMaxName = 256;         // bytes of a class name or tit
 constexpr std::size_t kIpcHeaderSize = 12;       // magic, kind, body size
 constexpr std::size_t kIpcMaxBody = kIpcMaxPayload + 16;
 
-enum class IpcKind : std::uint32_t { find = 1, copy_data = 2 };
+// find_exact_class: a find whose class name must match in letter case too.
+enum class IpcKind : std::uint32_t { find = 1, copy_data = 2, find_exact_class = 3 };
 enum class IpcStatus : std::uint32_t { ok = 0, not_found = 1, refused = 2 };
 
 struct IpcReply {
@@ -33,14 +34,15 @@ class InstanceEndpoint {
 public:
     virtual ~InstanceEndpoint() = default;
     // The token (never 0) of a published window of class `cls` (any when null) and title `title` (any
-    // when null), or 0 when there is none.
-    virtual std::uint32_t find(const std::string* cls, const std::string* title) = 0;
+    // when null), or 0 when there is none. Class names compare as window class names do, regardless of
+    // letter case, unless `exact_class` asks for the very same letters.
+    virtual std::uint32_t find(const std::string* cls, const std::string* title, bool exact_class) = 0;
     // Hands a copy-data message to the window behind `token`; false when that window is gone.
     virtual bool deliver(std::uint32_t token, std::uint64_t data_word, const std::vector<std::uint8_t>& bytes,
                          LRESULT& result) = 0;
 };
 
-std::vector<std::uint8_t> encode_find(const char* cls, const char* title);
+std::vector<std::uint8_t> encode_find(const char* cls, const char* title, bool exact_class = false);
 // Empty when the payload is larger than kIpcMaxPayload.
 std::vector<std::uint8_t> encode_copy_data(std::uint32_t token, std::uint64_t data_word, const void* bytes,
                                            std::size_t count);
@@ -80,7 +82,9 @@ struct PeerWindow {
 
 // Windows of the other instances of this user matching class and title (null: any), at most one per
 // instance, in the order of the instances' sockets. Each peer gets at most `timeout_ms` to answer.
-std::vector<PeerWindow> find_peer_windows(const char* cls, const char* title, DWORD timeout_ms);
+// With `exact_class` the class name matches only in the same letter case.
+std::vector<PeerWindow> find_peer_windows(const char* cls, const char* title, DWORD timeout_ms,
+                                          bool exact_class = false);
 
 // Sends a copy-data message and waits up to `timeout_ms` for the peer's result. False when the payload is
 // too large, the peer is gone or refuses, or the time ran out (last error ERROR_TIMEOUT).

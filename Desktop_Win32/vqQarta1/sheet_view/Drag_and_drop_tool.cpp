@@ -92,7 +92,7 @@ Row_drop_peer_query::Row_drop_peer_query()
           [] {
               std::vector<Peer> out;
               for (const win32::detail::PeerWindow& p :
-                   win32::detail::find_peer_windows("vqQartaMainWndClass", nullptr, peer_timeout_ms))
+                   win32::detail::find_peer_windows("vqQartaMainWndClass", nullptr, peer_timeout_ms, true))
                   out.push_back({p.socket, p.token});
               return out;
           },
@@ -156,7 +156,9 @@ int Row_drop_peer_query::rounds_started() const {
 // ---- the drag --------------------------------------------------------------------------------------
 
 Drag_and_drop_tool::Drag_and_drop_tool(HWND message_window, Row_drag_image* image, Row_drop_peer_query* peers)
-    : m_window(message_window), m_image(image), m_peers(peers) {}
+    : Mouse_manipulator(manipulator_mode), m_image(image), m_peers(peers) {
+    set_message_hwnd(message_window);
+}
 
 unsigned Drag_and_drop_tool::flags() const {
     auto down = [&](int vk) { return key_down ? key_down(vk) : (::GetKeyState(vk) & 0x8000) != 0; };
@@ -248,6 +250,16 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::drop(const Drop_target& target, 
                                                                     : Outcome::refused;
 }
 
+void Drag_and_drop_tool::clear_drag_dc() {
+    if (m_image)
+        m_image->Hide();
+}
+
+bool Drag_and_drop_tool::on_drag(Mouse_manipulator_data& data) {
+    on_drag(data.point);
+    return false;
+}
+
 int Drag_and_drop_tool::get_autoscroll_status(POINT screen) {
     HWND under = window_under(screen);
     IVQDragNdrop* dnd = IVQDragNdrop::from_window(under);
@@ -258,12 +270,22 @@ int Drag_and_drop_tool::get_autoscroll_status(POINT screen) {
     return dnd->GetAutoScrollStatus(to_client(under, screen));
 }
 
-void Drag_and_drop_tool::do_autoscroll(int status, POINT screen) {
+IVQDragNdrop* Drag_and_drop_tool::live_scroll_target() const {
     // The remembered window may have gone since it was found.
     if (!m_data.scroll_target ||
         IVQDragNdrop::from_window(m_data.scroll_target_window) != m_data.scroll_target)
-        return;
-    m_data.scroll_target->DoAutoScroll(status, to_client(m_data.scroll_target_window, screen));
+        return nullptr;
+    return m_data.scroll_target;
+}
+
+void Drag_and_drop_tool::do_autoscroll(int status, POINT screen) {
+    if (IVQDragNdrop* target = live_scroll_target())
+        target->DoAutoScroll(status, to_client(m_data.scroll_target_window, screen));
+}
+
+void Drag_and_drop_tool::do_single_animated_scroll(int status, int step) {
+    if (IVQDragNdrop* target = live_scroll_target())
+        target->do_single_animated_scroll(status, step);
 }
 
 Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) {
@@ -281,23 +303,13 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
     if (m_image && m_data.image_source && m_image->CaptureImage(m_data.image_source, m_data.image_rect))
         m_image->ShowAt({at.x - m_data.grab_offset.x, at.y - m_data.grab_offset.y});
 
-    // The drag's own loop: it owns the mouse until the button comes up, Escape is pressed or another
-    // window takes the capture.
-    if (m_window)
-        ::SetCapture(m_window);
-    const bool dropped = run_drag_message_loop(
-                             m_window,
-                             [&](const MSG&) {
-                                 on_drag(cursor_position());
-                                 if (const int status = get_autoscroll_status(cursor_position()))
-                                     do_autoscroll(status, cursor_position());
-                                 return true;
-                             },
-                             m_data.right_button)
-                             .dropped;
+    // The manipulator's drag loop owns the mouse until the button comes up, Escape is pressed or
+    // another window takes the capture; it hides the picture at the end.
+    Mouse_manipulator_data own_mouse{};
+    set_right_button_drag(m_data.right_button);
+    const bool dropped = enter_drag_state(m_data.mouse ? *m_data.mouse : own_mouse) == 1;
 
-    if (m_image)
-        m_image->Hide();
+    clear_drag_dc();
     at = cursor_position();
     Outcome outcome = Outcome::cancelled;
     if (dropped) {

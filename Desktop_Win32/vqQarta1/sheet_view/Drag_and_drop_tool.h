@@ -9,6 +9,7 @@
 #include "sheet_view/Row_drag_blocks.h"
 
 #include "figura/IVQDragNdrop.h"
+#include "figura/Mouse_manipulator.h"
 
 #include "win32/win32_types.h"
 
@@ -81,7 +82,9 @@ private:
 
 // Input record of a drag; the caller zero-fills it and sets the first fields.
 struct Drag_start_data {
-    POINT start{};      // where the drag began, in the image source's coordinates
+    POINT start{}; // where the drag began, in the image source's coordinates
+    // The mouse record of the manipulator that saw the drag begin; none: the tool keeps its own.
+    Mouse_manipulator_data* mouse{};
     HDC image_source{}; // the surface the picture is copied from
     RECT image_rect{};  // the dragged row on that surface
     IVQDragNdrop* source{};
@@ -95,8 +98,11 @@ struct Drag_start_data {
     HWND scroll_target_window{};
 };
 
-class Drag_and_drop_tool {
+class Drag_and_drop_tool : public Mouse_manipulator {
 public:
+    // The manipulator's mode of a drag of items.
+    static constexpr int manipulator_mode = 7;
+
     // Where a point lands.
     struct Drop_target {
         IVQDragNdrop* target{}; // a window of this instance
@@ -123,8 +129,16 @@ public:
     int can_drop(const Drop_target& target, POINT screen);
     void on_drag(POINT screen);
     Outcome drop(const Drop_target& target, POINT screen);
-    int get_autoscroll_status(POINT screen);
-    void do_autoscroll(int status, POINT screen);
+
+    // ---- the manipulator's drag loop
+    // Hides the picture.
+    void clear_drag_dc() override;
+    // A move of the drag: on_drag at the move's screen point; the drag goes on.
+    bool on_drag(Mouse_manipulator_data& data) override;
+    // The drag-and-drop window under the point is remembered as the one to scroll.
+    int get_autoscroll_status(POINT screen) override;
+    void do_autoscroll(int status, POINT screen) override;
+    void do_single_animated_scroll(int status, int step) override;
 
     // The cursor the last move chose: 369, 370, or 0 for the no-entry cursor.
     int last_cursor() const noexcept { return m_cursor; }
@@ -137,8 +151,9 @@ private:
     unsigned flags() const;
     void set_cursor(int cursor);
     HWND window_under(POINT screen);
+    // The remembered scroll target, when it is still the registered window it was.
+    IVQDragNdrop* live_scroll_target() const;
 
-    HWND m_window;
     Row_drag_image* m_image;
     Row_drop_peer_query* m_peers;
     Drag_start_data m_data{};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,9 +33,11 @@ constexpr std::uint64_t kSlow = 0x5105;
 // its bytes; data word kSlow takes two seconds to answer, kQuit asks the helper process to end.
 class TestEndpoint : public InstanceEndpoint {
 public:
-    std::uint32_t find(const std::string* cls, const std::string* title) override {
+    std::uint32_t find(const std::string* cls, const std::string* title, bool exact_class) override {
         ++finds;
-        return (!cls || *cls == "VqTestPeer") && (!title || *title == "Peer") ? kToken : 0;
+        const bool class_matches =
+            !cls || (exact_class ? *cls == "VqTestPeer" : ::strcasecmp(cls->c_str(), "VqTestPeer") == 0);
+        return class_matches && (!title || *title == "Peer") ? kToken : 0;
     }
     bool deliver(std::uint32_t token, std::uint64_t word, const std::vector<std::uint8_t>& bytes,
                  LRESULT& result) override {
@@ -158,6 +161,10 @@ TEST(InstanceRequests, OnlyWellFormedRequestsOfThisUserReachTheWindow) {
         {"find", me, encode_find("VqTestPeer", "Peer"), IpcStatus::ok, kToken, true},
         {"find by class only", me, encode_find("VqTestPeer", nullptr), IpcStatus::ok, kToken, true},
         {"find another class", me, encode_find("Other", nullptr), IpcStatus::not_found, 0, true},
+        {"find in other letter case", me, encode_find("vqtestpeer", nullptr), IpcStatus::ok, kToken, true},
+        {"find the exact class", me, encode_find("VqTestPeer", nullptr, true), IpcStatus::ok, kToken, true},
+        {"find the exact class in other letter case", me, encode_find("vqtestpeer", nullptr, true),
+         IpcStatus::not_found, 0, true},
         {"gone window", me, encode_copy_data(99, 5, "abc", 3), IpcStatus::not_found, 0, true},
         {"another user's copy data", me + 1, encode_copy_data(kToken, 5, "abc", 3), IpcStatus::refused, 0,
          false},
@@ -234,7 +241,8 @@ TEST_F(Instances, CopyDataTravelsToAnotherProcessAndBack) {
     ASSERT_NE(child, nullptr);
 
     std::vector<PeerWindow> peers;
-    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25); peers.empty() && std::chrono::steady_clock::now() < give_up;) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+         peers.empty() && std::chrono::steady_clock::now() < give_up;) {
         peers = find_peer_windows("VqTestPeer", nullptr, 2000);
         if (peers.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -326,7 +334,8 @@ TEST_F(Instances, FindWindowReachesTheWindowOfAnotherInstance) {
     ASSERT_NE(child, nullptr);
 
     HWND peer = nullptr;
-    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25); !peer && std::chrono::steady_clock::now() < give_up;) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+         !peer && std::chrono::steady_clock::now() < give_up;) {
         peer = FindWindowA("VqPeerFrame", nullptr);
         if (!peer)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -334,6 +343,8 @@ TEST_F(Instances, FindWindowReachesTheWindowOfAnotherInstance) {
     ASSERT_NE(peer, nullptr);
     EXPECT_TRUE(IsWindow(peer));
     EXPECT_EQ(FindWindowA("vqpeerframe", "Peer frame"), peer) << "class names compare without case";
+    EXPECT_EQ(find_peer_windows("VqPeerFrame", nullptr, 2000, true).size(), 1u);
+    EXPECT_TRUE(find_peer_windows("vqpeerframe", nullptr, 2000, true).empty()) << "unless asked for exactly";
     EXPECT_EQ(FindWindowA("VqPeerFrame", "Another title"), nullptr);
 
     // "Is this project open there?": 521 bytes, answered by the window's own thread.

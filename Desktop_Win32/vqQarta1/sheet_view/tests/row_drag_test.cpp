@@ -184,6 +184,8 @@ struct Dnd_window : IVQDragNdrop {
     POINT last_point{};
     std::vector<Drag_item_record> remote_asked;
     std::vector<std::uint8_t> remote_payload;
+    int scroll_status = 0; // answered to every auto-scroll question
+    std::vector<std::string> scrolls;
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
         log.push_back("put");
@@ -201,6 +203,14 @@ struct Dnd_window : IVQDragNdrop {
         last_flags = flags;
         last_point = client;
         return true;
+    }
+    int GetAutoScrollStatus(POINT) override { return scroll_status; }
+    void DoAutoScroll(int status, POINT client) override {
+        scrolls.push_back("scroll " + std::to_string(status) + " at " + std::to_string(client.x) + "," +
+                          std::to_string(client.y));
+    }
+    void do_single_animated_scroll(int status, int step) override {
+        scrolls.push_back("step " + std::to_string(status) + " by " + std::to_string(step));
     }
     void on_before_drop() override { log.push_back("before"); }
     void on_after_drop() override { log.push_back("after"); }
@@ -259,8 +269,8 @@ protected:
     }
     // The user moves to (x, y) and releases the button there (or presses Escape, lets it go, then
     // releases the button): nothing stays held for the tests that follow.
-    void gesture(int x, int y, bool escape = false) {
-        win32::inject_mouse_button(50, 50, win32::Button::left, true);
+    void gesture(int x, int y, bool escape = false, win32::Button button = win32::Button::left) {
+        win32::inject_mouse_button(50, 50, button, true);
         win32::pump_messages();
         win32::inject_mouse_move(60, 60);
         win32::inject_mouse_move(x, y);
@@ -268,7 +278,7 @@ protected:
             win32::inject_key(VK_ESCAPE, true);
             win32::inject_key(VK_ESCAPE, false);
         }
-        win32::inject_mouse_button(x, y, win32::Button::left, false);
+        win32::inject_mouse_button(x, y, button, false);
     }
 
     Dnd_window source, target;
@@ -295,6 +305,28 @@ TEST_F(Row_drag, a_drop_on_a_window_of_this_instance_pastes) {
     EXPECT_EQ(image.captures, 1);
     EXPECT_GE(image.hides, 1) << "the picture goes when the drag ends";
     EXPECT_EQ(image.at.x, 450 - 20) << "the picture follows the cursor by the grab offset";
+}
+
+TEST_F(Row_drag, a_drag_over_a_window_that_scrolls_scrolls_it_a_step_at_each_move) {
+    target.scroll_status = 2;
+    gesture(450, 60);
+    Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
+    Drag_start_data d = start();
+    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::pasted_here);
+    EXPECT_EQ(d.scroll_target, &target);
+    EXPECT_EQ(d.scroll_target_window, target_hwnd);
+    // The move to (60, 60) is over the source, which does not scroll; the move over the target is.
+    EXPECT_EQ(target.scrolls, (std::vector<std::string>{"scroll 2 at 50,60", "step 2 by 1"}));
+    EXPECT_TRUE(source.scrolls.empty());
+}
+
+TEST_F(Row_drag, a_drag_of_the_right_button_drops_at_its_release) {
+    gesture(450, 60, false, win32::Button::right);
+    Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
+    Drag_start_data d = start();
+    d.right_button = true;
+    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::pasted_here);
+    EXPECT_EQ(target.log, (std::vector<std::string>{"before", "paste 2", "after"}));
 }
 
 TEST_F(Row_drag, drops_that_do_not_land) {

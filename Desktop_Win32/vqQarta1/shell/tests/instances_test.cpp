@@ -310,7 +310,7 @@ TEST_F(TwoInstances, ASecondInstanceHandsItsProjectToTheFirst) {
     std::vector<std::uint8_t> block;
     ASSERT_TRUE(shell::encode_project_request("/repos/", "/progetti/nord/lotto 7.qvp", block));
     struct Counting : win32::detail::InstanceEndpoint {
-        std::uint32_t find(const std::string*, const std::string*) override { return 1; }
+        std::uint32_t find(const std::string*, const std::string*, bool) override { return 1; }
         bool deliver(std::uint32_t, std::uint64_t, const std::vector<std::uint8_t>&, LRESULT& r) override {
             ++deliveries;
             r = 1;
