@@ -349,17 +349,17 @@ void tl_chart_100k_select_all(benchmark::State& state) {
         return;
     CDrawArea& area = shown->project.area;
     area.set_selector(shown->chart->selector_tool_id());
-    auto* selector = dynamic_cast<XY_selector*>(area.get_selector());
+    Area_shapes_selector* selector = area.get_selector();
     if (!selector) {
         state.SkipWithError("no chart selector");
         return;
     }
     std::size_t selected = 0;
     for (auto _ : state) {
-        selector->select_all(area);
+        selector->select_all(area, 0);
         state.PauseTiming();
         selected = iSelection_set::instance().items().size() + 1;
-        selector->unselect_all(area);
+        selector->unselect_all(area, 0);
         state.ResumeTiming();
     }
     state.counters["selected"] = static_cast<double>(selected);

@@ -98,10 +98,13 @@ void BM_CloseOrOpenEveryGroup(benchmark::State& state) {
     Page_bench& b = page();
     bool open = false;
     for (auto _ : state) {
-        b.chart.Tree().ExpandAll(open);
+        if (open)
+            b.chart.Tree().ExpandBranches(nullptr, 0, -1);
+        else
+            b.chart.Tree().CollapseBranches(nullptr, 0, true);
         open = !open;
     }
-    b.chart.Tree().ExpandAll(true);
+    b.chart.Tree().ExpandBranches(nullptr, 0, -1);
 }
 BENCHMARK(BM_CloseOrOpenEveryGroup)->Unit(benchmark::kMillisecond);
 
