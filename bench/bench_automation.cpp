@@ -23,15 +23,18 @@ struct Session {
         ns = std::make_shared<kernel::script::Script_namespace>();
         script_types::register_ole_object_type(*ns);
         item = kernel::script::make_ref<script_types::iOle_object>(ns->find_type("OleObject"));
-        if (script_types::Ole_sessions::instance().open_session(automation::values_class_key, *item) == 0)
+        if (script_types::ole_sessions_manager::instance().open_session(nullptr, automation::values_class_key,
+                                                                        item.get()) == nullptr)
             throw std::runtime_error("no session");
     }
-    ~Session() { script_types::Ole_sessions::instance().close_session(automation::values_class_key); }
+    ~Session() {
+        script_types::ole_sessions_manager::instance().close_session(nullptr, automation::values_class_key);
+    }
     std::shared_ptr<kernel::script::Script_namespace> ns;
     kernel::script::Ref<script_types::iOle_object> item;
 };
 
-void run(benchmark::State& state, const std::string& member, std::vector<Value> args) {
+void run(benchmark::State& state, const std::string& member, std::vector<automation::Value> args) {
     Session s;
     Value out;
     std::string error;
@@ -43,17 +46,17 @@ void run(benchmark::State& state, const std::string& member, std::vector<Value> 
 }
 
 void BM_InvokeByName(benchmark::State& state) {
-    run(state, "Echo", {Value::from_long(7)});
+    run(state, "Echo", {automation::Value::of_long(7)});
 }
 BENCHMARK(BM_InvokeByName);
 
 void BM_InvokeByNumber(benchmark::State& state) {
-    run(state, ":5", {Value::from_long(7)});
+    run(state, ":5", {automation::Value::of_long(7)});
 }
 BENCHMARK(BM_InvokeByNumber);
 
 void BM_ArrayOf10k(benchmark::State& state) {
-    run(state, "Numbers", {Value::from_long(10000)});
+    run(state, "Numbers", {automation::Value::of_long(10000)});
 }
 BENCHMARK(BM_ArrayOf10k)->Unit(benchmark::kMicrosecond);
 
