@@ -96,6 +96,22 @@ public:
     std::vector<Column_definition> extra_columns;
     bool sample = false;
 
+    // The painter's records of one whole paint of the source, on a screen of that size in pixels.
+    static std::vector<Sheet_paint_record> paint_log(Data_sheet_paint_source& source, int width, int height) {
+        Cell_font_cache cell_fonts;
+        sheet_test::Offscreen shown(width, height);
+        Spreadsheet_layout l = blank_view_layout();
+        l[Spreadsheet_layout::client_x] = width * 10;
+        l[Spreadsheet_layout::client_y] = height * 10;
+        l[Spreadsheet_layout::header_size] = 500;
+        std::vector<Sheet_paint_record> log;
+        Spreadsheet_painter p(shown.dc, source, cell_fonts, {}, l, shown.rect(), shown.rect(), 0,
+                              sheet_test::ratio, sheet_test::ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+        return log;
+    }
+
 private:
     Spreadsheet_painter painter(Data_sheet_paint_source& source) {
         return Spreadsheet_painter(screen.dc, source, fonts, {}, blank_view_layout(), screen.rect(),
@@ -109,17 +125,7 @@ TEST_F(Presented_sheet, PaintsTheRowsThePresenterLoaded) {
     make({"Survey", "Clearing", "Access road"});
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
     ASSERT_EQ(source.row_count(), 3);
-    Cell_font_cache fonts;
-    sheet_test::Offscreen screen(400, 200);
-    Spreadsheet_layout l = blank_view_layout();
-    l[Spreadsheet_layout::client_x] = 400 * 10;
-    l[Spreadsheet_layout::client_y] = 200 * 10;
-    l[Spreadsheet_layout::header_size] = 500;
-    std::vector<Sheet_paint_record> log;
-    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
-                          sheet_test::ratio);
-    p.set_log(&log);
-    p.paint(nullptr);
+    const std::vector<Sheet_paint_record> log = paint_log(source, 400, 200);
     std::vector<std::string> names, days;
     for (const Sheet_paint_record& r : log)
         if (r.op == "text" && r.row >= 0)
@@ -145,17 +151,7 @@ TEST_F(Presented_sheet, AColumnOfMixedTypesPaintsARowByItsItemTypesSet) {
     extra_columns.push_back(done);
     make({"Survey", "Clearing"});
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
-    Cell_font_cache fonts;
-    sheet_test::Offscreen screen(600, 200);
-    Spreadsheet_layout l = blank_view_layout();
-    l[Spreadsheet_layout::client_x] = 600 * 10;
-    l[Spreadsheet_layout::client_y] = 200 * 10;
-    l[Spreadsheet_layout::header_size] = 500;
-    std::vector<Sheet_paint_record> log;
-    Spreadsheet_painter p(screen.dc, source, fonts, {}, l, screen.rect(), screen.rect(), 0, sheet_test::ratio,
-                          sheet_test::ratio);
-    p.set_log(&log);
-    p.paint(nullptr);
+    const std::vector<Sheet_paint_record> log = paint_log(source, 600, 200);
     int checks = 0;
     for (const Sheet_paint_record& r : log)
         if (r.op == "cell" && r.column == 2 && r.row >= 0) {
