@@ -173,7 +173,7 @@ void CInfoBarCtrl::SetShownItem(qItem* item) {
 }
 
 std::string CInfoBarCtrl::SensorText(long sensor) {
-    if (!HasExpression(sensor))
+    if (!SensorHasExpression(sensor))
         return {};
     const variant v = SensorGetValue(sensor);
     if (const qItem* item = v.GetItem())
@@ -182,7 +182,7 @@ std::string CInfoBarCtrl::SensorText(long sensor) {
 }
 
 long CInfoBarCtrl::SensorLong(long sensor) {
-    return HasExpression(sensor) ? SensorGetValue(sensor).ToLong() : 0;
+    return SensorHasExpression(sensor) ? SensorGetValue(sensor).ToLong() : 0;
 }
 
 std::string CInfoBarCtrl::GetText() {
@@ -323,8 +323,8 @@ void CInfoBarCtrl::OnSensorChanged(long sensor) {
 }
 
 COLORREF CInfoBarCtrl::GetClassicBackground() {
-    return HasExpression(sensor_background) ? static_cast<COLORREF>(SensorLong(sensor_background))
-                                            : ::GetSysColor(COLOR_BTNSHADOW);
+    return SensorHasExpression(sensor_background) ? static_cast<COLORREF>(SensorLong(sensor_background))
+                                                  : ::GetSysColor(COLOR_BTNSHADOW);
 }
 
 LOGFONTA CInfoBarCtrl::GetFont(HDC dc) {
@@ -335,12 +335,12 @@ LOGFONTA CInfoBarCtrl::GetFont(HDC dc) {
         f.lfWeight = 700;
         return f;
     }
-    const std::string face = HasExpression(sensor_face) ? SensorText(sensor_face) : "Arial";
+    const std::string face = SensorHasExpression(sensor_face) ? SensorText(sensor_face) : "Arial";
     std::strncpy(f.lfFaceName, face.c_str(), sizeof f.lfFaceName - 1);
-    f.lfHeight = HasExpression(sensor_size) ? -::MulDiv(static_cast<int>(SensorLong(sensor_size)),
-                                                        ::GetDeviceCaps(dc, LOGPIXELSY), 72)
-                                            : -14;
-    f.lfWeight = !HasExpression(sensor_bold) || SensorLong(sensor_bold) >= 1 ? 700 : 0;
+    f.lfHeight = SensorHasExpression(sensor_size) ? -::MulDiv(static_cast<int>(SensorLong(sensor_size)),
+                                                              ::GetDeviceCaps(dc, LOGPIXELSY), 72)
+                                                  : -14;
+    f.lfWeight = !SensorHasExpression(sensor_bold) || SensorLong(sensor_bold) >= 1 ? 700 : 0;
     f.lfItalic = static_cast<BYTE>(SensorLong(sensor_italic));
     return f;
 }

@@ -107,7 +107,6 @@ private:
     void MakeButtons();
     std::string SensorText(long sensor);
     long SensorLong(long sensor);
-    bool HasExpression(long sensor) const { return !SensorGetExpression(sensor).empty(); }
 
     bool m_forceVisible = false;
     CFitServer m_shown; // the item shown, for the sensors

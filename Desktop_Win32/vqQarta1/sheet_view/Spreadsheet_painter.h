@@ -578,6 +578,10 @@ private:
                     std::int32_t from, std::int32_t to);
     void measure_for_fit(const std::string& text);
     // The sort mark of a header cell after its caption (placed at `at`, `extent` its size).
+    // Each shown column's cell of a header or summary band, in the band's font, as the cell being painted.
+    template <class Each>
+    void for_each_band_cell(std::int32_t from, std::int32_t to, std::int32_t first, std::int32_t last,
+                            Each each);
     // A header or summary band's text in its cell, clipped to it; answers where it starts and its size.
     Sheet_point draw_band_text(const Sheet_rect& cell, std::string& text, SIZE& size);
     void draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent, std::uint32_t sort);

@@ -244,8 +244,9 @@ std::string Spreadsheet_painter::get_caption_text(std::int32_t column) {
     return shown.IsEmpty() ? std::string() : shown.ToString().str();
 }
 
-void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std::int32_t first,
-                                        std::int32_t last) {
+template <class Each>
+void Spreadsheet_painter::for_each_band_cell(std::int32_t from, std::int32_t to, std::int32_t first,
+                                             std::int32_t last, Each each) {
     select_cell_font(0, -1, nullptr);
     for (std::int32_t c = first; c <= last; ++c) {
         if (column_width(c) <= 0)
@@ -253,6 +254,13 @@ void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std:
         const Sheet_rect cell = band_cell(c, from, to);
         m_cell_column = c;
         m_cell_row = -1; // a band's cell, not a row's
+        each(c, cell);
+    }
+}
+
+void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std::int32_t first,
+                                        std::int32_t last) {
+    for_each_band_cell(from, to, first, last, [this](std::int32_t c, const Sheet_rect& cell) {
         std::string caption = get_caption_text(c);
         SIZE size{};
         const Sheet_point at = draw_band_text(cell, caption, size);
@@ -263,7 +271,7 @@ void Spreadsheet_painter::draw_captions(std::int32_t from, std::int32_t to, std:
                                        : 0;
         if (sort)
             draw_sort_mark(cell, at, size, sort);
-    }
+    });
 }
 
 void Spreadsheet_painter::draw_sort_mark(const Sheet_rect& cell, Sheet_point at, SIZE extent,
@@ -301,21 +309,15 @@ Sheet_point Spreadsheet_painter::draw_band_text(const Sheet_rect& cell, std::str
 
 void Spreadsheet_painter::draw_summary_values(std::int32_t from, std::int32_t to, std::int32_t first,
                                               std::int32_t last) {
-    select_cell_font(0, -1, nullptr);
-    for (std::int32_t c = first; c <= last; ++c) {
-        if (column_width(c) <= 0)
-            continue;
-        const Sheet_rect cell = band_cell(c, from, to);
-        m_cell_column = c;
-        m_cell_row = -1;
+    for_each_band_cell(from, to, first, last, [this](std::int32_t c, const Sheet_rect& cell) {
         // No format expression applies to the band's totals.
         std::string total = m_source.summary_text(c);
         if (total.empty())
-            continue;
+            return;
         SIZE size{};
         draw_band_text(cell, total, size);
         log("summary value", cell, total, 0, c);
-    }
+    });
 }
 
 // ---- group attributes -------------------------------------------------------------------------------------
