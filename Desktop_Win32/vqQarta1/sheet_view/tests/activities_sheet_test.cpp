@@ -290,6 +290,20 @@ protected:
         }
         return sheet.get();
     }
+    // A project of `count` activities opened with the default repository and shown by its "Activities"
+    // presentation, whose GRAPHICS column draws the Gantt bars; null when any step failed.
+    Spreadsheet_frame* show_gantt_sheet(int count) {
+        make_project(count);
+        open_default_repository();
+        if (::testing::Test::HasFatalFailure() || !open())
+            return nullptr;
+        Spreadsheet_frame* frame = show_activities();
+        if (frame && frame->table().graphics_cells().count() != 1) {
+            ADD_FAILURE() << "the presentation's GRAPHICS column";
+            return nullptr;
+        }
+        return frame;
+    }
     // A project of `count` activities, saved, opened and shown in a frame; null when any step failed.
     Spreadsheet_frame* show_new_project(int count) {
         make_project(count);
@@ -3635,13 +3649,9 @@ TEST_F(Activities_sheet, APressByACellsCornerPicksItsRowAndSizesNothing) {
 // A Gantt column whose bars need more lanes asks its holder for a higher row: the sheet's row that
 // shows the item takes the height, the other rows keep theirs, and an item no row shows changes nothing.
 TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheItem) {
-    make_project(12);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_gantt_sheet(12);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
     Graphics_container_holder* holder = table.graphics_cells().at(0).container->get_host();
     ASSERT_NE(holder, nullptr);
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
@@ -3736,13 +3746,9 @@ TEST_F(Activities_sheet, TheTableTakesItsFramesRectangleAndScreenPlaces) {
 // drawing shows (the top rows have no parent); below the rows it lands in the drawing with the id the
 // kernel asks for, beside the focused activity.
 TEST_F(Activities_sheet, APasteOnTheSheetFindsTheGanttDrawingItsRowsShowIn) {
-    make_project(6);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_gantt_sheet(6);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
-    ASSERT_EQ(table.graphics_cells().count(), 1) << "the presentation's GRAPHICS column";
     const Graphics_container& gantt = *table.graphics_cells().at(0).container;
     auto* shown = dynamic_cast<qItem*>(gantt.get_item());
     ASSERT_NE(shown, nullptr);
