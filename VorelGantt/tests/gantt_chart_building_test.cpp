@@ -29,22 +29,11 @@ protected:
     Gantt_chart_building() : Gantt_sheet_fixture(220) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
-        site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site();
         ASSERT_NE(activities, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            qItem* item = activities->CreateNewElement(thread);
-            item->set_property(thread, name, variant(i ? "B" : "A"));
-            item->set_property(thread, start, variant(vq_date(2027, 1, 1) + i * 10 * 24 * 60));
-            item->set_property(thread, end, variant(vq_date(2027, 1, 1) + (i * 10 + 5) * 24 * 60));
-            tasks.push_back(item);
-        }
+        tasks = {add_dated(activities, "A", vq_date(2027, 1, 1), 0, 5),
+                 add_dated(activities, "B", vq_date(2027, 1, 1), 10, 15)};
     }
-    int end = -1;
-    qItem* site = nullptr;
     std::vector<qItem*> tasks;
 };
 

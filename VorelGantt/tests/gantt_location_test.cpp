@@ -87,7 +87,6 @@ protected:
                                                                                           : std::string();
     }
 
-    qItem* site = nullptr;
     qItem* chart = nullptr;
     std::vector<qItem*> locations;
     qItem *a = nullptr, *b = nullptr, *c = nullptr;

@@ -21,19 +21,11 @@ protected:
     Gantt_pin_adapter() : Gantt_sheet_fixture(160) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
-        site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site();
         ASSERT_NE(activities, nullptr);
-        for (qItem** item : {&a, &b, &hidden}) {
-            *item = activities->CreateNewElement(thread);
-            const int i = item == &a ? 0 : item == &b ? 1 : 2;
-            (*item)->set_property(thread, name, variant(i == 0 ? "A" : i == 1 ? "B" : "Hidden"));
-            (*item)->set_property(thread, start, variant(vq_date(2027, 1, 1) + (i * 10) * 24 * 60));
-            (*item)->set_property(thread, end, variant(vq_date(2027, 1, 1) + (i * 10 + 6) * 24 * 60));
-        }
+        a = add_dated(activities, "A", vq_date(2027, 1, 1), 0, 6);
+        b = add_dated(activities, "B", vq_date(2027, 1, 1), 10, 16);
+        hidden = add_dated(activities, "Hidden", vq_date(2027, 1, 1), 20, 26);
         show(site, {a, b}); // "Hidden" has no row, so no bar
         paint();
         ASSERT_NE(manager(), nullptr);
@@ -47,8 +39,6 @@ protected:
         return std::count(pins.begin(), pins.end(), adapter) == 1;
     }
 
-    int end = -1;
-    qItem* site = nullptr;
     qItem *a = nullptr, *b = nullptr, *hidden = nullptr;
     std::unique_ptr<Pined_rect_base> pinned;
 };

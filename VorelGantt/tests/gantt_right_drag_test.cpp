@@ -21,19 +21,10 @@ protected:
     Gantt_right_drag() : Gantt_sheet_fixture(160) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
-        site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site();
         ASSERT_NE(activities, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            qItem* item = activities->CreateNewElement(thread);
-            item->set_property(thread, name, variant(i ? "B" : "A"));
-            item->set_property(thread, start, variant(vq_date(2027, 1, 1) + (i * 20) * 24 * 60));
-            item->set_property(thread, end, variant(vq_date(2027, 1, 1) + (i * 20 + 9) * 24 * 60));
-            (i ? b : a) = item;
-        }
+        a = add_dated(activities, "A", vq_date(2027, 1, 1), 0, 9);
+        b = add_dated(activities, "B", vq_date(2027, 1, 1), 20, 29);
         show(site, {a, b});
         table.hooks().row_drag = [this](Spreadsheet_table&, std::int32_t row, POINT) {
             dragged.push_back(row);
@@ -48,8 +39,6 @@ protected:
     }
     RECT bar(qItem* item) { return manager()->find_task(item->get_handle())->GetRect(); }
 
-    int end = -1;
-    qItem* site = nullptr;
     qItem *a = nullptr, *b = nullptr;
     std::vector<std::int32_t> dragged;
 };

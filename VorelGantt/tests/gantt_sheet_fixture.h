@@ -163,6 +163,31 @@ protected:
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
 
+    // "End" on the activities and a "Site" type holding them in "Activities"; the test may add to the
+    // type before it makes the site.
+    qType* add_site_type(std::uint32_t code = 0x40400222) {
+        end = activity->add_property("End", variant::vt_date);
+        qType* site_type = qEngine_resources::instance().create_type(code, "Site");
+        site_type->add_collection("Activities", activity_code);
+        return site_type;
+    }
+    // The site, of the type made by add_site_type: its activities.
+    qCollection* add_site(qType* site_type) {
+        site = qEngine_resources::instance().create_item(thread, site_type);
+        qCollection* activities = site->get_collection("Activities");
+        EXPECT_NE(activities, nullptr);
+        return activities;
+    }
+    qCollection* add_site() { return add_site(add_site_type()); }
+    // An activity named text from day first to day last after day0 (each at its midnight).
+    qItem* add_dated(qCollection* activities, const char* text, vq_date day0, int first, int last) {
+        qItem* item = activities->CreateNewElement(thread);
+        item->set_property(thread, name, variant(text));
+        item->set_property(thread, start, variant(day0 + first * 24 * 60));
+        item->set_property(thread, end, variant(day0 + last * 24 * 60));
+        return item;
+    }
+
     // A sensor template of the repository, and a field of it.
     qItem* add_template(const char* template_name) {
         auto& engine = qEngine_resources::instance();
@@ -202,6 +227,8 @@ protected:
         return saved_picture(shot.dc, name);
     }
 
+    int end = -1; // the activities' "End"
+    qItem* site = nullptr;
     sheet_test::Memory_sheet sheet;
     Gantt_sheet_presenter presenter;
     Spreadsheet_table table;

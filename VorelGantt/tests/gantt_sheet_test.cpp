@@ -50,22 +50,15 @@ protected:
     Sheet_gantt() : Gantt_sheet_fixture(220) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
+        qType* site_type = add_site_type();
         add_link_type(0x40400223);
         site_type->add_collection("Links", 0x40400223);
         site_type->add_property("StatusDate", variant::vt_date);
         activity->add_property("Progress", variant::vt_number);
-        site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site(site_type);
         ASSERT_NE(activities, nullptr);
         const auto dated = [&](const char* text, int start_day, int end_day) {
-            qItem* item = activities->CreateNewElement(thread);
-            item->set_property(thread, name, variant(text));
-            item->set_property(thread, start, variant(vq_date(2027, 1, 1) + start_day * 24 * 60));
-            item->set_property(thread, end, variant(vq_date(2027, 1, 1) + end_day * 24 * 60));
-            return item;
+            return add_dated(activities, text, vq_date(2027, 1, 1), start_day, end_day);
         };
         // Each End is the activity's last day: its bar runs to the end of it.
         a = dated("A", 0, 9);
@@ -131,9 +124,7 @@ protected:
         paint();
     }
 
-    int end = -1;
     std::size_t made = 0; // undo steps of the set-up
-    qItem* site = nullptr;
     qItem *a = nullptr, *b = nullptr, *c = nullptr;
 };
 

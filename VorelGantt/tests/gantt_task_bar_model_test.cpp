@@ -27,21 +27,13 @@ protected:
     Gantt_task_bar_model() : Gantt_sheet_fixture(220) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
+        qType* site_type = add_site_type(0x40400232);
         activity->add_property("Pattern", variant::vt_long);
         activity->add_property("Files", variant::vt_string);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400232, "Site");
-        site_type->add_collection("Activities", activity_code);
-        site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site(site_type);
         ASSERT_NE(activities, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            qItem* item = activities->CreateNewElement(thread);
-            item->set_property(thread, name, variant(i ? "B" : "A"));
-            item->set_property(thread, start, variant(vq_date(2027, 1, 1) + i * 10 * minutes_per_day));
-            item->set_property(thread, end, variant(vq_date(2027, 1, 1) + (i * 10 + 5) * minutes_per_day));
-            tasks.push_back(item);
-        }
+        tasks = {add_dated(activities, "A", vq_date(2027, 1, 1), 0, 5),
+                 add_dated(activities, "B", vq_date(2027, 1, 1), 10, 15)};
     }
     // The bars of the two activities, painted once.
     CGanttTaskDo* painted(int n) {
@@ -60,9 +52,7 @@ protected:
         while (CTimerManager::instance().OnIdle()) {
         }
     }
-    int end = -1;
     bool shown = false;
-    qItem* site = nullptr;
     std::vector<qItem*> tasks;
 };
 

@@ -64,7 +64,6 @@ protected:
         task->GetProperty(thread, property, v);
         return v;
     }
-    qItem* site = nullptr;
     qItem* task = nullptr;
     qItem* tmpl = nullptr;
     bool shown = false;

@@ -39,11 +39,9 @@ protected:
     Task_steps() : Gantt_sheet_fixture(120) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
+        qType* site_type = add_site_type();
         step_date = step->add_property("Date", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
-        site = qEngine_resources::instance().create_item(thread, site_type);
+        add_site(site_type);
         // An activity the sheet does not show widens the time axis to 60 days.
         qItem* wide = site->get_collection("Activities")->CreateNewElement(thread);
         wide->set_property(thread, start, variant(day(0)));
@@ -92,8 +90,7 @@ protected:
         return POINT{(r.left + r.right - 1) / 2, r.top + 2};
     }
 
-    int end = -1, step_date = -1;
-    qItem* site = nullptr;
+    int step_date = -1;
     qItem* a = nullptr;
     qItem* b = nullptr;
     bool show_b = false;

@@ -123,17 +123,9 @@ protected:
     Sheet_zoom() : Gantt_sheet_fixture(160) {}
     void SetUp() override {
         Gantt_sheet_fixture::SetUp();
-        end = activity->add_property("End", variant::vt_date);
-        qType* site_type = qEngine_resources::instance().create_type(0x40400222, "Site");
-        site_type->add_collection("Activities", activity_code);
-        qItem* site = qEngine_resources::instance().create_item(thread, site_type);
-        qCollection* activities = site->get_collection("Activities");
+        qCollection* activities = add_site();
         const auto dated = [&](const char* text, int first, int last) {
-            qItem* item = activities->CreateNewElement(thread);
-            item->set_property(thread, name, variant(text));
-            item->set_property(thread, start, variant(vq_date(2027, 3, 1) + first * 24 * 60));
-            item->set_property(thread, end, variant(vq_date(2027, 3, 1) + last * 24 * 60));
-            return item;
+            return add_dated(activities, text, vq_date(2027, 3, 1), first, last);
         };
         first = dated("First", 0, 4);
         dated("Middle", 10, 14);
@@ -157,7 +149,6 @@ protected:
         return taken;
     }
 
-    int end = -1;
     qItem *first = nullptr, *last = nullptr;
 };
 
