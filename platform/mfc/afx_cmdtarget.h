@@ -366,6 +366,8 @@ private:
 #define ON_WM_NCDESTROY() VQ_MSG_ENTRY(WM_NCDESTROY, VQ_SELF->OnNcDestroy())
 #define ON_WM_CLOSE() VQ_MSG_ENTRY(WM_CLOSE, VQ_SELF->OnClose())
 #define ON_WM_PAINT() VQ_MSG_ENTRY(WM_PAINT, VQ_SELF->OnPaint())
+#define ON_WM_NCPAINT() VQ_MSG_ENTRY(WM_NCPAINT, VQ_SELF->OnNcPaint())
+#define ON_WM_ENABLE() VQ_MSG_ENTRY(WM_ENABLE, VQ_SELF->OnEnable(static_cast<BOOL>(c.wParam)))
 #define ON_WM_ERASEBKGND()                                                                                   \
     VQ_MSG_ENTRY(WM_ERASEBKGND,                                                                              \
                  *c.pResult = VQ_SELF->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c.wParam))))

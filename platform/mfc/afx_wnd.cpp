@@ -1253,6 +1253,12 @@ void CWnd::OnClose() {
 void CWnd::OnPaint() {
     Default();
 }
+void CWnd::OnNcPaint() {
+    Default();
+}
+void CWnd::OnEnable(BOOL) {
+    Default();
+}
 BOOL CWnd::OnEraseBkgnd(CDC*) {
     return static_cast<BOOL>(Default());
 }

@@ -285,12 +285,18 @@ void invalidate_window(const std::shared_ptr<Window>& w, const Region* area, UIN
                 if (part.empty())
                     continue;
                 const bool touches_frame = !part.subtracted(Region(cw->client_rect)).empty();
+                // A child without a frame takes a frame invalidation as it comes: its non-client phase
+                // is empty but for what it draws there itself, as windows that paint their whole look
+                // in that phase do.
+                const bool frameless = EqualRect(&cw->window_rect, &cw->client_rect) != FALSE;
                 part.offset(-cw->client_rect.left, -cw->client_rect.top);
                 UINT child_flags = flags;
-                if (!touches_frame)
+                if (touches_frame) {
+                    if (flags & RDW_INVALIDATE)
+                        child_flags |= RDW_FRAME;
+                } else if (!frameless) {
                     child_flags &= ~static_cast<UINT>(RDW_FRAME);
-                else if (flags & RDW_INVALIDATE)
-                    child_flags |= RDW_FRAME;
+                }
                 invalidate_window(cw, &part, child_flags);
             }
         }

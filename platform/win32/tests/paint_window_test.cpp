@@ -264,6 +264,40 @@ TEST_F(PaintTest, FrameSizesAgreeWithAdjustWindowRect) {
     }
 }
 
+// A parent repainted with its frames reaches its children's non-client phase where it covers their
+// frame, and always for a child without a frame (whose non-client phase is its own to draw in); a
+// framed child whose client alone is covered keeps its frame.
+TEST_F(PaintTest, AFrameInvalidationReachesFramelessChildrenAndTheFramesItCovers) {
+    HWND main = top(40, 40, 320, 240, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND plain = child(main, 1, 10, 10, 100, 80);
+    HWND bordered = child(main, 2, 150, 10, 100, 80, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    UpdateWindow(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    struct Case {
+        const char* name;
+        RECT area; // in the parent's client
+        bool plain_frame, bordered_frame;
+    } const cases[] = {
+        {"the whole parent", {0, 0, 320, 240}, true, true},
+        {"inside the bordered child's client", {160, 20, 200, 60}, false, false},
+        {"across the bordered child's edge", {140, 20, 200, 60}, false, true},
+        {"inside the plain child", {20, 20, 60, 60}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder().clear();
+        RedrawWindow(main, &c.area, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_EQ(recorder().of(plain, {WM_NCPAINT}).size(), c.plain_frame ? 1u : 0u);
+        EXPECT_EQ(recorder().of(bordered, {WM_NCPAINT}).size(), c.bordered_frame ? 1u : 0u);
+    }
+    // Without the frame flag the frameless child's non-client phase does not run; the bordered one's
+    // frame, covered by the area, is painted again as ever.
+    recorder().clear();
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(recorder().of(plain, {WM_NCPAINT}).empty());
+    EXPECT_EQ(recorder().of(bordered, {WM_NCPAINT}).size(), 1u);
+}
+
 TEST_F(PaintTest, MoveAndSizeMessagesAndRedrawOnResize) {
     static bool hredraw_registered = [] {
         WNDCLASSA wc{};

@@ -234,13 +234,15 @@ TEST_F(Statics, AFramePaintsAroundTheControlsOverIt) {
     // A sibling lies across the frame's left edge.
     HWND sibling = ::CreateWindowExA(0, "VQFormsTestHost", "", WS_CHILD | WS_VISIBLE, 0, 50, 60, 20, host,
                                      nullptr, nullptr, nullptr);
+    // The classic look is etched whatever the flat bit says; the new look is flat with it.
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT), face = ::GetSysColor(COLOR_BTNFACE);
     struct Look {
         int ui_mode;
         COLORREF inner_edge; // the second ring of the frame
-    } const looks[] = {{GetUIMode() & ~4, ::GetSysColor(COLOR_BTNHIGHLIGHT)},
-                       {GetUIMode() | 4, ::GetSysColor(COLOR_BTNFACE)}};
+    } const looks[] = {{1, light}, {1 | CVQGroupFrameCtrl::ui_flat, light}, {0x11, light}, {0x15, face}};
     const int mode = GetUIMode();
     for (const Look& look : looks) {
+        SCOPED_TRACE(look.ui_mode);
         SetUIMode(look.ui_mode);
         const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 200, 100};
         HDC dc = page.dc();
@@ -249,17 +251,62 @@ TEST_F(Statics, AFramePaintsAroundTheControlsOverIt) {
         frame.PaintFrame(dc);
         EXPECT_EQ(::GetPixel(dc, 0, 80) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW))
             << "the frame's left edge";
-        EXPECT_EQ(::GetPixel(dc, 1, 80) & 0xFFFFFF, look.inner_edge) << look.ui_mode;
+        EXPECT_EQ(::GetPixel(dc, 1, 80) & 0xFFFFFF, look.inner_edge);
         EXPECT_EQ(::GetPixel(dc, 0, 45) & 0xFFFFFF, RGB(255, 0, 0)) << "under the sibling nothing is painted";
         EXPECT_EQ(::GetPixel(dc, 40, 50) & 0xFFFFFF, RGB(255, 0, 0));
-        EXPECT_EQ(::GetPixel(dc, 100, 3) & 0xFFFFFF, ::GetSysColor(COLOR_BTNFACE)) << "above the top line";
+        EXPECT_EQ(::GetPixel(dc, 100, 3) & 0xFFFFFF, face) << "above the top line";
         EXPECT_EQ(::GetPixel(dc, 100, 6) & 0xFFFFFF, ::GetSysColor(COLOR_BTNSHADOW)) << "the top line";
-        if (look.ui_mode == (mode & ~4)) {
+        if (look.ui_mode == 1) {
             EXPECT_TRUE(win32::detail::save_dc_png(dc, png_path("group_frame.png").c_str()));
         }
     }
     SetUIMode(mode);
     ::DestroyWindow(sibling);
+}
+
+// The classic look draws the whole frame in the non-client phase, on the window DC, and lets the
+// client paint only validate; the new look is drawn by the client paint and leaves the non-client
+// phase empty. Either way a repaint of the form that reaches the frame draws it again.
+TEST_F(Statics, EachLookPaintsTheFrameInItsOwnPhase) {
+    CVQGroupFrameCtrl frame;
+    const int mode = GetUIMode();
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const auto left_edge = [&] {
+        HDC dc = ::GetWindowDC(frame.GetSafeHwnd());
+        const COLORREF p = ::GetPixel(dc, 0, 60) & 0xFFFFFF;
+        ::ReleaseDC(frame.GetSafeHwnd(), dc);
+        return p;
+    };
+    const auto wipe = [&] {
+        HDC dc = ::GetWindowDC(frame.GetSafeHwnd());
+        win32::fill_solid(dc, RECT{0, 0, 200, 100}, RGB(255, 0, 0));
+        ::ReleaseDC(frame.GetSafeHwnd(), dc);
+    };
+    for (const int look : {1, 0x11}) {
+        SCOPED_TRACE(look);
+        SetUIMode(look);
+        ASSERT_TRUE(frame.Create("Box", 0x50000007, RECT{10, 10, 210, 110}, CWnd::FromHandle(host), 1));
+        char text[16] = {};
+        ::GetWindowTextA(frame.GetSafeHwnd(), text, sizeof text);
+        EXPECT_STREQ(text, look == 1 ? "" : "Box") << "the window carries the caption in the new look only";
+        ::UpdateWindow(frame.GetSafeHwnd()); // the first paint after it shows
+
+        wipe();
+        ::SendMessageA(frame.GetSafeHwnd(), WM_NCPAINT, 1, 0);
+        EXPECT_EQ(left_edge(), look == 1 ? shadow : RGB(255, 0, 0)) << "the non-client phase";
+        wipe();
+        ::InvalidateRect(frame.GetSafeHwnd(), nullptr, TRUE);
+        ::UpdateWindow(frame.GetSafeHwnd());
+        EXPECT_EQ(left_edge(), look == 1 ? RGB(255, 0, 0) : shadow) << "the client phase";
+
+        // The form painted again whole, its frame phases with it: the frame comes back in either look.
+        wipe();
+        ::RedrawWindow(host, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_EQ(left_edge(), shadow) << "a whole repaint of the form";
+        frame.DestroyWindow();
+    }
+    SetUIMode(mode);
 }
 
 } // namespace
