@@ -59,6 +59,8 @@ iSensor_class& CVQGroupFrameCtrl::sensor_class() {
     return c;
 }
 
+IMPLEMENT_DYNAMIC(CVQGroupFrameCtrl, CButton)
+
 BEGIN_MESSAGE_MAP(CVQGroupFrameCtrl, CButton)
 ON_WM_PAINT()
 ON_WM_NCPAINT()

@@ -12,6 +12,8 @@
 #include <string>
 
 class CVQGroupFrameCtrl : public CButton, public CFitDlgControl {
+    DECLARE_DYNAMIC(CVQGroupFrameCtrl)
+
 public:
     static constexpr long sensor_caption = 1;
     // The UI mode's bits the frame asks: the new look, and within it the flat frame.

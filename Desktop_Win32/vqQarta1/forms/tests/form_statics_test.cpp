@@ -289,6 +289,7 @@ TEST_F(Statics, EachLookPaintsTheFrameInItsOwnPhase) {
         char text[16] = {};
         ::GetWindowTextA(frame.GetSafeHwnd(), text, sizeof text);
         EXPECT_STREQ(text, look == 1 ? "" : "Box") << "the window carries the caption in the new look only";
+        EXPECT_TRUE(frame.IsKindOf(RUNTIME_CLASS(CButton))) << "a group box button";
         ::UpdateWindow(frame.GetSafeHwnd()); // the first paint after it shows
 
         wipe();
