@@ -1479,6 +1479,18 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     qItem* field = scripts.at("RelinkEnd");
     field->SetProperty(thread, "Expression", variant("self.Successor = choice\nself.Kind = \"SS\""));
     thread->commit_transaction();
+    // A press on the end's handle let go without moving runs the scripts onto the task the end holds:
+    // the end stays on B, and the script's kind stands, as no part of a bar was hit.
+    m->select_link(l->get_handle());
+    paint();
+    const POINT held_end = m->find_link(l->get_handle())->route_ends().b;
+    table.on_left_button_down(held_end, {});
+    table.on_left_button_up(held_end);
+    EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "SS"}));
+    EXPECT_FALSE(thread->has_open_transaction());
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "FS"}));
+    paint();
     const std::size_t steps = thread->undo_steps();
     for (const bool failing : {false, true}) {
         if (failing) {
