@@ -232,7 +232,8 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
         if (const std::string hit_text = hit_statement(link_field(template_id, template_name, "25"), hit);
             !hit_text.empty())
             run_link_script(hit_text, link, nullptr);
-        const std::string action = link_field(template_id, template_name, start ? "RelinkStart" : "RelinkEnd");
+        const std::string action =
+            link_field(template_id, template_name, start ? "RelinkStart" : "RelinkEnd");
         if (!action.empty()) {
             run_link_script(action, link, to);
             const long after = relinked_type(start, type, hit);
@@ -363,7 +364,8 @@ qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long 
         if (!create.empty() && !end.empty()) {
             link = kernel::binding::to_variant(run_link_script(create, project, from)).GetItem();
             if (link && !link->is_deleted()) {
-                if (const std::string hit_text = hit_statement(link_field(template_id, template_name, "25"), hit);
+                if (const std::string hit_text =
+                        hit_statement(link_field(template_id, template_name, "25"), hit);
                     !hit_text.empty())
                     run_link_script(hit_text, link, nullptr);
                 run_link_script(end, link, to);
@@ -503,9 +505,8 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     std::string error;
     qItem* from = start->GetDocumentItem();
     qItem* to = target->GetDocumentItem();
-    if (qItem* link =
-            make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()), &error,
-                      link_template, GetTemplateId())) {
+    if (qItem* link = make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()),
+                                &error, link_template, GetTemplateId())) {
         show_link_rows(manager, link, from, to);
         show_in_other_window(target, manager, other_window, link, from, to);
     } else if (!error.empty() && informer)

@@ -241,10 +241,9 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
          true},
         {"the tool's own template refuses, before the named one",
          [&] {
-             return Gantt_link_tool::make_link(a[2], false, a[3], gantt_hit::start_link_zone, &error,
-                                               Gantt_link_tool::link_template,
-                                               Gantt_link_tool::template_of(Gantt_link_tool::end_tool_id)) !=
-                    nullptr;
+             return Gantt_link_tool::make_link(
+                        a[2], false, a[3], gantt_hit::start_link_zone, &error, Gantt_link_tool::link_template,
+                        Gantt_link_tool::template_of(Gantt_link_tool::end_tool_id)) != nullptr;
          },
          true},
         {"a template without scripts",

@@ -185,7 +185,8 @@ public:
     // The loaded row shown under that name.
     const tIndex_position& row_named(const std::string& name) const {
         for (std::int32_t r = 0; r < presenter->window()->count(); ++r)
-            if (const Data_window_row* row = presenter->window()->get_row(r); row && row->is_filled() &&
+            if (const Data_window_row* row = presenter->window()->get_row(r);
+                row && row->is_filled() &&
                 name_of(*static_cast<const Tree_data_item*>(row->position.entry())) == name)
                 return row->position;
         static const tIndex_position none{false};
@@ -405,7 +406,9 @@ TEST_F(Gantt_selector_sheet, TheSheetsKnobSelectsRowsAndTheRowsUnderThemThroughT
     EXPECT_EQ(marked(), names({"A2", "the link"}));
     auto* a2 = static_cast<Tree_data_item*>(row_named("A2").entry());
     a2->flags |= Tree_data_item::flag_collapsed;
-    const auto selected = [](const Tree_data_item* e) { return (e->flags & Tree_data_item::flag_selected) != 0; };
+    const auto selected = [](const Tree_data_item* e) {
+        return (e->flags & Tree_data_item::flag_selected) != 0;
+    };
     EXPECT_TRUE(knob->entry_selected(row_named("A2"), 0)) << "folded";
     EXPECT_FALSE(selected(a2));
     EXPECT_TRUE(selected(under));
