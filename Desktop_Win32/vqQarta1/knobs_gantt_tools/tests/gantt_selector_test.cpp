@@ -378,6 +378,7 @@ TEST_F(Gantt_selector_sheet, ANewActivityWithoutAFocusedTaskGetsNoRow) {
 // an activity or a group join it, link rows never; a folded row gives only the rows under it.
 TEST_F(Gantt_selector_sheet, TheSheetsKnobSelectsRowsAndTheRowsUnderThemThroughTheSelector) {
     install_gantt_tools();
+    area().SetFocused(false);
     struct Step {
         const char* what;
         const char* row;
@@ -397,6 +398,7 @@ TEST_F(Gantt_selector_sheet, TheSheetsKnobSelectsRowsAndTheRowsUnderThemThroughT
         EXPECT_EQ(knob->entry_selected(row_named(s.row), s.extend), s.added);
         EXPECT_EQ(marked(), s.marked);
         EXPECT_EQ(selection(), std::set<std::string>(s.marked.begin(), s.marked.end()));
+        EXPECT_FALSE(area().IsFocused()) << "the keyboard stays with the sheet";
     }
     // A row that can take rows under it: A2's row under it made a sub-collection's.
     auto* under = static_cast<Tree_data_item*>(row_named("link 100").entry());
