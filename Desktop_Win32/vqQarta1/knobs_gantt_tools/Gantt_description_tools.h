@@ -17,6 +17,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/edit_tools.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
@@ -60,10 +61,17 @@ private:
     POINT m_from{0, 0}, m_to{0, 0};
 };
 
-class Gantt_description_link_tool : public CTool {
+// A link tool of the library with the descriptions' link template and no line of its own drawn (the
+// dragged description shows where it goes); it runs its own press, none of the library's drag loop.
+class Gantt_description_link_tool : public CLinkTool {
 public:
     static constexpr long tool_id = 60507;
-    Gantt_description_link_tool() noexcept : CTool(tool_id) {}
+    static constexpr long link_template_id = 0x07DA0019;
+    Gantt_description_link_tool() noexcept : CLinkTool(tool_id, tool_id) {
+        SetTemplateId(link_template_id);
+        SetDrawLinkLineMode(0);
+    }
+    int RunMessageLoop() override { return 0; }
     int OnLButtonDown(int x, int y, int convert) override;
     int OnMouseMove(int x, int y, int flag) override;
     int OnLButtonUp(int x, int y, int convert) override;

@@ -186,6 +186,11 @@ TEST(Gantt_tools_registration, ThePointerAndTheDescriptionToolsAreMadeUnderTheir
         EXPECT_EQ(tool->GetTemplateId(), t.template_id);
         EXPECT_EQ(tool->GetToolFlags() & 1u, 0u) << "without the default flag";
     }
+    // The description link tool takes the descriptions' link template and draws no line of its own.
+    auto* relink = dynamic_cast<Gantt_description_link_tool*>(graphics.GetTool(60507));
+    ASSERT_NE(relink, nullptr);
+    EXPECT_EQ(relink->GetTemplateId(), 0x07DA0019);
+    EXPECT_EQ(relink->GetDrawLinkLineMode(), 0);
     auto* pointer = dynamic_cast<Gantt_pointer_tool*>(graphics.GetTool(Gantt_pointer_tool::tool_id));
     ASSERT_NE(pointer, nullptr);
     EXPECT_EQ(pointer->GetToolFlags(), Gantt_pointer_tool(Gantt_pointer_tool::tool_id).GetToolFlags());
