@@ -30,6 +30,10 @@ namespace gantt_descriptions {
 
 constexpr const char* collection = "Descriptions";
 constexpr const char* template_name = "GanttDescription";
+// The descriptions' link template (a repository may keep one under this number): "StartLink" runs on a
+// description dragged and let go on a bar or a row, then "EndLink" with that bar's or row's activity
+// in "choice" in place of the program's own move; its "25" comes before the descriptions' template's.
+constexpr long link_template_id = 0x07DA0019;
 // Gives the activity a description standing at `day`, as one undo step; null (nothing kept) when the
 // template gives no "Create" script, the activity takes none or the creation script fails.
 qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
@@ -66,7 +70,7 @@ private:
 class Gantt_description_link_tool : public CLinkTool {
 public:
     static constexpr long tool_id = 60507;
-    static constexpr long link_template_id = 0x07DA0019;
+    static constexpr long link_template_id = gantt_descriptions::link_template_id;
     Gantt_description_link_tool() noexcept : CLinkTool(tool_id, tool_id) {
         SetTemplateId(link_template_id);
         SetDrawLinkLineMode(0);

@@ -178,6 +178,10 @@ void show_in_other_window(CShape* target, CShapeManager* manager, HWND window, q
 
 Gantt_link_tool::~Gantt_link_tool() = default;
 
+qItem* Gantt_link_tool::run_script(const std::string& script, qItem* self, qItem* choice) {
+    return kernel::binding::to_variant(run_link_script(script, self, choice)).GetItem();
+}
+
 long Gantt_link_tool::relinked_type(bool start_moved, long type, long hit) noexcept {
     if (type < gantt_link_type::start_start || type > gantt_link_type::finish_finish)
         return type;

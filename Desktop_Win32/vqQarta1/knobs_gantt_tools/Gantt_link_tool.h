@@ -84,6 +84,10 @@ public:
     static bool relink(qItem* link, bool start, qItem* to, long hit, long type,
                        const std::string& type_target, std::string* error = nullptr,
                        const char* template_name = link_template, long template_id = 0);
+    // Runs a link template's statement on `self` with `choice` (when given) in the choice variable, which
+    // gets its value back after; the item the statement answers (null: none). A script's error is
+    // thrown on.
+    static qItem* run_script(const std::string& script, qItem* self, qItem* choice);
     // The variable the scripts find the other activity in, and the template they come from.
     static constexpr const char* choice_variable = "choice";
     static constexpr const char* link_template = "GanttLink";
