@@ -419,11 +419,19 @@ TEST_F(Gantt_selector_sheet, TheSheetsKnobSelectsRowsAndTheRowsUnderThemThroughT
     EXPECT_FALSE(selected(under));
     EXPECT_TRUE(selection().empty());
     a2->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
-    under->row_kind = Tree_data_item::row_kind_link;
-    // The sheet's own selecting of a cell goes through the knob.
+    // The sheet's own selecting of a cell goes through the knob, the rows under the row with it (the
+    // sheet takes several rows, as the program's sheets do).
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
     const std::vector<std::string> loaded = rows();
-    const auto a4 = std::find(loaded.begin(), loaded.end(), "A4") - loaded.begin();
-    presenter->select_cell(0, static_cast<std::int32_t>(a4), false);
+    const auto row_of = [&](const char* name) {
+        return static_cast<std::int32_t>(std::find(loaded.begin(), loaded.end(), name) - loaded.begin());
+    };
+    presenter->select_cell(0, row_of("A2"), false);
+    EXPECT_EQ(marked(), names({"A2", "the link"}));
+    EXPECT_EQ(selection(), (std::set<std::string>{"A2", "the link"}));
+    under->row_kind = Tree_data_item::row_kind_link;
+    presenter->select_cell(0, row_of("A4"), false);
     EXPECT_EQ(marked(), names({"A4"}));
     EXPECT_EQ(selection(), std::set<std::string>{"A4"});
 }
