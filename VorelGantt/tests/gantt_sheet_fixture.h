@@ -188,8 +188,8 @@ protected:
         return item;
     }
 
-    // A sensor template of the repository, and a field of it.
-    qItem* add_template(const char* template_name) {
+    // A sensor template of the repository (under its number too, when given), and a field of it.
+    qItem* add_template(const char* template_name, long id = 0) {
         auto& engine = qEngine_resources::instance();
         qType* template_type = engine.get_qtype(std::string_view("SensorTemplate"));
         if (!template_type) {
@@ -198,10 +198,13 @@ protected:
             field_type->add_property("Expression", variant::vt_string);
             template_type = engine.create_type(0x40400225, "SensorTemplate");
             template_type->add_property("Name", variant::vt_string);
+            template_type->add_property("Id", variant::vt_long);
             template_type->add_collection("Fields", 0x40400224);
         }
         qItem* tmpl = engine.create_item(thread, template_type);
         tmpl->SetProperty(thread, "Name", variant(template_name));
+        if (id != 0)
+            tmpl->SetProperty(thread, "Id", variant(id));
         return tmpl;
     }
     qItem* add_field(qItem* tmpl, const char* key, const char* text) {

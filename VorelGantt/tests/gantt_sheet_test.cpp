@@ -1470,6 +1470,18 @@ TEST_F(Sheet_gantt, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
     qItem* field = scripts.at("RelinkEnd");
     field->SetProperty(thread, "Expression", variant("self.Successor = choice\nself.Kind = \"SS\""));
     thread->commit_transaction();
+    // A press on the end's handle let go without moving runs the scripts onto the task the end holds:
+    // the end stays on B, and the script's kind stands, as no part of a bar was hit.
+    m->select_link(l->get_handle());
+    paint();
+    const POINT held_end = m->find_link(l->get_handle())->route_ends().b;
+    table.on_left_button_down(held_end, {});
+    table.on_left_button_up(held_end);
+    EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "SS"}));
+    EXPECT_FALSE(thread->has_open_transaction());
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(ends_of(l), (std::tuple<qItem*, qItem*, std::string>{a, b, "FS"}));
+    paint();
     const std::size_t steps = thread->undo_steps();
     for (const bool failing : {false, true}) {
         if (failing) {
@@ -1761,6 +1773,31 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
          POINT{free_box.left, table.cell_rect(0, 3).bottom + 20});
     EXPECT_EQ(of(c)->GetElementsNo(), 1) << "let go off the rows: where it was";
     EXPECT_EQ(thread->undo_steps(), steps);
+
+    // A repository's description link template takes the move over: "StartLink" on the description,
+    // then "EndLink" with the activity let go on in "choice"; the description stays where its script
+    // leaves it, pinned by the hit code, its template's "25" before the descriptions' one.
+    qItem* relink = add_template("DescriptionLink", gantt_descriptions::link_template_id);
+    add_field(relink, "StartLink", "self.Text = \"Moved\"");
+    add_field(relink, "EndLink", "self.Text = self.Text & \" onto \" & choice.Name\n");
+    add_field(relink, "25", "g_nDescriptionHit ");
+    thread->commit_transaction();
+    ASSERT_TRUE(m->request_tool(50013, 0));
+    steps = thread->undo_steps();
+    drag(POINT{free_box.left + 3, (free_box.top + free_box.bottom) / 2},
+         POINT{(bar_a.left + bar_a.right) / 2, (bar_a.top + bar_a.bottom) / 2});
+    ASSERT_EQ(of(c)->GetElementsNo(), 1) << "the script kept it with C";
+    d = of(c)->GetAt(0);
+    EXPECT_EQ(vorel_gantt::item_property(d, "Text").ToString(), vq_string("Moved onto A"));
+    EXPECT_EQ(vorel_gantt::item_property(d, "Pin").ToLong(), 1);
+    EXPECT_EQ(vorel_gantt::item_property(d, "Part").ToLong(), 0) << "the link template's 25, not the other";
+    EXPECT_EQ(thread->undo_steps(), steps + 1) << "one step, the scripts with it";
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(vorel_gantt::item_property(d, "Text").ToString(), vq_string("Description"));
+    EXPECT_EQ(vorel_gantt::item_property(d, "Pin").ToLong(), 0);
+    relink->SetProperty(thread, "Id", variant(0L));
+    thread->commit_transaction();
+    paint();
 
     // 60506 adds one where a row is pressed; not beyond the rows, and not when its script fails.
     ASSERT_TRUE(m->request_tool(50010, 132081));

@@ -1109,6 +1109,78 @@ std::uint32_t Data_spreadsheet_vorel_gantt_knob::row_item_of_shape(const CShape&
 }
 
 bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& entry, std::int32_t extend) {
+    Gantt_selector* selector = gantt_selector();
+    Graphics_container* container = current_container();
+    if (!selector || !container || !entry.entry())
+        return false;
+    // The drawing is not given the focus here: its focus takes the keyboard from the sheet, where the
+    // planner goes on working.
+    CGraphItemArea& area = container->get_area();
+    // A selection of its own starts afresh; a further entry of a range joins it.
+    if (!extend)
+        clear_chart_selection(area);
+    std::uint8_t flags = extend ? std::uint8_t{Gantt_selector::flag_add} : std::uint8_t{0};
+    bool added = false;
+    const auto add = [&](const tIndex_position& at) {
+        mark_row_bar(at);
+        Gantt_selector::select_entry(at, &area, flags);
+        flags = Gantt_selector::flag_add;
+        added = true;
+    };
+    const auto drop = [&](const tIndex_position& at) {
+        unmark_row_bar(at);
+        Gantt_selector::unselect_entry(at);
+    };
+    const auto takes = [](const tIndex_position& at) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        return e && e->row_kind <= 2 && Gantt_selector::is_selectable_entry(at);
+    };
+    const auto* own = static_cast<const Tree_data_item*>(entry.entry());
+    // An open entry toggles: selected, it leaves the selection.
+    if (!(own->flags & Tree_data_item::flag_collapsed) && takes(entry)) {
+        if (own->flags & Tree_data_item::flag_selected)
+            drop(entry);
+        else
+            add(entry);
+    }
+    // The entries under it join the selection with it; a further entry of a range toggles them.
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->level <= own->level)
+            break;
+        if (!takes(at))
+            continue;
+        if (extend && (e->flags & Tree_data_item::flag_selected))
+            drop(at);
+        else
+            add(at);
+    }
+    // The chart shows the entry's own choice: its bar, its group's summary bar or its link.
+    entry_marked(entry, extend);
+    return added;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::clear_chart_selection(CGraphItemArea& area) {
+    // The program's selection empties, the rows lose their marks and the chart its marked bar.
+    Gantt_selector::empty_selection(Gantt_selector::selection_container_of(&area));
+    if (Gantt_row_chart* chart = row_chart())
+        chart->show_selected(0);
+    m_marked_item = 0;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::unmark_row_bar(const tIndex_position& entry) {
+    const std::uint32_t item = item_of(entry);
+    const Tree_activity_graphics_info* record = item ? graphics_info_of_item(item) : nullptr;
+    auto* chart = record && record->manager ? dynamic_cast<Gantt_row_chart*>(record->manager) : nullptr;
+    if (!chart || item != m_marked_item)
+        return;
+    chart->show_selected(0);
+    m_marked_item = 0;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::entry_marked(const tIndex_position& entry, std::int32_t extend) {
     // The row's own bar is marked; a row without one (a group) leaves the chart unmarked, unless the
     // row only extends a selection whose bar stays marked.
     const std::uint32_t item = item_of(entry);
@@ -1120,6 +1192,7 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
         return false;
     if (placed) {
         view->show_selected(item);
+        m_marked_item = item;
         return true;
     }
     // A group's row shows its summary bar selected, a link's row its link.
@@ -1158,6 +1231,7 @@ bool Data_spreadsheet_vorel_gantt_knob::mark_row_bar(const tIndex_position& entr
     if (!chart)
         return false;
     chart->show_selected(item);
+    m_marked_item = item;
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class CGraphItemArea;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Gantt_selector;
 class qItem;
@@ -111,7 +112,16 @@ public:
     // The chart of the current container is told the scan ended, and that the rows were refreshed.
     void end_change_scan() override;
     void rows_refreshed() override;
+    // The sheet selects an entry through the chart's selector (none, or no drawing: false). Alone
+    // (extend 0) the selection starts afresh; an open entry of
+    // kind 0 or 1 is selected and its bar marked, or, already selected, leaves the selection; every
+    // entry under it of those kinds is selected with it (a further entry of a range toggles them).
+    // True once an entry was added.
     bool entry_selected(const tIndex_position& entry, std::int32_t extend) override;
+    // The sheet marked the entry selected itself: its bar is marked, a group's row shows its summary
+    // bar and a link's row its link; without either, a row alone leaves the chart unmarked. True for
+    // a bar marked.
+    bool entry_marked(const tIndex_position& entry, std::int32_t extend) override;
     // The rows under the entry changed: the bars of the entry and of every row under it are deleted,
     // so that they are made anew when their rows show again. Always 0.
     std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag) override;
@@ -200,6 +210,8 @@ public:
     Gantt_selector* gantt_selector();
     // The bar of the row's item, placed in a chart, is shown selected there; false without one.
     bool mark_row_bar(const tIndex_position& entry);
+    // The mark goes from the row's bar when it is the one marked.
+    void unmark_row_bar(const tIndex_position& entry);
     // The sheet's presenter (null once the sheet is gone).
     Data_set_spreadsheet_presenter_with_sensors* presenter() const noexcept;
     // The item of the sheet's current row (null: none, a group's row, or a deleted item).
@@ -262,6 +274,8 @@ private:
     Gantt_row_chart* row_chart() const noexcept;
     // Moves the bars of the entry and of its sub-entries that carry graphics across the rows by delta.
     void shift_row_shapes(const tIndex_position& entry, std::int32_t delta);
+    // A selection the sheet starts afresh: the program's selection empties and no bar stays marked.
+    void clear_chart_selection(CGraphItemArea& area);
     // Takes the band back from the manager when it holds it, kept to be placed again.
     void take_back_row_band(CShapeManager& manager) noexcept;
     // Takes the band out of the chart that holds it and deletes it, with the current drawing held.
@@ -318,4 +332,5 @@ private:
     bool m_building = false;                    // a setup script that asks for the columns again gets none
     Gantt_selector* m_gantt_selector = nullptr; // the graphics' tool; not owned
     bool m_gantt_selector_looked_up = false;
+    std::uint32_t m_marked_item = 0; // the item whose bar the knob marked last
 };

@@ -1,4 +1,5 @@
 #include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Gantt_link_tool.h"
 
 #include "figura/gantt_codes.h"
 #include "vqcore/variant.h"
@@ -37,6 +38,13 @@ bool run(const std::string& text, qItem* self, std::string& error) {
 
 std::string field(const char* name) {
     return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+}
+
+// A field of the descriptions' link template, when a repository has one (empty: none).
+std::string link_field(const char* name) {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    return templates.is_template(link_template_id) ? templates.GetTemplateField(link_template_id, name)
+                                                   : std::string();
 }
 
 qItem* live(qItem* item) {
@@ -105,11 +113,24 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
         thread->commit_transaction(0, 0, 0);
     std::string why;
     bool ok = false;
+    // Where the description stands on its activity: pinned by the hit code, or at the day.
+    const auto stand = [&](qItem* d) {
+        return d->SetProperty(thread, "Pin", variant(pin)) &&
+               (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
+    };
     try {
-        if (from->get_owner() == activity) {
+        // The descriptions' link template may take the move over: its start-link action, then its
+        // end-link action with the activity in "choice", which answers the description standing there
+        // now (another answer: the same one).
+        if (const std::string begin = link_field("StartLink"); !begin.empty())
+            Gantt_link_tool::run_script(begin, description, nullptr);
+        if (const std::string relink = link_field("EndLink"); !relink.empty()) {
+            if (qItem* now = live(Gantt_link_tool::run_script(relink, description, activity)))
+                description = now;
+            ok = stand(description);
+        } else if (from->get_owner() == activity) {
             // The same activity: the description only stands elsewhere.
-            ok = description->SetProperty(thread, "Pin", variant(pin)) &&
-                 (day.IsNull() || description->SetProperty(thread, "Date", variant(day)));
+            ok = stand(description);
         } else {
             // Another activity takes it: a new description there with the same text, the old one gone.
             qItem* d = make(thread, activity, pin, day, why);
@@ -120,10 +141,16 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
             ok = a2;
             description = d;
         }
-        // A bar's part pins it: the template's pin script with the hit code.
-        const std::string pin_field = field("25");
+        // A bar's part pins it: the link template's pin statement with the hit code, else the
+        // descriptions' template's.
+        std::string pin_field = link_field("25");
+        if (pin_field.empty())
+            pin_field = field("25");
         if (ok && pin != 0 && !pin_field.empty())
             ok = run(pin_field + "= " + std::to_string(pin), description, why);
+    } catch (const basic_exeption& e) {
+        ok = false;
+        why = e.text();
     } catch (const std::exception& e) {
         ok = false;
         why = e.what();

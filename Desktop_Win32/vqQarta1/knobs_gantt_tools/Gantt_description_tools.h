@@ -17,6 +17,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/edit_tools.h"
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ namespace gantt_descriptions {
 
 constexpr const char* collection = "Descriptions";
 constexpr const char* template_name = "GanttDescription";
+// The descriptions' link template (a repository may keep one under this number): "StartLink" runs on a
+// description dragged and let go on a bar or a row, then "EndLink" with that bar's or row's activity
+// in "choice" in place of the program's own move; its "25" comes before the descriptions' template's.
+constexpr long link_template_id = 0x07DA0019;
 // Gives the activity a description standing at `day`, as one undo step; null (nothing kept) when the
 // template gives no "Create" script, the activity takes none or the creation script fails.
 qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
@@ -60,10 +65,17 @@ private:
     POINT m_from{0, 0}, m_to{0, 0};
 };
 
-class Gantt_description_link_tool : public CTool {
+// A link tool of the library with the descriptions' link template and no line of its own drawn (the
+// dragged description shows where it goes); it runs its own press, none of the library's drag loop.
+class Gantt_description_link_tool : public CLinkTool {
 public:
     static constexpr long tool_id = 60507;
-    Gantt_description_link_tool() noexcept : CTool(tool_id) {}
+    static constexpr long link_template_id = gantt_descriptions::link_template_id;
+    Gantt_description_link_tool() noexcept : CLinkTool(tool_id, tool_id) {
+        SetTemplateId(link_template_id);
+        SetDrawLinkLineMode(0);
+    }
+    int RunMessageLoop() override { return 0; }
     int OnLButtonDown(int x, int y, int convert) override;
     int OnMouseMove(int x, int y, int flag) override;
     int OnLButtonUp(int x, int y, int convert) override;

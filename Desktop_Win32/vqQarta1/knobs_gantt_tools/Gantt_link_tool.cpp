@@ -116,8 +116,13 @@ void show_link_rows(CShapeManager* manager, qItem* link, qItem* from, qItem* to)
         knob->show_new_link(link, from, to);
 }
 
-std::string link_field(const char* template_name, const char* name) {
-    return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+// A script of the link templates: the tool's own template's, else the named one's.
+std::string link_field(long template_id, const char* template_name, const char* name) {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    if (template_id > 0 && templates.is_template(template_id))
+        if (std::string own = templates.GetTemplateField(template_id, name); !own.empty())
+            return own;
+    return templates.GetTemplateField(template_name, name);
 }
 
 // Runs a statement of the link template on `self`, with `choice` in the choice variable (when given),
@@ -173,6 +178,10 @@ void show_in_other_window(CShape* target, CShapeManager* manager, HWND window, q
 
 Gantt_link_tool::~Gantt_link_tool() = default;
 
+qItem* Gantt_link_tool::run_script(const std::string& script, qItem* self, qItem* choice) {
+    return kernel::binding::to_variant(run_link_script(script, self, choice)).GetItem();
+}
+
 long Gantt_link_tool::relinked_type(bool start_moved, long type, long hit) noexcept {
     if (type < gantt_link_type::start_start || type > gantt_link_type::finish_finish)
         return type;
@@ -199,7 +208,8 @@ std::string Gantt_link_tool::type_statement(const std::string& target, long type
 }
 
 bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long type,
-                             const std::string& type_target, std::string* error, const char* template_name) {
+                             const std::string& type_target, std::string* error, const char* template_name,
+                             long template_id) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread || !link || link->is_deleted() || !to || to->is_deleted())
         return false;
@@ -221,12 +231,13 @@ bool Gantt_link_tool::relink(qItem* link, bool start, qItem* to, long hit, long 
     std::string why;
     bool ok = false;
     try {
-        if (const std::string begin = link_field(template_name, "StartLink"); !begin.empty())
+        if (const std::string begin = link_field(template_id, template_name, "StartLink"); !begin.empty())
             run_link_script(begin, link, nullptr);
-        if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit);
+        if (const std::string hit_text = hit_statement(link_field(template_id, template_name, "25"), hit);
             !hit_text.empty())
             run_link_script(hit_text, link, nullptr);
-        const std::string action = link_field(template_name, start ? "RelinkStart" : "RelinkEnd");
+        const std::string action =
+            link_field(template_id, template_name, start ? "RelinkStart" : "RelinkEnd");
         if (!action.empty()) {
             run_link_script(action, link, to);
             const long after = relinked_type(start, type, hit);
@@ -302,28 +313,34 @@ int Gantt_link_tool::end_relink(int x, int y) {
     HWND other_window = nullptr;
     if (!target && moved)
         target = task_in_other_window(manager, POINT{x, y}, at, other_window);
-    qItem* onto = target ? target->GetDocumentItem() : nullptr;
+    // A press let go without moving takes the end back onto the task it holds, on no part of its
+    // bar (hit 0): the scripts run as for any relink, and the type stays.
+    qItem* onto = target ? target->GetDocumentItem() : moved ? nullptr : held.GetItem();
     if (!onto || !item)
         return tool_result::clicked;
-    variant end;
-    static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
-    const long hit = gantt_hit::link_zone_of_end(end.ToLong());
+    long hit = 0;
+    if (target) {
+        variant end;
+        static_cast<CEntityDrawObject*>(target)->getProperty(gantt_property::nearer_end, end, &at, nullptr);
+        hit = gantt_hit::link_zone_of_end(end.ToLong());
+    }
     const long before = type.ToLong();
-    if (onto == held.GetItem() && relinked_type(start, before, hit) == before)
+    if (moved && onto == held.GetItem() && relinked_type(start, before, hit) == before)
         return tool_result::tracking_ended; // let go where it was
     std::string error;
     const std::string target_script =
         target_text.GetType() == variant::vt_string ? target_text.GetString().str() : std::string();
-    if (relink(item, start, onto, hit, before, target_script, &error)) {
+    if (relink(item, start, onto, hit, before, target_script, &error, link_template, GetTemplateId())) {
         show_link_rows(manager, item, onto, nullptr);
-        show_in_other_window(target, manager, other_window, item, onto, nullptr);
+        if (target)
+            show_in_other_window(target, manager, other_window, item, onto, nullptr);
     } else if (!error.empty() && informer)
         informer->SetStatusLineText(vq_string(error.c_str()));
     return tool_result::tracking_ended;
 }
 
 qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long hit, std::string* error,
-                                  const char* template_name) {
+                                  const char* template_name, long template_id) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     qItem* project = project_of(from);
     qCollection* links = project ? project->get_collection("Links") : nullptr;
@@ -346,12 +363,13 @@ qItem* Gantt_link_tool::make_link(qItem* from, bool from_start, qItem* to, long 
     std::string why;
     try {
         const std::string create =
-            link_field(template_name, from_start ? "CreateStartLink" : "CreateEndLink");
-        const std::string end = link_field(template_name, "EndLink");
+            link_field(template_id, template_name, from_start ? "CreateStartLink" : "CreateEndLink");
+        const std::string end = link_field(template_id, template_name, "EndLink");
         if (!create.empty() && !end.empty()) {
             link = kernel::binding::to_variant(run_link_script(create, project, from)).GetItem();
             if (link && !link->is_deleted()) {
-                if (const std::string hit_text = hit_statement(link_field(template_name, "25"), hit);
+                if (const std::string hit_text =
+                        hit_statement(link_field(template_id, template_name, "25"), hit);
                     !hit_text.empty())
                     run_link_script(hit_text, link, nullptr);
                 run_link_script(end, link, to);
@@ -491,8 +509,8 @@ int Gantt_link_tool::OnLButtonUp(int x, int y, int) {
     std::string error;
     qItem* from = start->GetDocumentItem();
     qItem* to = target->GetDocumentItem();
-    if (qItem* link =
-            make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()), &error)) {
+    if (qItem* link = make_link(from, handle == start_handle, to, gantt_hit::link_zone_of_end(end.ToLong()),
+                                &error, link_template, GetTemplateId())) {
         show_link_rows(manager, link, from, to);
         show_in_other_window(target, manager, other_window, link, from, to);
     } else if (!error.empty() && informer)

@@ -48,7 +48,9 @@ public:
 
     // A link tool of the library (a bar's tracker gives it the chart's link template) that runs its
     // own press: none of the library's drag loop.
-    explicit Gantt_link_tool(long nToolId) noexcept : CLinkTool(nToolId, nToolId) {}
+    explicit Gantt_link_tool(long nToolId) noexcept : CLinkTool(nToolId, nToolId) {
+        SetTemplateId(template_of(nToolId));
+    }
     int RunMessageLoop() override { return 0; }
     ~Gantt_link_tool() override;
 
@@ -74,17 +76,37 @@ public:
     // written) when a script fails or refuses, the link would join an activity to itself, or the two
     // are linked so already.
     static qItem* make_link(qItem* from, bool from_start, qItem* to, long hit, std::string* error = nullptr,
-                            const char* template_name = link_template);
+                            const char* template_name = link_template, long template_id = 0);
     // Moves the start (or the end) of a link to `to`, let go on the part `hit` of its bar, with the
     // template's scripts, and gives the link the type that follows from `type` (its type before)
     // through `type_target`; false (and nothing written) when a script fails or refuses or the link
     // would join an activity to itself.
     static bool relink(qItem* link, bool start, qItem* to, long hit, long type,
                        const std::string& type_target, std::string* error = nullptr,
-                       const char* template_name = link_template);
+                       const char* template_name = link_template, long template_id = 0);
+    // Runs a link template's statement on `self` with `choice` (when given) in the choice variable, which
+    // gets its value back after; the item the statement answers (null: none). A script's error is
+    // thrown on.
+    static qItem* run_script(const std::string& script, qItem* self, qItem* choice);
     // The variable the scripts find the other activity in, and the template they come from.
     static constexpr const char* choice_variable = "choice";
     static constexpr const char* link_template = "GanttLink";
+    // Each tool's own template (its number: a high and a low word): a script it holds comes before
+    // the named template's (0 for a number that is no link tool's).
+    static constexpr long template_of(long tool_id) noexcept {
+        switch (tool_id) {
+        case start_tool_id:
+            return (12006L << 16) | 1;
+        case end_tool_id:
+            return (12006L << 16) | 2;
+        case start_relink_id:
+            return (2010L << 16) | 22;
+        case end_relink_id:
+            return (2010L << 16) | 23;
+        default:
+            return 0;
+        }
+    }
 
 private:
     bool is_relink() const noexcept { return GetToolId() == start_relink_id || GetToolId() == end_relink_id; }

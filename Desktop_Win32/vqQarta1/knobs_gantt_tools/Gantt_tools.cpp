@@ -71,16 +71,16 @@ void install_gantt_tools() {
             return tool;
         });
         graphics.add_tool_creator(Gantt_link_tool::start_tool_id, []() -> CTool* {
-            return new Gantt_link_tool(Gantt_link_tool::start_tool_id);
+            return without_default_flag(new Gantt_link_tool(Gantt_link_tool::start_tool_id));
         });
         graphics.add_tool_creator(Gantt_link_tool::end_tool_id, []() -> CTool* {
-            return new Gantt_link_tool(Gantt_link_tool::end_tool_id);
+            return without_default_flag(new Gantt_link_tool(Gantt_link_tool::end_tool_id));
         });
         graphics.add_tool_creator(Gantt_link_tool::start_relink_id, []() -> CTool* {
-            return new Gantt_link_tool(Gantt_link_tool::start_relink_id);
+            return without_default_flag(new Gantt_link_tool(Gantt_link_tool::start_relink_id));
         });
         graphics.add_tool_creator(Gantt_link_tool::end_relink_id, []() -> CTool* {
-            return new Gantt_link_tool(Gantt_link_tool::end_relink_id);
+            return without_default_flag(new Gantt_link_tool(Gantt_link_tool::end_relink_id));
         });
         // The default tool of a Gantt chart drawn in an area of its own.
         graphics.add_tool_creator(Gantt_pointer_tool::tool_id, []() -> CTool* {

@@ -686,7 +686,7 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
             if (focus_activator.set_focus_entry(item, entry, container, passed)) {
                 record->flags |= Tree_data_item::flag_selected;
                 if (knob)
-                    knob->entry_selected(entry, 1);
+                    knob->entry_marked(entry, 1);
             }
         } else if (record && !(keep & 1)) {
             record->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
@@ -697,7 +697,7 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
         if (focus_activator.set_focus_entry(item, entry, container, passed) && record) {
             record->flags |= Tree_data_item::flag_selected;
             if (knob)
-                knob->entry_selected(entry, 0);
+                knob->entry_marked(entry, 0);
         }
     }
     focus_activator.set_focus_window(presenter ? presenter->get_frame() : nullptr);

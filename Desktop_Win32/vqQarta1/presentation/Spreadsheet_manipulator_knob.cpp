@@ -85,6 +85,10 @@ bool K::entry_selected(const tIndex_position&, std::int32_t) {
     return false;
 }
 
+bool K::entry_marked(const tIndex_position&, std::int32_t) {
+    return false;
+}
+
 void K::lock_refresh(std::uint32_t) {}
 void K::unlock_refresh(std::uint32_t) {}
 std::int32_t K::handle_sensor_value(Presentation_contract*, const variant&) {

@@ -103,6 +103,9 @@ public:
     virtual void unlock_refresh(std::uint32_t flags);
     // Extend 0 for the first entry of a selection, 1 for each further one.
     virtual bool entry_selected(const tIndex_position& entry, std::int32_t extend);
+    // The sheet marked the entry selected itself (a click, a range): a knob that shows the selection
+    // elsewhere follows it. Extend as above; the base does nothing (false).
+    virtual bool entry_marked(const tIndex_position& entry, std::int32_t extend);
     virtual std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag);
     virtual void rows_refreshed();
     virtual std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag);

@@ -342,15 +342,15 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     knob.row_added_at_bottom(c.at, 450, 450);
     place(1);
     place(3);
-    EXPECT_TRUE(knob.entry_selected(a.at, 0));
+    EXPECT_TRUE(knob.entry_marked(a.at, 0));
     EXPECT_EQ(chart.marked, 1u);
     // A further row of a range without a bar leaves the mark; a row of its own without one clears it.
-    EXPECT_FALSE(knob.entry_selected(group.at, 1));
+    EXPECT_FALSE(knob.entry_marked(group.at, 1));
     EXPECT_EQ(chart.marked, 1u);
-    EXPECT_FALSE(knob.entry_selected(group.at, 0));
+    EXPECT_FALSE(knob.entry_marked(group.at, 0));
     EXPECT_EQ(chart.marked, 0u);
     EXPECT_EQ(chart.group, Data_spreadsheet_vorel_gantt_knob::group_key(group.record)) << "its summary bar";
-    EXPECT_TRUE(knob.entry_selected(c.at, 1));
+    EXPECT_TRUE(knob.entry_marked(c.at, 1));
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
     EXPECT_EQ(knob.row_item_of_shape(*knob.graphics_info(c.at)->shape), 3u);
@@ -367,7 +367,7 @@ TEST_F(GanttKnob, ALinksRowSelectedMarksTheLinkAndHasNoBar) {
         EXPECT_EQ(knob.graphics_info_of_item(77), nullptr) << int(kind);
         EXPECT_EQ(link.record.memo, 0u) << int(kind);
         chart.link = 0;
-        EXPECT_FALSE(knob.entry_selected(link.at, 0));
+        EXPECT_FALSE(knob.entry_marked(link.at, 0));
         EXPECT_EQ(chart.link, 77u) << int(kind);
     }
 }

@@ -93,6 +93,7 @@ public:
         }
         sources.push_back({"refusing.qvrs", R"(
 item SensorTemplate 70001
+  Id = 786825218
   Name = "RefusingLink"
 end
 item TemplateField 70001 in SensorTemplate:70001.Fields
@@ -236,6 +237,13 @@ TEST_F(Gantt_link_scripts, AFailedLinkOrRelinkLeavesNothingBehindAndTheOldEndsIn
          [&] {
              return Gantt_link_tool::make_link(a[2], true, a[3], gantt_hit::start_link_zone, &error,
                                                "RefusingLink") != nullptr;
+         },
+         true},
+        {"the tool's own template refuses, before the named one",
+         [&] {
+             return Gantt_link_tool::make_link(
+                        a[2], false, a[3], gantt_hit::start_link_zone, &error, Gantt_link_tool::link_template,
+                        Gantt_link_tool::template_of(Gantt_link_tool::end_tool_id)) != nullptr;
          },
          true},
         {"a template without scripts",

@@ -4,6 +4,7 @@
 #include "knobs_gantt_tools/Gantt_pointer_tool.h"
 
 #include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Gantt_link_tool.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
 
 #include "figura/CDrawArea.h"
@@ -150,8 +151,8 @@ TEST_F(Gantt_pointer_right, APressTheToolsDoNotTakeSelectsTheShapeOrClearsTheSel
 }
 
 // The Gantt tools offer the graphics library the pointer and the three description tools under their
-// numbers; the description tools come without the library's default flag (bit 0), the pointer keeps
-// the flags it is made with.
+// numbers; the description and link tools come without the library's default flag (bit 0), the
+// pointer keeps the flags it is made with.
 TEST(Gantt_tools_registration, ThePointerAndTheDescriptionToolsAreMadeUnderTheirNumbers) {
     install_gantt_tools();
     Graph_resources* resources = Graph_resources::get_instance();
@@ -173,6 +174,23 @@ TEST(Gantt_tools_registration, ThePointerAndTheDescriptionToolsAreMadeUnderTheir
         EXPECT_EQ(tool->GetToolId(), t.id);
         EXPECT_EQ(tool->GetToolFlags() & 1u, 0u) << "without the default flag";
     }
+    // The link tools, each with its own template's number, come without it too.
+    const struct {
+        long id, template_id;
+    } links[] = {{60501, 786825217}, {60502, 786825218}, {60503, 131727382}, {60504, 131727383}};
+    for (const auto& t : links) {
+        SCOPED_TRACE(t.id);
+        auto* tool = dynamic_cast<Gantt_link_tool*>(graphics.GetTool(t.id));
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetToolId(), t.id);
+        EXPECT_EQ(tool->GetTemplateId(), t.template_id);
+        EXPECT_EQ(tool->GetToolFlags() & 1u, 0u) << "without the default flag";
+    }
+    // The description link tool takes the descriptions' link template and draws no line of its own.
+    auto* relink = dynamic_cast<Gantt_description_link_tool*>(graphics.GetTool(60507));
+    ASSERT_NE(relink, nullptr);
+    EXPECT_EQ(relink->GetTemplateId(), 0x07DA0019);
+    EXPECT_EQ(relink->GetDrawLinkLineMode(), 0);
     auto* pointer = dynamic_cast<Gantt_pointer_tool*>(graphics.GetTool(Gantt_pointer_tool::tool_id));
     ASSERT_NE(pointer, nullptr);
     EXPECT_EQ(pointer->GetToolFlags(), Gantt_pointer_tool(Gantt_pointer_tool::tool_id).GetToolFlags());

@@ -4,6 +4,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_placement.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
+#include "knobs_gantt_tools/Gantt_tools.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Sheet_graphics_cells.h"
@@ -152,6 +153,8 @@ public:
         for (int i = 1; i <= 6; ++i)
             if (a[i]->get_handle() == e.item)
                 return "A" + std::to_string(i);
+        if (e.item == link->get_handle())
+            return "the link";
         for (std::size_t i = 0; i < made.size(); ++i)
             if (made[i]->get_handle() == e.item)
                 return "new " + std::to_string(i + 1);
@@ -178,6 +181,16 @@ public:
             if (const Data_window_row* row = presenter->window()->get_row(r); row && row->is_filled())
                 out.push_back(name_of(*static_cast<const Tree_data_item*>(row->position.entry())));
         return out;
+    }
+    // The loaded row shown under that name.
+    const tIndex_position& row_named(const std::string& name) const {
+        for (std::int32_t r = 0; r < presenter->window()->count(); ++r)
+            if (const Data_window_row* row = presenter->window()->get_row(r);
+                row && row->is_filled() &&
+                name_of(*static_cast<const Tree_data_item*>(row->position.entry())) == name)
+                return row->position;
+        static const tIndex_position none{false};
+        return none;
     }
     std::vector<std::string> names(std::initializer_list<const char*> list) const {
         return std::vector<std::string>(list.begin(), list.end());
@@ -358,4 +371,67 @@ TEST_F(Gantt_selector_sheet, ANewActivityWithoutAFocusedTaskGetsNoRow) {
     const std::vector<std::string> shown = rows();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "new 1"), 0);
     EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(nullptr));
+}
+
+// The sheet selecting a row hands it to the knob, which selects through the chart's selector: a row
+// alone starts afresh, a further one of a range joins or, selected, leaves; the rows under a row of
+// an activity or a group join it, link rows never; a folded row gives only the rows under it.
+TEST_F(Gantt_selector_sheet, TheSheetsKnobSelectsRowsAndTheRowsUnderThemThroughTheSelector) {
+    install_gantt_tools();
+    area().SetFocused(false);
+    struct Step {
+        const char* what;
+        const char* row;
+        std::int32_t extend;
+        bool added;
+        std::vector<std::string> marked;
+    };
+    const Step steps[] = {
+        {"a row alone", "A1", 0, true, {"A1"}},
+        {"a further row joins", "A3", 1, true, {"A1", "A3"}},
+        {"a further row selected leaves", "A3", 1, false, {"A1"}},
+        {"a link's row is never taken", "link 200", 0, false, {}},
+        {"a row alone again", "A5", 0, true, {"A5"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(knob->entry_selected(row_named(s.row), s.extend), s.added);
+        EXPECT_EQ(marked(), s.marked);
+        EXPECT_EQ(selection(), std::set<std::string>(s.marked.begin(), s.marked.end()));
+        EXPECT_FALSE(area().IsFocused()) << "the keyboard stays with the sheet";
+    }
+    // A row that can take rows under it: A2's row under it made a sub-collection's.
+    auto* under = static_cast<Tree_data_item*>(row_named("link 100").entry());
+    ASSERT_NE(under, nullptr);
+    under->row_kind = Tree_data_item::row_kind_group;
+    EXPECT_TRUE(knob->entry_selected(row_named("A2"), 0));
+    EXPECT_EQ(marked(), names({"A2", "the link"}));
+    auto* a2 = static_cast<Tree_data_item*>(row_named("A2").entry());
+    a2->flags |= Tree_data_item::flag_collapsed;
+    const auto selected = [](const Tree_data_item* e) {
+        return (e->flags & Tree_data_item::flag_selected) != 0;
+    };
+    EXPECT_TRUE(knob->entry_selected(row_named("A2"), 0)) << "folded";
+    EXPECT_FALSE(selected(a2));
+    EXPECT_TRUE(selected(under));
+    EXPECT_EQ(selection(), std::set<std::string>{"the link"});
+    EXPECT_FALSE(knob->entry_selected(row_named("A2"), 1)) << "a further row: the row under it leaves";
+    EXPECT_FALSE(selected(under));
+    EXPECT_TRUE(selection().empty());
+    a2->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_collapsed);
+    // The sheet's own selecting of a cell goes through the knob, the rows under the row with it (the
+    // sheet takes several rows, as the program's sheets do).
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_multi);
+    const std::vector<std::string> loaded = rows();
+    const auto row_of = [&](const char* name) {
+        return static_cast<std::int32_t>(std::find(loaded.begin(), loaded.end(), name) - loaded.begin());
+    };
+    presenter->select_cell(0, row_of("A2"), false);
+    EXPECT_EQ(marked(), names({"A2", "the link"}));
+    EXPECT_EQ(selection(), (std::set<std::string>{"A2", "the link"}));
+    under->row_kind = Tree_data_item::row_kind_link;
+    presenter->select_cell(0, row_of("A4"), false);
+    EXPECT_EQ(marked(), names({"A4"}));
+    EXPECT_EQ(selection(), std::set<std::string>{"A4"});
 }

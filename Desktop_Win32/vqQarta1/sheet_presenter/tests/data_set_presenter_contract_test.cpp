@@ -372,6 +372,10 @@ public:
         note(extend ? "select+" : "select");
         return false;
     }
+    bool entry_marked(const tIndex_position&, std::int32_t extend) override {
+        note(extend ? "select+" : "select");
+        return false;
+    }
     std::int32_t row_refreshed(const tIndex_position&, std::int32_t row, std::int32_t delta) override {
         note(("moved " + std::to_string(row) + " " + std::to_string(delta)).c_str());
         return 0;
