@@ -31,6 +31,8 @@ HFONT vorel_gantt::create_gantt_font(const Gantt_font& font, int escapement) {
 
 CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     s.line_height = std::max(400L, s.line_height);
+    for (long* h : {&s.source_one_line_height, &s.source_two_line_height})
+        *h = *h > 0 ? std::max(400L, *h) : 0;
     s.band_himetric = std::max(0L, s.band_himetric);
     s.header_himetric = std::max(300L, s.header_himetric);
     s.day_pixels = std::clamp(s.day_pixels, 1L, 100L);
@@ -483,8 +485,12 @@ long CGanttChart::PrintWidth() {
 }
 
 void CGanttChart::Invalidate() {
+    Invalidate(nullptr);
+}
+
+void CGanttChart::Invalidate(const RECT* rect) {
     if (HWND hwnd = GetHwnd())
-        ::InvalidateRect(hwnd, nullptr, FALSE);
+        ::InvalidateRect(hwnd, rect, FALSE);
 }
 
 void CGanttChart::SetBandHimetric(long himetric) {
