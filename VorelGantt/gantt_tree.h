@@ -37,6 +37,7 @@ class CSuperDocPort;
 class CGanttRowPresentation;
 class CGanttRowStyleWatch;
 class CMultiIcon;
+class uIcon;
 class qCollection;
 class qItem;
 class variant;
@@ -343,8 +344,9 @@ public:
     Gantt_row_presentation PresentationLook(bool default_presentation = false);
     // "self.GetIconId()" on the row's item, as a whole number (0 when it gives none).
     long EvaluateIconId();
-    // The glyph of an expand state: the closed node's for a collapsed row, the open node's else.
-    static HICON GetButtonGlyph(bool rotated, int state);
+    // The glyph of an expand state, turned with a turned tree: the closed node's for a collapsed row,
+    // the open node's for any other. Made once, kept while the plug-in is loaded.
+    static const uIcon& GetButtonGlyph(bool rotated, int state);
     // The cursor the row sets over a point: the hand over its number (unless the tree shows its drag
     // cursor there), the arrow elsewhere.
     HCURSOR OnSetCursor(POINT p) const;
@@ -429,6 +431,9 @@ public:
     long alignment = align_left;
     Gantt_font font;
     bool has_font = false; // a definition without a font takes the header's
+    // The cells' text colour its font gives ("face;points;weight;italic;colour"); the tree's without.
+    bool has_font_colour = false;
+    COLORREF font_colour = 0;
     bool hidden = false;
     bool fixed = false;
     // The row-number column: the rows' numbers on the tree's background, no caption, no order.

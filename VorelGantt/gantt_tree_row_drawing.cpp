@@ -7,6 +7,7 @@
 
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
+#include "figura/uIcon.h"
 #include "figura/xdraw.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
@@ -125,11 +126,27 @@ long CGanttTreeRow::EvaluateIconId() {
     }
 }
 
-HICON CGanttTreeRow::GetButtonGlyph(bool, int state) {
-    if (!g_GDIObjects.IsInitialized())
-        g_GDIObjects.Init();
-    return g_GDIObjects.GetIcon(state == collapsed ? CVQGDIObjects::icon_node_closed
-                                                   : CVQGDIObjects::icon_node_open);
+const uIcon& CGanttTreeRow::GetButtonGlyph(bool rotated, int state) {
+    struct Glyphs {
+        uIcon collapsed, other;
+        bool made = false;
+    };
+    // Reachable until the process ends: the icons outlive every paint, and no destructor runs after
+    // the drawing layer is gone.
+    static Glyphs* const glyphs = new Glyphs[2];
+    Glyphs& pair = glyphs[rotated ? 1 : 0];
+    if (!pair.made) {
+        if (!g_GDIObjects.IsInitialized())
+            g_GDIObjects.Init();
+        pair.collapsed.reset(g_GDIObjects.GetIcon(CVQGDIObjects::icon_node_closed), SIZE{32, 32});
+        pair.other.reset(g_GDIObjects.GetIcon(CVQGDIObjects::icon_node_open), SIZE{32, 32});
+        if (rotated) {
+            pair.collapsed.set_rotation(90);
+            pair.other.set_rotation(90);
+        }
+        pair.made = !pair.collapsed.is_empty() && !pair.other.is_empty();
+    }
+    return state == collapsed ? pair.collapsed : pair.other;
 }
 
 void CGanttTreeRow::DrawRow(HDC dc, long mode, long) {
@@ -247,7 +264,7 @@ void CGanttTreeRow::DrawCellText(HDC dc, long left, long top, long right, long b
     }
     const long id = PresentationId();
     Gantt_font font = column.has_font ? column.font : Gantt_font{};
-    COLORREF colour = tree_look.text_colour;
+    COLORREF colour = column.has_font_colour ? column.font_colour : tree_look.text_colour;
     if (id != 0 && !column.row_number) {
         const Gantt_row_presentation look = PresentationLook();
         font = look.font;
@@ -367,14 +384,12 @@ void CGanttTreeRow::DrawTree(HDC dc) {
                 DrawConnector(dc, GetLevelCellRect(k + 1, false), 5, brush, nullptr);
         DrawConnector(dc, own, static_cast<unsigned>(connector), brush, &own_full);
     }
+    // The glyph's picture is kept at 32 pixels and drawn in a box of 16 at 96 dots an inch.
     const auto glyph = [&](const RECT& at) {
-        const HICON icon = GetButtonGlyph(vertical, branch_state);
-        if (icon == nullptr)
-            return;
         const long x = vertical ? (at.left + at.right) / 2 - g / 2 : at.left;
         const long y = vertical ? at.top : (at.top + at.bottom) / 2 - g / 2;
-        ::DrawIconEx(dc, static_cast<int>(x), static_cast<int>(y), icon, static_cast<int>(g),
-                     static_cast<int>(g), 0, nullptr, DI_NORMAL);
+        GetButtonGlyph(vertical, branch_state)
+            .draw(dc, static_cast<int>(x), static_cast<int>(y), static_cast<int>(g), static_cast<int>(g));
     };
     if (branch_state != leaf)
         glyph(own);

@@ -8,6 +8,7 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "figura/icon_manager.h"
 #include "figura/multi_icon.h"
+#include "figura/uIcon.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -1017,6 +1018,12 @@ TEST_F(Gantt_tree_fixture, ARowDrawsItsCellsDescriptionsButtonsAndLines) {
     const RECT end = last->GetRowRect();
     EXPECT_EQ(GetPixel(dc, 200, static_cast<int>(end.bottom)), RGB(0, 0, 0));
     EXPECT_NE(GetPixel(dc, 200, static_cast<int>(end.bottom) - 1), RGB(0, 0, 0));
+
+    // The turned tree's glyphs are the same pictures a quarter turned; every state but the collapsed
+    // one shows the open node's.
+    EXPECT_EQ(CGanttTreeRow::GetButtonGlyph(true, collapsed).rotation(), 90);
+    EXPECT_EQ(CGanttTreeRow::GetButtonGlyph(false, collapsed).rotation(), 0);
+    EXPECT_EQ(&CGanttTreeRow::GetButtonGlyph(false, expanded), &CGanttTreeRow::GetButtonGlyph(false, leaf));
 
     // A hidden row draws nothing.
     const win32_test::Offscreen blank{300, 300, true};
