@@ -245,10 +245,10 @@ RECT CGanttTreeRow::GetRowRect() const {
     const long total = m_tree.ToDevice(m_tree.TotalColumnWidth());
     if (m_tree.VerticalLayout()) {
         // Rows side by side from the header at the left; the columns run up from the tree's bottom.
-        const long x0 = t.left + m_tree.HeaderHeight() - m_tree.VerticalOffset();
+        const long x0 = t.left - m_tree.VerticalOffset();
         return make_rect(x0 + GetTopDP(), t.bottom - total, x0 + GetBottomDP(), t.bottom);
     }
-    const long y0 = m_tree.RowsTop() - m_tree.VerticalOffset();
+    const long y0 = t.top - m_tree.VerticalOffset();
     const long left = t.left - m_tree.HorizontalOffset();
     return make_rect(left, y0 + GetTopDP(), left + total, y0 + GetBottomDP());
 }
@@ -679,6 +679,11 @@ void CGanttTree::RenumberRows() {
         ++index;
     }
     UpdateContentHeight();
+}
+
+void CGanttTree::SetHeaderHimetric(long himetric) noexcept {
+    m_header_himetric = himetric;
+    m_header_px = ToDevice(himetric);
 }
 
 long CGanttTree::ToDevice(long himetric) const noexcept {
@@ -1278,7 +1283,7 @@ void CGanttTree::LoadRowsExpandState() {
 }
 
 CGanttTreeRow* CGanttTree::RowAtY(long y) const {
-    const long rel = y - (RowsTop() - m_vscroll);
+    const long rel = y - (m_rect.top - m_vscroll);
     if (y < RowsTop() || rel < 0)
         return nullptr;
     // Rows lie in order: a binary search over their bottoms, hidden rows have no height.
@@ -1896,7 +1901,7 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area) {
     const long rows_top = RowsTop();
     const win32::Saved_dc rows_clip(dc);
     ::IntersectClipRect(dc, m_rect.left, rows_top, m_rect.right, m_rect.bottom);
-    const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
+    const long rel0 = std::max(FirstRowTopDP(), area.top - m_rect.top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
                                [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
     std::vector<CGanttTreeRow*> shown;
@@ -1918,7 +1923,8 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area) {
         shown[i]->DrawRow(dc, i + 1 == shown.size() ? CGanttTreeRow::draw_last : 0);
     if (CGanttTreeRow* focused = GetRow(m_focus);
         focused != nullptr && !focused->selected && focused->IsRowVisible() &&
-        std::find(shown.begin(), shown.end(), focused) != shown.end() && !(m_chart && m_chart->IsPrinting())) {
+        std::find(shown.begin(), shown.end(), focused) != shown.end() &&
+        !(m_chart && m_chart->IsPrinting())) {
         const RECT rr = focused->GetRowRect();
         RECT focus{m_rect.left, rr.top, m_rect.right, rr.bottom};
         ::DrawFocusRect(dc, &focus);

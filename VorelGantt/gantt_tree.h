@@ -263,7 +263,7 @@ public:
     int branch_state = leaf;
     int tree_branch_state = leaf; // as the tree's own expand and collapse last set it
     std::string display_text;
-    long top = 0; // hundredths of a millimetre below the header
+    long top = 0; // hundredths of a millimetre from the tree's top (the first row's is the header's)
     int line_count = 1;
     long source_two_lines = 0;
     bool packed = true; // the bars lie on as many lines as they need (the page's rows always pack)
@@ -327,7 +327,8 @@ public:
     enum : long { draw_last = 1, draw_clipped = 16 };
     void DrawRow(HDC dc, long mode, long reserved = 0);
     void DrawCellBackground(HDC dc, const Gantt_row_presentation& look, const RECT& r);
-    void DrawCellText(HDC dc, long left, long top, long right, long bottom, int column, const CellDescription& d);
+    void DrawCellText(HDC dc, long left, long top, long right, long bottom, int column,
+                      const CellDescription& d);
     void DrawCellCircle(HDC dc, long left, long top, long right, long bottom, int column,
                         const CellDescription& d);
     // One-pixel segments of the level cell's connector (1 up, 2 towards the item, 4 down, 8 back),
@@ -686,7 +687,13 @@ public:
     void SetTreeRect(const RECT& r);
     const RECT& TreeRect() const noexcept { return m_rect; }
     long HeaderHeight() const noexcept { return m_header_px; }
-    void SetHeaderHeight(long px) noexcept { m_header_px = px; }
+    void SetHeaderHeight(long px) noexcept {
+        m_header_px = px;
+        m_header_himetric = px_to_himetric(px);
+    }
+    // The header in hundredths of a millimetre, as the tree's sensor gives it (a header set in pixels
+    // comes back as it went).
+    void SetHeaderHimetric(long himetric) noexcept;
     // The chart's general line height, and those of the lines of a row's first and second task
     // source (the general one unless the chart gives its own); whether a second source's line adds its
     // height to the line a row's texts are centred on.
@@ -703,8 +710,9 @@ public:
     void SetHorizontalOffset(long px) noexcept { m_hscroll = px; }
     // The top of the rows' area (under the header).
     long RowsTop() const noexcept { return m_rect.top + m_header_px; }
-    // The first row's top: the rows' tops are counted from the rows' area under the header.
-    static constexpr long FirstRowTop() noexcept { return 0; }
+    // The first row's top, counted like every row's top from the tree's top edge: the header's height.
+    long FirstRowTop() const noexcept { return m_header_himetric; }
+    long FirstRowTopDP() const noexcept { return ToDevice(m_header_himetric); }
     CGanttTreeRow* RowAtY(long y) const;
     // The column whose border the point is on (-1 none).
     int ColumnEdgeAt(POINT p) const { return BorderHitColumn(p.x, p.y); }
@@ -887,6 +895,7 @@ private:
     std::vector<CGanttTreeRow*> m_by_node; // the row of each node of the last build
     RECT m_rect{0, 0, 0, 0};
     long m_header_px = 22;
+    long m_header_himetric = px_to_himetric(22);
     long m_line_himetric = 500;
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;

@@ -33,8 +33,7 @@ iSensor_class& CGanttTree::sensor_class() {
         &IInternalScrollFit::sensor_class(), 22, 4, "CGanttTree",
         {
             {port_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::OnPortSensor>},
-            {row_template_sensor, nullptr, 1028,
-             &sensor_calls<&CGanttTree::OnRowTemplateSensor>},
+            {row_template_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::OnRowTemplateSensor>},
             {header_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnHeaderSensor>},
             {column_port_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {column_template_sensor, nullptr, 1, nullptr},
@@ -50,10 +49,8 @@ iSensor_class& CGanttTree::sensor_class() {
             {332, nullptr, 8, &sensor_calls<&CGanttTree::OnPortSensor>},
             {340, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {expand_item_sensor, nullptr, 1, nullptr},
-            {expand_enabled_sensor, nullptr, 8,
-             &sensor_calls<&CGanttTree::OnExpandEnabledSensor>},
-            {row_number_definition_sensor, nullptr, 8,
-             &sensor_calls<&CGanttTree::OnColumnsSensor>},
+            {expand_enabled_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnExpandEnabledSensor>},
+            {row_number_definition_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {no_start_script_sensor, nullptr, 1, nullptr},
             {start_script_sensor, nullptr, 1, nullptr},
             {392, nullptr, 1, nullptr},
@@ -191,7 +188,7 @@ void CGanttTree::Init() {
     if (m_bound) {
         m_row_template = SensorNumber(row_template_sensor);
         if (SensorHasExpression(header_sensor))
-            m_header_px = ToDevice(SensorNumber(header_sensor));
+            SetHeaderHimetric(SensorNumber(header_sensor));
         if (SensorHasExpression(sort_sensor))
             SetSortKeys(parse_sort_keys(sensor_text(*this, sort_sensor)));
         if (SensorHasExpression(row_number_sensor))
@@ -300,7 +297,7 @@ void CGanttTree::OnPortChanged(long code, bool recreate) {
 }
 
 void CGanttTree::OnHeaderChanged() {
-    m_header_px = ToDevice(SensorNumber(header_sensor));
+    SetHeaderHimetric(SensorNumber(header_sensor));
     RenumberRows();
     if (m_chart != nullptr)
         m_chart->Invalidate();

@@ -2,6 +2,7 @@
 // first (band, text or circle, separator), the tree's lines and buttons in the tree column, and the
 // line along its top; and which cursor it shows.
 #include "VorelGantt/CGanttRowPresentation.h"
+#include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_tree.h"
 
@@ -230,7 +231,8 @@ void CGanttTreeRow::DrawRow(HDC dc, long mode, long) {
 }
 
 void CGanttTreeRow::DrawCellBackground(HDC dc, const Gantt_row_presentation& look, const RECT& r) {
-    const COLORREF band = look.has_band && !IsTransparent(look.band_colour) ? look.band_colour : RGB(255, 255, 255);
+    const COLORREF band =
+        look.has_band && !IsTransparent(look.band_colour) ? look.band_colour : RGB(255, 255, 255);
     ::SetBkColor(dc, band);
     const CGanttChart* chart = m_tree.chart();
     if ((chart != nullptr && chart->IsPrinting()) || Output_device_kinds::is_non_screen(dc)) {
@@ -302,7 +304,7 @@ void CGanttTreeRow::DrawCellText(HDC dc, long left, long top, long right, long b
         clip = make_rect(left, top, right, bottom);
     }
     ::ExtTextOut(dc, static_cast<int>(x), static_cast<int>(y), ETO_CLIPPED, &clip, text.c_str(),
-                  static_cast<UINT>(text.size()), nullptr);
+                 static_cast<UINT>(text.size()), nullptr);
 }
 
 void CGanttTreeRow::DrawCellCircle(HDC dc, long left, long top, long right, long bottom, int n,
@@ -406,7 +408,7 @@ void CGanttTreeRow::DrawTree(HDC dc) {
 }
 
 HCURSOR CGanttTreeRow::OnSetCursor(POINT p) const {
-    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr)
     if (!m_tree.HasRowNumberColumn())
         return arrow;
     if (const HCURSOR own = m_tree.DragCursorFor(this, p))

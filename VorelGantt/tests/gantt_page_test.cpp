@@ -528,14 +528,14 @@ TEST_F(Gantt_tree_fixture, TreeLinesMarkTheAncestorsThatHaveSiblingsBelow) {
 }
 
 TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRows) {
-    const long h = himetric_to_px(tree.LineHeight());
-    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(4 * tree.LineHeight()));
+    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(tree.FirstRowTop() + 4 * tree.LineHeight()))
+        << "four rows under the header";
     CGanttTreeRow* a1 = row("A1");
     tree.HideChildren(row("KM0"));
     EXPECT_EQ(names(true), (std::vector<std::string>{"KM0", "KM1", "B1", "B2", "L1"}));
     EXPECT_FALSE(a1->IsRowVisible());
     EXPECT_EQ(a1->GetRowHeight(), 0);
-    EXPECT_EQ(row("KM1")->GetTopDP(), h);
+    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(tree.FirstRowTop() + tree.LineHeight()));
     // Five shown rows, the header and three blank lines below the last row.
     EXPECT_EQ(tree.ContentHeight(),
               himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
@@ -899,8 +899,10 @@ TEST_F(Gantt_tree_fixture, ARowsHeightComesFromItsLinesAndTheChartsLineHeights) 
         long height, line_px;
     };
     const Case cases[] = {
-        {true, 3, 1, 2 * 600 + 400, 23 + 15}, {true, 1, 1, 600 + 400, 23 + 15}, // never below one line
-        {true, 2, 0, 2 * 600, 23},           {false, 3, 0, 600, 23},
+        {true, 3, 1, 2 * 600 + 400, 23 + 15},
+        {true, 1, 1, 600 + 400, 23 + 15}, // never below one line
+        {true, 2, 0, 2 * 600, 23},
+        {false, 3, 0, 600, 23},
         {false, 3, 2, 600 + 400, 23 + 15},
     };
     for (const Case& c : cases) {
@@ -918,8 +920,9 @@ TEST_F(Gantt_tree_fixture, ARowsHeightComesFromItsLinesAndTheChartsLineHeights) 
     // Sideways the rows start from the header's edge and the columns run up from the tree's bottom.
     t.SetVerticalLayout(true);
     const RECT turned = r->GetRowRect();
-    EXPECT_EQ(turned.left, t.HeaderHeight() + r->GetTopDP());
-    EXPECT_EQ(turned.right, t.HeaderHeight() + r->GetBottomDP());
+    EXPECT_EQ(turned.left, r->GetTopDP()) << "the rows' tops count from the header's start";
+    EXPECT_EQ(turned.right, r->GetBottomDP());
+    EXPECT_EQ(t.GetRow(0)->GetTopDP(), t.HeaderHeight()) << "the first row starts past the header";
     EXPECT_EQ(turned.bottom, 300);
     EXPECT_EQ(turned.top, 300 - himetric_to_px(5500));
     const RECT code_cell = r->GetCellRect(1);
@@ -1582,7 +1585,7 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_EQ(bars, (std::vector<bool>{false, false, true, true, true, false, false, false}));
     // Rows before the window take no room.
     EXPECT_FALSE(rows[1]->IsRowVisible());
-    EXPECT_EQ(rows[2]->GetTopDP(), 0);
+    EXPECT_EQ(rows[2]->GetTopDP(), chart.Tree().FirstRowTopDP()) << "the first row under the header";
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
 }
 

@@ -197,8 +197,9 @@ TEST(SharedObjects, AGlyphKeepsTheIconsPictureAndTurnsIt) {
         int degrees;
         COLORREF across, upright; // (6, 8) on the minus's line, (8, 6) across it
     };
-    for (const Case& c : {Case{0, RGB(0, 0, 0), RGB(255, 255, 255)}, Case{90, RGB(255, 255, 255), RGB(0, 0, 0)},
-                          Case{450, RGB(255, 255, 255), RGB(0, 0, 0)}, Case{360, RGB(0, 0, 0), RGB(255, 255, 255)}}) {
+    for (const Case& c :
+         {Case{0, RGB(0, 0, 0), RGB(255, 255, 255)}, Case{90, RGB(255, 255, 255), RGB(0, 0, 0)},
+          Case{450, RGB(255, 255, 255), RGB(0, 0, 0)}, Case{360, RGB(0, 0, 0), RGB(255, 255, 255)}}) {
         glyph.set_rotation(c.degrees);
         const win32_test::Offscreen surface{16, 16};
         glyph.draw(surface.dc(), 0, 0, 16, 16);
