@@ -59,7 +59,7 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_window = window;
     m_settings = Clamped(settings);
     m_tree.SetLineHeight(m_settings.line_height);
-    m_tree.SetHeaderHeight(himetric_to_px(m_settings.header_himetric));
+    m_tree.SetHeaderHimetric(m_settings.header_himetric);
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
     if (CGanttDrawManager* manager = Manager())
         manager->attach_chart(this);
