@@ -4,7 +4,8 @@
 //
 // Rows are made for every node the source yields and kept by their item, so a rebuild after a change
 // of the data reuses the rows of the items that stay (with their selection) and a collapse only hides
-// rows. Row heights and tops are hundredths of a millimetre; the tree turns them into pixels at 96 dpi.
+// rows. Row heights and tops are hundredths of a millimetre; the chart's shape manager turns them into
+// pixels (96 dots an inch without one).
 #pragma once
 
 #include "VorelGantt/gantt_settings_text.h"

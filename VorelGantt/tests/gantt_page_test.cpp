@@ -769,7 +769,8 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     tree.SetRowNumberColumn(false);
     EXPECT_FALSE(tree.HasRowNumberColumn());
     EXPECT_TRUE(tree.Columns()[0]->tree_column);
-    EXPECT_EQ(tree.CursorAt(POINT{10, y}), ::LoadCursor(nullptr, IDC_ARROW)) << "no row numbers, no drag";
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr)
+    EXPECT_EQ(tree.CursorAt(POINT{10, y}), arrow) << "no row numbers, no drag";
 }
 
 // In a chart the row numbers follow its scrolling: the shown rows with its own bars, all rows without.
