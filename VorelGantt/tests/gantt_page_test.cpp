@@ -1255,6 +1255,8 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
     ASSERT_GT(origin.y, 0);
     const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
     const COLORREF band = chart.RowLook().group_band_colour;
+    // On paper a selected row keeps its band.
+    chart.Tree().SelectRow(chart.Tree().Rows()[0], false, false, false);
     struct Case {
         bool km0_closed;
         int pages;
