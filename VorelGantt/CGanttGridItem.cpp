@@ -35,11 +35,15 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{nullptr, 40, 0, "CGanttGridItem",
+iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
     {
         {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
+        {Item::source_one_line_height, nullptr, read_on_demand, nullptr},
+        {Item::source_two_line_height, nullptr, read_on_demand, nullptr},
+        {Item::source_two_line_counts, nullptr, read_on_demand, nullptr},
+        {Item::bold_summaries, nullptr, read_on_demand, nullptr},
         {Item::row_style, nullptr, read_on_demand, nullptr},
         {Item::row_styles, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
@@ -425,6 +429,10 @@ bool CGanttGridItem::Init() {
         CGanttChart::Settings s;
         s.band_himetric = band_width_value(s.band_himetric);
         s.line_height = sensor_long(line_height, s.line_height);
+        s.source_one_line_height = sensor_long(source_one_line_height, 0);
+        s.source_two_line_height = sensor_long(source_two_line_height, 0);
+        s.source_two_line_counts = sensor_long(source_two_line_counts, 0) != 0;
+        s.bold_summaries = sensor_long(bold_summaries, 0) != 0;
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);

@@ -25,12 +25,18 @@ public:
         band_width = 3,     // the tree band's width, hundredths of a millimetre (a change lays out again)
         tree_template = 10, // the tree's own sensor template over the project (0: none)
         line_height = 100,  // a row's height, hundredths of a millimetre
-        row_style = 200,    // over a row's item: the row style it takes (an item or its number; 0 none)
-        row_styles = 300,   // over the project: the row style items (a collection, or their type's name)
-        on_delete = 302,    // run by Delete for each selected row, the row's activity as "self"
-        sort_keys = 320,    // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
-        on_f3 = 322,        // run by F3 for the first selected row
-        row_numbers = 331,  // non-zero: a column of row numbers before the others
+        // The lines of a row's first and second task source (none: the row's height), and (1250)
+        // non-zero when a second source's line adds to the line a row's texts are centred on.
+        source_one_line_height = 120,
+        source_two_line_height = 121,
+        source_two_line_counts = 1250,
+        bold_summaries = 6,      // non-zero: the texts of a row with a summary bar are bold
+        row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
+        row_styles = 300,        // over the project: the row style items (a collection, or their type's name)
+        on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
+        sort_keys = 320,         // "member;1;*expression;0": the keys rows are ordered by, 1 ascending
+        on_f3 = 322,             // run by F3 for the first selected row
+        row_numbers = 331,       // non-zero: a column of row numbers before the others
         expand_state_kept = 360, // non-zero: the expand state is kept on the project
         // Its width, hundredths of a millimetre (800 when not given); with column definitions (1004)
         // over the project its definition: an item, or a collection or type whose first item it is.

@@ -116,7 +116,9 @@ POINT CGanttPinAdapter::GetPinPoint() {
         (time_along_x ? p.y : p.x) = static_cast<LONG>(across);
     } else if (m_shape->GetGanttRow() && m && m->chart()) {
         if (const vorel_gantt::CGanttTreeRow* row = m->chart()->Tree().FindRow(m_shape->GetGanttRow())) {
-            const long across = convHimetric2DP(row->top) + row->GetHeightDP() / 2;
+            // The row's top from the first row's, as the chart lays its rows.
+            const long across =
+                convHimetric2DP(row->top - m->chart()->Tree().FirstRowTop()) + row->GetHeightDP() / 2;
             (time_along_x ? p.y : p.x) = static_cast<LONG>(across);
         }
     }

@@ -36,15 +36,14 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         const Graphics_row& row = rows->rows[i];
         auto* tree_row = i < tree_rows.size() ? const_cast<CGanttTreeRow*>(tree_rows[i]) : nullptr;
-        const long style = tree_row ? tree.RowStyleId(*tree_row) : 0;
-        CGanttRowPresentation* presentation = chart->GetRowPresentation(style, false);
-        const Gantt_row_presentation look = presentation ? presentation->Look() : Gantt_row_presentation{};
+        // The row's presentation gives the pen and the band (none without a tree row: a black line).
+        const bool style = tree_row != nullptr && tree_row->HasStyle();
+        const COLORREF band = tree_row != nullptr ? tree_row->GetBackColor() : vq_transparent_color;
         b = side_by_side ? RECT{row.start, e.top, row.end, e.bottom}
                          : RECT{e.left, row.start, e.right, row.end};
         banded = true;
-        // The presentation's pen; one that names none is a plain black line.
-        if (look.has_pen)
-            gdi.SetPen(dc, look.pen_style, static_cast<int>(look.pen_width), look.pen_colour);
+        if (tree_row != nullptr)
+            tree_row->SelectGridPen(dc, false);
         else
             gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
         if (!(b.right > b.left && b.bottom > b.top && ::RectVisible(dc, &b))) {
@@ -54,20 +53,21 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
         }
         // A row without bars of its own, of a style that gives a band, shows the band.
         const bool no_bars = row.item == 0 && row.hosted.empty();
-        const bool styled_band = style != 0 && no_bars && look.has_band;
+        const bool has_band = !IsTransparent(band);
+        const bool styled_band = style && no_bars && has_band;
         if (!side_by_side) {
             if (styled_band)
-                win32::fill_solid(dc, RECT{e.left, b.top + 1, e.right, b.bottom}, look.band_colour);
+                win32::fill_solid(dc, RECT{e.left, b.top + 1, e.right, b.bottom}, band);
             ::MoveToEx(dc, e.left, b.top, nullptr);
             ::LineTo(dc, e.right, b.top);
         } else {
-            if (mode_20 && no_bars && look.has_band)
-                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, look.band_colour);
+            if (mode_20 && no_bars && has_band)
+                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, band);
             if (styled_band)
-                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, look.band_colour);
+                win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, band);
             ::MoveToEx(dc, b.left, e.top, nullptr);
             ::LineTo(dc, b.left, e.bottom);
-            if (style == 0 || i + 1 == rows->rows.size()) {
+            if (!style || i + 1 == rows->rows.size()) {
                 ::MoveToEx(dc, b.right, e.top, nullptr);
                 ::LineTo(dc, b.right, e.bottom);
             }

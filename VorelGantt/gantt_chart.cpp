@@ -31,6 +31,8 @@ HFONT vorel_gantt::create_gantt_font(const Gantt_font& font, int escapement) {
 
 CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     s.line_height = std::max(400L, s.line_height);
+    for (long* h : {&s.source_one_line_height, &s.source_two_line_height})
+        *h = *h > 0 ? std::max(400L, *h) : 0;
     s.band_himetric = std::max(0L, s.band_himetric);
     s.header_himetric = std::max(300L, s.header_himetric);
     s.day_pixels = std::clamp(s.day_pixels, 1L, 100L);
@@ -57,7 +59,7 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_window = window;
     m_settings = Clamped(settings);
     m_tree.SetLineHeight(m_settings.line_height);
-    m_tree.SetHeaderHeight(himetric_to_px(m_settings.header_himetric));
+    m_tree.SetHeaderHimetric(m_settings.header_himetric);
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
     if (CGanttDrawManager* manager = Manager())
         manager->attach_chart(this);
@@ -259,7 +261,9 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
     if (row == nullptr || !row->IsRowVisible())
         return;
     const RECT v = GetVisibleRect();
-    const long top = row->GetTopDP(), bottom = row->GetBottomDP(), view = v.bottom - v.top;
+    // The rows' tops count from the tree's top; the chart's from its first row.
+    const long first = m_tree.FirstRowTopDP();
+    const long top = row->GetTopDP() - first, bottom = row->GetBottomDP() - first, view = v.bottom - v.top;
     if (top < m_origin.y)
         ScrollClamped(0, top - m_origin.y, false, 0);
     else if (bottom > m_origin.y + view)
@@ -295,14 +299,15 @@ void CGanttChart::lay_out_rows() {
     m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
     const RECT v = GetVisibleRect();
     const auto& list = m_tree.Rows();
-    const long rel0 = m_origin.y;
+    const long first = m_tree.FirstRowTopDP();
+    const long rel0 = m_origin.y + first;
     auto it = std::upper_bound(list.begin(), list.end(), rel0,
                                [](long y, const CGanttTreeRow* r) { return y < r->GetBottomDP(); });
     for (; it != list.end(); ++it) {
         CGanttTreeRow* row = *it;
         if (!row->IsRowVisible())
             continue;
-        const long top = v.top - m_origin.y + row->GetTopDP();
+        const long top = v.top - m_origin.y + row->GetTopDP() - first;
         if (top >= v.bottom)
             break;
         // Group rows and rows outside the row window carry no bar.
@@ -310,7 +315,7 @@ void CGanttChart::lay_out_rows() {
         Graphics_row laid;
         laid.item = item;
         laid.start = static_cast<std::int32_t>(top);
-        laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP());
+        laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP() - first);
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
         // Their bands and lines are the row grid's (CGanttRowGridDo), from the rows' presentations.
@@ -408,7 +413,8 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     m_tree.SetHorizontalOffset(0);
     const long rows_room = room.cy - header;
     const auto& list = m_tree.Rows();
-    const long content = list.empty() ? 0 : list.back()->GetBottomDP();
+    const long first = m_tree.FirstRowTopDP(); // the rows' tops count from the tree's top
+    const long content = list.empty() ? 0 : list.back()->GetBottomDP() - first;
     // The rows' pages: each ends after the last row that fits whole; a row taller than a page gets a
     // page of its own.
     std::vector<std::pair<long, long>> row_pages;
@@ -417,8 +423,9 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
         std::size_t next = 0;
         do {
             long bottom = top;
-            while (next < list.size() && (list[next]->GetBottomDP() - top <= rows_room || bottom == top)) {
-                bottom = list[next]->GetBottomDP();
+            while (next < list.size() &&
+                   (list[next]->GetBottomDP() - first - top <= rows_room || bottom == top)) {
+                bottom = list[next]->GetBottomDP() - first;
                 ++next;
             }
             row_pages.emplace_back(top, bottom);
@@ -483,8 +490,12 @@ long CGanttChart::PrintWidth() {
 }
 
 void CGanttChart::Invalidate() {
+    Invalidate(nullptr);
+}
+
+void CGanttChart::Invalidate(const RECT* rect) {
     if (HWND hwnd = GetHwnd())
-        ::InvalidateRect(hwnd, nullptr, FALSE);
+        ::InvalidateRect(hwnd, rect, FALSE);
 }
 
 void CGanttChart::SetBandHimetric(long himetric) {

@@ -43,6 +43,12 @@ public:
         bool band_pinned = false;  // the band never moves into the clipped part of the item
         bool scroll_bars = true;
         long line_height = 500;      // hundredths of a millimetre, at least 400
+        // The lines of a row's first and second task source (0: the line height), and whether a second
+        // source's line adds to the line a row's texts are centred on.
+        long source_one_line_height = 0;
+        long source_two_line_height = 0;
+        bool source_two_line_counts = false;
+        bool bold_summaries = false; // the texts of a row with a summary bar are bold
         long header_himetric = 600;  // the header row of the tree and the time scale
         long day_pixels = 4;         // the time scale's pixels per day, 1 to 100 (the zoom changes it)
         std::string splitter_script; // run at each step of a splitter drag, the proposed width in UserInput
@@ -146,6 +152,8 @@ public:
     void PaintWindow(HDC dc, const RECT& client);
     bool PaintingWindow() const noexcept { return m_painting_window; }
     void Invalidate();
+    // Only that rectangle of the chart's window (the whole window with none), painted later.
+    void Invalidate(const RECT* rect);
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
     // scale from the chart's start, without scroll bars, until every row is printed or the renderer
     // takes no more pages; the screen's view is left as it was. A time span wider than a page goes on

@@ -45,12 +45,11 @@ void read_presentation_band(long colour, Gantt_row_presentation& look);
 
 } // namespace vorel_gantt
 
-// How rows look: the band of a group row, the selection, the header and the separator lines
+// How rows look: the band of a group row, the header and the separator lines
 // between rows (a one-pixel line in the button-shadow colour unless the settings say otherwise).
 struct Gantt_row_look {
     COLORREF text_colour = RGB(20, 20, 20);
     COLORREF group_band_colour = RGB(232, 236, 244);
-    COLORREF selection_colour = RGB(51, 102, 204);
     COLORREF header_colour = RGB(236, 236, 236);
     COLORREF separator_colour = RGB(160, 160, 160);
     bool separator_lines = true;

@@ -203,23 +203,54 @@ bool CGanttTreeRow::IsRowVisible() const noexcept {
 long CGanttTreeRow::GetRowHeight() const noexcept {
     if (!IsRowVisible())
         return 0;
-    return std::max(line_count, 1) * m_tree.LineHeight();
+    const long one = m_tree.SourceOneLineHeight(), two = m_tree.SourceTwoLineHeight();
+    if (packed)
+        return std::max(static_cast<long>(line_count) - source_two_lines, 1L) * one +
+               std::max(source_two_lines, 0L) * two;
+    return one + (source_two_lines > 0 ? two : 0);
+}
+
+void CGanttTreeRow::LayoutRow(long at) {
+    if (init_state == 1)
+        InitRow(at);
+    else
+        SetIndex(at, true);
+    init_state = 2;
+}
+
+void CGanttTreeRow::SetIndex(long at, bool keep) {
+    index = at;
+    if (!keep)
+        visible_index = at;
+    const CGanttTreeRow* before = at > 0 ? m_tree.GetRow(at - 1) : nullptr;
+    top = before != nullptr ? before->top + before->GetRowHeight() : m_tree.FirstRowTop();
+    if (!keep)
+        return;
+    for (vq_array<CGanttTaskDo*>* list : {&m_source_one, &m_summary, &m_source_two})
+        for (std::size_t i = list->size(); i-- > 0;)
+            if (CGanttTaskDo* shape = (*list)[i])
+                shape->UpdatePrimitive(true);
 }
 
 long CGanttTreeRow::GetTopDP() const noexcept {
-    return himetric_to_px(top);
+    return m_tree.ToDevice(top);
 }
 
 long CGanttTreeRow::GetBottomDP() const noexcept {
-    return himetric_to_px(top + GetRowHeight());
+    return m_tree.ToDevice(top + GetRowHeight());
 }
 
 RECT CGanttTreeRow::GetRowRect() const {
     const RECT& t = m_tree.TreeRect();
-    const long y0 = m_tree.RowsTop() - m_tree.VerticalOffset();
+    const long total = m_tree.ToDevice(m_tree.TotalColumnWidth());
+    if (m_tree.VerticalLayout()) {
+        // Rows side by side from the header at the left; the columns run up from the tree's bottom.
+        const long x0 = t.left - m_tree.VerticalOffset();
+        return make_rect(x0 + GetTopDP(), t.bottom - total, x0 + GetBottomDP(), t.bottom);
+    }
+    const long y0 = t.top - m_tree.VerticalOffset();
     const long left = t.left - m_tree.HorizontalOffset();
-    return make_rect(left, y0 + GetTopDP(), left + himetric_to_px(m_tree.TotalColumnWidth()),
-                     y0 + GetBottomDP());
+    return make_rect(left, y0 + GetTopDP(), left + total, y0 + GetBottomDP());
 }
 
 RECT CGanttTreeRow::GetCellRect(int n) const {
@@ -227,9 +258,16 @@ RECT CGanttTreeRow::GetCellRect(int n) const {
     if (n < 0 || n >= static_cast<int>(columns.size()))
         return make_rect(0, 0, 0, 0);
     RECT r = GetRowRect();
+    const bool tree_column = columns[n] == m_tree.TreeColumn();
+    if (m_tree.VerticalLayout()) {
+        columns[n]->SetEdges(r);
+        if (tree_column)
+            r.bottom = std::max<LONG>(r.top, r.bottom - GetIndent());
+        return r;
+    }
     r.left = columns[n]->PixelStart() - m_tree.HorizontalOffset();
     r.right = columns[n]->PixelEnd() - m_tree.HorizontalOffset();
-    if (columns[n] == m_tree.TreeColumn())
+    if (tree_column)
         r.left = std::min<LONG>(r.right, r.left + GetIndent());
     return r;
 }
@@ -242,7 +280,7 @@ long CGanttTreeRow::GetNumberIndex() const {
 long CGanttTreeRow::GetIndent() const {
     // The level cells up to the row's own (its button), the icon's cell when the column shows icons,
     // and half a cell before the text; a port with a root item takes one cell more.
-    const long step = himetric_to_px(CGanttTree::level_step_himetric);
+    const long step = m_tree.IconUnit();
     const CGanttTreeColumn* column = m_tree.TreeColumn();
     const double cells =
         (m_tree.HasRootItem() ? 1 : 0) + level + (column != nullptr && column->tree_icons ? 1.5 : 0.5);
@@ -253,15 +291,23 @@ RECT CGanttTreeRow::GetLevelCellRect(long k, bool square) const {
     const CGanttTreeColumn* tree_col = m_tree.TreeColumn();
     if (tree_col == nullptr)
         return make_rect(0, 0, 0, 0);
-    const RECT row = GetRowRect();
-    const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    const long x0 = tree_col->PixelStart() - m_tree.HorizontalOffset();
-    const long m = (himetric_to_px(m_tree.LineHeight()) - step) / 2;
+    RECT c = GetRowRect();
+    const long step = m_tree.IconUnit();
+    const long m = (GetLineHeightDP() - step) / 2;
     RECT r;
-    r.left = x0 + (k - 1) * step;
+    if (m_tree.VerticalLayout()) {
+        tree_col->SetEdges(c);
+        r.left = c.left + m;
+        r.right = square ? r.left + step : c.right;
+        r.top = c.bottom - k * step;
+        r.bottom = r.top + step;
+        return r;
+    }
+    c.left = tree_col->PixelStart() - m_tree.HorizontalOffset();
+    r.left = c.left + (k - 1) * step;
     r.right = r.left + step;
-    r.top = row.top + m;
-    r.bottom = square ? r.top + step : row.bottom;
+    r.top = c.top + m;
+    r.bottom = square ? r.top + step : c.bottom;
     return r;
 }
 
@@ -272,7 +318,10 @@ RECT CGanttTreeRow::GetButtonRect() const {
 }
 
 long CGanttTreeRow::GetLineHeightDP() const noexcept {
-    return himetric_to_px(m_tree.LineHeight());
+    const long one = m_tree.ToDevice(m_tree.SourceOneLineHeight());
+    if (m_tree.SourceTwoLineCounts() && source_two_lines > 0)
+        return one + m_tree.ToDevice(m_tree.SourceTwoLineHeight());
+    return one;
 }
 
 RECT CGanttTreeRow::GetColumnRect(int n) const {
@@ -296,7 +345,7 @@ int CGanttTreeRow::ColumnAtPoint(POINT p) const {
 long CGanttTreeRow::LineAtPoint(long x, long y) const {
     const RECT row = GetRowRect();
     const long d = m_tree.VerticalLayout() ? x - row.left : y - row.top;
-    const long h = std::max(1L, GetLineHeightDP());
+    const long h = std::max(1L, m_tree.ToDevice(m_tree.LineHeight()));
     return std::clamp(d / h, 0L, static_cast<long>(line_count));
 }
 
@@ -347,7 +396,7 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
 // ---- tree
 
 CGanttTree::CGanttTree(CGanttChart* chart)
-    : m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
+    : IInternalScrollFit(&sensor_class()), m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
     m_root->level = 0;
     m_map.init_hash_table();
     m_icons.init_hash_table();
@@ -599,9 +648,7 @@ void CGanttTree::FlattenRows(CGanttTreeRow* row, long& position, bool skip_self,
     if (!skip_self) {
         m_list.set_at(row, static_cast<std::int32_t>(position));
         // A row placed by a rebuild is initialised at its first layout.
-        if (row->init_state == 1)
-            row->InitRow(position);
-        row->index = position++;
+        row->LayoutRow(position++);
     }
     // Rows under a row whose first bar shows brackets stay where they are.
     if (!fix && row->shown && HidesSummaryChildren())
@@ -622,19 +669,53 @@ void CGanttTree::ComputeTreeLines(CGanttTreeRow* row, std::uint32_t mask, int le
 }
 
 void CGanttTree::RenumberRows() {
-    long visible = 0, top = 0, index = 0;
+    long visible = 0, index = 0;
     for (CGanttTreeRow* row : m_list) {
-        if (row == nullptr) {
-            ++index;
-            continue;
+        if (row != nullptr) {
+            if (row->IsRowVisible())
+                row->SetVisibleIndex(visible++);
+            row->SetIndex(index, true);
         }
-        if (row->IsRowVisible())
-            row->visible_index = visible++;
-        row->index = index++;
-        row->top = top;
-        top += row->GetRowHeight();
+        ++index;
     }
     UpdateContentHeight();
+}
+
+void CGanttTree::SetHeaderHimetric(long himetric) noexcept {
+    m_header_himetric = himetric;
+    m_header_px = ToDevice(himetric);
+}
+
+long CGanttTree::ToDevice(long himetric) const noexcept {
+    if (const CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        return manager->convHimetric2DP(static_cast<double>(himetric));
+    return himetric_to_px(himetric);
+}
+
+long CGanttTree::ToHimetric(long px) const noexcept {
+    if (const CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        return static_cast<long>(manager->convDP2Himetric(px));
+    return static_cast<long>(static_cast<long long>(px) * 2540 / 96);
+}
+
+long CGanttTree::PointsToDevice(double points) const noexcept {
+    if (const CGanttDrawManager* manager = m_chart != nullptr ? m_chart->Manager() : nullptr)
+        return static_cast<long>(manager->convPP2DP(points));
+    return static_cast<long>(points * 96.0 / 72.0);
+}
+
+long CGanttTree::SourceOneLineHeight() const noexcept {
+    const long own = m_chart != nullptr ? m_chart->settings().source_one_line_height : 0;
+    return own > 0 ? own : m_line_himetric;
+}
+
+long CGanttTree::SourceTwoLineHeight() const noexcept {
+    const long own = m_chart != nullptr ? m_chart->settings().source_two_line_height : 0;
+    return own > 0 ? own : m_line_himetric;
+}
+
+bool CGanttTree::SourceTwoLineCounts() const noexcept {
+    return m_chart != nullptr && m_chart->settings().source_two_line_counts;
 }
 
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
@@ -678,7 +759,7 @@ void CGanttTree::UpdateContentHeight() {
         if (row != nullptr)
             rows += row->GetRowHeight();
     // Below the last row three blank lines, so that it never sits on the window's edge.
-    m_content_px = himetric_to_px(rows + ToHimetric(m_header_px) + 3 * m_line_himetric);
+    m_content_px = ToDevice(rows + ToHimetric(m_header_px) + 3 * m_line_himetric);
 }
 
 // ---- order
@@ -782,21 +863,9 @@ int CGanttTree::SortedColumn() const {
     return -1;
 }
 
-void CGanttTree::SortByColumn(int column) {
-    Sort_key key = column_key(column);
-    if (key.name.empty())
-        return;
-    if (SortedColumn() == column)
-        key.ascending = !m_sort_keys[0].ascending;
-    m_sort_keys = {std::move(key)};
-    ArrangeRows();
-    if (on_changed)
-        on_changed();
-}
-
 bool CGanttTree::ReadSortKeys() {
-    if (m_bound && m_client.SensorHasExpression(sort_sensor)) {
-        const std::string text = sensor_text(m_client, sort_sensor);
+    if (m_bound && SensorHasExpression(sort_sensor)) {
+        const std::string text = sensor_text(*this, sort_sensor);
         if (text.empty())
             return false; // the keys stay as they were
         SetSortKeys(parse_sort_keys(text));
@@ -1020,7 +1089,7 @@ void CGanttTree::SetExpandStateAtIdle(CGanttTreeRow* row, int state) {
     if (Doc_item* node = port_node(row)) {
         super_port()->Expand(node, state == expanded);
         // The port sensor reports at the next idle pass: its handler rebuilds the rows, kept.
-        m_client.SensorSetOnIdleInform(port_sensor, 2, 0, nullptr);
+        SensorSetOnIdleInform(port_sensor, 2, 0, nullptr);
         return;
     }
     // The page's own source has no sensor to report: its rows follow now.
@@ -1068,7 +1137,7 @@ void walk_branches(CGanttTree& tree, CSuperDocPort* port, Doc_item* first, CGant
 bool CGanttTree::branch_walk_start(CGanttTreeRow* start, CSuperDocPort*& port, Doc_item*& first) {
     port = super_port();
     // A tree bound to a port that is not there yet has no branches to walk.
-    if (m_bound && m_client.SensorHasExpression(port_sensor) && port == nullptr)
+    if (m_bound && SensorHasExpression(port_sensor) && port == nullptr)
         return false;
     first = port != nullptr ? (start != nullptr ? port_node(start) : port->ReadFirst()) : nullptr;
     CGanttTreeRow* first_row = port != nullptr ? start : (start != nullptr ? start : GetRow(0));
@@ -1166,8 +1235,8 @@ void CGanttTree::LoadRowsExpandState(const vq_memory* blob) {
 }
 
 bool CGanttTree::expand_state_kept() {
-    if (const int idx = m_client.SensorIdToIdx(expand_enabled_sensor); idx >= 0)
-        m_client.SensorInvalidate_Idx(idx);
+    if (const int idx = SensorIdToIdx(expand_enabled_sensor); idx >= 0)
+        SensorInvalidate_Idx(idx);
     return SensorNumber(expand_enabled_sensor) != 0;
 }
 
@@ -1214,7 +1283,7 @@ void CGanttTree::LoadRowsExpandState() {
 }
 
 CGanttTreeRow* CGanttTree::RowAtY(long y) const {
-    const long rel = y - (RowsTop() - m_vscroll);
+    const long rel = y - (m_rect.top - m_vscroll);
     if (y < RowsTop() || rel < 0)
         return nullptr;
     // Rows lie in order: a binary search over their bottoms, hidden rows have no height.
@@ -1254,21 +1323,22 @@ HCURSOR CGanttTree::CursorAt(POINT p) const {
                             m_vertical ? IDC_SIZENS : IDC_SIZEWE); // NOLINT(performance-no-int-to-ptr)
     }
     const CGanttTreeRow* row = RowAtPoint(p.x, p.y, false);
-    // A row's number points to the row: the hand, never the drag cursor.
-    if (row != nullptr && HasRowNumberColumn()) {
-        const RECT number = row->GetCellRect(0);
-        if (::PtInRect(&number, p)) {
-            const HCURSOR hand = own_cursor(hand_cursor);
-            return hand != nullptr ? hand : arrow;
-        }
-    }
+    return row != nullptr ? row->OnSetCursor(p) : arrow;
+}
+
+HCURSOR CGanttTree::OwnCursor(UINT number) {
+    return own_cursor(number);
+}
+
+HCURSOR CGanttTree::DragCursorFor(const CGanttTreeRow* row, POINT p) const {
     if (row == nullptr || !row->selected || row->fixed)
-        return arrow;
-    const std::size_t selected = static_cast<std::size_t>(
-        std::count_if(m_list.begin(), m_list.end(), [](const CGanttTreeRow* r) { return r->selected; }));
-    // The cursors are the plug-in's resources; without them the arrow stays.
-    const HCURSOR own = own_cursor(selected > 1 ? drag_many_cursor : drag_one_cursor);
-    return own != nullptr ? own : arrow;
+        return nullptr;
+    // A row's number points to the row: never the drag cursor there.
+    if (HasRowNumberColumn())
+        if (const RECT number = row->GetCellRect(0); ::PtInRect(&number, p))
+            return nullptr;
+    // The cursors are the plug-in's resources; without them the tree has none of its own.
+    return own_cursor(SelectedRowCount() > 1 ? drag_many_cursor : drag_one_cursor);
 }
 
 bool CGanttTree::UpdateCursor(POINT p) const {
@@ -1291,7 +1361,7 @@ void CGanttTree::SetTreeRect(const RECT& r) {
     // Two thirds of the chart, from the tree's left edge.
     const long w = right - static_cast<long>(static_cast<long long>(right) / 3);
     m_chart->ProposeBandWidth(ToHimetric(w - r.left));
-    m_client.TimersKick(16, 0, 0, 0);
+    TimersKick(16, 0, 0, 0);
     m_chart->Invalidate();
 }
 
@@ -1307,7 +1377,7 @@ long CGanttTree::DoScroll(long dx, long, bool absolute, long) {
 RECT CGanttTree::GetWholeRect() const {
     const long left = m_rect.left - m_hscroll;
     const long top = m_rect.top - m_vscroll;
-    return make_rect(left, top, left + himetric_to_px(m_total_width), top + m_content_px);
+    return make_rect(left, top, left + ToDevice(m_total_width), top + m_content_px);
 }
 
 RECT CGanttTree::GetVisibleRect() const {
@@ -1491,14 +1561,11 @@ bool CGanttTree::ShowDragCursor(const CGanttTreeRow* row) const {
 }
 
 bool CGanttTree::DragCursorAt(const CGanttTreeRow* row, POINT p) const {
-    if (row == nullptr)
+    const HCURSOR cursor = DragCursorFor(row, p);
+    if (cursor == nullptr)
         return false;
-    if (HasRowNumberColumn()) {
-        const RECT number = row->GetCellRect(0);
-        if (::PtInRect(&number, p))
-            return false;
-    }
-    return ShowDragCursor(row);
+    ::SetCursor(cursor);
+    return true;
 }
 
 CGanttTreeRow* CGanttTree::RowAtPoint(long x, long y, bool content) const {
@@ -1707,13 +1774,9 @@ bool CGanttTree::OnLButtonDown(unsigned flags, POINT p) {
     if (::PtInRect(&m_rect, p) == FALSE)
         return false;
     const RECT header = HeaderRect();
-    if (::PtInRect(&header, p) || (p.y >= m_rect.top && p.y < RowsTop())) {
-        // A column's title orders the rows by that column.
-        if (const CGanttTreeColumn* c = HeaderColumnAtPoint(p))
-            SortByColumn(
-                static_cast<int>(std::find(m_columns.begin(), m_columns.end(), c) - m_columns.begin()));
+    // The header takes only its borders' drags (the chart's, before this).
+    if (::PtInRect(&header, p) || (p.y >= m_rect.top && p.y < RowsTop()))
         return true;
-    }
     if (CGanttTreeRow* row = RowAtPoint(p.x, p.y, false)) {
         row->OnClick(flags, p);
         return true;
@@ -1739,28 +1802,6 @@ bool CGanttTree::OnLButtonDblClk(POINT p) {
 
 namespace {
 
-HFONT tree_font(bool bold) {
-    static HFONT normal = ::CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
-    static HFONT heavy = ::CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
-    return bold ? heavy : normal;
-}
-
-// The caption's or the cell's place across its column by the column's alignment.
-UINT text_format(long alignment) {
-    switch (alignment) {
-    case CGanttTreeColumn::align_right:
-        return DT_RIGHT;
-    case CGanttTreeColumn::align_centre:
-        return DT_CENTER;
-    default:
-        return DT_LEFT;
-    }
-}
-
-HFONT column_font(CGanttTreeColumn& column) {
-    return column.Font();
-}
-
 void fill(HDC dc, const RECT& r, COLORREF c) {
     win32::fill_solid(dc, r, c);
 }
@@ -1771,42 +1812,6 @@ void line(HDC dc, long x0, long y0, long x1, long y1) {
 }
 
 } // namespace
-
-void CGanttTreeRow::DrawTree(HDC dc) {
-    // The pens live as long as the program: a paint of many rows makes none.
-    static HPEN tree_pen = ::CreatePen(PS_DOT, 1, RGB(128, 128, 128));
-    static HPEN box_pen = ::CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
-    const RECT rr = GetRowRect();
-    const long step = himetric_to_px(CGanttTree::level_step_himetric);
-    const HGDIOBJ was_pen = ::SelectObject(dc, tree_pen);
-    const HGDIOBJ was_brush = ::GetCurrentObject(dc, OBJ_BRUSH);
-    // Tree lines: the ancestors' passing lines, then the row's own connector.
-    for (long k = 1; k < level; ++k) {
-        const RECT lc = GetLevelCellRect(k, false);
-        const long cx = (lc.left + lc.right) / 2;
-        if (HasSiblingAtLevel(k))
-            line(dc, cx, rr.top, cx, rr.bottom);
-    }
-    if (level > 1) {
-        const RECT lc = GetLevelCellRect(level - 1, false);
-        const long cx = (lc.left + lc.right) / 2, cy = (rr.top + rr.bottom) / 2;
-        line(dc, cx, rr.top, cx, connector == 3 ? cy : rr.bottom);
-        line(dc, cx, cy, lc.right + step / 2 - 4, cy);
-    }
-    if (!children.empty()) {
-        const RECT b = GetLevelCellRect(level, true);
-        const long cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-        const RECT box = make_rect(cx - 4, cy - 4, cx + 5, cy + 5);
-        ::SelectObject(dc, box_pen);
-        ::SelectObject(dc, ::GetStockObject(WHITE_BRUSH));
-        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
-        line(dc, cx - 2, cy, cx + 3, cy);
-        if (branch_state == collapsed)
-            line(dc, cx, cy - 2, cx, cy + 3);
-    }
-    ::SelectObject(dc, was_brush);
-    ::SelectObject(dc, was_pen);
-}
 
 void CGanttTree::Draw(HDC dc, const RECT& clip) {
     RECT area;
@@ -1822,7 +1827,7 @@ void CGanttTree::Draw(HDC dc, const RECT& clip) {
     if (!(m_chart != nullptr && m_chart->IsPrinting()) && !Output_device_kinds::is_non_screen(dc))
         fill(dc, m_rect, RGB(255, 255, 255));
     ::SetBkMode(dc, TRANSPARENT);
-    draw_rows(dc, area, look, grid.get());
+    draw_rows(dc, area);
     draw_header(dc, look, grid.get(), header_font.get());
     DrawBorder(dc, look, grid.get());
 }
@@ -1891,18 +1896,15 @@ void CGanttTree::FreeIcons() {
     m_icons.remove_all();
 }
 
-void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen) {
+void CGanttTree::draw_rows(HDC dc, const RECT& area) {
     // Rows: only those that meet the clip, found by their tops.
     const long rows_top = RowsTop();
     const win32::Saved_dc rows_clip(dc);
     ::IntersectClipRect(dc, m_rect.left, rows_top, m_rect.right, m_rect.bottom);
-    // What the clip lets through: the cells of columns scrolled or cut out of the band are not drawn.
-    RECT reach{};
-    const bool culled = ::GetClipBox(dc, &reach) > NULLREGION;
-    const long rel0 = std::max(0L, area.top - rows_top + m_vscroll);
+    const long rel0 = std::max(FirstRowTopDP(), area.top - m_rect.top + m_vscroll);
     auto it = std::upper_bound(m_list.begin(), m_list.end(), rel0,
                                [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
-    bool drawn = false;
+    std::vector<CGanttTreeRow*> shown;
     for (; it != m_list.end(); ++it) {
         CGanttTreeRow* row = *it;
         if (row == nullptr || !row->IsRowVisible())
@@ -1910,79 +1912,22 @@ void CGanttTree::draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look,
         const RECT rr = row->GetRowRect();
         // The first shown row that does not show after one that did ends the walk.
         if (::IsRectEmpty(&rr) || rr.top >= area.bottom || !::RectVisible(dc, &rr)) {
-            if (drawn)
+            if (!shown.empty())
                 break;
             continue;
         }
-        drawn = true;
-        const RECT band{m_rect.left, rr.top, m_rect.right, rr.bottom};
-        CGanttRowPresentation* presentation = PresentationOf(*row);
-        const Gantt_row_presentation* shown_as = presentation ? &presentation->Look() : nullptr;
-        if (row->selected)
-            fill(dc, band, look.selection_colour);
-        else if (shown_as != nullptr && shown_as->has_band)
-            fill(dc, band, shown_as->band_colour);
-        else if (row->IsGroup())
-            fill(dc, band, look.group_band_colour);
-        ::SelectObject(dc, presentation != nullptr ? presentation->Font() : tree_font(row->IsGroup()));
-        ::SetTextColor(dc, row->selected         ? RGB(255, 255, 255)
-                           : shown_as != nullptr ? shown_as->text_colour
-                                                 : look.text_colour);
-        draw_row_cells(dc, *row, presentation != nullptr, look, culled ? &reach : nullptr);
-        row->DrawTree(dc);
-        if (shown_as != nullptr && shown_as->has_pen) {
-            const win32::Pen own{::CreatePen(shown_as->pen_style, shown_as->pen_width, shown_as->pen_colour)};
-            ::SelectObject(dc, own.get());
-            line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
-            ::SelectObject(dc, grid_pen);
-        } else if (look.separator_lines) {
-            ::SelectObject(dc, grid_pen);
-            line(dc, m_rect.left, rr.bottom - 1, m_rect.right, rr.bottom - 1);
-        }
-        if (static_cast<long>(row->index) == m_focus && !row->selected &&
-            !(m_chart && m_chart->IsPrinting())) {
-            RECT focus = band;
-            ::DrawFocusRect(dc, &focus);
-        }
+        shown.push_back(row);
     }
-}
-
-void CGanttTree::draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look,
-                                const RECT* reach) {
-    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
-        CGanttTreeColumn& column = *m_columns[static_cast<std::size_t>(c)];
-        if (column.hidden)
-            continue;
-        RECT cell = row.GetCellRect(c);
-        if (RECT both{}; reach != nullptr && !::IntersectRect(&both, &cell, reach))
-            continue; // out of the band: nothing of it would show
-
-        if (column.row_number) {
-            // The row's number on the tree's background, light yellow while the row is selected.
-            fill(dc, cell, row.selected ? RGB(255, 255, 206) : look.header_colour);
-            const std::string number = std::to_string(row.GetNumberIndex() + 1);
-            const COLORREF was = ::SetTextColor(dc, look.text_colour);
-            HGDIOBJ font = ::SelectObject(dc, tree_font(false));
-            cell.right -= 4;
-            ::DrawText(dc, number.c_str(), static_cast<int>(number.size()), &cell,
-                       DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            ::SelectObject(dc, font);
-            ::SetTextColor(dc, was);
-            continue;
-        }
-        cell.left += 3;
-        cell.right -= 2;
-        const std::string text = row.GetCellDescription(c);
-        if (text.empty())
-            continue;
-        // A row's style gives its font; otherwise the column's own, when its definition has one.
-        HFONT own = !styled && column.has_font ? column_font(column) : nullptr;
-        HGDIOBJ was = own != nullptr ? ::SelectObject(dc, own) : nullptr;
-        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                   text_format(column.alignment) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
-                       DT_NOPREFIX);
-        if (own != nullptr)
-            ::SelectObject(dc, was);
+    // The last row drawn closes the rows with a line along its bottom.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i]->DrawRow(dc, i + 1 == shown.size() ? CGanttTreeRow::draw_last : 0);
+    if (CGanttTreeRow* focused = GetRow(m_focus);
+        focused != nullptr && !focused->selected && focused->IsRowVisible() &&
+        std::find(shown.begin(), shown.end(), focused) != shown.end() &&
+        !(m_chart && m_chart->IsPrinting())) {
+        const RECT rr = focused->GetRowRect();
+        RECT focus{m_rect.left, rr.top, m_rect.right, rr.bottom};
+        ::DrawFocusRect(dc, &focus);
     }
 }
 

@@ -4,7 +4,8 @@
 //
 // Rows are made for every node the source yields and kept by their item, so a rebuild after a change
 // of the data reuses the rows of the items that stay (with their selection) and a collapse only hides
-// rows. Row heights and tops are hundredths of a millimetre; the tree turns them into pixels at 96 dpi.
+// rows. Row heights and tops are hundredths of a millimetre; the chart's shape manager turns them into
+// pixels (96 dots an inch without one).
 #pragma once
 
 #include "VorelGantt/gantt_settings_text.h"
@@ -37,6 +38,7 @@ class CSuperDocPort;
 class CGanttRowPresentation;
 class CGanttRowStyleWatch;
 class CMultiIcon;
+class uIcon;
 class qCollection;
 class qItem;
 class variant;
@@ -262,9 +264,10 @@ public:
     int branch_state = leaf;
     int tree_branch_state = leaf; // as the tree's own expand and collapse last set it
     std::string display_text;
-    long top = 0; // hundredths of a millimetre below the header
+    long top = 0; // hundredths of a millimetre from the tree's top (the first row's is the header's)
     int line_count = 1;
     long source_two_lines = 0;
+    bool packed = true; // the bars lie on as many lines as they need (the page's rows always pack)
     vq_array<CGanttTreeRow*> children{8, 0};
     bool selected = false;
     bool shapes_selected = false;
@@ -288,6 +291,14 @@ public:
     bool HasSiblingAtLevel(long k) const noexcept { return (sibling_bits >> level_bit(k)) & 1u; }
     void SetSiblingAtLevel(long k) noexcept { sibling_bits |= 1u << level_bit(k); }
     bool IsRowVisible() const noexcept;
+    // The tree's layout of the row at its place in the list: a row new to it is initialised there, a
+    // row laid out before only moves (its shapes with it).
+    void LayoutRow(long at);
+    // The row's place: its index (and, unless kept, its visible index) and its top after the row
+    // before it; with `keep` its shapes follow it.
+    void SetIndex(long at, bool keep);
+    void SetVisibleIndex(long at) noexcept { visible_index = at; }
+    long GetTop() const noexcept { return top; }
     long GetTopDP() const noexcept;
     long GetBottomDP() const noexcept;
     long GetHeightDP() const noexcept { return IsRowVisible() ? GetBottomDP() - GetTopDP() : 0; }
@@ -300,8 +311,47 @@ public:
     RECT GetLevelCellRect(long k, bool square) const;
     RECT GetButtonRect() const;
     long GetIndent() const;
-    // The text of a column's cell: the column's member, or its expression worked out for the item.
+    // The description of a column's cell: the column's member, or its expression worked out for the
+    // item. A value of line-separated fields ("coloured\nkind\ncolour\ntext") describes a coloured
+    // text or a circle; any other value is the cell's text.
     std::string GetCellDescription(int column) const;
+    struct CellDescription {
+        std::string text;
+        long colour = 0; // red in the low byte
+        bool coloured = false;
+        long kind = 0; // 0 a text, 1 a circle
+        static CellDescription Read(const std::string& description);
+    };
+
+    // ---- drawing: the tree asks each shown row that meets the paint (mode 1 the last one drawn;
+    // mode 16 clipped to the tree, without the tree's lines and buttons)
+    enum : long { draw_last = 1, draw_clipped = 16 };
+    void DrawRow(HDC dc, long mode, long reserved = 0);
+    void DrawCellBackground(HDC dc, const Gantt_row_presentation& look, const RECT& r);
+    void DrawCellText(HDC dc, long left, long top, long right, long bottom, int column,
+                      const CellDescription& d);
+    void DrawCellCircle(HDC dc, long left, long top, long right, long bottom, int column,
+                        const CellDescription& d);
+    // One-pixel segments of the level cell's connector (1 up, 2 towards the item, 4 down, 8 back),
+    // down to the full cell's bottom when there is one.
+    void DrawConnector(HDC dc, const RECT& cell, unsigned flags, HBRUSH brush, const RECT* full);
+    // The pen of the row's presentation (or of the chart's default one), as the row grid draws it.
+    void SelectGridPen(HDC dc, bool default_presentation);
+    COLORREF GetBackColor();
+    bool HasStyle();
+    // The row's presentation id: its own sensor when bound, else the style its item names.
+    long PresentationId();
+    // The look of the row's presentation; a group row of the page's own source without a style has
+    // the group band.
+    Gantt_row_presentation PresentationLook(bool default_presentation = false);
+    // "self.GetIconId()" on the row's item, as a whole number (0 when it gives none).
+    long EvaluateIconId();
+    // The glyph of an expand state, turned with a turned tree: the closed node's for a collapsed row,
+    // the open node's for any other. Made once, kept while the plug-in is loaded.
+    static const uIcon& GetButtonGlyph(bool rotated, int state);
+    // The cursor the row sets over a point: the hand over its number (unless the tree shows its drag
+    // cursor there), the arrow elsewhere.
+    HCURSOR OnSetCursor(POINT p) const;
     // The height of a line of the row's text, in pixels.
     long GetLineHeightDP() const noexcept;
     // The column's band across the row (empty when the tree is turned); the first column whose band
@@ -383,6 +433,9 @@ public:
     long alignment = align_left;
     Gantt_font font;
     bool has_font = false; // a definition without a font takes the header's
+    // The cells' text colour its font gives ("face;points;weight;italic;colour"); the tree's without.
+    bool has_font_colour = false;
+    COLORREF font_colour = 0;
     bool hidden = false;
     bool fixed = false;
     // The row-number column: the rows' numbers on the tree's background, no caption, no order.
@@ -419,29 +472,21 @@ public:
         no_start_script_sensor = 390, // non-zero: the start script does not run
         start_script_sensor = 391,
     };
-    // The tree's data client: its sensors are the tree's, "self" is the project it is bound to.
-    class Data_client : public CFitServer {
-    public:
-        explicit Data_client(CGanttTree& tree) : CFitServer(1, -1, 0, 0, 0), m_tree(tree) {}
-        ~Data_client() override;
-        CGanttTree& tree() const noexcept { return m_tree; }
-        // Every command goes to the server's own handling but 0xC000, which the tree ignores.
-        int OnRun(long code, long index, CFitFace* sender, long extra) override;
-        // The handlers of the tree's sensors (id, stage, change flags, subject).
-        void OnPortSensor(long id, long stage, long flags, void* subject);
-        void OnRowTemplateSensor(long id, long stage, long flags, void* subject);
-        void OnHeaderSensor(long id, long stage, long flags, void* subject);
-        void OnColumnsSensor(long id, long stage, long flags, void* subject);
-        void OnModeSensor(long id, long stage, long flags, void* subject);
-        void OnSortSensor(long id, long stage, long flags, void* subject);
-        void OnRedrawSensor(long id, long stage, long flags, void* subject);
-        void OnExpandEnabledSensor(long id, long stage, long flags, void* subject);
-
-    private:
-        CGanttTree& m_tree;
-    };
+    // The handlers of the tree's sensors (id, stage, change flags, subject).
+    void OnPortSensor(long id, long stage, long flags, void* subject);
+    void OnRowTemplateSensor(long id, long stage, long flags, void* subject);
+    void OnHeaderSensor(long id, long stage, long flags, void* subject);
+    void OnColumnsSensor(long id, long stage, long flags, void* subject);
+    void OnModeSensor(long id, long stage, long flags, void* subject);
+    void OnSortSensor(long id, long stage, long flags, void* subject);
+    void OnRedrawSensor(long id, long stage, long flags, void* subject);
+    void OnExpandEnabledSensor(long id, long stage, long flags, void* subject);
+    // Every command goes to the server's own handling but 0xC000, which the tree ignores.
+    int OnRun(long code, long index, CFitFace* sender, long extra) override;
     static iSensor_class& sensor_class();
-    CFitServer* DataClient() noexcept { return &m_client; }
+    // The tree is its own data client: its sensors (the scroll sensors of its base among them) are bound
+    // to the project, which is "self" for its scripts.
+    CFitServer* DataClient() noexcept { return this; }
     // Binds the tree's sensors to the project with the expressions of the template, and reads the
     // sensors only watched; then Init builds the rows and columns from them.
     void Bind(qItem* project, long template_id, iSensor_class* parent = nullptr);
@@ -462,11 +507,10 @@ public:
     void OnSortChanged();
     void OnModeChanged();
     // Units of the chart's draw area.
-    long ToDevice(long himetric) const noexcept { return himetric_to_px(himetric); }
-    long ToHimetric(long px) const noexcept {
-        return static_cast<long>(static_cast<long long>(px) * 2540 / 96);
-    }
-    long PointsToDevice(double points) const noexcept { return static_cast<long>(points * 96.0 / 72.0); }
+    // Units of the chart's draw area, through its shape manager (96 dots an inch without one).
+    long ToDevice(long himetric) const noexcept;
+    long ToHimetric(long px) const noexcept;
+    long PointsToDevice(double points) const noexcept;
     long ScreenToDevice(long px96) const noexcept { return ToDevice(px96 * 2540 / 96); }
     long IconSize() const noexcept { return m_icon_size; }
     // Makes a row for an item (its port node as server, or none) with a template (0: the root).
@@ -602,9 +646,6 @@ public:
     bool ArrangeRows();
     // Orders the children of the row, and below it, of every row at least that deep.
     void SortChildren(CGanttTreeRow* row, int min_level);
-    // A click on a column's title: the rows are ordered by that column, ascending, or descending when
-    // they were ascending by it already.
-    void SortByColumn(int column);
     // The column the rows are ordered by (-1 none).
     int SortedColumn() const;
     const vq_array<CGanttTreeRow*>& Rows() const noexcept { return m_list; }
@@ -647,9 +688,21 @@ public:
     void SetTreeRect(const RECT& r);
     const RECT& TreeRect() const noexcept { return m_rect; }
     long HeaderHeight() const noexcept { return m_header_px; }
-    void SetHeaderHeight(long px) noexcept { m_header_px = px; }
+    void SetHeaderHeight(long px) noexcept {
+        m_header_px = px;
+        m_header_himetric = px_to_himetric(px);
+    }
+    // The header in hundredths of a millimetre, as the tree's sensor gives it (a header set in pixels
+    // comes back as it went).
+    void SetHeaderHimetric(long himetric) noexcept;
+    // The chart's general line height, and those of the lines of a row's first and second task
+    // source (the general one unless the chart gives its own); whether a second source's line adds its
+    // height to the line a row's texts are centred on.
     long LineHeight() const noexcept { return m_line_himetric; }
     void SetLineHeight(long himetric) noexcept { m_line_himetric = std::max(400L, himetric); }
+    long SourceOneLineHeight() const noexcept;
+    long SourceTwoLineHeight() const noexcept;
+    bool SourceTwoLineCounts() const noexcept;
     // Rows' total height in pixels.
     long ContentHeight() const noexcept { return m_content_px; }
     long VerticalOffset() const noexcept { return m_vscroll; }
@@ -658,6 +711,9 @@ public:
     void SetHorizontalOffset(long px) noexcept { m_hscroll = px; }
     // The top of the rows' area (under the header).
     long RowsTop() const noexcept { return m_rect.top + m_header_px; }
+    // The first row's top, counted like every row's top from the tree's top edge: the header's height.
+    long FirstRowTop() const noexcept { return m_header_himetric; }
+    long FirstRowTopDP() const noexcept { return ToDevice(m_header_himetric); }
     CGanttTreeRow* RowAtY(long y) const;
     // The column whose border the point is on (-1 none).
     int ColumnEdgeAt(POINT p) const { return BorderHitColumn(p.x, p.y); }
@@ -741,15 +797,20 @@ public:
     bool ShowDragCursor(const CGanttTreeRow* row) const;
     // No drag cursor over the row's number.
     bool DragCursorAt(const CGanttTreeRow* row, POINT p) const;
+    // The drag cursor the tree shows over a point of the row; none.
+    HCURSOR DragCursorFor(const CGanttTreeRow* row, POINT p) const;
+    // A cursor of the plug-in's resources; none when they are not there.
+    static HCURSOR OwnCursor(UINT number);
 
     // ---- cursors
     // The plug-in's own cursors: dragging one selected row, dragging several.
     // The plug-in's own cursors: dragging one selected row, dragging several, and the pointing hand over
     // a row's number.
     enum : UINT { drag_one_cursor = 1004, drag_many_cursor = 1005, hand_cursor = 1006 };
-    // The cursor over a point of the window: the hand over a row's number, the arrow over the header
-    // and over rows that are not selected, the drag cursor over a selected row (one document for one
-    // selected row, a stack for several). Null when the point lies outside the tree.
+    // The cursor over a point of the window: the split cursor over a column's border, the arrow over the
+    // header; over a row the row's (in a tree with row numbers the hand over a row's number and the drag
+    // cursor over a selected row: one document for one selected row, a stack for several; else the
+    // arrow). Null when the point lies outside the tree.
     HCURSOR CursorAt(POINT p) const;
     // Shows that cursor; false outside the tree.
     bool UpdateCursor(POINT p) const;
@@ -769,12 +830,8 @@ private:
     // Where a walk over the branches from the row (null: the first) starts: the port and its node when
     // the tree is bound to one; false when there is nothing to walk.
     bool branch_walk_start(CGanttTreeRow* start, CSuperDocPort*& port, Doc_item*& first);
-    // The steps of drawing: the rows that meet the clip (each row's cells: `styled` when the row's style
-    // gives its font), then the header over them.
-    void draw_rows(HDC dc, const RECT& area, const Gantt_row_look& look, HPEN grid_pen);
-    // The row's cells; with `reach`, only those that meet it.
-    void draw_row_cells(HDC dc, CGanttTreeRow& row, bool styled, const Gantt_row_look& look,
-                        const RECT* reach = nullptr);
+    // The steps of drawing: the rows that meet the clip, each drawing itself, then the header over them.
+    void draw_rows(HDC dc, const RECT& area);
     void draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, HFONT font);
     CGanttTreeRow* make_row(kernel::handle_t item, CFitServer* server);
     // The row's node in the tree's super port; none for the page's own source or a node of another port.
@@ -789,8 +846,7 @@ private:
     Sort_key column_key(int column) const;
 
     CGanttChart* m_chart;
-    CFitServer m_project_server; // the project, as the data client's server (goes after the client)
-    Data_client m_client{*this};
+    CFitServer m_project_server; // the project, as the tree's server
     bool m_bound = false;
     long m_row_counter = 0;
     bool m_has_root_item = false;
@@ -840,6 +896,7 @@ private:
     std::vector<CGanttTreeRow*> m_by_node; // the row of each node of the last build
     RECT m_rect{0, 0, 0, 0};
     long m_header_px = 22;
+    long m_header_himetric = px_to_himetric(22);
     long m_line_himetric = 500;
     long m_content_px = 0;
     long m_vscroll = 0, m_hscroll = 0;

@@ -30,30 +30,27 @@ int port_branch_state(int expansion) {
 
 iSensor_class& CGanttTree::sensor_class() {
     static iSensor_class sensors(
-        nullptr, 22, 0, "CGanttTree",
+        &IInternalScrollFit::sensor_class(), 22, 4, "CGanttTree",
         {
-            {port_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::Data_client::OnPortSensor>},
-            {row_template_sensor, nullptr, 1028,
-             &sensor_calls<&CGanttTree::Data_client::OnRowTemplateSensor>},
-            {header_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnHeaderSensor>},
-            {column_port_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {port_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::OnPortSensor>},
+            {row_template_sensor, nullptr, 1028, &sensor_calls<&CGanttTree::OnRowTemplateSensor>},
+            {header_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnHeaderSensor>},
+            {column_port_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {column_template_sensor, nullptr, 1, nullptr},
             {delete_sensor, nullptr, 1, nullptr},
             {f3_sensor, nullptr, 1, nullptr},
             {323, nullptr, 1, nullptr},
-            {mode_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnModeSensor>},
-            {sort_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnSortSensor>},
-            {321, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnRedrawSensor>},
+            {mode_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnModeSensor>},
+            {sort_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnSortSensor>},
+            {321, nullptr, 8, &sensor_calls<&CGanttTree::OnRedrawSensor>},
             {324, nullptr, 8, nullptr},
-            {row_number_sensor, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {row_number_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {330, nullptr, 1, nullptr},
-            {332, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnPortSensor>},
-            {340, nullptr, 8, &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {332, nullptr, 8, &sensor_calls<&CGanttTree::OnPortSensor>},
+            {340, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {expand_item_sensor, nullptr, 1, nullptr},
-            {expand_enabled_sensor, nullptr, 8,
-             &sensor_calls<&CGanttTree::Data_client::OnExpandEnabledSensor>},
-            {row_number_definition_sensor, nullptr, 8,
-             &sensor_calls<&CGanttTree::Data_client::OnColumnsSensor>},
+            {expand_enabled_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnExpandEnabledSensor>},
+            {row_number_definition_sensor, nullptr, 8, &sensor_calls<&CGanttTree::OnColumnsSensor>},
             {no_start_script_sensor, nullptr, 1, nullptr},
             {start_script_sensor, nullptr, 1, nullptr},
             {392, nullptr, 1, nullptr},
@@ -61,55 +58,51 @@ iSensor_class& CGanttTree::sensor_class() {
     return sensors;
 }
 
-void CGanttTree::Data_client::OnPortSensor(long, long stage, long, void*) {
-    m_tree.OnPortChanged(stage, false);
+void CGanttTree::OnPortSensor(long, long stage, long, void*) {
+    OnPortChanged(stage, false);
 }
 
-void CGanttTree::Data_client::OnRowTemplateSensor(long, long stage, long, void*) {
-    m_tree.OnPortChanged(stage, true);
+void CGanttTree::OnRowTemplateSensor(long, long stage, long, void*) {
+    OnPortChanged(stage, true);
 }
 
-void CGanttTree::Data_client::OnHeaderSensor(long, long, long, void*) {
-    m_tree.OnHeaderChanged();
+void CGanttTree::OnHeaderSensor(long, long, long, void*) {
+    OnHeaderChanged();
 }
 
-void CGanttTree::Data_client::OnColumnsSensor(long, long, long, void*) {
-    m_tree.OnColumnsSensorChanged();
+void CGanttTree::OnColumnsSensor(long, long, long, void*) {
+    OnColumnsSensorChanged();
 }
 
-void CGanttTree::Data_client::OnModeSensor(long, long, long, void*) {
-    m_tree.OnModeChanged();
+void CGanttTree::OnModeSensor(long, long, long, void*) {
+    OnModeChanged();
 }
 
-void CGanttTree::Data_client::OnSortSensor(long, long, long, void*) {
-    m_tree.OnSortChanged();
+void CGanttTree::OnSortSensor(long, long, long, void*) {
+    OnSortChanged();
 }
 
-void CGanttTree::Data_client::OnRedrawSensor(long, long, long, void*) {
-    if (CGanttChart* chart = m_tree.chart())
-        chart->Invalidate();
+void CGanttTree::OnRedrawSensor(long, long, long, void*) {
+    if (m_chart != nullptr)
+        m_chart->Invalidate();
 }
 
-void CGanttTree::Data_client::OnExpandEnabledSensor(long, long, long, void*) {
-    (void)m_tree.SensorNumber(CGanttTree::expand_enabled_sensor);
+void CGanttTree::OnExpandEnabledSensor(long, long, long, void*) {
+    (void)SensorNumber(expand_enabled_sensor);
 }
 
-CGanttTree::Data_client::~Data_client() {
-    link(nullptr, 0, 0);
-}
-
-int CGanttTree::Data_client::OnRun(long code, long index, CFitFace* sender, long extra) {
+int CGanttTree::OnRun(long code, long index, CFitFace* sender, long extra) {
     if (code == 0xC000)
         return 0;
     return CFitServer::OnRun(code, index, sender, extra);
 }
 
 void CGanttTree::Bind(qItem* project, long template_id, iSensor_class* parent) {
-    m_client.sensor_set_sensor_class(&sensor_class(), parent);
+    sensor_set_sensor_class(&sensor_class(), parent);
     m_project_server.SetServerItem(project);
-    m_client.link(project != nullptr ? &m_project_server : nullptr, 0, 0);
+    link(project != nullptr ? &m_project_server : nullptr, 0, 0);
     if (template_id != 0)
-        qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, m_client);
+        qEngine_resources::instance().fetch_templates().SetSensorsExpression(template_id, *this);
     m_bound = template_id != 0;
     // Read once, so that their changes are reported.
     (void)SensorNumber(321);
@@ -118,10 +111,10 @@ void CGanttTree::Bind(qItem* project, long template_id, iSensor_class* parent) {
 }
 
 long CGanttTree::SensorNumber(long id) {
-    if (!m_bound || m_client.SensorIdToIdx(id) < 0)
+    if (!m_bound || SensorIdToIdx(id) < 0)
         return 0;
     try {
-        return bound_whole_number(m_client.SensorGetValue(id));
+        return bound_whole_number(SensorGetValue(id));
     } catch (...) {
         return 0; // a value that cannot be worked out reads as none
     }
@@ -138,7 +131,7 @@ bool CGanttTree::HidesSummaryChildren() {
 bool CGanttTree::RunStartScript() {
     if (!m_bound || SensorNumber(no_start_script_sensor) != 0)
         return false;
-    const std::string script = m_client.SensorGetExpression(start_script_sensor);
+    const std::string script = SensorGetExpression(start_script_sensor);
     if (!script.empty()) {
         try {
             Qarta_vm_commander vm;
@@ -156,7 +149,7 @@ bool CGanttTree::RunStartScript() {
 }
 
 void CGanttTree::bind_column_sources() {
-    if (!m_bound || !m_client.SensorHasExpression(column_port_sensor))
+    if (!m_bound || !SensorHasExpression(column_port_sensor))
         return;
     // The definitions are the items of the column port, read when the columns are made.
     const auto port_items = [this](long id) {
@@ -173,7 +166,7 @@ void CGanttTree::bind_column_sources() {
     };
     Column_sources sources;
     sources.definitions = [port_items] { return port_items(column_port_sensor); };
-    if (m_client.SensorHasExpression(row_number_definition_sensor))
+    if (SensorHasExpression(row_number_definition_sensor))
         sources.row_number_definition = [this]() -> qItem* {
             const long number = SensorNumber(row_number_definition_sensor);
             auto* d = number != 0 ? dynamic_cast<Doc_item*>(
@@ -194,11 +187,11 @@ void CGanttTree::Init() {
         SetVerticalLayout(VerticalLayout());
     if (m_bound) {
         m_row_template = SensorNumber(row_template_sensor);
-        if (m_client.SensorHasExpression(header_sensor))
-            m_header_px = ToDevice(SensorNumber(header_sensor));
-        if (m_client.SensorHasExpression(sort_sensor))
-            SetSortKeys(parse_sort_keys(sensor_text(m_client, sort_sensor)));
-        if (m_client.SensorHasExpression(row_number_sensor))
+        if (SensorHasExpression(header_sensor))
+            SetHeaderHimetric(SensorNumber(header_sensor));
+        if (SensorHasExpression(sort_sensor))
+            SetSortKeys(parse_sort_keys(sensor_text(*this, sort_sensor)));
+        if (SensorHasExpression(row_number_sensor))
             m_row_numbers = SensorNumber(row_number_sensor) != 0;
     }
     bind_column_sources();
@@ -210,6 +203,7 @@ void CGanttTree::Init() {
     (void)SensorNumber(324);
     (void)SensorNumber(expand_enabled_sensor);
     m_width_fit_pending = true;
+    ApplyInitialScroll();
 }
 
 CSuperDocPort* CGanttTree::super_port() const {
@@ -217,7 +211,7 @@ CSuperDocPort* CGanttTree::super_port() const {
 }
 
 CVQDocPort* CGanttTree::GetDocPort() {
-    if (!m_bound || !m_client.SensorHasExpression(port_sensor)) {
+    if (!m_bound || !SensorHasExpression(port_sensor)) {
         m_port.release();
         return nullptr;
     }
@@ -236,7 +230,7 @@ CVQDocPort* CGanttTree::GetDocPort() {
         // With the chart's own scroll bars the tree lists every node, never a window of them.
         if (m_chart == nullptr || m_chart->settings().scroll_bars)
             super->SetWindowRows(0);
-        super->SetGridServer(&m_client);
+        super->SetGridServer(this);
         if (port->get_fit_handle() != m_last_port) {
             m_last_port = port->get_fit_handle();
             if (super->HasStoredState())
@@ -250,7 +244,7 @@ CVQDocPort* CGanttTree::GetDocPort() {
 }
 
 const std::vector<Tree_node>& CGanttTree::read_nodes(Doc_item* start) {
-    if (!m_bound || !m_client.SensorHasExpression(port_sensor)) {
+    if (!m_bound || !SensorHasExpression(port_sensor)) {
         m_source.refresh();
         m_row_counter = static_cast<long>(m_source.nodes().size()) + 1;
         return m_source.nodes();
@@ -303,16 +297,16 @@ void CGanttTree::OnPortChanged(long code, bool recreate) {
 }
 
 void CGanttTree::OnHeaderChanged() {
-    m_header_px = ToDevice(SensorNumber(header_sensor));
+    SetHeaderHimetric(SensorNumber(header_sensor));
     RenumberRows();
     if (m_chart != nullptr)
         m_chart->Invalidate();
 }
 
 void CGanttTree::OnColumnsSensorChanged() {
-    if (m_client.SensorHasExpression(column_port_sensor))
+    if (SensorHasExpression(column_port_sensor))
         bind_column_sources();
-    else if (m_client.SensorHasExpression(row_number_sensor))
+    else if (SensorHasExpression(row_number_sensor))
         m_row_numbers = SensorNumber(row_number_sensor) != 0;
     RebuildColumns();
     if (m_chart != nullptr)
@@ -343,7 +337,7 @@ CGanttTreeRow* CGanttTree::GetRow(long index) const {
 bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem* item) {
     if (item == nullptr)
         return false;
-    if (!m_bound || !m_client.SensorHasExpression(sensor))
+    if (!m_bound || !SensorHasExpression(sensor))
         return !page_script.empty() && m_runner ? m_runner(page_script, item) : false;
     // The tree's own script runs over the project with the row's item as "element", which is given back
     // afterwards whatever the script did.
@@ -354,7 +348,7 @@ bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem
     bool ran = true;
     try {
         variant result;
-        m_client.Evaluate(result, m_client.SensorGetExpression(sensor), "", 16);
+        Evaluate(result, SensorGetExpression(sensor), "", 16);
     } catch (const basic_exeption& e) {
         ReportScriptError(e.text());
         ran = false;
@@ -364,8 +358,8 @@ bool CGanttTree::RunRowScript(long sensor, const std::string& page_script, qItem
 }
 
 const std::string& CGanttTree::RowScript(long sensor, const std::string& page_script) {
-    if (m_bound && m_client.SensorHasExpression(sensor)) {
-        m_script_text = m_client.SensorGetExpression(sensor);
+    if (m_bound && SensorHasExpression(sensor)) {
+        m_script_text = SensorGetExpression(sensor);
         return m_script_text;
     }
     return page_script;
@@ -393,6 +387,7 @@ CGanttTree::~CGanttTree() {
     m_rows.clear();
     m_root.reset();
     m_port.release();
+    link(nullptr, 0, 0); // the project's server is a member, gone before the base
 }
 
 CGanttTreeRow* CGanttTree::FindParentRow(const CGanttTreeRow* row) const {

@@ -99,8 +99,17 @@ void CGanttTreeColumn::ReadColumnSensors(bool) {
     const std::string font_text = sensor_text(*this, font_sensor);
     font = Gantt_font{};
     has_font = !font_text.empty();
-    if (has_font)
-        read_font(font_text, font);
+    has_font_colour = false;
+    if (has_font) {
+        // A fifth part gives the cells' text colour; none is a colour beyond white.
+        constexpr COLORREF no_colour = 0xFFFFFFFFu;
+        Gantt_row_presentation read;
+        read.text_colour = no_colour;
+        read_presentation_font(font_text, read);
+        font = read.font;
+        has_font_colour = read.text_colour != no_colour;
+        font_colour = has_font_colour ? read.text_colour : 0;
+    }
     (void)sensor_text(*this, watched_9);
     (void)sensor_text(*this, watched_12);
     // What a cell of the column shows: the definition's member or expression over the row's item.

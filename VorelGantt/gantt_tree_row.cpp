@@ -304,10 +304,11 @@ void CGanttTreeRow::PlaceOnLine(std::vector<std::int64_t>& ends, CGanttTaskDo* s
 
 void CGanttTreeRow::UpdateBarLines() {
     int lines = 0;
+    packed = whole_number(pack_sensor) != 0;
     if (!m_summary.empty()) {
         lines = 1;
         m_summary[0]->SetSubLine(0);
-    } else if (whole_number(pack_sensor) != 0) {
+    } else if (packed) {
         // Earlier starts first; equal starts by end, then by the shape's place, so the order is strict.
         const auto order = [](const CGanttTaskDo* a, const CGanttTaskDo* b) {
             if (a->GetStartKey() != b->GetStartKey())
@@ -637,8 +638,10 @@ void CGanttTreeRow::OnShapePortChanged(long, long, long, void*) {
 }
 
 void CGanttTreeRow::Redraw() {
-    if (CGanttChart* chart = m_tree.chart())
-        chart->Invalidate();
+    if (CGanttChart* chart = m_tree.chart()) {
+        const RECT r = GetRowRect();
+        chart->Invalidate(&r);
+    }
 }
 
 } // namespace vorel_gantt

@@ -108,12 +108,16 @@ void BM_CloseOrOpenEveryGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseOrOpenEveryGroup)->Unit(benchmark::kMillisecond);
 
-// A click on a column's title: every row's code read and each group's rows ordered by it, the order
-// turned at each click.
+// The rows ordered by their codes: every row's code read and each group's rows ordered by it, the
+// order turned at each round.
 void BM_OrderTheRowsByTheirCodes(benchmark::State& state) {
     Page_bench& b = page();
-    for (auto _ : state)
-        b.chart.Tree().SortByColumn(1);
+    bool ascending = true;
+    for (auto _ : state) {
+        b.chart.Tree().SetSortKeys(vorel_gantt::parse_sort_keys(ascending ? "Code;1" : "Code;0"));
+        b.chart.Tree().ArrangeRows();
+        ascending = !ascending;
+    }
     b.chart.Tree().SetSortKeys({});
     b.chart.Tree().RebuildRows(false);
 }

@@ -8,6 +8,7 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 #include "figura/icon_manager.h"
 #include "figura/multi_icon.h"
+#include "figura/uIcon.h"
 
 #include "display/surface.h"
 #include "mfc/afx_resource.h"
@@ -527,14 +528,14 @@ TEST_F(Gantt_tree_fixture, TreeLinesMarkTheAncestorsThatHaveSiblingsBelow) {
 }
 
 TEST_F(Gantt_tree_fixture, ACollapsedGroupsRowsTakeNoRoomAndComeBackAsTheSameRows) {
-    const long h = himetric_to_px(tree.LineHeight());
-    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(4 * tree.LineHeight()));
+    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(tree.FirstRowTop() + 4 * tree.LineHeight()))
+        << "four rows under the header";
     CGanttTreeRow* a1 = row("A1");
     tree.HideChildren(row("KM0"));
     EXPECT_EQ(names(true), (std::vector<std::string>{"KM0", "KM1", "B1", "B2", "L1"}));
     EXPECT_FALSE(a1->IsRowVisible());
     EXPECT_EQ(a1->GetRowHeight(), 0);
-    EXPECT_EQ(row("KM1")->GetTopDP(), h);
+    EXPECT_EQ(row("KM1")->GetTopDP(), himetric_to_px(tree.FirstRowTop() + tree.LineHeight()));
     // Five shown rows, the header and three blank lines below the last row.
     EXPECT_EQ(tree.ContentHeight(),
               himetric_to_px(8 * tree.LineHeight() + tree.ToHimetric(tree.HeaderHeight())));
@@ -672,6 +673,7 @@ TEST_F(Gantt_tree_fixture, ARangeExtendsFromTheFirstOrToTheLastSelectedRow) {
 // several rows are selected; elsewhere in the tree the arrow, and nothing of its own outside it.
 TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     tree.SetTreeRect(RECT{0, 0, 300, 400});
+    tree.SetRowNumberColumn(true, 700);
     const HINSTANCE module = mfc::rc::module_handle("VorelGantt");
     ASSERT_NE(module, nullptr) << "the plug-in's resources are registered";
     const HCURSOR one = ::LoadCursor(module, MAKEINTRESOURCE(CGanttTree::drag_one_cursor));
@@ -706,6 +708,8 @@ TEST_F(Gantt_tree_fixture, ASelectedRowShowsThePluginsDragCursor) {
     EXPECT_TRUE(tree.UpdateCursor(middle("B1")));
     EXPECT_EQ(::GetCursor(), many);
     EXPECT_FALSE(tree.UpdateCursor(POINT{350, 50}));
+    tree.SetRowNumberColumn(false);
+    EXPECT_EQ(tree.CursorAt(middle("A2")), arrow) << "a tree without row numbers shows the arrow";
 }
 
 // A row-number column stands before the others: it shows each row's number on the tree's background
@@ -722,9 +726,7 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     EXPECT_TRUE(tree.Columns()[1]->tree_column) << "the tree's lines go to the first data column";
     EXPECT_EQ(tree.Columns()[1]->start, 700);
     EXPECT_EQ(row("A1")->GetCellDescription(0), "") << "the number is drawn, not a text of the row";
-    // Its title orders nothing.
-    tree.SortByColumn(0);
-    EXPECT_EQ(tree.SortedColumn(), -1);
+    EXPECT_EQ(tree.SortedColumn(), -1) << "no key is the numbers'";
 
     // Without a chart the shown rows are numbered.
     tree.HideChildren(row("KM0"));
@@ -742,15 +744,20 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     EXPECT_EQ(tree.CursorAt(POINT{150, y}), one) << "over the rest of a selected row";
     EXPECT_EQ(tree.CursorAt(POINT{10, 5}), ::LoadCursor(nullptr, IDC_ARROW)) << "over the header";
 
-    // Painted: the numbers' ground is the tree's background, light yellow for a selected row.
+    // Painted: the numbers' ground is the tree's background and a selected row's band the button face;
+    // a row whose shapes are selected is light yellow, its number too.
     {
         const win32_test::Offscreen surface{400, 400};
         HDC dc = surface.dc();
         tree.Draw(dc, RECT{0, 0, 400, 400});
         const RECT b1 = row("B1")->GetRowRect();
         EXPECT_EQ(GetPixel(dc, 2, (b1.top + b1.bottom) / 2), Gantt_row_look{}.header_colour);
+        EXPECT_EQ(GetPixel(dc, 2, y), Gantt_row_look{}.header_colour) << "a selected row's number";
+        EXPECT_EQ(GetPixel(dc, 150, y), ::GetSysColor(COLOR_BTNFACE)) << "the selected row's band";
+        tree.ToggleRowShapes(row("KM1"), false, false);
+        tree.Draw(dc, RECT{0, 0, 400, 400});
         EXPECT_EQ(GetPixel(dc, 2, y), RGB(255, 255, 206));
-        EXPECT_EQ(GetPixel(dc, 150, y), Gantt_row_look{}.selection_colour) << "the selected row's band";
+        EXPECT_EQ(GetPixel(dc, 150, y), RGB(255, 255, 206));
     }
 
     // A width dragged stays through a new column list; the column goes when asked.
@@ -762,7 +769,8 @@ TEST_F(Gantt_tree_fixture, ARowNumberColumnNumbersTheRowsAndShowsThePointingHand
     tree.SetRowNumberColumn(false);
     EXPECT_FALSE(tree.HasRowNumberColumn());
     EXPECT_TRUE(tree.Columns()[0]->tree_column);
-    EXPECT_EQ(tree.CursorAt(POINT{10, y}), one);
+    const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr)
+    EXPECT_EQ(tree.CursorAt(POINT{10, y}), arrow) << "no row numbers, no drag";
 }
 
 // In a chart the row numbers follow its scrolling: the shown rows with its own bars, all rows without.
@@ -866,6 +874,168 @@ TEST_F(Gantt_tree_fixture, ARowFindsTheColumnAndTheLineUnderAPoint) {
     EXPECT_EQ(row->ColumnAtPoint(POINT{turned.left + 1, 0}), -1);
 }
 
+// A row is as high as its lines of the chart's two sources make it (packed, or one line each), its
+// texts are centred on a line that counts the second source's only when the chart says so, and each
+// row starts where the one before it ends; a row before the chart's row window takes no room.
+TEST_F(Gantt_tree_fixture, ARowsHeightComesFromItsLinesAndTheChartsLineHeights) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 400, 300}, nullptr, 0));
+    CGanttChart chart;
+    CGanttChart::Settings s;
+    s.source_one_line_height = 600;
+    s.source_two_line_height = 400;
+    s.source_two_line_counts = true;
+    chart.Init(&window, s);
+    CGanttTree& t = chart.Tree();
+    t.SetColumns("Name|Name|4000;Code|Code|1500");
+    t.source().set(activities, "StartLocation");
+    t.RebuildRows(true);
+    t.SetTreeRect(RECT{0, 0, 300, 300});
+    ASSERT_GE(t.Rows().size(), 3u);
+    CGanttTreeRow* r = t.GetRow(1);
+    struct Case {
+        bool packed;
+        int lines;
+        long two;
+        long height, line_px;
+    };
+    const Case cases[] = {
+        {true, 3, 1, 2 * 600 + 400, 23 + 15},
+        {true, 1, 1, 600 + 400, 23 + 15}, // never below one line
+        {true, 2, 0, 2 * 600, 23},
+        {false, 3, 0, 600, 23},
+        {false, 3, 2, 600 + 400, 23 + 15},
+    };
+    for (const Case& c : cases) {
+        r->packed = c.packed;
+        r->line_count = c.lines;
+        r->source_two_lines = c.two;
+        EXPECT_EQ(r->GetRowHeight(), c.height) << c.packed << c.lines << c.two;
+        EXPECT_EQ(r->GetLineHeightDP(), c.line_px) << c.packed << c.lines << c.two;
+        t.RenumberRows();
+        EXPECT_EQ(t.GetRow(2)->GetTop(), r->GetTop() + c.height) << "the next row starts where it ends";
+    }
+    const RECT whole = r->GetRowRect();
+    EXPECT_EQ(r->LineAtPoint(5, whole.top + 2 * himetric_to_px(500)), 2) << "lines of the general height";
+
+    // Sideways the rows start from the header's edge and the columns run up from the tree's bottom.
+    t.SetVerticalLayout(true);
+    const RECT turned = r->GetRowRect();
+    EXPECT_EQ(turned.left, r->GetTopDP()) << "the rows' tops count from the header's start";
+    EXPECT_EQ(turned.right, r->GetBottomDP());
+    EXPECT_EQ(t.GetRow(0)->GetTopDP(), t.HeaderHeight()) << "the first row starts past the header";
+    EXPECT_EQ(turned.bottom, 300);
+    EXPECT_EQ(turned.top, 300 - himetric_to_px(5500));
+    const RECT code_cell = r->GetCellRect(1);
+    EXPECT_EQ(code_cell.bottom, 300 - himetric_to_px(4000));
+    EXPECT_EQ(code_cell.left, turned.left);
+    const RECT name_cell = r->GetCellRect(0);
+    EXPECT_EQ(name_cell.bottom, 300 - r->GetIndent()) << "the tree column's text above the indent";
+    const long step = t.IconUnit();
+    const RECT cell2 = r->GetLevelCellRect(2, true);
+    EXPECT_EQ(cell2.top, 300 - 2 * step);
+    EXPECT_EQ(cell2.bottom - cell2.top, step);
+    EXPECT_EQ(cell2.left, turned.left + (r->GetLineHeightDP() - step) / 2);
+    EXPECT_EQ(cell2.right, cell2.left + step);
+    EXPECT_EQ(r->GetLevelCellRect(2, false).right, turned.right);
+    const int level = r->level;
+    r->level = 30; // an indent past the column's end leaves the text no room
+    EXPECT_EQ(r->GetCellRect(0).bottom, r->GetCellRect(0).top);
+    t.SetVerticalLayout(false);
+    EXPECT_EQ(r->GetCellRect(0).left, r->GetCellRect(0).right);
+    r->level = level;
+
+    // A row's redraw asks for its own rectangle only.
+    const RECT band = r->GetRowRect();
+    ::ValidateRect(window.GetSafeHwnd(), nullptr);
+    r->Redraw();
+    RECT dirty{};
+    ASSERT_TRUE(::GetUpdateRect(window.GetSafeHwnd(), &dirty, FALSE));
+    EXPECT_TRUE(::EqualRect(&dirty, &band));
+
+    // Rows before the row window's first take no room, in hundredths of a millimetre and in pixels.
+    ASSERT_TRUE(chart.ApplyRowWindow(2, 100, true));
+    t.RenumberRows();
+    EXPECT_EQ(r->GetRowHeight(), 0);
+    EXPECT_EQ(r->GetHeightDP(), 0);
+    EXPECT_EQ(t.GetRow(2)->GetTop(), t.GetRow(0)->GetTop()) << "the first row shown starts at the top";
+}
+
+// A cell's description of fields (coloured, kind, colour, text) draws a circle or a coloured text; a
+// group row's button shows its state, a leaf has none; each row draws its line along its top and the
+// last one drawn closes the rows; a hidden row draws nothing.
+TEST_F(Gantt_tree_fixture, ARowDrawsItsCellsDescriptionsButtonsAndLines) {
+    struct Case {
+        const char* description;
+        bool coloured;
+        long kind, colour;
+        const char* text;
+    };
+    for (const Case& c : {Case{"1\n1\n255\nx", true, 1, 255, "x"}, Case{"1\n0\n255\nx", true, 0, 255, "x"},
+                          Case{"0\n1\n255\nx", false, 0, 0, "x"}, Case{"1\n5\n0\n", true, 0, 0, ""},
+                          Case{"A1", false, 0, 0, "A1"}}) {
+        const CGanttTreeRow::CellDescription d = CGanttTreeRow::CellDescription::Read(c.description);
+        EXPECT_EQ(d.coloured, c.coloured) << c.description;
+        EXPECT_EQ(d.kind, c.kind) << c.description;
+        EXPECT_EQ(d.colour, c.colour) << c.description;
+        EXPECT_EQ(d.text, c.text) << c.description;
+    }
+    row("A1")->Item()->set_property(thread, code, variant("1\n1\n255\nx"));
+    row("A2")->Item()->set_property(thread, code, variant("1\n0\n255\nWWW"));
+    tree.SetColumns("Name|Name|4000;Code|Code|1500");
+    tree.HideChildren(row("KM1"));
+    tree.SetTreeRect(RECT{0, 0, 300, 300});
+    const win32_test::Offscreen surface{300, 300, true};
+    HDC dc = surface.dc();
+    tree.Draw(dc, RECT{0, 0, 300, 300});
+
+    // A1's code is a red circle at the cell's start, A2's a red text.
+    const RECT a1 = row("A1")->GetCellRect(1);
+    const long radius = tree.PointsToDevice(9) / 2;
+    const long cx = a1.left + 1 + radius / 3 + radius;
+    const long cy = a1.top + 1 + (row("A1")->GetLineHeightDP() - radius) / 2;
+    EXPECT_EQ(GetPixel(dc, static_cast<int>(cx), static_cast<int>(cy)), RGB(255, 0, 0));
+    const RECT a2 = row("A2")->GetCellRect(1);
+    long red = 0;
+    for (long x = a2.left; x < a2.right; ++x)
+        for (long y = a2.top; y < a2.bottom; ++y) {
+            const COLORREF p = GetPixel(dc, static_cast<int>(x), static_cast<int>(y));
+            red += GetRValue(p) > 150 && GetGValue(p) < 90 && GetBValue(p) < 90 ? 1 : 0;
+        }
+    EXPECT_GT(red, 5) << "the text in the description's colour";
+
+    // The buttons: the open group's a minus, the closed one's a plus, none for a leaf.
+    const auto stroke = [&](const char* name, long dx, long dy) {
+        const RECT own = row(name)->GetLevelCellRect(row(name)->level, true);
+        const long top = (own.top + own.bottom) / 2 - tree.ScreenToDevice(16) / 2;
+        return GetPixel(dc, static_cast<int>(own.left + dx), static_cast<int>(top + dy));
+    };
+    EXPECT_EQ(stroke("KM0", 6, 8), RGB(0, 0, 0)) << "an open group's minus";
+    EXPECT_NE(stroke("KM0", 8, 6), RGB(0, 0, 0)) << "an open group has no plus";
+    EXPECT_EQ(stroke("KM1", 8, 6), RGB(0, 0, 0)) << "a closed group's plus";
+    EXPECT_NE(stroke("L1", 6, 8), RGB(0, 0, 0)) << "a leaf has no button";
+
+    // Lines along the rows' tops in the plain pen, and one under the last row drawn.
+    const RECT first = tree.GetRow(0)->GetRowRect();
+    EXPECT_EQ(GetPixel(dc, 200, static_cast<int>(first.top)), RGB(0, 0, 0));
+    const CGanttTreeRow* last = tree.Rows().back();
+    const RECT end = last->GetRowRect();
+    EXPECT_EQ(GetPixel(dc, 200, static_cast<int>(end.bottom)), RGB(0, 0, 0));
+    EXPECT_NE(GetPixel(dc, 200, static_cast<int>(end.bottom) - 1), RGB(0, 0, 0));
+
+    // The turned tree's glyphs are the same pictures a quarter turned; every state but the collapsed
+    // one shows the open node's.
+    EXPECT_EQ(CGanttTreeRow::GetButtonGlyph(true, collapsed).rotation(), 90);
+    EXPECT_EQ(CGanttTreeRow::GetButtonGlyph(false, collapsed).rotation(), 0);
+    EXPECT_EQ(&CGanttTreeRow::GetButtonGlyph(false, expanded), &CGanttTreeRow::GetButtonGlyph(false, leaf));
+
+    // A hidden row draws nothing.
+    const win32_test::Offscreen blank{300, 300, true};
+    row("B1")->DrawRow(blank.dc(), 0);
+    for (long y = 0; y < 300; y += 3)
+        ASSERT_EQ(GetPixel(blank.dc(), 100, static_cast<int>(y)), RGB(255, 255, 255)) << y;
+}
+
 // The tree keeps one icon per name, at 16 x 16, until it frees its icons: a number names the icon
 // manager's icon; a name no icon has is kept as an empty icon, asked once.
 TEST_F(Gantt_tree_fixture, TheTreeKeepsOneIconPerNameUntilItFreesThem) {
@@ -941,7 +1111,7 @@ TEST_F(Gantt_tree_fixture, DeleteRunsForTheSelectedActivitiesOnlyAndNeverForAGro
 
 // Siblings are ordered by the keys, each group's rows among themselves; a title's click orders by its
 // column, a second click turns the order, and rows added later take their place in it.
-TEST_F(Gantt_tree_fixture, ColumnTitlesOrderTheSiblingsAndASecondClickTurnsTheOrder) {
+TEST_F(Gantt_tree_fixture, SortKeysOrderTheSiblingsAndATitlesPressOrdersNothing) {
     struct Case {
         const char* keys;
         std::vector<std::string> order;
@@ -966,14 +1136,17 @@ TEST_F(Gantt_tree_fixture, ColumnTitlesOrderTheSiblingsAndASecondClickTurnsTheOr
     tree.SetSortKeys({});
     tree.RebuildRows(false);
     tree.SetTreeRect(RECT{0, 0, 400, 300});
+    // A press on a column's title off its border does nothing: no order, no selection.
     const LONG title_y = tree.HeaderHeight() / 2;
     const LONG code_x = himetric_to_px(4000) + 10;
+    row("A2")->selected = true;
     ASSERT_TRUE(tree.OnLButtonDown(0, POINT{code_x, title_y}));
-    EXPECT_EQ(tree.SortedColumn(), 1);
-    EXPECT_EQ(names(), (std::vector<std::string>{"KM0", "A1", "A2", "A3", "KM1", "B1", "B2", "L1"}));
-    ASSERT_TRUE(tree.OnLButtonDown(0, POINT{code_x, title_y}));
-    EXPECT_EQ(names(), by_code_down);
-    EXPECT_TRUE(tree.SelectedRows().empty()) << "a title's click selects no row";
+    EXPECT_EQ(tree.SortedColumn(), -1);
+    EXPECT_EQ(names(), source);
+    EXPECT_EQ(tree.SelectedRows(), std::vector<CGanttTreeRow*>{row("A2")});
+    tree.SetSortKeys(parse_sort_keys("Code;0"));
+    EXPECT_EQ(tree.SortedColumn(), 1) << "the keys' first member is the code column's";
+    tree.ArrangeRows();
     add("A0", km[0], 1);
     ASSERT_TRUE(tree.RefreshRows());
     EXPECT_EQ(names(), (std::vector<std::string>{"L1", "KM0", "A3", "A2", "A1", "A0", "KM1", "B2", "B1"}));
@@ -1082,6 +1255,8 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
     ASSERT_GT(origin.y, 0);
     const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
     const COLORREF band = chart.RowLook().group_band_colour;
+    // On paper a selected row keeps its band.
+    chart.Tree().SelectRow(chart.Tree().Rows()[0], false, false, false);
     struct Case {
         bool km0_closed;
         int pages;
@@ -1098,8 +1273,9 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
         print::Page_renderer pages(paper, RECT{0, 0, 0, 0}, 96);
         EXPECT_EQ(chart.PrintPages(pages), c.pages);
         ASSERT_EQ(pages.GetPageCount(), c.pages);
+        // Past the group's button and name, inside its first column.
         for (const auto& [page, row] : c.group_rows)
-            EXPECT_EQ(pages.GetPage(page)->pixel_colorref(2, header + row * row_h + 2), band)
+            EXPECT_EQ(pages.GetPage(page)->pixel_colorref(100, header + row * row_h + 2), band)
                 << "page " << page << " row " << row;
         if (!c.km0_closed) {
             EXPECT_EQ(chart.Origin().y, origin.y);
@@ -1412,7 +1588,7 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_EQ(bars, (std::vector<bool>{false, false, true, true, true, false, false, false}));
     // Rows before the window take no room.
     EXPECT_FALSE(rows[1]->IsRowVisible());
-    EXPECT_EQ(rows[2]->GetTopDP(), 0);
+    EXPECT_EQ(rows[2]->GetTopDP(), chart.Tree().FirstRowTopDP()) << "the first row under the header";
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
 }
 

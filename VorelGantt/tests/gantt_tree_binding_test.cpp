@@ -327,6 +327,25 @@ TEST_F(Gantt_tree_binding, UnitsModesAndTheIgnoredCommand) {
     EXPECT_EQ(tree->IconSize(), 19);
 }
 
+TEST_F(Gantt_tree_binding, InitStartsAtTheScrollSensorsPositionAndRunsTheScrollScripts) {
+    struct Case {
+        const char* start;
+        long offset;
+    };
+    for (const Case& c : {Case{"40", 40}, Case{"-5", 0}}) {
+        bind();
+        EXPECT_EQ(CGanttTree::sensor_class().get_parent(), &IInternalScrollFit::sensor_class());
+        root->set_property(thread, duration, variant(0L));
+        set(IInternalScrollFit::initial_x, c.start);
+        set(IInternalScrollFit::initial_y, "7");
+        set(IInternalScrollFit::script_x, "self.Duration = UserInput");
+        set(IInternalScrollFit::script_y, "self.Duration = self.Duration + 1000 + UserInput");
+        tree->Init();
+        EXPECT_EQ(tree->HorizontalOffset(), c.offset) << c.start << ": the tree scrolls sideways only";
+        EXPECT_EQ(runs(), 1000 + c.offset) << c.start << ": both scripts ran with the position";
+    }
+}
+
 TEST_F(Gantt_tree_binding, TheColumnPortGivesTheColumnsAndTheKeyScriptsComeFromTheSensors) {
     bind();
     CVQCollectionDocPort columns;
@@ -403,7 +422,8 @@ TEST_F(Gantt_tree_binding, TheRowSensorClassHasItsEntriesInRegistrationOrder) {
     ASSERT_EQ(rows.size(), std::size(ids));
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].id, ids[i]) << i;
-    EXPECT_EQ(CGanttTree::sensor_class().rows().size(), 22u);
+    EXPECT_EQ(CGanttTree::sensor_class().get_declared_count(), 22);
+    EXPECT_EQ(CGanttTree::sensor_class().rows().size(), 26u) << "the four scroll sensors of its parent first";
 }
 
 // ---- task shapes

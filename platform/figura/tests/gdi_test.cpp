@@ -1,4 +1,5 @@
 #include "figura/gdi_objects.h"
+#include "figura/uIcon.h"
 #include "figura/ui_settings.h"
 
 #include "vqutil/charset.h"
@@ -179,6 +180,32 @@ TEST(SharedObjects, InitRemoveAndInitAgain) {
     objects.Init();
     objects.Init();
     EXPECT_NE(objects.GetIcon(1), nullptr);
+}
+
+// A glyph keeps the icon's picture at its own size and turns it by quarter turns: the open node's
+// minus stands upright after a quarter turn, and turning back gives the first picture.
+TEST(SharedObjects, AGlyphKeepsTheIconsPictureAndTurnsIt) {
+    CVQGDIObjects objects;
+    objects.Init();
+    uIcon glyph;
+    EXPECT_FALSE(glyph.reset(nullptr, SIZE{32, 32}));
+    EXPECT_TRUE(glyph.is_empty());
+    EXPECT_FALSE(glyph.reset(objects.GetIcon(CVQGDIObjects::icon_node_open), SIZE{0, 32}));
+    ASSERT_TRUE(glyph.reset(objects.GetIcon(CVQGDIObjects::icon_node_open), SIZE{32, 32}));
+    EXPECT_EQ(glyph.size().cx, 32);
+    struct Case {
+        int degrees;
+        COLORREF across, upright; // (6, 8) on the minus's line, (8, 6) across it
+    };
+    for (const Case& c :
+         {Case{0, RGB(0, 0, 0), RGB(255, 255, 255)}, Case{90, RGB(255, 255, 255), RGB(0, 0, 0)},
+          Case{450, RGB(255, 255, 255), RGB(0, 0, 0)}, Case{360, RGB(0, 0, 0), RGB(255, 255, 255)}}) {
+        glyph.set_rotation(c.degrees);
+        const win32_test::Offscreen surface{16, 16};
+        glyph.draw(surface.dc(), 0, 0, 16, 16);
+        EXPECT_EQ(GetPixel(surface.dc(), 6, 8), c.across) << c.degrees;
+        EXPECT_EQ(GetPixel(surface.dc(), 8, 6), c.upright) << c.degrees;
+    }
 }
 
 TEST(Interface, ModeWordAndResolution) {

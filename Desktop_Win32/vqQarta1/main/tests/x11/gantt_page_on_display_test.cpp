@@ -262,8 +262,8 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     EXPECT_EQ(bar_in_row(1).left, row1.left);
     shot("deleted");
 
-    // A click on the "Code" title orders each group's rows by their codes, "A10" right after "A1"; a
-    // second click turns the order, "A9" first. The groups keep their places.
+    // A click on the "Code" title, off its border, leaves the rows as they are: the groups and the
+    // rows' bars stay in their places.
     const auto header_edges = [&] {
         std::vector<int> edges;
         const std::vector<unsigned long> px =
@@ -276,16 +276,13 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     const std::vector<int> edges = header_edges();
     ASSERT_FALSE(edges.empty());
     const int code_title = edges[0] + 12;
+    const Extent before = bar_in_row(2);
     input().click(code_title, header_y);
-    ASSERT_TRUE(wait_until([&] { return bar_in_row(2).left > row1.left + 20; }))
-        << "the click on the title did not order the rows by their codes";
-    EXPECT_EQ(bar_in_row(1).left, row1.left);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    input().click(code_title, header_y);
-    ASSERT_TRUE(wait_until([&] { return bar_in_row(1).left > row1.left + 20; }))
-        << "the second click did not turn the order";
+    EXPECT_EQ(bar_in_row(2).left, before.left) << "the click on the title moved the rows";
+    EXPECT_EQ(bar_in_row(1).left, row1.left);
     EXPECT_EQ(groups(), at_start) << "the groups moved";
-    shot("sorted-down");
+    shot("title-clicked");
 
     // Ctrl+P writes the page into the PDF beside the project.
     {

@@ -67,9 +67,15 @@ TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOn
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), second_row, completed_band).count > 100; }))
         << "the completed activity's row did not take the Completed style";
     ASSERT_TRUE(wait_ready());
+    // Rows lie in hundredths of a millimetre, 500 each under the header's 600: a row's pixel top is its
+    // top in those units rounded, so row k starts that far below the group's.
+    const auto below_group = [](long k) {
+        const auto px = [](long himetric) { return static_cast<int>((himetric * 96 + 1270) / 2540); };
+        return px(600 + 500 * k) - px(600);
+    };
     const Extent styled = colour_extent(dpy(), tree_rows, completed_band);
-    EXPECT_GE(styled.top, first_top + 2 * row_h);
-    EXPECT_LE(styled.bottom, first_top + 3 * row_h);
+    EXPECT_GE(styled.top, first_top + below_group(2));
+    EXPECT_LE(styled.bottom, first_top + below_group(3));
     shot("completed-row");
 }
 

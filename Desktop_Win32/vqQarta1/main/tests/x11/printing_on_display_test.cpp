@@ -183,11 +183,23 @@ TEST_P(PrintingOnDisplay, TheGanttPageAndTheSheetPrintAsTextWithBarsOnThePagesTh
           "pagina 1 di " + std::to_string(previewed),
           "pagina " + std::to_string(previewed) + " di " + std::to_string(previewed)})
         EXPECT_NE(text.find(words), std::string::npos) << words << " is not text of the PDF";
-    // Fonts, and no page a picture.
+    // Fonts, and no page a picture: the only pictures are the tree's expand buttons, each smaller than
+    // a row.
     const std::string fonts = output_of("pdffonts " + quoted(*pdf));
     EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
     const std::string images = output_of("pdfimages -list " + quoted(*pdf));
-    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << "pictures in the PDF:\n" << images;
+    std::istringstream listed(images);
+    std::string line;
+    for (int n = 0; std::getline(listed, line); ++n) {
+        if (n < 2)
+            continue; // the list's header
+        std::istringstream fields(line);
+        int page = 0, number = 0, width = 0, height = 0;
+        std::string type;
+        fields >> page >> number >> type >> width >> height;
+        EXPECT_LE(width, 40) << "a picture in the PDF:\n" << images;
+        EXPECT_LE(height, 40) << "a picture in the PDF:\n" << images;
+    }
     // The sheet's columns come first, then its Gantt column's band with the bars and the time scale, and
     // last the Gantt page: every page after the first shows bars in the bars' colour.
     for (int page = 2; page <= previewed; ++page)
