@@ -1916,6 +1916,22 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
         EXPECT_EQ(frame->table().settings().bold_summary_lines, c.tree != 0);
     }
+    // The table's painter keeps the presentation's Gantt grouping amount and its tree iteration's level
+    // word.
+    constexpr int grouping_amount = 101;
+    general->add_expression_def_long(3, 0, grouping_amount);
+    {
+        Offscreen screen{300, 200};
+        Spreadsheet_table& table = frame->table();
+        Spreadsheet_painter painter(screen.dc, *table.source(), table.fonts(), table.settings(), table.layout(),
+                                    screen.rect(), screen.rect());
+        EXPECT_EQ(painter.grouping_count(), 0) << "nothing without the presentation";
+        painter.set_contract(contract.get());
+        EXPECT_EQ(painter.grouping_count(), 3);
+        EXPECT_EQ(painter.tree_style().level, 1);
+        EXPECT_EQ(painter.tree_style().options, 0u);
+    }
+    general->add_expression_def_long(0, 0, grouping_amount);
 
     // Settings that say the presentation has a groups-attributes handler while it holds none ask the
     // project's tools to set one up; they may move where a grouping criterion's ribbons start.
