@@ -242,6 +242,34 @@ COLORREF selection_colour(COLORREF background) {
     return from_hsl(x);
 }
 
+void Sheet_paint_settings::take_line_styles(const Presentation_default_font& styles) {
+    // A style group is a pen: its colour, its width and its style, and whether its lines are shown. A
+    // style the pens do not know draws solid.
+    const auto pen = [](const Presentation_default_font::Style_group& g, bool& shown, COLORREF& colour,
+                        int& width, int& style) {
+        shown = g.on != 0;
+        colour = static_cast<COLORREF>(g.value) & 0xFFFFFF;
+        width = std::max(g.first_short, 1);
+        style = g.second_short >= PS_SOLID && g.second_short <= PS_INSIDEFRAME ? g.second_short : PS_SOLID;
+    };
+    const Sheet_paint_settings plain;
+    row_lines = plain.row_lines;
+    row_line_colour = plain.row_line_colour;
+    row_line_width = plain.row_line_width;
+    row_line_style = plain.row_line_style;
+    if (styles.mask & Presentation_default_font::has_style_a)
+        pen(styles.style_a, row_lines, row_line_colour, row_line_width, row_line_style);
+    grid_lines = plain.grid_lines;
+    grid_colour = plain.grid_colour;
+    grid_width = plain.grid_width;
+    grid_style = plain.grid_style;
+    if (styles.mask & Presentation_default_font::has_style_b)
+        pen(styles.style_b, grid_lines, grid_colour, grid_width, grid_style);
+    header_colour = styles.mask & Presentation_default_font::has_value_c
+                        ? static_cast<COLORREF>(styles.value_c) & 0xFFFFFF
+                        : plain.header_colour;
+}
+
 // ---- painter --------------------------------------------------------------------------------------------
 
 std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& s) {

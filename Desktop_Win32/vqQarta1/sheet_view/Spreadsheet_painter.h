@@ -40,6 +40,7 @@
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
+struct Presentation_default_font;
 class qItem;
 class Update_content_commands;
 struct Tree_data_item;
@@ -188,6 +189,10 @@ struct Sheet_paint_settings {
     std::int32_t focus_cell_mode = 0; // 0 lets the current cell show its drop-down button
     bool screen = true;               // printers and metafiles draw no selection and no marks
     std::int32_t selected_first_column = -1, selected_last_column = -1; // -1: every column
+
+    // The row-line pen, the grid pen and the header colour that the presentation's cell styles give;
+    // what they do not give is the default.
+    void take_line_styles(const Presentation_default_font& styles);
 };
 
 // Column fitting: while it is attached, the painter records the widest text it draws in the column,

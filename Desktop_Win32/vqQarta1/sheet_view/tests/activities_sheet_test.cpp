@@ -1916,6 +1916,42 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
         EXPECT_EQ(frame->table().settings().bold_summary_lines, c.tree != 0);
     }
+    // Its cell styles give the row-line pen, the grid pen and the header colour: a style's switch shows
+    // its lines, and a pen style the pens do not know draws solid. Without them the defaults stand.
+    general->add_expression_def_long(0x1 | 0x2 | 0x4 | 0x10, 0, S::field_cell_style_flags);
+    const std::pair<int, std::int32_t> styles[] = {
+        {S::field_style_a_long, RGB(10, 20, 30)},   {S::field_style_a_first_short, 2},
+        {S::field_style_a_second_short, PS_DOT},     {S::field_style_b_long, RGB(40, 50, 60)},
+        {S::field_style_b_first_short, 0},          {S::field_style_b_second_short, 77},
+        {S::field_style_value_c, RGB(200, 210, 220)},
+    };
+    for (const auto& [id, value] : styles)
+        general->add_expression_def_long(value, 0, id);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    const Sheet_paint_settings& paint = frame->table().settings();
+    EXPECT_TRUE(paint.row_lines);
+    EXPECT_EQ(paint.row_line_colour, RGB(10, 20, 30));
+    EXPECT_EQ(paint.row_line_width, 2);
+    EXPECT_EQ(paint.row_line_style, PS_DOT);
+    EXPECT_FALSE(paint.grid_lines) << "its switch is off";
+    EXPECT_EQ(paint.grid_colour, RGB(40, 50, 60));
+    EXPECT_EQ(paint.grid_width, 1);
+    EXPECT_EQ(paint.grid_style, PS_SOLID);
+    EXPECT_EQ(paint.header_colour, RGB(200, 210, 220));
+    general->add_expression_def_long(0, 0, S::field_cell_style_flags);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    EXPECT_TRUE(paint.row_lines && paint.grid_lines);
+    EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
+    EXPECT_EQ(paint.grid_colour, CLR_INVALID);
+    EXPECT_EQ(paint.header_colour, CLR_INVALID);
+    // The default repository's calendars have a grid pen and header bands of their own.
+    ASSERT_TRUE(frame->open(doc->GetProjectItem()->get_collection("Calendars"), "Calendars"))
+        << frame->last_error();
+    EXPECT_TRUE(paint.row_lines && paint.grid_lines);
+    EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
+    EXPECT_EQ(paint.grid_colour, RGB(200, 210, 225));
+    EXPECT_EQ(paint.header_colour, RGB(225, 232, 242));
+
     // The table's painter keeps the presentation's Gantt grouping amount and its tree iteration's level
     // word.
     constexpr int grouping_amount = 101;
