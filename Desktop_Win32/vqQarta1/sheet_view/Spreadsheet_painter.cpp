@@ -364,7 +364,8 @@ void Spreadsheet_painter::set_contract(Presentation_contract* contract) {
 }
 
 void Spreadsheet_painter::register_headline(std::int32_t row, const Tree_data_item& rec) {
-    if (std::any_of(m_headlines.begin(), m_headlines.end(), [row](const Headline& h) { return h.row == row; }))
+    if (std::any_of(m_headlines.begin(), m_headlines.end(),
+                    [row](const Headline& h) { return h.row == row; }))
         return;
     // The group keys it carries, as far as the presentation's grouping goes.
     const std::int32_t limit = std::min<std::int32_t>(m_grouping_count, std::size(rec.group_keys));

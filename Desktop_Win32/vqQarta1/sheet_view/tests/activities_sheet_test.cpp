@@ -1920,9 +1920,12 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     // its lines, and a pen style the pens do not know draws solid. Without them the defaults stand.
     general->add_expression_def_long(0x1 | 0x2 | 0x4 | 0x10, 0, S::field_cell_style_flags);
     const std::pair<int, std::int32_t> styles[] = {
-        {S::field_style_a_long, RGB(10, 20, 30)},   {S::field_style_a_first_short, 2},
-        {S::field_style_a_second_short, PS_DOT},     {S::field_style_b_long, RGB(40, 50, 60)},
-        {S::field_style_b_first_short, 0},          {S::field_style_b_second_short, 77},
+        {S::field_style_a_long, RGB(10, 20, 30)},
+        {S::field_style_a_first_short, 2},
+        {S::field_style_a_second_short, PS_DOT},
+        {S::field_style_b_long, RGB(40, 50, 60)},
+        {S::field_style_b_first_short, 0},
+        {S::field_style_b_second_short, 77},
         {S::field_style_value_c, RGB(200, 210, 220)},
     };
     for (const auto& [id, value] : styles)
@@ -1957,10 +1960,10 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     constexpr int grouping_amount = 101;
     general->add_expression_def_long(3, 0, grouping_amount);
     {
-        Offscreen screen{300, 200};
+        sheet_test::Offscreen screen{300, 200};
         Spreadsheet_table& table = frame->table();
-        Spreadsheet_painter painter(screen.dc, *table.source(), table.fonts(), table.settings(), table.layout(),
-                                    screen.rect(), screen.rect());
+        Spreadsheet_painter painter(screen.dc, *table.source(), table.fonts(), table.settings(),
+                                    table.layout(), screen.rect(), screen.rect());
         EXPECT_EQ(painter.grouping_count(), 0) << "nothing without the presentation";
         painter.set_contract(contract.get());
         EXPECT_EQ(painter.grouping_count(), 3);
