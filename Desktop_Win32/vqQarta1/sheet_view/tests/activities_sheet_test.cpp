@@ -1947,9 +1947,8 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
     EXPECT_EQ(paint.grid_colour, CLR_INVALID);
     EXPECT_EQ(paint.header_colour, CLR_INVALID);
-    // The default repository's calendars have a grid pen and header bands of their own.
-    ASSERT_TRUE(frame->open(doc->GetProjectItem()->get_collection("Calendars"), "Calendars"))
-        << frame->last_error();
+    // The default repository's activities by location have a grid pen and header bands of their own.
+    ASSERT_TRUE(frame->open(activities, "Activities by location")) << frame->last_error();
     EXPECT_TRUE(paint.row_lines && paint.grid_lines);
     EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
     EXPECT_EQ(paint.grid_colour, RGB(200, 210, 225));
