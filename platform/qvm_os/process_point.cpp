@@ -31,6 +31,10 @@ Process_point::Process_point(std::uint16_t thread_index, int point) : m_nThread(
 
 Process_point::Process_point(int point) : Process_point(thread_heap()->thread_index, point) {}
 
+Process_point::Process_point()
+    : m_nThread(checked(thread_heap()->thread_index)),
+      m_nSaved(g_current[m_nThread].load(std::memory_order_relaxed)) {}
+
 Process_point::~Process_point() {
     set_current(m_nThread, m_nSaved);
 }

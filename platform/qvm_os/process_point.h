@@ -20,6 +20,9 @@ public:
 
     Process_point(std::uint16_t thread_index, int point);
     explicit Process_point(int point); // the calling thread
+    // Enters no point: keeps the calling thread's current one and puts it back when it ends, whatever
+    // was entered and left meanwhile.
+    Process_point();
     ~Process_point();
     Process_point(const Process_point&) = delete;
     Process_point& operator=(const Process_point&) = delete;

@@ -1190,6 +1190,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
     settings.collected_as_tree = m_open->resolver->is_collected_as_tree();
     settings.bold_summary_lines = m_open->resolver->are_summary_lines_bold();
+    Presentation_default_font styles;
+    m_open->resolver->get_default_font(styles);
+    settings.take_line_styles(styles);
     Data_set_worker_job* job = m_open->resolver->get_running_collection();
     if (job) {
         auto loading = std::make_shared<User_assistance::Data_set_worker_actor_job>(job, loading_refresh);

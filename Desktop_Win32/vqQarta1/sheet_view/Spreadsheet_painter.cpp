@@ -242,6 +242,34 @@ COLORREF selection_colour(COLORREF background) {
     return from_hsl(x);
 }
 
+void Sheet_paint_settings::take_line_styles(const Presentation_default_font& styles) {
+    // A style group is a pen: its colour, its width and its style, and whether its lines are shown. A
+    // style the pens do not know draws solid.
+    const auto pen = [](const Presentation_default_font::Style_group& g, bool& shown, COLORREF& colour,
+                        int& width, int& style) {
+        shown = g.on != 0;
+        colour = static_cast<COLORREF>(g.value) & 0xFFFFFF;
+        width = std::max(g.first_short, 1);
+        style = g.second_short >= PS_SOLID && g.second_short <= PS_INSIDEFRAME ? g.second_short : PS_SOLID;
+    };
+    const Sheet_paint_settings plain;
+    row_lines = plain.row_lines;
+    row_line_colour = plain.row_line_colour;
+    row_line_width = plain.row_line_width;
+    row_line_style = plain.row_line_style;
+    if (styles.mask & Presentation_default_font::has_style_a)
+        pen(styles.style_a, row_lines, row_line_colour, row_line_width, row_line_style);
+    grid_lines = plain.grid_lines;
+    grid_colour = plain.grid_colour;
+    grid_width = plain.grid_width;
+    grid_style = plain.grid_style;
+    if (styles.mask & Presentation_default_font::has_style_b)
+        pen(styles.style_b, grid_lines, grid_colour, grid_width, grid_style);
+    header_colour = styles.mask & Presentation_default_font::has_value_c
+                        ? static_cast<COLORREF>(styles.value_c) & 0xFFFFFF
+                        : plain.header_colour;
+}
+
 // ---- painter --------------------------------------------------------------------------------------------
 
 std::vector<Sheet_view_column> sheet_view_columns(Sheet_paint_source& s) {
@@ -299,6 +327,7 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
         m_settings.mark_not_editable = (switches & switch_not_editable_marks) != 0;
     }
     m_area_mask = column_count() > 0 ? all_passes : pass_background;
+    m_first_origin = row_origin();
     m_last_column = column_count() - 1;
     m_last_row = row_count() - 1;
     m_step = to_device_length(tree_step);
@@ -329,6 +358,29 @@ void Spreadsheet_painter::set_contract(Presentation_contract* contract) {
     Presentation_resolver resolver(contract);
     m_settings.show_headlines = resolver.shows_headlines();
     m_settings.tree_on_headlines = resolver.shows_tree_on_headlines();
+    m_grouping_count = resolver.get_gantt_grouping_expressions_amount();
+    if (const Iteration_instructions* it = resolver.get_iterator_instructions())
+        m_tree_style = {it->word, it->options};
+}
+
+void Spreadsheet_painter::register_headline(std::int32_t row, const Tree_data_item& rec) {
+    if (std::any_of(m_headlines.begin(), m_headlines.end(),
+                    [row](const Headline& h) { return h.row == row; }))
+        return;
+    // The group keys it carries, as far as the presentation's grouping goes.
+    const std::int32_t limit = std::min<std::int32_t>(m_grouping_count, std::size(rec.group_keys));
+    std::int32_t keys = 0;
+    while (keys < limit && rec.group_keys[static_cast<std::size_t>(keys)] != 0)
+        ++keys;
+    m_headlines.push_back({row, keys});
+}
+
+bool Spreadsheet_painter::has_groups_attributes_handler() {
+    return m_source.has_groups_attributes_handler();
+}
+
+bool Spreadsheet_painter::is_headline_row(const Tree_data_item* rec) {
+    return rec && is_group_row(*rec) && m_settings.show_headlines && has_groups_attributes_handler();
 }
 
 Spreadsheet_painter::~Spreadsheet_painter() {
@@ -460,6 +512,7 @@ void Spreadsheet_painter::find_cell_range(const Sheet_rect& s) {
     m_last_row = -1;
     if (column_count() == 0)
         return;
+    m_first_origin = row_origin();
     const std::int32_t last_visible = last_visible_column();
     if (last_visible >= 0) {
         m_first_column = m_last_column = -1;
@@ -474,6 +527,7 @@ void Spreadsheet_painter::find_cell_range(const Sheet_rect& s) {
             m_first_column = last_visible;
         m_last_column = std::clamp(m_last_column, m_first_column, last_visible);
     }
+    set_column_axis_coord(m_first_origin, column_start(std::max(m_first_column, first_scrolling_column())));
     if (row_count() == 0)
         return;
     m_first_row = m_last_row = -1;
@@ -491,6 +545,7 @@ void Spreadsheet_painter::find_cell_range(const Sheet_rect& s) {
     if (m_last_row >= 0)
         m_last_row += extra_rows_after(m_last_row);
     m_last_row = std::clamp(m_last_row, m_first_row, row_count() - 1);
+    set_row_axis_coord(m_first_origin, row_start(m_first_row));
 }
 
 void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
@@ -626,7 +681,7 @@ void Spreadsheet_painter::paint_background() {
     // by its attribute (a critical activity) is marked from its code to its last column.
     for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && is_group_row(*rec) && m_settings.show_headlines)
+        if (is_headline_row(rec))
             continue; // its band is the headline's
         const Cell_font* f = m_fonts.get_cell_font(font_row(rec, r), 1);
         if (f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
@@ -740,16 +795,6 @@ void Spreadsheet_painter::paint_cell(Sheet_point start, std::uint32_t zone, std:
     std::int64_t r_at = start.y;
     for (std::int32_t r = first_row; r <= last_row && r >= 0; r_at += row_height(r), ++r) {
         const Tree_data_item* rec = m_source.row_record(r);
-        if (rec && is_group_row(*rec) && m_settings.show_headlines) {
-            if (std::find(m_headlines.begin(), m_headlines.end(), r) == m_headlines.end())
-                m_headlines.push_back(r);
-            // Only the headline band shows the row; its RIBBON cells still file it under its group.
-            for (std::int32_t c = first_column; c <= last_column; ++c)
-                if (const Column_definition* d = m_source.column(c);
-                    d && d->get_cell_type() == cell_ribbon && column_width(c) > 0)
-                    draw_ribbon_cell(c, r);
-            continue;
-        }
         std::int64_t c_at = start.x;
         for (std::int32_t c = first_column; c <= last_column; c_at += column_width(c), ++c) {
             if (column_width(c) <= 0)
@@ -932,7 +977,7 @@ std::uint8_t Spreadsheet_painter::select_cell_font(std::int32_t column, std::int
 COLORREF Spreadsheet_painter::get_cell_background_colour(const Tree_data_item* rec, std::int32_t row) {
     // A group row of a presentation with a groups-attributes handler is a headline when headlines are
     // shown: its own colours are its group's.
-    if (rec && is_group_row(*rec) && m_settings.show_headlines && m_source.has_groups_attributes_handler())
+    if (is_headline_row(rec))
         return 0xFFFFFF;
     const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
     return f && (f->flags & Cell_font::has_background) && !is_transparent(f->background) ? f->background
@@ -945,7 +990,7 @@ Spreadsheet_painter::Row_band Spreadsheet_painter::row_band(std::int32_t row) {
     if (!rec)
         return band;
     const bool group = is_group_row(*rec);
-    if (group && m_settings.show_headlines) {
+    if (is_headline_row(rec)) {
         band.ground = get_group_attributes(row, group_identity(*rec)).back_colour;
     } else if (const Cell_font* f = m_fonts.get_cell_font(font_row(rec, row), 1);
                f && (f->flags & Cell_font::has_background) && !is_transparent(f->background)) {
@@ -1004,6 +1049,7 @@ void Spreadsheet_painter::start_at_group_stack() {
             break;
         --m_first_row;
     }
+    set_row_axis_coord(m_first_origin, row_start(m_first_row));
 }
 
 std::int32_t Spreadsheet_painter::data_zone_width() const noexcept {
@@ -1017,7 +1063,8 @@ void Spreadsheet_painter::paint_row_lines() {
     Sheet_clip_guard guard(m_holder, get_cell_body_rect(0), 1);
     if (!guard.enabled())
         return;
-    const std::int32_t from = column_start(std::max(m_first_column, first_scrolling_column()));
+    // From the area's first cell across the data zone.
+    const std::int32_t from = is_transposed() ? m_first_origin.y : m_first_origin.x;
     const std::int32_t to = from + data_zone_width();
     Sheet_pen normal;
     if (get_border_line_pen(normal) && m_first_row >= 0 && m_last_row >= m_first_row) {
@@ -1093,6 +1140,16 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         type = by_kind;
     if (rec && (rec->flags2 & Tree_data_item::flag2_headline_band) && type != cell_ribbon)
         return false;
+    // A group row that its headline shows: the cell pass files it for the headline pass, once, and its
+    // RIBBON cells under their group; its NUMBERING cells keep its number. Cells drawn inside the
+    // headline band itself come with the headline flag and are drawn as they are.
+    if (!(flags & cell_headline) && type != cell_numbering && is_headline_row(rec)) {
+        if (!(rec->flags2 & Tree_data_item::flag2_headline_band))
+            register_headline(row, *rec);
+        if (type == cell_ribbon)
+            draw_ribbon_cell(column, row);
+        return false;
+    }
     m_cell_column = column;
     m_cell_level = -1;
     m_cell_row = row;

@@ -23,6 +23,8 @@
 
 #include "win32/win32_gdi.h"
 
+#include "qvm_os/process_point.h"
+
 #include "vqcore/variant.h"
 #include "vqkernel/kernel_handles.h"
 
@@ -38,6 +40,7 @@
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
+struct Presentation_default_font;
 class qItem;
 class Update_content_commands;
 struct Tree_data_item;
@@ -186,6 +189,10 @@ struct Sheet_paint_settings {
     std::int32_t focus_cell_mode = 0; // 0 lets the current cell show its drop-down button
     bool screen = true;               // printers and metafiles draw no selection and no marks
     std::int32_t selected_first_column = -1, selected_last_column = -1; // -1: every column
+
+    // The row-line pen, the grid pen and the header colour that the presentation's cell styles give;
+    // what they do not give is the default.
+    void take_line_styles(const Presentation_default_font& styles);
 };
 
 // Column fitting: while it is attached, the painter records the widest text it draws in the column,
@@ -433,14 +440,40 @@ public:
     std::int32_t last_column() const noexcept { return m_last_column; }
     std::int32_t first_row() const noexcept { return m_first_row; }
     std::int32_t last_row() const noexcept { return m_last_row; }
+    // Where the range's first column and first row begin, in sheet units (x and y, swapped in a
+    // transposed sheet); the geometry's row origin before any range was found.
+    Sheet_point first_cell_origin() const noexcept { return m_first_origin; }
     // How many rows after the row are painted with it: zero-height rows and headline bands, and the
     // row after them. A row without a record of its own counts as the row with a record before it
     // (as a row of height when none comes before). The rows are read under a shared hold of the
     // presentation's active set, when the contract has one.
     std::int32_t extra_rows_after(std::int32_t row);
-    // The presentation the painted table shows (not owned; null: none). Its "Show headlines" and "Show
-    // tree on headlines" settings are the painter's from then on.
+    // The presentation the painted table shows (not owned; null: none). Its "Show headlines", "Show
+    // tree on headlines" and "Gantt grouping expressions amount" settings and the style of its tree
+    // iteration are the painter's from then on.
     void set_contract(Presentation_contract* contract);
+    // How many grouping levels the presentation's Gantt grouping has; 0 without a presentation.
+    std::int32_t grouping_count() const noexcept { return m_grouping_count; }
+    // The style of the presentation's tree iteration: its level word and its options; 1 and 0 when it
+    // has none.
+    struct Tree_style {
+        std::uint16_t level = 1;
+        std::uint32_t options = 0;
+    };
+    const Tree_style& tree_style() const noexcept { return m_tree_style; }
+    // Whether the presentation names a groups-attributes handler that can fill the groups' attributes.
+    bool has_groups_attributes_handler();
+    // A group row that only its headline band shows: headlines are shown and the presentation has a
+    // groups-attributes handler.
+    bool is_headline_row(const Tree_data_item* rec);
+    // A group row the cell pass met, for the headline pass: its row and how many group keys of the
+    // presentation's grouping it carries.
+    struct Headline {
+        std::int32_t row = -1;
+        std::int32_t keys = 0;
+    };
+    const std::vector<Headline>& headlines() const noexcept { return m_headlines; }
+    void register_headline(std::int32_t row, const Tree_data_item& rec);
 
     // Draws one cell; true when its value is not empty.
     bool draw_cell_content(std::int32_t column, std::int32_t row, const Sheet_rect& cell,
@@ -671,6 +704,8 @@ private:
     Sheet_point along(Sheet_point p, std::int32_t c, std::int32_t r) const noexcept;
     std::int32_t margin() const noexcept;
 
+    // The thread's profiling section as the paint found it, put back when the painter goes.
+    const Process_point m_profiling_section;
     Sheet_dc_holder m_holder;
     Presentation_contract* m_contract = nullptr;
     Sheet_paint_source& m_source;
@@ -684,6 +719,7 @@ private:
     std::uint32_t m_area_mask;
     Sheet_rect m_area{};
     std::int32_t m_first_column = 0, m_last_column = -1, m_first_row = 0, m_last_row = -1;
+    Sheet_point m_first_origin{};
     std::int32_t m_cell_column = -1, m_cell_row = -1, m_cell_level = -1;
     // Where a tree cell's text starts past the cell's margin, for column fitting; -1 outside tree cells.
     std::int32_t m_tree_text_lead = -1;
@@ -696,7 +732,9 @@ private:
     std::map<std::uint32_t, COLORREF> m_group_colours;
     std::map<std::uint32_t, Group_attributes> m_own_groups; // groups the sheet keeps no attributes of
     Sheet_column_fit* m_fit = nullptr;
-    std::vector<std::int32_t> m_headlines; // group rows met by the cell pass
+    std::vector<Headline> m_headlines; // group rows met by the cell pass, each once
+    std::int32_t m_grouping_count = 0;
+    Tree_style m_tree_style;
     std::vector<Key_path> m_key_paths;     // by row, made on first use
     std::map<std::int32_t, Ribbon_segment_list> m_ribbons; // by column, kept for the painter's life
     std::vector<Tree_data_item> m_rows_before;

@@ -857,9 +857,9 @@ void Spreadsheet_painter::paint_headlines(std::uint32_t zone) {
     Sheet_clip_guard guard(m_holder, view_rect_to_device(rows), 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
-    for (std::int32_t r : m_headlines)
-        if (const Tree_data_item* rec = m_source.row_record(r))
-            draw_headline(r, *rec, zone);
+    for (const Headline& h : m_headlines)
+        if (const Tree_data_item* rec = m_source.row_record(h.row))
+            draw_headline(h.row, *rec, zone);
 }
 
 void Spreadsheet_painter::draw_headline(std::int32_t row, const Tree_data_item& rec, std::uint32_t zone) {

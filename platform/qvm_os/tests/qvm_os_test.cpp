@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -271,6 +272,17 @@ TEST(ProcessPoint, SectionsNestAndUseTheThreadsRow) {
     }
     EXPECT_EQ(Process_point::in_section(me), before);
     row[12] = 12;
+    // A kept section comes back even when a section entered within it is left after it.
+    std::optional<Process_point> late;
+    {
+        const Process_point kept;
+        EXPECT_EQ(Process_point::in_section(me), before) << "keeping enters nothing";
+        late.emplace(me, 13);
+        EXPECT_EQ(Process_point::in_section(me), 13);
+    }
+    EXPECT_EQ(Process_point::in_section(me), before);
+    late.reset();
+    EXPECT_EQ(Process_point::in_section(me), before);
 }
 
 TEST(ConditionalVariable, TimedWaitLeavesTheListAndAnswersTimeout) {

@@ -317,6 +317,7 @@ TEST(ActivitiesPresentation, GroupedPhasesShowTheirRibbonsOrHeadlines) {
         Sheet_paint_settings settings;
         settings.bold_summary_lines = true;
         settings.show_headlines = c.headlines;
+        a.sheet.groups_handler = true; // it gave the phases their attributes
         const Painted painted = paint(a.sheet, settings, o.kind, o.width, o.height, c.name);
         ASSERT_TRUE(painted.picture && painted.picture->ok());
         const ctltest::Picture& picture = *painted.picture;

@@ -1916,6 +1916,60 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         EXPECT_EQ(frame->table().settings().tree_on_headlines, c.tree != 0);
         EXPECT_EQ(frame->table().settings().bold_summary_lines, c.tree != 0);
     }
+    // Its cell styles give the row-line pen, the grid pen and the header colour: a style's switch shows
+    // its lines, and a pen style the pens do not know draws solid. Without them the defaults stand.
+    general->add_expression_def_long(0x1 | 0x2 | 0x4 | 0x10, 0, S::field_cell_style_flags);
+    const std::pair<int, std::int32_t> styles[] = {
+        {S::field_style_a_long, RGB(10, 20, 30)},
+        {S::field_style_a_first_short, 2},
+        {S::field_style_a_second_short, PS_DOT},
+        {S::field_style_b_long, RGB(40, 50, 60)},
+        {S::field_style_b_first_short, 0},
+        {S::field_style_b_second_short, 77},
+        {S::field_style_value_c, RGB(200, 210, 220)},
+    };
+    for (const auto& [id, value] : styles)
+        general->add_expression_def_long(value, 0, id);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    const Sheet_paint_settings& paint = frame->table().settings();
+    EXPECT_TRUE(paint.row_lines);
+    EXPECT_EQ(paint.row_line_colour, RGB(10, 20, 30));
+    EXPECT_EQ(paint.row_line_width, 2);
+    EXPECT_EQ(paint.row_line_style, PS_DOT);
+    EXPECT_FALSE(paint.grid_lines) << "its switch is off";
+    EXPECT_EQ(paint.grid_colour, RGB(40, 50, 60));
+    EXPECT_EQ(paint.grid_width, 1);
+    EXPECT_EQ(paint.grid_style, PS_SOLID);
+    EXPECT_EQ(paint.header_colour, RGB(200, 210, 220));
+    general->add_expression_def_long(0, 0, S::field_cell_style_flags);
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    EXPECT_TRUE(paint.row_lines && paint.grid_lines);
+    EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
+    EXPECT_EQ(paint.grid_colour, CLR_INVALID);
+    EXPECT_EQ(paint.header_colour, CLR_INVALID);
+    // The default repository's activities by location have a grid pen and header bands of their own.
+    ASSERT_TRUE(frame->open(activities, "Activities by location")) << frame->last_error();
+    EXPECT_TRUE(paint.row_lines && paint.grid_lines);
+    EXPECT_EQ(paint.row_line_colour, CLR_INVALID);
+    EXPECT_EQ(paint.grid_colour, RGB(200, 210, 225));
+    EXPECT_EQ(paint.header_colour, RGB(225, 232, 242));
+
+    // The table's painter keeps the presentation's Gantt grouping amount and its tree iteration's level
+    // word.
+    constexpr int grouping_amount = 101;
+    general->add_expression_def_long(3, 0, grouping_amount);
+    {
+        sheet_test::Offscreen screen{300, 200};
+        Spreadsheet_table& table = frame->table();
+        Spreadsheet_painter painter(screen.dc, *table.source(), table.fonts(), table.settings(),
+                                    table.layout(), screen.rect(), screen.rect());
+        EXPECT_EQ(painter.grouping_count(), 0) << "nothing without the presentation";
+        painter.set_contract(contract.get());
+        EXPECT_EQ(painter.grouping_count(), 3);
+        EXPECT_EQ(painter.tree_style().level, 1);
+        EXPECT_EQ(painter.tree_style().options, 0u);
+    }
+    general->add_expression_def_long(0, 0, grouping_amount);
 
     // Settings that say the presentation has a groups-attributes handler while it holds none ask the
     // project's tools to set one up; they may move where a grouping criterion's ribbons start.

@@ -48,6 +48,8 @@ struct Group_sheet {
         for (int r = 0; r < rows; ++r)
             sheet.add_row();
         layout = layout_for(sheet, 600, 300);
+        // A grouped presentation names a handler of its groups' attributes, as the planning model's do.
+        sheet.groups_handler = true;
     }
     // The attribute of the group rows of the first grouping level gets a background part: a solid
     // one-pixel line in that colour.
@@ -647,6 +649,36 @@ TEST(GroupHeadline, SelectionOverAHeadlineOfHandledGroupsIsWhite) {
         const auto fills = s.ops("selection");
         ASSERT_FALSE(fills.empty());
         EXPECT_EQ(fills[0].value, selection_colour(c.ground)) << c.headlines << c.handler;
+    }
+}
+
+// A group row is shown by its headline where headlines are shown and a handler fills the groups'
+// attributes: the cell pass then leaves its ground and its cells to the headline, all but its row
+// number. Anywhere else it is painted as any other row.
+TEST(GroupHeadline, AGroupRowIsItsHeadlineOnlyWithHeadlinesAndAHandler) {
+    struct Case {
+        bool headlines, handler, headline;
+    };
+    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        Group_sheet s({{cell_numbering, 600}, {cell_text, 2000}}, 3);
+        s.sheet.columns[1]->set_display_group_name(true);
+        s.give_group_rows_a_line(RGB(0, 0, 200));
+        s.group(0, 3, 2);
+        s.sheet.set(1, 0, variant("Phase"));
+        s.settings.show_headlines = c.headlines;
+        s.sheet.groups_handler = c.handler;
+        s.paint();
+        const auto on_group_row = [&](const char* op, std::int32_t column) {
+            return std::count_if(s.log.begin(), s.log.end(), [&](const Sheet_paint_record& r) {
+                return r.op == op && r.row == 0 && (column < 0 || r.column == column);
+            });
+        };
+        const std::string what = std::to_string(c.headlines) + std::to_string(c.handler);
+        EXPECT_EQ(on_group_row("headline", -1), c.headline ? 1 : 0) << what;
+        EXPECT_EQ(on_group_row("row background", -1), c.headline ? 0 : 1) << what;
+        EXPECT_EQ(on_group_row("cell", 1), c.headline ? 0 : 1) << what;
+        EXPECT_EQ(on_group_row("cell", 0), 1) << what << ": the row keeps its number";
     }
 }
 

@@ -155,13 +155,20 @@ TEST(SpreadsheetPainter, FindCellRange) {
         const char* name;
         Sheet_rect sheet; // sheet units
         std::int32_t c0, c1, r0, r1;
+        Sheet_point origin; // where the first column and the first row begin
     };
     const Case cases[] = {
-        {"one cell", {1100, 1000, 2000, 1300}, 1, 1, 1, 2},
-        {"edge of a column belongs to the next", {1000, 500, 1000, 900}, 1, 0 + 1, 0, 1},
-        {"last row runs over headline bands, zero rows and one more", {0, 1800, 500, 1900}, 0, 0, 2, 5},
-        {"beyond the rows", {0, 2900, 6000, 3000}, 0, 2, 5, 5},
-        {"the stretched last column", {5000, 500, 5900, 600}, 2, 2, 0, 1},
+        {"one cell", {1100, 1000, 2000, 1300}, 1, 1, 1, 2, {1000, 950}},
+        {"edge of a column belongs to the next", {1000, 500, 1000, 900}, 1, 0 + 1, 0, 1, {1000, 500}},
+        {"last row runs over headline bands, zero rows and one more",
+         {0, 1800, 500, 1900},
+         0,
+         0,
+         2,
+         5,
+         {0, 1400}},
+        {"beyond the rows", {0, 2900, 6000, 3000}, 0, 2, 5, 5, {0, 2300}},
+        {"the stretched last column", {5000, 500, 5900, 600}, 2, 2, 0, 1, {3000, 500}},
     };
     for (const Case& c : cases) {
         auto p = s.painter({});
@@ -170,7 +177,14 @@ TEST(SpreadsheetPainter, FindCellRange) {
         EXPECT_EQ(p->last_column(), c.c1) << c.name;
         EXPECT_EQ(p->first_row(), c.r0) << c.name;
         EXPECT_EQ(p->last_row(), c.r1) << c.name;
+        EXPECT_EQ(p->first_cell_origin().x, c.origin.x) << c.name;
+        EXPECT_EQ(p->first_cell_origin().y, c.origin.y) << c.name;
     }
+    // A transposed sheet's columns run down the screen: the origin's coordinates swap.
+    auto turned = s.painter({}, 0, 4);
+    turned->find_cell_range(cases[0].sheet);
+    EXPECT_EQ(turned->first_cell_origin().x, 950);
+    EXPECT_EQ(turned->first_cell_origin().y, 1000);
     // A sheet without columns paints its background only.
     Small_sheet empty(0);
     empty.sheet.columns.clear();
@@ -636,6 +650,7 @@ TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
     Small_sheet s(4);
     s.sheet.columns[0]->set_display_group_name(true);
     s.settings.show_headlines = true;
+    s.sheet.groups_handler = true; // one that fills no group's attributes
     for (int r : {0, 2}) {
         s.sheet.rows[static_cast<std::size_t>(r)].record.flags |= Tree_data_item::flag_group_own_value;
         s.sheet.rows[static_cast<std::size_t>(r)].record.item = 0;

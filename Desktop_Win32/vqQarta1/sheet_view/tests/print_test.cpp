@@ -269,6 +269,7 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
         p.sheet.all[0].record.group_keys[0] = 7;
         p.sheet.columns[1]->set_display_group_name(true);
         p.table.settings().show_headlines = true;
+        p.sheet.groups_handler = true;
         p.presenter.active_row = 2;
         Page_images target({8000, 5000}, 150, c.kind, &p.log);
         ASSERT_EQ(print_sheet(p.table, target, &p.log), 3) << c.name;
