@@ -199,7 +199,11 @@ ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int w
     manager.DrawShapes(dc, area, all);
     if (drawn)
         drawn();
-    const std::string produced = ::testing::TempDir() + file;
+    // Named after the test too: the tests run side by side, each in its own process, and must not
+    // read one another's picture.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string produced =
+        ::testing::TempDir() + (test != nullptr ? std::string(test->name()) + "-" : std::string()) + file;
     EXPECT_TRUE(win32::detail::save_dc_png(dc, produced.c_str()));
     return ctltest::Picture(produced);
 }
