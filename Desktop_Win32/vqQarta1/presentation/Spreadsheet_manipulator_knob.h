@@ -126,8 +126,8 @@ public:
     std::int32_t measure_appended_row(const tIndex_position& entry, std::int32_t y, std::int32_t proposed) {
         return row_added_at_bottom(entry, y, proposed);
     }
-    std::int32_t measure_inserted_row(const tIndex_position& entry, std::int32_t row, tIndex_data_window* window,
-                                      std::int32_t room, std::int32_t proposed) {
+    std::int32_t measure_inserted_row(const tIndex_position& entry, std::int32_t row,
+                                      tIndex_data_window* window, std::int32_t room, std::int32_t proposed) {
         return row_inserted(entry, row, window, room, proposed);
     }
     std::int32_t rows_moved(const tIndex_position& entry, std::int32_t row, std::int32_t height_change) {
@@ -141,7 +141,9 @@ public:
     std::int32_t active_row_changed(const Data_window_row* slot, std::int32_t column, std::int32_t offset) {
         return current_cell_changed(slot, column, offset);
     }
-    std::int32_t refresh_row(const tIndex_position& entry, std::int32_t flag) { return entry_changed(entry, flag); }
+    std::int32_t refresh_row(const tIndex_position& entry, std::int32_t flag) {
+        return entry_changed(entry, flag);
+    }
 };
 
 // What a knob of an extension class is made from: the contract it serves (its data sheet, settings

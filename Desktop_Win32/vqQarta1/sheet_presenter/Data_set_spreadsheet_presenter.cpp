@@ -5234,7 +5234,8 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
         // The knob measures the row again: it may want it taller now.
         if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
             const std::int32_t own = get_row_height(*e);
-            const std::int32_t h = with_knob_height(*e, own, k->measure_row(kept.position, r, rows_length(r)));
+            const std::int32_t h =
+                with_knob_height(*e, own, k->measure_row(kept.position, r, rows_length(r)));
             if (h != kept.height && own != 0)
                 change_row_height(c, kept, h);
         }

@@ -2321,12 +2321,14 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             const int result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
             if (result != 1 && result != 2)
                 return false;
-            post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);
+            post_update(result == 2 ? Frame_update_batch::code_renew
+                                    : Frame_update_batch::code_renew_columns);
             return true;
         }
         const Source_descriptor* descriptor = resolver.get_source_descriptor();
-        const int result =
-            editing.edit_columns ? editing.edit_columns(resolver.get_contract(), header, descriptor, kind) : 0;
+        const int result = editing.edit_columns
+                               ? editing.edit_columns(resolver.get_contract(), header, descriptor, kind)
+                               : 0;
         // Only a changed data source concerns the frame: the source's instructions, as the presentation
         // named for the sheet (or the sheet's own) files them, become the shown presentation's.
         if (result != 2 || !header || !descriptor)
@@ -2364,7 +2366,8 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         }
         // The saved collector instructions for the shown source go by their names, the header's own and
         // those of its base repositories, before the columns' and the settings' presets.
-        if (const Source_descriptor* descriptor = m_open->resolver->get_source_descriptor(); header && descriptor) {
+        if (const Source_descriptor* descriptor = m_open->resolver->get_source_descriptor();
+            header && descriptor) {
             const auto kind = static_cast<std::uint16_t>(m_open->resolver->get_source_kind() & 0xFFFF);
             std::vector<vq_string> names;
             for (Preset_iterator<Auto_collector_instructions> it(header, kind, *descriptor); it.next();)

@@ -17,13 +17,13 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
-#include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
@@ -32,8 +32,8 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "figura/CEntityDocItem.h"
-#include "figura/CMLShapeManager.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "vqgrid/CFitGrid.h"
@@ -1873,12 +1873,11 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_FALSE(frame->is_at_column_end(true));
     // The column editor: only a changed data source (its answer 2) concerns the frame, which files the
     // source's instructions into the shown presentation and renews it with the source read again.
-    const Presentation_editing installed = presentation_editing();
+    Presentation_editing installed = presentation_editing(); // a copy: the test puts it back
     int answer = 1;
-    set_presentation_editing({[&](Presentation_contract*, Presentation_header*, const Source_descriptor*, int) {
-                                  return answer;
-                              },
-                              installed.edit_settings, installed.remove_presets, installed.reset_defaults});
+    set_presentation_editing(
+        {[&](Presentation_contract*, Presentation_header*, const Source_descriptor*, int) { return answer; },
+         installed.edit_settings, installed.remove_presets, installed.reset_defaults});
     (void)requests->take(frame);
     EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_edit_columns));
     EXPECT_EQ(requests->take(frame), nullptr);
