@@ -2353,32 +2353,67 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         const Presentation_editing& editing = presentation_editing();
         Presentation_header* header = m_open->resolver->get_presentation_header();
+        Presentation_resolver& resolver = *m_open->resolver;
+        const auto kind = static_cast<std::uint16_t>(resolver.get_source_kind() & 0xFFFF);
+        const Source_descriptor* shown_source = resolver.get_source_descriptor();
+        const std::optional<Source_descriptor> source =
+            shown_source ? std::optional<Source_descriptor>(*shown_source) : std::nullopt;
+        // The saved collector instructions for the shown source go by their names, the presentation's
+        // own and those of its base repositories.
+        const auto remove_saved_instructions = [&](Presentation_header* from) {
+            if (!from || !source)
+                return;
+            std::vector<vq_string> names;
+            for (Preset_iterator<Auto_collector_instructions> it(from, kind, *source); it.next();)
+                names.push_back(it.get_preset_name());
+            for (const vq_string& name : names)
+                from->delete_preset<Auto_collector_instructions>(kind, *source, name);
+        };
+        // Only while the sheet is closed: its contract uses the active instructions.
+        const auto remove_active_instructions = [&](Presentation_header* from) {
+            if (!from || !source)
+                return;
+            if (Auto_collector_instructions* active =
+                    from->find_current<Auto_collector_instructions>(kind, *source);
+                active && from->remove_component(active) &&
+                !(active->flags & Presentation_component::flag_owned))
+                delete active;
+        };
         if (reset) {
-            // The sheet lets go of the columns and settings that go, and opens on the defaults.
+            // The presentation named for the sheet (the sheet's own without a name) goes back to its
+            // defaults. The sheet lets go of what goes first, and opens on the defaults.
+            Presentation_header* named = resolver.get_named_presentation();
+            Presentation_header* target = named ? named : header;
             qCollection* collection = m_collection;
             const std::string presentation = m_presentation;
             close();
+            remove_saved_instructions(target);
+            remove_active_instructions(target);
             if (editing.reset_defaults)
-                editing.reset_defaults(header);
+                editing.reset_defaults(target);
             if (!open(collection, presentation) && m_table.hooks().message)
                 m_table.hooks().message(m_error);
             return true;
         }
-        // The saved collector instructions for the shown source go by their names, the header's own and
-        // those of its base repositories, before the columns' and the settings' presets.
-        if (const Source_descriptor* descriptor = m_open->resolver->get_source_descriptor();
-            header && descriptor) {
-            const auto kind = static_cast<std::uint16_t>(m_open->resolver->get_source_kind() & 0xFFFF);
-            std::vector<vq_string> names;
-            for (Preset_iterator<Auto_collector_instructions> it(header, kind, *descriptor); it.next();)
-                names.push_back(it.get_preset_name());
-            for (const vq_string& name : names)
-                header->delete_preset<Auto_collector_instructions>(kind, *descriptor, name);
+        const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+        remove_saved_instructions(header);
+        if (shift && source) {
+            // With Shift the active instructions go too: the sheet lets go of them first and opens
+            // again without them.
+            qCollection* collection = m_collection;
+            const std::string presentation = m_presentation;
+            close();
+            remove_active_instructions(header);
+            if (!open(collection, presentation)) {
+                if (m_table.hooks().message)
+                    m_table.hooks().message(m_error);
+                return true;
+            }
         }
         if (editing.remove_presets)
             editing.remove_presets(header);
         // With Shift held the tools set the presentation up again as when it was first shown.
-        if (::GetKeyState(VK_SHIFT) < 0)
+        if (shift)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, tool_call());
         post_update(Frame_update_batch::code_renew_source);
         return true;

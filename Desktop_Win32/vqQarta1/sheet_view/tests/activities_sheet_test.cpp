@@ -1965,29 +1965,58 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     // too, and has the presentation renewed with its source read again.
     Presentation_resolver resolver(frame->table_presenter()->contract());
     Presentation_header* shown = resolver.get_presentation_header();
-    const Source_descriptor* descriptor = resolver.get_source_descriptor();
-    ASSERT_TRUE(shown && descriptor);
+    ASSERT_TRUE(shown && resolver.get_source_descriptor());
+    const Source_descriptor source = *resolver.get_source_descriptor();
     const auto kind = static_cast<std::uint16_t>(resolver.get_source_kind() & 0xFFFF);
-    const Auto_collector_instructions* active =
-        shown->get_component<Auto_collector_instructions>(kind, *descriptor);
-    ASSERT_NE(active, nullptr);
-    shown->save_as_preset(*active, vq_string("Mine"));
-    const auto saved = [&] {
+    // The contract goes when the sheet opens again: what it names is read now.
+    Presentation_header* named = resolver.get_named_presentation();
+    const auto save_one = [&](Presentation_header* into) {
+        const Auto_collector_instructions* active =
+            into->get_component<Auto_collector_instructions>(kind, source);
+        ASSERT_NE(active, nullptr);
+        into->save_as_preset(*active, vq_string("Mine"));
+    };
+    const auto saved = [&](Presentation_header* in) {
         int n = 0;
-        for (Preset_iterator<Auto_collector_instructions> it(shown, kind, *descriptor); it.next();)
+        for (Preset_iterator<Auto_collector_instructions> it(in, kind, source); it.next();)
             ++n;
         return n;
     };
-    ASSERT_GE(saved(), 1);
+    ASSERT_NO_FATAL_FAILURE(save_one(shown));
+    ASSERT_GE(saved(shown), 1);
     app.answer = IDYES;
     (void)requests->take(frame);
     EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_remove_presets));
-    app.answer = IDOK;
     EXPECT_EQ(app.boxes.back(), "Do you really want remove all presets?");
-    EXPECT_EQ(saved(), 0);
+    EXPECT_EQ(saved(shown), 0);
     std::unique_ptr<Update_content_commands> after = requests->take(frame);
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(after->has_command(Frame_update_batch::code_renew_source));
+    Auto_collector_instructions* kept = shown->find_current<Auto_collector_instructions>(kind, source);
+    ASSERT_NE(kept, nullptr) << "without Shift the active instructions stay";
+    // With Shift they go as well: the sheet lets go of them and opens again without them.
+    kept->set_options_item_name("marked");
+    win32::inject_key(VK_SHIFT, true);
+    win32::pump_messages();
+    ASSERT_LT(::GetKeyState(VK_SHIFT), 0);
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_remove_presets));
+    win32::inject_key(VK_SHIFT, false);
+    win32::pump_messages();
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
+    if (const Auto_collector_instructions* now =
+            shown->find_current<Auto_collector_instructions>(kind, source))
+        EXPECT_NE(now->get_options_item_name(), "marked");
+    (void)requests->take(frame);
+    // "Reset default gantt settings" takes the named presentation's saved and active instructions as
+    // well; the sheet opens again on what is left.
+    Presentation_header* reset_in = named ? named : shown;
+    ASSERT_NO_FATAL_FAILURE(save_one(reset_in));
+    ASSERT_GE(saved(reset_in), 1);
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_reset_gantt));
+    app.answer = IDOK;
+    EXPECT_EQ(app.boxes.back(), "Do you really want reset default gantt settings?");
+    EXPECT_EQ(saved(reset_in), 0);
+    EXPECT_TRUE(frame->is_open()) << frame->last_error();
 }
 
 // A renewal asked for with an item to select (a script's "select this row") opens the sheet afresh with
