@@ -308,7 +308,7 @@ std::int32_t Sheet_update_context::insert_new_row(std::int32_t offset, const tIn
             std::int32_t above = 0;
             for (std::int32_t r = 0; r < offset; ++r)
                 above += window->get_row(r)->height;
-            h = std::max(h, knob->get_inserted_row_height(entry, offset, window, above, h));
+            h = std::max(h, knob->measure_inserted_row(entry, offset, window, above, h));
         }
     }
     // The kept length grows by the height the row really takes, the knob's included.
@@ -341,7 +341,7 @@ void Sheet_update_context::remove_row(std::int32_t offset, bool move_active_row)
     if (!row || !matrix)
         return;
     if (knob && row->is_filled())
-        knob->on_row_removed(row->position, offset, 1);
+        knob->row_removed(row->position, offset, 1);
     layout[L::content_length] -= row->height;
     layout.compute_extents();
     if (move_active_row) {
@@ -382,7 +382,7 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
         if (Data_window_row* row = window->get_row(i))
             if (row->is_filled()) {
                 entry_scratch.copy_unattached(row->position);
-                knob->scroll_by(entry_scratch, i, inserted_length);
+                knob->rows_moved(entry_scratch, i, inserted_length);
             }
 }
 
@@ -598,39 +598,14 @@ void Sheet_update_context::synchronize() {
             kinds |= 8;
         if (active_row_shift != 0 || new_active_row != -1 || l[Spreadsheet_layout::selection_changed] ||
             kinds) {
-            if (new_active_row != -1)
-                active = new_active_row;
-            else
-                active += active_row_shift;
-            l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + active;
-            get_update_target();
-            // The window's rows as the changes above left them.
-            Data_window_row* row = window ? window->get_row(active) : nullptr;
-            if (row) {
-                if (row->is_filled()) {
-                    tIndex_entry entry(false);
-                    entry.copy_unattached(row->position);
-                    if (sheet && (l[Spreadsheet_layout::selection_changed] || (kinds & 16))) {
-                        sheet->set_selected_index_entry(row->position);
-                        if (knob)
-                            knob->on_active_cell_changed(row, l[Spreadsheet_layout::active_column], active);
-                        if (kinds & (1 | 16))
-                            select_entry(row->position, false, 0, 0);
-                        announce_active_row(entry);
-                    }
-                }
-            } else {
-                active = Spreadsheet_layout::active_row_outside;
-                if (kinds & (1 | 16)) {
-                    if (sheet)
-                        sheet->clear_selected_index_entry();
-                    clear_selection(true);
-                    if (User_assistance_interface* target = get_update_target())
-                        thread_update_requests()->request_content_update(target, code_active_item);
-                }
-                if ((kinds & 4) && sheet)
-                    announce_active_row(sheet->get_selected_index_entry());
-            }
+            std::uint32_t apply = 0;
+            if (kinds & 1)
+                apply |= apply_select;
+            if (kinds & 4)
+                apply |= apply_announce;
+            if (kinds & 16)
+                apply |= apply_select_pushed;
+            apply_active_row(apply);
             if (active != active_row_at_start ||
                 l[Spreadsheet_layout::active_column] != active_column_at_start ||
                 (flags & flag_force_cell_descriptor))
@@ -651,6 +626,46 @@ void Sheet_update_context::synchronize() {
         flags |= flag_rows_changed;
     plan_refresh();
     finish();
+}
+
+void Sheet_update_context::apply_active_row(std::uint32_t apply_flags) {
+    Spreadsheet_layout& l = layout;
+    std::int32_t& active = l[Spreadsheet_layout::active_row];
+    if (new_active_row != -1)
+        active = new_active_row;
+    else
+        active += active_row_shift;
+    new_active_row = -1;
+    active_row_shift = 0;
+    l[Spreadsheet_layout::active_row_number] = l[Spreadsheet_layout::first_row_number] + active;
+    get_update_target();
+    // The window's rows as the steps left them.
+    Data_window_row* row = window && active >= 0 ? window->get_row(active) : nullptr;
+    if (row) {
+        if (!row->is_filled())
+            return;
+        tIndex_entry entry(false);
+        entry.copy_unattached(row->position);
+        if (sheet && (l[Spreadsheet_layout::selection_changed] || (apply_flags & apply_select_pushed))) {
+            sheet->set_selected_index_entry(row->position);
+            if (knob)
+                knob->active_row_changed(row, l[Spreadsheet_layout::active_column], active);
+            if (apply_flags & (apply_select | apply_select_pushed))
+                select_entry(row->position, false, 0, 0);
+            announce_active_row(entry);
+        }
+        return;
+    }
+    active = Spreadsheet_layout::active_row_outside;
+    if (apply_flags & (apply_select | apply_select_pushed)) {
+        if (sheet)
+            sheet->clear_selected_index_entry();
+        clear_selection(true);
+        if (User_assistance_interface* target = get_update_target())
+            thread_update_requests()->request_content_update(target, code_active_item);
+    }
+    if ((apply_flags & apply_announce) && sheet)
+        announce_active_row(sheet->get_selected_index_entry());
 }
 
 namespace {

@@ -243,6 +243,16 @@ public:
     static std::uint32_t choose_refresh_steps(std::uint32_t flags, const Spreadsheet_layout& layout) noexcept;
 
     void set_active_row(std::int32_t offset, bool changed) noexcept;
+    // What apply_active_row does besides placing the row: select its entry (1 or 0x10, which also
+    // pushes the entry to the sheet and the knob when the selection did not change), and announce the
+    // sheet's selected entry when the row lies outside the window (4).
+    enum : std::uint32_t { apply_select = 0x1, apply_announce = 0x4, apply_select_pushed = 0x10 };
+    // The active row after the steps: the pending active offset (new_active_row, -1: none) or the active
+    // offset moved by the pending shift (active_row_shift). A filled row of the window becomes the
+    // sheet's selected entry and the knob's active row; an unfilled one changes nothing more; outside
+    // the window the active row is none and, when asked to select, the selection is cleared and the
+    // update target told.
+    void apply_active_row(std::uint32_t apply_flags);
     // Queues the active-item command for the update target when the entry's row names a kernel item
     // that can take the focus.
     void announce_active_row(const tIndex_position& entry);
@@ -311,6 +321,15 @@ public:
     std::int32_t hidden_rows_prepended = 0;
     std::int32_t hidden_rows_dropped_at_start = 0;
     std::uint32_t selection_change = 0;
+    // What a change scan found out about the active row, for the steps after it.
+    enum : std::uint8_t {
+        status_active_removed = 0x1, // the active entry's row left the window
+        status_origin_found = 0x2,   // the multiselection origin came back in a new row (origin_row)
+        status_active_met = 0x4,     // the scan met the active entry
+        status_active_replaced = 0x8 // and put the active row on it
+    };
+    std::uint8_t status = 0;
+    std::int32_t origin_row = -1;
     std::int32_t active_row_at_start = 0;
     std::int32_t active_column_at_start = 0;
     std::int32_t active_row_shift = 0;

@@ -116,28 +116,36 @@ public:
     virtual std::int32_t release_entry(const tIndex_position& entry, std::int32_t flag);
 
     // What an update context tells the knob, under the names the context gives them: a batch of
-    // changes starts and ends, a loaded row was updated (moved by the inserted rows' length), the
-    // layout changed, the active cell changed.
+    // changes starts and ends, the layout changed.
     void hold_redraw(std::uint32_t flags) { lock_refresh(flags); }
     void end_hold_redraw(std::uint32_t flags) { unlock_refresh(flags); }
-    std::int32_t scroll_by(const tIndex_position& entry, std::int32_t row, std::int32_t inserted_length) {
-        return row_refreshed(entry, row, inserted_length);
-    }
     void on_layout_changed() { rows_refreshed(); }
-    // A row inserted inside the window: the height the knob wants for it (room: the length of the rows
-    // above it); and a row taken out from between the others.
-    std::int32_t get_inserted_row_height(const tIndex_position& entry, std::int32_t offset,
-                                         tIndex_data_window* window, std::int32_t room,
-                                         std::int32_t proposed) {
-        return row_inserted(entry, offset, window, room, proposed);
-    }
-    std::int32_t on_row_removed(const tIndex_position& entry, std::int32_t offset, std::uint32_t flags) {
-        return row_removed(entry, offset, flags);
-    }
     // A loaded row (its offset in the window) took a new height.
     void on_row_height_changed(std::int32_t row, std::int32_t height) { row_shifted(row, height); }
-    std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
-        return current_cell_changed(slot, column, row);
+    // The same slots under the names the item-change steps give them, as their row listener: a row
+    // appended or inserted by the scan is measured (the larger of the answer and the proposed height
+    // is taken), a kept row measured again, the rows after a change moved, a batch of row changes
+    // begins and ends, the active row changed, a row's cells were read again.
+    std::int32_t measure_appended_row(const tIndex_position& entry, std::int32_t y, std::int32_t proposed) {
+        return row_added_at_bottom(entry, y, proposed);
+    }
+    std::int32_t measure_inserted_row(const tIndex_position& entry, std::int32_t row,
+                                      tIndex_data_window* window, std::int32_t room, std::int32_t proposed) {
+        return row_inserted(entry, row, window, room, proposed);
+    }
+    std::int32_t rows_moved(const tIndex_position& entry, std::int32_t row, std::int32_t height_change) {
+        return row_refreshed(entry, row, height_change);
+    }
+    std::int32_t measure_row(const tIndex_position& entry, std::int32_t row, std::int32_t room) {
+        return row_refilled(entry, row, room);
+    }
+    void begin_rows_update() { begin_change_scan(); }
+    void end_rows_update() { end_change_scan(); }
+    std::int32_t active_row_changed(const Data_window_row* slot, std::int32_t column, std::int32_t offset) {
+        return current_cell_changed(slot, column, offset);
+    }
+    std::int32_t refresh_row(const tIndex_position& entry, std::int32_t flag) {
+        return entry_changed(entry, flag);
     }
 };
 

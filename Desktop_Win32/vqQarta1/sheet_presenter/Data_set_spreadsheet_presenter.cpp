@@ -110,6 +110,14 @@ qItem* live_item(const Item* e) {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
+// An entry whose item the kernel deleted (or freed) while its row still stands in the index.
+bool item_removed(const Item& e) {
+    if (e.item == 0)
+        return false;
+    const qItem* item = qItem::from_handle(e.item);
+    return !item || item->is_deleted();
+}
+
 std::string upper(const std::string& text) {
     return vq_string_to_upper(vq_string(text.c_str())).str();
 }
@@ -4945,7 +4953,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_entry_row(Context& c, 
     e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_row_to_refresh);
     bind_row_sensors(row, *e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
-        k->row_refreshed(entry, row, 0);
+        k->refresh_row(entry, 0);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std::int32_t row) {
@@ -5188,7 +5196,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::find_window_row(const 
 
 void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, const tIndex_position& entry,
                                                                   std::uint32_t scan_flags) {
-    const Item* e = record_of(entry);
+    Item* e = record_of(entry);
     if (!e)
         return;
     const std::int32_t r = c.rows_reread;
@@ -5201,21 +5209,44 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
             shown = k;
     if (shown < 0) {
         insert_row_at(c, r, entry);
+        // The multiselection origin back in a row of its own.
+        const Item* origin = m_sheet ? record_of(m_sheet->get_multiselection_origin()) : nullptr;
+        if (origin && !e->is_group() && e->item != 0 && origin->item == e->item) {
+            c.ctx.status |= Sheet_update_context::status_origin_found;
+            c.ctx.origin_row = r;
+        }
     } else {
-        while (shown-- > r)
+        while (shown-- > r) {
+            // The active entry's row goes, unless the active entry is not followed.
+            if ((m_window->get_row(r)->flags & Data_window_row::flag_active) &&
+                !(scan_flags & scan_active_not_followed))
+                c.ctx.status |= Sheet_update_context::status_active_removed;
             remove_row_at(c, r);
+        }
         // The entry may have been taken out and put back: the row holds its place anew.
         Data_window_row& kept = *m_window->get_row(r);
         if (record_of(kept.position) != e)
             kept.fill(entry, *e);
+        if (e->flags2 & Item::flag2_refresh_requested) {
+            e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_refresh_requested);
+            refresh_entry_row(c, r, kept.position, 0);
+        }
+        // The knob measures the row again: it may want it taller now.
+        if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
+            const std::int32_t own = get_row_height(*e);
+            const std::int32_t h =
+                with_knob_height(*e, own, k->measure_row(kept.position, r, rows_length(r)));
+            if (h != kept.height && own != 0)
+                change_row_height(c, kept, h);
+        }
     }
     // After a paste the pasted entries are selected afresh: the old selection is not followed.
     if (!(scan_flags & scan_active_not_followed) &&
         entry.entry() == m_sheet->get_selected_index_entry().entry()) {
-        c.ctx.selection_change |= 4;
+        c.ctx.status |= Sheet_update_context::status_active_met;
         if (c.ctx.flags & Context::flag_reread_active) {
             c.ctx.set_active_row(r, false);
-            c.ctx.selection_change |= 8;
+            c.ctx.status |= Sheet_update_context::status_active_replaced;
         }
     }
     ++c.rows_reread;
@@ -5240,9 +5271,14 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, cons
             e = it.get_next_valid_entry();
         while (e && c.rows_reread < rows_at_start &&
                c.l()[L::running_extent] < c.l()[L::scroll_origin] + c.room()) {
-            reconcile_entry(c, it.current_position(), scan_flags);
+            // The row of an entry whose item the kernel deleted goes with the rows of its subtree: the
+            // walk passes over them, and the next entry that stays takes their place.
+            const bool gone = item_removed(*e) && c.rows_reread < row_count() &&
+                              m_window->get_row(c.rows_reread)->item.identity() == e->identity();
+            if (!gone)
+                reconcile_entry(c, it.current_position(), scan_flags);
             // A collapsed entry's rows below it stay hidden: the walk goes on at its level.
-            if (e->flags & Item::flag_collapsed) {
+            if (gone || (e->flags & Item::flag_collapsed)) {
                 it.set_word(Tree_data_iterator::word_climb);
                 e = it.get_next_entry_at_the_same_level();
                 it.set_word(0);
@@ -5302,6 +5338,8 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uin
             return c.room() - (c.l()[L::content_length] - c.l()[L::scroll_origin]);
         };
         const std::int32_t empty_at_start = empty_below();
+        if (c.ctx.knob)
+            c.ctx.knob->begin_rows_update();
         reread_window(c, first, scan_flags);
         if (row_count() > 0) {
             const std::int32_t rows_before = row_count();
@@ -5318,6 +5356,8 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uin
                 trim_below(c);
             }
         }
+        if (c.ctx.knob)
+            c.ctx.knob->end_rows_update();
         place_active_row(c);
     }
     copy_window_to_sheet();

@@ -27,21 +27,28 @@
 #include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "figura/CMLShapeManager.h"
 #include "figura/Gantt_row_keeper.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
 #include "qvm_os/process_point.h"
+#include "vqcore/string_collate.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
 #include "win32/gdi_scoped.h"
@@ -1981,40 +1988,229 @@ void Spreadsheet_frame::post_update(std::uint32_t code) {
 bool Spreadsheet_frame::lock_columns(int mode, int column) {
     Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     Column_preset_definition* preset = p ? p->column_preset() : nullptr;
-    if (!preset)
+    if (!preset || !p->sheet())
         return false;
+    using L = Spreadsheet_layout;
+    const L layout(p->sheet()->get_layout());
+    // The columns' axis: where the first column starts (scrolled columns stand before 0) and where the
+    // sheet ends.
+    const std::int32_t axis_start = layout[L::column_offset];
+    const std::int32_t axis_limit = layout.is_transposed() ? layout[L::client_y] : layout[L::client_x];
     const int count = preset->get_columns_count();
-    const int frozen = preset->get_frozen_columns();
+    // The column of the table's current cell keeps its zone when the zone is let go.
+    const int current = p->state().active_column;
+    constexpr std::uint32_t left = Column_definition::flag_left_margin;
+    constexpr std::uint32_t right = Column_definition::flag_right_margin;
+    constexpr std::uint32_t hidden_by_freezing = Column_definition::flags_program;
+    bool zones_changed = false;
+    const auto set_zone = [&](Column_definition& c, std::uint32_t zone, bool on) {
+        const std::uint32_t flags = on ? c.get_flags() | zone : c.get_flags() & ~zone;
+        zones_changed |= flags != c.get_flags();
+        c.set_flags(flags);
+    };
+    const auto hide = [](Column_definition& c) {
+        c.set_visibility(false);
+        c.set_flags(c.get_flags() | hidden_by_freezing);
+    };
+    // Zones a preset keeps as counts only are marked on their columns first: the marks decide below.
+    const int frozen = std::min(preset->get_frozen_columns(), count);
     const int right_first = preset->get_right_margin_first();
-    const int right_last = preset->get_right_margin_last();
-    const bool on_column = column >= 0 && column < count;
+    for (int i = 0; i < count; ++i) {
+        Column_definition& c = *preset->get_column(i);
+        if (i < frozen)
+            c.set_flags(c.get_flags() | left);
+        else if (right_first >= 0 && i >= right_first && i <= preset->get_right_margin_last())
+            c.set_flags(c.get_flags() | right);
+    }
+    const auto show_again = [](Column_definition& c) {
+        if ((c.get_flags() & hidden_by_freezing) == 0)
+            return;
+        c.set_flags(c.get_flags() & ~hidden_by_freezing);
+        c.set_visibility(true);
+    };
     switch (mode) {
-    case lock_left:
-        if (!on_column)
-            return false;
-        preset->set_frozen_columns(column + 1);
+    case lock_left: {
+        // The columns up to the clicked one freeze; those scrolled out before the sheet's start hide.
+        const int n = std::min(column + 1, count);
+        std::int32_t at = axis_start;
+        for (int i = 0; i < n; ++i) {
+            Column_definition& c = *preset->get_column(i);
+            set_zone(c, left, true);
+            if (!c.is_visible())
+                continue;
+            at += c.get_width();
+            if (at < 0)
+                hide(c);
+        }
         break;
+    }
     case unlock_left:
-        preset->set_frozen_columns(0);
+        for (int i = 0; i < frozen; ++i) {
+            Column_definition& c = *preset->get_column(i);
+            show_again(c);
+            if (i != current)
+                set_zone(c, left, false);
+        }
         break;
-    case lock_right:
-        // The right zone never takes a column of the left one.
-        if (!on_column || column < frozen)
+    case lock_right: {
+        // The columns from the clicked one on freeze at the right; those that start past the sheet's
+        // end hide.
+        if (column < 0)
             return false;
-        preset->set_right_margin_range(column, count - 1);
+        std::int32_t at = axis_start;
+        for (int i = 0; i < count; ++i) {
+            Column_definition& c = *preset->get_column(i);
+            const std::int32_t begins = at;
+            if (c.is_visible())
+                at += c.get_width();
+            if (i < column)
+                continue;
+            set_zone(c, right, true);
+            if (c.is_visible() && begins > axis_limit)
+                hide(c);
+        }
         break;
-    case unlock_right:
-        preset->set_right_margin_range(-1, -1);
+    }
+    case unlock_right: {
+        for (int i = std::max(right_first, 0); right_first >= 0 && i < count; ++i) {
+            Column_definition& c = *preset->get_column(i);
+            show_again(c);
+            if (i != current)
+                set_zone(c, right, false);
+        }
         break;
+    }
     default:
         return false;
     }
-    if (preset->get_frozen_columns() == frozen && preset->get_right_margin_first() == right_first &&
-        preset->get_right_margin_last() == right_last)
+    if (!zones_changed)
         return false;
+    preset->reorder_columns(0);
+    // The reordering keeps a zone no column is marked for any more: it is let go here.
+    int marked_left = 0, marked_right = 0;
+    for (int i = 0; i < count; ++i) {
+        marked_left += (preset->get_column(i)->get_flags() & left) != 0;
+        marked_right += (preset->get_column(i)->get_flags() & right) != 0;
+    }
+    if (marked_left == 0)
+        preset->set_frozen_columns(0);
+    if (marked_right == 0)
+        preset->set_right_margin_range(-1, -1);
     preset->invalidate_all_font_cache_indexes();
     post_update(Frame_update_batch::code_renew_columns);
     return true;
+}
+
+bool Spreadsheet_frame::is_earlier_date(const variant& kept, const variant& candidate) {
+    if (kept.GetType() != variant::vt_date)
+        kept._Throw(50);
+    return candidate.ToDate() < kept.GetDate();
+}
+
+bool Spreadsheet_frame::find_activity_start(const tIndex_position& entry, vq_date& start) {
+    const qType* type = qEngine_resources::instance().get_qtype(std::string_view("ActivityShape"));
+    if (!type)
+        return false;
+    const int symbol = type->get_member_no("StartDate");
+    const qMember* member = symbol >= 0 ? type->get_member(symbol) : nullptr;
+    if (!member || member->kind != member_property)
+        return false;
+    const int property = type->get_property_no("StartDate");
+    const auto activity_of = [&](const Tree_data_item* e) -> qItem* {
+        qItem* item = e ? qItem::from_handle(e->item) : nullptr;
+        if (!item || item->is_deleted() || !item->get_type())
+            return nullptr;
+        return string_collate_compare(item->get_type()->GetName().c_str(), type->GetName().c_str()) == 0
+                   ? item
+                   : nullptr;
+    };
+    // The entry's own activity: its start, an empty date when the value is no date.
+    if (qItem* own = activity_of(static_cast<const Tree_data_item*>(entry.entry()))) {
+        const variant value = own->get_property(property);
+        start = value.GetType() == variant::vt_date ? value.GetDate() : vq_date();
+        return true;
+    }
+    // Else the earliest start among the activities of its subtree.
+    variant earliest;
+    bool found = false;
+    Tree_sub_data_iterator walk(entry, nullptr, 255);
+    const Tree_data_iterator_entry_protector protector(walk);
+    for (const Tree_data_item* e = walk.init(entry); e; e = walk.get_next_valid_entry()) {
+        if (e->row_kind != Tree_data_item::row_kind_item && e->row_kind != Tree_data_item::row_kind_group)
+            continue;
+        qItem* activity = activity_of(e);
+        if (!activity)
+            continue;
+        const variant value = activity->get_property(property);
+        if (!found || is_earlier_date(earliest, value))
+            earliest = value;
+        found = true;
+    }
+    if (found)
+        start = earliest.ToDate();
+    return found;
+}
+
+bool Spreadsheet_frame::show_activity_start(const tIndex_position& entry) {
+    vq_date start;
+    if (!find_activity_start(entry, start))
+        return false;
+    for (int i = 0; i < m_table.get_graphics_cell_count(); ++i) {
+        const Graphics_cell_record* record = m_table.get_graphics_cell(i);
+        Graphics_container* container = record ? record->container.get() : nullptr;
+        const auto* chart =
+            container ? dynamic_cast<const CMultiLayerCalcManager*>(container->get_shape_manager()) : nullptr;
+        long x = 0, y = 0;
+        if (!chart || !record->scroll_bar || !chart->TimeLoc2Logical(start, 0.0, x, y))
+            continue;
+        // The chart lays its whole time range over the drawing: a start after its end is not shown,
+        // one before its start goes to the start.
+        CGraphItemArea& area = container->get_area();
+        const RECT drawing = area.GetLogDrawingRect();
+        if (x > drawing.right)
+            continue;
+        x = std::max<long>(x, drawing.left);
+        const RECT visible = area.Medium2AreaLP(area.GetPhysicalRect());
+        if (x >= visible.left && x < visible.right)
+            continue;
+        // The bar runs over the whole drawing in ten-thousandths of it.
+        const LONG width = drawing.right - drawing.left;
+        if (width <= 0)
+            continue;
+        const auto position = static_cast<long>(static_cast<std::int64_t>(x - drawing.left) * 10000 / width);
+        Scroll(record->scroll_bar->get_id(), scroll_mode::absolute, position);
+    }
+    return true;
+}
+
+bool Spreadsheet_frame::go_to_activity() {
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    iData_set_spreadsheet* sheet = p ? p->sheet() : nullptr;
+    if (!sheet || !sheet->get_selected_index_entry().entry())
+        return false;
+    tIndex_entry entry(false);
+    entry = sheet->get_selected_index_entry();
+    return show_activity_start(entry);
+}
+
+bool Spreadsheet_frame::is_at_column_end(bool backward) {
+    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
+    if (!p || !p->sheet())
+        return false;
+    if (p->row_count() == 0)
+        return true;
+    const Column_preset_definition* preset = p->column_preset();
+    const int count = preset ? preset->get_columns_count() : 0;
+    // The first and last column a cell can stand in.
+    int first = -1, last = -1;
+    for (int i = 0; i < count; ++i)
+        if (preset->get_column(i)->is_visible()) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    const int current = p->state().active_column;
+    return backward ? current <= first : current >= last;
 }
 
 bool Spreadsheet_frame::run_command(int id, int column) {
@@ -2111,6 +2307,8 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         return tree(T::expand_selection_to_level, Frame_update_batch::code_refresh_all, true);
     case M::cmd_incremental_search:
         return run_incremental_search(column, 0);
+    case M::cmd_go_to_activity:
+        return go_to_activity();
     case M::cmd_fill:
         if (p->fill_selected_rows() == 0)
             return false;
@@ -2122,15 +2320,31 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         Presentation_header* header = resolver.get_presentation_header();
         const int kind = resolver.get_source_kind();
         const Presentation_editing& editing = presentation_editing();
-        int result = 0;
-        if (id == M::cmd_settings)
-            result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
-        else if (editing.edit_columns)
-            result =
-                editing.edit_columns(resolver.get_contract(), header, resolver.get_source_descriptor(), kind);
-        if (result == 0)
+        if (id == M::cmd_settings) {
+            const int result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
+            if (result != 1 && result != 2)
+                return false;
+            post_update(result == 2 ? Frame_update_batch::code_renew
+                                    : Frame_update_batch::code_renew_columns);
+            return true;
+        }
+        const Source_descriptor* descriptor = resolver.get_source_descriptor();
+        const int result = editing.edit_columns
+                               ? editing.edit_columns(resolver.get_contract(), header, descriptor, kind)
+                               : 0;
+        // Only a changed data source concerns the frame: the source's instructions, as the presentation
+        // named for the sheet (or the sheet's own) files them, become the shown presentation's.
+        if (result != 2 || !header || !descriptor)
             return false;
-        post_update(result == 2 ? Frame_update_batch::code_renew : Frame_update_batch::code_renew_columns);
+        Presentation_header* named = resolver.get_named_presentation();
+        Auto_collector_instructions* found = (named ? named : header)
+                                                 ->get_component<Auto_collector_instructions>(
+                                                     static_cast<std::uint16_t>(kind & 0xFFFF), *descriptor);
+        if (!found)
+            return false;
+        std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
+        header->put_component(copy.release());
+        post_update(Frame_update_batch::code_renew);
         return true;
     }
     case M::cmd_remove_presets:
@@ -2142,21 +2356,67 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         const Presentation_editing& editing = presentation_editing();
         Presentation_header* header = m_open->resolver->get_presentation_header();
+        Presentation_resolver& resolver = *m_open->resolver;
+        const auto kind = static_cast<std::uint16_t>(resolver.get_source_kind() & 0xFFFF);
+        const Source_descriptor* shown_source = resolver.get_source_descriptor();
+        const std::optional<Source_descriptor> source =
+            shown_source ? std::optional<Source_descriptor>(*shown_source) : std::nullopt;
+        // The saved collector instructions for the shown source go by their names, the presentation's
+        // own and those of its base repositories.
+        const auto remove_saved_instructions = [&](Presentation_header* from) {
+            if (!from || !source)
+                return;
+            std::vector<vq_string> names;
+            for (Preset_iterator<Auto_collector_instructions> it(from, kind, *source); it.next();)
+                names.push_back(it.get_preset_name());
+            for (const vq_string& name : names)
+                from->delete_preset<Auto_collector_instructions>(kind, *source, name);
+        };
+        // Only while the sheet is closed: its contract uses the active instructions.
+        const auto remove_active_instructions = [&](Presentation_header* from) {
+            if (!from || !source)
+                return;
+            if (Auto_collector_instructions* active =
+                    from->find_current<Auto_collector_instructions>(kind, *source);
+                active && from->remove_component(active) &&
+                !(active->flags & Presentation_component::flag_owned))
+                delete active;
+        };
         if (reset) {
-            // The sheet lets go of the columns and settings that go, and opens on the defaults.
+            // The presentation named for the sheet (the sheet's own without a name) goes back to its
+            // defaults. The sheet lets go of what goes first, and opens on the defaults.
+            Presentation_header* named = resolver.get_named_presentation();
+            Presentation_header* target = named ? named : header;
             qCollection* collection = m_collection;
             const std::string presentation = m_presentation;
             close();
+            remove_saved_instructions(target);
+            remove_active_instructions(target);
             if (editing.reset_defaults)
-                editing.reset_defaults(header);
+                editing.reset_defaults(target);
             if (!open(collection, presentation) && m_table.hooks().message)
                 m_table.hooks().message(m_error);
             return true;
         }
+        const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+        remove_saved_instructions(header);
+        if (shift && source) {
+            // With Shift the active instructions go too: the sheet lets go of them first and opens
+            // again without them.
+            qCollection* collection = m_collection;
+            const std::string presentation = m_presentation;
+            close();
+            remove_active_instructions(header);
+            if (!open(collection, presentation)) {
+                if (m_table.hooks().message)
+                    m_table.hooks().message(m_error);
+                return true;
+            }
+        }
         if (editing.remove_presets)
             editing.remove_presets(header);
         // With Shift held the tools set the presentation up again as when it was first shown.
-        if (::GetKeyState(VK_SHIFT) < 0)
+        if (shift)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, tool_call());
         post_update(Frame_update_batch::code_renew_source);
         return true;

@@ -139,6 +139,19 @@ public:
     // 3); true when the zones changed.
     enum : int { lock_left = 16, unlock_left = 48, lock_right = 1, unlock_right = 3 };
     bool lock_columns(int mode, int column);
+    // The drawings scroll their time to the start of the selected row's activity (the earliest start
+    // of the activities under it); false when the row leads to none.
+    bool go_to_activity();
+    bool show_activity_start(const tIndex_position& entry);
+    // The start of the entry's activity, or the earliest start of the activities of its subtree. False
+    // when the kernel has no "ActivityShape" type with a "StartDate" property, or none is found.
+    bool find_activity_start(const tIndex_position& entry, vq_date& start);
+    // Whether the candidate is strictly earlier than the kept date; a kept value that is no date raises
+    // the variant's type error.
+    static bool is_earlier_date(const variant& kept, const variant& candidate);
+    // Whether a Tab leaves the sheet: no rows, or the current column is the first (backward) or last of
+    // its columns. False without a data sheet.
+    bool is_at_column_end(bool backward);
     // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
     // join it. Both answer false when nothing would join (or the sheet takes no paste).
     bool can_take_rows(const Row_drag_items& items, POINT client);

@@ -1148,6 +1148,57 @@ TEST_F(Data_set_presenter, RowsWalkedAgainFromTheFirstLeaveAnEntryThatNoLongerSh
     EXPECT_EQ(cell(name_column, 0), first);
     for (int r = 0; r < presenter->row_count(); ++r)
         EXPECT_NE(cell(name_column, r), second) << "was " << before << ", now " << rows();
+
+    // An item the kernel deleted while no change about it reached the rows: its row goes with the walk.
+    const std::string third = cell(name_column, 2);
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    qEngine_resources::instance().delete_item(thread, find(third.c_str()));
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    presenter->refill_from_first_row();
+    EXPECT_EQ(presenter->row_count(), 5) << rows();
+    for (int r = 0; r < presenter->row_count(); ++r)
+        EXPECT_NE(cell(name_column, r), third) << rows();
+}
+
+namespace {
+// Wants one item's row taller, and hears which rows' cells were read again.
+class Measuring_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t row_refilled(const tIndex_position& entry, std::int32_t, std::int32_t) override {
+        return name_of(entry) == tall ? 900 : default_row_height;
+    }
+    std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag) override {
+        refreshed.push_back(name_of(entry) + ":" + std::to_string(flag));
+        return 0;
+    }
+    static std::string name_of(const tIndex_position& entry) {
+        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
+        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+        return item ? item->getQString("Name").str() : "?";
+    }
+    std::string tall;
+    std::vector<std::string> refreshed;
+};
+} // namespace
+
+// The rows an item change keeps are measured again by the knob, and a row whose refresh was asked for
+// reads its cells again, which the knob hears of.
+TEST_F(Data_set_presenter, RowsAChangeKeepsAreMeasuredAgainAndAnAskedRefreshIsHeard) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    ipointer<Measuring_knob> knob(new Measuring_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    knob->tall = "banana";
+    auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(3)->position.entry());
+    ASSERT_NE(e, nullptr);
+    e->flags2 |= Tree_data_item::flag2_refresh_requested;
+    find("apple")->set_property(thread, any, variant(3L));
+    reconcile();
+    EXPECT_EQ(presenter->window()->get_row(2)->height, 900) << rows();
+    EXPECT_EQ(presenter->window()->get_row(1)->height, 450);
+    EXPECT_EQ(knob->refreshed, std::vector<std::string>{"blueberry:0"});
+    EXPECT_FALSE(e->flags2 & Tree_data_item::flag2_refresh_requested) << "the request is taken";
+    EXPECT_EQ(presenter->row_count(), 4) << "the taller row leaves no room for the fifth: " << rows();
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
 TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {

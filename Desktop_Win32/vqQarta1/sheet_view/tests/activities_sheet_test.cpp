@@ -17,6 +17,7 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
+#include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
@@ -32,6 +33,7 @@
 
 #include "figura/CEntityDocItem.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "vqgrid/CFitGrid.h"
@@ -58,6 +60,7 @@
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Sheet_update_context.h"
 #include "vqkernel/presentation/Presentation_library.h"
+#include "vqkernel/presentation/collector_instructions.h"
 
 #include "mfc/afx_app.h"
 #include "print/Page_renderer.h"
@@ -148,14 +151,15 @@ int run_program(const std::vector<std::string>& args, const std::filesystem::pat
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Message boxes are answered at once and kept.
+// Message boxes are answered at once (OK unless a test gives another answer) and kept.
 class Quiet_app : public CWinApp {
 public:
     int DoMessageBox(LPCTSTR text, UINT, UINT) override {
         boxes.emplace_back(text ? text : "");
-        return IDOK;
+        return answer;
     }
     std::vector<std::string> boxes;
+    int answer = IDOK;
 };
 
 // The frame's top-level window: it keeps the status texts it is sent.
@@ -1506,6 +1510,96 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
 }
 
+// "Vai all'attività" scrolls the Gantt drawing to the start of a row's activity shape (the earliest of
+// those under it) when the start lies out of view, and leaves the drawing where it is otherwise.
+TEST_F(Activities_sheet, GoingToTheActivityScrollsTheDrawingToItsStartOnlyWhenItLiesOutOfView) {
+    make_project(5);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    // The activities spread over a year: the chart's range is longer than its column shows.
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    ASSERT_EQ(activities->GetElementsNo(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const vq_date first = vq_date(2027, 1, 4) + i * 90 * 24 * 60;
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "Start", variant(first)));
+        ASSERT_TRUE(activities->GetAt(i)->SetProperty(thread, "End", variant(first + 4 * 24 * 60)));
+    }
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    const Graphics_cell_record& record = table.graphics_cells().at(0);
+    ASSERT_NE(record.scroll_bar, nullptr);
+    const long bar = record.container->get_id();
+    const sheet_test::Offscreen picture(table.client().right, table.client().bottom, false);
+    frame->draw(picture.dc);
+    CGraphItemArea& area = record.container->get_area();
+    const RECT shown = area.Medium2AreaLP(area.GetPhysicalRect());
+    const LONG w = shown.right - shown.left;
+    ASSERT_GT(w, 20);
+    const auto* chart = dynamic_cast<const CMultiLayerCalcManager*>(record.container->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    long first_x = 0, y = 0;
+    ASSERT_TRUE(chart->TimeLoc2Logical(vq_date(2027, 1, 4), 0.0, first_x, y)) << "the chart has its range";
+    // A drawing three times as long as its column from just before the first activity, its bar at the
+    // start: the column shows the drawing's first third.
+    const LONG from = first_x - w / 16;
+    area.SetLogDrawingRect(RECT{from, shown.top, from + 3 * w, shown.bottom});
+    frame->Scroll(bar, scroll_mode::absolute, 0);
+    ASSERT_EQ(area.Medium2AreaLP(area.GetPhysicalRect()).left, from);
+    // A day in the first quarter of the view and one in its second half.
+    vq_date earliest, later;
+    for (int d = 0; d < 400 && (earliest.IsNull() || later.IsNull()); ++d) {
+        const vq_date day = vq_date(2027, 1, 4) + d * 24 * 60;
+        long x = 0;
+        if (!chart->TimeLoc2Logical(day, 0.0, x, y))
+            break;
+        if (earliest.IsNull() && x >= from + w / 8 && x < from + w / 4)
+            earliest = day;
+        if (later.IsNull() && x >= from + w / 2 && x < from + 3 * w / 4)
+            later = day;
+    }
+    ASSERT_FALSE(earliest.IsNull() || later.IsNull()) << "the chart lays its days along the drawing";
+    // Two shapes under an activity's row: the earlier start counts; a shape's own row goes to its own.
+    qType* type = qEngine_resources::instance().get_qtype(std::string_view("ActivityShape"));
+    ASSERT_NE(type, nullptr);
+    qItem* second = qEngine_resources::instance().create_item(thread, type);
+    qItem* first = qEngine_resources::instance().create_item(thread, type);
+    second->SetProperty(thread, "StartDate", variant(later));
+    first->SetProperty(thread, "StartDate", variant(earliest));
+    Data_set_index rows;
+    const auto add = [&](std::uint16_t level, qItem* item) {
+        Tree_data_item e;
+        e.level = level;
+        e.item = item ? item->get_handle() : 0;
+        rows.insert_row(rows.size(), e);
+    };
+    add(1, frame->table_presenter()->item_at(0));
+    add(2, second);
+    add(2, first);
+    const auto entry = [&](int row) {
+        tIndex_entry e;
+        rows.attach_position_at_row(row, e);
+        return e;
+    };
+    vq_date found;
+    ASSERT_TRUE(frame->find_activity_start(entry(0), found));
+    EXPECT_EQ(found, earliest) << "the earliest under the row";
+    ASSERT_TRUE(frame->find_activity_start(entry(1), found));
+    EXPECT_EQ(found, later) << "a shape's own start";
+    EXPECT_TRUE(frame->show_activity_start(entry(0)));
+    EXPECT_EQ(frame->GetScrollPosition(bar), 0) << "a start in view moves nothing";
+    // From the drawing's end the start lies out of view: the bar goes to it.
+    frame->Scroll(bar, scroll_mode::absolute, 10000);
+    ASSERT_GT(frame->GetScrollPosition(bar), 5000);
+    EXPECT_TRUE(frame->show_activity_start(entry(0)));
+    EXPECT_GT(frame->GetScrollPosition(bar), 300);
+    EXPECT_LT(frame->GetScrollPosition(bar), 1000) << "an eighth to a quarter of a view into three views";
+    // An activity's own row has no shape under it in the sheet: nothing to go to.
+    frame->table_presenter()->move_cursor_to_cell(0, 0, 0);
+    EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_go_to_activity));
+}
+
 // A search on the names shows what it matched in the current cell, and F2 during it opens the editor,
 // which takes the keys typed next (the search had kept them until Escape).
 TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKeysTypedNext) {
@@ -1747,6 +1841,53 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
     EXPECT_FALSE(frame->lock_columns(Spreadsheet_frame::lock_left, start)) << "frozen already: no change";
     EXPECT_EQ(requests->take(frame), nullptr);
+    for (std::int32_t c = 0; c <= start; ++c)
+        EXPECT_TRUE(preset->get_column(c)->get_flags() & Column_definition::flag_left_margin) << c;
+    // Letting the left zone go keeps the current cell's column in it, which stands first then; a zone
+    // no column is in changes nothing and posts nothing.
+    const std::string start_caption = preset->get_column(start)->get_caption().str();
+    frame->table_presenter()->move_cursor_to_cell(start, 0, 0);
+    EXPECT_TRUE(frame->lock_columns(Spreadsheet_frame::unlock_left, start));
+    EXPECT_EQ(preset->get_frozen_columns(), 1);
+    EXPECT_EQ(preset->get_column(0)->get_caption().str(), start_caption);
+    (void)requests->take(frame);
+    EXPECT_FALSE(frame->lock_columns(Spreadsheet_frame::unlock_right, start));
+    EXPECT_EQ(requests->take(frame), nullptr);
+    // Freezing at the right from the last column: it fits, so it stays shown in the right zone.
+    const int last = preset->get_columns_count() - 1;
+    EXPECT_TRUE(frame->lock_columns(Spreadsheet_frame::lock_right, last));
+    EXPECT_EQ(preset->get_right_margin_first(), last);
+    EXPECT_TRUE(preset->get_column(last)->is_visible());
+    EXPECT_TRUE(frame->lock_columns(Spreadsheet_frame::unlock_right, last)) << "not the current column";
+    EXPECT_EQ(preset->get_right_margin_first(), -1);
+    EXPECT_FALSE(frame->lock_columns(7, start)) << "no such mode";
+    // Tab leaves the sheet only from its last column (from its first backwards).
+    frame->table_presenter()->move_cursor_to_cell(0, 0, 0);
+    EXPECT_TRUE(frame->is_at_column_end(true));
+    EXPECT_FALSE(frame->is_at_column_end(false));
+    int last_shown = last;
+    while (last_shown > 0 && !preset->get_column(last_shown)->is_visible())
+        --last_shown;
+    frame->table_presenter()->move_cursor_to_cell(last_shown, 0, 0);
+    EXPECT_TRUE(frame->is_at_column_end(false));
+    EXPECT_FALSE(frame->is_at_column_end(true));
+    // The column editor: only a changed data source (its answer 2) concerns the frame, which files the
+    // source's instructions into the shown presentation and renews it with the source read again.
+    Presentation_editing installed = presentation_editing(); // a copy: the test puts it back
+    int answer = 1;
+    set_presentation_editing(
+        {[&](Presentation_contract*, Presentation_header*, const Source_descriptor*, int) { return answer; },
+         installed.edit_settings, installed.remove_presets, installed.reset_defaults});
+    (void)requests->take(frame);
+    EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_edit_columns));
+    EXPECT_EQ(requests->take(frame), nullptr);
+    answer = 2;
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_edit_columns));
+    std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
+    ASSERT_NE(renewal, nullptr);
+    EXPECT_TRUE(renewal->has_command(Frame_update_batch::code_renew));
+    set_presentation_editing(installed);
+    (void)requests->take(frame);
 
     // On a row: the cell menu, with copy and paste and the tree's submenu.
     frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
@@ -1819,6 +1960,63 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_EQ(second.table_presenter()->get_entry_count(), 31);
     EXPECT_EQ(frame->table_presenter()->get_entry_count(), 31);
     second.DestroyWindow();
+
+    // "Remove all presets", answered Yes, takes the saved collector instructions of the shown source
+    // too, and has the presentation renewed with its source read again.
+    Presentation_resolver resolver(frame->table_presenter()->contract());
+    Presentation_header* shown = resolver.get_presentation_header();
+    ASSERT_TRUE(shown && resolver.get_source_descriptor());
+    const Source_descriptor source = *resolver.get_source_descriptor();
+    const auto kind = static_cast<std::uint16_t>(resolver.get_source_kind() & 0xFFFF);
+    // The contract goes when the sheet opens again: what it names is read now.
+    Presentation_header* named = resolver.get_named_presentation();
+    const auto save_one = [&](Presentation_header* into) {
+        const Auto_collector_instructions* active =
+            into->get_component<Auto_collector_instructions>(kind, source);
+        ASSERT_NE(active, nullptr);
+        into->save_as_preset(*active, vq_string("Mine"));
+    };
+    const auto saved = [&](Presentation_header* in) {
+        int n = 0;
+        for (Preset_iterator<Auto_collector_instructions> it(in, kind, source); it.next();)
+            ++n;
+        return n;
+    };
+    ASSERT_NO_FATAL_FAILURE(save_one(shown));
+    ASSERT_GE(saved(shown), 1);
+    app.answer = IDYES;
+    (void)requests->take(frame);
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_remove_presets));
+    EXPECT_EQ(app.boxes.back(), "Do you really want remove all presets?");
+    EXPECT_EQ(saved(shown), 0);
+    std::unique_ptr<Update_content_commands> after = requests->take(frame);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->has_command(Frame_update_batch::code_renew_source));
+    Auto_collector_instructions* kept = shown->find_current<Auto_collector_instructions>(kind, source);
+    ASSERT_NE(kept, nullptr) << "without Shift the active instructions stay";
+    // With Shift they go as well: the sheet lets go of them and opens again without them.
+    kept->set_options_item_name("marked");
+    win32::inject_key(VK_SHIFT, true);
+    win32::pump_messages();
+    ASSERT_LT(::GetKeyState(VK_SHIFT), 0);
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_remove_presets));
+    win32::inject_key(VK_SHIFT, false);
+    win32::pump_messages();
+    ASSERT_TRUE(frame->is_open()) << frame->last_error();
+    if (const Auto_collector_instructions* now =
+            shown->find_current<Auto_collector_instructions>(kind, source))
+        EXPECT_NE(now->get_options_item_name(), "marked");
+    (void)requests->take(frame);
+    // "Reset default gantt settings" takes the named presentation's saved and active instructions as
+    // well; the sheet opens again on what is left.
+    Presentation_header* reset_in = named ? named : shown;
+    ASSERT_NO_FATAL_FAILURE(save_one(reset_in));
+    ASSERT_GE(saved(reset_in), 1);
+    EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_reset_gantt));
+    app.answer = IDOK;
+    EXPECT_EQ(app.boxes.back(), "Do you really want reset default gantt settings?");
+    EXPECT_EQ(saved(reset_in), 0);
+    EXPECT_TRUE(frame->is_open()) << frame->last_error();
 }
 
 // A renewal asked for with an item to select (a script's "select this row") opens the sheet afresh with

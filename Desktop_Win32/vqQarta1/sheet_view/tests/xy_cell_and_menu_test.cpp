@@ -3,6 +3,7 @@
 #include "sheet_view/Spreadsheet_xy_cell_layout.h"
 
 #include "vqcore/variant.h"
+#include "vqcore/vq_exception.h"
 #include "vqcore/vq_number.h"
 
 #include "win32/gdi_scoped.h"
@@ -216,6 +217,31 @@ TEST(Sheet_context_menu, AHitsAreaIsItsBandOverItsColumnsZone) {
     hit.code = sheet_hit_cell;
     hit.column = 6;
     EXPECT_EQ(Spreadsheet_frame::menu_area(hit, 0, -1), 272u) << "without a margin every column scrolls";
+}
+
+// "Vai all'attività" keeps the earliest start of the activities under a row: a later or equal date
+// never replaces the kept one, and a kept value that is no date is the variant's type error.
+TEST(Frame_commands, OnlyAStrictlyEarlierStartReplacesTheKeptDate) {
+    const variant kept(vq_date(2027, 3, 10));
+    struct Case {
+        const char* what;
+        variant candidate;
+        bool earlier;
+    };
+    const Case cases[] = {
+        {"a day before", variant(vq_date(2027, 3, 9)), true},
+        {"a minute before", variant(vq_date(2027, 3, 9, 23, 59)), true},
+        {"the same date", variant(vq_date(2027, 3, 10)), false},
+        {"a day after", variant(vq_date(2027, 3, 11)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Spreadsheet_frame::is_earlier_date(kept, c.candidate), c.earlier) << c.what;
+    try {
+        Spreadsheet_frame::is_earlier_date(variant(3L), kept);
+        ADD_FAILURE() << "a kept number is no date";
+    } catch (const variant_error& e) {
+        EXPECT_EQ(e.code(), variant_error::type_mismatch);
+    }
 }
 
 } // namespace
