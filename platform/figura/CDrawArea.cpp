@@ -457,7 +457,8 @@ RECT CDrawArea::DrawOnPreparedDC(HDC dc, const RECT& rect, long nFlags) {
     }
     // The whole drawing is painted as the window paints it, the extent standing for the view.
     const HDC output = std::exchange(m_hOutput, dc);
-    const RECT physical = std::exchange(m_physical, RECT{0, 0, extent.right - extent.left, extent.bottom - extent.top});
+    const RECT physical =
+        std::exchange(m_physical, RECT{0, 0, extent.right - extent.left, extent.bottom - extent.top});
     const RECT visible = std::exchange(m_visible, RECT{});
     const POINT top_left = std::exchange(m_logTopLeft, POINT{extent.left, extent.top});
     m_bPreparedDraw = true;

@@ -1,6 +1,6 @@
 // Enhanced metafiles in memory: a memory DC whose surface records the marks drawn on it.
-#include "win32/win32_gdi.h"
 #include "win32/gdi_surface.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 
 #include "display/paint.h"
@@ -83,9 +83,9 @@ HDC CreateEnhMetaFileA(HDC hdcRef, LPCSTR file, const RECT* bounds, LPCSTR) {
     }
     RECT frame_px{};
     if (bounds != nullptr) {
-        frame_px = RECT{himetric_to_px(bounds->left, metafile_dpi), himetric_to_px(bounds->top, metafile_dpi),
-                        himetric_to_px(bounds->right, metafile_dpi),
-                        himetric_to_px(bounds->bottom, metafile_dpi)};
+        frame_px =
+            RECT{himetric_to_px(bounds->left, metafile_dpi), himetric_to_px(bounds->top, metafile_dpi),
+                 himetric_to_px(bounds->right, metafile_dpi), himetric_to_px(bounds->bottom, metafile_dpi)};
         if (frame_px.right <= frame_px.left || frame_px.bottom <= frame_px.top || frame_px.left < 0 ||
             frame_px.top < 0) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -210,8 +210,9 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect) {
                                   static_cast<double>(want_h) / static_cast<double>(have_h));
     const int x = static_cast<int>(origin.x + corners[0].x - std::lround(copy.bounds_px.left * scale));
     const int y = static_cast<int>(origin.y + corners[0].y - std::lround(copy.bounds_px.top * scale));
-    const display::Rect clip{static_cast<int>(origin.x + corners[0].x), static_cast<int>(origin.y + corners[0].y),
-                             static_cast<int>(origin.x + corners[1].x), static_cast<int>(origin.y + corners[1].y)};
+    const display::Rect clip{
+        static_cast<int>(origin.x + corners[0].x), static_cast<int>(origin.y + corners[0].y),
+        static_cast<int>(origin.x + corners[1].x), static_cast<int>(origin.y + corners[1].y)};
     display::draw_vector_page(*target, *copy.page, scale, x, y, clip);
     return TRUE;
 }
@@ -233,8 +234,9 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
     header->iType = EMR_HEADER;
     header->nSize = sizeof(ENHMETAHEADER);
     header->rclBounds = m.bounds_px;
-    header->rclFrame = RECT{px_to_himetric(m.bounds_px.left, m.dpi), px_to_himetric(m.bounds_px.top, m.dpi),
-                            px_to_himetric(m.bounds_px.right, m.dpi), px_to_himetric(m.bounds_px.bottom, m.dpi)};
+    header->rclFrame =
+        RECT{px_to_himetric(m.bounds_px.left, m.dpi), px_to_himetric(m.bounds_px.top, m.dpi),
+             px_to_himetric(m.bounds_px.right, m.dpi), px_to_himetric(m.bounds_px.bottom, m.dpi)};
     header->dSignature = ENHMETA_SIGNATURE;
     header->nVersion = 0x10000;
     header->nRecords = static_cast<DWORD>(m.page != nullptr ? m.page->marks() : 0);

@@ -4,8 +4,8 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
-#include "figura/CTimeLocShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
@@ -426,7 +426,8 @@ void CEntityDrawingCtrl::Copy() {
     if (area == nullptr || m_hWnd == nullptr)
         return;
     // A blocked clipboard still lets the picture go: only the shapes' own data stay here.
-    const bool copied = IsOperationAllowed(block_clipboard) && CEntityGraphicClipboadUtil(area).CopySelection() > 0;
+    const bool copied =
+        IsOperationAllowed(block_clipboard) && CEntityGraphicClipboadUtil(area).CopySelection() > 0;
     HDC reference = ::GetDC(m_hWnd);
     HDC recorder = ::CreateEnhMetaFileA(reference, nullptr, nullptr, nullptr);
     ::ReleaseDC(m_hWnd, reference);

@@ -25,8 +25,8 @@
 #include "document/Drag_object.h"
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
-#include "document/document_tools.h"
 #include "document/context_operations.h"
+#include "document/document_tools.h"
 #include "document/focus_items.h"
 #include "document/operation_menus.h"
 #include "document/pending_edits.h"
@@ -784,7 +784,8 @@ void CRureVevApp::InstallEditFlushers() {
     CVQMenuManager::SetPopupContextFiller([](HMENU popup, long, long) {
         CMainFrame* frame = get_main_frame();
         CRureVevDoc* doc = frame != nullptr ? frame->GetProjectDocument() : nullptr;
-        return doc != nullptr ? program_operation_menu().Fill(popup, doc, get_cursor_focus_item(doc), nullptr) : 0;
+        return doc != nullptr ? program_operation_menu().Fill(popup, doc, get_cursor_focus_item(doc), nullptr)
+                              : 0;
     });
     CEntityDrawingCtrl::SetExplorerFocusHandler([](CWnd* window) {
         CFitClient* explorer = ask_frame_property_explorer(window);

@@ -57,7 +57,8 @@ CVQCollectionDocPort* CVQCollectionDocPort::FromValue(const variant& value) {
     const long number = value.ToLong();
     if (number <= 0 || number > static_cast<long>(UINT32_MAX))
         return nullptr;
-    return dynamic_cast<CVQCollectionDocPort*>(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)));
+    return dynamic_cast<CVQCollectionDocPort*>(
+        CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)));
 }
 
 CVQCollectionDocPort* CVQCollectionDocPort::GetCollectionCommunicator(qCollection* collection,

@@ -1,8 +1,8 @@
 #include "win32/win32_clipboard.h"
 
 #include "win32/ctl_common.h"
-#include "win32/win32_gdi.h"
 #include "win32/tests/window_fixture.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 

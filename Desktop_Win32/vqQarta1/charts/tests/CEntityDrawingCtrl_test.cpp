@@ -1,11 +1,11 @@
 #include "charts/CEntityDrawingCtrl.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
-#include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "vqgrid/cursor_focus.h"
@@ -505,7 +505,8 @@ TEST_F(Entity_drawing, TheToolAndItsTemplateFollowTheirExpressionsAtEveryPress) 
     thread->commit_transaction();
     // What a press asks for first.
     CTool* ready = c.GetReadyTool();
-    EXPECT_EQ(c.GetDrawArea()->GetSelectedToolId(), CDrawArea::track_tool_id) << "the press read the settings";
+    EXPECT_EQ(c.GetDrawArea()->GetSelectedToolId(), CDrawArea::track_tool_id)
+        << "the press read the settings";
     EXPECT_EQ(ready, c.GetDrawArea()->GetSelectedTool());
     EXPECT_EQ(c.GetDrawArea()->GetSelectedTool()->GetTemplate(), 40);
 
