@@ -3,6 +3,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 
+#include "display/native_window.h"
 #include "display/paint.h"
 #include "display/pdf.h"
 #include "display/surface.h"
@@ -245,6 +246,26 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
 }
 
 namespace win32::detail {
+
+void publish_enh_metafile(HANDLE handle) {
+    Metafile copy;
+    {
+        Metafile_state& s = metafile_state();
+        std::lock_guard<std::mutex> lk(s.m);
+        auto it = s.closed.find(static_cast<HENHMETAFILE>(handle));
+        if (it == s.closed.end())
+            return;
+        copy = *it->second;
+    }
+    const RECT& b = copy.bounds_px;
+    if (copy.page == nullptr || b.right <= b.left || b.bottom <= b.top)
+        return;
+    // The picture at the size it was recorded, on white paper.
+    display::Surface picture(b.right - b.left, b.bottom - b.top);
+    display::draw_vector_page(picture, *copy.page, 1.0, -b.left, -b.top,
+                              display::Rect{0, 0, b.right - b.left, b.bottom - b.top});
+    display::publish_clipboard_picture(picture);
+}
 
 bool is_enh_metafile(HANDLE handle) {
     Metafile_state& s = metafile_state();

@@ -14,5 +14,7 @@ display::Surface* dc_surface(HDC hdc, POINT* origin);
 
 // Whether the handle is a live enhanced metafile (the clipboard takes those for CF_ENHMETAFILE).
 bool is_enh_metafile(HANDLE handle);
+// Offers a live metafile's picture to the other programs of the display (nothing without one).
+void publish_enh_metafile(HANDLE handle);
 
 } // namespace win32::detail

@@ -288,6 +288,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         }
         display::publish_clipboard_text(text);
     }
+    if (format == CF_ENHMETAFILE && data)
+        win32::detail::publish_enh_metafile(data);
     return data;
 }
 

@@ -36,12 +36,14 @@ namespace {
 // A rectangle that stands for a kernel item.
 class Item_rect_shape : public CRectShape, public IEntity_shape {
 public:
-    Item_rect_shape(CShapeManager* manager, qItem* item) : CRectShape(manager), m_item(item) {}
+    Item_rect_shape(CShapeManager* manager, qItem* item, std::string tip = "tip of the item")
+        : CRectShape(manager), m_item(item), m_tip(std::move(tip)) {}
     qItem* GetShapeItem() const override { return m_item; }
-    std::string GetShapeToolTip(POINT) const override { return "tip of the item"; }
+    std::string GetShapeToolTip(POINT) const override { return m_tip; }
 
 private:
     qItem* m_item;
+    std::string m_tip;
 };
 
 class Probe_entity_control : public CEntityDrawingCtrl {
@@ -592,6 +594,40 @@ TEST_F(Entity_drawing, SeveralSelectedShapesTakeTheProgramsMenuInsteadOfTheTools
     open_menu();
     EXPECT_EQ(filled, 1) << "one shape: the tool's menu";
     CVQMenuManager::SetPopupContextFiller(nullptr);
+}
+
+TEST_F(Entity_drawing, TheWindowsOneTipToolTakesTheTextOfTheShapeUnderThePointer) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    for (const auto& [r, tip] :
+         {std::pair{RECT{20, 20, 80, 60}, "first"}, std::pair{RECT{100, 20, 160, 60}, "second"}}) {
+        auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), item, tip);
+        shape->SetRect(r);
+        c.GetShapeManager()->AddShape(std::move(shape));
+    }
+    HWND tip = CWnd::GetThreadToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    const auto shown_text = [&] {
+        char text[80] = {};
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = c.GetSafeHwnd();
+        info.uId = reinterpret_cast<UINT_PTR>(c.GetSafeHwnd());
+        info.lpszText = text;
+        ::SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+        return std::string(text);
+    };
+    const LRESULT tools_before = ::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+    TOOLINFOA info{};
+    EXPECT_EQ(c.OnToolHitTest(CPoint(30, 30), &info), 30);
+    EXPECT_EQ(shown_text(), "first");
+    TOOLINFOA again{};
+    EXPECT_EQ(c.OnToolHitTest(CPoint(110, 30), &again), 110);
+    EXPECT_EQ(shown_text(), "second") << "the tool was added again with the new text";
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), tools_before + 1) << "one tool for the window";
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 500);
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 31000);
+    ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&again));
 }
 
 } // namespace
