@@ -234,6 +234,8 @@ void set_controls_report(std::function<std::string()> report);
 // what the program copies can be pasted elsewhere. Nothing happens without a display or off the
 // main thread.
 void publish_clipboard_text(const std::string& text);
+// The same for a picture: other programs paste it as an image.
+void publish_clipboard_picture(const Surface& picture);
 
 // Moves the display's pointer to a screen point (a lesson shows the way). Nothing happens without a
 // display or off the main thread.

@@ -3,6 +3,7 @@
 #include "display/native_window.h"
 
 #include "display/qt_detail.h"
+#include "display/surface.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -208,6 +209,13 @@ void publish_clipboard_text(const std::string& text) {
         return;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void publish_clipboard_picture(const Surface& picture) {
+    if (!has_display() || QThread::currentThread() != qGuiApp->thread() || picture.empty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(picture.impl()->image);
 }
 
 void warp_pointer(int x, int y) {

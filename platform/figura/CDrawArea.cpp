@@ -9,6 +9,7 @@
 #include "figura/draw_areas.h"
 #include "figura/gdi_objects.h"
 #include "figura/quad_chart.h"
+#include "vqkernel/script_error.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
@@ -404,22 +405,70 @@ void CDrawArea::Draw(long) {
         for (CShape* shape : m_unplaced)
             if (shape->CanBeDrawn(this))
                 shape->Draw(dc, 0, this);
-        for (CShape* shape : m_selection)
-            shape->DrawTracker(dc, 0, this);
-        if (m_pHighlighted)
-            m_pHighlighted->HighLight(dc, this);
+        if (!m_bPreparedDraw) {
+            for (CShape* shape : m_selection)
+                shape->DrawTracker(dc, 0, this);
+            if (m_pHighlighted)
+                m_pHighlighted->HighLight(dc, this);
+        }
         // The shapes made for elements this paint did not draw may go.
         if (m_pCollectionTool)
             m_pCollectionTool->shapes_painted(*this);
     } else if (m_pManager) {
         m_pManager->DrawShapes(dc, *this, logical);
-        for (CShape* shape : m_selection)
-            shape->DrawTracker(dc, 0, this);
-        if (m_pHighlighted)
-            m_pHighlighted->HighLight(dc, this);
+        if (!m_bPreparedDraw) {
+            for (CShape* shape : m_selection)
+                shape->DrawTracker(dc, 0, this);
+            if (m_pHighlighted)
+                m_pHighlighted->HighLight(dc, this);
+        }
     }
     ::RestoreDC(dc, saved);
     count_drawing();
+}
+
+RECT CDrawArea::DrawOnPreparedDC(HDC dc, const RECT& rect, long nFlags) {
+    if (!dc || !m_pManager)
+        return RECT{};
+    const bool selection_only = (nFlags & draw_selection_only) != 0;
+    RECT extent = rect;
+    if (area_rect_is_empty(extent)) {
+        extent = selection_only ? RECT{} : m_logical;
+        if (selection_only)
+            for (CShape* shape : m_selection) {
+                const RECT r = shape->GetDrawRect(this);
+                if (area_rect_is_empty(extent))
+                    extent = r;
+                else
+                    ::UnionRect(&extent, &extent, &r);
+            }
+    }
+    if (area_rect_is_empty(extent))
+        return RECT{};
+    if (selection_only) {
+        const int saved = ::SaveDC(dc);
+        ::OffsetViewportOrgEx(dc, -extent.left, -extent.top, nullptr);
+        ::IntersectClipRect(dc, extent.left, extent.top, extent.right, extent.bottom);
+        for (CShape* shape : m_selection)
+            if (shape->CanBeDrawn(this))
+                shape->Draw(dc, 0, this);
+        ::RestoreDC(dc, saved);
+        return extent;
+    }
+    // The whole drawing is painted as the window paints it, the extent standing for the view.
+    const HDC output = std::exchange(m_hOutput, dc);
+    const RECT physical =
+        std::exchange(m_physical, RECT{0, 0, extent.right - extent.left, extent.bottom - extent.top});
+    const RECT visible = std::exchange(m_visible, RECT{});
+    const POINT top_left = std::exchange(m_logTopLeft, POINT{extent.left, extent.top});
+    m_bPreparedDraw = true;
+    Draw(0);
+    m_bPreparedDraw = false;
+    m_hOutput = output;
+    m_physical = physical;
+    m_visible = visible;
+    m_logTopLeft = top_left;
+    return extent;
 }
 
 void CDrawArea::UpdateArea(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo) {
@@ -783,6 +832,28 @@ bool CDrawArea::force_select_tool(long nToolId) {
         return false;
     m_nToolId = nToolId;
     return true;
+}
+
+void CDrawArea::select_tool_from_expressions() {
+    CFitClient* evaluator = GetEvaluator();
+    if (evaluator == nullptr)
+        return;
+    const auto number = [evaluator](const std::string& expression) -> long {
+        if (expression.empty())
+            return 0;
+        // A setting that is missing or fails keeps the tool the area has.
+        try {
+            variant value;
+            return evaluator->Evaluate(value, expression, std::string_view(), 0) != 0 ? value.ToLong() : 0;
+        } catch (const basic_exeption&) {
+            return 0;
+        }
+    };
+    if (const long tool_id = number(m_toolExpr); tool_id != 0)
+        force_select_tool(tool_id);
+    if (const long template_id = number(m_toolTemplateExpr); template_id != 0)
+        if (CTool* tool = GetSelectedTool())
+            tool->SetTemplate(template_id);
 }
 
 bool CDrawArea::OnKeyDown(UINT nKey, UINT nRepeat) {

@@ -11,6 +11,7 @@
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -104,6 +105,12 @@ public:
     // Draws into the output device context: the background of the visible part, the shapes in
     // order, the handles of the selected shapes and the highlight. Nothing without an output DC.
     virtual void Draw(long nFlags = 0);
+    // Draws the drawing, or with draw_selection_only its selected shapes, on a DC the caller
+    // prepared (a picture for the clipboard): no handles, no highlight. With an empty rectangle the
+    // extent is the selection's bounding box (selection only) or the logical drawing; the extent's
+    // top-left lands at the DC's origin. Answers the extent, empty when nothing was drawn.
+    static constexpr long draw_selection_only = 2;
+    RECT DrawOnPreparedDC(HDC dc, const RECT& rect, long nFlags);
     // Asks the window to paint the area again (see CShapeManager::UpdateAllAreas for the arguments).
     virtual void UpdateArea(long nRecalc = 0, long nMode = 0, const CShapeUpdateInfo* pInfo = nullptr);
     // Every area of the same drawing.
@@ -175,6 +182,15 @@ public:
     long GetSelectedToolId() const noexcept { return m_nToolId; }
     // False when the graphics manager has no tool of that id (the selection stays).
     bool force_select_tool(long nToolId);
+    // The expressions naming the selected tool and its template (the planner's choice, kept in the
+    // settings): evaluated through the area's evaluator whenever a press is about to reach the tool.
+    void SetToolExpr(std::string text) { m_toolExpr = std::move(text); }
+    const std::string& GetToolExpr() const noexcept { return m_toolExpr; }
+    void SetToolTemplateExpr(std::string text) { m_toolTemplateExpr = std::move(text); }
+    const std::string& GetToolTemplateExpr() const noexcept { return m_toolTemplateExpr; }
+    // Selects the tool the tool expression names, when the graphics manager has one of that id, and
+    // gives it the template the template expression names (0 or an error keeps what it has).
+    void select_tool_from_expressions();
 
     // ---- multi-tracker ----
     // The kind of tracker that takes a selection of several shapes: a hit on the handles of one of them
@@ -289,6 +305,10 @@ private:
     // The first selected shape, told when it gains (3005) and loses (1) that place.
     CShape* m_pFocusShape = nullptr;
     long m_nToolId = pointer_tool_id;
+    std::string m_toolExpr;
+    std::string m_toolTemplateExpr;
+    // While set, Draw paints for a prepared DC: no handles, no highlight.
+    bool m_bPreparedDraw = false;
     long m_nMultiTrackerId = 0;
     int m_nRefreshLock = 0;
     RECT m_damage{0, 0, 0, 0};

@@ -622,8 +622,8 @@ int Quad_index::add_element_auto(Quad_element_info& e) {
 }
 
 void Quad_index::attach_to_pseudo_root(Quad_element_info& e) {
+    // The position bit is the pseudo-root's (0) in the orientation of the sign last added.
     e.level = -1;
-    m_nCurrentSign = 1;
     add_entry(&m_pseudo, e);
 }
 

@@ -400,3 +400,17 @@ void CVQMenuManager::addMoreeWindowsPos() {
     AppendMenuA(m_hWindowMenu, MF_STRING, more_windows_id, "More windows...");
     m_bMoreWindows = true;
 }
+
+namespace {
+CVQMenuManager::Popup_context_filler g_popupContextFiller = nullptr;
+}
+
+void CVQMenuManager::SetPopupContextFiller(Popup_context_filler filler) noexcept {
+    g_popupContextFiller = filler;
+}
+
+int CVQMenuManager::BuildPopupContextMenu(HMENU popup, long a, long b) {
+    if (popup == nullptr || g_popupContextFiller == nullptr)
+        return 0;
+    return g_popupContextFiller(popup, a, b);
+}

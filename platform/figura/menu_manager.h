@@ -103,6 +103,11 @@ public:
         m_nContextNo = 0;
         m_nMenuLockStatus = 0;
     }
+    // A context menu for what the planner has selected, filled by what the program installs (its
+    // operations on the item that has the cursor focus); nothing without one. Answers the entries added.
+    using Popup_context_filler = int (*)(HMENU popup, long a, long b);
+    static void SetPopupContextFiller(Popup_context_filler filler) noexcept;
+    int BuildPopupContextMenu(HMENU popup, long a, long b);
     void setContextNo(long context) noexcept { m_nContextNo = context; }
     long getContextNo() const noexcept { return m_nContextNo; }
     void setMenuLockStatus(long status) noexcept { m_nMenuLockStatus = status; }

@@ -496,6 +496,10 @@ BOOL CWnd::EnableTrackingToolTips(BOOL bEnable) {
     return was;
 }
 
+HWND CWnd::GetThreadToolTipWindow() {
+    return tip_window();
+}
+
 INT_PTR CWnd::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
     HWND child = ::ChildWindowFromPoint(m_hWnd, point);
     if (child == nullptr || child == m_hWnd || !::IsWindowVisible(child))

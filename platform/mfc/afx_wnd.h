@@ -207,6 +207,9 @@ public:
     void FilterToolTipMessage(MSG* pMsg);
     // Hides the thread's tip and forgets its tool.
     static void CancelToolTips();
+    // The calling thread's tip window (made on first use), for windows that set its delays and width
+    // or replace its tool themselves.
+    static HWND GetThreadToolTipWindow();
 
     // Moves data between controls and members (bSaveAndValidate: from the controls). FALSE when a
     // value failed validation.

@@ -8,18 +8,13 @@
 #include "vqkernel/sensors_internal.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The collection port a sensor's value names by its checked handle; null for any other value.
 CVQCollectionDocPort* named_collection_port(const variant& v) {
-    if (v.GetType() != variant::vt_long)
-        return nullptr;
-    const long number = v.ToLong();
-    if (number <= 0 || number > static_cast<long>(UINT32_MAX))
-        return nullptr;
-    return dynamic_cast<CVQCollectionDocPort*>(
-        CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)));
+    return CVQCollectionDocPort::FromValue(v);
 }
 
 // More items than this waiting for one sensor are told as one whole change.
@@ -112,10 +107,27 @@ CFitClient::~CFitClient() {
         c->m_evaluator = nullptr;
 }
 
+namespace {
+thread_local bool t_force_data_server_change = false;
+}
+
+bool CFitClient::SetForceDataServerChange(bool on) noexcept {
+    return std::exchange(t_force_data_server_change, on);
+}
+
+bool CFitClient::GetForceDataServerChange() noexcept {
+    return t_force_data_server_change;
+}
+
 void CFitClient::link(CFitServer* server, long, long slot) {
     CFitServer* old = GetServer(slot);
-    if (old == server)
+    if (old == server) {
+        if (server != nullptr && slot == m_primary && t_force_data_server_change) {
+            on_data_server_changed(server, 0, 0);
+            invalidate_all_sensors();
+        }
         return;
+    }
     CFitServer* left = nullptr;
     if (old) {
         // The server may still be linked in another slot of this client.

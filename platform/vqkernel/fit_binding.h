@@ -60,8 +60,13 @@ public:
     CFitClient(int kind = 1, long data_index = -1, long a = 0, long b = 0);
     ~CFitClient() override;
 
-    // Links `server` in `slot` (null unlinks). The second argument is reserved (0).
+    // Links `server` in `slot` (null unlinks). The second argument is reserved (0). Linking the
+    // server a slot already holds changes nothing, unless the forced data-server change is on: then
+    // the client hears of its server again and reads its sensors afresh.
     void link(CFitServer* server, long reserved, long slot = 0);
+    // Turns the forced data-server change of the calling thread on or off; answers the old value.
+    static bool SetForceDataServerChange(bool on) noexcept;
+    static bool GetForceDataServerChange() noexcept;
     CFitServer* GetServer(long slot = 0) const;
     // The client's document item: the data server it reads, the one of its primary slot (none when
     // unlinked).

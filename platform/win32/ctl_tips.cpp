@@ -456,6 +456,12 @@ static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipSt
     }
     case TTM_GETTOOLCOUNT:
         return static_cast<LRESULT>(s->tools.size());
+    case TTM_GETMAXTIPWIDTH:
+        return s->max_width;
+    case TTM_GETDELAYTIME:
+        if (wp == TTDT_INITIAL || wp == TTDT_AUTOMATIC)
+            return static_cast<LRESULT>(s->delay);
+        return wp == TTDT_AUTOPOP ? static_cast<LRESULT>(s->autopop) : 0;
     case TTM_SETMAXTIPWIDTH: {
         const int old = s->max_width;
         s->max_width = static_cast<int>(lp);

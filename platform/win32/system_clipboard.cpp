@@ -2,6 +2,8 @@
 #include "win32/win32_clipboard.h"
 
 #include "win32/ctl_common.h"
+#include "win32/gdi_surface.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_kernel.h"
 #include "win32/win32_user.h"
 
@@ -71,10 +73,18 @@ bool clipboard_opened_here(const Clip_state& s) {
     return s.open_thread != 0 && s.open_thread == GetCurrentThreadId();
 }
 
+// A picture is a metafile; every other format is a global block.
+void free_clip_data(UINT format, HANDLE data) {
+    if (format == CF_ENHMETAFILE)
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(data));
+    else
+        GlobalFree(data);
+}
+
 void free_clip_entries(std::vector<Clip_entry>& entries) {
     for (const Clip_entry& e : entries)
         if (e.data)
-            GlobalFree(e.data);
+            free_clip_data(e.format, e.data);
     entries.clear();
 }
 
@@ -247,7 +257,12 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        if (data) {
+        if (data && format == CF_ENHMETAFILE) {
+            if (!win32::detail::is_enh_metafile(data)) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+        } else if (data) {
             std::lock_guard<std::mutex> glk(g_global_m);
             if (!find_global_block(data)) {
                 SetLastError(ERROR_INVALID_HANDLE);
@@ -262,7 +277,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         ++s.sequence;
     }
     if (replaced)
-        GlobalFree(replaced);
+        free_clip_data(format, replaced);
     // Text goes to the desktop's clipboard too, so other programs can paste what was copied here.
     if (format == CF_TEXT && data) {
         std::string text;
@@ -273,6 +288,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         }
         display::publish_clipboard_text(text);
     }
+    if (format == CF_ENHMETAFILE && data)
+        win32::detail::publish_enh_metafile(data);
     return data;
 }
 

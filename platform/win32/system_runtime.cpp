@@ -3,6 +3,7 @@
 #include "win32/win32_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,15 +33,20 @@ struct Proc {
 };
 
 std::mutex g_procs_lock;
-Proc g_procs[] = {
-    {1, "SetLayeredWindowAttributes", nullptr},
-    {1, "MonitorFromPoint", nullptr},
-    {1, "GetMonitorInfoA", nullptr},
-    {1, "PhysicalToLogicalPoint", nullptr},
-    {1, "ChangeWindowMessageFilterEx", nullptr},
-    {0, "CreateToolhelp32Snapshot", nullptr},
-    {2, "SHGetSpecialFolderPathA", as_farproc(&SHGetSpecialFolderPathA)},
-};
+// Made at first use: the registrations of other sources run during their own static initialisation,
+// in an order no source controls, and must find the table already made.
+std::array<Proc, 7>& runtime_procs() {
+    static std::array<Proc, 7> procs{{
+        {1, "SetLayeredWindowAttributes", nullptr},
+        {1, "MonitorFromPoint", nullptr},
+        {1, "GetMonitorInfoA", nullptr},
+        {1, "PhysicalToLogicalPoint", nullptr},
+        {1, "ChangeWindowMessageFilterEx", nullptr},
+        {0, "CreateToolhelp32Snapshot", nullptr},
+        {2, "SHGetSpecialFolderPathA", as_farproc(&SHGetSpecialFolderPathA)},
+    }};
+    return procs;
+}
 
 // Index into kModules of a name given with or without ".dll", any case, no folder; -1 otherwise.
 int module_index(const char* name) {
@@ -120,7 +126,7 @@ bool register_runtime_proc(const char* module, const char* name, FARPROC fn) {
     if (m < 0 || !name)
         return false;
     std::lock_guard lock(g_procs_lock);
-    for (Proc& p : g_procs) {
+    for (Proc& p : runtime_procs()) {
         if (p.module == m && std::strcmp(p.name, name) == 0) {
             p.fn = fn;
             return true;
@@ -155,7 +161,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     // A name given by ordinal is never one of ours.
     if (lpProcName && !IS_INTRESOURCE(lpProcName)) {
         std::lock_guard lock(g_procs_lock);
-        for (const Proc& p : g_procs) {
+        for (const Proc& p : runtime_procs()) {
             if (p.module == m && p.fn && std::strcmp(p.name, lpProcName) == 0)
                 return p.fn;
         }

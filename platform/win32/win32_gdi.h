@@ -602,6 +602,32 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 BOOL ScrollDC(HDC hDC, int dx, int dy, const RECT* lprcScroll, const RECT* lprcClip, HRGN hrgnUpdate,
               LPRECT lprcUpdate);
 
+// ---- Enhanced metafiles ----
+// A metafile records what is drawn on its DC as marks (texts, lines, boxes; pictures stay pictures)
+// and plays them back at any size. Only metafiles in memory are made (a file name fails). Bounds are
+// in hundredths of a millimetre at the reference DC's resolution; without them the picture is as large
+// as what was drawn. Handles are checked on every use.
+#define CF_ENHMETAFILE 14
+#define EMR_HEADER 1
+#define ENHMETA_SIGNATURE 0x464D4520
+struct ENHMETAHEADER {
+    DWORD iType;
+    DWORD nSize;
+    RECT rclBounds; // what was drawn, in the reference DC's pixels
+    RECT rclFrame;  // the picture's frame, in hundredths of a millimetre
+    DWORD dSignature;
+    DWORD nVersion;
+    DWORD nBytes;
+    DWORD nRecords;
+};
+HDC CreateEnhMetaFileA(HDC hdcRef, LPCSTR file, const RECT* bounds, LPCSTR description);
+HENHMETAFILE CloseEnhMetaFile(HDC hdc);
+HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE source, LPCSTR file);
+BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
+// Draws the picture fitted into `rect` (logical units of the DC, without stretching its proportions).
+BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
+UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
+
 // ---- Regions and clipping ----
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);

@@ -379,6 +379,8 @@ void CDrawingControl::ZoomToRect(const RECT& rect) {
 CTool* CDrawingControl::GetReadyTool() {
     if (!m_area)
         return nullptr;
+    // The planner may have picked another tool since the last press.
+    m_area->select_tool_from_expressions();
     CTool* tool = m_area->GetSelectedTool();
     if (tool == nullptr)
         return nullptr;

@@ -4,13 +4,14 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
-#include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/CTool.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
+#include "mfc/afx_resource.h"
 #include "print/Page_renderer.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
@@ -19,11 +20,13 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqutil/CVQMenu.h"
+#include "win32/win32_clipboard.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -47,6 +50,10 @@ CEntityDrawingCtrl::Explorer_focus_handler g_explorerFocusHandler = nullptr;
 CEntityDrawingCtrl* entity_control_of(CFitClient* client) {
     return dynamic_cast<CEntityDrawingCtrl*>(client);
 }
+
+// The tips of shapes: up to 500 pixels wide, shown for 31 seconds.
+constexpr LPARAM tool_tip_width = 500;
+constexpr LPARAM tool_tip_show_ms = 31000;
 
 // The key message's flag word: the key was down before (a repeat), Alt is held.
 constexpr UINT entity_control_key_repeat = 0x4000;
@@ -208,15 +215,15 @@ CShapeManager* CEntityDrawingCtrl::CreateShapeManager(CVQSuperDoc* document, qIt
     if (graphics == nullptr)
         return nullptr;
     const bool shared = manager_id != 0 && manager_id != -1;
-    if (shared && graphics->GetShapeManager(manager_id) != nullptr)
+    if (shared && dynamic_cast<CEntityShapeManager*>(graphics->GetShapeManager(manager_id)) != nullptr)
         return graphics->AddShapeManRef(manager_id);
     const std::string type_name =
         qEngine_resources::instance().get_templates().GetTemplateField(template_name, "DOManagerTypeName");
     std::unique_ptr<CShapeManager> made;
     if (!type_name.empty())
         made = CreateRegisteredDOManeger(type_name.c_str(), graphics, 0);
-    if (!made)
-        made = std::make_unique<CMLShapeManager>(graphics);
+    if (dynamic_cast<CEntityShapeManager*>(made.get()) == nullptr)
+        made = std::make_unique<CEntityShapeManager>(graphics);
     CShapeManager* manager = made.get();
     if (shared) {
         manager = graphics->RegisterShapeManager(manager_id, std::move(made));
@@ -285,14 +292,13 @@ bool CEntityDrawingCtrl::CreateDrawArea() {
     m_areaEvaluator.link(CEntityDocItem::CreateItemCommunicator(data_object), 0, 0);
     area->SensorSetEvaluator(&m_areaEvaluator);
 
-    // The tool the settings name, where they name one the graphics manager has.
-    Entity_control_script script(GetDocument());
-    std::string tool_expression = SensorGetExpression(EDC_TOOL);
-    if (tool_expression.empty())
-        tool_expression = default_tool_expression;
-    kernel::script::Value tool_id;
-    if (script.vm->Evaluate(tool_id, tool_expression, VM_EVALUATE) && kernel::script::to_long(tool_id) != 0)
-        area->force_select_tool(kernel::script::to_long(tool_id));
+    // The tool and its template follow the expressions the area evaluates at each press.
+    const std::string tool_expression = SensorGetExpression(EDC_TOOL);
+    area->SetToolExpr(tool_expression.empty() ? default_tool_expression : tool_expression);
+    const std::string template_expression = SensorGetExpression(EDC_TOOL_TEMPLATE);
+    area->SetToolTemplateExpr(template_expression.empty() ? default_tool_template_expression
+                                                          : template_expression);
+    area->select_tool_from_expressions();
 
     InitDrawingRect();
     if (SensorHasExpression(EDC_WIDTH) && SensorHasExpression(EDC_HEIGHT)) {
@@ -346,7 +352,11 @@ void CEntityDrawingCtrl::LinkDataEntry() {
         if (qItem* item = SensorItem(EDC_ENTRY_ITEM))
             if (CEntityDocItem* communicator = CEntityDocItem::CreateItemCommunicator(item))
                 target = communicator;
+    // The data entry reads its target afresh even when it is linked to it already: the drawing it
+    // shows may be a new one at the same place.
+    const bool forced_before = CFitClient::SetForceDataServerChange(true);
     entry->link(target, 0, 0);
+    CFitClient::SetForceDataServerChange(forced_before);
 }
 
 void CEntityDrawingCtrl::ScrollTo(long x, long y) {
@@ -412,16 +422,44 @@ void CEntityDrawingCtrl::Cut() {
 }
 
 void CEntityDrawingCtrl::Copy() {
-    if (GetDrawArea() == nullptr || !IsOperationAllowed(block_clipboard))
+    CDrawingControlArea* area = GetDrawArea();
+    if (area == nullptr || m_hWnd == nullptr)
+        return;
+    // A blocked clipboard still lets the picture go: only the shapes' own data stay here.
+    const bool copied =
+        IsOperationAllowed(block_clipboard) && CEntityGraphicClipboadUtil(area).CopySelection() > 0;
+    HDC reference = ::GetDC(m_hWnd);
+    HDC recorder = ::CreateEnhMetaFileA(reference, nullptr, nullptr, nullptr);
+    ::ReleaseDC(m_hWnd, reference);
+    if (recorder == nullptr)
+        return;
+    area->DrawOnPreparedDC(recorder, RECT{},
+                           area->GetSelectionCount() > 0 ? CDrawArea::draw_selection_only : 0);
+    HENHMETAFILE picture = ::CloseEnhMetaFile(recorder);
+    HENHMETAFILE copy = picture != nullptr ? ::CopyEnhMetaFileA(picture, nullptr) : nullptr;
+    if (picture != nullptr)
+        ::DeleteEnhMetaFile(picture);
+    if (copy == nullptr)
         return;
     CWaitCursor wait;
-    CEntityGraphicClipboadUtil(GetDrawArea()).CopySelection();
+    // The shapes' data went on a clipboard emptied for them; the picture joins them there.
+    if (!::OpenClipboard(m_hWnd)) {
+        ::DeleteEnhMetaFile(copy);
+        return;
+    }
+    if (!copied)
+        ::EmptyClipboard();
+    if (::SetClipboardData(CF_ENHMETAFILE, copy) == nullptr)
+        ::DeleteEnhMetaFile(copy);
+    ::CloseClipboard();
 }
 
 void CEntityDrawingCtrl::Paste() {
     if (GetDrawArea() == nullptr || !IsOperationAllowed(block_clipboard))
         return;
-    CEntityGraphicClipboadUtil(GetDrawArea()).Paste(nullptr);
+    // The shapes' items go into the collection of the port the paste-target sensor names.
+    CVQCollectionDocPort* port = CVQCollectionDocPort::FromValue(SensorGetValue(EDC_PASTE_TARGET));
+    CEntityGraphicClipboadUtil(GetDrawArea()).Paste(port != nullptr ? port->GetPasteTarget() : nullptr);
 }
 
 // ---- the selection, tips and drops ----
@@ -469,8 +507,16 @@ INT_PTR CEntityDrawingCtrl::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {
         pTI->uFlags |= TTF_IDISHWND;
         pTI->hwnd = m_hWnd;
         pTI->uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+        pTI->hinst = AfxGetInstanceHandle();
         ::GetClientRect(m_hWnd, &pTI->rect);
         pTI->lpszText = m_tipText.data();
+        // One tool for the whole window: it is added again so that the tip shows this shape's text.
+        if (HWND tip = CWnd::GetThreadToolTipWindow()) {
+            ::SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, tool_tip_width);
+            ::SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, tool_tip_show_ms);
+            ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(pTI));
+            ::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(pTI));
+        }
     }
     return point.x;
 }
@@ -532,7 +578,7 @@ qItem* CEntityDrawingCtrl::DraggableItemAt(POINT client) {
     return RunDragScript(m_dragDrop.can_drag, items, false, true) ? item : nullptr;
 }
 
-void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client) {
+bool CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client) {
     CDrawingControlArea* area = GetDrawArea();
     CDragItemSet items;
     items.Add(item);
@@ -552,10 +598,11 @@ void CEntityDrawingCtrl::StartItemDrag(qItem* item, CShape* shape, POINT client)
     RunDragScript(m_dragDrop.on_start_dragging, items, true, false);
     POINT screen = client;
     ::ClientToScreen(m_hWnd, &screen);
-    tool.StartDragging(items, screen, 1);
+    const bool started = tool.StartDragging(items, screen, 1);
     if (tool.GetOutcome() == CVQDragNDropTool::Outcome::cancelled ||
         tool.GetOutcome() == CVQDragNDropTool::Outcome::refused)
         RunDragScript(m_dragDrop.on_cancel_dragging, items, true, false);
+    return started;
 }
 
 // ---- messages ----
@@ -566,8 +613,8 @@ void CEntityDrawingCtrl::OnLButtonDownMessage(UINT flags, POINT point) {
             CDrawingControlArea* area = GetDrawArea();
             const POINT logical = area->Medium2AreaLP(point);
             CShape* shape = area->HitTest(logical.x, logical.y, shape_hit::kind_any_body, 0, nullptr);
-            StartItemDrag(item, shape, point);
-            return;
+            if (shape != nullptr && StartItemDrag(item, shape, point))
+                return;
         }
     CDrawingControl::OnLButtonDownMessage(flags, point);
 }
@@ -597,14 +644,25 @@ bool CEntityDrawingCtrl::FillContextMenu(CVQMenu& menu, POINT client) {
     const bool system_items = (GetUIMode() & 4) != 0;
     if (system_items)
         menu.SetSystemCMItem(1, 1);
-    if (!CDrawingControl::FillContextMenu(menu, client))
+    CDrawingControlArea* area = GetDrawArea();
+    if (area != nullptr && area->GetSelectionCount() > 1 && GetDocument() != nullptr) {
+        // Several shapes: the menu of what the program offers for the selection, not the tool's.
+        menu_manager.ResetPopupContextMenus();
+        menu_manager.setMenuLockStatus(GetContextMenuLock());
+        menu_manager.BuildPopupContextMenu(menu.GetSafeHmenu(), 0, 0);
+    } else if (!CDrawingControl::FillContextMenu(menu, client)) {
         return false;
+    }
     if (g_propertiesHandler != nullptr && system_items &&
         User_interface_settings::instance().show_menu_properties_item()) {
         const int count = menu.GetMenuItemCount();
         if (count > 0 && menu.GetMenuItemID(count - 1) != 0)
             menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
-        menu.AppendMenu(MF_STRING, properties_command, "Proprietà");
+        // The program's string 16; the text itself where its resources are not loaded.
+        CString caption;
+        if (!AfxLoadString(properties_string_id, caption) || caption.IsEmpty())
+            caption = "Proprietà";
+        menu.AppendMenu(MF_STRING, properties_command, caption);
     }
     if (dynamic_cast<IEntity_drawing_manager*>(GetShapeManager()) != nullptr) {
         const int count = menu.GetMenuItemCount();

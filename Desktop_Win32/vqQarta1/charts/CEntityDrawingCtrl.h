@@ -54,6 +54,7 @@ public:
     };
     // The command of the "Proprietà" entry of the context menu.
     static constexpr UINT properties_command = 11000;
+    static constexpr UINT properties_string_id = 16;
     // The "Print" entry of a drawing whose shapes stand for items (a report or diagram).
     static constexpr UINT print_command = 11001;
     static constexpr const char* default_tool_expression = "settings.Graphics.SelectedToolId";
@@ -189,7 +190,8 @@ private:
     static void on_zoom_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     static void on_scroll_changed(CFitClient* client, long id, long stage, long flags, void* subject);
     void RebuildDrawing();
-    void StartItemDrag(qItem* item, CShape* shape, POINT client);
+    // False when no drag started: the press is then the base's.
+    bool StartItemDrag(qItem* item, CShape* shape, POINT client);
 
     std::string m_sensorsTemplate;
     std::string m_spareText;

@@ -42,7 +42,14 @@ HWND main_window() {
 // project that never asks for them never lists the fonts.
 class Script_settings : public kernel::script::Name_table {
 public:
-    Script_settings() : Name_table("Settings") {}
+    Script_settings() : Name_table("Settings") {
+        // The tool a palette chose for the drawings and its template; the drawings read them at each
+        // press (0: each drawing keeps the tool it has).
+        auto graphics = kernel::script::make_ref<kernel::script::Name_table>("GraphicsSettings");
+        graphics->set_value("SelectedToolId", Value::from_long(0));
+        graphics->set_value("SelectedToolTemplateId", Value::from_long(0));
+        set_value("Graphics", Value::from_object(graphics.get()));
+    }
 
     bool get_member(kernel::script::Script_machine& m, const kernel::script::Member_name& name,
                     Value& out) override {

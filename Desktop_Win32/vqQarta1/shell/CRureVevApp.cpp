@@ -25,6 +25,7 @@
 #include "document/Drag_object.h"
 #include "document/assignment_operations.h"
 #include "document/calendar_fields.h"
+#include "document/context_operations.h"
 #include "document/document_tools.h"
 #include "document/focus_items.h"
 #include "document/operation_menus.h"
@@ -779,6 +780,12 @@ void CRureVevApp::InstallEditFlushers() {
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) {
         if (CMainFrame* frame = get_main_frame())
             frame->ShowEntityPropertySheet(current_desktop_sheet(), TRUE);
+    });
+    CVQMenuManager::SetPopupContextFiller([](HMENU popup, long, long) {
+        CMainFrame* frame = get_main_frame();
+        CRureVevDoc* doc = frame != nullptr ? frame->GetProjectDocument() : nullptr;
+        return doc != nullptr ? program_operation_menu().Fill(popup, doc, get_cursor_focus_item(doc), nullptr)
+                              : 0;
     });
     CEntityDrawingCtrl::SetExplorerFocusHandler([](CWnd* window) {
         CFitClient* explorer = ask_frame_property_explorer(window);

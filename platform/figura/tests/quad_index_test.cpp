@@ -206,6 +206,24 @@ TEST(QuadIndex, PseudoRootHoldsUnplacedElements) {
     EXPECT_EQ(q.pseudo_root().entries.count, 1u);
     EXPECT_EQ(b.first_entry->element, &b) << "the moved entry still names its element";
     EXPECT_EQ(b.first_entry->next, b.first_entry);
+    EXPECT_EQ(a.sign_mask & 0x0f, 0) << "off the pseudo-root: out of the index";
+    EXPECT_EQ(b.sign_mask & 0x0f, 1) << "before any add: the pseudo-root's position, unmirrored";
+
+    // The bit follows the orientation of the sign last added (8 mirrors both axes: position 0 is 3).
+    Quad_element_info placed, c;
+    placed.rect = Quad_rect{-20, -20, -10, -10};
+    ASSERT_GE(q.add_element_auto(placed), 0);
+    q.attach_to_pseudo_root(c);
+    EXPECT_EQ(c.sign_mask & 0x0f, 1 << 3);
+}
+
+TEST(QuadIndex, AnExtentWithoutAreaMakesTheFirstQuadrantMain) {
+    const Quad_index flat(Quad_rect{-50, 7, 50, 7});
+    EXPECT_EQ(flat.main_sign(), 1u);
+    const Quad_index left(Quad_rect{-50, 0, 10, 20});
+    EXPECT_EQ(left.main_sign(), 2u) << "the quadrant holding the larger part";
+    EXPECT_NE(left.root(1), nullptr) << "the other quadrant of the extent gets its mirror image";
+    EXPECT_EQ(left.root(1)->level(), left.root(2)->level());
 }
 
 TEST(QuadIndex, ABatchPlacedInKeyOrderIsWholeAndQueriesFindEveryMeetingElement) {

@@ -51,6 +51,16 @@ std::map<std::pair<std::uint32_t, int>, std::unique_ptr<CVQCollectionDocPort>>& 
 
 } // namespace
 
+CVQCollectionDocPort* CVQCollectionDocPort::FromValue(const variant& value) {
+    if (value.GetType() != variant::vt_long)
+        return nullptr;
+    const long number = value.ToLong();
+    if (number <= 0 || number > static_cast<long>(UINT32_MAX))
+        return nullptr;
+    return dynamic_cast<CVQCollectionDocPort*>(
+        CFitFace::from_fit_handle(static_cast<kernel::handle_t>(number)));
+}
+
 CVQCollectionDocPort* CVQCollectionDocPort::GetCollectionCommunicator(qCollection* collection,
                                                                       int read_mode) {
     if (!collection)

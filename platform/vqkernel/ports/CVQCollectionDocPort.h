@@ -58,6 +58,8 @@ public:
     // The order value of an item: the order expression on it, else its display text.
     variant evaluate_order_expression(qItem* item);
 
+    // The port a value names by its checked handle (a sensor's value, say); null for any other value.
+    static CVQCollectionDocPort* FromValue(const variant& value);
     // The port of a collection for a read mode: one per collection and mode, made on demand and kept
     // until freed. Null for no collection.
     static CVQCollectionDocPort* GetCollectionCommunicator(qCollection* collection, int read_mode);

@@ -506,3 +506,24 @@ TEST_F(Kernel_fixture, AScriptThatFailsOrIsStoppedLeavesTheItemsAsTheyWere) {
     EXPECT_EQ(a->getQString("Name").str(), "A") << "the script is one undo step";
     EXPECT_EQ(step_count(), 0);
 }
+
+TEST(FitBinding, LinkingTheSameServerAgainIsHeardOnlyWhileTheChangeIsForced) {
+    struct Listening_client : CFitClient {
+        void on_data_server_changed(CFitServer* server, long a, long b) override {
+            CFitClient::on_data_server_changed(server, a, b);
+            ++heard;
+        }
+        int heard = 0;
+    };
+    CFitServer server;
+    Listening_client client;
+    client.link(&server, 0, 0);
+    EXPECT_EQ(client.heard, 1);
+    client.link(&server, 0, 0);
+    EXPECT_EQ(client.heard, 1) << "the same server, not forced";
+    EXPECT_FALSE(CFitClient::SetForceDataServerChange(true));
+    client.link(&server, 0, 0);
+    EXPECT_EQ(client.heard, 2) << "forced: heard again";
+    EXPECT_TRUE(CFitClient::SetForceDataServerChange(false)) << "answers the old value";
+    client.link(nullptr, 0, 0);
+}

@@ -2,6 +2,7 @@
 
 #include "win32/ctl_common.h"
 #include "win32/tests/window_fixture.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,25 @@ TEST_F(ClipboardTest, HandlesThatAreNotLiveBlocksAreRefused) {
     EXPECT_EQ(SetClipboardData(format_, nullptr), nullptr) << "no owner to render a promise";
     EXPECT_EQ(CountClipboardFormats(), 0);
     CloseClipboard();
+}
+
+TEST_F(ClipboardTest, APictureIsTheClipboardsUntilTheNextCopyAndOnlyALiveOneIsTaken) {
+    HDC recorder = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    const RECT box{2, 2, 6, 6};
+    FillRect(recorder, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    HGLOBAL block = clipboard_test_block("not a picture");
+    EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, block), nullptr) << "a global block is no metafile";
+    GlobalFree(block);
+    EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, picture), picture);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+    EXPECT_EQ(GetClipboardData(CF_ENHMETAFILE), picture);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(DeleteEnhMetaFile(picture)) << "the clipboard deleted the picture it owned";
 }
 
 } // namespace

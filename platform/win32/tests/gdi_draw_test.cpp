@@ -579,3 +579,45 @@ TEST(Glyphs, FrameControlsAndStates) {
     EXPECT_GT(c.count(GetSysColor(COLOR_BTNSHADOW)), 0) << "embossed look";
     EXPECT_FALSE(DrawState(c.dc, nullptr, nullptr, 0, 0, 0, 0, 0, 0, DST_ICON)) << "no icon";
 }
+
+TEST(Metafiles, ARecordedPictureFramesWhatWasDrawnAndPlaysBackFittedIntoARectangle) {
+    Canvas reference(200, 150);
+    HDC recorder = CreateEnhMetaFileA(reference.dc, nullptr, nullptr, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT box{40, 30, 80, 50};
+    FillRect(recorder, &box, red);
+    DeleteObject(red);
+    HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(CloseEnhMetaFile(recorder), nullptr) << "closed once";
+
+    ENHMETAHEADER header{};
+    ASSERT_EQ(GetEnhMetaFileHeader(picture, sizeof header, &header), sizeof header);
+    EXPECT_EQ(header.dSignature, static_cast<DWORD>(ENHMETA_SIGNATURE));
+    EXPECT_EQ(header.rclBounds.left, 40);
+    EXPECT_EQ(header.rclBounds.top, 30);
+    EXPECT_EQ(header.rclBounds.right, 80);
+    EXPECT_EQ(header.rclBounds.bottom, 50);
+    EXPECT_EQ(header.rclFrame.right - header.rclFrame.left, 40 * 2540 / 96 + 1) << "hundredths of a mm";
+    EXPECT_GT(header.nRecords, 0u);
+
+    // A copy outlives its source and draws the box twice as large into a rectangle twice the size.
+    HENHMETAFILE copy = CopyEnhMetaFileA(picture, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(DeleteEnhMetaFile(picture));
+    EXPECT_FALSE(DeleteEnhMetaFile(picture)) << "a deleted handle is refused";
+    Canvas target(200, 150);
+    const RECT into{10, 10, 90, 50};
+    EXPECT_TRUE(PlayEnhMetaFile(target.dc, copy, &into));
+    const RECT ink = target.ink();
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_EQ(ink.top, 10);
+    EXPECT_NEAR(ink.right, 90, 1);
+    EXPECT_NEAR(ink.bottom, 50, 1);
+    EXPECT_EQ(target.at(50, 30), RGB(255, 0, 0));
+    EXPECT_TRUE(DeleteEnhMetaFile(copy));
+    EXPECT_FALSE(PlayEnhMetaFile(target.dc, copy, &into));
+    EXPECT_EQ(CreateEnhMetaFileA(reference.dc, "picture.emf", nullptr, nullptr), nullptr)
+        << "only metafiles in memory";
+}

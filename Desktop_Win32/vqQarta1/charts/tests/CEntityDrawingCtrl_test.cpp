@@ -1,8 +1,12 @@
 #include "charts/CEntityDrawingCtrl.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/CTool.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "vqgrid/cursor_focus.h"
 #include "vqkernel/CVQSuperDoc.h"
@@ -13,6 +17,8 @@
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/win32_clipboard.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
 
@@ -30,12 +36,14 @@ namespace {
 // A rectangle that stands for a kernel item.
 class Item_rect_shape : public CRectShape, public IEntity_shape {
 public:
-    Item_rect_shape(CShapeManager* manager, qItem* item) : CRectShape(manager), m_item(item) {}
+    Item_rect_shape(CShapeManager* manager, qItem* item, std::string tip = "tip of the item")
+        : CRectShape(manager), m_item(item), m_tip(std::move(tip)) {}
     qItem* GetShapeItem() const override { return m_item; }
-    std::string GetShapeToolTip(POINT) const override { return "tip of the item"; }
+    std::string GetShapeToolTip(POINT) const override { return m_tip; }
 
 private:
     qItem* m_item;
+    std::string m_tip;
 };
 
 class Probe_entity_control : public CEntityDrawingCtrl {
@@ -48,9 +56,9 @@ public:
 };
 
 // A manager made by its registered name: it records what the control tells it.
-class Probe_chart_manager : public CShapeManager, public IEntity_drawing_manager {
+class Probe_chart_manager : public CEntityShapeManager, public IEntity_drawing_manager {
 public:
-    using CShapeManager::CShapeManager;
+    using CEntityShapeManager::CEntityShapeManager;
     void SetProjectTemplate(const std::string& template_name, qItem* data_object, long) override {
         told_template = template_name;
         told_object = data_object;
@@ -371,6 +379,8 @@ TEST_F(Entity_drawing, ControlsWithTheSameManagerIdShareOneManager) {
     ASSERT_TRUE(own.CreateDrawArea());
     EXPECT_EQ(first.GetShapeManager(), second.GetShapeManager());
     EXPECT_NE(own.GetShapeManager(), first.GetShapeManager());
+    EXPECT_NE(dynamic_cast<CEntityShapeManager*>(own.GetShapeManager()), nullptr)
+        << "without a template's type, a plain entity shape manager";
     EXPECT_EQ(graphics->GetShapeManagerCount(), managers_before + 1) << "registered once, -1 never";
     first.DestroyDrawing();
     EXPECT_EQ(graphics->GetShapeManager(77), second.GetShapeManager()) << "the second still holds it";
@@ -483,6 +493,141 @@ TEST_F(Entity_drawing, ThePropertiesEntryNeedsTheProgramsHandlerAndTheSystemEntr
     EXPECT_EQ(shown, 1);
     CEntityDrawingCtrl::SetPropertiesHandler(nullptr);
     SetUIMode(mode);
+}
+
+TEST_F(Entity_drawing, TheToolAndItsTemplateFollowTheirExpressionsAtEveryPress) {
+    Probe_entity_control& c = make_control();
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_TOOL, "59997 + self.Duration");
+    c.SensorSetExpression(CEntityDrawingCtrl::EDC_TOOL_TEMPLATE, "self.Duration * 10");
+    ASSERT_TRUE(c.CreateDrawArea());
+    EXPECT_EQ(c.GetDrawArea()->GetToolExpr(), "59997 + self.Duration");
+    EXPECT_EQ(c.GetDrawArea()->GetSelectedToolId(), CDrawArea::pointer_tool_id);
+    EXPECT_EQ(c.GetDrawArea()->GetSelectedTool()->GetTemplate(), 30);
+    item->SetProperty(thread, "Duration", variant(4));
+    thread->commit_transaction();
+    // What a press asks for first.
+    CTool* ready = c.GetReadyTool();
+    EXPECT_EQ(c.GetDrawArea()->GetSelectedToolId(), CDrawArea::track_tool_id)
+        << "the press read the settings";
+    EXPECT_EQ(ready, c.GetDrawArea()->GetSelectedTool());
+    EXPECT_EQ(c.GetDrawArea()->GetSelectedTool()->GetTemplate(), 40);
+
+    // Without expressions of its own the drawing follows the program's settings; a setting that is
+    // not there keeps the tool.
+    Probe_entity_control& plain = make_control();
+    ASSERT_TRUE(plain.CreateDrawArea());
+    EXPECT_EQ(plain.GetDrawArea()->GetToolExpr(), "settings.Graphics.SelectedToolId");
+    EXPECT_EQ(plain.GetDrawArea()->GetToolTemplateExpr(), "settings.Graphics.SelectedToolTemplateId");
+    EXPECT_EQ(plain.GetDrawArea()->GetSelectedToolId(), CDrawArea::pointer_tool_id);
+    c.GetDrawArea()->force_select_tool(CDrawArea::pointer_tool_id);
+}
+
+TEST_F(Entity_drawing, CopyPutsAPictureOfTheSelectionOrTheDrawingBesideTheShapesUnlessTheClipboardIsLocked) {
+    const UINT shapes_format = ::RegisterClipboardFormatA(CEntityGraphicClipboadUtil::format_name);
+    struct Case {
+        const char* name;
+        bool select;
+        bool locked;
+        bool shapes_expected;
+    };
+    const Case cases[] = {{"the selection", true, false, true},
+                          {"the whole drawing", false, false, false},
+                          {"a locked clipboard: only the picture", true, true, false}};
+    for (const Case& k : cases) {
+        Probe_entity_control& c = make_control();
+        ASSERT_TRUE(c.CreateDrawArea());
+        c.SetClipboardLock(k.locked, k.locked, k.locked);
+        auto shape = std::make_unique<CRectShape>(c.GetShapeManager());
+        shape->SetRect(RECT{20, 20, 80, 60});
+        CShape* placed = c.GetShapeManager()->AddShape(std::move(shape));
+        if (k.select)
+            c.GetDrawArea()->SelectShape(placed);
+        ASSERT_TRUE(::OpenClipboard(nullptr));
+        ::EmptyClipboard();
+        ::CloseClipboard();
+        c.Copy();
+        ASSERT_TRUE(::OpenClipboard(nullptr)) << k.name;
+        EXPECT_EQ(::IsClipboardFormatAvailable(shapes_format) != FALSE, k.shapes_expected) << k.name;
+        auto* picture = static_cast<HENHMETAFILE>(::GetClipboardData(CF_ENHMETAFILE));
+        ENHMETAHEADER header{};
+        EXPECT_EQ(::GetEnhMetaFileHeader(picture, sizeof header, &header), sizeof header) << k.name;
+        const RECT drawn = header.rclBounds;
+        if (k.select) {
+            // The shape alone, near the picture's top-left (its draw margin beside it).
+            EXPECT_LE(drawn.left, 8) << k.name;
+            EXPECT_LE(drawn.top, 8) << k.name;
+            EXPECT_NEAR(drawn.right - drawn.left, 60, 2) << k.name;
+            EXPECT_NEAR(drawn.bottom - drawn.top, 40, 2) << k.name;
+        } else {
+            EXPECT_GE(drawn.right, 79) << k.name << ": the drawing holds the shape";
+        }
+        ::CloseClipboard();
+    }
+}
+
+TEST_F(Entity_drawing, SeveralSelectedShapesTakeTheProgramsMenuInsteadOfTheTools) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    static int filled = 0;
+    filled = 0;
+    CVQMenuManager::SetPopupContextFiller([](HMENU popup, long, long) {
+        ++filled;
+        ::AppendMenuA(popup, MF_STRING, 777, "probe");
+        return 1;
+    });
+    for (const RECT r : {RECT{20, 20, 80, 60}, RECT{100, 20, 160, 60}}) {
+        auto shape = std::make_unique<CRectShape>(c.GetShapeManager());
+        shape->SetRect(r);
+        c.GetDrawArea()->SelectShape(c.GetShapeManager()->AddShape(std::move(shape)), false, true);
+    }
+    POINT at{50, 40};
+    ::ClientToScreen(c.GetSafeHwnd(), &at);
+    const auto open_menu = [&] {
+        win32::inject_key(VK_ESCAPE, true);
+        c.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(at.x, at.y));
+        win32::pump_messages();
+    };
+    ASSERT_EQ(c.GetDrawArea()->GetSelectionCount(), 2);
+    open_menu();
+    EXPECT_EQ(filled, 1);
+    c.GetDrawArea()->UnselectShape(c.GetDrawArea()->GetSelectedAt(1));
+    open_menu();
+    EXPECT_EQ(filled, 1) << "one shape: the tool's menu";
+    CVQMenuManager::SetPopupContextFiller(nullptr);
+}
+
+TEST_F(Entity_drawing, TheWindowsOneTipToolTakesTheTextOfTheShapeUnderThePointer) {
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    for (const auto& [r, tip] :
+         {std::pair{RECT{20, 20, 80, 60}, "first"}, std::pair{RECT{100, 20, 160, 60}, "second"}}) {
+        auto shape = std::make_unique<Item_rect_shape>(c.GetShapeManager(), item, tip);
+        shape->SetRect(r);
+        c.GetShapeManager()->AddShape(std::move(shape));
+    }
+    HWND tip = CWnd::GetThreadToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    const auto shown_text = [&] {
+        char text[80] = {};
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = c.GetSafeHwnd();
+        info.uId = reinterpret_cast<UINT_PTR>(c.GetSafeHwnd());
+        info.lpszText = text;
+        ::SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+        return std::string(text);
+    };
+    const LRESULT tools_before = ::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+    TOOLINFOA info{};
+    EXPECT_EQ(c.OnToolHitTest(CPoint(30, 30), &info), 30);
+    EXPECT_EQ(shown_text(), "first");
+    TOOLINFOA again{};
+    EXPECT_EQ(c.OnToolHitTest(CPoint(110, 30), &again), 110);
+    EXPECT_EQ(shown_text(), "second") << "the tool was added again with the new text";
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), tools_before + 1) << "one tool for the window";
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 500);
+    EXPECT_EQ(::SendMessageA(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 31000);
+    ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&again));
 }
 
 } // namespace

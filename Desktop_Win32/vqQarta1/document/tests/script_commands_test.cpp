@@ -187,4 +187,14 @@ TEST_F(Script_commands, ScriptsReadTheInstalledFontsFromTheSettings) {
     EXPECT_EQ(vqdoc::LoadFontLists(*doc), 0) << "script lists are no kernel collections to fill";
 }
 
+TEST_F(Script_commands, TheSettingsHoldTheDrawingsToolChoiceForAPaletteToSet) {
+    CRureVevDoc* doc = project();
+    EXPECT_EQ(evaluate(doc, "settings.Graphics.SelectedToolId"), "0");
+    EXPECT_EQ(evaluate(doc, "settings.Graphics.SelectedToolTemplateId"), "0");
+    kernel::script::Value ignored;
+    ASSERT_TRUE(doc->GetBasicInterpreter()->Evaluate(ignored, "settings.Graphics.SelectedToolId = 60001",
+                                                     VM_EXECUTE));
+    EXPECT_EQ(evaluate(doc, "settings.Graphics.SelectedToolId"), "60001");
+}
+
 } // namespace

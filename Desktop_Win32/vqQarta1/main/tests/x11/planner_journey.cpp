@@ -40,14 +40,15 @@ std::string predecessor_key(std::size_t index) {
                               static_cast<unsigned char>(journey_activities[index - 1].name[0]))));
 }
 
-std::optional<std::string> clipboard_text(Display* d, std::chrono::milliseconds limit) {
+std::optional<std::string> clipboard_data(Display* d, const char* target_name,
+                                          std::chrono::milliseconds limit) {
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom target = XInternAtom(d, target_name, False);
     const Atom target_property = XInternAtom(d, "VQ_JOURNEY_CLIP", False);
     const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XConvertSelection(d, clipboard, utf8, target_property, requestor, CurrentTime);
+    XConvertSelection(d, clipboard, target, target_property, requestor, CurrentTime);
     XFlush(d);
-    std::optional<std::string> text;
+    std::optional<std::string> bytes;
     const auto end = std::chrono::steady_clock::now() + limit;
     bool answered = false;
     while (!answered && std::chrono::steady_clock::now() < end) {
@@ -63,13 +64,8 @@ std::optional<std::string> clipboard_text(Display* d, std::chrono::milliseconds 
             if (XGetWindowProperty(d, requestor, target_property, 0, 1 << 24, True, AnyPropertyType, &type,
                                    &format, &count, &after, &data) == Success &&
                 data != nullptr) {
-                std::string got(reinterpret_cast<const char*>(data), count);
+                bytes = std::string(reinterpret_cast<const char*>(data), count);
                 XFree(data);
-                std::string clean;
-                for (char c : got)
-                    if (c != '\r')
-                        clean += c;
-                text = clean;
             }
             break;
         }
@@ -80,7 +76,18 @@ std::optional<std::string> clipboard_text(Display* d, std::chrono::milliseconds 
     }
     XDestroyWindow(d, requestor);
     XFlush(d);
-    return text;
+    return bytes;
+}
+
+std::optional<std::string> clipboard_text(Display* d, std::chrono::milliseconds limit) {
+    const std::optional<std::string> got = clipboard_data(d, "UTF8_STRING", limit);
+    if (!got)
+        return std::nullopt;
+    std::string clean;
+    for (char c : *got)
+        if (c != '\r')
+            clean += c;
+    return clean;
 }
 
 std::vector<std::vector<std::string>> rows_of(const std::string& text) {

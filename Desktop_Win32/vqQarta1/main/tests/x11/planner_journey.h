@@ -39,6 +39,10 @@ std::string predecessor_key(std::size_t index);
 std::optional<std::string> clipboard_text(Display* d,
                                           std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+// The bytes the desktop's clipboard gives for a target ("image/png", say); nullopt as for the text.
+std::optional<std::string> clipboard_data(Display* d, const char* target,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(5));
+
 // The copied rows: one per line, cells split at tabs.
 std::vector<std::vector<std::string>> rows_of(const std::string& text);
 

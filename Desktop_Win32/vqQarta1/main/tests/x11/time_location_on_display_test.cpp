@@ -5,6 +5,7 @@
 // back), Delete deletes it, Ctrl+Z brings it back, and Shift and the wheel scroll
 // the chart with its axis. A row chosen in the sheet shows its line and brings it into view, which a save
 // leaves where the planner put it.
+#include "planner_journey.h"
 #include "x_fixture.h"
 
 #include <chrono>
@@ -177,6 +178,15 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     EXPECT_TRUE(wait_until([&] { return black_near(g.left, g.top) && black_near(g.right, g.bottom); }))
         << "the clicked line shows no handles";
     shot("selected");
+    // Ctrl+C puts a picture of the selected line on the desktop's clipboard, for other programs.
+    input().key("ctrl+c");
+    std::optional<std::string> picture;
+    EXPECT_TRUE(wait_until([&] {
+        picture = clipboard_data(dpy(), "image/png", std::chrono::seconds(2));
+        return picture && picture->size() > 8;
+    })) << "no picture of the selection on the clipboard";
+    if (picture && picture->size() > 8)
+        EXPECT_EQ(picture->substr(1, 3), "PNG");
 
     // Pressed again at once (the system takes it for a double click) and dragged 60 px to the right,
     // but Escape comes before the release: the line goes back and the activity keeps its dates.
