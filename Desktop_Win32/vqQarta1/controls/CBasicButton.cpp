@@ -1,6 +1,6 @@
 #include "controls/CBasicButton.h"
 
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "controls/action_parts.h"
 #include "controls/control_window.h"
 #include "controls/pending_edits_hook.h"

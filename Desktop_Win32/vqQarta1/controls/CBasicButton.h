@@ -4,7 +4,7 @@
 // its dialog.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "controls/CPushButton.h"
 
 #include <array>

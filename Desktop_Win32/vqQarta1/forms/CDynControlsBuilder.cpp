@@ -9,7 +9,7 @@
 #include "controls/CBasicButton.h"
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_data_part.h"
 #include "entity_grids/CEntityItemFactory.h"

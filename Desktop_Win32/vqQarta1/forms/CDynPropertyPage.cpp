@@ -4,7 +4,7 @@
 #include "forms/CEntityComboGrid.h"
 #include "forms/CFormGridControl.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "controls/control_window.h"
 #include "entity_grids/entity_cells.h"
 

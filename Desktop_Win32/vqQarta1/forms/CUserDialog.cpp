@@ -6,7 +6,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/modal_window.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "controls/CPushButton.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"

@@ -3,7 +3,7 @@
 // expression. The frame is a sibling of the controls it surrounds and paints around them, never over.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 

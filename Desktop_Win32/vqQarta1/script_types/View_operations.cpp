@@ -2,7 +2,7 @@
 
 #include "script_types/Project_messages.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "entity_grids/CEntityItemFactory.h"

@@ -9,7 +9,7 @@
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "figura/ui_settings.h"

@@ -3,7 +3,7 @@
 // actions with the check value bound as UserInput.
 #include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "controls/action_parts.h"
 
 #include "controls/tests/served_item_fixture.h"

@@ -107,7 +107,7 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     // The project's model switches its desktops on: the bare desktop lists the activities; the flat
     // interface (mode 4, with the panels of mode 2) draws the buttons as tabs.
     start_program({project.string(), "-e", "system.SetUIMode(7)", "-e",
-                   "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
+                   "system.InitDesktop(\"self.Project.Activities\", \"\", -1, \"\")"});
     std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] {
