@@ -333,20 +333,16 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
     for (const auto& [frame, explorer] : desktop_project_frames()) {
         CHistory& history = explorer->GetHistory();
         auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        // A frame whose entries are all put away (none current) would show no item: it stays hidden,
+        // and the bare desktop with it.
         if (!hide_all && history.GetCurrentEntryId() != 0) {
-            // Only a hidden frame is brought back: a shown one keeps the focus where the user has it.
-            if (!frame->IsWindowVisible()) {
-                if (child != nullptr) {
-                    child->DeferActivation(FALSE);
-                    child->SetHiddenByDesktops(FALSE);
-                }
-                frame->ActivateFrame(-1);
+            if (child != nullptr) {
+                child->DeferActivation(FALSE);
+                child->SetHiddenByDesktops(FALSE);
             }
+            frame->ActivateFrame(-1);
             continue;
         }
-        // A frame that has shown nothing yet is still being set up: it is left alone.
-        if (!hide_all && history.GetCount() == 0)
-            continue;
         any_hidden = true;
         if (!frame->IsWindowVisible())
             continue;
