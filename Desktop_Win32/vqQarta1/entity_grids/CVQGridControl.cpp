@@ -148,7 +148,6 @@ long CVQGridControl::Run(long code) {
     return 0;
 }
 
-
 LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:

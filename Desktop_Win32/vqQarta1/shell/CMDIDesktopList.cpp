@@ -49,7 +49,8 @@ void CMDIDesktopList::UnsubclassClient() {
         ::InvalidateRect(client, nullptr, TRUE);
 }
 
-void CMDIDesktopList::SetCreateParams(CVQSuperDoc* document, const std::string& data_expression, DWORD style) {
+void CMDIDesktopList::SetCreateParams(CVQSuperDoc* document, const std::string& data_expression,
+                                      DWORD style) {
     Setup(document, data_expression, style);
     SetIconSetStyle(GetIconSetStyle() | desktop_style);
 }

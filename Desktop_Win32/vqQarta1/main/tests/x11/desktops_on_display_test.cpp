@@ -90,9 +90,9 @@ Spot first_desktop_label(Display* d, const Box& box) {
     for (int y = 0; y < box.h - edge; ++y) {
         const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
         if (!on_desktop) {
-            on_desktop = px.size() > 110 && std::all_of(px.begin() + 10, px.begin() + 110, [](unsigned long p) {
-                             return (p & 0xFFFFFF) == 0xFFFFFF;
-                         });
+            on_desktop =
+                px.size() > 110 && std::all_of(px.begin() + 10, px.begin() + 110,
+                                               [](unsigned long p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
             continue;
         }
         for (std::size_t i = edge; i + edge < px.size(); ++i)
