@@ -226,6 +226,8 @@ void CDesktopManager::Rebuild() {
         return;
     DestroyDesktops();
     ResetDesktops();
+    if (m_pDesktopList != nullptr)
+        m_pDesktopList->RefreshContent();
 }
 
 void CDesktopManager::Refresh() {
@@ -240,6 +242,8 @@ bool CDesktopManager::StatusBarGeometry(RECT& client, RECT& pane) const {
     if (main == nullptr || main->GetStatusBar().GetSafeHwnd() == nullptr)
         return false;
     CStatusBar& bar = main->GetStatusBar();
+    // The buttons' band starts where the kept pane of 150 pixels ends.
+    main->ResetPaneWidth();
     ::GetClientRect(bar.GetSafeHwnd(), &client);
     const int index = std::max(0, bar.CommandToIndex(0));
     bar.GetItemRect(index, &pane);
@@ -257,6 +261,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         return;
     }
     HWND bar = main->GetStatusBar().GetSafeHwnd();
+    ::SendMessageA(bar, WM_SETREDRAW, FALSE, 0);
     std::vector<desktop_layout::Entry> entries;
     for (int i = 0; i < history->GetCount(); ++i) {
         const CHistory::CHistoryState* e = history->GetEntryAt(i);
@@ -279,6 +284,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         LayoutButtons(false);
         if (mark_by_ids)
             MarkCurrent();
+        ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
         return;
     }
     m_buttons.clear();
@@ -297,6 +303,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
     LayoutButtons(false);
     if (mark_by_ids)
         MarkCurrent();
+    ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(bar, nullptr, TRUE);
 }
 
@@ -304,6 +311,9 @@ void CDesktopManager::LayoutButtons(bool redraw) {
     RECT client{}, pane{};
     if (m_buttons.empty() || !StatusBarGeometry(client, pane))
         return;
+    HWND bar = desktop_main_frame()->GetStatusBar().GetSafeHwnd();
+    if (redraw)
+        ::SendMessageA(bar, WM_SETREDRAW, FALSE, 0);
     // The flat interface's tabs stand a pixel apart and a pixel below the bar's top.
     const desktop_layout::Row row = desktop_layout::lay_out(
         static_cast<int>(m_buttons.size()), pane.right, client.bottom - client.top, (GetUIMode() & 4) != 0);
@@ -322,9 +332,10 @@ void CDesktopManager::LayoutButtons(bool redraw) {
         ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
-    if (redraw)
-        if (CMainFrame* main = desktop_main_frame())
-            ::InvalidateRect(main->GetStatusBar().GetSafeHwnd(), nullptr, TRUE);
+    if (redraw) {
+        ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(bar, nullptr, TRUE);
+    }
 }
 
 void CDesktopManager::UpdateChildWindows(bool hide_all) {

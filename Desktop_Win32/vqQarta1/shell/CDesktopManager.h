@@ -50,7 +50,7 @@ public:
     static constexpr UINT close_group_string = 62447, close_item_string = 62448;
 
     CDesktopManager();
-    ~CDesktopManager();
+    virtual ~CDesktopManager();
     CDesktopManager(const CDesktopManager&) = delete;
     CDesktopManager& operator=(const CDesktopManager&) = delete;
 
