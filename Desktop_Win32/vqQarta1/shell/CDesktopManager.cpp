@@ -347,13 +347,21 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
         // A frame whose entries are all put away (none current) would show no item: it stays hidden,
         // and the bare desktop with it.
         if (!hide_all && history.GetCurrentEntryId() != 0) {
-            if (child != nullptr) {
-                child->DeferActivation(FALSE);
-                child->SetHiddenByDesktops(FALSE);
+            // Only a hidden frame is brought back: activating every shown one in turn would leave the last
+            // of the document's windows active, not the one the user works in.
+            if (!frame->IsWindowVisible()) {
+                if (child != nullptr) {
+                    child->DeferActivation(FALSE);
+                    child->SetHiddenByDesktops(FALSE);
+                }
+                frame->ActivateFrame(-1);
             }
-            frame->ActivateFrame(-1);
             continue;
         }
+        // A frame that has shown nothing yet is still being set up (a new window of the project): hiding
+        // it would take away the window the user just asked for.
+        if (!hide_all && history.GetCount() == 0)
+            continue;
         any_hidden = true;
         if (!frame->IsWindowVisible())
             continue;
