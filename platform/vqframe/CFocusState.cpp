@@ -7,7 +7,7 @@ HWND g_mainViewFocus = nullptr;
 HWND g_rememberedFocusWindow = nullptr;
 
 BOOL give_focus(HWND hWnd) {
-    if (hWnd == nullptr || !::IsWindow(hWnd))
+    if (hWnd == nullptr || !::IsWindow(hWnd) || Lock_focus_restoring::IsLocked())
         return FALSE;
     ::SetFocus(hWnd);
     return TRUE;

@@ -4,6 +4,20 @@
 
 #include "win32/win32_types.h"
 
+// While raised, the frame library gives no focus back (a focus state's scope, the main view's focus
+// state): the desktops switch the windows under it and leave the focus where the switch put it. One
+// count for the program, raised and lowered in pairs by the scope.
+class Lock_focus_restoring {
+public:
+    Lock_focus_restoring() noexcept { ++lock_focus_resoring_semaphore; }
+    ~Lock_focus_restoring() { --lock_focus_resoring_semaphore; }
+    Lock_focus_restoring(const Lock_focus_restoring&) = delete;
+    Lock_focus_restoring& operator=(const Lock_focus_restoring&) = delete;
+    static bool IsLocked() noexcept { return lock_focus_resoring_semaphore > 0; }
+
+    static inline int lock_focus_resoring_semaphore = 0;
+};
+
 class CFocusState {
 public:
     // Remembers the window that has the focus now; with bRestore it gets the focus back when the
@@ -14,7 +28,7 @@ public:
     CFocusState& operator=(const CFocusState&) = delete;
 
     HWND GetSavedWnd() const noexcept { return m_hWnd; }
-    // Gives the focus back now; FALSE when the window is gone.
+    // Gives the focus back now; FALSE when the window is gone or focus restoring is locked.
     BOOL Restore();
     // Keeps the focus where it will be when the scope ends.
     void Forget() noexcept { m_bRestore = false; }
@@ -29,7 +43,7 @@ public:
     // The window of the main view that had the focus last.
     static void Remember(HWND hWnd) noexcept;
     static HWND GetRemembered() noexcept;
-    // Gives it the focus again; FALSE when none is remembered or it is gone.
+    // Gives it the focus again; FALSE when none is remembered, it is gone or focus restoring is locked.
     static BOOL Restore();
 };
 

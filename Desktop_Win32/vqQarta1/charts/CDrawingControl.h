@@ -3,7 +3,7 @@
 // control as the place where data is entered.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/CDrawArea.h"
 #include "figura/Common_wnd.h"
 #include "figura/Scrollbar.h"

@@ -4,8 +4,8 @@
 // its dialog.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
 #include "controls/CPushButton.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include <array>
 #include <functional>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "controls/CColorControll.h"
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // user's text or choice reaching the script only as a bound value.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "mfc/afx_controls.h"
 #include "vqkernel/fit_binding.h"

@@ -3,7 +3,7 @@
 // through the action (the colour bound as UserInput).
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "entity_grids/CGrid4EntityCombo.h"
 
@@ -12,7 +12,7 @@
 class CDocument;
 class CEntityPaletteGridItem;
 
-class CPaletteCombo : public One_cell_grid_host, public CFitDlgControl {
+class CPaletteCombo : public One_cell_grid_host {
 public:
     static constexpr const char* window_class = "PaletteCombo";
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "controls/CColorManager.h"
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "mfc/afx_wnd.h"
 

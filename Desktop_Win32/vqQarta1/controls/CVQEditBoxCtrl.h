@@ -3,7 +3,7 @@
 // gets the text as the variable UserInput.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "mfc/afx_controls.h"

@@ -5,7 +5,7 @@
 // difference view that share one difference and scroll together.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "script_ide/CEditViewer.h"

@@ -7,7 +7,7 @@
 // combo's list has no window and the combo does not open.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "vqcore/variant.h"

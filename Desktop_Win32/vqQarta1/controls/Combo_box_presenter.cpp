@@ -2,7 +2,7 @@
 
 #include "controls/font_table.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "vqcore/lex_auto.h"
 #include "vqcore/variant_compare.h"

@@ -1,6 +1,6 @@
 #include "controls/text_edit_rules.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "vqcore/variant.h"
 #include "vqutil/charset.h"

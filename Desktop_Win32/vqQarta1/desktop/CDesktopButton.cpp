@@ -9,6 +9,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_wnd.h"
 #include "vqframe/CVQDialog.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/text_measure.h"
 #include "win32/win32_gdi.h"
@@ -96,12 +97,13 @@ void CDesktopButton::SetHighlight(bool on, long id) {
     if (!IsGroup())
         return;
     if (!on) {
-        m_groupList = false;
+        m_groupMenu.reset();
         return;
     }
-    if (m_groupList || !m_host.track_group)
+    if (m_groupMenu != nullptr || !m_host.track_group)
         return;
-    m_groupList = true;
+    m_groupMenu = std::make_unique<CVQMenu>(this);
+    CVQMenu& menu = *m_groupMenu;
     desktop_switch::Menu_hook_state& state = desktop_switch::menu_hook();
     state.selected = GetFirstId();
     state.pending_key = VK_DOWN;
@@ -111,7 +113,7 @@ void CDesktopButton::SetHighlight(bool on, long id) {
     // The list's loop serves every message: what it runs may delete this button, so nothing of it is
     // touched once the list is closed.
     const auto track = m_host.track_group;
-    track(*this, id);
+    track(*this, menu, id);
     if (state.hook != nullptr)
         ::UnhookWindowsHookEx(state.hook);
     state.hook = nullptr;

@@ -9,9 +9,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CVQMenu;
 class qItem;
 
 // A button of the button base: its caption and icon are the base's sensors, evaluated on the entry's
@@ -24,9 +26,9 @@ public:
     struct Host {
         std::function<void(CDesktopButton&)> clicked;
         std::function<void(CDesktopButton&, POINT)> context_menu; // screen point
-        // The group's popup list above the button, with command n for its n-th entry, the preselected
-        // entry chosen once the list shows; returns when the list closes.
-        std::function<void(CDesktopButton&, long preselected)> track_group;
+        // The group's popup list above the button in the menu, with command n for its n-th entry, the
+        // preselected entry chosen once the list shows; returns when the list closes.
+        std::function<void(CDesktopButton&, CVQMenu&, long preselected)> track_group;
         // A command of the group's list: the entry to bring back.
         std::function<void(long)> activate;
     };
@@ -65,7 +67,9 @@ public:
     // The switch loop's highlight, on the entry it stands on. On a group it opens the group's popup
     // list, where the switching keys go on working (see desktop_switch), and returns when it closes.
     void SetHighlight(bool on, long id);
-    bool IsGroupListOpen() const noexcept { return m_groupList; }
+    bool IsGroupListOpen() const noexcept { return m_groupMenu != nullptr; }
+    // The group's popup list the highlight opened; it stays until the highlight goes.
+    CVQMenu* GetGroupMenu() const noexcept { return m_groupMenu.get(); }
     // A command of the group's popup list (the low word; the high one is ignored): n below the count
     // brings the n-th entry back; any other is swallowed. True: handled. The frame library's
     // questions to a dialog's controls stay the push button's.
@@ -105,7 +109,7 @@ private:
     bool m_highlighted = false;
     long m_highlightedId = -1;
     bool m_truncated = false;
-    bool m_groupList = false; // the group's popup list was opened by the highlight, until it goes
+    std::unique_ptr<CVQMenu> m_groupMenu; // the list the highlight opened, until it goes
 };
 
 // While the switch loop's highlight stands on a group, its popup list is a menu loop of its own: a

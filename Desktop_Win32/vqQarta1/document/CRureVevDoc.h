@@ -610,6 +610,10 @@ public:
     long LoginDataEntry(CFitFace* object, long kind, BOOL quiet);
     // The main frame shows the desktop of the navigation's current entry (nothing without desktops).
     void ShowCurrentDesktop();
+    // While set, the desktop manager turns desktops on without setting them up (no desktop list, no
+    // presentation run, no sheet button).
+    bool IsDesktopSetupBlocked() const noexcept { return m_bBlockDesktopSetup; }
+    void BlockDesktopSetup(bool on) noexcept { m_bBlockDesktopSetup = on; }
     // A named semaphore of another part of the program (null when there is none of that name).
     HANDLE OpenApplicationSemaphore(const char* name) const;
     // Shows the picture (a DIB: header, palette, bits) in the splash window over the main window,
@@ -746,6 +750,7 @@ protected:
     static void PostToMainWindow(UINT message);
 
 private:
+    bool m_bBlockDesktopSetup = false;
     // Gives a new project its own item when the model has a project type.
     void CreateProjectItem();
     // Backups before a plain save: the project file and each loaded part file.

@@ -214,13 +214,14 @@ void BindScriptData(CRureVevDoc& doc) {
     Qvm_interpreter* vm = doc.GetBasicInterpreter();
     if (vm == nullptr)
         return;
+    qItem* item = nullptr;
     if (kernel::script::Script_object* bound = vm->GetDataRef()) {
-        const qItem* item = kernel::binding::object_item(bound);
-        if (item != nullptr && !item->is_deleted())
-            return;
+        item = kernel::binding::object_item(bound);
+        if (item != nullptr && item->is_deleted())
+            item = nullptr;
     }
     qType* type = qEngine_resources::instance().get_qtype(std::string_view("ScriptData"));
-    if (type == nullptr)
+    if (item == nullptr && type == nullptr)
         return;
     // Of the repository that defines the type, and kept out of the undo steps: the project's file
     // never holds it.
@@ -228,11 +229,17 @@ void BindScriptData(CRureVevDoc& doc) {
     const bool journaling = thread != nullptr && thread->is_journaling();
     if (thread != nullptr)
         thread->set_journaling(false);
-    qItem* item = qEngine_resources::instance().create_item(nullptr, type, 0, type->origin());
+    if (item == nullptr) {
+        item = qEngine_resources::instance().create_item(nullptr, type, 0, type->origin());
+        if (item != nullptr)
+            vm->SetDataRef(kernel::binding::item_object(item));
+    }
+    // The data item knows its project: what the scripts read through it (the bare desktop's items)
+    // starts there.
+    if (item != nullptr && item->get_type() != nullptr && item->get_type()->get_property_no("Project") >= 0)
+        item->SetProperty(thread, "Project", variant(doc.GetProjectItem()), false);
     if (thread != nullptr)
         thread->set_journaling(journaling);
-    if (item != nullptr)
-        vm->SetDataRef(kernel::binding::item_object(item));
 }
 
 int LoadFontLists(CRureVevDoc& doc) {

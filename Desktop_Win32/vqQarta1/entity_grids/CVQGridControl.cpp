@@ -148,8 +148,6 @@ long CVQGridControl::Run(long code) {
     return 0;
 }
 
-void CVQGridControl::Activate() {}
-
 LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:

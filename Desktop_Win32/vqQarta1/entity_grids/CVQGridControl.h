@@ -1,7 +1,8 @@
-// Host controls of grids: a child window ("GridCtrl") whose client area the hosted grid fills, the
-// entity grid control that owns its grid and factory, and the split control of grid panes.
+// Host controls of grids: a data-bound child window ("GridCtrl") whose client area the hosted grid
+// fills, the entity grid control that owns its grid and factory, and the split control of grid panes.
 #pragma once
 
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
 
 #include <memory>
@@ -17,8 +18,10 @@ class CVQItemFactory;
 class qCollection;
 class qType;
 
-class CVQGridControl : public Common_wnd {
+class CVQGridControl : public Common_wnd, public CFitDlgControl {
 public:
+    using CFitDlgControl::Run;
+
     // Run code: the hosted grid reads its rows again.
     enum : long { run_redraw = 8 };
 
@@ -41,7 +44,6 @@ public:
     void SetSunkenBorder(bool on);
     bool HasSunkenBorder() const noexcept { return m_bSunken; }
     virtual long Run(long code);
-    virtual void Activate();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -63,6 +65,8 @@ private:
 // An entity grid over a collection, with the grid and factory it owns.
 class CEntityGridControl : public CVQGridControl {
 public:
+    using CVQGridControl::Run;
+
     // `propertyFlagMask` goes to the factory: the properties that get default columns.
     CEntityGridControl(CDocument* document, qType* type, long id = 0, long propertyFlagMask = 1);
     ~CEntityGridControl() override;

@@ -5,7 +5,7 @@
 // Painting and keys belong to the derived controls.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "figura/IVQDragNdrop.h"

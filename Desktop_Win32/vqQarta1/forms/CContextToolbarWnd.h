@@ -4,7 +4,7 @@
 // picture; one whose icon has no picture shows its caption and is made as wide as the caption.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 #include "figura/CursorItem.h"

@@ -9,12 +9,12 @@
 #include "controls/CBasicButton.h"
 #include "controls/CColorManager.h"
 #include "controls/CVQEditBoxCtrl.h"
-#include "controls/Fit_controls_host.h"
 #include "document/CRureVevDoc.h"
 #include "document/document_data_part.h"
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CVQXYEntityGridControl.h"
+#include "entity_grids/Fit_controls_host.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqframe/CVQDialog.h"

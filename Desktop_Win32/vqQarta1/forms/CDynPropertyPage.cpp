@@ -4,8 +4,8 @@
 #include "forms/CEntityComboGrid.h"
 #include "forms/CFormGridControl.h"
 
-#include "controls/CFitDlgControl.h"
 #include "controls/control_window.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "entity_grids/entity_cells.h"
 
 #include "document/CRureVevDoc.h"

@@ -5,7 +5,7 @@
 
 #include "forms/CDynControlsBuilder.h"
 
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 
 #include "figura/Common_wnd.h"
 #include "vqkernel/fit_binding.h"

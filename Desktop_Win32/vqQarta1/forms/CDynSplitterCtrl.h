@@ -3,7 +3,7 @@
 // to it in the builder's layout, which then places the controls again.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/Common_wnd.h"
 

@@ -4,7 +4,7 @@
 // ("DateCombo").
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "entity_grids/CGrid4EntityCombo.h"
 
 #include <string>
@@ -13,7 +13,7 @@ class CEntityDateGridItem;
 class CEntityListGridItem;
 class qItem;
 
-class CEntityComboGrid : public One_cell_grid_host, public CFitDlgControl {
+class CEntityComboGrid : public One_cell_grid_host {
 public:
     static constexpr const char* window_class = "ETComboGrid";
     // The value expression and the statement that writes a choice (empty: the value expression assigned
@@ -41,7 +41,7 @@ private:
     std::string m_presentationText;
 };
 
-class CDateCombo : public One_cell_grid_host, public CFitDlgControl {
+class CDateCombo : public One_cell_grid_host {
 public:
     static constexpr const char* window_class = "DateCombo";
     CDateCombo();

@@ -3,7 +3,7 @@
 // elements' type.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "entity_grids/CVQGridControl.h"
 #include "forms/Collection_rows_control.h"
 
@@ -12,7 +12,7 @@
 class CFitEntityGrid;
 class qCollection;
 
-class CFormGridControl : public CEntityGridControl, public CFitDlgControl, public Collection_rows_control {
+class CFormGridControl : public CEntityGridControl, public Collection_rows_control {
 public:
     CFormGridControl(qType* elementType, long id);
     ~CFormGridControl() override;

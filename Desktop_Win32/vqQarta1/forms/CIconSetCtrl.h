@@ -210,13 +210,16 @@ public:
     void DrawContent(HDC dc, const RECT& client);
     // The same, drawing only the cells that meet `area` and filling only it.
     void DrawContent(HDC dc, const RECT& client, const RECT& area);
-    void UpdateScrollBars();
+    virtual void UpdateScrollBars();
     // Builds the cells in view; lets go those out of view but the selected one.
     void BuildCellsInView();
     void ReleaseCellsOutOfView();
 
 protected:
     std::unique_ptr<CContainerItem> MakeItem(int index) override;
+    DWORD GetIconSetStyle() const noexcept { return m_style; }
+    void SetIconSetStyle(DWORD style) noexcept { m_style = style; }
+    void SetListMode(long mode) noexcept { m_listMode = mode; }
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

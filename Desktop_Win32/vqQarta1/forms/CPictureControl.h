@@ -3,7 +3,7 @@
 // and the picture.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
 #include "figura/Vorel_resources.h"
 

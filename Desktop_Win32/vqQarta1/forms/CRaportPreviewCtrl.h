@@ -4,7 +4,7 @@
 // it as changes of its six command sensors.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
 
 #include <functional>

@@ -6,10 +6,10 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/modal_window.h"
 
-#include "controls/CFitDlgControl.h"
 #include "controls/CPushButton.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "controls/CVQEditTextCtrl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "figura/CursorItem.h"
 #include "mfc/afx_app.h"

@@ -3,7 +3,7 @@
 // It is the data server of its controls and shows one bound item.
 #pragma once
 
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "forms/CDynControlsBuilder.h"
 
 #include "vqframe/CVQDialog.h"

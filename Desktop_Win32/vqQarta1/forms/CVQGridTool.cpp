@@ -38,6 +38,14 @@ CVQGridTool::CVQGridTool(CWnd* parent) : CDialog(template_id, parent), CFitServe
         link(app, 0, 1);
         SetDataServer(1);
     }
+    // The grid control serves the tool the same way: the tool reads it at -10, and it reads the tool at 1
+    // as its own data server, so the grid's requests reach the application through the tool.
+    m_gridControl = new CVQGridControl;
+    link(m_gridControl, 0, -10);
+    m_gridControl->link(this, 0, 1);
+    m_gridControl->SetDataServer(1);
+    m_gridControl->SetGridStyle(WS_VSCROLL);
+    m_gridControl->SetFocusOnCreate(true);
 }
 
 CVQGridTool::~CVQGridTool() {
@@ -145,9 +153,6 @@ BOOL CVQGridTool::OnInitDialog() {
         place = RECT{tl.x, tl.y, br.x, br.y};
         ::DestroyWindow(holder);
     }
-    m_gridControl = new CVQGridControl;
-    m_gridControl->SetGridStyle(WS_VSCROLL);
-    m_gridControl->SetFocusOnCreate(true);
     m_gridControl->Create("", WS_CHILD | WS_VISIBLE, place, this, grid_control_id);
     if (m_grid != nullptr)
         m_gridControl->AttachGrid(m_grid);

@@ -86,7 +86,7 @@ protected:
 private:
     bool AtResizeCorner(POINT screen) const;
 
-    CVQGridControl* m_gridControl = nullptr; // a child window of the tool; deleted with it
+    CVQGridControl* m_gridControl = nullptr; // made with the tool, its window a child of the tool's
     CVQGrid* m_grid = nullptr;
     std::uint32_t m_toolWord = 0;
     std::uint32_t m_toolFlags = 0;

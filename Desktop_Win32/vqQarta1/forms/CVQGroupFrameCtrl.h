@@ -5,7 +5,7 @@
 // in the non-client phase on the window DC, the new look in the ordinary paint.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "mfc/afx_controls.h"
 

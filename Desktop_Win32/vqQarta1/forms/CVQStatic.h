@@ -3,7 +3,7 @@
 // expressions read from a font item; bound to such an item it names the font's face, height and style.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "mfc/afx_controls.h"
 #include "vqkernel/fit_binding.h"

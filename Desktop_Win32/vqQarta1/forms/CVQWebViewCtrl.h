@@ -3,7 +3,7 @@
 // takes only file, http and https addresses and runs nothing a page carries.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
 #include "mfc/afx_webbrowser.h"
 

@@ -3,8 +3,8 @@
 // into an editable combo runs the definition's new-data action with the text bound as UserInput.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
 #include "controls/Combo_box_presenter.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
 #include "forms/vcCombo_box.h"
 

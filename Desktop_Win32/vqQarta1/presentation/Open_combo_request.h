@@ -6,6 +6,7 @@
 
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_types.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct Open_combo_request {
     void* current_row = nullptr;
     vq_string expression_text;
     vq_string second_text;
-    vq_string expression;
+    Qvm_expression expression; // a registered script expression for the presenter's use
     bool has_start_text = false;
     vq_string start_text;
     LONG start_position = -1;

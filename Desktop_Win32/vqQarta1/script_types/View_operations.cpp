@@ -2,10 +2,10 @@
 
 #include "script_types/Project_messages.h"
 
-#include "controls/CFitDlgControl.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "entity_grids/CEntityItemFactory.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/CGridHandler.h"
 #include "entity_grids/CVQGridControl.h"

@@ -8,7 +8,7 @@
 // registered with the window interface, so that changes to the sheet's cells repaint it.
 #pragma once
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "script_ide/CSpreadsheetEditor.h"
 
 #include "figura/Common_wnd.h"

@@ -8,7 +8,7 @@
 
 #include "sheet_view/Spreadsheet_frame.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "forms/CDynControlsBuilder.h"
 #include "forms/Collection_rows_control.h"
 

@@ -18,9 +18,11 @@
 #include "figura/ui_settings.h"
 #include "forms/CFormsExplorer.h"
 #include "mfc/afx_resource.h"
+#include "vqframe/CFocusState.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -150,6 +152,9 @@ void CDesktopManager::ResetDesktops() {
         }
         return;
     }
+    // A document may hold the set-up back: desktops are on, with nothing of them made yet.
+    if (doc->IsDesktopSetupBlocked())
+        return;
     UpdateChildWindows(false);
     // The explorers' context toolbars are made on the first refresh that finds desktops on.
     for (const auto& [frame, explorer] : desktop_project_frames())
@@ -157,7 +162,7 @@ void CDesktopManager::ResetDesktops() {
             forms->RefreshContextToolbar();
     if (main->m_hWndMDIClient != nullptr && m_pDesktopList == nullptr) {
         m_pDesktopList = std::make_unique<CMDIDesktopList>();
-        if (!m_pDesktopList->SubclassWindow(main->m_hWndMDIClient))
+        if (!m_pDesktopList->SubclassClient(main->m_hWndMDIClient))
             m_pDesktopList.reset();
     }
     // With desktops on a project window's title is empty: the first one shows it so.
@@ -221,6 +226,8 @@ void CDesktopManager::Rebuild() {
         return;
     DestroyDesktops();
     ResetDesktops();
+    if (m_pDesktopList != nullptr)
+        m_pDesktopList->RefreshContent();
 }
 
 void CDesktopManager::Refresh() {
@@ -235,6 +242,8 @@ bool CDesktopManager::StatusBarGeometry(RECT& client, RECT& pane) const {
     if (main == nullptr || main->GetStatusBar().GetSafeHwnd() == nullptr)
         return false;
     CStatusBar& bar = main->GetStatusBar();
+    // The buttons' band starts where the kept pane of 150 pixels ends.
+    main->ResetPaneWidth();
     ::GetClientRect(bar.GetSafeHwnd(), &client);
     const int index = std::max(0, bar.CommandToIndex(0));
     bar.GetItemRect(index, &pane);
@@ -252,6 +261,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         return;
     }
     HWND bar = main->GetStatusBar().GetSafeHwnd();
+    ::SendMessageA(bar, WM_SETREDRAW, FALSE, 0);
     std::vector<desktop_layout::Entry> entries;
     for (int i = 0; i < history->GetCount(); ++i) {
         const CHistory::CHistoryState* e = history->GetEntryAt(i);
@@ -274,6 +284,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
         LayoutButtons(false);
         if (mark_by_ids)
             MarkCurrent();
+        ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
         return;
     }
     m_buttons.clear();
@@ -292,6 +303,7 @@ void CDesktopManager::RebuildButtons(bool mark_by_ids) {
     LayoutButtons(false);
     if (mark_by_ids)
         MarkCurrent();
+    ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(bar, nullptr, TRUE);
 }
 
@@ -299,6 +311,9 @@ void CDesktopManager::LayoutButtons(bool redraw) {
     RECT client{}, pane{};
     if (m_buttons.empty() || !StatusBarGeometry(client, pane))
         return;
+    HWND bar = desktop_main_frame()->GetStatusBar().GetSafeHwnd();
+    if (redraw)
+        ::SendMessageA(bar, WM_SETREDRAW, FALSE, 0);
     // The flat interface's tabs stand a pixel apart and a pixel below the bar's top.
     const desktop_layout::Row row = desktop_layout::lay_out(
         static_cast<int>(m_buttons.size()), pane.right, client.bottom - client.top, (GetUIMode() & 4) != 0);
@@ -317,9 +332,10 @@ void CDesktopManager::LayoutButtons(bool redraw) {
         ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
-    if (redraw)
-        if (CMainFrame* main = desktop_main_frame())
-            ::InvalidateRect(main->GetStatusBar().GetSafeHwnd(), nullptr, TRUE);
+    if (redraw) {
+        ::SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(bar, nullptr, TRUE);
+    }
 }
 
 void CDesktopManager::UpdateChildWindows(bool hide_all) {
@@ -328,8 +344,11 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
     for (const auto& [frame, explorer] : desktop_project_frames()) {
         CHistory& history = explorer->GetHistory();
         auto* child = dynamic_cast<CRureVevChildFrame*>(frame);
+        // A frame whose entries are all put away (none current) would show no item: it stays hidden,
+        // and the bare desktop with it.
         if (!hide_all && history.GetCurrentEntryId() != 0) {
-            // Only a hidden frame is brought back: a shown one keeps the focus where the user has it.
+            // Only a hidden frame is brought back: activating every shown one in turn would leave the last
+            // of the document's windows active, not the one the user works in.
             if (!frame->IsWindowVisible()) {
                 if (child != nullptr) {
                     child->DeferActivation(FALSE);
@@ -339,7 +358,8 @@ void CDesktopManager::UpdateChildWindows(bool hide_all) {
             }
             continue;
         }
-        // A frame that has shown nothing yet is still being set up: it is left alone.
+        // A frame that has shown nothing yet is still being set up (a new window of the project): hiding
+        // it would take away the window the user just asked for.
         if (!hide_all && history.GetCount() == 0)
             continue;
         any_hidden = true;
@@ -390,10 +410,14 @@ int CDesktopManager::IconOf(long id) const {
 }
 
 vq_string CDesktopManager::GetCaptionExpression(long id) const {
+    if (!m_strCaptionExpression.IsEmpty())
+        return m_strCaptionExpression;
     return ItemOf(id) != nullptr ? vq_string("self.GetDisplayExpr") : vq_string();
 }
 
 vq_string CDesktopManager::GetIconExpression(long id) const {
+    if (!m_strIconExpression.IsEmpty())
+        return m_strIconExpression;
     qItem* item = ItemOf(id);
     // An entity type gives its items their icon through its icon-pattern operation.
     auto self = item != nullptr ? kernel::binding::item_object(item) : nullptr;
@@ -441,13 +465,17 @@ CDesktopButton::Host CDesktopManager::ButtonHost() {
     CDesktopButton::Host host;
     host.clicked = [this](CDesktopButton& b) { OnButtonClicked(b); };
     host.context_menu = [this](CDesktopButton& b, POINT at) { OnButtonContextMenu(b, at); };
-    host.track_group = [this](CDesktopButton& b, long preselected) { TrackGroupMenu(b, preselected); };
+    host.track_group = [this](CDesktopButton& b, CVQMenu& menu, long preselected) {
+        TrackGroupMenu(b, menu, preselected);
+    };
     host.activate = [this](long id) { ActivateHistoryEntry(id, true); };
     return host;
 }
 
-void CDesktopManager::TrackGroupMenu(CDesktopButton& button, long preselected) {
-    HMENU menu = ::CreatePopupMenu();
+void CDesktopManager::TrackGroupMenu(CDesktopButton& button, CVQMenu& group_menu, long preselected) {
+    if (group_menu.GetSafeHmenu() == nullptr && !group_menu.CreatePopupMenu())
+        return;
+    HMENU menu = group_menu.GetSafeHmenu();
     RefreshGroup(button);
     menu_manager.ResetPopupContextMenus();
     context_menu_items::reset();
@@ -461,10 +489,10 @@ void CDesktopManager::TrackGroupMenu(CDesktopButton& button, long preselected) {
     }
     RECT r{};
     ::GetWindowRect(button.GetSafeHwnd(), &r);
-    // Above the button; the chosen entry's command goes to the button.
+    // Above the button; the chosen entry's command goes to the button. The menu is its owner's to
+    // destroy: the loop may delete the button, and the menu with it.
     ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, button.GetSafeHwnd(),
                      nullptr);
-    ::DestroyMenu(menu);
     context_menu_items::reset();
 }
 
@@ -537,6 +565,7 @@ void CDesktopManager::AnimateTransition(int mode, long id) {
 }
 
 void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
+    const Lock_focus_restoring lock;
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
@@ -549,6 +578,7 @@ void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
 }
 
 void CDesktopManager::CloseItem(long id) {
+    const Lock_focus_restoring lock;
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
@@ -591,6 +621,7 @@ void CDesktopManager::CloseGroup(CDesktopButton& button) {
 }
 
 void CDesktopManager::MinimizeCurrentItem() {
+    const Lock_focus_restoring lock;
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
@@ -609,6 +640,7 @@ void CDesktopManager::MinimizeCurrentItem() {
 }
 
 void CDesktopManager::MinimizeAll() {
+    const Lock_focus_restoring lock;
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
@@ -623,11 +655,13 @@ void CDesktopManager::MinimizeAll() {
         ::SetFocus(m_pDesktopList->GetSafeHwnd());
 }
 
-void CDesktopManager::ClearHistory(unsigned) {
+void CDesktopManager::ClearHistory(unsigned flags) {
+    const Lock_focus_restoring lock;
     CVQPropertyExplorer* explorer = GetExplorer();
     if (explorer == nullptr)
         return;
-    explorer->GoToHistoryEntry(-1, false);
+    // The explorer shows no item, with the caller's flags (the pages built so far may go with it).
+    explorer->ExploreItem(CVQPropertyExplorer::explore_history_move, nullptr, static_cast<int>(flags));
     explorer->GetHistory().Clear();
     if (!IsEnabled())
         return;
@@ -653,10 +687,13 @@ void CDesktopManager::OnHistoryChanged() {
 }
 
 void CDesktopManager::OnButtonClicked(CDesktopButton& button) {
+    // The windows the click switches keep the focus where the switch puts it.
+    const Lock_focus_restoring lock;
     flush_all_edited_data(0);
     if (button.IsGroup()) {
         // The group's items, most recent first, in a list above the button.
-        TrackGroupMenu(button, button.GetFirstId());
+        CVQMenu menu(&button);
+        TrackGroupMenu(button, menu, button.GetFirstId());
         return;
     }
     if (!button.GetCheck())
@@ -689,14 +726,14 @@ void CDesktopManager::OnButtonContextMenu(CDesktopButton& button, POINT at) {
 }
 
 void CDesktopManager::FillWindowMenu(std::vector<long>& ids,
-                                     const std::function<void(const std::string&, int)>& add) {
+                                     const std::function<void(const std::string&, int, int)>& add) {
     ids.clear();
     std::vector<long> all;
     for (const auto& button : m_buttons)
         all.insert(all.end(), button->GetIds().begin(), button->GetIds().end());
     std::sort(all.begin(), all.end());
     for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(max_window_menu_entries); ++i) {
-        add(GetEntryDisplayText(all[i]).c_str(), static_cast<int>(i));
+        add(GetEntryDisplayText(all[i]).c_str(), static_cast<int>(i), IconOf(all[i]));
         ids.push_back(all[i]);
     }
 }

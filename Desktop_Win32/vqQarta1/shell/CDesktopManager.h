@@ -21,6 +21,7 @@
 class CBasicButton;
 class CHistory;
 class CMDIDesktopList;
+class CVQMenu;
 class CRureVevDoc;
 class CVQPropertyExplorer;
 
@@ -49,7 +50,7 @@ public:
     static constexpr UINT close_group_string = 62447, close_item_string = 62448;
 
     CDesktopManager();
-    ~CDesktopManager();
+    virtual ~CDesktopManager();
     CDesktopManager(const CDesktopManager&) = delete;
     CDesktopManager& operator=(const CDesktopManager&) = delete;
 
@@ -85,9 +86,9 @@ public:
     CMDIDesktopList* GetDesktopList() const noexcept { return m_pDesktopList.get(); }
     // The entry ids of the buttons, left to right.
     std::vector<std::vector<long>> GetButtonIds() const;
-    // The Window menu: the buttons' entries by id, at most 65, each handed to add with its index; their
-    // ids in menu order.
-    void FillWindowMenu(std::vector<long>& ids, const std::function<void(const std::string&, int)>& add);
+    // The Window menu: the buttons' entries by id, at most 65, each handed to add with its index and its
+    // item's icon number (0 without an item); their ids in menu order.
+    void FillWindowMenu(std::vector<long>& ids, const std::function<void(const std::string&, int, int)>& add);
     vq_string GetEntryDisplayText(long id) const;
     // What the button of an entry shows, evaluated by the button on the entry's item: its display text,
     // and the icon its entity type gives it (empty without an item).
@@ -116,8 +117,9 @@ private:
     void MarkCurrent();
     // A group shows its most recently visited entry first.
     void RefreshGroup(CDesktopButton& button);
-    // The group's popup list above the button; the chosen entry's command reaches the button.
-    void TrackGroupMenu(CDesktopButton& button, long preselected);
+    // The group's popup list in the menu, above the button; the chosen entry's command reaches the
+    // button. Returns when the list closes.
+    void TrackGroupMenu(CDesktopButton& button, CVQMenu& menu, long preselected);
     // The switch loop's walk to the neighbouring button, on its first (Left) or last (Right) entry.
     long MoveToNeighbourButton(long sel, bool right);
     CDesktopButton::Host ButtonHost();
@@ -133,6 +135,9 @@ private:
     // Links the button to its first entry's item with that entry's expressions.
     void ShowFirstEntry(CDesktopButton& button) const;
 
+    // When not empty, they replace the expressions every button shows (nothing sets them yet).
+    vq_string m_strCaptionExpression;
+    vq_string m_strIconExpression;
     std::vector<std::unique_ptr<CDesktopButton>> m_buttons;
     std::unique_ptr<CMDIDesktopList> m_pDesktopList;
     class Sheet_button;

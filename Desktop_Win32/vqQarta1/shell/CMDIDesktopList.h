@@ -1,67 +1,53 @@
-// The bare desktop: while desktops are on, the MDI client's background shows the items of the model's
-// desktop source as a list of icons with their names; a double click opens one. The list takes over the
-// client window's procedure (and gives it back), so the item windows stay the client's own children,
-// and it carries out the desktop buttons' context-menu commands.
+// The bare desktop: while desktops are on, the MDI client's background is an icon set of the items the
+// model's desktop source gives, in the look its desktop presentation sets. The list takes over the client
+// window's procedure (and gives it back), so the item windows stay the client's own children, and it
+// carries out the desktop buttons' context-menu commands.
 #pragma once
 
-#include "vqkernel/fit_binding.h"
-#include "vqkernel/qItem.h"
+#include "forms/CIconSetCtrl.h"
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 class CDesktopButton;
-class CRureVevDoc;
 
-// Its data-client part is linked to the scripts' data item of the document while desktops are on.
-class CMDIDesktopList : public CFitClient {
+class CMDIDesktopList : public CIconSetCtrl {
 public:
-    static constexpr int cell_height = 22;
-    static constexpr int cell_width = 180;
-    static constexpr int margin = 8;
+    // Cells run down a column, then into the next one, whatever the list mode.
+    static constexpr DWORD desktop_style = style_column_flow;
 
-    CMDIDesktopList() = default;
+    CMDIDesktopList();
     ~CMDIDesktopList() override;
     CMDIDesktopList(const CMDIDesktopList&) = delete;
     CMDIDesktopList& operator=(const CMDIDesktopList&) = delete;
 
-    bool SubclassWindow(HWND client);
-    void UnsubclassWindow();
-    HWND GetSafeHwnd() const noexcept { return m_hWnd; }
+    // Takes over the MDI client window; false when it is no window or another object holds it.
+    bool SubclassClient(HWND client);
+    void UnsubclassClient();
 
-    // The document whose interpreter evaluates the data expression (with the project as self).
-    void SetCreateParams(CRureVevDoc* document, const std::string& data_expression, DWORD style);
-    // Evaluates the data expression again and repaints.
-    void RefreshContent();
-    int GetItemCount() const noexcept { return static_cast<int>(m_items.size()); }
-    qItem* GetItem(int index) const;
-    // The cell of an item in client coordinates: top to bottom, then the next column.
-    RECT GetCellRect(int index) const;
-    int HitTest(POINT client_point) const;
+    // The icon set's set-up: the data expression and the "_pp" presentation variables the desktop
+    // presentation has just set in the document's interpreter; the cells keep flowing down columns.
+    void SetCreateParams(CVQSuperDoc* document, const std::string& data_expression, DWORD style);
+    // The desktop never shows scroll bars.
+    void UpdateScrollBars() override {}
 
     // The button whose context menu runs a command here.
     void SetContextButton(HWND button) noexcept { m_hContextButton = button; }
     void OnCloseGroup();
     void OnCloseItem();
-    // The model's operations of the item under the point (screen coordinates; -1, -1 from the keyboard:
-    // the selected item), else of the project, with "uoDesktopContext" true while the menu is up and
-    // runs what the user picks. False when the menu offered nothing.
-    bool OnContextMenu(POINT screen);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    // The model's context menu of the item under the cursor (else of the list's data), with
+    // "uoDesktopContext" true and the interface context 1 while it is up and runs.
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    DECLARE_MESSAGE_MAP()
 
 private:
-    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
     // The client's MDI messages, after which a maximised child keeps no caption buttons in the menu bar.
-    LRESULT OnMDIMessage(UINT msg, WPARAM wp, LPARAM lp);
-    void Paint();
+    LRESULT OnMDIMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND m_hWnd = nullptr;
-    WNDPROC m_pfnOld = nullptr;
-    CRureVevDoc* m_pDocument = nullptr;
-    std::string m_strExpression;
-    std::vector<qItemPtr> m_items;
-    int m_nSelected = -1;
     HWND m_hContextButton = nullptr;
 };

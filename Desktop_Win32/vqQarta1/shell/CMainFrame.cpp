@@ -28,6 +28,7 @@
 
 #include "figura/CZadIvoruDoc.h"
 #include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
@@ -1253,8 +1254,10 @@ void CMainFrame::RefreshFrame() {
 
 void CMainFrame::FillWindowMenu() {
     if (g_DesktopManager.IsEnabled()) {
-        g_DesktopManager.FillWindowMenu(m_desktopIds, [](const std::string& text, int index) {
-            menu_manager.addWindow2WindowMenu(text.c_str(), index, nullptr, nullptr);
+        g_DesktopManager.FillWindowMenu(m_desktopIds, [](const std::string& text, int index, int icon) {
+            HICON icon_large = icon != 0 ? icon_manager.GetIconHandleById(icon, 32, 32, 0, nullptr) : nullptr;
+            HICON icon_small = icon != 0 ? icon_manager.GetIconHandleById(icon, 16, 16, 0, nullptr) : nullptr;
+            menu_manager.addWindow2WindowMenu(text.c_str(), index, icon_large, icon_small);
         });
         return;
     }
@@ -1290,7 +1293,7 @@ void CMainFrame::FillDesktopWindowMenu(HMENU popup) {
         (::GetMenuState(popup, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR) != 0)
         ::DeleteMenu(popup, static_cast<UINT>(last), MF_BYPOSITION);
     bool first = true;
-    g_DesktopManager.FillWindowMenu(m_desktopIds, [&](const std::string& text, int index) {
+    g_DesktopManager.FillWindowMenu(m_desktopIds, [&](const std::string& text, int index, int) {
         if (std::exchange(first, false))
             ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuA(popup, MF_STRING, CVQMenuManager::first_window_id + static_cast<UINT>(index),

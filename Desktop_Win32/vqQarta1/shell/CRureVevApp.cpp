@@ -7,7 +7,7 @@
 
 #include "controls/CBasicButton.h"
 #include "controls/CCalendarViewContainer.h"
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "assistance/Calendar_animator.h"
 #include "assistance/User_assistance_center.h"

@@ -2,8 +2,8 @@
 
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
-#include "controls/CFitDlgControl.h"
 #include "document/CRureVevDoc.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "script_ide/Script_module_window.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"

@@ -9,14 +9,14 @@
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
 
-#include "controls/CFitDlgControl.h"
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "figura/ui_settings.h"
+#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQBar.h"
 #include "vqframe/CVQDialog.h"
 #include "vqframe/CVQPage.h"
-#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQTabCtrl.h"
 
 #include "vqkernel/kernel_script_binding.h"

@@ -55,6 +55,26 @@ TEST_F(FocusTest, TheMainViewsFocusWindowIsGivenBackWhileItLives) {
     EXPECT_EQ(QartaMainViewFocusState::GetRemembered(), nullptr);
 }
 
+TEST_F(FocusTest, WhileRestoringIsLockedNoStateGivesTheFocusBack) {
+    QartaMainViewFocusState::Remember(m_inner.m_hWnd);
+    m_outer.SetFocus();
+    {
+        const Lock_focus_restoring outer_lock;
+        {
+            const Lock_focus_restoring nested;
+            CFocusState state(true);
+            m_other.SetFocus();
+        }
+        EXPECT_EQ(::GetFocus(), m_other.m_hWnd) << "the scope left the focus where the switch put it";
+        EXPECT_FALSE(QartaMainViewFocusState::Restore());
+        EXPECT_EQ(::GetFocus(), m_other.m_hWnd);
+        EXPECT_TRUE(Lock_focus_restoring::IsLocked()) << "the locks count: the outer one still holds";
+    }
+    EXPECT_FALSE(Lock_focus_restoring::IsLocked());
+    EXPECT_TRUE(QartaMainViewFocusState::Restore());
+    EXPECT_EQ(::GetFocus(), m_inner.m_hWnd);
+}
+
 TEST_F(FocusTest, FocusMovesBetweenActiveControlsUnlessPropagationIsLocked) {
     for (CEdit* e : {&m_outer, &m_inner, &m_other})
         e->ModifyStyle(0, WS_TABSTOP);

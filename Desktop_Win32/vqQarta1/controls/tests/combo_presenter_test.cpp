@@ -1,10 +1,10 @@
 // The data-bound combo's presenter: the drop-down request it fills from the combo's parameters (the
 // choice collection, the current element found by the key column, the offer of the empty choice) and
 // what a choice, a chosen row or typed text does to the target items.
-#include "controls/CFitDlgControl.h"
 #include "controls/CFontManager.h"
 #include "controls/Combo_box_presenter.h"
 #include "controls/font_table.h"
+#include "entity_grids/CFitDlgControl.h"
 
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"

@@ -1,7 +1,7 @@
 // The data-bound control base: the registry by control id, the state from the state expression through
 // its sensor, links to other controls, the marks of data values and the page life cycle.
-#include "controls/CFitDlgControl.h"
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/CFitDlgControl.h"
+#include "entity_grids/Fit_controls_host.h"
 
 #include "figura/ui_settings.h"
 #include "mfc/afx_wnd.h"

@@ -14,6 +14,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/tests/pictures.h"
@@ -303,8 +304,10 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
     std::vector<long> activated;
     CDesktopButton::Host host;
     host.activate = [&](long id) { activated.push_back(id); };
-    host.track_group = [&](CDesktopButton& b, long preselected) {
-        HMENU menu = ::CreatePopupMenu();
+    host.track_group = [&](CDesktopButton& b, CVQMenu& group_menu, long preselected) {
+        EXPECT_EQ(b.GetGroupMenu(), &group_menu) << "the highlight's list is the button's own";
+        ASSERT_TRUE(group_menu.CreatePopupMenu());
+        HMENU menu = group_menu.GetSafeHmenu();
         for (int i = 0; i < b.GetCount(); ++i) {
             if (b.GetIds()[static_cast<std::size_t>(i)] == preselected)
                 desktop_switch::menu_hook().repeat = i + 1;
@@ -314,7 +317,6 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
         RECT r{};
         ::GetWindowRect(b.GetSafeHwnd(), &r);
         ::TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, r.left, r.top, 0, b.GetSafeHwnd(), nullptr);
-        ::DestroyMenu(menu);
     };
     ASSERT_TRUE(button.Create(main->m_hWnd, host));
     ::SetWindowPos(button.GetSafeHwnd(), nullptr, 300, 250, 100, 20, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -376,6 +378,7 @@ TEST(Desktop_buttons, TheSwitchKeysInAGroupsListBecomeTheSwitchLoopsCommands) {
             << c.what;
         button.SetHighlight(false, -1);
         EXPECT_FALSE(button.IsGroupListOpen());
+        EXPECT_EQ(button.GetGroupMenu(), nullptr) << c.what << ": the list goes with the highlight";
         for (UINT key : {VK_CONTROL, VK_SHIFT})
             if (::GetKeyState(static_cast<int>(key)) < 0)
                 win32::inject_key(key, false);

@@ -224,8 +224,8 @@ public:
     std::vector<CWnd*> sources;
 };
 
-// A data-bound host: the grid control and its own kernel server.
-class Bound_host : public CEntityGridControl, public CFitServer {
+// A data-bound host that records the requests it serves.
+class Bound_host : public CEntityGridControl {
 public:
     explicit Bound_host(qType* type) : CEntityGridControl(nullptr, type, 1, 1) {}
     int CallServer(long code, long id, void* arg, void**, long, long, long) override {

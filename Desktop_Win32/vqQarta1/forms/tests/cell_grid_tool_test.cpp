@@ -4,6 +4,7 @@
 
 #include "forms/CGridToolForGridItem.h"
 
+#include "entity_grids/CVQGridControl.h"
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
@@ -41,8 +42,13 @@ public:
     std::vector<std::string> events;
 };
 
-class Step_app : public CWinApp {
+// The application serves the tools as the program's does; it answers a number request with twice the id.
+class Step_app : public CWinApp, public CFitServer {
 public:
+    int GetLongData(long& out, long id) override {
+        out = 2 * id;
+        return 1;
+    }
     BOOL OnIdle(LONG lCount) override {
         if (!steps.empty()) {
             auto s = std::move(steps.front());
@@ -168,6 +174,24 @@ TEST_F(Cell_grid_tool, AToolKeepsTheMouseAndKnowsHowItsPlacementChangedItsSize) 
     EXPECT_EQ(tool->IsHidden(), 1);
     EXPECT_TRUE(press(tool, VK_ESCAPE));
     EXPECT_EQ(cell->events, (std::vector<std::string>{"cancelled", "closed"}));
+}
+
+TEST_F(Cell_grid_tool, TheGridControlsRequestsReachTheApplicationThroughTheTool) {
+    ASSERT_EQ(CGridToolForGridItem::OpenForCell(*cell, &grid, CVQGridTool::modeless_cell_tool, "", SIZE{}),
+              0);
+    CGridToolForGridItem* tool = CGridToolForGridItem::GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    CVQGridControl* control = tool->GetGridControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(app->GetServer(-10), tool);
+    EXPECT_EQ(tool->GetServer(-10), control);
+    EXPECT_EQ(control->GetDocItem(), tool);
+    EXPECT_EQ(control->GetHostedGrid(), &grid);
+    long answer = 0;
+    EXPECT_EQ(control->GetLongData(answer, 21), 1);
+    EXPECT_EQ(answer, 42);
+    EXPECT_TRUE(press(tool, VK_ESCAPE));
+    EXPECT_EQ(app->get_clients().size(), 0U) << "the tool unlinked itself when it went";
 }
 
 TEST_F(Cell_grid_tool, ACellEndingTheToolFromItsNoticeDoesNotEndItTwice) {

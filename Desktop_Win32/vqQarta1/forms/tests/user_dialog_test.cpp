@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "controls/CBasicButton.h"
-#include "controls/CFitDlgControl.h"
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/CFitDlgControl.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"

@@ -343,6 +343,13 @@ TEST(OpenComboRequest, PopupWidthFollowsAnchorAndColumns) {
     for (const auto& c : cases)
         EXPECT_EQ(Open_combo_request::popup_width_for(c.anchor, c.columns, c.ctrl), c.width) << c.name;
 
+    const std::size_t expressions = registered_expressions().count();
+    {
+        Open_combo_request held;
+        EXPECT_TRUE(held.expression.text().empty());
+        EXPECT_EQ(registered_expressions().count(), expressions + 1) << "the expression is a registered one";
+    }
+    EXPECT_EQ(registered_expressions().count(), expressions) << "and goes with the request";
     Open_combo_request r;
     EXPECT_EQ(r.start_position, -1);
     EXPECT_EQ(r.popup_height, 370);

@@ -6,7 +6,7 @@
 #include "script_types/System_object.h"
 #include "script_types/View_operations.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
@@ -73,7 +73,7 @@ TEST(Refresh_presentations, ViewsLookTheirPresentationsUpAgainAndAreRefreshedOnc
 }
 
 // A grid of a form, found by its control id as scripts name it.
-class Form_grid : public CEntityGridControl, public CFitDlgControl {
+class Form_grid : public CEntityGridControl {
 public:
     explicit Form_grid(qType* type) : CEntityGridControl(nullptr, type, 1, 1) {}
 };

@@ -3,7 +3,7 @@
 #include "shell/CPageWizardTool.h"
 #include "shell/CRureVevApp.h"
 
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "vqframe/CVQDialog.h"
 #include "win32/input_injection.h"
 

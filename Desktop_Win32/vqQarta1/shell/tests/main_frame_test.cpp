@@ -20,7 +20,9 @@
 #include "script_types/System_object.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/Application_document_host.h"
+#include "shell/CDesktopManager.h"
 #include "shell/CEntityPropertySheet.h"
+#include "shell/CMDIDesktopList.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPageAutoHidePp.h"
 #include "shell/CRureVevApp.h"
@@ -3524,6 +3526,69 @@ TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsDatabase) {
     for (const Case& c : cases)
         EXPECT_EQ(ask(c.first, c.second, c.path), c.answer) << c.name;
     session.unbind();
+}
+
+// With desktops on the MDI client becomes the icon set of the desktop source: read on the item the
+// document's scripts take as their data, in the look the desktop presentation sets, its cells flowing
+// down columns without scroll bars, and the client's own procedure given back when desktops go.
+TEST_F(Main_frame, WithDesktopsTheClientIsTheIconSetOfTheSourceReadOnTheScriptData) {
+    constexpr int origin = 14;
+    qEngine_resources& engine = qEngine_resources::instance();
+    struct Unload {
+        ~Unload() { qEngine_resources::instance().unload(origin); }
+    } unload;
+    qType* work = engine.create_type(0x40480009, "s_DeskWork", origin);
+    work->add_property("Name", variant::vt_string);
+    qType* data_type = engine.create_type(0x4048000A, "s_DeskData", origin);
+    data_type->add_collection("Works", work->get_type_code());
+    qItem* data = engine.create_item(nullptr, data_type, 0, origin);
+    qCollection* works = data->get_collection("Works");
+    ASSERT_NE(works, nullptr);
+    for (const char* name : {"Scavo", "Getto", "Armatura"})
+        works->CreateNewElement(nullptr)->raw_set(work->get_property_no("Name"), variant(vq_string(name)));
+    m_frame->MoveWindow(0, 0, 900, 600);
+    CRureVevDoc* doc = open_project("scrivania.qvp");
+    ASSERT_NE(doc, nullptr);
+    Qvm_interpreter* vm = doc->GetBasicInterpreter();
+    ASSERT_NE(vm, nullptr);
+    vm->SetDataRef(kernel::binding::item_object(data));
+    const HWND client = m_frame->m_hWndMDIClient;
+    const LONG_PTR client_proc = ::GetWindowLongPtrA(client, GWLP_WNDPROC);
+    desktops::set_texts(doc, {"self.Works", "_ppActionOnItemDblClick = \"self.Name = \"\"aperto\"\"\""});
+    // A document that holds the set-up back has desktops on and nothing of them made.
+    doc->BlockDesktopSetup(true);
+    m_frame->SetActiveDocument(doc, true);
+    EXPECT_TRUE(g_DesktopManager.IsEnabled());
+    EXPECT_EQ(g_DesktopManager.GetDesktopList(), nullptr);
+    m_frame->SetActiveDocument(doc, false);
+    doc->BlockDesktopSetup(false);
+    m_frame->SetActiveDocument(doc, true);
+    ASSERT_TRUE(g_DesktopManager.IsEnabled());
+    CMDIDesktopList* list = g_DesktopManager.GetDesktopList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSafeHwnd(), client);
+    EXPECT_EQ(list->GetDocItem() != nullptr ? list->GetDocItem()->GetServerItem() : nullptr, data);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(0).str(), "Scavo");
+    EXPECT_EQ(list->GetListMode(), 0);
+    EXPECT_FALSE(list->IsRowFlow());
+    // However many the cells, the desktop shows no scroll bar.
+    for (int i = 0; i < 200; ++i)
+        works->CreateNewElement(nullptr)->raw_set(work->get_property_no("Name"), variant(vq_string("Posa")));
+    list->RefreshContent();
+    list->UpdateScrollBars();
+    EXPECT_EQ(::GetWindowLongA(client, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+    // The presentation's double-click script runs on the cell's item.
+    const RECT cell = list->GetItemRect(0, 0);
+    list->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(cell.left + 4, cell.top + 4));
+    variant name;
+    works->GetAt(0)->GetProperty(nullptr, "Name", name);
+    EXPECT_EQ(name.ToString().str(), "aperto");
+    g_DesktopManager.DestroyDesktops();
+    EXPECT_EQ(g_DesktopManager.GetDesktopList(), nullptr);
+    EXPECT_EQ(::GetWindowLongPtrA(client, GWLP_WNDPROC), client_proc);
+    m_frame->SetActiveDocument(doc, false);
+    desktops::set_texts(doc, {});
 }
 
 } // namespace

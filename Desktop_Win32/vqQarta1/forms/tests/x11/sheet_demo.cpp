@@ -4,7 +4,7 @@
 // called, how the last sheet ended, what the cells hold, which page definition the project's explorer
 // was last asked to show and, while a sheet runs, where its name box, close button and tab are on the
 // screen.
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 #include "forms/CDateCmbDlg.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"

@@ -81,18 +81,23 @@ struct Spot {
     int x, y;
 };
 
-// The top-left corner of the first item's picture on the bare desktop (a white square framed in black,
-// 12 white pixels inside), searched row by row in the box; x < 0 when there is none.
-Spot first_desktop_icon(Display* d, const Box& box) {
-    for (int y = 0; y < box.h; ++y) {
+// A point on the first label of the bare desktop (black text on the desktop's white), searched row by
+// row in the box from the first row that is white over its first 100 pixels (the desktop's, below the
+// bars), clear of its edges; x < 0 when there is none.
+Spot first_desktop_label(Display* d, const Box& box) {
+    constexpr int edge = 6;
+    bool on_desktop = false;
+    for (int y = 0; y < box.h - edge; ++y) {
         const std::vector<unsigned long> px = screen_pixels(d, Box{box.x, box.y + y, box.w, 1});
-        for (std::size_t i = 0; i + 13 < px.size(); ++i) {
-            if ((px[i] & 0xFFFFFF) != 0 || (px[i + 13] & 0xFFFFFF) != 0)
-                continue;
-            if (std::all_of(px.begin() + static_cast<long>(i) + 1, px.begin() + static_cast<long>(i) + 13,
-                            [](unsigned long p) { return (p & 0xFFFFFF) == 0xFFFFFF; }))
-                return Spot{box.x + static_cast<int>(i), box.y + y};
+        if (!on_desktop) {
+            on_desktop =
+                px.size() > 110 && std::all_of(px.begin() + 10, px.begin() + 110,
+                                               [](unsigned long p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
+            continue;
         }
+        for (std::size_t i = edge; i + edge < px.size(); ++i)
+            if ((px[i] & 0xFFFFFF) == 0 && (px[i - 3] & 0xFFFFFF) == 0xFFFFFF)
+                return Spot{box.x + static_cast<int>(i), box.y + y};
     }
     return Spot{-1, -1};
 }
@@ -107,7 +112,7 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     // The project's model switches its desktops on: the bare desktop lists the activities; the flat
     // interface (mode 4, with the panels of mode 2) draws the buttons as tabs.
     start_program({project.string(), "-e", "system.SetUIMode(7)", "-e",
-                   "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")"});
+                   "system.InitDesktop(\"self.Project.Activities\", \"\", -1, \"\")"});
     std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] {
@@ -240,11 +245,11 @@ TEST_P(OnDisplay, OpenedActivitiesGetTabsThatGroupAndTheKeysSwitchBetweenThem) {
     const Box desk{main->client.x, main->client.y + 20, main->client.w, main->client.h - 60};
     Spot icon{-1, -1};
     ASSERT_TRUE(wait_until([&] {
-        icon = first_desktop_icon(dpy(), desk);
+        icon = first_desktop_label(dpy(), desk);
         return icon.x >= 0;
     })) << "no item on the bare desktop";
     known = known_windows();
-    input().click(icon.x + 40, icon.y + 6, 3);
+    input().click(icon.x + 2, icon.y + 2, 3);
     const std::optional<Top_window> desktop_menu = wait_new_window(known);
     ASSERT_TRUE(desktop_menu) << "no context menu on the bare desktop's item";
     shot("desktop-menu");

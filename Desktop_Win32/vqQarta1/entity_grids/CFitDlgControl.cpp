@@ -1,6 +1,6 @@
-#include "controls/CFitDlgControl.h"
+#include "entity_grids/CFitDlgControl.h"
 
-#include "controls/Fit_controls_host.h"
+#include "entity_grids/Fit_controls_host.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
