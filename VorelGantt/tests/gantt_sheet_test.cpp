@@ -417,6 +417,7 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
     add_field(look, "8002", "16711680"); // blue
     add_field(look, "8003", "3");
     qItem* shown = add_field(look, "8001", "1");
+    qItem* layer = add_field(look, "8005", "3");
     add_field(add_template(CGanttDrawManager::task_template), "9100", "self.Name = \"B\"");
     thread->commit_transaction();
     paint();
@@ -425,6 +426,7 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
     EXPECT_EQ(line->colour(), RGB(0, 0, 255));
     EXPECT_EQ(line->width_pixels(), 4);
     EXPECT_EQ(line->entries().size(), 2u) << "B is faded";
+    EXPECT_EQ(line->GetDrawLayerId(), 3) << "the manager puts the line in the layer it names";
     const std::int32_t s = manager()->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
     for (const POINT& p : line->points())
         EXPECT_EQ(p.x, s) << "nothing left to bend to";
@@ -432,10 +434,21 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
 
     shown->SetProperty(thread, "Expression", variant("0"));
     thread->commit_transaction();
-    line->set_project(nullptr); // bound again from the template as it is now
+    line->SetDocumentItem(nullptr); // bound again from the template as it is now
     paint();
     EXPECT_FALSE(line->is_visible());
+    EXPECT_NE(line->GetShapeFlags() & shape_flags::hidden, 0u) << "hidden as a shape of the chart too";
     EXPECT_NE(pixel(POINT{s, at(0.6, 1).y}), RGB(0, 0, 255));
+
+    // A new layer moves the line there, the manager's one line still.
+    layer->SetProperty(thread, "Expression", variant("4"));
+    thread->commit_transaction();
+    line->SetDocumentItem(nullptr);
+    paint();
+    line->OnLayerSensor(8005, 0, 0, nullptr);
+    EXPECT_EQ(line->GetDrawLayerId(), 4);
+    EXPECT_EQ(manager()->progress_line(), line);
+    EXPECT_TRUE(manager()->HoldsShape(line));
 }
 
 TEST_F(Sheet_gantt, TheProjectCalendarsDaysOffAreShadedBehindTheRows) {
