@@ -14,6 +14,7 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CSuperLineInfo.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
@@ -1208,6 +1209,32 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
               "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
     m->load_task_scripts();
     EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
+}
+
+// A report that gives the chart a styled line of its own has the progress line drawn with it while
+// it is on; the thin line at the status date stays as it is.
+TEST_F(Sheet_gantt, AReportsStyledLineDrawsTheProgressLineWhileItIsOn) {
+    bend_at_b();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->progress_line(), nullptr);
+    const std::int32_t s = m->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
+    LONG bend = s;
+    for (const POINT& p : m->progress_line()->points())
+        if (p.x != s)
+            bend = p.x;
+    ASSERT_NE(bend, s);
+    const Graphics_row& row_b = m->laid_rows().rows.at(1);
+    const POINT on_bend{bend, (row_b.start + row_b.end) / 2};
+    CSuperLineInfo styled;
+    styled.SetColor(RGB(0, 128, 0));
+    for (const bool on : {false, true}) {
+        m->SetReportSuperLine(&styled, on);
+        paint();
+        EXPECT_EQ(pixel(on_bend), on ? RGB(0, 128, 0) : RGB(220, 0, 0)) << on;
+        EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0)) << "the status date's own line";
+    }
+    m->SetReportSuperLine(nullptr, false);
 }
 
 // A part of the column painted alone (a dragged bar's strip) looks as that part of the whole painting
