@@ -83,6 +83,7 @@ void CProgressLineDo::SetDocumentItem(qItem* project) {
         project = nullptr;
     if (m_server.GetServerItem() == project) {
         read_values(false); // what changed since is drawn now, whether or not it was told yet
+        set_hidden_from_visibility();
         return;
     }
     CEntityDrawObject::SetDocumentItem(project);
@@ -203,7 +204,7 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
         for (const auto& e : m_entries)
             if (e->task.get() == static_cast<h_target*>(face))
                 return true;
-        if (bound_whole_number(task->sensor_value(9100)) != 0)
+        if (task->IsFaded())
             return true;
         auto entry = std::make_unique<Entry>();
         entry->task = static_cast<CFitClient*>(task);
