@@ -14,6 +14,8 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/CSuperLineInfo.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
@@ -1235,6 +1237,25 @@ TEST_F(Sheet_gantt, AReportsStyledLineDrawsTheProgressLineWhileItIsOn) {
         EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0)) << "the status date's own line";
     }
     m->SetReportSuperLine(nullptr, false);
+}
+
+// The task arranger finds a bar's row, in HIMETRIC, where the chart laid it; no bar, no row.
+TEST_F(Sheet_gantt, TheArrangerTellsABarsRowBandWhereTheChartLaidIt) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* tc = m->find_task(c->get_handle());
+    ASSERT_NE(tc, nullptr);
+    ASSERT_NE(m->GetGraphManager(), nullptr);
+    auto* arranger =
+        dynamic_cast<Tool_action_observer*>(m->GetGraphManager()->get_custom_tool(gantt_tool::task_arranger));
+    ASSERT_NE(arranger, nullptr);
+    long start = 0, end = 0;
+    ASSERT_TRUE(arranger->get_task_row_band(tc, start, end));
+    const Graphics_row& row_c = m->laid_rows().rows.at(2);
+    EXPECT_EQ(m->convHimetric2DP(static_cast<double>(start)), row_c.start);
+    EXPECT_EQ(m->convHimetric2DP(static_cast<double>(end)), row_c.end);
+    EXPECT_FALSE(arranger->get_task_row_band(nullptr, start, end));
 }
 
 // A part of the column painted alone (a dragged bar's strip) looks as that part of the whole painting
