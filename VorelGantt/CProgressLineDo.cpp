@@ -272,7 +272,8 @@ void CProgressLineDo::refresh_entries(std::int32_t s) {
         // Along time the bar starts at its leading edge (its top when time runs down the chart).
         e->task_start = across ? r.top : r.left;
         e->band_row = task->IsBandRow();
-        e->progress = e->band_row ? s : static_cast<std::int32_t>(across ? task->GetProgressY() : task->GetProgressX());
+        e->progress =
+            e->band_row ? s : static_cast<std::int32_t>(across ? task->GetProgressY() : task->GetProgressX());
         m_needs_sort = true;
     }
 }
@@ -378,8 +379,7 @@ std::vector<POINT> CProgressLineDo::points() {
             sorted.push_back(e);
     const bool across = m->is_across();
     const std::int32_t r0 = across ? m_rect.left : m_rect.top, r1 = across ? m_rect.right : m_rect.bottom;
-    return walk(sorted, s, r0, r1, across, m->settings().straight_progress_line,
-                m->IsTimeScalaReversed());
+    return walk(sorted, s, r0, r1, across, m->settings().straight_progress_line, m->IsTimeScalaReversed());
 }
 
 void CProgressLineDo::Draw(HDC dc, long, CDrawArea*) {
@@ -417,10 +417,11 @@ void CProgressLineDo::Draw(HDC dc, long, CDrawArea*) {
     if (last > first) {
         const int count = static_cast<int>(last - first + 1);
         const CGanttDrawManager* m = manager();
-        if (const CSuperLineInfo* styled = m ? m->GetReportSuperLine() : nullptr; styled && m->IsReportSuperLineActive()) {
+        if (const CSuperLineInfo* styled = m ? m->GetReportSuperLine() : nullptr;
+            styled && m->IsReportSuperLineActive()) {
             const long size = m->convSLScaling2DP(m_scaling);
-            styled->DrawPolyLineLP(dc, line.data() + first, count, size, size, size, 1, CSuperLineInfo::draw_line,
-                                   m->IsTimeScalaReversed() ? 0 : 1);
+            styled->DrawPolyLineLP(dc, line.data() + first, count, size, size, size, 1,
+                                   CSuperLineInfo::draw_line, m->IsTimeScalaReversed() ? 0 : 1);
         } else {
             ::Polyline(dc, line.data() + first, count);
         }

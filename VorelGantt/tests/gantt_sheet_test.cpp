@@ -15,8 +15,8 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
-#include "figura/Gantt_lanes.h"
 #include "figura/CSuperLineInfo.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
