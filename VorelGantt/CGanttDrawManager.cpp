@@ -754,6 +754,13 @@ void CGanttDrawManager::OnAreaDrawed(const CGraphItemArea& area) {
     CSuperLineInfo::SetLineWidthFactor(1.0f);
 }
 
+long CGanttDrawManager::convSLScaling2DP(double scaling) const noexcept {
+    if (!std::isfinite(scaling))
+        return 0;
+    return convHimetric2DP(static_cast<double>(CSuperLineInfo::Scaling2Himetric(
+        static_cast<long>(std::lround(std::clamp(scaling, -1.0e7, 1.0e7))))));
+}
+
 std::vector<std::uint32_t> CGanttDrawManager::description_items() {
     std::vector<std::uint32_t> items;
     if (SensorGetExpression(9506).empty())
@@ -1411,17 +1418,17 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
     if (!m_progress_line) {
         auto made = std::make_unique<CProgressLineDo>(nullptr, this);
         CProgressLineDo* line = made.get();
-        made->set_project(project_of(rows));
-        m_progress_line = static_cast<CProgressLineDo*>(AddShape(std::move(made), line->layer()));
-        if (!m_progress_line)
+        made->SetDocumentItem(project_of(rows));
+        if (!AddShape(std::move(made), line->layer()))
             return;
+        m_progress_line = line;
         m_progress_line->SetShapeFlags(shape_flags::unbound, false);
         // Tasks made before the line are taken in as if they had just come.
         for (const auto& [item, task] : m_tasks)
             m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()),
                                      0);
     } else {
-        m_progress_line->set_project(project_of(rows));
+        m_progress_line->SetDocumentItem(project_of(rows));
     }
     RECT body = visible;
     if (rows.across)

@@ -42,6 +42,7 @@ class CGanttLinkDo;
 class CGanttTaskDo;
 class CWFTaskDo;
 class CProgressLineDo;
+class CSuperLineInfo;
 class CGanttRowGridDo;
 class CGanttChart;
 class Graphics_container;
@@ -378,6 +379,18 @@ public:
     // The progress line at the project's status date (a shape of the manager, made with the first
     // rows laid out; the tasks tell it when they come and go).
     CProgressLineDo* progress_line() const noexcept { return m_progress_line; }
+    // The line registers itself as it is made and goes from here as it goes.
+    void set_progress_line(CProgressLineDo* line) noexcept { m_progress_line = line; }
+    // The styled line a report has the chart's lines drawn with (not owned; none unless a report gives
+    // one), and whether it is on.
+    const CSuperLineInfo* GetReportSuperLine() const noexcept { return m_report_superline; }
+    bool IsReportSuperLineActive() const noexcept { return m_report_superline && m_report_superline_active; }
+    void SetReportSuperLine(const CSuperLineInfo* line, bool active) noexcept {
+        m_report_superline = line;
+        m_report_superline_active = active;
+    }
+    // A size in the styled lines' scaling units, in the chart's device units.
+    long convSLScaling2DP(double scaling) const noexcept;
     // The Gantt page's chart the manager draws for, when it draws for one (null in a sheet's column):
     // its rows' bands and lines are then painted by the row grid, a shape of the manager.
     void attach_chart(CGanttChart* chart) noexcept { m_chart = chart; }
@@ -804,6 +817,8 @@ private:
     std::unordered_map<kernel::handle_t, std::unique_ptr<CCalendarCalculator>> m_link_calendars;
     std::uint64_t m_link_calendars_stamp = 0;
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
+    const CSuperLineInfo* m_report_superline = nullptr;
+    bool m_report_superline_active = false;
     CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
     CGanttChart* m_chart = nullptr;             // not owned
     std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;

@@ -2,8 +2,12 @@
 
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttTaskDo.h"
+#include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/gantt_axis.h"
 
+#include "figura/CGraphicsManager.h"
+#include "figura/CSuperLineInfo.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "figura/gdi_objects.h"
@@ -16,9 +20,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <memory>
 
 namespace {
+
+// Two of the graphics library's events the line answers itself: the first needs nothing of it, the
+// second has it drawn again.
+constexpr long library_event_50 = 50;
+constexpr long library_event_270 = 270;
 
 double read_double(const variant& v, double fallback) {
     if (v.IsEmpty())
@@ -38,9 +47,13 @@ CProgressLineDo::CProgressLineDo(iSensor_class* pSensorClass, CGanttDrawManager*
     : CEntityDrawObject(pSensorClass ? pSensorClass : &sensor_class(), 20, pManager) {
     sensor_set_sensor_class(GetSensorClass());
     SetZOrder(z_order);
+    if (pManager)
+        pManager->set_progress_line(this);
 }
 
 CProgressLineDo::~CProgressLineDo() {
+    if (CGanttDrawManager* m = manager(); m && m->progress_line() == this)
+        m->set_progress_line(nullptr);
     link(nullptr, 0);
     for (Entry* e : m_entries)
         delete e;
@@ -48,14 +61,14 @@ CProgressLineDo::~CProgressLineDo() {
 }
 
 iSensor_class& CProgressLineDo::sensor_class() {
-    // Flag 4: a value the line is placed or drawn by; a change reads them again and redraws.
+    // Flag 4: a value the line is placed or drawn by.
     static iSensor_class sensors(&CEntityDrawObject::base_sensor_class(), 6, 0, "CProgressLineDo",
                                  {
-                                     {8000, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
-                                     {8001, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
-                                     {8002, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
-                                     {8003, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
-                                     {8004, nullptr, 4, &sensor_calls<&CProgressLineDo::OnValueSensor>},
+                                     {8000, nullptr, 4, &sensor_calls<&CProgressLineDo::OnStatusDateSensor>},
+                                     {8001, nullptr, 4, &sensor_calls<&CProgressLineDo::OnVisibilitySensor>},
+                                     {8002, nullptr, 4, &sensor_calls<&CProgressLineDo::OnLookSensor>},
+                                     {8003, nullptr, 4, &sensor_calls<&CProgressLineDo::OnLookSensor>},
+                                     {8004, nullptr, 4, &sensor_calls<&CProgressLineDo::OnLookSensor>},
                                      {8005, nullptr, 4, &sensor_calls<&CProgressLineDo::OnLayerSensor>},
                                  });
     return sensors;
@@ -65,13 +78,15 @@ CGanttDrawManager* CProgressLineDo::manager() const noexcept {
     return dynamic_cast<CGanttDrawManager*>(GetShapeManager());
 }
 
-void CProgressLineDo::set_project(qItem* project) {
+void CProgressLineDo::SetDocumentItem(qItem* project) {
     if (project && project->is_deleted())
         project = nullptr;
     if (m_server.GetServerItem() == project) {
         read_values(false); // what changed since is drawn now, whether or not it was told yet
+        set_hidden_from_visibility();
         return;
     }
+    CEntityDrawObject::SetDocumentItem(project);
     link(nullptr, 0);
     m_server.SetServerItem(project);
     for (const iSensor_row& row : GetSensorClass()->rows())
@@ -80,15 +95,58 @@ void CProgressLineDo::set_project(qItem* project) {
         qEngine_resources::instance().fetch_templates().SetSensorsExpression(line_template, *this);
         link(&m_server, 0);
     }
-    // Set as the chart is laid out for its paint: that paint draws the line.
     read_values(false);
+    set_hidden_from_visibility();
+    RedrawShape();
 }
 
-void CProgressLineDo::OnValueSensor(long, long, long, void*) {
-    read_values();
+void CProgressLineDo::set_hidden_from_visibility() {
+    SetShapeFlags(shape_flags::hidden, !m_visible);
 }
 
-void CProgressLineDo::OnLayerSensor(long, long, long, void*) {}
+void CProgressLineDo::OnVisibilityChanged() {
+    read_values(false);
+    set_hidden_from_visibility();
+    RedrawShape();
+}
+
+void CProgressLineDo::InvalidateLayer(long nLayer) {
+    CEntityDrawObject::InvalidateLayer(nLayer);
+    RedrawShape();
+}
+
+bool CProgressLineDo::update_position_and_width() {
+    const vq_date was_status = m_status;
+    const double was_width = m_width_pt;
+    read_values(false);
+    return !(m_status == was_status) || m_width_pt != was_width;
+}
+
+void CProgressLineDo::OnStatusDateSensor(long, long, long, void*) {
+    update_position_and_width();
+    if (CShapeManager* m = GetShapeManager())
+        m->UpdateAllAreas(0, 0, nullptr);
+}
+
+void CProgressLineDo::OnVisibilitySensor(long, long, long, void*) {
+    OnVisibilityChanged();
+}
+
+void CProgressLineDo::OnLookSensor(long, long, long, void*) {
+    update_position_and_width();
+    RedrawShape();
+}
+
+void CProgressLineDo::OnLayerSensor(long, long, long, void*) {
+    // The line moves to the layer it names now, keeping its order there.
+    read_values(false);
+    CShapeManager* m = GetShapeManager();
+    if (!m || !m->HoldsShape(this) || GetDrawLayerId() == m_layer)
+        return;
+    if (std::unique_ptr<CShape> self = m->RemoveShape(this))
+        m->AddShape(std::move(self), m_layer);
+    RedrawShape();
+}
 
 void CProgressLineDo::read_values(bool redraw) {
     const vq_date was_status = m_status;
@@ -117,6 +175,7 @@ void CProgressLineDo::read_values(bool redraw) {
     m_colour = SensorGetExpression(8002).empty() ? default_colour
                                                  : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
     m_width_pt = std::clamp(read_double(value(8003), default_width_pt), 0.0, 72.0);
+    m_scaling = std::clamp(read_double(value(8004), 0.0), 0.0, 1.0e5);
     m_layer = bound_whole_number(value(8005));
     // A value told again unchanged (the project's other data changed) costs no repaint.
     const bool changed = !(m_status == was_status) || m_visible != was_visible || m_colour != was_colour ||
@@ -145,7 +204,7 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
         for (const auto& e : m_entries)
             if (e->task.get() == static_cast<h_target*>(face))
                 return true;
-        if (bound_whole_number(task->sensor_value(9100)) != 0)
+        if (task->IsFaded())
             return true;
         auto entry = std::make_unique<Entry>();
         entry->task = static_cast<CFitClient*>(task);
@@ -169,6 +228,10 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
     }
     case gantt_event::task_layer_invalidated:
     case gantt_event::task_progress_changed:
+    case library_event_50:
+        return true;
+    case library_event_270:
+        RedrawShape();
         return true;
     default:
         return CEntityDrawObject::OnEvent(nCode, a, b);
@@ -176,56 +239,42 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
 }
 
 std::int32_t CProgressLineDo::status_coordinate() const {
+    // The status date as a point of time at location 0, placed by the chart.
     const CGanttDrawManager* m = manager();
-    return m ? m->axis().at(m_status) : 0;
+    long x = 0, y = 0;
+    if (!m || !m->TimeLoc2Logical(m_status, 0.0, x, y))
+        return 0;
+    return static_cast<std::int32_t>(m->is_across() ? y : x);
 }
 
 void CProgressLineDo::refresh_entries(std::int32_t s) {
     CGanttDrawManager* m = manager();
-    if (!m)
-        return;
-    // The rows the manager laid out last, by the activities they show.
-    std::unordered_map<std::uint32_t, const Graphics_row*> rows;
-    for (const Graphics_row& row : m->laid_rows().rows) {
-        if (!row.item)
-            continue;
-        rows.emplace(row.item, &row);
-        for (const std::uint32_t hosted : row.hosted)
-            rows.emplace(hosted, &row);
-    }
+    CGraphicsManager* graphics = m ? m->GetGraphManager() : nullptr;
+    auto* arranger =
+        graphics ? dynamic_cast<Tool_action_observer*>(graphics->get_custom_tool(gantt_tool::task_arranger))
+                 : nullptr;
+    if (!arranger)
+        return; // the entries keep where they were
     const bool across = m->is_across();
-    const vorel_gantt::Time_axis& axis = m->axis();
     for (const auto& e : m_entries) {
-        auto* task = dynamic_cast<CGanttTaskDo*>(static_cast<CFitClient*>(e->task.get()));
+        auto* task = dynamic_cast<CWFTaskDo*>(e->task.get());
         if (!task || !task->GetShapeManager())
             continue;
-        const auto found = rows.find(task->get_item());
-        if (found == rows.end())
-            continue; // no row now: the entry keeps what it had
         const RECT r = task->GetRect();
-        const auto& d = task->data();
-        if (!e->placed || e->row_key != found->second->start)
-            m_needs_sort = true;
+        long a = 0, b = 0;
+        if (!arranger->get_task_row_band(task, a, b))
+            continue; // no row now: the entry keeps what it had
         e->placed = true;
-        e->row_start = found->second->start;
-        e->row_end = found->second->end;
-        e->row_key = found->second->start;
-        e->percent = static_cast<std::int32_t>(std::clamp(d.progress, 0.0, 100.0));
+        e->row_start = static_cast<std::int32_t>(m->convHimetric2DP(static_cast<double>(a)));
+        e->row_end = static_cast<std::int32_t>(m->convHimetric2DP(static_cast<double>(b)));
+        e->row_key = static_cast<std::int32_t>(a);
+        e->percent = static_cast<std::int32_t>(std::clamp(task->GetProgressPercent(), 0L, 100L));
+        // Along time the bar starts at its leading edge (its top when time runs down the chart).
         e->task_start = across ? r.top : r.left;
-        e->band_row = bound_whole_number(task->sensor_value(8401)) != 0;
-        if (e->band_row || d.start.IsNull()) {
-            e->progress = s;
-            continue;
-        }
-        // Where the work stands: the task's progress date when it gives one, else its dates
-        // interpolated by the per cent complete.
-        const variant at = task->sensor_value(8014);
-        if (at.GetType() == variant::vt_date && !at.GetDate().IsNull()) {
-            e->progress = axis.at(at.GetDate());
-        } else {
-            const std::int32_t t0 = axis.at(d.start), t1 = axis.at(d.end.IsNull() ? d.start : d.end);
-            e->progress = t0 + static_cast<std::int32_t>(std::lround((t1 - t0) * d.progress / 100.0));
-        }
+        e->band_row = task->IsBandRow();
+        e->progress =
+            e->band_row ? s : static_cast<std::int32_t>(across ? task->GetProgressY() : task->GetProgressX());
+        m_needs_sort = true;
     }
 }
 
@@ -278,22 +327,31 @@ std::vector<POINT> CProgressLineDo::walk(const std::vector<const Entry*>& sorted
     points.push_back(point(s, r0));
     std::int32_t t = s, r = r0;
     POINT pending = point(s, r0);
+    bool bent = false;
     for (std::size_t i = 0; !straight && i < sorted.size();) {
         std::size_t j = i;
         while (j < sorted.size() && sorted[j]->row_key == sorted[i]->row_key)
             ++j;
         const Entry* chosen = choose(sorted.data() + i, sorted.data() + j, s, reversed);
+        auto* task = chosen ? dynamic_cast<CWFTaskDo*>(chosen->task.get()) : nullptr;
         if (!chosen || !chosen->task.get()) {
             points.push_back(point(s, r));
             t = s;
+        } else if (task && !task->IsAllowed(0)) {
+            // A task that will not bend the line is passed over; once the line has bent, one that is
+            // no Gantt task ends it at the status date.
+            if (bent && !task->IsGanttTask()) {
+                points.push_back(point(s, r));
+                break;
+            }
         } else {
-            // Every task bar of this chart agrees to bend the line.
             points.push_back(point(t, chosen->row_start));
             points.push_back(point(chosen->progress, chosen->row_start));
             points.push_back(point(chosen->progress, chosen->row_end));
             t = chosen->progress;
             r = chosen->row_end;
             pending = point(s, chosen->row_end);
+            bent = true;
         }
         i = j;
     }
@@ -321,7 +379,7 @@ std::vector<POINT> CProgressLineDo::points() {
             sorted.push_back(e);
     const bool across = m->is_across();
     const std::int32_t r0 = across ? m_rect.left : m_rect.top, r1 = across ? m_rect.right : m_rect.bottom;
-    return walk(sorted, s, r0, r1, across, m->settings().straight_progress_line, false);
+    return walk(sorted, s, r0, r1, across, m->settings().straight_progress_line, m->IsTimeScalaReversed());
 }
 
 void CProgressLineDo::Draw(HDC dc, long, CDrawArea*) {
@@ -356,8 +414,18 @@ void CProgressLineDo::Draw(HDC dc, long, CDrawArea*) {
             first = last = 0; // no leg reaches it
         }
     }
-    if (last > first)
-        ::Polyline(dc, line.data() + first, static_cast<int>(last - first + 1));
+    if (last > first) {
+        const int count = static_cast<int>(last - first + 1);
+        const CGanttDrawManager* m = manager();
+        if (const CSuperLineInfo* styled = m ? m->GetReportSuperLine() : nullptr;
+            styled && m->IsReportSuperLineActive()) {
+            const long size = m->convSLScaling2DP(m_scaling);
+            styled->DrawPolyLineLP(dc, line.data() + first, count, size, size, size, 1,
+                                   CSuperLineInfo::draw_line, m->IsTimeScalaReversed() ? 0 : 1);
+        } else {
+            ::Polyline(dc, line.data() + first, count);
+        }
+    }
     // The status date itself, thin and straight.
     gdi.SetPen(dc, PS_SOLID, 1, m_colour);
     ::MoveToEx(dc, line.front().x, line.front().y, nullptr);

@@ -3,7 +3,8 @@
 // the date), with a thin straight line at the status date under it. Its draw manager makes one when it
 // lays out its first rows; the tasks announce themselves when they get their activity (event 10000)
 // and withdraw when they go (10001). A faded task stays off the line, and a task of a band row keeps
-// the line at the status date.
+// the line at the status date. Where each task's row lies the chart's task arranger (custom tool 111)
+// tells; without one the line keeps the rows it had.
 //
 // Its six bound values come from the repository's template "GanttProgressLine", read on the project:
 // 8000 the status date, 8001 whether the line shows, 8002 its colour, 8003 its width in points, 8004
@@ -39,22 +40,35 @@ public:
 
     // The six bound values, in their registration order.
     static iSensor_class& sensor_class();
-    // The handlers of its sensors (id, stage, change flags, subject): 8000-8004 the line's values,
-    // 8005 the layer, which nothing reads.
-    void OnValueSensor(long id, long stage, long flags, void* subject);
+    // The handlers of its sensors (id, stage, change flags, subject): 8000 the status date has every
+    // area drawn again, 8001 the visibility has the line shown or hidden, 8002-8004 its look has it
+    // drawn again, 8005 the layer has the line put in order again.
+    void OnStatusDateSensor(long id, long stage, long flags, void* subject);
+    void OnVisibilitySensor(long id, long stage, long flags, void* subject);
+    void OnLookSensor(long id, long stage, long flags, void* subject);
     void OnLayerSensor(long id, long stage, long flags, void* subject);
     static constexpr int own_sensor_count = 6;
 
-    // Reads the bound values on the project (none: the line shows nothing); the same project again
-    // has them read again without a redraw (the manager lays the line out at each paint).
-    void set_project(qItem* project);
+    // Binds the bound values on the project (none: the line shows nothing), reads them and draws the
+    // line again; the same project again has them read again without a redraw (the manager gives the
+    // line its project as it lays the chart out for each paint, and that paint draws it).
+    void SetDocumentItem(qItem* project) override;
+    // The visibility (8001) read again: the line is shown or hidden, and drawn again.
+    void OnVisibilityChanged();
+    // A layer of the line's points went stale: the line is drawn again.
+    void InvalidateLayer(long nLayer) override;
     qItem* project() const noexcept { return m_server.GetServerItem(); }
     // Reads the status date, visibility, colour and width again, and redraws unless told not to.
     void read_values(bool redraw = true);
+    // The place of the status date along time and the line's width: read again, and true when either
+    // changed.
+    bool update_position_and_width();
     vq_date status_date() const noexcept { return m_status; }
     bool is_visible() const noexcept { return m_visible; }
     COLORREF colour() const noexcept { return m_colour; }
     int width_pixels() const noexcept;
+    // The size a report's styled line draws the line with (its scaling units, 8004).
+    double superline_scaling() const noexcept { return m_scaling; }
     long layer() const noexcept { return m_layer; }
     // The part of the chart the line spans (the visible rows).
     void lay_out(const RECT& visible) noexcept { m_rect = visible; }
@@ -78,7 +92,8 @@ public:
     static const Entry* choose(const Entry* const* first, const Entry* const* last, std::int32_t s,
                                bool reversed);
     // The points of the line, as (t, r) pairs turned to the chart's axes: from (s, r0) over the groups'
-    // choices to (s, r1). `allowed` says whether a chosen task bends the line.
+    // choices to (s, r1). A chosen task that refuses to bend the line for the area is passed over, and
+    // once the line has bent, one that is no Gantt task ends it at the status date.
     static std::vector<POINT> walk(const std::vector<const Entry*>& sorted, std::int32_t s, std::int32_t r0,
                                    std::int32_t r1, bool across, bool straight, bool reversed);
     // Refreshes the entries from their tasks and answers the points the line draws now (none without a
@@ -94,6 +109,7 @@ public:
 private:
     CGanttDrawManager* manager() const noexcept;
     void refresh_entries(std::int32_t s);
+    void set_hidden_from_visibility();
     std::int32_t status_coordinate() const;
 
     vq_array<Entry*> m_entries{200, 0, 0, 2}; // owned
@@ -103,6 +119,7 @@ private:
     bool m_visible = true;
     COLORREF m_colour = default_colour;
     double m_width_pt = default_width_pt;
+    double m_scaling = 0.0; // of a report's styled line
     long m_layer = 0;
     RECT m_rect{0, 0, 0, 0};
 };

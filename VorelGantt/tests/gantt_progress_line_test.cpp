@@ -1,6 +1,7 @@
 // The progress line's choice of the task each row group bends to, and the points of its walk over the
 // groups, on entries made by hand (status coordinate s = 100, time along x).
 #include "VorelGantt/CProgressLineDo.h"
+#include "VorelGantt/CWFTaskDo.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,53 @@ TEST(ProgressLine, TheWalkGoesFromTopToBottomOverTheChosenProgressPoints) {
     behind.targets[0].reset();
     EXPECT_EQ(xy(CProgressLineDo::walk({behind.pointers[0]}, 100, 0, 50, false, false, false)),
               (P{{100, 0}, {100, 0}, {100, 0}, {100, 50}}));
+}
+
+// A bar that will not bend the line is passed over; once the line has bent, a refusing bar that is no
+// Gantt task ends the line at the status date, while a Gantt task lets the walk go on.
+TEST(ProgressLine, ARefusedBendIsPassedOverOrEndsTheLine) {
+    struct Refusing : CWFTaskDo {
+        explicit Refusing(bool gantt) : CWFTaskDo(nullptr, nullptr), gantt(gantt) {}
+        bool IsAllowed(long) override { return false; }
+        bool IsGanttTask() const override { return gantt; }
+        bool gantt;
+    };
+    const auto entry = [](h_target* task, std::int32_t row, std::int32_t progress) {
+        Entry e;
+        e.task = task;
+        e.row_start = e.row_key = row;
+        e.row_end = row + 10;
+        e.task_start = progress - 10;
+        e.progress = progress;
+        e.percent = 40;
+        e.placed = true;
+        return e;
+    };
+    using P = std::vector<std::pair<long, long>>;
+    const auto xy = [](const std::vector<POINT>& pts) {
+        P out;
+        for (const POINT& p : pts)
+            out.emplace_back(p.x, p.y);
+        return out;
+    };
+    Target bends, later;
+    const struct {
+        const char* what;
+        bool gantt, bent_first;
+        P points;
+    } cases[] = {
+        {"a Gantt task refusing after a bend: passed over", true, true,
+         P{{100, 0}, {100, 0}, {70, 0}, {70, 10}, {70, 20}, {60, 20}, {60, 30}, {100, 30}, {100, 50}}},
+        {"a task bar refusing after a bend: the line ends at the date", false, true,
+         P{{100, 0}, {100, 0}, {70, 0}, {70, 10}, {100, 10}, {100, 10}, {100, 50}}},
+        {"a task bar refusing before any bend: passed over", false, false,
+         P{{100, 0}, {100, 0}, {100, 20}, {60, 20}, {60, 30}, {100, 30}, {100, 50}}},
+    };
+    for (const auto& c : cases) {
+        Refusing refusing(c.gantt);
+        const Entry first = entry(c.bent_first ? static_cast<h_target*>(&bends) : nullptr, 0, 70);
+        const Entry second = entry(&refusing, 10, 80), third = entry(&later, 20, 60);
+        std::vector<const Entry*> all{&first, &second, &third};
+        EXPECT_EQ(xy(CProgressLineDo::walk(all, 100, 0, 50, false, false, false)), c.points) << c.what;
+    }
 }

@@ -14,6 +14,9 @@
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
 #include "figura/CDrawArea.h"
+#include "figura/CGraphicsManager.h"
+#include "figura/CSuperLineInfo.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
@@ -417,6 +420,7 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
     add_field(look, "8002", "16711680"); // blue
     add_field(look, "8003", "3");
     qItem* shown = add_field(look, "8001", "1");
+    qItem* layer = add_field(look, "8005", "3");
     add_field(add_template(CGanttDrawManager::task_template), "9100", "self.Name = \"B\"");
     thread->commit_transaction();
     paint();
@@ -425,6 +429,7 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
     EXPECT_EQ(line->colour(), RGB(0, 0, 255));
     EXPECT_EQ(line->width_pixels(), 4);
     EXPECT_EQ(line->entries().size(), 2u) << "B is faded";
+    EXPECT_EQ(line->GetDrawLayerId(), 3) << "the manager puts the line in the layer it names";
     const std::int32_t s = manager()->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
     for (const POINT& p : line->points())
         EXPECT_EQ(p.x, s) << "nothing left to bend to";
@@ -432,10 +437,21 @@ TEST_F(Sheet_gantt, TheProgressLineTakesItsLookFromItsTemplateAndLeavesFadedTask
 
     shown->SetProperty(thread, "Expression", variant("0"));
     thread->commit_transaction();
-    line->set_project(nullptr); // bound again from the template as it is now
+    line->SetDocumentItem(nullptr); // bound again from the template as it is now
     paint();
     EXPECT_FALSE(line->is_visible());
+    EXPECT_NE(line->GetShapeFlags() & shape_flags::hidden, 0u) << "hidden as a shape of the chart too";
     EXPECT_NE(pixel(POINT{s, at(0.6, 1).y}), RGB(0, 0, 255));
+
+    // A new layer moves the line there, the manager's one line still.
+    layer->SetProperty(thread, "Expression", variant("4"));
+    thread->commit_transaction();
+    line->SetDocumentItem(nullptr);
+    paint();
+    line->OnLayerSensor(8005, 0, 0, nullptr);
+    EXPECT_EQ(line->GetDrawLayerId(), 4);
+    EXPECT_EQ(manager()->progress_line(), line);
+    EXPECT_TRUE(manager()->HoldsShape(line));
 }
 
 TEST_F(Sheet_gantt, TheProjectCalendarsDaysOffAreShadedBehindTheRows) {
@@ -1195,6 +1211,51 @@ TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
               "self.Predecessor.Name & \" before \" & self.Successor.Name & \" \" & self.Kind");
     m->load_task_scripts();
     EXPECT_EQ(m->find_link(ab->get_handle())->GetTip(), "A before B FS");
+}
+
+// A report that gives the chart a styled line of its own has the progress line drawn with it while
+// it is on; the thin line at the status date stays as it is.
+TEST_F(Sheet_gantt, AReportsStyledLineDrawsTheProgressLineWhileItIsOn) {
+    bend_at_b();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->progress_line(), nullptr);
+    const std::int32_t s = m->axis().at(vq_date(2027, 1, 1) + 25 * 24 * 60);
+    LONG bend = s;
+    for (const POINT& p : m->progress_line()->points())
+        if (p.x != s)
+            bend = p.x;
+    ASSERT_NE(bend, s);
+    const Graphics_row& row_b = m->laid_rows().rows.at(1);
+    const POINT on_bend{bend, (row_b.start + row_b.end) / 2};
+    CSuperLineInfo styled;
+    styled.SetColor(RGB(0, 128, 0));
+    for (const bool on : {false, true}) {
+        m->SetReportSuperLine(&styled, on);
+        paint();
+        EXPECT_EQ(pixel(on_bend), on ? RGB(0, 128, 0) : RGB(220, 0, 0)) << on;
+        EXPECT_EQ(pixel(POINT{s, at(0.1, 0).y}), RGB(220, 0, 0)) << "the status date's own line";
+    }
+    m->SetReportSuperLine(nullptr, false);
+}
+
+// The task arranger finds a bar's row, in HIMETRIC, where the chart laid it; no bar, no row.
+TEST_F(Sheet_gantt, TheArrangerTellsABarsRowBandWhereTheChartLaidIt) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    CGanttTaskDo* tc = m->find_task(c->get_handle());
+    ASSERT_NE(tc, nullptr);
+    ASSERT_NE(m->GetGraphManager(), nullptr);
+    auto* arranger =
+        dynamic_cast<Tool_action_observer*>(m->GetGraphManager()->get_custom_tool(gantt_tool::task_arranger));
+    ASSERT_NE(arranger, nullptr);
+    long start = 0, end = 0;
+    ASSERT_TRUE(arranger->get_task_row_band(tc, start, end));
+    const Graphics_row& row_c = m->laid_rows().rows.at(2);
+    EXPECT_EQ(m->convHimetric2DP(static_cast<double>(start)), row_c.start);
+    EXPECT_EQ(m->convHimetric2DP(static_cast<double>(end)), row_c.end);
+    EXPECT_FALSE(arranger->get_task_row_band(nullptr, start, end));
 }
 
 // A part of the column painted alone (a dragged bar's strip) looks as that part of the whole painting

@@ -94,6 +94,14 @@ public:
     virtual long get_header_height(CGraphItemArea* area) = 0;
     // The numbers a chart's manager keeps for its links: the rows the visible band of the chart's
     // host spans, and the band's leading offset (HIMETRIC); 0 when the arranger cannot tell.
+    // Where a task bar's row lies across the rows, its start and end in HIMETRIC; false when the bar
+    // lies in no row.
+    virtual bool get_task_row_band(const CShape* task, long& start, long& end) {
+        (void)task;
+        (void)start;
+        (void)end;
+        return false;
+    }
     virtual long get_band_index_span(CShapeManager* manager) {
         (void)manager;
         return 0;

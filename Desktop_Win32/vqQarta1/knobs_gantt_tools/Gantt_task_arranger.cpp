@@ -3,6 +3,7 @@
 #include "knobs_gantt_tools/Gantt_row_shapes.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/variant.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -96,6 +98,18 @@ bool Gantt_task_arranger::get_row_top_bottom(const CShape* shape, long& top, lon
         return false;
     top = t;
     bottom = b;
+    return true;
+}
+
+bool Gantt_task_arranger::get_task_row_band(const CShape* task, long& start, long& end) {
+    CShapeManager* manager = task ? task->GetShapeManager() : nullptr;
+    const auto* host = dynamic_cast<const Gantt_lane_host*>(manager);
+    const auto* scale = dynamic_cast<const CEntityShapeManager*>(manager);
+    std::int32_t t = 0, b = 0;
+    if (!host || !scale || !host->row_top_bottom(task, t, b))
+        return false;
+    start = std::lround(scale->convDP2Himetric(t));
+    end = std::lround(scale->convDP2Himetric(b));
     return true;
 }
 

@@ -17,6 +17,8 @@ public:
     bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) override;
     long get_data_window_pos_range(CGraphItemArea* area) override;
     long get_header_height(CGraphItemArea* area) override;
+    // The row of the bar's own chart (not of the last drag), turned to HIMETRIC by that chart's scale.
+    bool get_task_row_band(const CShape* task, long& start, long& end) override;
     long get_band_index_span(CShapeManager* manager) override;
     long get_band_offset(CShapeManager* manager) override;
 

@@ -5,6 +5,7 @@
 
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
+#include "figura/Shape_adapter.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/counted_ptr.h"
 #include "vqcore/update_request.h"
@@ -434,4 +435,32 @@ TEST(GanttKnobFactory, TheExtensionClassMakesTheGanttKnob) {
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
     EXPECT_STREQ(knob.get_text().c_str(), "Gantt");
     EXPECT_EQ(knob.presenter(), nullptr);
+}
+
+// A row's graphics information owns its shape and its shape adapter: deleting the information deletes
+// both, once; an entry's stamp is 0 while it has no memo.
+TEST(Gantt_graphics_records, DeletingTheGraphicsInformationDeletesItsShapeAndItsAdapter) {
+    struct Counted_shape : CShape {
+        explicit Counted_shape(int& gone) : gone(gone) {}
+        ~Counted_shape() override { ++gone; }
+        int& gone;
+    };
+    struct Counted_adapter : Shape_adapter {
+        explicit Counted_adapter(int& gone) : Shape_adapter(nullptr, nullptr, kind_activity), gone(gone) {}
+        ~Counted_adapter() override { ++gone; }
+        int& gone;
+    };
+    int shapes = 0, adapters = 0;
+    auto info = std::make_unique<Tree_activity_graphics_info>();
+    info->adopt(std::make_unique<Counted_shape>(shapes));
+    info->extra = std::make_unique<Counted_adapter>(adapters);
+    ASSERT_NE(info->shape, nullptr);
+    EXPECT_EQ(info->shape->get_owner_record(), info.get()) << "the shape names its record back";
+    info.reset();
+    EXPECT_EQ(shapes, 1);
+    EXPECT_EQ(adapters, 1);
+
+    Tree_data_memos memos;
+    Tree_data_item entry;
+    EXPECT_EQ(stamp_of_entry(memos, entry), 0u) << "no memo";
 }
