@@ -2,12 +2,12 @@
 
 #include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
+#include "forms/Whole_window_repaint.h"
 
 #include "controls/control_window.h"
 #include "mfc/afx_stddlg.h"
 #include "print/Page_renderer.h"
 #include "print/Report_engine.h"
-#include "qvm_os/qvm_tss.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -375,17 +375,7 @@ bool CRaportPreviewCtrl::SetHelperFlag() {
 }
 
 void CRaportPreviewCtrl::repaint() {
-    if (m_hWnd == nullptr)
-        return;
-    // A thread that runs the kernel gathers its repaints with the window's others.
-    const Qarta_data_record* record = qarta_data.get();
-    if (record != nullptr && record->kernel_thread != nullptr) {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        Common_wnd::InvalidateRect(&client, TRUE);
-        return;
-    }
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    repaint_whole_window(*this);
 }
 
 void CRaportPreviewCtrl::PreviousPage() {

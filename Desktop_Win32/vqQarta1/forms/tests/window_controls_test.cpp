@@ -310,6 +310,13 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "ole_control.png";
     EXPECT_TRUE(win32::save_window_png(ole.m_hWnd, path.string().c_str()));
+    {
+        // Its value holds no object (there is no item to read it from): a plain white area.
+        const win32::Window_dc dc(ole.m_hWnd);
+        for (const POINT p : {POINT{2, 30}, POINT{40, 2}, POINT{40, 30}})
+            EXPECT_EQ(::GetPixel(dc.get(), p.x, p.y) & 0xFFFFFF, RGB(255, 255, 255)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(ole.GetValue().GetType(), variant::vt_empty);
 
     // The tool button is a standard button with a number kept for its owner; its own map adds no
     // entries and leads on to the plain window's.
