@@ -3,6 +3,11 @@
 #include "forms/CRaportPreviewCtrl.h"
 #include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
+#include "forms_fixture.h"
+
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_value.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
@@ -357,6 +362,64 @@ TEST_F(ReportDialogs, PrintingToAFileWritesTheReportAsTextWithTheEndingsChosen) 
     EXPECT_FALSE(std::filesystem::exists(file));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// A model whose template "PreviewCommands" sets two of the preview's command sensors.
+class Preview_in_a_model : public formstest::Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"preview.qvrs", std::string(formstest::sensor_template_types) +
+                                     "item SensorTemplate 1\n  Id = 917509921\n  Name = \"PreviewCommands\"\nend\n"
+                                     "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
+                                     "  Expression = \"self.Name\"\nend\n"
+                                     "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"6\"\n"
+                                     "  Expression = \"self.Code\"\nend\n"}};
+    }
+};
+
+TEST_F(Preview_in_a_model, TheTemplateTheDefinitionNamesSetsTheCommandSensors) {
+    CRaportPreviewCtrl preview;
+    preview.SetReport("self.Activities", "PreviewCommands", nullptr, nullptr);
+    EXPECT_EQ(preview.SensorGetExpression(2), "self.Name");
+    EXPECT_EQ(preview.SensorGetExpression(6), "self.Code");
+    EXPECT_EQ(preview.SensorGetExpression(1), "") << "a sensor the template leaves";
+    CRaportPreviewCtrl unnamed;
+    unnamed.SetReport("", "NoSuchTemplate", nullptr, nullptr);
+    EXPECT_EQ(unnamed.SensorGetExpression(2), "");
+}
+
+TEST_F(Preview_in_a_model, DefaultReportSettingsAskingForTextFillTheTextPapersConversion) {
+    using namespace kernel::script;
+    auto defaults = make_ref<Name_table>("DefaultReportSettings");
+    auto settings = make_ref<Name_table>("Settings");
+    settings->set_value("DefaultReportSettings", Value::from_object(defaults));
+    Qarta_vm_commander vm;
+    vm.machine().settings_root = settings;
+    CRaportPreviewCtrl preview;
+    const CTextConversion& conversion = preview.GetTextPaper().GetTextConversion();
+    defaults->set_value("CPI10", Value::from_text("27,80"));
+    defaults->set_value("Bold", Value::from_text("27,69"));
+    defaults->set_value("PreviewFont", Value::from_text("Liberation Mono"));
+    struct Case {
+        const char* what;
+        Value text_mode;
+        const char* cpi10;
+    } const cases[] = {
+        {"no text mode: nothing read", Value::null(), ""},
+        {"text mode 0: nothing read", Value::from_long(0), ""},
+        {"a text is no number", Value::from_text("yes"), ""},
+        {"text mode 1: the conversion is read", Value::from_long(1), "27,80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults->set_value("TextMode", c.text_mode);
+        preview.ApplyDefaultReportSettings();
+        EXPECT_EQ(conversion.cpi10, c.cpi10);
+    }
+    EXPECT_EQ(conversion.bold, "27,69");
+    EXPECT_EQ(conversion.preview_font, "Liberation Mono");
+    EXPECT_EQ(conversion.italic, "") << "a setting the model lacks";
+    EXPECT_NE(conversion.GetPreviewFont(), nullptr) << "the fonts are made";
 }
 
 } // namespace
