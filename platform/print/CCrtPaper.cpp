@@ -37,7 +37,11 @@ std::vector<std::string> characters_of(const std::string& text) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        std::size_t n = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 1;
         n = std::min(n, text.size() - i);
         out.push_back(text.substr(i, n));
         i += n;
@@ -56,9 +60,9 @@ void CTextConversion::InitFonts() {
     if (m_previewFont != nullptr)
         ::DeleteObject(m_previewFont);
     const char* face = preview_font.empty() ? "Liberation Mono" : preview_font.c_str();
-    m_previewFont = ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  FIXED_PITCH | FF_MODERN, face);
+    m_previewFont =
+        ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face);
 }
 
 CCrtPaper::CCrtPaper(int dpi_x, int dpi_y, int cpi)
@@ -132,8 +136,9 @@ void CCrtPaper::DrawPage(HDC dc, const std::vector<Report_mark>& marks) {
         for (std::size_t column = 0; column < grid[row].size(); ++column) {
             const std::string& c = grid[row][column];
             if (c != " ")
-                ::TextOut(dc, static_cast<int>(column) * unit / m_cpi, static_cast<int>(row) * unit / lines_per_inch,
-                           c.c_str(), static_cast<int>(c.size()));
+                ::TextOut(dc, static_cast<int>(column) * unit / m_cpi,
+                          static_cast<int>(row) * unit / lines_per_inch, c.c_str(),
+                          static_cast<int>(c.size()));
         }
     ::SetTextColor(dc, old_colour);
     ::SetBkMode(dc, old_mode);

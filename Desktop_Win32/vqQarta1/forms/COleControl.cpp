@@ -90,7 +90,6 @@ variant COleControl::GetValue() {
     return value;
 }
 
-
 int COleControl::OnRun(long code, long, CFitFace*, long) {
     if (RepaintsOn(code))
         Repaint();

@@ -278,7 +278,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
-ON_WM_CONTEXTMENU()
+ON_WM_CONTEXTMENU() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 ON_WM_KEYDOWN()
 ON_WM_SIZE()
 ON_WM_VSCROLL()

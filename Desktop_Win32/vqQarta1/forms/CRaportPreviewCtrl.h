@@ -8,6 +8,7 @@
 #include "figura/Common_wnd.h"
 #include "print/CCrtPaper.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +20,8 @@ class qItem;
 
 // What the report properties set: the output and the pages the preview shows.
 struct Report_properties {
-    std::string texts[3] = {"1", "1", ""}; // carried through the properties unchanged
-    bool text_printing = false;            // the text paper instead of the graphic one
+    std::array<std::string, 3> texts{"1", "1", ""}; // carried through the properties unchanged
+    bool text_printing = false;                     // the text paper instead of the graphic one
     int first_page = 0;
     int last_page = -1; // -1: to the end of the report
 };

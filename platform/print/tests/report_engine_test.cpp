@@ -311,7 +311,8 @@ TEST(TextPaper, PlacesTextsOnTheCharacterGridWithRulesAsDashes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(paper.LayOut(c.marks), c.lines) << c.what;
-    EXPECT_EQ(CCrtPaper(300, 300, 20).LayOut({text(96, 0, "x")}), std::vector<std::string>{std::string(20, ' ') + "x"})
+    EXPECT_EQ(CCrtPaper(300, 300, 20).LayOut({text(96, 0, "x")}),
+              std::vector<std::string>{std::string(20, ' ') + "x"})
         << "the pitch sets the columns";
 }
 

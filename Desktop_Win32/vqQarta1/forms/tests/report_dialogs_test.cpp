@@ -11,8 +11,8 @@
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
-#include "win32/win32_gdi.h"
 #include "win32/win32_dialogs.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -368,12 +368,13 @@ TEST_F(ReportDialogs, PrintingToAFileWritesTheReportAsTextWithTheEndingsChosen) 
 class Preview_in_a_model : public formstest::Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
-        return {{"preview.qvrs", std::string(formstest::sensor_template_types) +
-                                     "item SensorTemplate 1\n  Id = 917509921\n  Name = \"PreviewCommands\"\nend\n"
-                                     "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
-                                     "  Expression = \"self.Name\"\nend\n"
-                                     "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"6\"\n"
-                                     "  Expression = \"self.Code\"\nend\n"}};
+        return {{"preview.qvrs",
+                 std::string(formstest::sensor_template_types) +
+                     "item SensorTemplate 1\n  Id = 917509921\n  Name = \"PreviewCommands\"\nend\n"
+                     "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
+                     "  Expression = \"self.Name\"\nend\n"
+                     "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"6\"\n"
+                     "  Expression = \"self.Code\"\nend\n"}};
     }
 };
 

@@ -211,23 +211,27 @@ TEST_F(WindowControls, ReportPreviewKeysResetTheZoomOrLayOutAgainAndNothingMore)
 }
 
 TEST_F(WindowControls, ReportPreviewKeepsItsContextMenuRequestFromTheForm) {
-    static int parent_menus = 0;
-    parent_menus = 0;
-    static WNDPROC base = nullptr;
-    base = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
-        parent.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-            if (m == WM_CONTEXTMENU)
-                ++parent_menus;
-            return ::CallWindowProcA(base, w, m, wp, lp);
-        })));
+    static int form_menus = 0;
+    form_menus = 0;
+    WNDCLASSA wc{};
+    wc.lpszClassName = "PreviewProbeForm";
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_CONTEXTMENU)
+            ++form_menus;
+        return ::DefWindowProcA(w, m, wp, lp);
+    };
+    ::RegisterClassA(&wc);
+    CWnd form;
+    form.Attach(::CreateWindowExA(0, "PreviewProbeForm", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr));
     CRaportPreviewCtrl preview;
-    ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 10));
+    ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &form, 10));
     preview.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(preview.m_hWnd), MAKELPARAM(20, 20));
-    EXPECT_EQ(parent_menus, 0);
-    ::SendMessageA(parent.m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(parent.m_hWnd), 0);
-    EXPECT_EQ(parent_menus, 1) << "the probe hears the form's own requests";
+    EXPECT_EQ(form_menus, 0);
+    ::SendMessageA(form.m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.m_hWnd), 0);
+    EXPECT_EQ(form_menus, 1) << "the probe hears the form's own requests";
     preview.DestroyWindow();
-    ::SetWindowLongPtrA(parent.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+    ::DestroyWindow(form.Detach());
 }
 
 TEST_F(WindowControls, ReportPrintingWritesEveryCopyOfThePagesToTheFileAndSaysWhere) {
