@@ -600,11 +600,6 @@ bool CRaportPreviewCtrl::GoToPage() {
     return true;
 }
 
-LRESULT CRaportPreviewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
-    return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTCHARS) : result;
-}
-
 BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {
     return TRUE;
 }

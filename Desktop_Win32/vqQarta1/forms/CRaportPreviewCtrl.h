@@ -190,8 +190,6 @@ public:
     void PaintView(HDC dc, const RECT& client);
 
 protected:
-    // The preview takes the arrow keys and characters it is given (page and zoom keys).
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
