@@ -1,5 +1,7 @@
 #include "forms/COleControl.h"
 
+#include "forms/Whole_window_repaint.h"
+
 #include "controls/control_window.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
@@ -9,6 +11,17 @@
 namespace {
 
 iSensor_id g_changeSensor;
+// The ids of two more sensors of the object that the control keeps but does not register.
+[[maybe_unused]] const iSensor_id g_objectSensor150{150};
+[[maybe_unused]] const iSensor_id g_objectSensor151{151};
+
+void register_ole_class() {
+    controls::register_control_class(COleControl::class_name,
+                                     CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS, COLOR_BTNFACE);
+}
+
+// The window class is there from start-up, for a control made by its class name.
+[[maybe_unused]] const bool ole_class_registered = (register_ole_class(), true);
 
 void on_change_sensor(CFitClient* client, long, long, long, void*) {
     if (auto* control = dynamic_cast<COleControl*>(client); control != nullptr)
@@ -31,8 +44,7 @@ iSensor_class& COleControl::sensor_class() {
 COleControl::COleControl(iSensor_class* derived) : CFitServer(1, -1, 0, 0, 0) {
     sensor_set_sensor_class(&COleControl::sensor_class(), derived);
     SetRunMask(1024 | 8 | 2 | 2048);
-    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE);
+    register_ole_class();
 }
 
 COleControl::~COleControl() {
@@ -62,8 +74,20 @@ bool COleControl::RepaintsOn(long code) {
 
 void COleControl::Repaint() {
     ++m_nRepaints;
-    if (m_hWnd != nullptr)
-        Invalidate(TRUE);
+    repaint_whole_window(*this);
+}
+
+variant COleControl::GetValue() {
+    variant value;
+    if (m_dataExpression.empty())
+        return value;
+    try {
+        if (Evaluate(value, m_dataExpression, "COleControl::GetValue", 32) != 1)
+            return variant();
+    } catch (const std::exception&) {
+        return variant(); // an expression that fails shows no object
+    }
+    return value;
 }
 
 int COleControl::OnRun(long code, long, CFitFace*, long) {
@@ -80,9 +104,10 @@ void COleControl::OnPaint() {
     RECT r{};
     ::GetClientRect(m_hWnd, &r);
     ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    // The object's place: a dotted outline, since no server can draw the object itself.
-    RECT mark{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    {
+    // An object's place: a dotted outline, since no server can draw the object itself. Any other
+    // value leaves the area white.
+    if (GetValue().GetType() == ole_object_type) {
+        RECT mark{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
         const win32::Pen dotted{::CreatePen(PS_DOT, 1, ::GetSysColor(COLOR_BTNSHADOW))};
         const win32::Selection pen(dc, dotted.get());
         const win32::Selection brush(dc, ::GetStockObject(NULL_BRUSH));

@@ -1,9 +1,11 @@
 // The OLE-object control of run-time forms. There is no OLE server on this system: the control keeps
 // its expression and settings, repaints when the object's change indicator or its data change, and
-// shows a white area with a marker in place of the object. A double click opens nothing.
+// shows a white area, with the object's place outlined when its value is an object. A double click
+// opens nothing.
 #pragma once
 
 #include "figura/Common_wnd.h"
+#include "vqcore/variant.h"
 #include "vqkernel/fit_binding.h"
 
 #include <string>
@@ -15,6 +17,8 @@ class COleControl : public Common_wnd, public CFitServer {
 public:
     static constexpr const char* class_name = "VQOleControl";
     static constexpr long change_sensor = 152;
+    // The variant type of an embedded object.
+    static constexpr std::uint32_t ole_object_type = variant::vt_memory;
 
     explicit COleControl(iSensor_class* derived = nullptr);
     ~COleControl() override;
@@ -33,6 +37,8 @@ public:
     static bool RepaintsOn(long code);
     int GetRepaintCount() const { return m_nRepaints; }
     void Repaint();
+    // The data expression's value on the control; empty when it cannot be read.
+    variant GetValue();
 
 protected:
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
@@ -45,5 +51,6 @@ private:
     CVQSuperDoc* m_pOwnerDocument = nullptr;
     std::string m_dataExpression;
     std::string m_actionCode;
+    [[maybe_unused]] long m_reserved = 0;
     int m_nRepaints = 0;
 };

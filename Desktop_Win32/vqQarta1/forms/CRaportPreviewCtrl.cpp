@@ -2,13 +2,16 @@
 
 #include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
+#include "forms/Whole_window_repaint.h"
 
 #include "controls/control_window.h"
 #include "mfc/afx_stddlg.h"
 #include "print/Page_renderer.h"
 #include "print/Report_engine.h"
 #include "vqcore/variant.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
@@ -109,6 +112,14 @@ bool ask_page_number(int& page_number) {
     return true;
 }
 
+void register_preview_class() {
+    controls::register_control_class(CRaportPreviewCtrl::class_name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS,
+                                     COLOR_WINDOW + 1);
+}
+
+// The window class is there from start-up, for a preview made by its class name.
+[[maybe_unused]] const bool preview_class_registered = (register_preview_class(), true);
+
 } // namespace
 
 int Report_preview_source::write_pdf(const std::string& path, const std::vector<int>& pages,
@@ -141,15 +152,10 @@ int Report_preview_source::write_pdf(const std::string& path, const std::vector<
 
 bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Report_preview_source& source,
                                                 const std::vector<int>& pages, const Print_teller& tell) {
-    // One copy of the pages: a file holds them once, a queue makes the copies.
-    std::vector<int> once;
-    std::set<int> seen;
-    for (int page : pages)
-        if (seen.insert(page).second)
-            once.push_back(page);
     std::string error;
     if (job.printer.empty()) {
-        const int written = source.write_pdf(job.file, once, error);
+        // A file holds every copy asked for.
+        const int written = source.write_pdf(job.file, pages, error);
         if (written == 0) {
             tell("La stampa non è riuscita: " + error + ".", true);
             return false;
@@ -160,7 +166,13 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
              false);
         return true;
     }
-    // The queue takes the pages as a PDF file written for it and removed once sent.
+    // The queue takes one copy of the pages as a PDF file written for it and removed once sent, and
+    // makes the copies itself.
+    std::vector<int> once;
+    std::set<int> seen;
+    for (int page : pages)
+        if (seen.insert(page).second)
+            once.push_back(page);
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     std::string spool = (ec ? std::filesystem::path("/tmp") : folder).string() + "/vq-report-XXXXXX";
@@ -171,7 +183,7 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
     }
     ::close(fd);
     const int written = source.write_pdf(spool, once, error);
-    const bool sent = written > 0 && print::send_to_queue(job.printer, spool, source.get_title(),
+    const bool sent = written > 0 && print::send_to_queue(job.printer, spool, print_document_name,
                                                           std::max(1, job.copies), error);
     std::filesystem::remove(spool, ec);
     if (!sent) {
@@ -184,11 +196,89 @@ bool CRaportPreviewCtrl::print_to_file_or_queue(const Report_print_job& job, Rep
     return true;
 }
 
+bool CRaportPreviewCtrl::print_text_to_file(const Report_print_job& job, Report_preview_source& source,
+                                            const std::vector<int>& pages, CCrtPaper& paper,
+                                            const Print_teller& tell) {
+    paper.SetFilePrinting(job.file, job.line_ending, job.page_ending);
+    // A file has no resolution of its own: the characters keep their cells.
+    bool printed = paper.BeginJob(1.0, 1.0);
+    std::string error = paper.GetError();
+    std::vector<Report_mark> marks;
+    for (std::size_t i = 0; printed && i < pages.size(); ++i) {
+        marks.clear();
+        if (!source.get_page_marks(pages[i], marks)) {
+            error = "the report cannot be written as text";
+            printed = false;
+        } else if (!paper.PrintPage(marks)) {
+            error = "the file \"" + job.file + "\" cannot be written";
+            printed = false;
+        }
+    }
+    if (printed && !paper.EndJob()) {
+        error = paper.GetError();
+        printed = false;
+    }
+    paper.ResetFilePrinting();
+    if (!printed) {
+        if (tell)
+            tell("La stampa non è riuscita: " + error + ".", true);
+        return false;
+    }
+    if (tell)
+        tell(pages_text(static_cast<int>(pages.size())) + (pages.size() == 1 ? " scritta" : " scritte") +
+                 " in \"" + job.file + "\".",
+             false);
+    return true;
+}
+
+void CRaportPreviewCtrl::ApplyDefaultReportSettings() {
+    const auto read = [this](const char* name, variant& value) {
+        try {
+            return Evaluate(value, std::string("settings.DefaultReportSettings.") + name,
+                            "CRaportPreviewCtrl::ApplyDefaultReportSettings", 32) == 1;
+        } catch (const std::exception&) {
+            return false; // a setting the model lacks
+        }
+    };
+    variant text_mode;
+    if (!read("TextMode", text_mode) || text_mode.IsEmpty())
+        return;
+    try {
+        if (text_mode.ToDouble() == 0)
+            return;
+    } catch (const std::exception&) {
+        return; // not a number
+    }
+    CTextConversion& conversion = m_crtPaper.GetTextConversion();
+    const struct {
+        const char* name;
+        std::string* field;
+    } fields[] = {{"CPI20", &conversion.cpi20},
+                  {"CPI17", &conversion.cpi17},
+                  {"CPI12", &conversion.cpi12},
+                  {"CPI10", &conversion.cpi10},
+                  {"CPI6", &conversion.cpi6},
+                  {"CPI5", &conversion.cpi5},
+                  {"Bold", &conversion.bold},
+                  {"Italic", &conversion.italic},
+                  {"Underline", &conversion.underline},
+                  {"Strikeout", &conversion.strikeout},
+                  {"PreviewFont", &conversion.preview_font},
+                  {"PrinterFont", &conversion.printer_font},
+                  {"GraphFontToPrint", &conversion.graph_font_to_print}};
+    for (const auto& f : fields) {
+        variant value;
+        *f.field = read(f.name, value) && !value.IsEmpty() ? value.ToString().c_str() : "";
+    }
+    conversion.InitFonts();
+}
+
 BEGIN_MESSAGE_MAP(CRaportPreviewCtrl, Common_wnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
+ON_WM_CONTEXTMENU() // NOLINT(performance-no-int-to-ptr): the message carries a window handle
 ON_WM_KEYDOWN()
 ON_WM_SIZE()
 ON_WM_VSCROLL()
@@ -215,9 +305,11 @@ CRaportPreviewCtrl::CRaportPreviewCtrl(iSensor_class* derived)
     };
     m_printOutput = [this](const Report_print_job& job, Report_preview_source& source,
                            const std::vector<int>& pages) {
+        if (job.file_printing)
+            return print_text_to_file(job, source, pages, m_crtPaper, m_printTeller);
         return print_to_file_or_queue(job, source, pages, m_printTeller);
     };
-    controls::register_control_class(class_name, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_WINDOW + 1);
+    register_preview_class();
 }
 
 CRaportPreviewCtrl::~CRaportPreviewCtrl() {
@@ -231,6 +323,8 @@ void CRaportPreviewCtrl::SetReport(const std::string& data_expression, const std
     m_templateName = template_name;
     m_pOwnerDocument = owner_document;
     m_reportItem = report_item;
+    // The template of that name sets what the command sensors watch.
+    qEngine_resources::instance().get_templates().SetSensorsExpression(template_name, *this);
 }
 
 BOOL CRaportPreviewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -243,8 +337,10 @@ BOOL CRaportPreviewCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UIN
 
 void CRaportPreviewCtrl::SetReportSource(std::unique_ptr<Report_preview_source> source) {
     m_source = std::move(source);
-    if (m_source)
+    if (m_source) {
         m_source->set_file_printing(m_filePrinting);
+        m_source->set_text_paper(m_currentPaper);
+    }
     m_shown = false;
     UpdateScrollBars(true);
 }
@@ -272,10 +368,14 @@ bool CRaportPreviewCtrl::LoadReport() {
     return true;
 }
 
+bool CRaportPreviewCtrl::SetHelperFlag() {
+    if (CReportHelper* helper = GetReportHelper())
+        helper->set_preview_flag(1);
+    return true;
+}
+
 void CRaportPreviewCtrl::repaint() {
-    // The preview paints on its own thread's next pass, whatever the thread's painting mode.
-    if (m_hWnd != nullptr)
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    repaint_whole_window(*this);
 }
 
 void CRaportPreviewCtrl::PreviousPage() {
@@ -466,10 +566,17 @@ bool CRaportPreviewCtrl::Print() {
 
 bool CRaportPreviewCtrl::EditProperties() {
     Report_settings settings = m_settings;
+    if (m_source)
+        m_source->get_properties(settings);
     bool file_printing = m_filePrinting;
     if (!m_propertiesEditor || !m_propertiesEditor(settings, file_printing))
         return false;
     m_settings = settings;
+    m_currentPaper = settings.text_printing ? &m_crtPaper : nullptr;
+    if (m_source) {
+        m_source->set_properties(settings);
+        m_source->set_text_paper(m_currentPaper);
+    }
     SetFilePrinting(file_printing);
     if (m_reportItem != nullptr)
         if (qThread* thread = Qarta_server::get_current_calling_thread()) {
@@ -491,11 +598,6 @@ bool CRaportPreviewCtrl::GoToPage() {
     m_source->set_current_page(std::clamp(number - 1, 0, last));
     repaint();
     return true;
-}
-
-LRESULT CRaportPreviewCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = Common_wnd::WindowProc(message, wParam, lParam);
-    return message == WM_GETDLGCODE ? (result | DLGC_WANTARROWS | DLGC_WANTCHARS) : result;
 }
 
 BOOL CRaportPreviewCtrl::OnEraseBkgnd(CDC*) {
@@ -572,32 +674,16 @@ void CRaportPreviewCtrl::OnRButtonDown(UINT, CPoint) {
     ZoomOut();
 }
 
+void CRaportPreviewCtrl::OnContextMenu(CWnd*, CPoint) {
+    // The preview has no menu, and its right button zooms out rather than asking the form for one.
+}
+
 void CRaportPreviewCtrl::OnKeyDown(UINT nChar, UINT, UINT) {
-    const bool control = ::GetKeyState(VK_CONTROL) < 0;
     if (nChar == 0x5A || nChar == 0x7A)
         SetZoom(100);
     else if (nChar == 0x47 || nChar == 0x67)
         UpdateScrollBars(true);
-    else if (nChar == VK_NEXT)
-        NextPage();
-    else if (nChar == VK_PRIOR)
-        PreviousPage();
-    else if (nChar == VK_HOME && m_source)
-        GoToFirstOrLast(false);
-    else if (nChar == VK_END && m_source)
-        GoToFirstOrLast(true);
-    else if (nChar == VK_ADD || nChar == VK_OEM_PLUS)
-        ZoomIn();
-    else if (nChar == VK_SUBTRACT || nChar == VK_OEM_MINUS)
-        ZoomOut();
-    else if (control && (nChar == 'P' || nChar == 'p'))
-        Print();
     Default();
-}
-
-void CRaportPreviewCtrl::GoToFirstOrLast(bool last) {
-    m_source->set_current_page(last ? std::max(0, m_source->get_page_count() - 1) : 0);
-    repaint();
 }
 
 void CRaportPreviewCtrl::OnSize(UINT, int, int) {

@@ -6,14 +6,25 @@
 
 #include "entity_grids/CFitDlgControl.h"
 #include "figura/Common_wnd.h"
+#include "print/CCrtPaper.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CReportHelper;
 class CVQSuperDoc;
 class qItem;
+
+// What the report properties set: the output and the pages the preview shows.
+struct Report_properties {
+    std::array<std::string, 3> texts{"1", "1", ""}; // carried through the properties unchanged
+    bool text_printing = false;                     // the text paper instead of the graphic one
+    int first_page = 0;
+    int last_page = -1; // -1: to the end of the report
+};
 
 // What the preview needs of a laid-out report.
 class Report_preview_source {
@@ -33,17 +44,20 @@ public:
     virtual std::string get_title() const { return {}; }
     // The preview's choice of printing into a file, for a source that keeps it with its report.
     virtual void set_file_printing(bool /*on*/) {}
+    // The report properties a source keeps with its report; one that keeps none leaves them as given.
+    virtual void get_properties(Report_properties& /*properties*/) const {}
+    virtual void set_properties(const Report_properties& /*properties*/) {}
+    // The report engine's helper behind the pages; null for a source without one.
+    virtual CReportHelper* get_report_helper() { return nullptr; }
+    // The marks a page is made of, for the text paper; false for a source that only draws its pages.
+    virtual bool get_page_marks(int /*page*/, std::vector<Report_mark>& /*marks*/) { return false; }
+    // The paper the pages are drawn on: the text paper, or null for the report's own graphic paper.
+    virtual void set_text_paper(CCrtPaper* /*paper*/) {}
 };
 
 class CRaportPreviewCtrl : public Common_wnd, public CFitDlgControl {
 public:
-    // What the report properties set: the output and the pages the preview shows.
-    struct Report_settings {
-        std::string texts[3] = {"1", "1", ""}; // carried through the properties unchanged
-        bool text_printing = false;            // the text paper instead of the graphic one
-        int first_page = 0;
-        int last_page = -1; // -1: to the end of the report
-    };
+    using Report_settings = Report_properties;
 
     // One print job, as the print set-up chose it.
     struct Report_print_job {
@@ -59,6 +73,8 @@ public:
     };
 
     static constexpr const char* class_name = "VQRaportPreviewCtrl";
+    // What the spooler calls a printout of the preview.
+    static constexpr const char* print_document_name = "Velquist Report";
     static constexpr int min_zoom = 10;
     static constexpr int max_zoom = 300;
     enum Command : long {
@@ -91,6 +107,10 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void SetReportSource(std::unique_ptr<Report_preview_source> source);
     Report_preview_source* GetReportSource() const { return m_source.get(); }
+    // The engine's helper of the report shown; null before a report is laid out.
+    CReportHelper* GetReportHelper() const { return m_source ? m_source->get_report_helper() : nullptr; }
+    // Sets the helper's flag; true.
+    bool SetHelperFlag();
 
     void PreviousPage();
     void NextPage();
@@ -118,6 +138,10 @@ public:
     // it went.
     static bool print_to_file_or_queue(const Report_print_job& job, Report_preview_source& source,
                                        const std::vector<int>& pages, const Print_teller& tell);
+    // Printing into a file in file-printing mode: the pages, in the order given, as text on the text
+    // paper with the job's endings; false when the paper declines the job or the file is not written.
+    static bool print_text_to_file(const Report_print_job& job, Report_preview_source& source,
+                                   const std::vector<int>& pages, CCrtPaper& paper, const Print_teller& tell);
     // The report the template name names, its rows the items of the data expression on the page's
     // item; false with GetReportError saying why.
     bool LoadReport();
@@ -139,6 +163,12 @@ public:
     bool EditProperties();
     void SetPropertiesEditor(Properties_editor editor) { m_propertiesEditor = std::move(editor); }
     const Report_settings& GetReportSettings() const { return m_settings; }
+    // The text paper, and the paper in use: the text paper while "Text printing" is chosen, else null
+    // for the report's own graphic paper.
+    CCrtPaper& GetTextPaper() noexcept { return m_crtPaper; }
+    CCrtPaper* GetCurrentPaper() const noexcept { return m_currentPaper; }
+    // The text paper's conversion from the settings' default report settings, when they ask for text.
+    void ApplyDefaultReportSettings();
     // Asks for a page number and shows that page (kept within the report). False when cancelled.
     bool GoToPage();
     void SetPageNumberRequest(Page_number_request request) { m_pageNumberRequest = std::move(request); }
@@ -148,6 +178,9 @@ public:
     const std::string& GetDataExpression() const { return m_dataExpression; }
     void SetDataExpression(const std::string& e) { m_dataExpression = e; }
     const std::string& GetTemplateName() const { return m_templateName; }
+    // The form's document, kept as the document itself rather than a number.
+    CVQSuperDoc* GetOwnerValue() const { return m_pOwnerDocument; }
+    void SetOwnerValue(CVQSuperDoc* document) { m_pOwnerDocument = document; }
     long GetFlag() const { return m_flag; }
     void SetFlag(long flag) { m_flag = flag; }
     HWND GetControlHwnd() const override { return m_hWnd; }
@@ -157,12 +190,11 @@ public:
     void PaintView(HDC dc, const RECT& client);
 
 protected:
-    // The preview takes the arrow keys and characters it is given (page and zoom keys).
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -172,9 +204,10 @@ protected:
 private:
     SIZE client_size() const;
     void repaint();
-    void GoToFirstOrLast(bool last);
 
     std::unique_ptr<Report_preview_source> m_source;
+    CCrtPaper m_crtPaper{300, 300, 10};
+    CCrtPaper* m_currentPaper = nullptr;
     std::string m_pageEndings = "10,10";
     std::string m_lineEndings = "10";
     int m_zoom = 100;

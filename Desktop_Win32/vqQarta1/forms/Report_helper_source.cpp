@@ -23,6 +23,40 @@ bool Report_helper_source::get_page_size(SIZE& himetric) const {
     return true;
 }
 
+void Report_helper_source::draw_page(HDC dc, int page) {
+    if (m_textPaper == nullptr) {
+        m_helper.draw_page(dc, page);
+        return;
+    }
+    if (m_helper.get_page_state(page) == 1)
+        m_textPaper->DrawPage(dc, m_helper.get_reporter().ComposePage(page));
+}
+
+bool Report_helper_source::get_page_marks(int page, std::vector<Report_mark>& marks) {
+    if (page < 0 || page >= m_helper.get_reporter().GetPageCount())
+        return false;
+    marks = m_helper.get_reporter().ComposePage(page);
+    return true;
+}
+
+void Report_helper_source::get_properties(Report_properties& properties) const {
+    properties.texts[0] = m_helper.GetPropertiesText1().c_str();
+    properties.texts[1] = m_helper.GetPropertiesText2().c_str();
+    properties.text_printing = m_helper.IsTextPrinting();
+    m_helper.get_preview_range(properties.first_page, properties.last_page);
+}
+
+void Report_helper_source::set_properties(const Report_properties& properties) {
+    m_helper.SetPropertiesText1(vq_string(properties.texts[0].c_str()));
+    m_helper.SetPropertiesText2(vq_string(properties.texts[1].c_str()));
+    m_helper.SetTextPrinting(properties.text_printing);
+    m_helper.set_preview_range(properties.first_page, properties.last_page);
+    m_helper.set_paper(&m_paper); // the paper takes the new range
+    // The current page stays when the new range holds it, else the range's first page shows.
+    if (m_paper.GetPageState(m_helper.get_current_page()) != 1)
+        m_helper.SetCurrentPage(std::max(0, properties.first_page));
+}
+
 int Report_helper_source::write_pdf(const std::string& path, const std::vector<int>& pages,
                                     std::string& error) {
     // The preview asks for whole runs of pages: one file holds the first run of them in order.
@@ -33,7 +67,8 @@ int Report_helper_source::write_pdf(const std::string& path, const std::vector<i
     const bool in_order = std::is_sorted(pages.begin(), pages.end()) &&
                           std::adjacent_find(pages.begin(), pages.end()) == pages.end() &&
                           pages.back() - pages.front() + 1 == static_cast<int>(pages.size());
-    if (in_order)
+    // Text pages go in as they are drawn, one at a time.
+    if (in_order && m_textPaper == nullptr)
         return m_helper.get_printer().PrintPdf(path, pages.front(), pages.back(), error);
     return Report_preview_source::write_pdf(path, pages, error);
 }

@@ -24,11 +24,17 @@ public:
     int get_page_count() const override { return m_helper.get_page_count(); }
     int get_current_page() const override { return m_helper.get_current_page(); }
     void set_current_page(int page) override { m_helper.SetCurrentPage(page); }
-    void draw_page(HDC dc, int page) override { m_helper.draw_page(dc, page); }
+    // On the text paper while one is given, else on the report's own paper.
+    void draw_page(HDC dc, int page) override;
     // Streams the pages as text and lines, one page composed at a time.
     int write_pdf(const std::string& path, const std::vector<int>& pages, std::string& error) override;
     std::string get_title() const override { return m_helper.get_report().GetTitle(); }
     void set_file_printing(bool on) override { m_helper.set_print_to_file(on); }
+    void get_properties(Report_properties& properties) const override;
+    void set_properties(const Report_properties& properties) override;
+    CReportHelper* get_report_helper() override { return &m_helper; }
+    bool get_page_marks(int page, std::vector<Report_mark>& marks) override;
+    void set_text_paper(CCrtPaper* paper) override { m_textPaper = paper; }
 
     CReportHelper& helper() noexcept { return m_helper; }
 
@@ -36,6 +42,7 @@ private:
     CReportHelper m_helper;
     Item_report_database m_rows;
     CCustomPaper m_paper;
+    CCrtPaper* m_textPaper = nullptr;
 };
 
 // The rows a report prints from a script value: the item it holds, or the items of its collection, in

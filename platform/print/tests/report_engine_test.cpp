@@ -1,3 +1,4 @@
+#include "print/CCrtPaper.h"
 #include "print/Report_engine.h"
 
 #include "win32/gdi_scoped.h"
@@ -282,6 +283,71 @@ TEST(ReportPrinting, AGraphicsCellGoesToTheCustomDrawerOnScreenAndInThePdf) {
     EXPECT_EQ(e.printer.PrintPdf((scratch.dir / "logo.pdf").string(), 0, -1, error), 1) << error;
     EXPECT_EQ(g_drawn_id, 7);
     CMfcDCPaper::SetCustomCellDrawer(before);
+}
+
+TEST(TextPaper, PlacesTextsOnTheCharacterGridWithRulesAsDashes) {
+    CCrtPaper paper(300, 300, 10); // a cell is 9.6 x 16 units of 1/96 inch
+    const auto text = [](int x, int y, const char* t, int w = 0) {
+        Report_mark m;
+        m.x = x, m.y = y, m.w = w, m.text = t;
+        return m;
+    };
+    Report_mark rule;
+    rule.kind = Report_mark::draw_line;
+    rule.x = 0, rule.y = 32, rule.w = 96;
+    Report_mark box;
+    box.kind = Report_mark::fill_box;
+    box.x = 0, box.y = 0, box.w = 500, box.h = 500;
+    struct Case {
+        const char* what;
+        std::vector<Report_mark> marks;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"a text at its column and line", {text(96, 16, "Code")}, {"", "          Code"}},
+        {"a rule under texts, a text over it", {rule, text(48, 32, "ab")}, {"", "", "-----ab---"}},
+        {"a text cut at its width", {text(0, 0, "Earthworks", 48)}, {"Earth"}},
+        {"a character of several bytes takes one cell", {text(0, 0, "Più"), text(48, 0, "x")}, {"Più  x"}},
+        {"boxes leave no trace", {box}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paper.LayOut(c.marks), c.lines) << c.what;
+    EXPECT_EQ(CCrtPaper(300, 300, 20).LayOut({text(96, 0, "x")}),
+              std::vector<std::string>{std::string(20, ' ') + "x"})
+        << "the pitch sets the columns";
+}
+
+TEST(TextPaper, PrintsPagesIntoAFileWithItsEndingsAndLeavesTheOldFileWhenItCannot) {
+    Scratch scratch;
+    Engine e(3);
+    CCrtPaper paper(300, 300, 10);
+    const fs::path file = scratch.dir / "report.txt";
+    std::ofstream(file) << "old";
+    EXPECT_FALSE(paper.BeginJob(1, 1)) << "no file to print into";
+    paper.SetFilePrinting(file.string(), {13, 10}, {12});
+    ASSERT_TRUE(paper.BeginJob(1, 1)) << paper.GetError();
+    ASSERT_TRUE(paper.PrintPage(e.reporter.ComposePage(0)));
+    ASSERT_TRUE(paper.PrintPage(e.reporter.ComposePage(0)));
+    std::ifstream before(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "old") << "until the job ends";
+    ASSERT_TRUE(paper.EndJob());
+    std::ifstream in(file, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    const std::size_t page_end = written.find('\f');
+    ASSERT_NE(page_end, std::string::npos);
+    EXPECT_EQ(written.size(), 2 * (page_end + 1)) << "two pages, each ended";
+    EXPECT_NE(written.find("Activities list\r\n"), std::string::npos);
+    EXPECT_NE(written.find("Task 3"), std::string::npos);
+    EXPECT_EQ(written.find("\n\n"), std::string::npos) << "every line ends in both codes";
+
+    paper.SetFilePrinting((scratch.dir / "none" / "x.txt").string(), {10}, {10});
+    EXPECT_FALSE(paper.BeginJob(1, 1));
+    EXPECT_NE(paper.GetError().find("cannot be written"), std::string::npos);
+    paper.SetFilePrinting(file.string(), {10}, {10});
+    ASSERT_TRUE(paper.BeginJob(1, 1));
+    paper.ResetFilePrinting(); // a job given up leaves the file as it was
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), written);
 }
 
 } // namespace

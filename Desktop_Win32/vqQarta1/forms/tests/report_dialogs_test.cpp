@@ -3,16 +3,25 @@
 #include "forms/CRaportPreviewCtrl.h"
 #include "forms/Report_helper_source.h"
 #include "forms/Report_print_dialogs.h"
+#include "forms_fixture.h"
 
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/script_value.h"
+
+#include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
+#include "win32/win32_gdi.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +239,188 @@ TEST(ReportHelperSource, ThePreviewsChoiceOfPrintingToAFileIsKeptByTheReportsHel
     EXPECT_TRUE(report->helper().get_print_to_file()) << "a report given later takes the choice made";
     preview.SetFilePrinting(false);
     EXPECT_FALSE(report->helper().get_print_to_file());
+}
+
+// A report of the engine without rows: one page with its title and headings, the preview's source.
+struct Engine_report {
+    Engine_report() {
+        EXPECT_EQ(definition.SetDefinition("title \"Rows\"\ncolumn \"Name\" Name 40\n"), 1);
+        source = std::make_unique<Report_helper_source>(definition, std::vector<qItem*>{});
+        report = source.get();
+    }
+    CReport definition;
+    std::unique_ptr<Report_helper_source> source;
+    Report_helper_source* report = nullptr;
+};
+
+TEST(ReportHelperSource, ThePropertiesComeFromTheReportsHelperAndGoBackToItWithThePaper) {
+    CRaportPreviewCtrl preview;
+    Engine_report e;
+    CReportHelper& helper = e.report->helper();
+    helper.SetPropertiesText1("left");
+    helper.SetPropertiesText2("right");
+    helper.set_preview_range(2, -1);
+    preview.SetReportSource(std::move(e.source));
+    EXPECT_EQ(preview.GetReportHelper(), &helper);
+    Report_settings shown;
+    bool answer = false;
+    preview.SetPropertiesEditor([&](Report_settings& s, bool&) {
+        shown = s;
+        s.texts[0] = "new";
+        s.text_printing = true;
+        s.first_page = 0;
+        s.last_page = 3;
+        return answer;
+    });
+    EXPECT_FALSE(preview.EditProperties());
+    EXPECT_EQ(shown.texts[0], "left");
+    EXPECT_EQ(shown.texts[1], "right");
+    EXPECT_EQ(shown.first_page, 2);
+    EXPECT_EQ(shown.last_page, -1);
+    EXPECT_FALSE(helper.IsTextPrinting()) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(preview.GetCurrentPaper(), nullptr);
+
+    answer = true;
+    ASSERT_TRUE(preview.EditProperties());
+    EXPECT_STREQ(helper.GetPropertiesText1().c_str(), "new");
+    EXPECT_TRUE(helper.IsTextPrinting());
+    int first = -1, last = -1;
+    helper.get_preview_range(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(helper.GetPaper()->GetPreviewLast(), 3) << "the paper takes the range";
+    EXPECT_EQ(preview.GetCurrentPaper(), &preview.GetTextPaper()) << "text printing shows the text paper";
+}
+
+TEST(ReportHelperSource, TheTextPaperShowsThePageInCharacterCells) {
+    CRaportPreviewCtrl preview;
+    Engine_report e;
+    Report_helper_source* report = e.report;
+    preview.SetReportSource(std::move(e.source));
+    std::vector<Report_mark> marks;
+    ASSERT_TRUE(report->get_page_marks(0, marks));
+    const std::vector<std::string> lines = preview.GetTextPaper().LayOut(marks);
+    const auto holds = [&lines](const char* text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(holds("Rows"));
+    EXPECT_TRUE(holds("Name"));
+    EXPECT_FALSE(report->get_page_marks(1, marks)) << "a page past the report";
+
+    // Drawn on the text paper, the title's cells are dark where the graphic paper drew its own.
+    const win32::Window_dc screen{nullptr};
+    const win32::Memory_bitmap page{screen.get(), 800, 1100};
+    RECT all{0, 0, 800, 1100};
+    ::FillRect(page.dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    report->set_text_paper(&preview.GetTextPaper());
+    report->draw_page(page.dc(), 0);
+    int dark = 0;
+    for (int y = 0; y < 1100; y += 2)
+        for (int x = 0; x < 800; x += 2)
+            dark += (::GetPixel(page.dc(), x, y) & 0xFF) < 128;
+    EXPECT_GT(dark, 20) << "the characters are drawn";
+}
+
+TEST_F(ReportDialogs, PrintingToAFileWritesTheReportAsTextWithTheEndingsChosen) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vq-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Engine_report e;
+    preview.SetReportSource(std::move(e.source));
+    preview.SetFilePrinting(true);
+    std::string file = (dir / "report.txt").string();
+    preview.SetPrintSetup([&](Report_print_job& job) {
+        job.file = file;
+        job.line_ending_text = "13,10";
+        job.page_ending_text = "12";
+        return true;
+    });
+    std::string told;
+    bool failed = true;
+    preview.SetPrintTeller([&](const std::string& text, bool f) {
+        told = text;
+        failed = f;
+    });
+    ASSERT_TRUE(preview.Print()) << told;
+    EXPECT_FALSE(failed);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(written.find("Rows"), std::string::npos);
+    EXPECT_NE(written.find("\r\n"), std::string::npos);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\f') << "the page ends in its ending";
+    EXPECT_NE(told.find("report.txt"), std::string::npos) << told;
+
+    file = (dir / "none" / "report.txt").string();
+    EXPECT_FALSE(preview.Print()) << "a paper that cannot begin prints nothing";
+    EXPECT_TRUE(failed);
+    EXPECT_NE(told.find("cannot be written"), std::string::npos) << told;
+
+    preview.SetReportSource(std::make_unique<Pages>(2));
+    file = (dir / "pages.txt").string();
+    EXPECT_FALSE(preview.Print()) << "a report that only draws its pages has no text";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// A model whose template "PreviewCommands" sets two of the preview's command sensors.
+class Preview_in_a_model : public formstest::Planning_forms {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"preview.qvrs",
+                 std::string(formstest::sensor_template_types) +
+                     "item SensorTemplate 1\n  Id = 917509921\n  Name = \"PreviewCommands\"\nend\n"
+                     "item TemplateField 1 in SensorTemplate:1.Fields\n  Key = \"2\"\n"
+                     "  Expression = \"self.Name\"\nend\n"
+                     "item TemplateField 2 in SensorTemplate:1.Fields\n  Key = \"6\"\n"
+                     "  Expression = \"self.Code\"\nend\n"}};
+    }
+};
+
+TEST_F(Preview_in_a_model, TheTemplateTheDefinitionNamesSetsTheCommandSensors) {
+    CRaportPreviewCtrl preview;
+    preview.SetReport("self.Activities", "PreviewCommands", nullptr, nullptr);
+    EXPECT_EQ(preview.SensorGetExpression(2), "self.Name");
+    EXPECT_EQ(preview.SensorGetExpression(6), "self.Code");
+    EXPECT_EQ(preview.SensorGetExpression(1), "") << "a sensor the template leaves";
+    CRaportPreviewCtrl unnamed;
+    unnamed.SetReport("", "NoSuchTemplate", nullptr, nullptr);
+    EXPECT_EQ(unnamed.SensorGetExpression(2), "");
+}
+
+TEST_F(Preview_in_a_model, DefaultReportSettingsAskingForTextFillTheTextPapersConversion) {
+    using namespace kernel::script;
+    auto defaults = make_ref<Name_table>("DefaultReportSettings");
+    auto settings = make_ref<Name_table>("Settings");
+    settings->set_value("DefaultReportSettings", Value::from_object(defaults));
+    Qarta_vm_commander vm;
+    vm.machine().settings_root = settings;
+    CRaportPreviewCtrl preview;
+    const CTextConversion& conversion = preview.GetTextPaper().GetTextConversion();
+    defaults->set_value("CPI10", Value::from_text("27,80"));
+    defaults->set_value("Bold", Value::from_text("27,69"));
+    defaults->set_value("PreviewFont", Value::from_text("Liberation Mono"));
+    struct Case {
+        const char* what;
+        Value text_mode;
+        const char* cpi10;
+    } const cases[] = {
+        {"no text mode: nothing read", Value::null(), ""},
+        {"text mode 0: nothing read", Value::from_long(0), ""},
+        {"a text is no number", Value::from_text("yes"), ""},
+        {"text mode 1: the conversion is read", Value::from_long(1), "27,80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults->set_value("TextMode", c.text_mode);
+        preview.ApplyDefaultReportSettings();
+        EXPECT_EQ(conversion.cpi10, c.cpi10);
+    }
+    EXPECT_EQ(conversion.bold, "27,69");
+    EXPECT_EQ(conversion.preview_font, "Liberation Mono");
+    EXPECT_EQ(conversion.italic, "") << "a setting the model lacks";
+    EXPECT_NE(conversion.GetPreviewFont(), nullptr) << "the fonts are made";
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST_F(WindowControls, ReportPreviewPaintsTheSheetAndThePage) {
     EXPECT_EQ(::GetPixel(dc, z.x + 250, z.y + 40) & 0xFFFFFF, RGB(255, 0, 0)) << "the drawing zooms";
 }
 
-TEST_F(WindowControls, ReportPreviewKeysTurnPagesZoomAndPrint) {
+TEST_F(WindowControls, ReportPreviewKeysResetTheZoomOrLayOutAgainAndNothingMore) {
     CRaportPreviewCtrl preview;
     ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 10));
     auto report = std::make_unique<Test_report>(3);
@@ -169,27 +169,32 @@ TEST_F(WindowControls, ReportPreviewKeysTurnPagesZoomAndPrint) {
         ++prints;
         return false;
     });
-    struct Case {
-        UINT key;
-        bool control;
-        int page, zoom, prints;
-    } const cases[] = {
-        {VK_NEXT, false, 1, 100, 0}, {VK_END, false, 2, 100, 0}, {VK_PRIOR, false, 1, 100, 0},
-        {VK_HOME, false, 0, 100, 0}, {VK_ADD, false, 0, 110, 0}, {VK_OEM_MINUS, false, 0, 100, 0},
-        {'P', false, 0, 100, 0},     {'P', true, 0, 100, 1},
-    };
-    // A click gives the preview the keys, and zooms in; Z shows it at 100 per cent again.
+    // A click gives the preview the keys, and zooms in.
     POINT at{150, 100};
     ::ClientToScreen(preview.m_hWnd, &at);
     win32::inject_click(at.x, at.y);
     win32::pump_messages();
     EXPECT_EQ(::GetFocus(), preview.m_hWnd);
     EXPECT_EQ(preview.GetZoom(), 110);
-    win32::inject_key('Z', true);
-    win32::inject_key('Z', false);
-    win32::pump_messages();
-    EXPECT_EQ(preview.GetZoom(), 100);
+    struct Case {
+        const char* what;
+        UINT key;
+        bool control;
+        int zoom_after; // from 150
+    } const cases[] = {
+        {"Z: 100 per cent", 0x5A, false, 100},
+        {"its second code: 100 per cent", 0x7A, false, 100},
+        {"G lays out again", 0x47, false, 150},
+        {"its second code lays out again", 0x67, false, 150},
+        {"page down is not a preview key", VK_NEXT, false, 150},
+        {"nor is plus", VK_ADD, false, 150},
+        {"nor control-P", 'P', true, 150},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        preview.SetZoom(150);
+        preview.Scroll(SB_HORZ, SB_THUMBPOSITION, 100000);
+        const POINT scrolled = preview.GetScroll();
         if (c.control)
             win32::inject_key(VK_CONTROL, true);
         win32::inject_key(c.key, true);
@@ -197,14 +202,39 @@ TEST_F(WindowControls, ReportPreviewKeysTurnPagesZoomAndPrint) {
         if (c.control)
             win32::inject_key(VK_CONTROL, false);
         win32::pump_messages();
-        EXPECT_EQ(pages->get_current_page(), c.page) << c.key;
-        EXPECT_EQ(preview.GetZoom(), c.zoom) << c.key;
-        EXPECT_EQ(prints, c.prints) << c.key;
+        EXPECT_EQ(preview.GetZoom(), c.zoom_after);
+        if (c.zoom_after == 150)
+            EXPECT_EQ(preview.GetScroll().x, scrolled.x) << "the position stays";
+        EXPECT_EQ(pages->get_current_page(), 0);
+        EXPECT_EQ(prints, 0);
     }
-    EXPECT_NE(preview.SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0u);
 }
 
-TEST_F(WindowControls, ReportPrintingWritesOneCopyOfThePagesToTheFileAndSaysWhere) {
+TEST_F(WindowControls, ReportPreviewKeepsItsContextMenuRequestFromTheForm) {
+    static int form_menus = 0;
+    form_menus = 0;
+    WNDCLASSA wc{};
+    wc.lpszClassName = "PreviewProbeForm";
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_CONTEXTMENU)
+            ++form_menus;
+        return ::DefWindowProcA(w, m, wp, lp);
+    };
+    ::RegisterClassA(&wc);
+    CWnd form;
+    form.Attach(::CreateWindowExA(0, "PreviewProbeForm", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr));
+    CRaportPreviewCtrl preview;
+    ASSERT_TRUE(preview.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &form, 10));
+    preview.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(preview.m_hWnd), MAKELPARAM(20, 20));
+    EXPECT_EQ(form_menus, 0);
+    ::SendMessageA(form.m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.m_hWnd), 0);
+    EXPECT_EQ(form_menus, 1) << "the probe hears the form's own requests";
+    preview.DestroyWindow();
+    ::DestroyWindow(form.Detach());
+}
+
+TEST_F(WindowControls, ReportPrintingWritesEveryCopyOfThePagesToTheFileAndSaysWhere) {
     const auto dir = std::filesystem::temp_directory_path() / ("vq-preview-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     Test_report report(3);
@@ -219,7 +249,7 @@ TEST_F(WindowControls, ReportPrintingWritesOneCopyOfThePagesToTheFileAndSaysWher
     };
     EXPECT_TRUE(CRaportPreviewCtrl::print_to_file_or_queue(job, report, {0, 1, 2, 0, 1, 2}, tell));
     EXPECT_FALSE(failed);
-    EXPECT_NE(told.find("3 pagine scritte in \"" + job.file + "\""), std::string::npos) << told;
+    EXPECT_NE(told.find("6 pagine scritte in \"" + job.file + "\""), std::string::npos) << told;
     EXPECT_TRUE(std::filesystem::exists(job.file));
     job.file = (dir / "none" / "pages.pdf").string();
     EXPECT_FALSE(CRaportPreviewCtrl::print_to_file_or_queue(job, report, {0}, tell));
@@ -284,6 +314,13 @@ TEST_F(WindowControls, OleControlRepaintsOnItsRunCodesAndToolButtonKeepsItsNumbe
     const auto path =
         (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "ole_control.png";
     EXPECT_TRUE(win32::save_window_png(ole.m_hWnd, path.string().c_str()));
+    {
+        // Its value holds no object (there is no item to read it from): a plain white area.
+        const win32::Window_dc dc(ole.m_hWnd);
+        for (const POINT p : {POINT{2, 30}, POINT{40, 2}, POINT{40, 30}})
+            EXPECT_EQ(::GetPixel(dc.get(), p.x, p.y) & 0xFFFFFF, RGB(255, 255, 255)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(ole.GetValue().GetType(), variant::vt_empty);
 
     // The tool button is a standard button with a number kept for its owner; its own map adds no
     // entries and leads on to the plain window's.
