@@ -528,9 +528,15 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     Xy_fit_request request;
     request.mode = (downwards ? 4 : 0) + (sensor_truth(fit_to_far_edge) ? 2 : 0) +
                    (sensor_truth(fit_from_item_edge) ? 1 : 0);
-    request.term = m_fitted_extent != 0 ? m_fitted_extent - sheet->column(target)->get_width() : set_width;
+    // A printed page's layout (fixed density) always fits by the set width and remembers nothing.
+    const CVQXYItemFactory* factory = xy_factory();
+    const bool fixed_density = factory != nullptr && factory->IsFixedDensity();
+    request.term = !fixed_density && m_fitted_extent != 0
+                       ? m_fitted_extent - sheet->column(target)->get_width()
+                       : set_width;
     const Sheet_rect himetric = himetric_of(rect);
-    m_fitted_extent = downwards ? himetric.bottom - himetric.top : himetric.right - himetric.left;
+    if (!fixed_density)
+        m_fitted_extent = downwards ? himetric.bottom - himetric.top : himetric.right - himetric.left;
     request.grabbed_himetric = request.item_himetric = himetric;
     request.grabbed_pixels = request.item_pixels = sheet_rect_of(rect);
     request.grabbed_grid = request.item_grid = sheet_rect_of(rect);
@@ -540,7 +546,7 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     return true;
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_count() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_no() {
     return sheet_open() ? m_frame.table().geometry().row_count() : 0;
 }
 
@@ -553,7 +559,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_active_rows_area_height() {
     return std::max(table.to_sheet(across) - table.header_depth() - table.footer_depth(), 0);
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_current_vertical_shift() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_vertical_shift() {
     return sheet_open() ? m_frame.table().presenter()->state().row_scroll : 0;
 }
 
@@ -569,7 +575,7 @@ bool Spreadsheet_xy_sheet_cell::shift_rows(std::int32_t amount) {
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
+bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
     if (!sheet_open() || page < 1)
         return false;
     Spreadsheet_table& table = m_frame.table();
@@ -598,7 +604,7 @@ bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
     return true;
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::print_required_width() {
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_width() {
     if (!is_initialised())
         Init();
     Sheet_paint_source* sheet = m_frame.table().source();
@@ -613,7 +619,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_width() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
     if (!is_initialised())
         Init();
     Spreadsheet_table& table = m_frame.table();
@@ -633,7 +639,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
 }
 
-int Spreadsheet_xy_sheet_cell::paginated_pages(std::int32_t width, std::int32_t height) {
+int Spreadsheet_xy_sheet_cell::calculate_paginated_scene_pages_no(std::int32_t width, std::int32_t height) {
     if (!is_initialised())
         Init();
     Spreadsheet_table& table = m_frame.table();
@@ -698,8 +704,9 @@ bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet
     // The whole scene is one page that the header and every row fit in; a cell's length more than
     // they need lets the presenter load the last row whole as well.
     if (page == -1)
-        page_length = std::max(print_required_height(), layout[Spreadsheet_layout::header_size] + 1) +
-                      std::max(page_length, 0);
+        page_length =
+            std::max(calculate_print_required_height(), layout[Spreadsheet_layout::header_size] + 1) +
+            std::max(page_length, 0);
     const std::int32_t rows_room = page_length - layout[Spreadsheet_layout::header_size];
     const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
     if (bands.empty() || rows_room <= 0)

@@ -104,7 +104,7 @@ TEST_F(Xy_sheet_cell, TheInstalledCellIsWhatDocumentsMakeAndKeep) {
 
     std::unique_ptr<Spreadsheet_xy_sheet_cell> copy(xy->Clone());
     EXPECT_EQ(copy->get_sensors_container(), nullptr) << "a clone is empty";
-    EXPECT_EQ(copy->get_current_rows_count(), 0) << "and shows no sheet";
+    EXPECT_EQ(copy->get_current_rows_no(), 0) << "and shows no sheet";
     EXPECT_FALSE(copy->shift_rows(100));
 }
 
@@ -151,22 +151,22 @@ TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
     EXPECT_GT(cell->get_header_height(), 0);
     const std::int32_t area = cell->get_active_rows_area_height();
     EXPECT_EQ(area, cell->frame().table().to_sheet(200) - cell->get_header_height());
-    EXPECT_EQ(cell->get_current_rows_count(), 12);
-    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    EXPECT_EQ(cell->get_current_rows_no(), 12);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
 
     EXPECT_TRUE(cell->shift_rows(500));
-    EXPECT_EQ(cell->get_current_vertical_shift(), 50);
+    EXPECT_EQ(cell->get_vertical_shift(), 50);
     EXPECT_EQ(presenter.offset, 500);
 
     // A page moves on by the rows it shows whole.
     const std::int32_t whole = area / 450 * 450;
-    EXPECT_TRUE(cell->goto_page(1));
+    EXPECT_TRUE(cell->go_to_page(1));
     EXPECT_EQ(presenter.offset, 0);
-    EXPECT_TRUE(cell->goto_page(3));
+    EXPECT_TRUE(cell->go_to_page(3));
     EXPECT_EQ(presenter.offset, 2 * whole);
-    EXPECT_FALSE(cell->goto_page(1000)) << "past the last page";
+    EXPECT_FALSE(cell->go_to_page(1000)) << "past the last page";
     EXPECT_NEAR(presenter.offset, 2 * whole, 2) << "and the sheet stays where it was";
-    EXPECT_FALSE(cell->goto_page(0));
+    EXPECT_FALSE(cell->go_to_page(0));
 }
 
 TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsCodes) {
@@ -318,11 +318,11 @@ TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndTheGridsAreLeftToIt) {
 }
 
 TEST_F(Xy_sheet_cell, ThePrintedWidthLeavesOutGraphicsAndHiddenColumns) {
-    EXPECT_EQ(cell->print_required_width(), 3000);
+    EXPECT_EQ(cell->calculate_print_required_width(), 3000);
     sheet.add_column("Code", 1200, cell_text);
     sheet.add_column("Notes", 800, cell_text);
     sheet.columns[3]->set_visibility(false);
-    EXPECT_EQ(cell->print_required_width(), 4200);
+    EXPECT_EQ(cell->calculate_print_required_width(), 4200);
 }
 
 // Cells side by side on one grid; arrows join them by their graphics ids.
