@@ -1222,7 +1222,8 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
 
 // The default repository's "Programma" columns mark a critical activity by its "Critica" column, the
 // sheet's row-attribute column: the presentation's row attributes draw that row in bold dark red on
-// pink; the other rows keep the sheet's own font and white ground, also after the model changed.
+// pink; the other rows keep the sheet's own font and white ground, also after the model changed. The
+// total float is a conditional text with colour intervals.
 TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttribute) {
     const std::string make = "dim i, a\n"
                              "for i = 1 to 6\n"
@@ -1299,6 +1300,11 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
         EXPECT_EQ(plain.red, 0) << "see " << png;
     };
     check("opened");
+    // "Margine totale" shows each float in the colour of its interval.
+    const std::int32_t total_float = column_captioned(table, "Margine totale");
+    ASSERT_GE(total_float, 0);
+    EXPECT_EQ(table.source()->column(total_float)->get_cell_type(), cell_conditional_text);
+    EXPECT_FALSE(table.source()->column(total_float)->get_expression_def(0, 45).IsEmpty());
     // The model changes (a new save ticket): the fonts are built again and still show.
     qItem* first = presenter.item_at(0);
     ASSERT_NE(first, nullptr);
