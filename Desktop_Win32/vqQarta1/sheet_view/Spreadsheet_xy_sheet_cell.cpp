@@ -399,9 +399,20 @@ bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
     if (!sheet_open())
         return false;
     const POINT client = to_sheet(point);
-    m_frame.table().on_right_button_down(client);
     CWnd* grid = GetGrid();
     HWND owner = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    // The grid's window holds the mouse while the sheet takes the press; a press the sheet takes
+    // (a drag of rows or of a drawing) opens no menu.
+    if (owner != nullptr)
+        ::SetCapture(owner);
+    const bool taken = m_frame.table().on_right_button_down(client);
+    if (owner != nullptr && ::GetCapture() == owner)
+        ::ReleaseCapture();
+    if (taken)
+        return true;
+    // The menu is the cell's: the grid's focus moves to it first.
+    if (auto* xy_grid = dynamic_cast<CVQGrid*>(grid))
+        xy_grid->SetFocusFor(this);
     POINT screen = point;
     if (owner != nullptr)
         ::ClientToScreen(owner, &screen);
@@ -443,7 +454,20 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom, HD
     default:
         break;
     }
+    Spreadsheet_xy_cell::OnGridMessage(static_cast<long>(message));
     return 0;
+}
+
+void Spreadsheet_xy_sheet_cell::OnGridMessage(long code) {
+    const CVQXYItemFactory* factory = xy_factory();
+    const std::int32_t zoom = factory != nullptr ? factory->GetZoom() * 100 : 10000;
+    CWnd* grid = GetGrid();
+    if (code == 8 && grid != nullptr && grid->GetSafeHwnd() != nullptr) {
+        const win32::Window_dc screen(grid->GetSafeHwnd());
+        OnGridMessage(static_cast<int>(code), zoom, screen.get());
+        return;
+    }
+    OnGridMessage(static_cast<int>(code), zoom, nullptr);
 }
 
 bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {

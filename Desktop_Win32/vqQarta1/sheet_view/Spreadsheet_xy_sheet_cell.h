@@ -119,6 +119,9 @@ public:
     // the thread showing the same presentation is to be refreshed, 8 the arrows are to be drawn (on
     // `dc`, the grid's screen).
     long OnGridMessage(int message, std::int32_t zoom = 10000, HDC dc = nullptr);
+    // The XY factory's notices: the zoom is the factory's, and the arrows are drawn on the grid's
+    // window.
+    void OnGridMessage(long code) override;
     // A command of the cell's menus; true when the cell took it ("Riempi nel seguente" fills the chosen
     // columns of the selected rows). Freezing, copying and pasting rows are left to the grid.
     bool OnCommand(int id);

@@ -432,4 +432,33 @@ TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItL
     parent.DestroyWindow();
 }
 
+// The XY factory's own notices reach the cell: a new zoom goes to its sheet, and the grid item's count
+// of notices still runs.
+TEST(Xy_sheet_cell_printing, TheFactorysZoomNoticeReachesTheSheet) {
+    Qarta_vm_commander vm;
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    CFitGrid grid;
+    ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1));
+    CVQXYItemFactory factory;
+    factory.SetRaster({240}, {160});
+    grid.Init(&factory);
+    auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                            nullptr, RECT{0, 0, 240, 160}, 1, 2);
+    Spreadsheet_xy_sheet_cell* cell = made.get();
+    ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0));
+    cell->SetGrid(&grid);
+    cell->Init();
+    const int heard = cell->GetGridMessageCount();
+    factory.SetZoom(150);
+    EXPECT_EQ(cell->frame().table().zoom(), 15000);
+    EXPECT_GT(cell->GetGridMessageCount(), heard);
+    EXPECT_EQ(cell->GetLastGridMessage(), 6);
+    factory.RemoveAllItems();
+    grid.Init(nullptr);
+    grid.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 } // namespace
