@@ -362,6 +362,7 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonDown(unsigned flags, POINT point) {
         return false;
     m_frame.table().on_left_button_down(
         to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    Spreadsheet_xy_cell::OnLButtonDown(flags, point);
     return true;
 }
 
@@ -372,10 +373,11 @@ bool Spreadsheet_xy_sheet_cell::OnMouseMove(unsigned flags, POINT point) {
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned, POINT point) {
+bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
     m_frame.table().on_left_button_up(to_sheet(point));
+    Spreadsheet_xy_cell::OnLButtonUp(flags, point);
     return true;
 }
 
@@ -384,15 +386,19 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
         return false;
     m_frame.table().on_left_double_click(
         to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    Spreadsheet_xy_cell::OnLButtonDblClk(flags, point);
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned) {
-    return sheet_open() && m_frame.table().on_key_down(key, sheet_key_state_now());
+bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned flags) {
+    const bool taken = sheet_open() && m_frame.table().on_key_down(key, sheet_key_state_now());
+    return Spreadsheet_xy_cell::OnKeyDown(key, flags) || taken;
 }
 
 bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
-    return sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    const bool taken =
+        sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    return Spreadsheet_xy_cell::OnChar(ch) || taken;
 }
 
 bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
