@@ -7,6 +7,8 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/Graphics_container.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
@@ -645,6 +647,20 @@ std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_width() {
         const Column_definition* column = sheet->column(c);
         if (column != nullptr && column->is_visible() && column->get_cell_type() != graphics_cell_type)
             width += std::max(column->get_width(), 0);
+    }
+    // Each drawing of the sheet adds the width of its time-location sheet, in HIMETRIC as the columns.
+    const Sheet_graphics_cells& drawings = m_frame.table().graphics_cells();
+    for (int i = 0; i < drawings.count(); ++i) {
+        const Graphics_container* container = drawings.at(i).container.get();
+        const auto* manager = container != nullptr
+                                  ? dynamic_cast<const CTimeLocShapeManager*>(container->get_shape_manager())
+                                  : nullptr;
+        if (manager == nullptr)
+            continue;
+        double width_cm = 0.0, height_cm = 0.0;
+        manager->GetSheetCmSize(width_cm, height_cm);
+        if (width_cm > 0.0 && width_cm < 1.0e6)
+            width += static_cast<std::int64_t>(width_cm * 1000.0);
     }
     return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
 }
