@@ -73,8 +73,10 @@ std::int32_t to_himetric(std::int32_t pixels) {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * himetric_per_inch / screen_dpi);
 }
 
-Sheet_rect himetric_of(const RECT& r) {
-    return {to_himetric(r.left), to_himetric(r.top), to_himetric(r.right), to_himetric(r.bottom)};
+// Grid coordinates in HIMETRIC: times the XY factory's scale divider, at the screen's 96 dpi.
+Sheet_rect himetric_of(const RECT& r, int divider = 1) {
+    return {to_himetric(r.left * divider), to_himetric(r.top * divider), to_himetric(r.right * divider),
+            to_himetric(r.bottom * divider)};
 }
 
 Sheet_rect sheet_rect_of(const RECT& r) {
@@ -555,7 +557,10 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     if (target < 0)
         return false;
     const bool downwards = sensor_truth(laid_downwards);
-    const RECT& rect = GetRect();
+    // G, the cells the item spans, and I, its raster cell: the XY factory lays an XY item over its whole
+    // span, so both are the item's rectangle.
+    const RECT& grabbed = GetRect();
+    const RECT& item = GetItemRect();
     const std::int32_t set_width = static_cast<std::int32_t>(sensor_number(fit_width) * 1000.0);
     Xy_fit_request request;
     request.mode = (downwards ? 4 : 0) + (sensor_truth(fit_to_far_edge) ? 2 : 0) +
@@ -566,14 +571,19 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     request.term = !fixed_density && m_fitted_extent != 0
                        ? m_fitted_extent - sheet->column(target)->get_width()
                        : set_width;
-    const Sheet_rect himetric = himetric_of(rect);
+    const int divider = factory != nullptr ? factory->GetScaleDivider() : 1;
+    const Sheet_rect himetric = himetric_of(grabbed, divider);
     if (!fixed_density)
         m_fitted_extent = downwards ? himetric.bottom - himetric.top : himetric.right - himetric.left;
-    request.grabbed_himetric = request.item_himetric = himetric;
-    request.grabbed_pixels = request.item_pixels = sheet_rect_of(rect);
-    request.grabbed_grid = request.item_grid = sheet_rect_of(rect);
+    request.grabbed_himetric = himetric;
+    request.item_himetric = himetric_of(item, divider);
+    // The edge tests compare G and I brought to screen pixels alike: the grid's pixels compare the same.
+    request.grabbed_pixels = request.grabbed_grid = sheet_rect_of(grabbed);
+    request.item_pixels = request.item_grid = sheet_rect_of(item);
     const Xy_fit_result result = xy_fit_graphics_column(request);
     m_fit_limits = result;
+    table.set_limits(result.limit_mask,
+                     RECT{result.limits.left, result.limits.top, result.limits.right, result.limits.bottom});
     presenter->set_column_width(target, std::max(result.width, 0));
     return true;
 }

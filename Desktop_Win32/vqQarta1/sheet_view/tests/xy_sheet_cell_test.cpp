@@ -189,6 +189,14 @@ TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsC
         EXPECT_EQ(sheet.columns[1]->get_width() != 777, c.refits) << std::hex << c.code;
     }
 
+    // Fitted from the item's edge (sensor 9): the drawings are held between the edges the fitting
+    // found, here the cell's right edge.
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_from_item_edge, "1");
+    ASSERT_TRUE(cell->fit_graphics_column());
+    EXPECT_EQ(cell->fit_limits().limit_mask, 1u);
+    EXPECT_EQ(cell->frame().table().graphics_cells().limits().left, 406);
+    EXPECT_EQ(cell->frame().table().graphics_cells().limits().right, 406);
+
     sheet.columns[1]->set_cell_type(cell_text);
     EXPECT_FALSE(cell->fit_graphics_column()) << "no graphics column, nothing fitted";
 }
