@@ -8,6 +8,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/menu_manager.h"
 #include "figura/Graphics_container.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
@@ -482,6 +483,9 @@ void Spreadsheet_xy_sheet_cell::OnGridMessage(long code) {
 
 bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     using M = Sheet_context_menu;
+    // The menu manager's own entries (those the item commands added) go to it first.
+    if (id > 0 && menu_manager.ExecuteAction(static_cast<unsigned>(id), 1))
+        return true;
     switch (id) {
     case 1028:
     case 1029:
