@@ -8,8 +8,8 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CTimeLocShapeManager.h"
-#include "figura/menu_manager.h"
 #include "figura/Graphics_container.h"
+#include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
@@ -261,6 +261,8 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     m_parameters = frame_parameters();
     if (xy_factory() != nullptr)
         m_frame.table().set_zoom(m_parameters.zoom);
+    // The fitting switch is read once here, so that its sensor has a value before the first fitting.
+    (void)sensor_integer(fit_from_item_edge);
     m_state |= frame_activated;
     // The preset names the presentation the sheet shows, over the collection the grid gives or else
     // the one the source sensor gives; a renewal opens it afresh.
