@@ -1010,8 +1010,8 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
 BOOL Spreadsheet_frame::CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text,
                                           DWORD style) {
     if (!Spreadsheet_control_window::register_class() ||
-        !CreateEx(0, Spreadsheet_control_window::window_class, text != nullptr ? text : "", style, rect,
-                  parent, id))
+        !CreateEx(WS_EX_COMPOSITED, Spreadsheet_control_window::window_class, text != nullptr ? text : "",
+                  style, rect, parent, id))
         return FALSE;
     // The window was sized before the frame took it over: the table learns its area now.
     CRect client;
