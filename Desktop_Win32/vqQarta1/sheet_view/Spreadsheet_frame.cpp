@@ -2164,11 +2164,13 @@ bool Spreadsheet_frame::run_command(int id, int column) {
 }
 
 void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
-    if (User_assistance::User_assistance_center::instance()) {
-        POINT screen{point.x, point.y};
-        ::ClientToScreen(m_hWnd, &screen);
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &screen);
+    // A move repeated at one point passes once; later repeats are no moves (the record is program-wide).
+    if (Spreadsheet_control_window::swallow_repeated_mouse_move(screen))
+        return;
+    if (User_assistance::User_assistance_center::instance())
         m_animator.handle_message(WM_MOUSEMOVE, nFlags, 0, GetTickCount(), screen);
-    }
     if (Scrollbar* bar = pressed_bar()) {
         bar->OnMouseMove(nFlags, point.x, point.y);
         return;
