@@ -107,7 +107,7 @@ bool begin(QPainter& p, Surface& s, const PaintState& st) {
         return false;
     if (!p.begin(&s.impl()->image))
         return false;
-    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::Antialiasing, st.antialias);
     if (st.clipped)
         p.setClipRegion(qregion(st.clip));
     return true;

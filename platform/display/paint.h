@@ -105,6 +105,7 @@ struct PaintState {
     std::uint32_t text_color = 0;
     bool winding_fill = false; // polygon fill rule: false = alternate (even-odd)
     Point brush_origin;
+    bool antialias = false; // edges of lines and shapes blended into what lies under them
 };
 
 // Outlines use the pen, interiors the brush; coordinates are surface pixels. Rectangle-like

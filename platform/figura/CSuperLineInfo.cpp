@@ -92,3 +92,44 @@ void CSuperLineInfo::DrawPolyLineLP(HDC dc, const POINT* points, int count, long
         draw_arrow(dc, all[1], all.front(), static_cast<double>(std::max(4L, begin_size)), square, brush,
                    m_colour, state);
 }
+
+CSuperLineInfo::CSuperLineInfo(long start_id, long line_id, long end_id, long, long, long, long start_length,
+                               long start_width, long line_length, long line_width, long end_length,
+                               long end_width, long visible, long length_percent, long)
+    : m_parts{start_id, line_id, end_id}, m_scales{start_length, start_width, line_length,
+                                                   line_width,   end_length,  end_width},
+      m_visible(visible), m_length_percent(length_percent) {}
+
+void CSuperLineInfo::SetParts(long start_id, long line_id, long end_id, bool start_known, bool,
+                              bool end_known) noexcept {
+    m_parts[0] = start_id;
+    m_parts[1] = line_id;
+    m_parts[2] = end_id;
+    m_begin = start_known;
+    m_end = end_known;
+}
+
+void CSuperLineInfo::DrawSuperLine(HDC dc, POINT from, POINT to, long begin_size, long, long end_size,
+                                   long flags, long, long) const {
+    if (dc == nullptr)
+        return;
+    if ((flags & draw_line) != 0 && m_visible != 0) {
+        ::MoveToEx(dc, from.x, from.y, nullptr);
+        ::LineTo(dc, to.x, to.y);
+    }
+    LOGPEN pen{};
+    ::GetObject(::GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen);
+    const auto head = [&](long size, long scale) {
+        const double length = 8.0 * static_cast<double>(size) / 1000.0 * static_cast<double>(scale) / 1000.0 *
+                              static_cast<double>(m_length_percent) / 100.0;
+        return std::max(3.0, length);
+    };
+    const bool square = from.x == to.x || from.y == to.y;
+    CGDIState state;
+    const LOGBRUSH lb{BS_SOLID, pen.lopnColor, 0};
+    HBRUSH brush = gdi.GetBrush(lb);
+    if ((flags & arrow_end) != 0 && m_end)
+        draw_arrow(dc, from, to, head(end_size, m_scales[4]), square, brush, pen.lopnColor, state);
+    if ((flags & arrow_begin) != 0 && m_begin)
+        draw_arrow(dc, to, from, head(begin_size, m_scales[0]), square, brush, pen.lopnColor, state);
+}

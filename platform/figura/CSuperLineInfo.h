@@ -10,6 +10,14 @@ public:
     // Bits of DrawPolyLineLP's `flags`.
     enum : long { draw_line = 1, arrow_begin = 2, arrow_end = 4 };
 
+    CSuperLineInfo() = default;
+    // A line of parts: the ids of its start, line and end parts and three words kept for the program;
+    // their scales in per mille (length and width of each); whether the line shows (0: only its ends);
+    // its length in percent and its width in percent (kept for the program).
+    CSuperLineInfo(long start_id, long line_id, long end_id, long reserved1, long reserved2, long reserved3,
+                   long start_length, long start_width, long line_length, long line_width, long end_length,
+                   long end_width, long visible, long length_percent, long width_percent);
+
     // A factor that is not a positive finite number stands for 1.
     static void SetLineWidthFactor(float factor) noexcept;
     static float GetLineWidthFactor() noexcept;
@@ -19,6 +27,12 @@ public:
     // Which ends carry an arrowhead: only the end.
     bool IsSuperLineActiveBegin() const noexcept { return m_begin; }
     bool IsSuperLineActiveEnd() const noexcept { return m_end; }
+    // The parts UpdateSuperLine found, with whether the document defines each.
+    void SetParts(long start_id, long line_id, long end_id, bool start_known, bool line_known,
+                  bool end_known) noexcept;
+    long GetStartPart() const noexcept { return m_parts[0]; }
+    long GetLinePart() const noexcept { return m_parts[1]; }
+    long GetEndPart() const noexcept { return m_parts[2]; }
     void SetColor(COLORREF colour) noexcept { m_colour = colour; }
     COLORREF GetColor() const noexcept { return m_colour; }
 
@@ -29,7 +43,20 @@ public:
     void DrawPolyLineLP(HDC dc, const POINT* points, int count, long begin_size, long width, long end_size,
                         int open, long flags, long reserved) const;
 
+    // Draws the line from `from` to `to` (device units) with the pen the context has: its line part
+    // (drawn plain, as this library keeps no figures of parts) under flag 1, and a head in the pen's
+    // colour at the start (flag 2) and the end (flag 4) where the document defines those parts. A
+    // head is `begin_size` or `end_size` per mille of 8 pixels long, scaled by its part's length scale
+    // and the line's length percentage, and 3 pixels at least; `width`, `open` and `reserved` are kept
+    // for the program.
+    void DrawSuperLine(HDC dc, POINT from, POINT to, long begin_size, long width, long end_size, long flags,
+                       long open, long reserved) const;
+
 private:
+    long m_parts[3] = {0, 0, 0};
+    long m_scales[6] = {1000, 1000, 1000, 1000, 1000, 1000};
+    long m_visible = 1;
+    long m_length_percent = 100;
     bool m_begin = false;
     bool m_end = true;
     COLORREF m_colour = 0;

@@ -1,6 +1,7 @@
 #include "figura/gdi_objects.h"
 
 #include "vqutil/charset.h"
+#include "win32/gdi_smoothing.h"
 
 #include <cstring>
 #include <utility>
@@ -132,6 +133,10 @@ HBRUSH CGDIObjectManager::GetBrush(const LOGBRUSH& logBrush) {
 HFONT CGDIObjectManager::GetFont(const LOGFONT& logFont) {
     LOGFONT font = figura::detail::normal_font(logFont);
     return static_cast<HFONT>(Find(figura::detail::key_of('F', font), OBJ_FONT, &font));
+}
+
+int CGDIObjectManager::SetSmoothingMode(HDC dc, int nMode) {
+    return win32::set_smoothing_mode(dc, nMode);
 }
 
 HPEN CGDIObjectManager::SetPen(HDC dc, int nStyle, int nWidth, COLORREF colour, CGDIState* pState) {

@@ -69,6 +69,10 @@ public:
     HFONT SetFont(HDC dc, const LOGFONT& logFont, COLORREF text, COLORREF back, CGDIState* pState = nullptr);
     HFONT SetFont(HDC dc, const LOGFONT& logFont, CGDIState* pState = nullptr);
 
+    // The context's smoothing mode (4: edges anti-aliased); answers the mode it had, -1 for a mode
+    // outside 0-6 (nothing changes).
+    static int SetSmoothingMode(HDC dc, int nMode);
+
     // The same objects, made or found without selecting them.
     HPEN GetPen(const LOGPEN& logPen);
     HBRUSH GetBrush(const LOGBRUSH& logBrush);

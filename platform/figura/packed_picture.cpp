@@ -93,7 +93,10 @@ void apply_image_stretch_mode(RECT& rect, long iw, long ih, unsigned long mode) 
     rect.bottom = rect.top + nh;
 }
 
-bool paint_packed_picture(HDC hdc, const RECT& dest, const vq_memory& dib, COLORREF veil, int veil_level) {
+namespace {
+
+bool paint_packed_picture_part(HDC hdc, const RECT& dest, const vq_memory& dib, const RECT* part,
+                               bool stretch, COLORREF veil, int veil_level) {
     Packed_picture_layout layout;
     if (hdc == nullptr || !read_packed_picture(dib, layout))
         return false;
@@ -129,9 +132,40 @@ bool paint_packed_picture(HDC hdc, const RECT& dest, const vq_memory& dib, COLOR
     if (!source)
         return false;
     const win32::Selection selected(source.get(), picture.get());
-    ::StretchBlt(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source.get(), 0, 0,
-                 static_cast<int>(width), static_cast<int>(height), SRCCOPY);
+    // The part is kept inside the picture; an empty one draws nothing.
+    RECT from{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (part != nullptr) {
+        const RECT whole = from;
+        if (!::IntersectRect(&from, part, &whole))
+            return true;
+    }
+    const int fw = from.right - from.left, fh = from.bottom - from.top;
+    if (stretch)
+        ::StretchBlt(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source.get(),
+                     from.left, from.top, fw, fh, SRCCOPY);
+    else
+        ::BitBlt(hdc, dest.left, dest.top, fw, fh, source.get(), from.left, from.top, SRCCOPY);
     return true;
+}
+
+} // namespace
+
+long DIBWidth(const vq_memory& dib) {
+    long width = 0, height = 0;
+    return packed_picture_size(dib, width, height) ? width : 0;
+}
+
+long DIBHeight(const vq_memory& dib) {
+    long width = 0, height = 0;
+    return packed_picture_size(dib, width, height) ? height : 0;
+}
+
+bool PaintDIBDirect(HDC hdc, const RECT& dest, const vq_memory& dib, const RECT& source, int stretch) {
+    return paint_packed_picture_part(hdc, dest, dib, &source, stretch != 0, 0, 0);
+}
+
+bool paint_packed_picture(HDC hdc, const RECT& dest, const vq_memory& dib, COLORREF veil, int veil_level) {
+    return paint_packed_picture_part(hdc, dest, dib, nullptr, true, veil, veil_level);
 }
 
 } // namespace figura

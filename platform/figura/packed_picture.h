@@ -24,4 +24,12 @@ void apply_image_stretch_mode(RECT& rect, long width, long height, unsigned long
 bool paint_packed_picture(HDC hdc, const RECT& dest, const vq_memory& dib, COLORREF veil = 0,
                           int veil_level = 0);
 
+// The picture's extents; 0 for bytes that make no bitmap.
+long DIBWidth(const vq_memory& dib);
+long DIBHeight(const vq_memory& dib);
+// Draws the part `source` of the picture (in its pixels, top-down) at `dest`: stretched over it when
+// `stretch` is not 0, else at its own size from dest's top-left corner. False, nothing drawn, for bytes
+// that make no bitmap.
+bool PaintDIBDirect(HDC hdc, const RECT& dest, const vq_memory& dib, const RECT& source, int stretch);
+
 } // namespace figura

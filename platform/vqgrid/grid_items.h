@@ -244,15 +244,15 @@ public:
 
     // What scripts ask of the sheet in the cell, in sheet units: how many rows it shows and how they
     // lie, and a scroll or a page of them. A cell that shows no sheet answers 0 and moves nothing.
-    virtual std::int32_t get_current_rows_count() { return 0; }
+    virtual std::int32_t get_current_rows_no() { return 0; }
     virtual std::int32_t get_active_rows_area_height() { return 0; }
-    virtual std::int32_t get_current_vertical_shift() { return 0; }
+    virtual std::int32_t get_vertical_shift() { return 0; }
     virtual std::int32_t get_header_height() { return 0; }
     virtual bool shift_rows(std::int32_t amount) {
         (void)amount;
         return false;
     }
-    virtual bool goto_page(int page) {
+    virtual bool go_to_page(int page) {
         (void)page;
         return false;
     }

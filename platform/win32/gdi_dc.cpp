@@ -2,6 +2,7 @@
 #include "display/surface.h"
 #include "win32/gdi_detail.h"
 #include "win32/gdi_internal.h"
+#include "win32/gdi_smoothing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -248,6 +249,7 @@ display::PaintState paint_state(const Dc& dc) {
     ps.text_color = rgb_of(dc.st.text_color);
     ps.winding_fill = dc.st.poly_fill == WINDING;
     ps.brush_origin = {dc.st.brush_org.x + dc.origin.x, dc.st.brush_org.y + dc.origin.y};
+    ps.antialias = win32::smoothing_antialiases(dc.st.smoothing_mode);
     return ps;
 }
 
@@ -559,6 +561,22 @@ VQ_DC_ATTRIBUTE(int, SetPolyFillMode, GetPolyFillMode, poly_fill, 0, value == AL
 VQ_DC_ATTRIBUTE(int, SetStretchBltMode, GetStretchBltMode, stretch_mode, 0, value >= 1 && value <= 4)
 
 #undef VQ_DC_ATTRIBUTE
+
+namespace win32 {
+
+int set_smoothing_mode(HDC hdc, int mode) {
+    return with_dc(hdc, -1, [&](Dc& dc) {
+        if (mode < 0 || mode > smoothing_anti_alias_8x8)
+            return -1;
+        return std::exchange(dc.st.smoothing_mode, mode);
+    });
+}
+
+int get_smoothing_mode(HDC hdc) {
+    return with_dc(hdc, -1, [](Dc& dc) { return dc.st.smoothing_mode; });
+}
+
+} // namespace win32
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color) {
     return with_dc(hdc, static_cast<COLORREF>(CLR_INVALID),

@@ -40,6 +40,7 @@ struct DcState {
     Region clip; // device coordinates
     COLORREF dc_brush_color = 0xFFFFFF;
     COLORREF dc_pen_color = 0;
+    int smoothing_mode = 0; // win32::set_smoothing_mode
 };
 
 struct Dc {
@@ -51,7 +52,7 @@ struct Dc {
     // Something was drawn through this DC onto its window's surface: only then has the window a new
     // picture to show when the DC is let go.
     bool written = false;
-    POINT origin{0, 0};                         // surface pixel of device (0,0)
+    POINT origin{0, 0}; // surface pixel of device (0,0)
     bool has_visible = false;
     Region visible; // device coordinates
     HWND hwnd = nullptr;

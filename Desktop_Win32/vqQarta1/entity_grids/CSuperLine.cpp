@@ -1,44 +1,27 @@
 #include "entity_grids/CSuperLine.h"
 
 #include "figura/CZadIvoruDoc.h"
+#include "figura/Super_line_toolkit.h"
 #include "figura/grid_item.h"
 #include "mfc/afx_gdi.h"
-#include "vqcore/lex_auto.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 CSuperLine::CSuperLine(CVQGridItem* parent, int x, int y, int, int cx, int cy, unsigned char partSlot)
     : CVQGraphObject(parent, x, y, 0, cx, cy), m_nPartSlot(partSlot) {}
 
 bool CSuperLine::ParseParts(const std::string& text, long ids[3]) {
-    namespace lex = vqcore::lex;
-    Lex_auto lexer(text);
-    long found[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        int code = lexer.lexem();
-        bool negative = false;
-        if (code == lex::op_minus) {
-            negative = true;
-            code = lexer.lexem();
-        }
-        if (code != lex::dec_integer)
-            return false;
-        const long n = std::strtol(std::string(lexer.lexem_string()).c_str(), nullptr, 10);
-        found[i] = negative ? -n : n;
-        // One separator between the numbers, nothing after the last.
-        code = lexer.lexem();
-        if (i < 2 ? (code == lex::end_of_text || code == lex::dec_integer || code == lex::op_minus)
-                  : code != lex::end_of_text)
-            return false;
-    }
-    for (int i = 0; i < 3; ++i)
-        ids[i] = found[i];
+    Super_line_parts parts;
+    if (!Super_line_toolkit::parse_parts(text, parts))
+        return false;
+    ids[0] = parts.start;
+    ids[1] = parts.line;
+    ids[2] = parts.end;
     return true;
 }
 

@@ -115,15 +115,17 @@ int relink_embedded_objects(CVQItemFactory* factory) {
         return 0;
     int sent = 0;
     int position = 0;
-    for (CVQGridItem* item = cells->GetFirstItem(position); item != nullptr; item = cells->GetNextItem(position)) {
+    for (CVQGridItem* item = cells->GetFirstItem(position); item != nullptr;
+         item = cells->GetNextItem(position)) {
         auto* graphic = dynamic_cast<CGraphicItem*>(item);
-        CShapeManager* manager = graphic != nullptr && graphic->GetDrawArea() != nullptr ? graphic->GetShapeManager()
-                                                                                          : nullptr;
+        CShapeManager* manager =
+            graphic != nullptr && graphic->GetDrawArea() != nullptr ? graphic->GetShapeManager() : nullptr;
         if (manager == nullptr)
             continue;
         for (CShape* shape = manager->get_first(); shape != nullptr; shape = manager->get_next(shape)) {
             const long kind = shape->GetShapeKind();
-            if (kind == gui_chart_parts::embedded_object_kind || kind == gui_chart_parts::linked_object_kind) {
+            if (kind == gui_chart_parts::embedded_object_kind ||
+                kind == gui_chart_parts::linked_object_kind) {
                 shape->OnEvent(relink_event, 0, 0);
                 ++sent;
             }
@@ -172,15 +174,16 @@ void declare_gui_selection_members(Name_space_builder& b) {
     b.ioperation(
         "StoreSelection", 1, chart_result_none,
         [](Script_machine&, Script_item&, Args a) {
-            return with_chart_selector(a[0], [](Gantt_selector& s, CGraphItemArea& area) { s.keep_selection(area); });
+            return with_chart_selector(
+                a[0], [](Gantt_selector& s, CGraphItemArea& area) { s.keep_selection(area); });
         },
         chart_flags);
     b.arg("dac", "item", true);
     b.ioperation(
         "RestoreSelection", 1, chart_result_none,
         [](Script_machine&, Script_item&, Args a) {
-            return with_chart_selector(a[0],
-                                       [](Gantt_selector& s, CGraphItemArea& area) { s.reapply_selection(area); });
+            return with_chart_selector(
+                a[0], [](Gantt_selector& s, CGraphItemArea& area) { s.reapply_selection(area); });
         },
         chart_flags);
     b.arg("dac", "item", true);
@@ -237,12 +240,12 @@ void declare_gui_xy_cell_members(Name_space_builder& b) {
         b.arg("cellItem", "item", true);
         b.arg(by, "integer", true);
     };
-    query("GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_count);
+    query("GetCurrentRowsNoWithinXYCell", &Cell::get_current_rows_no);
     move("ShiftRowsInXYSpreadsheetCell", "shiftHi", &Cell::shift_rows);
     query("GetXYSpreadsheetCellActiveRowsAreaHeight", &Cell::get_active_rows_area_height);
-    query("GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_current_vertical_shift);
+    query("GetXYSpreadsheetCellCurrentVerticalShift", &Cell::get_vertical_shift);
     query("GetXYSpreadsheetCellHeaderHeight", &Cell::get_header_height);
-    move("GotoPageOnXYSpreadsheetCell", "pageNo", &Cell::goto_page);
+    move("GotoPageOnXYSpreadsheetCell", "pageNo", &Cell::go_to_page);
 }
 
 } // namespace script_types

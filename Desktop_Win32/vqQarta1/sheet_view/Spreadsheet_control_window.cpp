@@ -49,8 +49,8 @@ HWND Spreadsheet_control_window::create(HWND parent, const RECT& rect, int id,
                                         Spreadsheet_control_client& client, DWORD style) {
     if (!register_class())
         return nullptr;
-    HWND hwnd = ::CreateWindowExA(0, window_class, "", style, rect.left, rect.top, rect.right - rect.left,
-                                  rect.bottom - rect.top, parent,
+    HWND hwnd = ::CreateWindowExA(WS_EX_COMPOSITED, window_class, "", style, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent,
                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
     if (!hwnd)
         return nullptr;

@@ -1017,8 +1017,8 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
 BOOL Spreadsheet_frame::CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text,
                                           DWORD style) {
     if (!Spreadsheet_control_window::register_class() ||
-        !CreateEx(0, Spreadsheet_control_window::window_class, text != nullptr ? text : "", style, rect,
-                  parent, id))
+        !CreateEx(WS_EX_COMPOSITED, Spreadsheet_control_window::window_class, text != nullptr ? text : "",
+                  style, rect, parent, id))
         return FALSE;
     // The window was sized before the frame took it over: the table learns its area now.
     CRect client;
@@ -2427,11 +2427,13 @@ bool Spreadsheet_frame::run_command(int id, int column) {
 }
 
 void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
-    if (User_assistance::User_assistance_center::instance()) {
-        POINT screen{point.x, point.y};
-        ::ClientToScreen(m_hWnd, &screen);
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &screen);
+    // A move repeated at one point passes once; later repeats are no moves (the record is program-wide).
+    if (Spreadsheet_control_window::swallow_repeated_mouse_move(screen))
+        return;
+    if (User_assistance::User_assistance_center::instance())
         m_animator.handle_message(WM_MOUSEMOVE, nFlags, 0, GetTickCount(), screen);
-    }
     if (Scrollbar* bar = pressed_bar()) {
         bar->OnMouseMove(nFlags, point.x, point.y);
         return;

@@ -14,9 +14,14 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 
+#include "figura/CSuperLineInfo.h"
+#include "figura/CZadIvoruDoc.h"
+#include "figura/Super_line_toolkit.h"
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
+#include "figura/packed_picture.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/qvm_tss.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
@@ -124,9 +129,6 @@ std::string Sheet_paint_source::cell_expression_text(std::int32_t column, std::i
 }
 HBITMAP Sheet_paint_source::bitmap(std::int32_t) {
     return nullptr;
-}
-bool Sheet_paint_source::interval_colour(std::int32_t, std::int32_t, long, COLORREF&) {
-    return false;
 }
 std::vector<kernel::handle_t> Sheet_paint_source::sub_entry_items(std::int32_t) {
     return {};
@@ -918,27 +920,15 @@ Spreadsheet_painter::Sheet_pen Spreadsheet_painter::border_pen(const Group_attri
     return {a.border_colour, std::max<int>(a.border_width, 1), a.border_style};
 }
 
-bool Spreadsheet_painter::ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first,
-                                         std::int32_t& last) {
-    if (level <= 0 || level > key_path_length)
-        return false; // a level beyond the keys a row can carry holds no row
-    const std::size_t n = static_cast<std::size_t>(level);
-    // A placeholder (0) at the level means that no criterion of the row reaches it; placeholders
-    // before it only stand for levels a criterion's origin skipped.
-    const auto filed = [n](const Key_path& p) { return p[n - 1] != 0; };
-    const Key_path& own = key_path(row);
-    if (!filed(own))
-        return false;
-    const auto same = [&](std::int32_t r) {
-        const Key_path& other = key_path(r);
-        return filed(other) && std::equal(own.begin(), own.begin() + n, other.begin());
-    };
-    first = last = row;
-    while (first > 0 && same(first - 1))
-        --first;
-    while (last + 1 < row_count() && same(last + 1))
-        ++last;
-    return true;
+std::int32_t Spreadsheet_painter::group_level_number(std::int32_t row) {
+    const Tree_data_item* rec = m_source.row_record(row);
+    if (!rec || !is_group_row(*rec))
+        return 0;
+    const Key_path& path = key_path(row);
+    for (std::int32_t i = key_path_length; i > 0; --i)
+        if (path[static_cast<std::size_t>(i - 1)] != 0)
+            return i;
+    return 0;
 }
 
 COLORREF Spreadsheet_painter::key_colour(std::uint32_t key) {
@@ -1711,8 +1701,19 @@ void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_r
     const COLORREF ink = GetTextColor(m_holder.dc);
     Sheet_point corner = get_inner_origin_corner({cx - r, cy - r, cx + r, cy + r});
     const Sheet_point a = along(corner, 0, r), b = along(corner, r, 2 * r), c = along(corner, 2 * r, 0);
+    const int smoothing = CGDIObjectManager::SetSmoothingMode(m_holder.dc, 4);
     line(a, b, ink, 2);
     line(along(b, 1, 0), c, ink, 2);
+    CGDIObjectManager::SetSmoothingMode(m_holder.dc, smoothing);
+}
+
+CZadIvoruDoc* Spreadsheet_painter::thread_document() {
+    // The thread's script-machine record is made on first use; its kernel thread holds the document.
+    const Qarta_data_record* record = qarta_data.get();
+    auto* thread = record ? static_cast<qThread*>(record->kernel_thread) : nullptr;
+    if (thread == nullptr)
+        thread = Qarta_server::get_current_calling_thread();
+    return thread ? dynamic_cast<CZadIvoruDoc*>(thread->m_pDocument) : nullptr;
 }
 
 std::int32_t Spreadsheet_painter::icon_angle() const noexcept {
@@ -1865,8 +1866,16 @@ void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
+    Super_line_parts parts;
+    Super_line_toolkit::parse_parts(text_of(value), parts);
+    CSuperLineInfo info(0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1, 100, 100);
+    UpdateSuperLine(info, parts, thread_document());
     const std::int32_t y = cell.top + (cell.bottom - cell.top) / 2;
-    line({cell.left + 2, y}, {cell.right - 2, y}, GetTextColor(m_holder.dc), 2);
+    {
+        CGDIState state;
+        gdi.SetPen(m_holder.dc, PS_SOLID, 2, GetTextColor(m_holder.dc), &state);
+        info.DrawSuperLine(m_holder.dc, {cell.left, y}, {cell.right, y}, 500, 500, 500, 7, 0, 0);
+    }
     log("super line", {cell.left, y, cell.right, y + 2}, text_of(value), 0, m_cell_column, m_cell_row);
     if (current_cell_button(flags))
         draw_dropdown_button(cell, flags);
@@ -1882,14 +1891,13 @@ void Spreadsheet_painter::draw_bitmap_cell(const variant& value, const Sheet_rec
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
     const Sheet_rect r = inset(cell, 1, 1, 2, 2);
-    if (HBITMAP bm = m_source.bitmap(static_cast<std::int32_t>(whole_number(value)))) {
-        BITMAP info{};
-        GetObject(bm, sizeof info, &info);
-        const win32::Memory_dc src(m_holder.dc);
-        const win32::Selection selected(src.get(), bm);
-        StretchBlt(m_holder.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.get(), 0, 0,
-                   info.bmWidth, info.bmHeight, SRCCOPY);
-        log("bitmap", r, {}, 0, m_cell_column, m_cell_row);
+    vq_memory dib;
+    if (const CZadIvoruDoc* doc = thread_document();
+        doc && doc->GetBitmapById(whole_number(value), dib) && dib.GetData() && dib.GetSize() > 0) {
+        const RECT whole{0, 0, static_cast<LONG>(figura::DIBWidth(dib)),
+                         static_cast<LONG>(figura::DIBHeight(dib))};
+        if (figura::PaintDIBDirect(m_holder.dc, to_win(r), dib, whole, 1))
+            log("bitmap", r, {}, 0, m_cell_column, m_cell_row);
     }
     if (current_cell_button(flags))
         draw_dropdown_button(r, flags);
@@ -1919,17 +1927,11 @@ void Spreadsheet_painter::draw_circle_cell(const variant& value, const Sheet_rec
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
-    // Sub-values on lines of their own: kind, colour, text.
+    // Sub-values on lines of their own: kind, colour, text (the kernel counts them from 0).
     const std::string s = text_of(value);
-    std::string parts[3];
-    std::size_t from = 0;
-    for (int i = 0; i < 3 && from <= s.size(); ++i) {
-        const std::size_t nl = s.find('\n', from);
-        parts[i] = s.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-        from = nl == std::string::npos ? s.size() + 1 : nl + 1;
-    }
-    const long kind = std::atol(parts[0].c_str());
-    const COLORREF colour = static_cast<COLORREF>(std::strtoul(parts[1].c_str(), nullptr, 10));
+    const long kind = ExtractLongSubValue(s.c_str(), 0, '\n');
+    const COLORREF colour = static_cast<COLORREF>(ExtractLongSubValue(s.c_str(), 1, '\n'));
+    const vq_string text = ExtractStrSubValue(s.c_str(), 2, '\n');
     std::uint32_t align = flags & cell_align_mask;
     if (align > 14)
         align = 0;
@@ -1939,16 +1941,30 @@ void Spreadsheet_painter::draw_circle_cell(const variant& value, const Sheet_rec
     }
     const COLORREF saved = GetTextColor(m_holder.dc);
     SetTextColor(m_holder.dc, colour);
-    draw_text_cell(variant(parts[2].c_str()), {}, cell, nullptr, flags);
+    draw_text_cell(variant(text.c_str()), {}, cell, nullptr, flags);
     SetTextColor(m_holder.dc, saved);
+}
+
+const Color_intervals::Interval* Spreadsheet_painter::get_interval(std::int32_t column, std::int32_t row,
+                                                                   long number) {
+    const std::string text = m_source.cell_expression_text(column, row, expression_color_intervals);
+    if (text.empty())
+        return nullptr;
+    auto it = m_intervals.find(text);
+    if (it == m_intervals.end()) {
+        // A definition that does not read holds no interval: the cell keeps the text colour.
+        Color_intervals read;
+        read.parse(text);
+        it = m_intervals.emplace(text, std::move(read)).first;
+    }
+    return it->second.get_interval(number);
 }
 
 void Spreadsheet_painter::draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
                                                 const Sheet_rect& cell, std::uint32_t flags, bool circle) {
     COLORREF colour = GetTextColor(m_holder.dc);
-    COLORREF interval = 0;
-    if (m_source.interval_colour(column, row, whole_number(value), interval))
-        colour = interval;
+    if (const Color_intervals::Interval* interval = get_interval(column, row, whole_number(value)))
+        colour = interval->colour;
     if (circle) {
         Sheet_clip_guard guard(m_holder, cell, 1);
         if (!guard.enabled() || rect_empty(m_holder.clip))

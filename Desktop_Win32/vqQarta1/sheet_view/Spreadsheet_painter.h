@@ -27,6 +27,7 @@
 
 #include "vqcore/variant.h"
 #include "vqkernel/kernel_handles.h"
+#include "vqkernel/presentation/Color_intervals.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+class CZadIvoruDoc;
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
@@ -107,8 +109,6 @@ public:
     // their kind (a name and value table); 0: the column's own type.
     virtual std::uint8_t cell_type_of_row_kind(const Column_definition& column,
                                                const Tree_data_item* row) const;
-    // The colour of the column's colour interval holding the number; false when none holds it.
-    virtual bool interval_colour(std::int32_t column, std::int32_t row, long number, COLORREF& colour);
     // The caption of a column's definition, as written.
     virtual std::string caption_text(std::int32_t column);
     // The items of the rows under a row (its sub-entries), in tree order, by handle; none by default.
@@ -325,6 +325,8 @@ public:
     static constexpr int max_dirty = 5;
     // Column expressions of a RIBBON column.
     static constexpr int expression_ribbon_level = 63;
+    // The column's colour intervals (a definition the column-property names do not list).
+    static constexpr int expression_color_intervals = 45;
     static constexpr int expression_ribbon_label_space = 71;
     // Whether a ribbon's label is drawn (headlines hidden and the label shown), and its angle (0 or
     // -90 degrees) and alignment (1 centre, 2 far end along the text; 4 middle, 8 far side across).
@@ -487,10 +489,9 @@ public:
     COLORREF group_colour(std::int32_t row);
     // The colour of a group key path, the same through one painter's life.
     COLORREF key_colour(std::uint32_t key);
-    // Rows of the ribbon segment of a RIBBON column (group level `level`) that holds the row: false
-    // when the row belongs to none (a key of the path is missing). The path holds at most the four
-    // keys a row record carries; deeper levels are read as the fourth.
-    bool ribbon_segment(std::int32_t row, std::int32_t level, std::int32_t& first, std::int32_t& last);
+    // The level number of a group row: the place (1 = first) of its deepest key in its key path; 0 for
+    // any other row.
+    std::int32_t group_level_number(std::int32_t row);
     // The group keys of a row by grouping level: its own when it carries them, else those of the group
     // rows above that enclose it, each criterion's key moved on to the level its origin names when the
     // grouping criterions give one. 0 where a level has no key.
@@ -551,12 +552,15 @@ private:
     struct Ribbon_segment {
         std::int32_t column = -1, first = 0, last = 0; // rows of the data window
         std::int32_t level = 0;                        // the column's ribbon level
-        std::uint32_t key = 0;                         // the group key path, hashed
+        // The level number of the group row that heads it (group_level_number): the place of the
+        // key that reached the column's level, which is that level itself.
+        std::int32_t level_number = 0;
+        std::uint32_t key = 0; // the group key path, hashed
         bool start_in_view = false, end_in_view = false;
         Sheet_rect full{}, clipped{}, label{}, picture{}, picture_area{};
         std::int32_t label_width = 0, label_height = 0; // the label measured over its base, unturned
-        std::uint32_t side = 0; // the label band's side on the screen
-        Key_path path{};        // the group keys of its rows, the first `level` of them its own
+        std::uint32_t side = 0;                         // the label band's side on the screen
+        Key_path path{}; // the group keys of its rows, the first `level` of them its own
     };
     // The segments the cell pass filed in one RIBBON column, in the order they were first met.
     struct Ribbon_segment_list {
@@ -575,6 +579,10 @@ private:
     void draw_ribbon_segment(Ribbon_segment& s, Column_definition& column);
     // The segment of a RIBBON column at the given level that holds the row; false for none.
     bool find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row, Ribbon_segment& s);
+    // The rows of a segment from its first and last entry: on to the row before the next group row of
+    // its level number or a lower one (its end then in view), back to the group row of its level number
+    // that heads it (its start in view unless that row is scrolled partly out above).
+    void find_ribbon_rows(Ribbon_segment& s);
     // The group row that heads a segment and gives its attributes.
     const Group_attributes& ribbon_attributes(const Ribbon_segment& s);
     // The rows shown before the source's first row, nearest first, back to the outermost group row
@@ -669,6 +677,10 @@ private:
     void draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_bitmap_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_circle_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    // The colour interval of the column (in the row's expression set) that holds the number, or null.
+    // The calling thread's document (the one its kernel thread serves), null when it has none.
+    static CZadIvoruDoc* thread_document();
+    const Color_intervals::Interval* get_interval(std::int32_t column, std::int32_t row, long number);
     void draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
                                const Sheet_rect& cell, std::uint32_t flags, bool circle);
     // A tree cell; a headline label gives its own text instead of the cell's value.
@@ -742,5 +754,6 @@ private:
     std::vector<Sheet_paint_record>* m_log = nullptr;
     std::function<void(int, int)> m_scroll_hook;
     HGDIOBJ m_old_font = nullptr;
-    std::map<HICON, HICON> m_turned_icons; // the icons turned with the sheet, owned
+    std::map<HICON, HICON> m_turned_icons;                           // the icons turned with the sheet, owned
+    std::map<std::string, Color_intervals, std::less<>> m_intervals; // read once per definition text
 };

@@ -490,6 +490,7 @@ void Spreadsheet_painter::draw_ribbon_cell(std::int32_t column, std::int32_t row
     if (!s) {
         s = &list.add(path, level);
         s->column = column;
+        s->level_number = level;
         s->first = s->last = row;
         return;
     }
@@ -500,15 +501,53 @@ void Spreadsheet_painter::draw_ribbon_cell(std::int32_t column, std::int32_t row
 bool Spreadsheet_painter::find_ribbon(std::int32_t column, std::int32_t level, std::int32_t row,
                                       Ribbon_segment& s) {
     s = {};
-    s.column = column;
-    s.level = level;
-    if (!ribbon_segment(row, level, s.first, s.last))
-        return false;
+    if (level <= 0 || level > key_path_length)
+        return false; // a level beyond the keys a row can carry holds no row
+    const Key_path& own = key_path(row);
+    if (own[static_cast<std::size_t>(level - 1)] == 0)
+        return false; // no criterion of the row reaches the level
+    // The segment the cell pass filed for the row's group; a column whose cells were not painted
+    // starts from the row alone.
+    const auto filed = m_ribbons.find(column);
+    if (const Ribbon_segment* known = filed == m_ribbons.end() ? nullptr : filed->second.find(own, level)) {
+        s = *known;
+    } else {
+        s.column = column;
+        s.level = s.level_number = level;
+        s.first = s.last = row;
+    }
+    find_ribbon_rows(s);
     const Key_path& path = key_path(s.first);
     s.key = 0x9E3779B9u * static_cast<std::uint32_t>(level);
     for (std::int32_t i = 0; i < level; ++i)
         s.key = (s.key ^ path[static_cast<std::size_t>(i)]) * 16777619u;
     return true;
+}
+
+void Spreadsheet_painter::find_ribbon_rows(Ribbon_segment& s) {
+    const std::int32_t count = row_count();
+    const std::int32_t entry = s.first;
+    s.start_in_view = s.end_in_view = false;
+    if (s.last < 0 || s.last >= count)
+        s.last = count - 1;
+    for (std::int32_t r = s.last; r < count; ++r) {
+        const std::int32_t n = r == entry ? 0 : group_level_number(r);
+        if (n > 0 && n <= s.level_number) {
+            s.last = r - 1;
+            s.end_in_view = true;
+            break;
+        }
+    }
+    for (std::int32_t r = std::min(s.first, count - 1); r >= 0; --r)
+        if (group_level_number(r) == s.level_number) {
+            s.first = r;
+            // A head at the top row is in view only when nothing of it is scrolled out above.
+            std::int32_t top = 0, bottom = 0;
+            get_band_span(top, bottom, band_rows);
+            s.start_in_view = r > 0 || row_start(r) >= top;
+            break;
+        }
+    s.first = std::max(s.first, 0);
 }
 
 const Group_attributes& Spreadsheet_painter::ribbon_attributes(const Ribbon_segment& s) {
@@ -656,8 +695,8 @@ void Spreadsheet_painter::draw_ribbon_segment(Ribbon_segment& s, Column_definiti
     // The whole group, with its rows scrolled out beyond the rows held, so that its label keeps to it.
     std::int32_t before = 0, after = 0;
     ribbon_outside_extent(s, before, after);
-    s.start_in_view = before == 0 && start >= top;
-    s.end_in_view = after == 0 && end <= bottom;
+    s.start_in_view = s.start_in_view && before == 0 && start >= top;
+    s.end_in_view = s.end_in_view && after == 0 && end <= bottom;
     s.full = view_rect_to_device({c0, start - before, c1, end + after});
     if (std::max(start, top) >= std::min(end, bottom))
         return; // the rows after the last one in view

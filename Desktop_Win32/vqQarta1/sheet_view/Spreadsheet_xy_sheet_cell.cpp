@@ -7,6 +7,9 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/CTimeLocShapeManager.h"
+#include "figura/Graphics_container.h"
+#include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_gdi.h"
@@ -71,8 +74,10 @@ std::int32_t to_himetric(std::int32_t pixels) {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * himetric_per_inch / screen_dpi);
 }
 
-Sheet_rect himetric_of(const RECT& r) {
-    return {to_himetric(r.left), to_himetric(r.top), to_himetric(r.right), to_himetric(r.bottom)};
+// Grid coordinates in HIMETRIC: times the XY factory's scale divider, at the screen's 96 dpi.
+Sheet_rect himetric_of(const RECT& r, int divider = 1) {
+    return {to_himetric(r.left * divider), to_himetric(r.top * divider), to_himetric(r.right * divider),
+            to_himetric(r.bottom * divider)};
 }
 
 Sheet_rect sheet_rect_of(const RECT& r) {
@@ -256,6 +261,8 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     m_parameters = frame_parameters();
     if (xy_factory() != nullptr)
         m_frame.table().set_zoom(m_parameters.zoom);
+    // The fitting switch is read once here, so that its sensor has a value before the first fitting.
+    (void)sensor_integer(fit_from_item_edge);
     m_state |= frame_activated;
     // The preset names the presentation the sheet shows, over the collection the grid gives or else
     // the one the source sensor gives; a renewal opens it afresh.
@@ -362,6 +369,7 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonDown(unsigned flags, POINT point) {
         return false;
     m_frame.table().on_left_button_down(
         to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    Spreadsheet_xy_cell::OnLButtonDown(flags, point);
     return true;
 }
 
@@ -372,10 +380,11 @@ bool Spreadsheet_xy_sheet_cell::OnMouseMove(unsigned flags, POINT point) {
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned, POINT point) {
+bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
     m_frame.table().on_left_button_up(to_sheet(point));
+    Spreadsheet_xy_cell::OnLButtonUp(flags, point);
     return true;
 }
 
@@ -384,24 +393,39 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
         return false;
     m_frame.table().on_left_double_click(
         to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    Spreadsheet_xy_cell::OnLButtonDblClk(flags, point);
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned) {
-    return sheet_open() && m_frame.table().on_key_down(key, sheet_key_state_now());
+bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned flags) {
+    const bool taken = sheet_open() && m_frame.table().on_key_down(key, sheet_key_state_now());
+    return Spreadsheet_xy_cell::OnKeyDown(key, flags) || taken;
 }
 
 bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
-    return sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    const bool taken =
+        sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    return Spreadsheet_xy_cell::OnChar(ch) || taken;
 }
 
 bool Spreadsheet_xy_sheet_cell::OnRButtonDown(unsigned, POINT point) {
     if (!sheet_open())
         return false;
     const POINT client = to_sheet(point);
-    m_frame.table().on_right_button_down(client);
     CWnd* grid = GetGrid();
     HWND owner = grid != nullptr ? grid->GetSafeHwnd() : nullptr;
+    // The grid's window holds the mouse while the sheet takes the press; a press the sheet takes
+    // (a drag of rows or of a drawing) opens no menu.
+    if (owner != nullptr)
+        ::SetCapture(owner);
+    const bool taken = m_frame.table().on_right_button_down(client);
+    if (owner != nullptr && ::GetCapture() == owner)
+        ::ReleaseCapture();
+    if (taken)
+        return true;
+    // The menu is the cell's: the grid's focus moves to it first.
+    if (auto* xy_grid = dynamic_cast<CVQGrid*>(grid))
+        xy_grid->SetFocusFor(this);
     POINT screen = point;
     if (owner != nullptr)
         ::ClientToScreen(owner, &screen);
@@ -443,11 +467,27 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom, HD
     default:
         break;
     }
+    Spreadsheet_xy_cell::OnGridMessage(static_cast<long>(message));
     return 0;
+}
+
+void Spreadsheet_xy_sheet_cell::OnGridMessage(long code) {
+    const CVQXYItemFactory* factory = xy_factory();
+    const std::int32_t zoom = factory != nullptr ? factory->GetZoom() * 100 : 10000;
+    CWnd* grid = GetGrid();
+    if (code == 8 && grid != nullptr && grid->GetSafeHwnd() != nullptr) {
+        const win32::Window_dc screen(grid->GetSafeHwnd());
+        OnGridMessage(static_cast<int>(code), zoom, screen.get());
+        return;
+    }
+    OnGridMessage(static_cast<int>(code), zoom, nullptr);
 }
 
 bool Spreadsheet_xy_sheet_cell::OnCommand(int id) {
     using M = Sheet_context_menu;
+    // The menu manager's own entries (those the item commands added) go to it first.
+    if (id > 0 && menu_manager.ExecuteAction(static_cast<unsigned>(id), 1))
+        return true;
     switch (id) {
     case 1028:
     case 1029:
@@ -523,24 +563,38 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     if (target < 0)
         return false;
     const bool downwards = sensor_truth(laid_downwards);
-    const RECT& rect = GetRect();
+    // G, the cells the item spans, and I, its raster cell: the XY factory lays an XY item over its whole
+    // span, so both are the item's rectangle.
+    const RECT& grabbed = GetRect();
+    const RECT& item = GetItemRect();
     const std::int32_t set_width = static_cast<std::int32_t>(sensor_number(fit_width) * 1000.0);
     Xy_fit_request request;
     request.mode = (downwards ? 4 : 0) + (sensor_truth(fit_to_far_edge) ? 2 : 0) +
                    (sensor_truth(fit_from_item_edge) ? 1 : 0);
-    request.term = m_fitted_extent != 0 ? m_fitted_extent - sheet->column(target)->get_width() : set_width;
-    const Sheet_rect himetric = himetric_of(rect);
-    m_fitted_extent = downwards ? himetric.bottom - himetric.top : himetric.right - himetric.left;
-    request.grabbed_himetric = request.item_himetric = himetric;
-    request.grabbed_pixels = request.item_pixels = sheet_rect_of(rect);
-    request.grabbed_grid = request.item_grid = sheet_rect_of(rect);
+    // A printed page's layout (fixed density) always fits by the set width and remembers nothing.
+    const CVQXYItemFactory* factory = xy_factory();
+    const bool fixed_density = factory != nullptr && factory->IsFixedDensity();
+    request.term = !fixed_density && m_fitted_extent != 0
+                       ? m_fitted_extent - sheet->column(target)->get_width()
+                       : set_width;
+    const int divider = factory != nullptr ? factory->GetScaleDivider() : 1;
+    const Sheet_rect himetric = himetric_of(grabbed, divider);
+    if (!fixed_density)
+        m_fitted_extent = downwards ? himetric.bottom - himetric.top : himetric.right - himetric.left;
+    request.grabbed_himetric = himetric;
+    request.item_himetric = himetric_of(item, divider);
+    // The edge tests compare G and I brought to screen pixels alike: the grid's pixels compare the same.
+    request.grabbed_pixels = request.grabbed_grid = sheet_rect_of(grabbed);
+    request.item_pixels = request.item_grid = sheet_rect_of(item);
     const Xy_fit_result result = xy_fit_graphics_column(request);
     m_fit_limits = result;
+    table.set_limits(result.limit_mask,
+                     RECT{result.limits.left, result.limits.top, result.limits.right, result.limits.bottom});
     presenter->set_column_width(target, std::max(result.width, 0));
     return true;
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_count() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_current_rows_no() {
     return sheet_open() ? m_frame.table().geometry().row_count() : 0;
 }
 
@@ -553,7 +607,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::get_active_rows_area_height() {
     return std::max(table.to_sheet(across) - table.header_depth() - table.footer_depth(), 0);
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::get_current_vertical_shift() {
+std::int32_t Spreadsheet_xy_sheet_cell::get_vertical_shift() {
     return sheet_open() ? m_frame.table().presenter()->state().row_scroll : 0;
 }
 
@@ -569,7 +623,7 @@ bool Spreadsheet_xy_sheet_cell::shift_rows(std::int32_t amount) {
     return true;
 }
 
-bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
+bool Spreadsheet_xy_sheet_cell::go_to_page(int page) {
     if (!sheet_open() || page < 1)
         return false;
     Spreadsheet_table& table = m_frame.table();
@@ -598,7 +652,7 @@ bool Spreadsheet_xy_sheet_cell::goto_page(int page) {
     return true;
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::print_required_width() {
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_width() {
     if (!is_initialised())
         Init();
     Sheet_paint_source* sheet = m_frame.table().source();
@@ -610,10 +664,24 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_width() {
         if (column != nullptr && column->is_visible() && column->get_cell_type() != graphics_cell_type)
             width += std::max(column->get_width(), 0);
     }
+    // Each drawing of the sheet adds the width of its time-location sheet, in HIMETRIC as the columns.
+    const Sheet_graphics_cells& drawings = m_frame.table().graphics_cells();
+    for (int i = 0; i < drawings.count(); ++i) {
+        const Graphics_container* container = drawings.at(i).container.get();
+        const auto* manager = container != nullptr
+                                  ? dynamic_cast<const CTimeLocShapeManager*>(container->get_shape_manager())
+                                  : nullptr;
+        if (manager == nullptr)
+            continue;
+        double width_cm = 0.0, height_cm = 0.0;
+        manager->GetSheetCmSize(width_cm, height_cm);
+        if (width_cm > 0.0 && width_cm < 1.0e6)
+            width += static_cast<std::int64_t>(width_cm * 1000.0);
+    }
     return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
     if (!is_initialised())
         Init();
     Spreadsheet_table& table = m_frame.table();
@@ -633,7 +701,7 @@ std::int32_t Spreadsheet_xy_sheet_cell::print_required_height() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(height, 0x7FFFFFFF));
 }
 
-int Spreadsheet_xy_sheet_cell::paginated_pages(std::int32_t width, std::int32_t height) {
+int Spreadsheet_xy_sheet_cell::calculate_paginated_scene_pages_no(std::int32_t width, std::int32_t height) {
     if (!is_initialised())
         Init();
     Spreadsheet_table& table = m_frame.table();
@@ -698,8 +766,9 @@ bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet
     // The whole scene is one page that the header and every row fit in; a cell's length more than
     // they need lets the presenter load the last row whole as well.
     if (page == -1)
-        page_length = std::max(print_required_height(), layout[Spreadsheet_layout::header_size] + 1) +
-                      std::max(page_length, 0);
+        page_length =
+            std::max(calculate_print_required_height(), layout[Spreadsheet_layout::header_size] + 1) +
+            std::max(page_length, 0);
     const std::int32_t rows_room = page_length - layout[Spreadsheet_layout::header_size];
     const std::vector<Sheet_print_band> bands = sheet_print_bands(*sheet, column_room);
     if (bands.empty() || rows_room <= 0)

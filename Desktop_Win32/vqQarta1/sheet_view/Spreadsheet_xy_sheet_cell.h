@@ -119,6 +119,9 @@ public:
     // the thread showing the same presentation is to be refreshed, 8 the arrows are to be drawn (on
     // `dc`, the grid's screen).
     long OnGridMessage(int message, std::int32_t zoom = 10000, HDC dc = nullptr);
+    // The XY factory's notices: the zoom is the factory's, and the arrows are drawn on the grid's
+    // window.
+    void OnGridMessage(long code) override;
     // A command of the cell's menus; true when the cell took it ("Riempi nel seguente" fills the chosen
     // columns of the selected rows). Freezing, copying and pasting rows are left to the grid.
     bool OnCommand(int id);
@@ -138,22 +141,22 @@ public:
     const Xy_fit_result& fit_limits() const noexcept { return m_fit_limits; }
 
     // What scripts ask of the sheet in the cell (0 while no sheet is open). Lengths are sheet units.
-    std::int32_t get_current_rows_count() override;
+    std::int32_t get_current_rows_no() override;
     std::int32_t get_active_rows_area_height() override;
-    std::int32_t get_current_vertical_shift() override;
+    std::int32_t get_vertical_shift() override;
     std::int32_t get_header_height() override;
     // Scrolls the rows by a length (negative: back); false while no sheet is open.
     bool shift_rows(std::int32_t amount) override;
     // Shows the rows a printed page of the cell's height starts with (pages count from 1); false when
     // no sheet is open or the sheet has fewer pages.
-    bool goto_page(int page) override;
+    bool go_to_page(int page) override;
 
     // Printing. Sizes are sheet units (HIMETRIC). The width the sheet's columns take, graphics columns
     // left out; the header and every row laid one after the other; the pages of the given size the rows
     // take (a row is not cut between two pages). The sheet shows what it showed before.
-    std::int32_t print_required_width();
-    std::int32_t print_required_height();
-    int paginated_pages(std::int32_t width, std::int32_t height);
+    std::int32_t calculate_print_required_width();
+    std::int32_t calculate_print_required_height();
+    int calculate_paginated_scene_pages_no(std::int32_t width, std::int32_t height);
     // Prints the sheet in pages of the cell's size, one after the other on the renderer's pages, each
     // with the header; answers the pages printed. With a log, what the pages drew goes into it.
     int print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log = nullptr);

@@ -1,3 +1,5 @@
+#include "figura/CSuperLineInfo.h"
+#include "figura/Super_line_toolkit.h"
 #include "figura/gdi_objects.h"
 #include "figura/uIcon.h"
 #include "figura/ui_settings.h"
@@ -131,6 +133,36 @@ TEST_F(Surface, StateRestoresTheOriginalObjects) {
     }
     EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+}
+
+// A super line is its line part drawn with the context's pen between the two points, and a head at
+// an end only where the document defines that end's part; a cell's "<start>, <line>, <end>" names them.
+TEST_F(Surface, SuperLinesDrawTheirLineAndTheHeadsOfPartsTheDocumentDefines) {
+    Super_line_parts parts;
+    ASSERT_TRUE(Super_line_toolkit::parse_parts("3, -2, 5", parts));
+    EXPECT_EQ(parts.start, 3);
+    EXPECT_EQ(parts.line, -2);
+    EXPECT_EQ(parts.end, 5);
+    EXPECT_FALSE(Super_line_toolkit::parse_parts("3, 2", parts));
+    EXPECT_EQ(parts.start, 3) << "untouched";
+    for (const bool known : {false, true}) {
+        const RECT all{0, 0, 40, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        CSuperLineInfo info(0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1, 100, 100);
+        UpdateSuperLine(info, parts, nullptr);
+        EXPECT_EQ(info.GetEndPart(), 5);
+        EXPECT_FALSE(info.IsSuperLineActiveEnd()) << "no document defines a part";
+        if (known)
+            info.SetParts(3, -2, 5, true, true, true);
+        CGDIState state;
+        gdi.SetPen(dc, PS_SOLID, 2, RGB(200, 0, 0), &state);
+        info.DrawSuperLine(dc, {2, 20}, {38, 20}, 1000, 500, 1000, 7, 0, 0);
+        EXPECT_EQ(GetPixel(dc, 20, 20), RGB(200, 0, 0)) << known;
+        EXPECT_EQ(GetPixel(dc, 20, 17), RGB(255, 255, 255)) << known;
+        // A head 8 pixels long widens the line near each end.
+        EXPECT_EQ(GetPixel(dc, 32, 18) == RGB(200, 0, 0), known) << "end head";
+        EXPECT_EQ(GetPixel(dc, 8, 18) == RGB(200, 0, 0), known) << "start head";
+    }
 }
 
 TEST(DefaultFont, UsesTheDefaultCharset) {

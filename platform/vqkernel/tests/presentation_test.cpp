@@ -1,5 +1,6 @@
 // Component arrays, header components, preset walks and the repository iteration of the presentation
 // library.
+#include "vqkernel/presentation/Color_intervals.h"
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/word_pairs.h"
@@ -722,3 +723,34 @@ TEST_F(Library_fixture, PresetWalkListsOwnPresetsThenEachRepository) {
 }
 
 } // namespace
+
+// A column's colour intervals as written: bounds that belong to their interval, open ends, colours as
+// "#RRGGBB" or COLORREF numbers; a text with any fault names the part and keeps no interval.
+TEST(Color_intervals, ReadTheDefinitionAndFindTheFirstIntervalHoldingANumber) {
+    Color_intervals ci;
+    ASSERT_TRUE(ci.parse(" ..-1 = #FF0000 ;0..9=65280\n 10 .. = #0000FF;; "));
+    ASSERT_EQ(ci.intervals().size(), 3u);
+    const std::pair<long, long> lookups[] = {{-2000000000L, 0xFF}, {-1, 0xFF},     {0, 65280},
+                                             {9, 65280},           {10, 0xFF0000}, {2000000000L, 0xFF0000}};
+    for (const auto& [number, colour] : lookups) {
+        const Color_intervals::Interval* i = ci.get_interval(number);
+        ASSERT_NE(i, nullptr) << number;
+        EXPECT_EQ(static_cast<long>(i->colour), colour) << number;
+    }
+    ASSERT_TRUE(ci.parse("0..10 = 1; 5..6 = 2"));
+    EXPECT_EQ(ci.get_interval(5)->colour, 1u);
+    EXPECT_EQ(ci.get_interval(11), nullptr);
+    ASSERT_TRUE(ci.parse(""));
+    EXPECT_EQ(ci.get_interval(0), nullptr);
+
+    const char* const faults[] = {"0..9",     "0-9 = 1",    "a..9 = 1",          "0..9x = 1",
+                                  "9..0 = 1", "0..9 = #12", "0..9 = -1",         "0..9 = red",
+                                  "0..9 =",   "1.5..2 = 1", "0..99999999999 = 1"};
+    for (const char* text : faults) {
+        ASSERT_TRUE(ci.parse("0..1 = 5"));
+        std::string error;
+        EXPECT_FALSE(ci.parse(text, &error)) << text;
+        EXPECT_TRUE(ci.empty()) << text;
+        EXPECT_NE(error.find("Color_intervals::parse - "), std::string::npos) << text;
+    }
+}

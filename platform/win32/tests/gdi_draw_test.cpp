@@ -1,6 +1,8 @@
 // Raster operations, blits, clipping and the pixels shapes cover.
 #include "gdi_fixture.h"
 
+#include "win32/gdi_smoothing.h"
+
 #include <functional>
 
 using gdi_test::Canvas;
@@ -620,4 +622,40 @@ TEST(Metafiles, ARecordedPictureFramesWhatWasDrawnAndPlaysBackFittedIntoARectang
     EXPECT_FALSE(PlayEnhMetaFile(target.dc, copy, &into));
     EXPECT_EQ(CreateEnhMetaFileA(reference.dc, "picture.emf", nullptr, nullptr), nullptr)
         << "only metafiles in memory";
+}
+
+// A slanted line has only the pen's colour and the paper's unless the context smooths its edges; the
+// mode travels with SaveDC and RestoreDC, and a mode outside 0-6 changes nothing.
+TEST(Smoothing, AntiAliasModesBlendEdgesAndTheModeIsKeptWithTheContext) {
+    struct Case {
+        int mode;
+        bool blended;
+    } cases[] = {{win32::smoothing_default, false},
+                 {win32::smoothing_none, false},
+                 {win32::smoothing_high_quality, true},
+                 {win32::smoothing_anti_alias, true}};
+    for (const Case& c : cases) {
+        Canvas canvas(40, 40);
+        EXPECT_EQ(win32::set_smoothing_mode(canvas.dc, c.mode), win32::smoothing_default);
+        HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(canvas.dc, pen);
+        MoveToEx(canvas.dc, 2, 3, nullptr);
+        LineTo(canvas.dc, 37, 30);
+        SelectObject(canvas.dc, old);
+        DeleteObject(pen);
+        int between = 0;
+        for (const COLORREF p : canvas.pixels())
+            between += p != RGB(0, 0, 0) && p != RGB(255, 255, 255);
+        EXPECT_EQ(between > 0, c.blended) << c.mode;
+    }
+    Canvas canvas(4, 4);
+    EXPECT_EQ(win32::set_smoothing_mode(canvas.dc, win32::smoothing_anti_alias), win32::smoothing_default);
+    const int saved = SaveDC(canvas.dc);
+    EXPECT_EQ(win32::set_smoothing_mode(canvas.dc, win32::smoothing_none), win32::smoothing_anti_alias);
+    RestoreDC(canvas.dc, saved);
+    EXPECT_EQ(win32::get_smoothing_mode(canvas.dc), win32::smoothing_anti_alias);
+    EXPECT_EQ(win32::set_smoothing_mode(canvas.dc, 7), -1);
+    EXPECT_EQ(win32::set_smoothing_mode(canvas.dc, -1), -1);
+    EXPECT_EQ(win32::get_smoothing_mode(canvas.dc), win32::smoothing_anti_alias);
+    EXPECT_EQ(win32::set_smoothing_mode(nullptr, win32::smoothing_none), -1);
 }

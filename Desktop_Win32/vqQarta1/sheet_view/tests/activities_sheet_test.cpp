@@ -1226,7 +1226,8 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
 
 // The default repository's "Programma" columns mark a critical activity by its "Critica" column, the
 // sheet's row-attribute column: the presentation's row attributes draw that row in bold dark red on
-// pink; the other rows keep the sheet's own font and white ground, also after the model changed.
+// pink; the other rows keep the sheet's own font and white ground, also after the model changed. The
+// total float is a conditional text with colour intervals.
 TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttribute) {
     const std::string make = "dim i, a\n"
                              "for i = 1 to 6\n"
@@ -1303,6 +1304,11 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
         EXPECT_EQ(plain.red, 0) << "see " << png;
     };
     check("opened");
+    // "Margine totale" shows each float in the colour of its interval.
+    const std::int32_t total_float = column_captioned(table, "Margine totale");
+    ASSERT_GE(total_float, 0);
+    EXPECT_EQ(table.source()->column(total_float)->get_cell_type(), cell_conditional_text);
+    EXPECT_FALSE(table.source()->column(total_float)->get_expression_def(0, 45).IsEmpty());
     // The model changes (a new save ticket): the fonts are built again and still show.
     qItem* first = presenter.item_at(0);
     ASSERT_NE(first, nullptr);
@@ -2582,18 +2588,18 @@ TEST_F(Activities_sheet, AGridCellShowsTheProjectsActivitiesAndScriptsPageThroug
     EXPECT_EQ(client.right, 500);
     EXPECT_EQ(client.bottom, 300);
 
-    const std::int32_t rows = cell->get_current_rows_count();
+    const std::int32_t rows = cell->get_current_rows_no();
     EXPECT_GT(rows, 5);
     EXPECT_LT(rows, 200) << "only the rows of the cell's room";
     EXPECT_GT(cell->get_header_height(), 0);
     EXPECT_GT(cell->get_active_rows_area_height(), 0);
     Data_set_spreadsheet_presenter_with_sensors& presenter = *cell->frame().table_presenter();
     const std::int32_t first = cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar);
-    ASSERT_TRUE(cell->goto_page(3));
+    ASSERT_TRUE(cell->go_to_page(3));
     EXPECT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
-    ASSERT_TRUE(cell->goto_page(1));
+    ASSERT_TRUE(cell->go_to_page(1));
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first);
-    EXPECT_FALSE(cell->goto_page(1000)) << "200 activities fill fewer pages";
+    EXPECT_FALSE(cell->go_to_page(1000)) << "200 activities fill fewer pages";
     EXPECT_EQ(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), first)
         << "a page that does not exist leaves the sheet where it was";
     EXPECT_EQ(presenter.get_entry_count(), 200);
@@ -2625,7 +2631,7 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
     // A renewal opens the source's collection afresh, from its first row.
-    ASSERT_TRUE(cell->goto_page(3));
+    ASSERT_TRUE(cell->go_to_page(3));
     ASSERT_GT(cell->frame().table().get_scroll_position(Spreadsheet_table::vertical_bar), 0);
     cell->invalidate_graphic();
     ASSERT_TRUE(cell->Init()) << cell->last_error();
@@ -2634,12 +2640,12 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
 
     // A shift that is not a whole row, taken back; the pages follow one another.
     ASSERT_TRUE(cell->shift_rows(100));
-    EXPECT_NE(cell->get_current_vertical_shift(), 0);
+    EXPECT_NE(cell->get_vertical_shift(), 0);
     ASSERT_TRUE(cell->shift_rows(-100));
-    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
     Spreadsheet_table& table = cell->frame().table();
     const std::int32_t top = table.get_scroll_position(Spreadsheet_table::vertical_bar);
-    ASSERT_TRUE(cell->goto_page(3));
+    ASSERT_TRUE(cell->go_to_page(3));
     EXPECT_GT(table.get_scroll_position(Spreadsheet_table::vertical_bar), top);
 
     using kernel::script::Value;
@@ -2694,25 +2700,26 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
     ASSERT_TRUE(cell->Init()) << cell->last_error();
     Spreadsheet_table& table = cell->frame().table();
-    ASSERT_TRUE(cell->goto_page(2));
+    ASSERT_TRUE(cell->go_to_page(2));
     const std::int32_t shown = table.get_scroll_position(Spreadsheet_table::vertical_bar);
 
     const std::int32_t width = (rect.right - rect.left) * 2540 / 96,
                        height = (rect.bottom - rect.top) * 2540 / 96;
-    const int pages = cell->paginated_pages(width, height);
+    const int pages = cell->calculate_paginated_scene_pages_no(width, height);
     EXPECT_GT(pages, 3);
-    EXPECT_EQ(cell->paginated_pages(width, cell->get_header_height() / 2), 0) << "no room for a row";
-    const int taller = cell->paginated_pages(width, 4 * height);
+    EXPECT_EQ(cell->calculate_paginated_scene_pages_no(width, cell->get_header_height() / 2), 0)
+        << "no room for a row";
+    const int taller = cell->calculate_paginated_scene_pages_no(width, 4 * height);
     EXPECT_LE(taller, (pages + 3) / 4) << "four times the room, at most a quarter of the pages";
     EXPECT_GE(taller, 1);
 
     // Every row once, after the header.
     const std::int32_t header = cell->get_header_height();
     const std::int32_t rows_area = height - header;
-    const std::int32_t needed = cell->print_required_height();
+    const std::int32_t needed = cell->calculate_print_required_height();
     EXPECT_GT(needed - header, std::int64_t{rows_area} * (pages - 1) * 9 / 10);
     EXPECT_LE(needed - header, std::int64_t{rows_area} * pages);
-    EXPECT_GT(cell->print_required_width(), 0);
+    EXPECT_GT(cell->calculate_print_required_width(), 0);
 
     print::Page_renderer renderer(SIZE{21000, 29700}, RECT{1000, 1000, 1000, 1000}, 96);
     std::vector<Sheet_paint_record> log;
@@ -2731,11 +2738,11 @@ TEST_F(Activities_sheet, AGridCellPrintsThePagesScriptsPageThroughAndKeepsItsVie
         << "the cell shows what it showed";
 
     // The scripts' pages are the printed ones.
-    EXPECT_TRUE(cell->goto_page(pages));
-    EXPECT_FALSE(cell->goto_page(pages + 1));
+    EXPECT_TRUE(cell->go_to_page(pages));
+    EXPECT_FALSE(cell->go_to_page(pages + 1));
 
     // As a picture: the whole scene holds every activity once; a page holds the rows of that page.
-    ASSERT_TRUE(cell->goto_page(2));
+    ASSERT_TRUE(cell->go_to_page(2));
     sheet_test::Offscreen picture(500, 300);
     win32::detail::set_dc_device(picture.dc, DT_METAFILE, 96, 96);
     const auto activities_in = [](const std::vector<Sheet_paint_record>& drawn) {

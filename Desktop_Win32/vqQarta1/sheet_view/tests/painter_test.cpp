@@ -5,7 +5,11 @@
 #include "presentation/Presentation_contract.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 
+#include "figura/CZadIvoruDoc.h"
+#include "figura/tests/packed_picture_sample.h"
+#include "vqkernel/qThread.h"
 #include "win32/gdi_scoped.h"
+#include "win32/gdi_smoothing.h"
 
 #include <gtest/gtest.h>
 
@@ -786,6 +790,160 @@ TEST(SpreadsheetPainter, CheckBoxesReadWholeNumbersOnly) {
         ASSERT_NE(it, log.end());
         EXPECT_EQ(it->text == "checked", checked) << value.ToString().str();
     }
+}
+
+// One cell of the type in a 200 by 100 sheet, painted, with its log; the current cell when asked.
+struct One_cell {
+    Memory_sheet sheet;
+    Cell_font_cache fonts;
+    Offscreen screen{200, 100};
+    std::vector<Sheet_paint_record> log;
+    One_cell(std::uint8_t type, const variant& value, const char* intervals = nullptr) {
+        Column_definition& c = sheet.add_column("cell", 1000, type);
+        if (intervals)
+            c.add_expression_set(intervals, 0, 45);
+        sheet.add_column("pad", 1000, cell_text);
+        sheet.add_row();
+        sheet.set(0, 0, value);
+    }
+    void paint(bool current = false) {
+        Spreadsheet_layout l = layout_for(sheet, 200, 100);
+        if (current) {
+            l[Spreadsheet_layout::active_row] = 0;
+            l[Spreadsheet_layout::active_column] = 0;
+        }
+        Spreadsheet_painter p(screen.dc, sheet, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
+        p.set_log(&log);
+        p.paint(nullptr);
+    }
+    // The first record of the op in the cell.
+    const Sheet_paint_record* op(const std::string& name) const {
+        const auto it = std::find_if(log.begin(), log.end(), [&](const auto& r) {
+            return r.op == name && r.column == 0 && r.row == 0;
+        });
+        return it == log.end() ? nullptr : &*it;
+    }
+};
+
+// A conditional cell takes the colour of the first of its column's intervals that holds its number, and
+// the text colour where none does or the definition does not read.
+TEST(SpreadsheetPainter, ConditionalCellsTakeTheColourOfTheirColumnsIntervals) {
+    const char* const three = "..-1 = #DC3C3C; 0..9 = 255\n10.. = #3CAA50";
+    struct Case {
+        const char* what;
+        const char* intervals;
+        int value;
+        COLORREF colour;
+    } cases[] = {
+        {"below the first upper bound", three, -5, RGB(220, 60, 60)},
+        {"a bound belongs to its interval", three, 9, RGB(255, 0, 0)},
+        {"open above", three, 4000, RGB(60, 170, 80)},
+        {"the first interval holding it wins", "0..100 = #000080; 5..6 = #800000", 5, RGB(0, 0, 128)},
+        {"a number between intervals", "0..1 = #000080; 5..6 = #800000", 3, RGB(0, 0, 0)},
+        {"a definition that does not read", "0..1 = blue", 0, RGB(0, 0, 0)},
+        {"no definition", nullptr, 0, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        One_cell circle(cell_conditional_circle, variant(c.value), c.intervals);
+        circle.paint();
+        const Sheet_paint_record* drawn = circle.op("circle");
+        ASSERT_NE(drawn, nullptr) << c.what;
+        EXPECT_EQ(drawn->value, c.colour) << c.what;
+        // The circle hangs from the top of the cell, inset by 2 pixels.
+        EXPECT_EQ(circle.screen.pixel((drawn->rect.left + drawn->rect.right) / 2,
+                                      (drawn->rect.top + drawn->rect.bottom) / 2),
+                  c.colour)
+            << c.what;
+        // A conditional text shows its number in that colour.
+        One_cell label(cell_conditional_text, variant(c.value), c.intervals);
+        label.paint();
+        const Sheet_paint_record* text = label.op("text");
+        ASSERT_NE(text, nullptr) << c.what;
+        EXPECT_EQ(text->text, std::to_string(c.value)) << c.what;
+        EXPECT_EQ(text->value, c.colour) << c.what << " (text)";
+    }
+}
+
+// A BITMAP cell shows the bitmap of that identifier from the calling thread's document, stretched over
+// its inset rectangle; an identifier the document does not hold leaves it empty, with the button still
+// in the current cell; "<none>" is shown as text, without the button.
+TEST(SpreadsheetPainter, BitmapCellsShowTheBitmapOfTheCallingThreadsDocument) {
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    Qarta_server::set_current_calling_thread(thread);
+    CZadIvoruDoc doc;
+    thread->m_pDocument = &doc;
+    doc.SetBitmap(7, picture_sample::two_colour_picture(4, 4, RGB(0, 160, 0), RGB(0, 0, 200)));
+    struct Case {
+        const char* what;
+        variant value;
+        bool current;
+        bool drawn, button, text;
+    } cases[] = {
+        {"a bitmap the document holds", variant(7), false, true, false, false},
+        {"the current cell shows the button over it", variant(7), true, true, true, false},
+        {"an identifier the document does not hold", variant(8), true, false, true, false},
+        {"no bitmap", variant("<none>"), true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        One_cell cell(cell_bitmap, c.value);
+        cell.paint(c.current);
+        EXPECT_EQ(cell.op("bitmap") != nullptr, c.drawn) << c.what;
+        EXPECT_EQ(cell.op("button") != nullptr, c.button) << c.what;
+        EXPECT_EQ(cell.op("text") != nullptr, c.text) << c.what;
+        // The cell's 100 by 45 pixels less the inset of 1, 1, 2, 2: the left half green, the right blue.
+        if (c.drawn) {
+            EXPECT_EQ(cell.screen.pixel(20, 90), RGB(0, 160, 0)) << c.what;
+            EXPECT_EQ(cell.screen.pixel(60, 52), RGB(0, 0, 200)) << c.what;
+        } else if (!c.text) {
+            EXPECT_EQ(cell.screen.pixel(20, 60), cell.screen.pixel(150, 60))
+                << c.what << ": the row's ground";
+        }
+    }
+    thread->m_pDocument = nullptr;
+    Qarta_server::set_current_calling_thread(nullptr);
+    Qarta_server::instance().free_qthread(thread);
+}
+
+// An SLINE cell draws its line two pixels thick in the text colour across the cell's middle, whatever
+// its text names; "<none>" is a text.
+TEST(SpreadsheetPainter, SuperLineCellsDrawTheirLineAcrossTheMiddle) {
+    for (const char* value : {"3, -2, 5", "not a definition"}) {
+        One_cell cell(cell_sline, variant(value));
+        cell.paint(true);
+        ASSERT_NE(cell.op("super line"), nullptr) << value;
+        EXPECT_NE(cell.op("button"), nullptr) << value;
+        const int middle = 50 + 45 / 2;
+        for (const int x : {3, 40, 70})
+            EXPECT_EQ(cell.screen.pixel(x, middle), RGB(0, 0, 0)) << value << " x " << x;
+        EXPECT_EQ(cell.screen.pixel(40, middle - 3), cell.screen.pixel(150, middle - 3)) << value;
+        EXPECT_EQ(cell.screen.pixel(40, middle + 3), cell.screen.pixel(150, middle + 3)) << value;
+    }
+    One_cell none(cell_sline, variant("<none>"));
+    none.paint(true);
+    EXPECT_EQ(none.op("super line"), nullptr);
+    EXPECT_EQ(none.op("button"), nullptr);
+}
+
+// The check mark is drawn with smoothed edges (pixels between the ink and the paper), and the context's
+// smoothing is as it was after it.
+TEST(SpreadsheetPainter, TheCheckMarkIsSmoothedAndTheContextKeepsItsMode) {
+    One_cell cell(cell_checkbox, variant(1));
+    win32::set_smoothing_mode(cell.screen.dc, win32::smoothing_none);
+    cell.paint();
+    const Sheet_paint_record* box = cell.op("checkbox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "checked");
+    int ink = 0, blended = 0;
+    for (int y = box->rect.top; y < box->rect.bottom; ++y)
+        for (int x = box->rect.left + 1; x < box->rect.right - 1; ++x) {
+            const COLORREF c = cell.screen.pixel(x, y);
+            ink += c == RGB(0, 0, 0);
+            blended +=
+                c != RGB(0, 0, 0) && GetRValue(c) == GetGValue(c) && GetRValue(c) < 250 && GetRValue(c) > 5;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(blended, 0);
+    EXPECT_EQ(win32::get_smoothing_mode(cell.screen.dc), win32::smoothing_none);
 }
 
 } // namespace

@@ -38,14 +38,13 @@ public:
     std::map<std::pair<int, int>, HICON> icons;
     std::int32_t search_at = -1;
     std::string search;
-    std::map<int, COLORREF> intervals;                // number -> colour
-    std::map<int, Group_attributes> attributes;       // by row
-    bool groups_handler = false;                      // the presentation names a groups-attributes handler
-    std::vector<Tree_data_item> above, below;         // rows beyond those held, nearest first
+    std::map<int, Group_attributes> attributes; // by row
+    bool groups_handler = false;                // the presentation names a groups-attributes handler
+    std::vector<Tree_data_item> above, below;   // rows beyond those held, nearest first
     std::map<std::uint32_t, Group_attributes> attributes_above; // of group rows in `above`, by key
-    std::map<std::int32_t, HBITMAP> bitmaps;          // by identifier, the test's own
-    std::map<int, std::string> totals;                // summary band values by column
-    std::map<int, std::string> group_texts;           // the groups' display texts by row
+    std::map<std::int32_t, HBITMAP> bitmaps;                    // by identifier, the test's own
+    std::map<int, std::string> totals;                          // summary band values by column
+    std::map<int, std::string> group_texts;                     // the groups' display texts by row
     const Gantt_grouping_criterions* criterions = nullptr;
 
     Column_definition& add_column(const char* caption, std::int32_t width, std::uint8_t type) {
@@ -125,13 +124,6 @@ public:
     const Gantt_grouping_criterions* grouping_criterions() override { return criterions; }
     std::int32_t search_row() override { return search_at; }
     std::string search_text() override { return search; }
-    bool interval_colour(std::int32_t, std::int32_t, long number, COLORREF& colour) override {
-        auto it = intervals.upper_bound(static_cast<int>(number));
-        if (it == intervals.begin())
-            return false;
-        colour = std::prev(it)->second;
-        return true;
-    }
 };
 
 // A memory device context with a bitmap of the given size selected, white unless asked to stay as made;
@@ -201,11 +193,11 @@ struct Activities {
         s.add_column("End", 2200, cell_date);
         s.add_column("Days", 1100, cell_text).add_expression_set("2", 0, 11); // far end
         s.add_column("Colour", 1300, cell_color);
-        s.add_column("Progress", 1400, cell_conditional_circle);
+        s.add_column("Progress", 1400, cell_conditional_circle)
+            .add_expression_set("0..49 = #DC3C3C; 50..99 = #F0B428; 100.. = #3CAA50", 0, 45);
         s.add_column("Done", 1000, cell_checkbox);
         s.add_column("Pattern", 1300, cell_pattern);
         s.add_column("Notes", 3000, cell_text);
-        s.intervals = {{0, RGB(220, 60, 60)}, {50, RGB(240, 180, 40)}, {100, RGB(60, 170, 80)}};
         const HICON phase_icon = make_icon(RGB(70, 110, 200)), task = make_icon(RGB(240, 200, 60)),
                     milestone = make_icon(RGB(200, 60, 60));
         owned = {phase_icon, task, milestone};

@@ -57,6 +57,7 @@ TEST_F(Spreadsheet_control, paints_through_its_back_buffer) {
     char name[64] = {};
     ::GetClassNameA(control, name, sizeof name);
     EXPECT_STREQ(name, "SpreadsheetWndClass");
+    EXPECT_NE(::GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_COMPOSITED, 0);
     ::InvalidateRect(control, nullptr, TRUE);
     ::UpdateWindow(control);
     win32::pump_messages();

@@ -104,7 +104,7 @@ TEST_F(Xy_sheet_cell, TheInstalledCellIsWhatDocumentsMakeAndKeep) {
 
     std::unique_ptr<Spreadsheet_xy_sheet_cell> copy(xy->Clone());
     EXPECT_EQ(copy->get_sensors_container(), nullptr) << "a clone is empty";
-    EXPECT_EQ(copy->get_current_rows_count(), 0) << "and shows no sheet";
+    EXPECT_EQ(copy->get_current_rows_no(), 0) << "and shows no sheet";
     EXPECT_FALSE(copy->shift_rows(100));
 }
 
@@ -151,22 +151,22 @@ TEST_F(Xy_sheet_cell, ScriptQueriesReadAndScrollTheSheet) {
     EXPECT_GT(cell->get_header_height(), 0);
     const std::int32_t area = cell->get_active_rows_area_height();
     EXPECT_EQ(area, cell->frame().table().to_sheet(200) - cell->get_header_height());
-    EXPECT_EQ(cell->get_current_rows_count(), 12);
-    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    EXPECT_EQ(cell->get_current_rows_no(), 12);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
 
     EXPECT_TRUE(cell->shift_rows(500));
-    EXPECT_EQ(cell->get_current_vertical_shift(), 50);
+    EXPECT_EQ(cell->get_vertical_shift(), 50);
     EXPECT_EQ(presenter.offset, 500);
 
     // A page moves on by the rows it shows whole.
     const std::int32_t whole = area / 450 * 450;
-    EXPECT_TRUE(cell->goto_page(1));
+    EXPECT_TRUE(cell->go_to_page(1));
     EXPECT_EQ(presenter.offset, 0);
-    EXPECT_TRUE(cell->goto_page(3));
+    EXPECT_TRUE(cell->go_to_page(3));
     EXPECT_EQ(presenter.offset, 2 * whole);
-    EXPECT_FALSE(cell->goto_page(1000)) << "past the last page";
+    EXPECT_FALSE(cell->go_to_page(1000)) << "past the last page";
     EXPECT_NEAR(presenter.offset, 2 * whole, 2) << "and the sheet stays where it was";
-    EXPECT_FALSE(cell->goto_page(0));
+    EXPECT_FALSE(cell->go_to_page(0));
 }
 
 TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsCodes) {
@@ -188,6 +188,14 @@ TEST_F(Xy_sheet_cell, TheGraphicsColumnFillsWhatTheCellLeavesAndRefitsOnlyOnItsC
         cell->on_command(c.code);
         EXPECT_EQ(sheet.columns[1]->get_width() != 777, c.refits) << std::hex << c.code;
     }
+
+    // Fitted from the item's edge (sensor 9): the drawings are held between the edges the fitting
+    // found, here the cell's right edge.
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_from_item_edge, "1");
+    ASSERT_TRUE(cell->fit_graphics_column());
+    EXPECT_EQ(cell->fit_limits().limit_mask, 1u);
+    EXPECT_EQ(cell->frame().table().graphics_cells().limits().left, 406);
+    EXPECT_EQ(cell->frame().table().graphics_cells().limits().right, 406);
 
     sheet.columns[1]->set_cell_type(cell_text);
     EXPECT_FALSE(cell->fit_graphics_column()) << "no graphics column, nothing fitted";
@@ -318,11 +326,11 @@ TEST_F(Xy_sheet_cell, MenuCommandsWithoutActionAreTakenAndTheGridsAreLeftToIt) {
 }
 
 TEST_F(Xy_sheet_cell, ThePrintedWidthLeavesOutGraphicsAndHiddenColumns) {
-    EXPECT_EQ(cell->print_required_width(), 3000);
+    EXPECT_EQ(cell->calculate_print_required_width(), 3000);
     sheet.add_column("Code", 1200, cell_text);
     sheet.add_column("Notes", 800, cell_text);
     sheet.columns[3]->set_visibility(false);
-    EXPECT_EQ(cell->print_required_width(), 4200);
+    EXPECT_EQ(cell->calculate_print_required_width(), 4200);
 }
 
 // Cells side by side on one grid; arrows join them by their graphics ids.
@@ -429,6 +437,35 @@ TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItL
         grid.Init(nullptr);
         grid.DestroyWindow();
     }
+    parent.DestroyWindow();
+}
+
+// The XY factory's own notices reach the cell: a new zoom goes to its sheet, and the grid item's count
+// of notices still runs.
+TEST(Xy_sheet_cell_printing, TheFactorysZoomNoticeReachesTheSheet) {
+    Qarta_vm_commander vm;
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    CFitGrid grid;
+    ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1));
+    CVQXYItemFactory factory;
+    factory.SetRaster({240}, {160});
+    grid.Init(&factory);
+    auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                            nullptr, RECT{0, 0, 240, 160}, 1, 2);
+    Spreadsheet_xy_sheet_cell* cell = made.get();
+    ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0));
+    cell->SetGrid(&grid);
+    cell->Init();
+    const int heard = cell->GetGridMessageCount();
+    factory.SetZoom(150);
+    EXPECT_EQ(cell->frame().table().zoom(), 15000);
+    EXPECT_GT(cell->GetGridMessageCount(), heard);
+    EXPECT_EQ(cell->GetLastGridMessage(), 6);
+    factory.RemoveAllItems();
+    grid.Init(nullptr);
+    grid.DestroyWindow();
     parent.DestroyWindow();
 }
 

@@ -410,10 +410,10 @@ TEST_F(Project_view_sheet, ScriptsReachTheSheetCellOfThePageShownThroughTheGuiOb
         std::int32_t (Spreadsheet_xy_cell::*answer)();
     };
     const Query queries[] = {
-        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_cell::get_current_rows_count},
+        {"GetCurrentRowsNoWithinXYCell", &Spreadsheet_xy_cell::get_current_rows_no},
         {"GetXYSpreadsheetCellActiveRowsAreaHeight", &Spreadsheet_xy_cell::get_active_rows_area_height},
         {"GetXYSpreadsheetCellHeaderHeight", &Spreadsheet_xy_cell::get_header_height},
-        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_cell::get_current_vertical_shift},
+        {"GetXYSpreadsheetCellCurrentVerticalShift", &Spreadsheet_xy_cell::get_vertical_shift},
     };
     ASSERT_TRUE(cell->shift_rows(100)); // a shift that is not a whole row
     for (const Query& q : queries) {
@@ -425,7 +425,7 @@ TEST_F(Project_view_sheet, ScriptsReachTheSheetCellOfThePageShownThroughTheGuiOb
     EXPECT_GT(ask("gui.GetCurrentRowsNoWithinXYCell(self)"), 0);
     EXPECT_NE(ask("gui.GetXYSpreadsheetCellCurrentVerticalShift(self)"), 0);
     vm.evaluate_ui("gui.ShiftRowsInXYSpreadsheetCell(self, -100)", self);
-    EXPECT_EQ(cell->get_current_vertical_shift(), 0);
+    EXPECT_EQ(cell->get_vertical_shift(), 0);
     EXPECT_THROW(vm.evaluate_ui("gui.GotoPageOnXYSpreadsheetCell(self)", self), basic_exeption)
         << "the page is not optional";
     // Another page shown: its cells are not the scripts' to reach.
