@@ -344,6 +344,10 @@ bool CFitGrid::OnKeyDown(UINT key, UINT flags) {
     return CVQClassicGrid::OnKeyDown(key, flags);
 }
 
+void CFitGrid::OnGridItemKeyDownNotify(UINT key, LPARAM) {
+    CFitGrid::OnKeyDown(key, 0);
+}
+
 long CFitGrid::PreEvaluate(Doc_item*) {
     return ++m_nEvalDepth;
 }

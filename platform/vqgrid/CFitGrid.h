@@ -155,6 +155,10 @@ public:
     using Common_wnd::update_content;
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
+    // A key a cell's editor passed on that the grid's own table left (`value`: the cell's): the grid
+    // moves and acts as for a key of its own.
+    virtual void OnGridItemKeyDownNotify(UINT key, LPARAM value);
+
 protected:
     bool OnISearchChar(unsigned ch) override;
     bool IsISearchOn() const override { return m_nISearchMode != 0; }

@@ -345,6 +345,14 @@ CVQGridItem* CVQGrid::GetFocusItem() const {
     return GetGridItem(m_nHeaderCols + m_nFocusShown, row);
 }
 
+void CVQGrid::RememberFocusItem() {
+    m_rememberedFocus = GetFocusItem();
+}
+
+CVQGridItem* CVQGrid::GetRememberedFocusItem() const {
+    return dynamic_cast<CVQGridItem*>(m_rememberedFocus.get());
+}
+
 POINT CVQGrid::GetFocusPoint() const {
     if (m_nFocusData < 0 || m_nFocusShown < 0)
         return POINT{-1, -1};

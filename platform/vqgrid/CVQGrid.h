@@ -8,6 +8,8 @@
 
 #include "figura/Common_wnd.h"
 
+#include "vqcore/h_ptr.h"
+
 #include "win32/gdi_scoped.h"
 
 #include <cstdint>
@@ -103,6 +105,11 @@ public:
     bool PosToItem(POINT point, int& col, int& row) const;
     bool ItemToPos(const CVQGridItem* item, int& col, int& row) const;
     CVQGridItem* GetFocusItem() const;
+    // The focused cell as a key or menu command found it: the commands that act on the focused row
+    // read it, so they act on the row that had the focus when the command arrived. Null once the cell
+    // is freed.
+    void RememberFocusItem();
+    CVQGridItem* GetRememberedFocusItem() const;
     // Grid column and grid row of the focus; (-1, -1) without one.
     POINT GetFocusPoint() const;
     long GetFocusDataRow() const noexcept { return m_nFocusData; }
@@ -297,6 +304,7 @@ private:
     std::string CellText(int shown, long data);
 
     CVQItemFactory* m_pFactory = nullptr;
+    h_ptr m_rememberedFocus;
     CWnd* m_pMessageTarget = nullptr;
     int m_nUIMode = 1;
     bool m_bEnableFocus = true;

@@ -1204,14 +1204,18 @@ CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item
     qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
     auto* tree = new CEntityTreeGridItem(nullptr, nullptr, 0, RECT{}, {});
     tree->SetGrid(GetGrid());
-    // The port's flags: this build's tree ports keep none, so each counts as not set.
+    // The options follow a super port's flags; with a plain tree port every flag counts as not set.
+    const auto* super = dynamic_cast<const CSuperDocPort*>(GetDocPort());
+    const unsigned long portFlags = super != nullptr ? super->GetFlags() : 0;
     const struct {
+        unsigned long flag;
         int option;
         bool whenSet;
-    } options[] = {{0x10, true}, {0x4, false}, {0x1, false}, {0x2, false},
-                   {0x20, true}, {0x40, true}, {0x80, true}, {0x100, true}};
+    } options[] = {{0x1, 0x10, true},     {0x100, 0x4, false},  {0x200, 0x1, false},
+                   {0x400, 0x2, false},   {0x800, 0x20, true},  {0x1000, 0x40, true},
+                   {0x2000, 0x80, true},  {0x80000, 0x100, true}};
     for (const auto& o : options)
-        tree->SetTreeOption(o.option, !o.whenSet);
+        tree->SetTreeOption(o.option, ((portFlags & o.flag) != 0) == o.whenSet);
     tree->SetTreeStyle(GetShownColsNumber() == 1 ? 3 : 0x30);
     auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid());
     const long token = fit != nullptr ? fit->PreEvaluate(doc) : 0;
@@ -1288,7 +1292,8 @@ CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e
         list->SetSecondEditOn(1);
         list->SetTypeAccepted(c.type_accepted);
     } else {
-        list->SetEditable(!m_readOnly);
+        // A value that names no member has nothing a typed text could be written to.
+        list->SetEditable(!m_readOnly && !list->GetDestExpression().empty());
     }
     if (c.choices_from_server && GetDocPortServer() != nullptr)
         list->SetChoiceSource(GetDocPortServer()->GetServerItem());
@@ -1351,16 +1356,17 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             break;
         }
         case Entity_cell_kind::list:
+        case Entity_cell_kind::text:
             cell = CreateListCell(*c, item);
             break;
-        case Entity_cell_kind::text:
         case Entity_cell_kind::password: {
+            // A masked text offers no choice: what it holds is never listed.
             auto* text = new (std::nothrow) CFitTextGridItem(nullptr, RECT{});
             if (text == nullptr)
                 break;
             text->SetExpressions(c->value_expression, c->dest_expression);
             text->SetEditable(!m_readOnly && !text->GetDestExpression().empty());
-            text->SetPasswordMode(c->kind == Entity_cell_kind::password);
+            text->SetPasswordMode(true);
             if (c->align_right || c->data_kind == 1 || c->data_kind == 3 || c->data_kind == 5)
                 text->SetAlignment(DT_RIGHT);
             text->SetRowItem(item);
@@ -2204,9 +2210,8 @@ Entity_cell_kind cell_kind_of(const Entity_column& c) {
         return Entity_cell_kind::date;
     if (c.display_type == 1 && (c.data_kind == 1 || c.data_kind == 3 || c.data_kind == 5))
         return Entity_cell_kind::palette;
-    if (!c.collection_expression.empty())
-        return Entity_cell_kind::list;
-    return Entity_cell_kind::text;
+    // Values and references alike: a value list cell edits its text, a reference list cell chooses.
+    return Entity_cell_kind::list;
 }
 
 } // namespace

@@ -319,6 +319,16 @@ qItem* CFitEntityGrid::GetFocusedQItem() {
     return doc ? doc->GetQItem() : nullptr;
 }
 
+Doc_item* CFitEntityGrid::GetRememberedFocusedItem() {
+    CVQGridItem* cell = GetRememberedFocusItem();
+    int col = -1;
+    int row = -1;
+    if (cell == nullptr || GetFactory() == nullptr || !ItemToPos(cell, col, row))
+        return nullptr;
+    const long data = GridRowToDataRow(row);
+    return data >= 0 ? GetFactory()->GetRowDocItem(data) : nullptr;
+}
+
 bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
     if (item == nullptr || action.empty())
         return false;
@@ -439,7 +449,7 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
         return !v.IsEmpty() && v.ToLong() != 0;
     };
     // The row's handler runs on the focused cell's document item.
-    Doc_item* doc = GetFocusItem() != nullptr ? GetFocusedItem() : nullptr;
+    Doc_item* doc = GetRememberedFocusedItem();
     if (run(doc != nullptr ? doc->GetQItem() : nullptr, doc, f->GetAction("_ppActionOnKeyInRow")))
         return true;
     CFitServer* server = f->GetDocPortServer();
@@ -551,10 +561,10 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     if (IsReadOnly())
         return true;
     // The context: the focused cell and row, the tree the rows belong to and the port that adds.
-    CVQGridItem* focusCell = GetFocusItem();
+    CVQGridItem* focusCell = GetRememberedFocusItem();
     auto* treePort = dynamic_cast<CSuperDocPort*>(GetDocPort());
     CVQCollectionDocPort* entityPort = GetEntityPort();
-    Doc_item* rowItem = GetFocusedItem();
+    Doc_item* rowItem = GetRememberedFocusedItem();
     auto* treeItem = dynamic_cast<CSuperDocItem*>(focusCell != nullptr ? doc_item_of(focusCell) : rowItem);
     if (treeItem == nullptr)
         treeItem = dynamic_cast<CSuperDocItem*>(rowItem);
@@ -744,8 +754,7 @@ bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* r
 
 bool CFitEntityGrid::DeleteFocusedElement() {
     CEntityItemFactory* f = GetEntityFactory();
-    CVQGridItem* focusCell = GetFocusItem();
-    Doc_item* docItem = focusCell != nullptr ? GetFocusedItem() : nullptr;
+    Doc_item* docItem = GetRememberedFocusedItem();
     if (f == nullptr || docItem == nullptr || docItem->GetQItem() == nullptr)
         return false;
     // Held while deleting: the rows and their cells let go of it on the way.
@@ -812,8 +821,8 @@ bool CFitEntityGrid::Copy() {
         for (Doc_item* doc : GetMultiSelection())
             if (doc != nullptr && doc->GetQItem() != nullptr)
                 items.push_back(doc->GetQItem());
-    } else if (qItem* focused = GetFocusedQItem()) {
-        items.push_back(focused);
+    } else if (Doc_item* focused = GetRememberedFocusedItem(); focused != nullptr && focused->GetQItem()) {
+        items.push_back(focused->GetQItem());
     }
     return CEntityClipboard().CopyItem(items);
 }
@@ -821,7 +830,7 @@ bool CFitEntityGrid::Copy() {
 bool CFitEntityGrid::Cut() {
     CEntityItemFactory* f = GetEntityFactory();
     CVQCollectionDocPort* entityPort = GetEntityPort();
-    Doc_item* docItem = GetFocusedItem();
+    Doc_item* docItem = GetRememberedFocusedItem();
     // A form with its own deletion decides what goes: the grid cuts nothing behind its back.
     if (!CanUseClipboard() || f == nullptr || IsReadOnly() ||
         !f->GetAction("_ppActionOnDeleteElement").empty() || entityPort == nullptr || docItem == nullptr ||
@@ -924,6 +933,7 @@ BOOL CFitEntityGrid::PreTranslateMessage(MSG* msg) {
 }
 
 bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
+    RememberFocusItem();
     if (RunKeyHandlers(key, 1, flags))
         return true;
     // An open drop-down takes the keys before the grid's table.
@@ -961,7 +971,11 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case item_key_message:
         // A key a cell's editor passes on goes to the key table only, never to the key scripts.
-        return HandleKey(static_cast<UINT>(wParam), 1, 0, true) ? 1 : 0;
+        RememberFocusItem();
+        if (HandleKey(static_cast<UINT>(wParam), 1, 0, true))
+            return 1;
+        OnGridItemKeyDownNotify(static_cast<UINT>(wParam), lParam);
+        return 0;
     case WM_COMMAND:
         // The hosting dialog asks whether Enter in the grid is a choice of its row.
         if (HIWORD(wParam) == choice_query_notification) {
@@ -987,11 +1001,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
     int row = -1;
     if (PosToItem(point, col, row) && GridRowToDataRow(row) >= 0)
         SetFocusAt(col, row);
+    RememberFocusItem();
     if (!isContextMenuLocked(menu_lock_own)) {
         const bool listed = GetCollection() != nullptr;
         CEntityItemFactory* f = GetEntityFactory();
         CVQCollectionDocPort* port = GetEntityPort();
-        Doc_item* focused = GetFocusedItem();
+        Doc_item* focused = GetRememberedFocusedItem();
         // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
         const bool canAdd = port != nullptr && port->CanCreateElement(nullptr);
         const bool canCut = port != nullptr && !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
@@ -1030,6 +1045,8 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
 }
 
 bool CFitEntityGrid::OnCommand(UINT id) {
+    // A command acts on the row focused when it arrived.
+    RememberFocusItem();
     switch (id) {
     case cmd_sort: {
         CEntityItemFactory* f = GetEntityFactory();

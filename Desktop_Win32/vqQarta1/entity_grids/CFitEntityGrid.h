@@ -163,6 +163,9 @@ public:
     bool RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem);
     // The port that adds and deletes the grid's elements: the port of its collection.
     CVQCollectionDocPort* GetEntityPort() const;
+    // The document item of the row of the remembered focus cell (CVQGrid::RememberFocusItem), which
+    // each key and menu command sets before it acts; null when none is remembered or it is gone.
+    Doc_item* GetRememberedFocusedItem();
 
     // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
     void BuildContextMenu(CMenu* menu, POINT point) override;

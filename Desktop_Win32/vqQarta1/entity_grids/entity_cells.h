@@ -93,6 +93,9 @@ public:
 
     void EnableChoice(bool on);
     bool IsChoiceEnabled() const noexcept { return m_bChoice; }
+    // The button shows and the drop-down opens only when the choice is enabled and there is something
+    // to choose from: a value cell of a plain member edits its text and offers no empty list.
+    bool OffersChoice() const { return m_bChoice && HasChoiceSource(); }
     // The icon size in pixels: the low byte of the value.
     void SetIconSize(long size) noexcept { m_nIconSize = static_cast<int>(size & 0xFF); }
     int GetIconSize() const noexcept { return m_nIconSize; }
@@ -126,6 +129,7 @@ public:
     void SetFocus(bool on) override;
 
 protected:
+    virtual bool HasChoiceSource() const { return true; }
     // What the drop-down lists, and which entry is current.
     virtual std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current);
     virtual void OnChoice(int index);
@@ -167,6 +171,7 @@ public:
     bool IsDisabled() const override { return m_bStateLocked; }
 
 protected:
+    bool HasChoiceSource() const override { return !m_collection.empty(); }
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
     void OnChoice(int index) override;
     // A typed text chooses the choice that shows it (letter case aside).
@@ -284,6 +289,7 @@ public:
     bool OnLButtonDblClk(unsigned flags, POINT point) override;
 
 protected:
+    bool HasChoiceSource() const override { return !m_collection.empty() || !m_newDataAction.empty(); }
     bool CommitText(const std::string& text) override;
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
     void OnChoice(int index) override;

@@ -16,18 +16,18 @@ TEST_F(Column_properties, VariablesTheScriptAssignsChangeTheColumn) {
         long kind, displayType, flags, paletteFlags;
         Entity_cell_kind cell;
     } cases[] = {
-        {"nothing assigned", 0x04, "x = 1", 2, 0, 0x04, 0, Entity_cell_kind::text},
+        {"nothing assigned", 0x04, "x = 1", 2, 0, 0x04, 0, Entity_cell_kind::list},
         {"type 10 is a check box", 0x04, "_ppType = 10", 7, 10, 0x04, 0, Entity_cell_kind::check},
         {"type 11 is a date", 0x04, "_ppType = \"11\"", 6, 11, 0x04, 0, Entity_cell_kind::date},
         {"type 1 is a colour", 0x04, "_ppType = 1\n_ppUserPaletteMode = 1", 1, 1, 0x04, 2,
          Entity_cell_kind::palette},
-        {"palette modes need type 1", 0x04, "_ppLockPaletteMode = 1", 2, 0, 0x04, 0, Entity_cell_kind::text},
+        {"palette modes need type 1", 0x04, "_ppLockPaletteMode = 1", 2, 0, 0x04, 0, Entity_cell_kind::list},
         {"type 8 always allows none", 0x04, "_ppType = 8\n_ppAllowNone = 2", 2, 8, 0x24, 0,
-         Entity_cell_kind::text},
-        {"allow none 1 sets", 0x04, "_ppAllowNone = 1", 2, 0, 0x24, 0, Entity_cell_kind::text},
-        {"allow none 0 keeps", 0x24, "_ppAllowNone = 0", 2, 0, 0x24, 0, Entity_cell_kind::text},
-        {"allow none 2 clears", 0x24, "_ppAllowNone = 2", 2, 0, 0x04, 0, Entity_cell_kind::text},
-        {"a collection makes a list", 0x04, "_ppCollection = \"self.Calendars\"", 2, 0, 0x04, 0,
+         Entity_cell_kind::list},
+        {"allow none 1 sets", 0x04, "_ppAllowNone = 1", 2, 0, 0x24, 0, Entity_cell_kind::list},
+        {"allow none 0 keeps", 0x24, "_ppAllowNone = 0", 2, 0, 0x24, 0, Entity_cell_kind::list},
+        {"allow none 2 clears", 0x24, "_ppAllowNone = 2", 2, 0, 0x04, 0, Entity_cell_kind::list},
+        {"a collection gives the list its choices", 0x04, "_ppCollection = \"self.Calendars\"", 2, 0, 0x04, 0,
          Entity_cell_kind::list},
     };
     for (const Case& c : cases) {

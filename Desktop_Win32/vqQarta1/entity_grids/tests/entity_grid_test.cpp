@@ -211,7 +211,7 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
         bool editable;
     } cases[] = {
         {"no such column: a plain text", col_count, row, "CVQTextGridItem", false},
-        {"a typed column on its type", col_code, row, "CFitTextGridItem", true},
+        {"a typed column on its type", col_code, row, "CEntityListGridItem", true},
         {"a typed column on another type", col_code, other, "CVQTextGridItem", false},
         {"an untyped column on another type", col_start, other, "CEntityDateGridItem", true},
         {"a list column", col_calendar, row, "CEntityListGridItem", true},
@@ -233,6 +233,60 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
     grid->SetGridFlags(grid->GetGridFlags() | CFitGrid::flag_no_edge_bottom);
     std::unique_ptr<CVQGridItem> flat(f->CreateCellItem(col_code, 0, row));
     EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(flat.get())->GetEdgeStyle(), CVQColorGridItem::edge_right);
+}
+
+// Every column that is no check, date or palette column is a list cell: a value cell edits its text
+// and offers a choice only with something to choose from; a reference cell chooses.
+TEST_F(EntityCells, ColumnsWithoutACollectionAreListCellsByTheirDataKind) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        long kind, displayType;
+        const char* value;
+        const char* format;
+        const char* cell;
+        long mode;
+        bool editable, offersChoice;
+        UINT alignment;
+        const char* text;
+    } cases[] = {
+        {"a text", 2, 0, "self.Code", "", "CEntityListGridItem", 6, true, false, DT_LEFT, "A10"},
+        {"the item itself", 0, 0, "self.Name", "", "CEntityListGridItem", 6, true, false, DT_LEFT, "Clearing"},
+        {"a number shown through the format", 3, 0, "self.Progress", "%.2f", "CEntityListGridItem", 6, true,
+         false, DT_RIGHT, "100.00"},
+        {"a number as a colour", 3, 1, "self.Color", "", "CEntityPaletteGridItem", 0, true, false, DT_LEFT, ""},
+        {"a computed value takes no typing", 10, 0, "self.Code + \"!\"", "", "CEntityListGridItem", 6, false,
+         false, DT_LEFT, "A10!"},
+        {"a reference", CEntityItemFactory::kind_item_reference, 0, "self.Calendar", "", "CEntityListGridItem",
+         2, false, false, DT_LEFT, ""},
+    };
+    const Entity_column original = *f->GetColumnAt(col_code);
+    for (const Case& c : cases) {
+        Entity_column code = original;
+        code.data_kind = c.kind;
+        code.display_type = c.displayType;
+        code.value_expression = c.value;
+        code.format = c.format;
+        code.kind = Entity_cell_kind::list;
+        if (c.displayType == 1)
+            code.kind = Entity_cell_kind::palette;
+        f->SetColumnAt(code, col_code);
+        std::unique_ptr<CVQGridItem> cell(
+            f->CreateCellItem(col_code, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+        ASSERT_NE(cell, nullptr) << c.what;
+        EXPECT_STREQ(cell->GetClassName(), c.cell) << c.what;
+        EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(cell.get())->IsEditable(), c.editable) << c.what;
+        auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
+        if (list == nullptr)
+            continue;
+        EXPECT_EQ(list->GetItemMode(), c.mode) << c.what;
+        EXPECT_EQ(list->OffersChoice(), c.offersChoice) << c.what;
+        EXPECT_EQ(list->GetTextObject().GetAlignment(), c.alignment) << c.what;
+        if (c.kind != CEntityItemFactory::kind_item_reference)
+            EXPECT_EQ(list->GetItemText(), c.text) << c.what;
+    }
+    f->SetColumnAt(original, col_code);
 }
 
 TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
@@ -305,7 +359,7 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     EXPECT_EQ(treeCell->GetItemMode(), 2);
     EXPECT_EQ(treeCell->GetTreeOptions(), 0x1 | 0x2 | 0x4) << "a port with no flags set";
     std::unique_ptr<CVQGridItem> second(f->CreateCellItem(1, 0, node));
-    EXPECT_STREQ(second->GetClassName(), "CFitTextGridItem");
+    EXPECT_STREQ(second->GetClassName(), "CEntityListGridItem");
     // Moved to the front, the code column is the tree column.
     ASSERT_TRUE(f->MoveColToPosition(1, 0));
     std::unique_ptr<CVQGridItem> moved(f->CreateCellItem(0, 0, node));
@@ -313,6 +367,18 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     ASSERT_NE(movedTree, nullptr);
     EXPECT_EQ(movedTree->GetValueExpression(), "self.Code");
     EXPECT_TRUE(movedTree->IsEditable());
+    // A super port's flags set the options: 0x1 gives 0x10, 0x200 takes 0x1, 0x80000 gives 0x100.
+    CSuperDocPort super;
+    super.SetRootItem(project, false);
+    super.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0)} : std::vector<qItem*>{};
+    });
+    super.SetFlag(0x1 | 0x200 | 0x80000, true);
+    f->SetDocPort(&super);
+    std::unique_ptr<CVQGridItem> flagged(f->CreateCellItem(0, 0, super.ReadFirst()));
+    auto* flaggedTree = dynamic_cast<CEntityTreeGridItem*>(flagged.get());
+    ASSERT_NE(flaggedTree, nullptr);
+    EXPECT_EQ(flaggedTree->GetTreeOptions(), 0x10 | 0x4 | 0x2 | 0x100);
     f->SetDocPort(nullptr);
 }
 
@@ -360,6 +426,7 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
         f->SetAction("_ppActionOnNewElement", c.newAction);
         f->SetAction("_ppActionOnF4", c.f4Action);
         focus(col_code, 2);
+        grid->RememberFocusItem(); // as the key or menu command does before it acts
         const int before = activities->GetElementsNo();
         EXPECT_TRUE(grid->NewElement(c.f4)) << c.what;
         EXPECT_EQ(activities->GetElementsNo(), before + c.added) << c.what;
@@ -396,6 +463,22 @@ TEST_F(EntityGrid, AKeyACellPassesOnGoesToTheKeyTableOnly) {
     EXPECT_EQ(activities->GetElementsNo(), 7);
     EXPECT_EQ(pass('Q'), 0) << "a key the table does not know";
     EXPECT_EQ(text_of(activity(1), "Code"), "A20") << "no key script ran";
+    // A key the table leaves goes to the grid's own keys: Down moves the focus a row.
+    focus(col_code, 1);
+    EXPECT_EQ(pass(VK_DOWN), 0);
+    EXPECT_EQ(grid->GetFocusDataRow(), 2);
+}
+
+// The operations on the focused row act on the cell a key or menu command found focused.
+TEST_F(EntityGrid, EachKeyRemembersTheFocusedCellTheRowOperationsActOn) {
+    make_grid();
+    focus(col_code, 1);
+    EXPECT_FALSE(grid->DeleteFocusedElement()) << "no key or command has arrived yet";
+    EXPECT_EQ(activities->GetElementsNo(), 6);
+    key(VK_DELETE);
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(text_of(activity(1), "Name"), "Drainage");
+    EXPECT_EQ(grid->GetRememberedFocusItem(), grid->GetFocusItem());
 }
 
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
@@ -423,6 +506,7 @@ TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo)
         // An edit before the deletion stays a step of its own.
         row->SetProperty(thread, "Start", variant(vq_date(2025, 3, 3)));
         const std::string edited = text_of(row, "Start");
+        grid->RememberFocusItem();
         EXPECT_EQ(grid->DeleteFocusedElement(), c.done) << c.what;
         EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
         EXPECT_EQ(text_of(activity(1), "Name"), c.name) << c.what;
@@ -454,10 +538,12 @@ TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTel
     ASSERT_GE(row, 0);
     focus(col_code, row);
     const qItemPtr gone(activity(1));
+    grid->RememberFocusItem();
     EXPECT_TRUE(grid->DeleteFocusedElement());
     EXPECT_EQ(activities->GetElementsNo(), 5);
     EXPECT_EQ(row_of(gone.get()), -1) << "the tree was read again";
     focus(col_code, row_of(activity(2)));
+    grid->RememberFocusItem();
     EXPECT_TRUE(grid->NewElement(false));
     EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
 

@@ -157,7 +157,7 @@ TEST_F(Grid_layout, SavedPresentationScriptsShapeTheirColumns) {
     ASSERT_EQ(g->GetColsNumber(), 2);
     EXPECT_EQ(g->GetColumnAt(0)->kind, Entity_cell_kind::date);
     EXPECT_TRUE(g->GetColumnAt(0)->align_right);
-    EXPECT_EQ(g->GetColumnAt(1)->kind, Entity_cell_kind::text) << "a failing script leaves the column";
+    EXPECT_EQ(g->GetColumnAt(1)->kind, Entity_cell_kind::list) << "a failing script leaves the column";
     EXPECT_EQ(g->GetColumnAt(1)->data_kind, 2);
 }
 
