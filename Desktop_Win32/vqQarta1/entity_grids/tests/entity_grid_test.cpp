@@ -197,9 +197,9 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
     CEntityItemFactory* f = control->GetFactory();
     const long activityId = static_cast<long>(activity_type->get_type_code());
     // The code column takes activities only; the start column any item.
-    Entity_column code = *f->GetColumnAt(col_code);
-    code.type_id = activityId;
-    code.data_kind = 3;
+    CEntityFactoryColumn code = *f->GetColumnAt(col_code);
+    code.typeId = activityId;
+    code.kind = 3;
     f->SetColumnAt(code, col_code);
     Doc_item* row = CVQDocItem::GetItemCommunicator(activity(0));
     Doc_item* other = CVQDocItem::GetItemCommunicator(project);
@@ -252,25 +252,27 @@ TEST_F(EntityCells, ColumnsWithoutACollectionAreListCellsByTheirDataKind) {
         const char* text;
     } cases[] = {
         {"a text", 2, 0, "self.Code", "", "CEntityListGridItem", 6, true, false, DT_LEFT, "A10"},
-        {"the item itself", 0, 0, "self.Name", "", "CEntityListGridItem", 6, true, false, DT_LEFT, "Clearing"},
+        {"the item itself", 0, 0, "self.Name", "", "CEntityListGridItem", 6, true, false, DT_LEFT,
+         "Clearing"},
         {"a number shown through the format", 3, 0, "self.Progress", "%.2f", "CEntityListGridItem", 6, true,
          false, DT_RIGHT, "100.00"},
-        {"a number as a colour", 3, 1, "self.Color", "", "CEntityPaletteGridItem", 0, true, false, DT_LEFT, ""},
+        {"a number as a colour", 3, 1, "self.Color", "", "CEntityPaletteGridItem", 0, true, false, DT_LEFT,
+         ""},
         {"a computed value takes no typing", 10, 0, "self.Code + \"!\"", "", "CEntityListGridItem", 6, false,
          false, DT_LEFT, "A10!"},
-        {"a reference", CEntityItemFactory::kind_item_reference, 0, "self.Calendar", "", "CEntityListGridItem",
-         2, false, false, DT_LEFT, ""},
+        {"a reference", CEntityItemFactory::kind_item_reference, 0, "self.Calendar", "",
+         "CEntityListGridItem", 2, false, false, DT_LEFT, ""},
     };
-    const Entity_column original = *f->GetColumnAt(col_code);
+    const CEntityFactoryColumn original = *f->GetColumnAt(col_code);
     for (const Case& c : cases) {
-        Entity_column code = original;
-        code.data_kind = c.kind;
-        code.display_type = c.displayType;
-        code.value_expression = c.value;
+        CEntityFactoryColumn code = original;
+        code.kind = c.kind;
+        code.displayType = c.displayType;
+        code.expression = c.value;
         code.format = c.format;
-        code.kind = Entity_cell_kind::list;
+        code.cellKind = Entity_cell_kind::list;
         if (c.displayType == 1)
-            code.kind = Entity_cell_kind::palette;
+            code.cellKind = Entity_cell_kind::palette;
         f->SetColumnAt(code, col_code);
         std::unique_ptr<CVQGridItem> cell(
             f->CreateCellItem(col_code, 0, CVQDocItem::GetItemCommunicator(activity(0))));
@@ -309,11 +311,11 @@ TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
          true, 1},
     };
     for (const Case& c : cases) {
-        Entity_column calendar = *f->GetColumnAt(col_calendar);
-        calendar.data_kind = c.kind;
+        CEntityFactoryColumn calendar = *f->GetColumnAt(col_calendar);
+        calendar.kind = c.kind;
         calendar.flags = c.flags;
-        calendar.display_type = c.displayType;
-        calendar.allow_none = false;
+        calendar.displayType = c.displayType;
+        calendar.allowNone = false;
         f->SetColumnAt(calendar, col_calendar);
         std::unique_ptr<CVQGridItem> cell(
             f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
@@ -347,9 +349,9 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     f->SetDocPort(&tree);
     Doc_item* node = tree.ReadFirst();
     ASSERT_NE(node, nullptr);
-    Entity_column first = *f->GetColumnAt(col_name);
-    first.value_expression = "This";
-    first.kind = Entity_cell_kind::text;
+    CEntityFactoryColumn first = *f->GetColumnAt(col_name);
+    first.expression = "This";
+    first.cellKind = Entity_cell_kind::text;
     f->SetColumnAt(first, col_name);
     std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(0, 0, node));
     auto* treeCell = dynamic_cast<CEntityTreeGridItem*>(cell.get());
