@@ -67,7 +67,11 @@ Doc_item* CFitGrid::GetFocusedItem() {
 }
 
 bool CFitGrid::SetFocusedItem(Doc_item* item) {
-    if (GetFactory() == nullptr || item == nullptr)
+    if (item == nullptr) {
+        ClearFocus();
+        return GetFocusedItem() == nullptr;
+    }
+    if (GetFactory() == nullptr)
         return false;
     const long row = GetFactory()->FindRow(item);
     if (row < 0)

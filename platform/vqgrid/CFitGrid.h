@@ -90,7 +90,8 @@ public:
 
     // ---- The focused document item
     Doc_item* GetFocusedItem();
-    // Focus to the row of an item (scrolling it into view); false when the port does not list it.
+    // Focus to the row of an item (scrolling it into view); false when the port does not list it. Null
+    // takes the focus from every cell (true when no item is focused then).
     bool SetFocusedItem(Doc_item* item);
     bool SetFocusedItemFromPos(int col, int row);
 

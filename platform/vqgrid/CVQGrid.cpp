@@ -374,6 +374,25 @@ bool CVQGrid::SetFocusFor(const CVQGridItem* item) {
     return ItemToPos(item, col, row) && SetFocusAt(col, row);
 }
 
+void CVQGrid::ClearFocus() {
+    if (m_nFocusData < 0)
+        return;
+    const int oldShown = m_nFocusShown;
+    const long oldData = m_nFocusData;
+    if (CVQGridItem* old = GetFocusItem())
+        old->SetFocus(false);
+    m_nFocusData = -1;
+    m_nParkedFocusKey = 0;
+    OnFocusChanged(oldShown, oldData);
+    InvalidateGrid();
+}
+
+void CVQGrid::UpdateItemsState(int row, int flags) {
+    (void)row;
+    (void)flags;
+    InvalidateGrid(-1, 1);
+}
+
 bool CVQGrid::SetFocusToData(int shown, long data) {
     if (m_pFactory == nullptr)
         return false;

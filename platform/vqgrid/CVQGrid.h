@@ -116,6 +116,8 @@ public:
     int GetFocusShownCol() const noexcept { return m_nFocusShown; }
     // Focus to a grid cell (header rows refuse it).
     bool SetFocusAt(int col, int row);
+    // No cell has the focus afterwards; the focused column is kept for the next focus.
+    void ClearFocus();
     bool SetFocusFor(const CVQGridItem* item);
     // Focus to a data row and shown column, scrolling it into view.
     bool SetFocusToData(int shown, long data);
@@ -128,6 +130,9 @@ public:
     void InvalidateGrid(int row = -1, int reread = 0);
     // Loads the rows again; `reread` re-binds kept items, `keepFocus` keeps the focused row's item.
     void RereadRows(int row = -1, int reread = 1, int keepFocus = 1);
+    // The loaded cells read their values and states again and the grid repaints (both arguments 0:
+    // every row, nothing else asked).
+    void UpdateItemsState(int row = 0, int flags = 0);
     void SetLockReread(bool on);
     // Scroll-mode bits. With scroll_over_last_item (the default) the last row may scroll up to the
     // top; without it the rows stop when the last one reaches the bottom.

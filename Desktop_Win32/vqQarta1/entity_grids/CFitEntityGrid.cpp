@@ -509,6 +509,16 @@ Doc_item* doc_item_of(CVQGridItem* item) {
     return item != nullptr ? dynamic_cast<Doc_item*>(item->GetServer(0)) : nullptr;
 }
 
+// The node after `node` in the tree's order, when it lies deeper than `node` (with `deeperOnly`) or
+// at least as deep (without); else null.
+Doc_item* next_below(CSuperDocPort& port, CSuperDocItem* node, bool deeperOnly) {
+    auto* next = dynamic_cast<CSuperDocItem*>(port.ReadNext(node));
+    if (next == nullptr)
+        return nullptr;
+    const bool keep = deeperOnly ? next->GetLevel() > node->GetLevel() : next->GetLevel() >= node->GetLevel();
+    return keep ? next : nullptr;
+}
+
 // The port of the collection that lists a node's item: for a top node the tree's root collection (or
 // a collection of its root item), else a collection of the parent node's item. Null when none lists it.
 CVQCollectionDocPort* node_port(CVQTreeDocPort* tree, CSuperDocItem* node) {
@@ -627,14 +637,20 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
                     if (treePort != nullptr && !wasFlag8)
                         treePort->SetFlag(8UL, false);
                 }
-            } else if ((entityPort != nullptr || !newAction.empty()) &&
-                       rememberedState == CFitTreeGridItem::state_collapsed) {
-                if (tree != nullptr)
-                    tree->Expand(treeItem, true);
-                cell->SetMark(1);
-                cell->SetExpandState(CFitTreeGridItem::state_expanded);
-                cell->SetMark(0);
-                cell->RefreshSubtree();
+                // The new node goes before the next one below the focused node, none past its level.
+                if (treePort != nullptr)
+                    treePort->SetInsertionSibling(next_below(*treePort, treeItem, true));
+            } else if (entityPort != nullptr || !newAction.empty()) {
+                if (rememberedState == CFitTreeGridItem::state_collapsed) {
+                    if (tree != nullptr)
+                        tree->Expand(treeItem, true);
+                    cell->SetMark(1);
+                    cell->SetExpandState(CFitTreeGridItem::state_expanded);
+                    cell->SetMark(0);
+                    cell->RefreshSubtree();
+                }
+                if (treePort != nullptr)
+                    treePort->SetInsertionSibling(next_below(*treePort, treeItem, false));
             }
         }
     }
@@ -706,21 +722,26 @@ bool CFitEntityGrid::CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem
 
 bool CFitEntityGrid::RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself) {
     CSuperDocItem* parent = itself ? treeItem : treeItem->GetParentNode();
-    if (parent == nullptr) {
-        // A top node: its port reads the tree again all the same.
-        GetEntityFactory()->KickSensorTimers();
-        return false;
+    bool confirmed = false;
+    if (parent != nullptr) {
+        treePort.SetRefreshItems(parent, treeItem);
+        LockPostFocus(true);
+        treePort.KickAllSensors(0);
+        LockPostFocus(false);
+        if (treePort.IsFlagSet(16UL)) {
+            treePort.SetFlag(16UL, false);
+            treePort.RefreshTree();
+        }
+        confirmed = treePort.IsRefreshConfirmed();
     }
-    LockPostFocus(true);
-    treePort.RefreshTree();
-    LockPostFocus(false);
+    treePort.ClearRefreshFields();
+    // A top node has no parent to refresh around: the rows are read again all the same.
     GetEntityFactory()->KickSensorTimers();
-    return true;
+    return confirmed;
 }
 
 bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* rowItem,
                                       CSuperDocItem* treeItem) {
-    (void)treeItem;
     CEntityItemFactory* f = GetEntityFactory();
     CFitServer* server = f != nullptr ? f->GetDocPortServer() : nullptr;
     qItem* target = server != nullptr ? server->GetServerItem() : nullptr;
@@ -740,10 +761,14 @@ bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* r
                                0x130000, &previous);
     const kernel::script::Value previousSelf = interpreter->GetSelfRef();
     interpreter->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
+    if (treeItem != nullptr)
+        treeItem->SetUpTreeVariables();
     const long token = PreEvaluate(nullptr);
     kernel::script::Value result;
     const bool ok = interpreter->Evaluate(result, expression, 0, 0x810);
     PostEvaluate(token);
+    if (treeItem != nullptr)
+        CSuperDocItem::ClearTreeVariables();
     interpreter->SetSelfRef(previousSelf);
     interpreter->SetElementRef(previous, 0x130000, nullptr);
     if (!ok)
@@ -757,31 +782,40 @@ bool CFitEntityGrid::DeleteFocusedElement() {
     Doc_item* docItem = GetRememberedFocusedItem();
     if (f == nullptr || docItem == nullptr || docItem->GetQItem() == nullptr)
         return false;
-    // Held while deleting: the rows and their cells let go of it on the way.
+    // Held while deleting: the rows and their cells let go of it on the way; the node is observed.
     const qItemPtr held(docItem->GetQItem());
     auto* treePort = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
-    auto* treeItem = dynamic_cast<CSuperDocItem*>(docItem);
+    const h_ptr treeNode(dynamic_cast<CSuperDocItem*>(docItem));
+    // The focus goes by row: the row the deleted one leaves takes it afterwards.
+    const POINT focus = GetFocusPoint();
     qThread* thread = Qarta_server::get_current_calling_thread();
     const std::string action = f->GetAction("_ppActionOnDeleteElement");
     if (!action.empty()) {
-        // The form's own deletion runs on a read-only grid too: the form decides what may go.
-        {
-            External_undo_section undo(thread);
-            EvaluateOn(held.get(), action);
-        }
+        // The form's own deletion runs on a read-only grid too: the form decides what may go. The
+        // script's changes and what follows them are one undo step.
+        External_undo_section undo(thread);
+        auto* node = dynamic_cast<CSuperDocItem*>(treeNode.get());
+        if (node != nullptr)
+            node->SetUpTreeVariables();
+        EvaluateOn(held.get(), action);
         // The script may have taken the row's document item away with its item: only the held item counts.
-        FinishRemoval(held.get(), treeItem, treePort);
+        FinishRemoval(held.get(), treeNode, treePort, focus);
+        if (node != nullptr)
+            CSuperDocItem::ClearTreeVariables();
         return true;
     }
     if (IsReadOnly())
         return false;
     CVQCollectionDocPort* entityPort = GetEntityPort();
+    auto* treeItem = dynamic_cast<CSuperDocItem*>(docItem);
     // A tree's row goes from the collection that lists its node's item.
     const bool fromTree = entityPort == nullptr && treePort != nullptr && treeItem != nullptr;
     if (fromTree)
         entityPort = node_port(treePort, treeItem);
     if (entityPort == nullptr || !entityPort->CanDeleteElement(docItem, this))
         return false;
+    // No cell shows the focus on the element while it goes.
+    SetFocusedItem(nullptr);
     {
         External_undo_section undo(thread);
         entityPort->DeleteElement(docItem, 1);
@@ -793,22 +827,28 @@ bool CFitEntityGrid::DeleteFocusedElement() {
     MultiSelectionRemoveItem(held.get());
     f->KickSensorTimers();
     if (fromTree)
-        return FinishRemoval(held.get(), treeItem, treePort) || gone;
+        return FinishRemoval(held.get(), treeNode, treePort, focus) || gone;
     RepaintNow();
     return gone;
 }
 
-bool CFitEntityGrid::FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort) {
+bool CFitEntityGrid::FinishRemoval(qItem* item, const h_ptr& treeNode, CVQTreeDocPort* treePort,
+                                   POINT focus) {
     const bool deleted = item == nullptr || item->is_deleted();
-    (void)treeItem;
-    if (treePort != nullptr)
+    if (auto* super = dynamic_cast<CSuperDocPort*>(treePort)) {
+        auto* node = dynamic_cast<CSuperDocItem*>(treeNode.get());
+        super->SetRefreshItems(node != nullptr ? node->GetParentNode() : nullptr, node);
+        super->KickAllSensors(1);
+        super->ClearRefreshFields();
+    } else if (treePort != nullptr) {
         treePort->RefreshTree();
+    }
     if (CEntityItemFactory* f = GetEntityFactory())
         f->KickSensorTimers();
     DoPostFocus();
     RepaintNow();
-    const POINT focus = GetFocusPoint();
     SetFocusedItemFromPos(std::max(focus.x, GetHeaderColumnsNo()), focus.y);
+    UpdateItemsState(0, 0);
     return deleted;
 }
 

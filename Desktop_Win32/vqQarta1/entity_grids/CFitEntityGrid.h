@@ -304,11 +304,11 @@ private:
     bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,
                        CVQCollectionDocPort* entityPort, qItem*& created);
     // The tree read again around the node an element was added at (the node itself, else its parent);
-    // false when there was no node to read around.
+    // false when there was none or the port did not find it again.
     bool RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself);
-    // After a deletion: the tree read again, the rows, and the focus on the row now at the focused
-    // place. Answers whether the item went.
-    bool FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort);
+    // After a deletion: the tree read again around the node's parent, the rows, the focus on the row
+    // now at the focused place and the cells' states. Answers whether the item went.
+    bool FinishRemoval(qItem* item, const h_ptr& treeNode, CVQTreeDocPort* treePort, POINT focus);
     bool m_bSimpleSync = false;
     bool m_bAutoRefresh = true;
     // The kernel's change stamp when the rows were last loaded.

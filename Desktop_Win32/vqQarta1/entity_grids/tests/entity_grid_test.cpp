@@ -477,10 +477,11 @@ TEST_F(EntityGrid, EachKeyRemembersTheFocusedCellTheRowOperationsActOn) {
     focus(col_code, 1);
     EXPECT_FALSE(grid->DeleteFocusedElement()) << "no key or command has arrived yet";
     EXPECT_EQ(activities->GetElementsNo(), 6);
+    key(VK_SHIFT);
+    EXPECT_EQ(grid->GetRememberedFocusItem(), grid->GetFocusItem());
     key(VK_DELETE);
     EXPECT_EQ(activities->GetElementsNo(), 5);
     EXPECT_EQ(text_of(activity(1), "Name"), "Drainage");
-    EXPECT_EQ(grid->GetRememberedFocusItem(), grid->GetFocusItem());
 }
 
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
@@ -548,6 +549,28 @@ TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTel
     grid->RememberFocusItem();
     EXPECT_TRUE(grid->NewElement(false));
     EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
+    // The port's flag 16 asks for one more reading of the tree; the refresh fields do not outlive it.
+    EXPECT_FALSE(port.IsFlagSet(16));
+    EXPECT_EQ(port.GetRefreshParent(), nullptr);
+    EXPECT_EQ(port.GetInsertionSibling(), nullptr);
+
+    // The scripts that add and delete on a tree row see the node's path while they run.
+    f->SetAction("_ppActionOnNewElement", "element.Code = choicepath; done = 1");
+    f->SetAction("_ppActionOnDeleteElement", "self.Name = choicepath");
+    port.SetFlag(16, true);
+    const long added = row_of(activity(2));
+    focus(col_code, added);
+    const std::string addedPath = dynamic_cast<CSuperDocItem*>(grid->GetFocusedItem())->GetPath();
+    key(VK_F3);
+    EXPECT_EQ(text_of(activity(2), "Code"), addedPath);
+    EXPECT_FALSE(port.IsFlagSet(16)) << "cleared by the refresh after the addition";
+    focus(col_code, row_of(activity(2)));
+    key(VK_DELETE);
+    EXPECT_EQ(text_of(activity(2), "Name"), addedPath);
+    Qvm_interpreter vars;
+    EXPECT_EQ(kernel::binding::to_variant(vars.GetValue("choicepath")).ToString().str(), "");
+    f->SetAction("_ppActionOnNewElement", "");
+    f->SetAction("_ppActionOnDeleteElement", "");
 
     // The choice of a tree row sees the path of its node while the action runs.
     f->SetAction("_ppActionOnRowChoice", "self.Code = choicepath");
