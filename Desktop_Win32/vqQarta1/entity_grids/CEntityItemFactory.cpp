@@ -1466,8 +1466,9 @@ namespace {
 std::string typed_destination(const CEntityFactoryColumn& c) {
     if (c.cellKind == Entity_cell_kind::check || c.cellKind == Entity_cell_kind::palette)
         return {};
-    // A list's member takes a chosen element, not a text: only a destination of its own reads a name.
-    if (c.cellKind == Entity_cell_kind::list && c.destExpression.empty())
+    // A member offered from a collection takes a chosen element, not a text: only a destination of
+    // its own reads a name.
+    if (!c.collectionExpr.empty() && c.destExpression.empty())
         return {};
     return c.destExpression.empty() ? vqgrid::default_destination(c.expression) : c.destExpression;
 }
