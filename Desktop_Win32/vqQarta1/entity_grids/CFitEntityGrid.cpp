@@ -329,6 +329,51 @@ Doc_item* CFitEntityGrid::GetRememberedFocusedItem() {
     return data >= 0 ? GetFactory()->GetRowDocItem(data) : nullptr;
 }
 
+bool CFitEntityGrid::ClearFocusedItem() {
+    SetFocusedItem(nullptr);
+    return GetFocusedItem() == nullptr;
+}
+
+bool CFitEntityGrid::FindFirst(const std::string* text, long context) {
+    m_lastSearchText = text != nullptr ? *text : std::string();
+    return SearchPort(&m_lastSearchText, context, 1);
+}
+
+bool CFitEntityGrid::FindNext(const std::string* text, long context) {
+    return SearchPort(text, context, 2);
+}
+
+bool CFitEntityGrid::FindPrev(const std::string* text, long context) {
+    return SearchPort(text, context, 3);
+}
+
+bool CFitEntityGrid::FindLast(const std::string* text, long context) {
+    return SearchPort(text, context, 4);
+}
+
+bool CFitEntityGrid::SearchPort(const std::string* text, long context, int mode) {
+    CVQCollectionDocPort* port = GetEntityPort();
+    if (port == nullptr)
+        return false;
+    if (CEntityItemFactory* f = GetEntityFactory(); context == 0 && f != nullptr)
+        context = f->GetContext();
+    const vq_string what(text != nullptr ? *text : m_lastSearchText);
+    Doc_item* current = mode == 2 || mode == 3 ? GetFocusedItem() : nullptr;
+    if (current == nullptr && (mode == 2 || mode == 3))
+        mode = 1;
+    Doc_item* found = mode == 1   ? port->FindFirst(context, what)
+                      : mode == 2 ? port->FindNext(context, current, what)
+                      : mode == 3 ? port->FindPrev(context, current, what)
+                                  : port->FindLast(context, what);
+    qItem* item = found != nullptr ? found->GetQItem() : nullptr;
+    if (item == nullptr)
+        return false;
+    // The found element takes the focus at once, as a queued demand served now.
+    PostFocus(CPostFocusSruct::For(item, CPostFocusSruct::code_find_and_focus));
+    OnRun(run_post_focus_now, 0, nullptr, 0);
+    return true;
+}
+
 bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
     if (item == nullptr || action.empty())
         return false;
@@ -931,7 +976,7 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
             Cut();
             return true;
         case VK_F7:
-            FindPrev();
+            FindPrev(static_cast<const std::string*>(nullptr));
             return true;
         default:
             break;
@@ -950,7 +995,7 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
             return true;
         return NewElement(true);
     case VK_F7:
-        FindNext();
+        FindNext(static_cast<const std::string*>(nullptr));
         return true;
     default:
         return false;

@@ -163,6 +163,22 @@ public:
     bool RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem);
     // The port that adds and deletes the grid's elements: the port of its collection.
     CVQCollectionDocPort* GetEntityPort() const;
+    // No item is focused afterwards; true when none is.
+    bool ClearFocusedItem();
+
+    // ---- Searching the port. FindFirst keeps its text for the searches after it; FindNext, FindPrev
+    // and FindLast search with the text given, else with that kept text (F7 and Shift+F7 give none).
+    // Context 0 is the factory's. A found element takes the focus through a post-focus demand; false
+    // when the port found none (or the grid lists no collection).
+    bool FindFirst(const std::string* text, long context = 0);
+    bool FindNext(const std::string* text, long context = 0);
+    bool FindPrev(const std::string* text, long context = 0);
+    bool FindLast(const std::string* text, long context = 0);
+    using CBaseGrid::FindNext;
+    using CBaseGrid::FindPrev;
+    const std::string& GetLastSearchText() const noexcept { return m_lastSearchText; }
+    // A picture behind the cells is never scrolled with them.
+    bool CanScrollDC() const override { return !HasBackgroundPicture(); }
     // The document item of the row of the remembered focus cell (CVQGrid::RememberFocusItem), which
     // each key and menu command sets before it acts; null when none is remembered or it is gone.
     Doc_item* GetRememberedFocusedItem();
@@ -269,6 +285,9 @@ protected:
     void OnSelectionCleared() override;
 
 private:
+    // Mode 1 first, 2 next, 3 previous, 4 last; 2 and 3 without a focused item search as 1.
+    bool SearchPort(const std::string* text, long context, int mode);
+    std::string m_lastSearchText;
     std::unique_ptr<Grid_remote_slave> m_pSlave;
     struct CSavedSyncRow {
         int row = 0;

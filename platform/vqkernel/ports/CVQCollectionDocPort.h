@@ -40,6 +40,13 @@ public:
     bool DeleteElement(Doc_item* item, int mode);
     // Where a paste into the port's views goes: the collection itself (null when it went away).
     qCollection* GetPasteTarget() const { return GetCollection(); }
+
+    // ---- The grid's searches: the first and last element whose text starts with `text`, and the
+    // next and previous one from `current`. The port keeps one search, so the context is not read.
+    Doc_item* FindFirst(long context, const vq_string& text);
+    Doc_item* FindNext(long context, Doc_item* current, const vq_string& text);
+    Doc_item* FindPrev(long context, Doc_item* current, const vq_string& text);
+    Doc_item* FindLast(long context, const vq_string& text);
     void SetOrderExpression(std::string text);
     const std::string& GetOrderExpression() const noexcept { return m_order_expression; }
     void SetDistinctOrder(bool on);

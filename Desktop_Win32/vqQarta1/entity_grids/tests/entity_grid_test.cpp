@@ -471,6 +471,28 @@ TEST_F(EntityGrid, AKeyACellPassesOnGoesToTheKeyTableOnly) {
     EXPECT_EQ(grid->GetFocusDataRow(), 2);
 }
 
+// The searches go through the port; F7 and Shift+F7 go on with the text of the last FindFirst.
+TEST_F(EntityGrid, SearchesGoThroughThePortAndF7GoesOnWithTheLastText) {
+    make_grid();
+    const std::string name = text_of(activity(2), "Name");
+    ASSERT_TRUE(grid->FindFirst(&name));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
+    EXPECT_EQ(grid->GetLastSearchText(), name);
+    key(VK_F7);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2)) << "no later element has that name";
+    // The empty text fits every element.
+    const std::string any;
+    ASSERT_TRUE(grid->FindLast(&any));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(5));
+    ASSERT_TRUE(grid->FindPrev(&any));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(4));
+    // Without a focused item, F7 searches from the first element.
+    ASSERT_TRUE(grid->ClearFocusedItem());
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr);
+    key(VK_F7);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
+}
+
 // The operations on the focused row act on the cell a key or menu command found focused.
 TEST_F(EntityGrid, EachKeyRemembersTheFocusedCellTheRowOperationsActOn) {
     make_grid();
