@@ -1370,6 +1370,8 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
         return nullptr;
     cell->GetFactoryData()[0] = row;
     cell->GetFactoryData()[1] = shape;
+    // Whether the cell was made for a read-only grid: one that stops being so makes its cells anew.
+    cell->GetFactoryData()[2] = m_readOnly;
     // The common tail: a read-only text takes only the edges, a tree cell the format and the edges.
     auto* text = dynamic_cast<CVQTextGridItem*>(cell);
     const bool tree = shape == static_cast<long>(Entity_cell_kind::tree);
@@ -1531,7 +1533,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
     // A cell made otherwise than this row's cell would be is made anew.
     if (c == nullptr || doc == nullptr ||
         cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
-        cell->GetFactoryData()[3] == 1)
+        cell->GetFactoryData()[2] != m_readOnly || cell->GetFactoryData()[3] == 1)
         return false;
     // A cell bound to an expression the column no longer has is made anew.
     const std::string* bound = nullptr;

@@ -334,6 +334,16 @@ bool CFitEntityGrid::ClearFocusedItem() {
     return GetFocusedItem() == nullptr;
 }
 
+bool CFitEntityGrid::SetReadOnly(bool on) {
+    CEntityItemFactory* f = GetEntityFactory();
+    const bool was = f != nullptr && f->IsReadOnly();
+    if (f != nullptr && was != on) {
+        f->SetReadOnly(on);
+        f->RefreshGridContents(0, -1);
+    }
+    return was;
+}
+
 bool CFitEntityGrid::FindFirst(const std::string* text, long context) {
     m_lastSearchText = text != nullptr ? *text : std::string();
     return SearchPort(&m_lastSearchText, context, 1);

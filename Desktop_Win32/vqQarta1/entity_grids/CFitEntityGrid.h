@@ -165,6 +165,9 @@ public:
     CVQCollectionDocPort* GetEntityPort() const;
     // No item is focused afterwards; true when none is.
     bool ClearFocusedItem();
+    // The factory's read-only flag; a change shows at once (the grid's contents are made again).
+    // Answers the flag before.
+    bool SetReadOnly(bool on);
 
     // ---- Searching the port. FindFirst keeps its text for the searches after it; FindNext, FindPrev
     // and FindLast search with the text given, else with that kept text (F7 and Shift+F7 give none).

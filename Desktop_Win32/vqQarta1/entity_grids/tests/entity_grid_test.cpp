@@ -493,6 +493,18 @@ TEST_F(EntityGrid, SearchesGoThroughThePortAndF7GoesOnWithTheLastText) {
     EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
 }
 
+TEST_F(EntityGrid, ReadOnlyFromTheGridGoesToItsFactoryAndShowsAtOnce) {
+    make_grid();
+    auto editable = [&] { return dynamic_cast<CVQColorGridItem*>(cell(col_code, 1))->IsEditable(); };
+    ASSERT_TRUE(editable());
+    EXPECT_FALSE(grid->SetReadOnly(true)) << "the flag before";
+    EXPECT_TRUE(control->GetFactory()->IsReadOnly());
+    EXPECT_FALSE(editable()) << "the cells are made again";
+    EXPECT_TRUE(grid->SetReadOnly(true));
+    EXPECT_TRUE(grid->SetReadOnly(false));
+    EXPECT_TRUE(editable());
+}
+
 // The operations on the focused row act on the cell a key or menu command found focused.
 TEST_F(EntityGrid, EachKeyRemembersTheFocusedCellTheRowOperationsActOn) {
     make_grid();
