@@ -344,6 +344,21 @@ bool CFitEntityGrid::SetReadOnly(bool on) {
     return was;
 }
 
+bool CFitEntityGrid::OnOpenSearch() {
+    const bool opened = CBaseGrid::OnOpenSearch();
+    if (opened)
+        if (CVQCollectionDocPort* port = GetEntityPort())
+            if (auto* list = dynamic_cast<CEntityListGridItem*>(GetFocusItem()))
+                port->SetSearchExpression(list->GetSearchExpression());
+    return opened;
+}
+
+void CFitEntityGrid::OnCloseSearch() {
+    CBaseGrid::OnCloseSearch();
+    if (CVQCollectionDocPort* port = GetEntityPort())
+        port->SetSearchExpression(std::string());
+}
+
 bool CFitEntityGrid::FindFirst(const std::string* text, long context) {
     m_lastSearchText = text != nullptr ? *text : std::string();
     return SearchPort(&m_lastSearchText, context, 1);

@@ -182,6 +182,10 @@ public:
     const std::string& GetLastSearchText() const noexcept { return m_lastSearchText; }
     // A picture behind the cells is never scrolled with them.
     bool CanScrollDC() const override { return !HasBackgroundPicture(); }
+    // An incremental search opened on a list cell compares what that column shows; closing it goes
+    // back to the port's own value.
+    bool OnOpenSearch() override;
+    void OnCloseSearch() override;
     // The document item of the row of the remembered focus cell (CVQGrid::RememberFocusItem), which
     // each key and menu command sets before it acts; null when none is remembered or it is gone.
     Doc_item* GetRememberedFocusedItem();

@@ -283,6 +283,8 @@ public:
     // expression itself, and hands an edited one to its entity factory. It offers no choices.
     void SetSpecialCell(bool on);
     bool IsSpecialCell() const noexcept { return m_bSpecial; }
+    // What an incremental search opened on the cell compares: the value the cell shows.
+    const std::string& GetSearchExpression() const noexcept { return GetValueExpression(); }
     void Update() override;
     void Draw(CDC* pDC) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;

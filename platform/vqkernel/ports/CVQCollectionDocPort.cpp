@@ -237,7 +237,16 @@ Doc_item* CVQCollectionDocPort::GetItemAtPosition(long position) {
 
 vq_string CVQCollectionDocPort::get_search_value(Doc_item* item) {
     qItem* q = item ? item->GetQItem() : nullptr;
-    return q ? evaluate_order_expression(q).ToString() : vq_string();
+    if (q == nullptr)
+        return vq_string();
+    if (m_search_expression.empty())
+        return evaluate_order_expression(q).ToString();
+    variant value;
+    if (!kernel::evaluate_sensor_expression(q, m_search_expression, value))
+        return vq_string();
+    if (value.GetType() == variant::vt_item)
+        return value.GetItem() != nullptr ? value.GetItem()->GetDisplayText() : vq_string();
+    return value.ToString();
 }
 
 Doc_item* CVQCollectionDocPort::FindFirst(long, const vq_string& text) {

@@ -491,6 +491,13 @@ TEST_F(EntityGrid, SearchesGoThroughThePortAndF7GoesOnWithTheLastText) {
     EXPECT_EQ(grid->GetFocusedItem(), nullptr);
     key(VK_F7);
     EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
+    // An incremental search opened on a list cell compares what its column shows: here the codes.
+    focus(col_code, 0);
+    ASSERT_TRUE(grid->StartISearch(text_of(activity(3), "Code")));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(3));
+    EXPECT_EQ(grid->GetEntityPort()->GetSearchExpression(), "self.Code");
+    grid->OnCloseSearch();
+    EXPECT_EQ(grid->GetEntityPort()->GetSearchExpression(), "");
 }
 
 TEST_F(EntityGrid, ReadOnlyFromTheGridGoesToItsFactoryAndShowsAtOnce) {
