@@ -164,6 +164,8 @@ void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
 // ---- CFitEntityGrid
 
 CFitEntityGrid::CFitEntityGrid() {
+    SetColSize(-1, 0);
+    SetUserGate(1);
     SetISearchMode(1);
 }
 
@@ -253,7 +255,7 @@ CFitEntityGrid::~CFitEntityGrid() {
 }
 
 void CFitEntityGrid::SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave) {
-    m_pSlave = std::move(slave);
+    m_remoteSlave = std::move(slave);
 }
 
 void CFitEntityGrid::SetAutoRefresh(bool on) {
@@ -1503,13 +1505,13 @@ qItem* CFitEntityGrid::RowRootItem(int row) const {
 void CFitEntityGrid::DropSnapshot() {
     m_savedRows.clear();
     m_savedRowIndex.clear();
-    m_bSnapshot = false;
+    m_syncSnapshotTaken = false;
 }
 
 void CFitEntityGrid::TakeSyncSnapshot() {
-    if (m_bSnapshot || !SyncCondition())
+    if (m_syncSnapshotTaken || !SyncCondition())
         return;
-    m_bSnapshot = true;
+    m_syncSnapshotTaken = true;
     const int n = GetRowNo();
     m_savedRows.assign(n, CSavedSyncRow{});
     for (int r = 0; r < n; ++r) {
@@ -1676,9 +1678,9 @@ void CFitEntityGrid::OnStartSizesCalculating() {
 }
 
 void CFitEntityGrid::OnEndCalculating() {
-    if (m_bSnapshot && SyncCondition())
+    if (m_syncSnapshotTaken && SyncCondition())
         Synchronise();
-    if (m_bSnapshot)
+    if (m_syncSnapshotTaken)
         SetSimpleSyncMode(false);
     DropSnapshot();
     if (m_bAutoRefresh && GetEntityFactory() != nullptr) {

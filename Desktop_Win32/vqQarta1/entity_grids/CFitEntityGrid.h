@@ -98,14 +98,14 @@ public:
     // The view the grid passes its notifications on to; none at first. The grid owns it: a new one
     // replaces (destroys) the one before, and the grid destroys it with itself.
     void SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave);
-    Grid_remote_slave* GetRemoteSlave() const noexcept { return m_pSlave.get(); }
+    Grid_remote_slave* GetRemoteSlave() const noexcept { return m_remoteSlave.get(); }
 
     CEntityItemFactory* GetEntityFactory() const;
     // The collection the rows come from; null when the port lists none.
     qCollection* GetCollection() const;
     // The next row synchronisation reports every row.
-    void SetSimpleSyncMode(bool on) noexcept { m_bSimpleSync = on; }
-    bool IsSimpleSyncMode() const noexcept { return m_bSimpleSync; }
+    void SetSimpleSyncMode(bool on) noexcept { m_simpleSyncMode = on; }
+    bool IsSimpleSyncMode() const noexcept { return m_simpleSyncMode; }
     bool IsReadOnly() const override;
 
     // ---- Row actions
@@ -240,7 +240,7 @@ public:
     // ---- Row synchronisation
     // The rows as they are before a layout pass changes them (once per pass).
     void TakeSyncSnapshot();
-    bool HasSyncSnapshot() const noexcept { return m_bSnapshot; }
+    bool HasSyncSnapshot() const noexcept { return m_syncSnapshotTaken; }
 
     // The item a script last saw for a row: checked handles, never pointers taken from numbers.
     qItem* GetFocusedQItem();
@@ -295,7 +295,7 @@ private:
     // Mode 1 first, 2 next, 3 previous, 4 last; 2 and 3 without a focused item search as 1.
     bool SearchPort(const std::string* text, long context, int mode);
     std::string m_lastSearchText;
-    std::unique_ptr<Grid_remote_slave> m_pSlave;
+    std::unique_ptr<Grid_remote_slave> m_remoteSlave;
     struct CSavedSyncRow {
         int row = 0;
         int top = 0;
@@ -322,7 +322,7 @@ private:
     std::vector<CSavedSyncRow> m_savedRows;
     // Saved rows by (item, root): pairs, not pointers packed into one number.
     std::map<std::pair<const qItem*, const qItem*>, int> m_savedRowIndex;
-    bool m_bSnapshot = false;
+    bool m_syncSnapshotTaken = false;
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     // The creation step of NewElement: the action, else (or after an action that did nothing) the
@@ -335,7 +335,7 @@ private:
     // After a deletion: the tree read again around the node's parent, the rows, the focus on the row
     // now at the focused place and the cells' states. Answers whether the item went.
     bool FinishRemoval(qItem* item, const h_ptr& treeNode, CVQTreeDocPort* treePort, POINT focus);
-    bool m_bSimpleSync = false;
+    bool m_simpleSyncMode = false;
     bool m_bAutoRefresh = true;
     // The kernel's change stamp when the rows were last loaded.
     std::uint64_t m_loadStamp = 0;
