@@ -401,10 +401,34 @@ bool CFitEntityGrid::SearchPort(const std::string* text, long context, int mode)
     return true;
 }
 
+namespace {
+// The window a script of `hwnd` runs in: its owner, else its parent; null for none.
+HWND evaluation_host(HWND hwnd) {
+    if (hwnd == nullptr || !::IsWindow(hwnd))
+        return nullptr;
+    HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    return owner != nullptr ? owner : ::GetParent(hwnd);
+}
+} // namespace
+
+long CFitEntityGrid::PreEvaluate(Doc_item* item) {
+    HWND parent = evaluation_host(m_hWnd);
+    if (parent == nullptr)
+        return 0;
+    return ctrlPreEvaluate(evaluation_host(parent), dynamic_cast<CFitClient*>(item));
+}
+
+void CFitEntityGrid::PostEvaluate(long token) {
+    if (token != 0)
+        ctrlPostEvaluate(nullptr, token);
+}
+
 bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
     if (item == nullptr || action.empty())
         return false;
-    const long token = PreEvaluate(nullptr);
+    // The item is held for the call: the script may take it out of every list that keeps it.
+    const qItemPtr pinned(item);
+    const long token = PreEvaluate(CVQDocItem::GetItemCommunicator(item));
     const bool ok = vqgrid::write_with_user_input(item, action, variant(), error);
     PostEvaluate(token);
     return ok;

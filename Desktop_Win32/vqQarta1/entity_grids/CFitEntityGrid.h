@@ -180,6 +180,11 @@ public:
     using CBaseGrid::FindNext;
     using CBaseGrid::FindPrev;
     const std::string& GetLastSearchText() const noexcept { return m_lastSearchText; }
+    // A script of the grid runs in the context of the dialog that hosts the grid's control: the
+    // window above the grid's own parent (its owner, else its parent) is noted with the kernel for
+    // the evaluation. Without a parent nothing is noted and the token is 0.
+    long PreEvaluate(Doc_item* item) override;
+    void PostEvaluate(long token) override;
     // A picture behind the cells is never scrolled with them.
     bool CanScrollDC() const override { return !HasBackgroundPicture(); }
     // An incremental search opened on a list cell compares what that column shows; closing it goes

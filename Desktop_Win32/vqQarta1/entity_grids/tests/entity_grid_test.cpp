@@ -500,6 +500,20 @@ TEST_F(EntityGrid, SearchesGoThroughThePortAndF7GoesOnWithTheLastText) {
     EXPECT_EQ(grid->GetEntityPort()->GetSearchExpression(), "");
 }
 
+// A script of the grid runs in the context of the window that hosts the grid's control.
+TEST_F(EntityGrid, ScriptsRunInTheContextOfTheWindowAboveTheGridsControl) {
+    make_grid();
+    Doc_item* row = CVQDocItem::GetItemCommunicator(activity(0));
+    const long token = grid->PreEvaluate(row);
+    ASSERT_NE(token, 0);
+    EXPECT_EQ(ctrl_evaluation_owner(), static_cast<void*>(parent));
+    EXPECT_EQ(ctrl_evaluation_control(), dynamic_cast<CFitClient*>(row));
+    grid->PostEvaluate(token);
+    EXPECT_EQ(ctrl_evaluation_owner(), nullptr);
+    CFitEntityGrid loose;
+    EXPECT_EQ(loose.PreEvaluate(row), 0) << "a grid without a window notes nothing";
+}
+
 TEST_F(EntityGrid, ReadOnlyFromTheGridGoesToItsFactoryAndShowsAtOnce) {
     make_grid();
     auto editable = [&] { return dynamic_cast<CVQColorGridItem*>(cell(col_code, 1))->IsEditable(); };
