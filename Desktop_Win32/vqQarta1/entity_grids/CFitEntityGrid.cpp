@@ -1105,6 +1105,23 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
             return 0;
         break;
+    case WM_RBUTTONDOWN: {
+        // A tree's context menu is about the node under the mouse and its row's item.
+        const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        int col = -1;
+        int row = -1;
+        CVQGridItem* cell = PointToItem(point);
+        const long data = cell != nullptr && PosToItem(point, col, row) ? GridRowToDataRow(row) : -1;
+        Doc_item* doc = data >= 0 && GetFactory() != nullptr ? GetFactory()->GetRowDocItem(data) : nullptr;
+        // The cell's server, else the row's document item (our cells of a tree's row are bound to
+        // the row's item, not linked to its node).
+        auto* node = cell != nullptr ? dynamic_cast<CSuperDocItem*>(cell->GetServer(0)) : nullptr;
+        if (node == nullptr)
+            node = dynamic_cast<CSuperDocItem*>(doc);
+        if (node != nullptr && doc != nullptr)
+            CSuperDocPort::SetMenuInfo(node, doc->GetQItem());
+        break;
+    }
     case item_key_message:
         // A key a cell's editor passes on goes to the key table only, never to the key scripts.
         RememberFocusItem();

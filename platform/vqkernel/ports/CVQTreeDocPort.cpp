@@ -462,6 +462,30 @@ void CSuperDocPort::ClearRefreshFields() noexcept {
     m_bRefreshConfirmed = false;
 }
 
+namespace {
+struct Menu_info {
+    h_ptr node;
+    kernel::handle_t item = 0;
+};
+Menu_info& menu_info() {
+    static Menu_info info;
+    return info;
+}
+} // namespace
+
+void CSuperDocPort::SetMenuInfo(CSuperDocItem* node, qItem* item) {
+    menu_info().node = node;
+    menu_info().item = item != nullptr ? item->get_handle() : 0;
+}
+
+CSuperDocItem* CSuperDocPort::GetMenuInfoNode() {
+    return dynamic_cast<CSuperDocItem*>(menu_info().node.get());
+}
+
+qItem* CSuperDocPort::GetMenuInfoItem() {
+    return menu_info().item != 0 ? qItem::from_handle(menu_info().item) : nullptr;
+}
+
 void CSuperDocPort::KickAllSensors(long mode) {
     RefreshTree();
     Doc_item* parent = GetRefreshParent();

@@ -239,6 +239,12 @@ public:
     // Reads the tree again and makes every client of the port, and the grid part that shows it,
     // evaluate its sensors now; `mode` 1 follows a removal, 0 an addition.
     void KickAllSensors(long mode);
+
+    // What a context menu opened on a tree's row is about: the node under the mouse and the row's
+    // item, kept program-wide until the next right press (observer references: null once gone).
+    static void SetMenuInfo(CSuperDocItem* node, qItem* item);
+    static CSuperDocItem* GetMenuInfoNode();
+    static qItem* GetMenuInfoItem();
     long GetReadMode() const noexcept { return m_nReadMode; }
     void SetAutoExpandExpression(std::string expression) { m_autoExpand = std::move(expression); }
     const std::string& GetAutoExpandExpression() const noexcept { return m_autoExpand; }

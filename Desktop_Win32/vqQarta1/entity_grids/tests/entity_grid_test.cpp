@@ -627,6 +627,16 @@ TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTel
     f->SetAction("_ppActionOnNewElement", "");
     f->SetAction("_ppActionOnDeleteElement", "");
 
+    // A right press on a tree's row tells the port what the menu about to open is about.
+    const long third = row_of(activity(3));
+    CVQGridItem* pressed = cell(col_code, third);
+    ASSERT_NE(pressed, nullptr);
+    const RECT r = pressed->GetRect();
+    SendMessageA(grid->m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.left + 3, (r.top + r.bottom) / 2));
+    EXPECT_EQ(CSuperDocPort::GetMenuInfoItem(), activity(3));
+    ASSERT_NE(CSuperDocPort::GetMenuInfoNode(), nullptr);
+    EXPECT_EQ(CSuperDocPort::GetMenuInfoNode()->GetQItem(), activity(3));
+
     // The choice of a tree row sees the path of its node while the action runs.
     f->SetAction("_ppActionOnRowChoice", "self.Code = choicepath");
     focus(col_code, row_of(activity(3)));
