@@ -23,15 +23,15 @@ namespace {
 // Windows are drawn offscreen.
 const int offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-Entity_column column(const char* name, int width, Entity_cell_kind kind, const char* value,
-                     const char* dest = "") {
-    Entity_column c;
+CEntityFactoryColumn column(const char* name, int width, Entity_cell_kind kind, const char* value,
+                            const char* dest = "") {
+    CEntityFactoryColumn c;
     c.name = name;
-    c.title = name;
+    c.caption = name;
     c.width = width;
-    c.kind = kind;
-    c.value_expression = value;
-    c.dest_expression = dest;
+    c.cellKind = kind;
+    c.expression = value;
+    c.destExpression = dest;
     return c;
 }
 

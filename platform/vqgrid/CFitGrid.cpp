@@ -67,7 +67,11 @@ Doc_item* CFitGrid::GetFocusedItem() {
 }
 
 bool CFitGrid::SetFocusedItem(Doc_item* item) {
-    if (GetFactory() == nullptr || item == nullptr)
+    if (item == nullptr) {
+        ClearFocus();
+        return GetFocusedItem() == nullptr;
+    }
+    if (GetFactory() == nullptr)
         return false;
     const long row = GetFactory()->FindRow(item);
     if (row < 0)
@@ -342,6 +346,10 @@ bool CFitGrid::OnKeyDown(UINT key, UINT flags) {
         return true;
     }
     return CVQClassicGrid::OnKeyDown(key, flags);
+}
+
+void CFitGrid::OnGridItemKeyDownNotify(UINT key, LPARAM) {
+    CFitGrid::OnKeyDown(key, 0);
 }
 
 long CFitGrid::PreEvaluate(Doc_item*) {

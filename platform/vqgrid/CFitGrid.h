@@ -90,7 +90,8 @@ public:
 
     // ---- The focused document item
     Doc_item* GetFocusedItem();
-    // Focus to the row of an item (scrolling it into view); false when the port does not list it.
+    // Focus to the row of an item (scrolling it into view); false when the port does not list it. Null
+    // takes the focus from every cell (true when no item is focused then).
     bool SetFocusedItem(Doc_item* item);
     bool SetFocusedItemFromPos(int col, int row);
 
@@ -154,6 +155,10 @@ public:
     long update_content(long code, Update_content_commands* commands) override;
     using Common_wnd::update_content;
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
+
+    // A key a cell's editor passed on that the grid's own table left (`value`: the cell's): the grid
+    // moves and acts as for a key of its own.
+    virtual void OnGridItemKeyDownNotify(UINT key, LPARAM value);
 
 protected:
     bool OnISearchChar(unsigned ch) override;

@@ -345,6 +345,14 @@ CVQGridItem* CVQGrid::GetFocusItem() const {
     return GetGridItem(m_nHeaderCols + m_nFocusShown, row);
 }
 
+void CVQGrid::RememberFocusItem() {
+    m_rememberedFocus = GetFocusItem();
+}
+
+CVQGridItem* CVQGrid::GetRememberedFocusItem() const {
+    return dynamic_cast<CVQGridItem*>(m_rememberedFocus.get());
+}
+
 POINT CVQGrid::GetFocusPoint() const {
     if (m_nFocusData < 0 || m_nFocusShown < 0)
         return POINT{-1, -1};
@@ -364,6 +372,25 @@ bool CVQGrid::SetFocusFor(const CVQGridItem* item) {
     int col = -1;
     int row = -1;
     return ItemToPos(item, col, row) && SetFocusAt(col, row);
+}
+
+void CVQGrid::ClearFocus() {
+    if (m_nFocusData < 0)
+        return;
+    const int oldShown = m_nFocusShown;
+    const long oldData = m_nFocusData;
+    if (CVQGridItem* old = GetFocusItem())
+        old->SetFocus(false);
+    m_nFocusData = -1;
+    m_nParkedFocusKey = 0;
+    OnFocusChanged(oldShown, oldData);
+    InvalidateGrid();
+}
+
+void CVQGrid::UpdateItemsState(int row, int flags) {
+    (void)row;
+    (void)flags;
+    InvalidateGrid(-1, 1);
 }
 
 bool CVQGrid::SetFocusToData(int shown, long data) {

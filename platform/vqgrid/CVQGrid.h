@@ -8,6 +8,8 @@
 
 #include "figura/Common_wnd.h"
 
+#include "vqcore/h_ptr.h"
+
 #include "win32/gdi_scoped.h"
 
 #include <cstdint>
@@ -103,12 +105,19 @@ public:
     bool PosToItem(POINT point, int& col, int& row) const;
     bool ItemToPos(const CVQGridItem* item, int& col, int& row) const;
     CVQGridItem* GetFocusItem() const;
+    // The focused cell as a key or menu command found it: the commands that act on the focused row
+    // read it, so they act on the row that had the focus when the command arrived. Null once the cell
+    // is freed.
+    void RememberFocusItem();
+    CVQGridItem* GetRememberedFocusItem() const;
     // Grid column and grid row of the focus; (-1, -1) without one.
     POINT GetFocusPoint() const;
     long GetFocusDataRow() const noexcept { return m_nFocusData; }
     int GetFocusShownCol() const noexcept { return m_nFocusShown; }
     // Focus to a grid cell (header rows refuse it).
     bool SetFocusAt(int col, int row);
+    // No cell has the focus afterwards; the focused column is kept for the next focus.
+    void ClearFocus();
     bool SetFocusFor(const CVQGridItem* item);
     // Focus to a data row and shown column, scrolling it into view.
     bool SetFocusToData(int shown, long data);
@@ -121,6 +130,9 @@ public:
     void InvalidateGrid(int row = -1, int reread = 0);
     // Loads the rows again; `reread` re-binds kept items, `keepFocus` keeps the focused row's item.
     void RereadRows(int row = -1, int reread = 1, int keepFocus = 1);
+    // The loaded cells read their values and states again and the grid repaints (both arguments 0:
+    // every row, nothing else asked).
+    void UpdateItemsState(int row = 0, int flags = 0);
     void SetLockReread(bool on);
     // Scroll-mode bits. With scroll_over_last_item (the default) the last row may scroll up to the
     // top; without it the rows stop when the last one reaches the bottom.
@@ -297,6 +309,7 @@ private:
     std::string CellText(int shown, long data);
 
     CVQItemFactory* m_pFactory = nullptr;
+    h_ptr m_rememberedFocus;
     CWnd* m_pMessageTarget = nullptr;
     int m_nUIMode = 1;
     bool m_bEnableFocus = true;

@@ -5,6 +5,7 @@
 #include "vqkernel/script_interpreter.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace vqgrid {
 
@@ -96,6 +97,33 @@ std::string default_destination(const std::string& expression) {
     if (atStart)
         return {};
     return expression.substr(b, e - b) + " = UserInput";
+}
+
+std::string format_value(const variant& value, const std::string& format) {
+    if (value.IsEmpty())
+        return {};
+    // An item shows as its display text, as everywhere else an item is shown.
+    if (value.GetType() == variant::vt_item) {
+        qItem* item = value.GetItem();
+        return item ? item->GetDisplayText().str() : std::string();
+    }
+    const int type = static_cast<int>(value.GetType());
+    if (!format.empty() &&
+        (type == variant::vt_number || type == variant::vt_long || type == variant::vt_currency)) {
+        // The format comes from a column definition: only one plain number conversion may reach
+        // snprintf ("%-8.2f", "%05d"); anything else shows the value unformatted.
+        const char conv = number_conversion(format);
+        char buf[128];
+        if (conv == 'd') {
+            std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(value.ToLong()));
+            return buf;
+        }
+        if (conv == 'f') {
+            std::snprintf(buf, sizeof buf, format.c_str(), value.ToDouble());
+            return buf;
+        }
+    }
+    return value.ToString().str();
 }
 
 } // namespace vqgrid

@@ -28,5 +28,8 @@ std::string default_destination(const std::string& expression);
 // Which value a display format takes: 'd' a whole number ("%5d"), 'f' a decimal ("%.2f", "%e", "%g"),
 // 0 a format that is not exactly one such conversion (it is then not used).
 char number_conversion(const std::string& format);
+// How a bound cell shows a value: an item as its display text, a number through `format` when that is
+// one plain number conversion, anything else as the value's text.
+std::string format_value(const variant& value, const std::string& format);
 
 } // namespace vqgrid

@@ -14,7 +14,6 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 namespace vqgrid {
@@ -234,31 +233,7 @@ void CFitTextGridItem::SetRowItem(qItem* item) {
 }
 
 std::string CFitTextGridItem::FormatValue(const variant& value) const {
-    if (value.IsEmpty())
-        return {};
-    // An item shows as its display text, as everywhere else an item is shown.
-    if (value.GetType() == variant::vt_item) {
-        qItem* item = value.GetItem();
-        return item ? item->GetDisplayText().str() : std::string();
-    }
-    const std::string& format = GetFormatStr();
-    const int type = static_cast<int>(value.GetType());
-    if (!format.empty() &&
-        (type == variant::vt_number || type == variant::vt_long || type == variant::vt_currency)) {
-        // The format comes from a column definition: only one plain number conversion may reach
-        // snprintf ("%-8.2f", "%05d"); anything else shows the value unformatted.
-        const char conv = vqgrid::number_conversion(format);
-        char buf[128];
-        if (conv == 'd') {
-            std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(value.ToLong()));
-            return buf;
-        }
-        if (conv == 'f') {
-            std::snprintf(buf, sizeof buf, format.c_str(), value.ToDouble());
-            return buf;
-        }
-    }
-    return value.ToString().str();
+    return vqgrid::format_value(value, GetFormatStr());
 }
 
 namespace {

@@ -89,8 +89,7 @@ iSensor_class column_sensors(nullptr, 13, 0, "CEIFColumnRC",
                               {CEIFColumnRC::s_caption, nullptr, 8, nullptr}});
 
 // Each element of a header or footer collection: its expression and its position.
-template <typename F>
-void for_each_cell(qItem* element, const char* collection, F&& f) {
+template <typename F> void for_each_cell(qItem* element, const char* collection, F&& f) {
     qCollection* cells = element != nullptr ? element->get_collection(collection) : nullptr;
     for (int i = 0; cells != nullptr && i < cells->GetElementsNo(); ++i)
         if (qItem* cell = cells->GetAt(i))
@@ -101,7 +100,8 @@ void for_each_cell(qItem* element, const char* collection, F&& f) {
 
 // ---- the column remote control -----------------------------------------------------------------------
 
-CEIFColumnRC::CEIFColumnRC(CEIFRemoteControl* owner, qItem* element) : CFitClient(1, -1, 0, 0), m_owner(owner) {
+CEIFColumnRC::CEIFColumnRC(CEIFRemoteControl* owner, qItem* element)
+    : CFitClient(1, -1, 0, 0), m_owner(owner) {
     sensor_set_sensor_class(&column_sensors);
     static constexpr std::pair<Sensor, const char*> expressions[] = {
         {s_name, "self.Name"},
@@ -123,7 +123,9 @@ CEIFColumnRC::CEIFColumnRC(CEIFRemoteControl* owner, qItem* element) : CFitClien
     link(CEntityDocItem::CreateItemCommunicator(element), 0, 0);
 }
 
-CEIFColumnRC::~CEIFColumnRC() { link(nullptr, 0, 0); }
+CEIFColumnRC::~CEIFColumnRC() {
+    link(nullptr, 0, 0);
+}
 
 void* CEIFColumnRC::operator new(std::size_t size) {
     void* block = size <= sizeof(CEIFColumnRC) ? CEIFColumnRC__MemoryCache::GetNew() : nullptr;
@@ -132,7 +134,9 @@ void* CEIFColumnRC::operator new(std::size_t size) {
     return block;
 }
 
-void CEIFColumnRC::operator delete(void* block) noexcept { CEIFColumnRC__MemoryCache::Free(block); }
+void CEIFColumnRC::operator delete(void* block) noexcept {
+    CEIFColumnRC__MemoryCache::Free(block);
+}
 
 std::unique_ptr<CEIFColumnRC> CEIFColumnRC::Create(CEIFRemoteControl* owner, qItem* element) {
     try {
@@ -142,19 +146,29 @@ std::unique_ptr<CEIFColumnRC> CEIFColumnRC::Create(CEIFRemoteControl* owner, qIt
     }
 }
 
-std::string CEIFColumnRC::text(long sensor) { return SensorGetValue(sensor).ToString().str(); }
+std::string CEIFColumnRC::text(long sensor) {
+    return SensorGetValue(sensor).ToString().str();
+}
 
-long CEIFColumnRC::number(long sensor) { return SensorGetValue(sensor).ToLong(); }
+long CEIFColumnRC::number(long sensor) {
+    return SensorGetValue(sensor).ToLong();
+}
 
 bool CEIFColumnRC::Run(const std::string& text, const variant& value, long pos) {
     return run_on(GetElement(), text, value, pos);
 }
 
-void CEIFColumnRC::SetWidth(long width) { Run("self.Width = _rcValue", variant(width)); }
+void CEIFColumnRC::SetWidth(long width) {
+    Run("self.Width = _rcValue", variant(width));
+}
 
-void CEIFColumnRC::Hide() { Run("self.Visible = _rcValue", variant(0L)); }
+void CEIFColumnRC::Hide() {
+    Run("self.Visible = _rcValue", variant(0L));
+}
 
-void CEIFColumnRC::MoveTo(long position) { Run("self.MoveColumnTo(_rcValue)", variant(position)); }
+void CEIFColumnRC::MoveTo(long position) {
+    Run("self.MoveColumnTo(_rcValue)", variant(position));
+}
 
 void CEIFColumnRC::SetExpression(const std::string& text) {
     Run("self.Expression = _rcValue", variant(text.c_str()));
@@ -201,7 +215,9 @@ void* CEIFRemoteControl::operator new(std::size_t size) {
     return block;
 }
 
-void CEIFRemoteControl::operator delete(void* block) noexcept { CEIFRemoteControl__MemoryCache::Free(block); }
+void CEIFRemoteControl::operator delete(void* block) noexcept {
+    CEIFRemoteControl__MemoryCache::Free(block);
+}
 
 std::unique_ptr<CEIFRemoteControl> CEIFRemoteControl::Create(qItem* settings) {
     std::unique_ptr<CEIFRemoteControl> rc;
@@ -214,7 +230,9 @@ std::unique_ptr<CEIFRemoteControl> CEIFRemoteControl::Create(qItem* settings) {
     return rc;
 }
 
-long CEIFRemoteControl::number(long sensor) { return SensorGetValue(sensor).ToLong(); }
+long CEIFRemoteControl::number(long sensor) {
+    return SensorGetValue(sensor).ToLong();
+}
 
 bool CEIFRemoteControl::Run(const std::string& text, const variant& value) {
     return run_on(GetEvaluatorItem(), text, value, 0);
@@ -298,18 +316,18 @@ CEIFColumnRC* CEIFRemoteControl::ColumnAt(long position) {
 void CEIFRemoteControl::AddColumnToFactory(CEIFColumnRC& rc) {
     if (rc.GetPosition() < 0)
         return;
-    Entity_column c;
+    CEntityFactoryColumn c;
     c.name = rc.GetName();
-    c.type_id = m_factory->GetElementTypeInfo();
+    c.typeId = m_factory->GetElementTypeInfo();
     c.flags = rc.GetFlags();
-    c.value_expression = rc.GetExpression();
-    c.dest_expression = rc.GetExpressionDest();
-    c.preset_key = rc.GetId();
-    c.presentation_data = rc.GetPresentation();
-    c.title = rc.GetCaption();
+    c.expression = rc.GetExpression();
+    c.destExpression = rc.GetExpressionDest();
+    c.presetKey = rc.GetId();
+    c.presentationData = rc.GetPresentation();
+    c.caption = rc.GetCaption();
     c.format = rc.GetFormat();
-    if (!c.presentation_data.empty())
-        m_factory->ApplyColumnProperties(c, c.presentation_data);
+    if (!c.presentationData.empty())
+        m_factory->ApplyColumnProperties(c, c.presentationData);
     m_factory->SetColumnAt(c, static_cast<int>(rc.GetPosition()));
 }
 
@@ -352,7 +370,9 @@ void CEIFRemoteControl::ApplySpecialRows() {
         rc->ApplySpecialRows(*m_factory, header, footer);
 }
 
-void CEIFRemoteControl::ReadDefaultPreset() { Run(SensorGetExpression(s_default_preset)); }
+void CEIFRemoteControl::ReadDefaultPreset() {
+    Run(SensorGetExpression(s_default_preset));
+}
 
 void CEIFRemoteControl::WriteFactoryColumns() {
     qCollection* columns = GetColumnCollection();
@@ -365,18 +385,19 @@ void CEIFRemoteControl::WriteFactoryColumns() {
         qItem* element = columns->CreateNewElement(thread);
         if (element == nullptr)
             return;
-        const Entity_column* c = m_factory->GetColumnAt(all);
+        const CEntityFactoryColumn* c = m_factory->GetColumnAt(all);
         if (c == nullptr)
             return;
         const std::pair<const char*, variant> assignments[] = {
             {"self.Name = _rcValue", variant(c->name.c_str())},
-            {"self.Caption = _rcValue", variant(c->title.c_str())},
-            {"self.Expression = _rcValue", variant(c->value_expression.c_str())},
-            {"self.ExpressionDest = _rcValue", variant(c->dest_expression.c_str())},
+            {"self.Caption = _rcValue", variant(c->caption.c_str())},
+            {"self.Expression = _rcValue", variant(c->expression.c_str())},
+            {"self.ExpressionDest = _rcValue", variant(c->destExpression.c_str())},
             {"self.Flags = _rcValue", variant(c->flags & 0xFFFF)},
-            {"self.Presentation = _rcValue", variant(c->presentation_data.c_str())},
+            {"self.Presentation = _rcValue", variant(c->presentationData.c_str())},
             {"self.Format = _rcValue", variant(c->format.c_str())},
-            {"self.Width = _rcValue", variant(static_cast<long>(m_factory->GetColumn(all) ? m_factory->GetColumn(all)->width : 0))},
+            {"self.Width = _rcValue",
+             variant(static_cast<long>(m_factory->GetColumn(all) ? m_factory->GetColumn(all)->width : 0))},
             {"self.Position = _rcValue", variant(position)},
             {"self.Visible = _rcValue", variant(visible ? 1L : 0L)},
         };

@@ -105,23 +105,23 @@ void CEntityItemFactory::Init(CVQGrid* grid) {
                            "");
 }
 
-void CEntityItemFactory::AddColumnRecord(Entity_column column) {
+void CEntityItemFactory::AddColumnRecord(CEntityFactoryColumn column) {
     MakeColumnNameUnique(column.name);
     Grid_column c;
     c.name = column.name;
-    c.title = column.title.empty() ? column.name : column.title;
+    c.title = column.caption.empty() ? column.name : column.caption;
     c.width = column.width;
     m_columns.push_back(std::move(column));
     m_columnIndexByName[m_columns.back().name] = static_cast<long>(m_columns.size()) - 1;
     AddColumn(c);
 }
 
-int CEntityItemFactory::AddEntityColumn(const Entity_column& column) {
+int CEntityItemFactory::AddEntityColumn(const CEntityFactoryColumn& column) {
     AddColumnRecord(column);
     return static_cast<int>(m_columns.size()) - 1;
 }
 
-int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
+int CEntityItemFactory::SetColumnAt(const CEntityFactoryColumn& column, int index) {
     const int count = static_cast<int>(m_columns.size());
     if (index < 0)
         index = count;
@@ -129,8 +129,8 @@ int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
         // The slots between the last column and the index get default records, hidden: they keep every
         // column at its index, but show nothing.
         while (static_cast<int>(m_columns.size()) < index) {
-            AddColumnRecord(Entity_column{});
-            ShowColumn(GetColsNumber() - 1, Entity_column{}.width, false);
+            AddColumnRecord(CEntityFactoryColumn{});
+            ShowColumn(GetColsNumber() - 1, CEntityFactoryColumn{}.width, false);
         }
         AddColumnRecord(column);
         return index;
@@ -139,11 +139,11 @@ int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
     const auto held = m_columnIndexByName.find(m_columns[static_cast<std::size_t>(index)].name);
     if (held != m_columnIndexByName.end() && held->second == index)
         m_columnIndexByName.erase(held);
-    Entity_column placed = column;
+    CEntityFactoryColumn placed = column;
     MakeColumnNameUnique(placed.name, index);
-    const std::string title = placed.title.empty() ? placed.name : placed.title;
+    const std::string title = placed.caption.empty() ? placed.name : placed.caption;
     m_columns[static_cast<std::size_t>(index)] = std::move(placed);
-    const Entity_column& c = m_columns[static_cast<std::size_t>(index)];
+    const CEntityFactoryColumn& c = m_columns[static_cast<std::size_t>(index)];
     SetColumnName(index, c.name, title);
     const Grid_column* shown = GetColumn(index);
     ShowColumn(index, c.width, shown == nullptr || shown->visible);
@@ -154,126 +154,119 @@ int CEntityItemFactory::SetColumnAt(const Entity_column& column, int index) {
     return index;
 }
 
-const Entity_column* CEntityItemFactory::GetColumnByName(const std::string& name) const {
+const CEntityFactoryColumn* CEntityItemFactory::GetColumnByName(const std::string& name) const {
     return GetColumnAt(FindColumnIndex(name));
 }
 
-const Entity_column* CEntityItemFactory::GetColumnAt(int all) const {
+const CEntityFactoryColumn* CEntityItemFactory::GetColumnAt(int all) const {
     return all >= 0 && all < static_cast<int>(m_columns.size()) ? &m_columns[all] : nullptr;
 }
 
 std::string CEntityItemFactory::GetColumnExpression(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->value_expression : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->expression : std::string();
 }
 
 long CEntityItemFactory::GetColumnKind(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->data_kind : 0;
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->kind : 0;
 }
 
 std::string CEntityItemFactory::GetColumnOnHeaderClick(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->on_header_click : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->onHeaderClick : std::string();
 }
 
 std::string CEntityItemFactory::GetColumnDestExpression(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->dest_expression : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->destExpression : std::string();
 }
 
 long CEntityItemFactory::GetColumnFlagsWord(int all) const {
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     return c ? (c->flags & 0xFFFF) : 0;
 }
 
 long CEntityItemFactory::SetColumnDestExpression(int all, const std::string& text) {
-    if (GetColumnAt(all) == nullptr || (m_columns[all].flags & Entity_column::flag_property) != 0)
+    if (GetColumnAt(all) == nullptr || (m_columns[all].flags & CEntityFactoryColumn::flag_property) != 0)
         return 0;
-    m_columns[all].dest_expression = text;
+    m_columns[all].destExpression = text;
     return 1;
 }
 
 long CEntityItemFactory::SetColumnIndexName(int all, const std::string& text) {
     if (GetColumnAt(all) == nullptr)
         return 0;
-    m_columns[all].index_name = text;
+    m_columns[all].indexName = text;
     return 1;
 }
 
 std::string CEntityItemFactory::GetColumnIndexName(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->index_name : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->indexName : std::string();
 }
 
 qType* CEntityItemFactory::GetColumnEntityType(int all) const {
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     if (c == nullptr || m_entityType == nullptr)
         return nullptr;
     // One kernel holds every type: without a document its table answers.
-    const auto code = static_cast<std::uint32_t>(c->type_id);
+    const auto code = static_cast<std::uint32_t>(c->typeId);
     auto* doc = dynamic_cast<CVQSuperDoc*>(GetDocument());
     return doc != nullptr ? doc->GetEntityType(code) : qEngine_resources::instance().get_qtype(code);
 }
 
-namespace {
+const std::vector<CEntityItemFactory::Action_field>& CEntityItemFactory::ActionFields() {
+    static const std::vector<Action_field> fields = {
+        {"_ppActionOnF4", &CEntityItemFactory::m_actionOnF4},
+        {"_ppActionOnDeleteElement", &CEntityItemFactory::m_actionOnDeleteElement},
+        {"_ppActionOnNewElement", &CEntityItemFactory::m_actionOnNewElement},
+        {"_ppActionOnRowSelect", &CEntityItemFactory::m_actionOnRowSelect},
+        {"_ppActionOnRowChoice", &CEntityItemFactory::m_actionOnRowChoice},
+        {"_ppActionOnRowDblClick", &CEntityItemFactory::m_actionOnRowDblClick},
+        {"_ppRowSyncModeSizeQuestion", &CEntityItemFactory::m_rowSyncSizeQuestion},
+        {"_ppRowSyncModeAction", &CEntityItemFactory::m_rowSyncAction},
+        {"_ppActionOnKeyInRow", &CEntityItemFactory::m_actionOnKeyInRow},
+        {"_ppActionOnKeyInGrid", &CEntityItemFactory::m_actionOnKeyInGrid},
+        {"_ppRowHeightExpression", &CEntityItemFactory::m_rowHeightExpr},
+        {"_ppIconSizeExpression", &CEntityItemFactory::m_iconSizeExpr},
+        {"_ppFontNameExpression", &CEntityItemFactory::m_fontNameExpr},
+        {"_ppFontSizeExpression", &CEntityItemFactory::m_fontSizeExpr},
+        {"_ppFontAttrExpression", &CEntityItemFactory::m_fontAttrExpr},
+        {"_ppBkgColorExpression", &CEntityItemFactory::m_bkgColorExpr},
+        {"_ppSelectItem", &CEntityItemFactory::m_selectItemExpr},
+        {"_ppScrollOverLastItemExpr", &CEntityItemFactory::m_scrollOverLastItemExpr},
+        {"_ppLeftMarginExpression", &CEntityItemFactory::m_leftMarginExpr},
+        {"_ppTextColorExpression", &CEntityItemFactory::m_textColorExpr},
+    };
+    return fields;
+}
 
-// The grid's statement and expression properties, each kept in its own field.
-struct Action_field {
-    const char* name;
-    std::string CEntityItemFactory::Actions::*field;
-};
-
-constexpr Action_field action_fields[] = {
-    {"_ppActionOnF4", &CEntityItemFactory::Actions::actionOnF4},
-    {"_ppActionOnDeleteElement", &CEntityItemFactory::Actions::actionOnDeleteElement},
-    {"_ppActionOnNewElement", &CEntityItemFactory::Actions::actionOnNewElement},
-    {"_ppActionOnRowSelect", &CEntityItemFactory::Actions::actionOnRowSelect},
-    {"_ppActionOnRowChoice", &CEntityItemFactory::Actions::actionOnRowChoice},
-    {"_ppActionOnRowDblClick", &CEntityItemFactory::Actions::actionOnRowDblClick},
-    {"_ppRowSyncModeSizeQuestion", &CEntityItemFactory::Actions::rowSyncSizeQuestion},
-    {"_ppRowSyncModeAction", &CEntityItemFactory::Actions::rowSyncAction},
-    {"_ppActionOnKeyInRow", &CEntityItemFactory::Actions::actionOnKeyInRow},
-    {"_ppActionOnKeyInGrid", &CEntityItemFactory::Actions::actionOnKeyInGrid},
-    {"_ppRowHeightExpression", &CEntityItemFactory::Actions::rowHeightExpr},
-    {"_ppIconSizeExpression", &CEntityItemFactory::Actions::iconSizeExpr},
-    {"_ppFontNameExpression", &CEntityItemFactory::Actions::fontNameExpr},
-    {"_ppFontSizeExpression", &CEntityItemFactory::Actions::fontSizeExpr},
-    {"_ppFontAttrExpression", &CEntityItemFactory::Actions::fontAttrExpr},
-    {"_ppBkgColorExpression", &CEntityItemFactory::Actions::bkgColorExpr},
-    {"_ppSelectItem", &CEntityItemFactory::Actions::selectItemExpr},
-    {"_ppScrollOverLastItemExpr", &CEntityItemFactory::Actions::scrollOverLastItemExpr},
-    {"_ppLeftMarginExpression", &CEntityItemFactory::Actions::leftMarginExpr},
-    {"_ppTextColorExpression", &CEntityItemFactory::Actions::textColorExpr},
-};
-
-std::string CEntityItemFactory::Actions::*action_field(const std::string& name) {
-    for (const Action_field& f : action_fields)
+std::string CEntityItemFactory::*CEntityItemFactory::ActionField(const std::string& name) {
+    for (const Action_field& f : ActionFields())
         if (name == f.name)
             return f.field;
     return nullptr;
 }
 
-} // namespace
-
 std::vector<const char*> CEntityItemFactory::ActionNames() {
     std::vector<const char*> names;
-    for (const Action_field& f : action_fields)
+    for (const Action_field& f : ActionFields())
         names.push_back(f.name);
     return names;
 }
 
 bool CEntityItemFactory::SetAction(const std::string& name, const std::string& text) {
-    const auto field = action_field(name);
+    const auto field = ActionField(name);
     if (field == nullptr)
         return false;
-    m_actionTexts.*field = text;
+    this->*field = text;
     return true;
 }
 
 std::string CEntityItemFactory::GetAction(const std::string& name) const {
-    const auto field = action_field(name);
-    return field != nullptr ? m_actionTexts.*field : std::string();
+    const auto field = ActionField(name);
+    return field != nullptr ? this->*field : std::string();
 }
 
 namespace {
@@ -764,7 +757,7 @@ void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
 }
 
 void CEntityItemFactory::ApplyScrollOverLastItem() {
-    const std::string& expression = m_actionTexts.scrollOverLastItemExpr;
+    const std::string& expression = m_scrollOverLastItemExpr;
     CVQGrid* grid = GetGrid();
     if (expression.empty() || grid == nullptr)
         return;
@@ -846,9 +839,9 @@ void CEntityItemFactory::BuildView() {
     std::vector<Entry> rows;
     std::vector<std::string> expressions;
     for (const std::string& name : m_order) {
-        const Entity_column* c = GetColumnAt(FindColumn(name));
-        if (c != nullptr && !c->value_expression.empty())
-            expressions.push_back(c->value_expression);
+        const CEntityFactoryColumn* c = GetColumnAt(FindColumn(name));
+        if (c != nullptr && !c->expression.empty())
+            expressions.push_back(c->expression);
     }
     for (long p = first; p <= last; ++p) {
         Doc_item* doc = port->GetItemAtPosition(p);
@@ -1037,7 +1030,7 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
 }
 
 void CEntityItemFactory::InsertRow(long row) {
-    for (Entity_column& c : m_columns)
+    for (CEntityFactoryColumn& c : m_columns)
         c.cache.InsertCacheRow(row);
 }
 
@@ -1158,9 +1151,9 @@ bool evaluate_on_row(qItem* row, const std::string& text, variant& out) {
     return error.empty();
 }
 
-template <class Cell> void bind_common(Cell* cell, const Entity_column& c, bool readOnly) {
-    cell->SetExpressions(c.value_expression, c.dest_expression);
-    cell->SetStateExpression(c.state_expression);
+template <class Cell> void bind_common(Cell* cell, const CEntityFactoryColumn& c, bool readOnly) {
+    cell->SetExpressions(c.expression, c.destExpression);
+    cell->SetStateExpression(c.stateExpression);
     cell->SetEditable(!readOnly);
 }
 
@@ -1185,61 +1178,64 @@ bool CEntityItemFactory::IsTreeColumn(int all) const {
 }
 
 long CEntityItemFactory::GetCellShape(int all, Doc_item* doc) const {
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     if (c == nullptr)
         return shape_no_column;
     if (IsTreeColumn(all))
         return static_cast<long>(Entity_cell_kind::tree);
     qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
-    if (e == nullptr || (c->type_id != 0 && !TypesConvert(type_id_of(e->get_type()), c->type_id)))
+    if (e == nullptr || (c->typeId != 0 && !TypesConvert(type_id_of(e->get_type()), c->typeId)))
         return shape_read_only_text;
-    return static_cast<long>(c->kind == Entity_cell_kind::tree ? Entity_cell_kind::text : c->kind);
+    return static_cast<long>(c->cellKind == Entity_cell_kind::tree ? Entity_cell_kind::text : c->cellKind);
 }
 
-long CEntityItemFactory::GetCellModeWord(const Entity_column& c) noexcept {
-    return (c.flags & Entity_column::flag_property) != 0 ? 3 : 2;
+long CEntityItemFactory::GetCellModeWord(const CEntityFactoryColumn& c) noexcept {
+    return (c.flags & CEntityFactoryColumn::flag_property) != 0 ? 3 : 2;
 }
 
-CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item* doc) {
+CVQGridItem* CEntityItemFactory::CreateTreeCell(const CEntityFactoryColumn& c, Doc_item* doc) {
     qItem* e = doc != nullptr ? doc->GetQItem() : nullptr;
     auto* tree = new CEntityTreeGridItem(nullptr, nullptr, 0, RECT{}, {});
     tree->SetGrid(GetGrid());
-    // The port's flags: this build's tree ports keep none, so each counts as not set.
+    // The options follow a super port's flags; with a plain tree port every flag counts as not set.
+    const auto* super = dynamic_cast<const CSuperDocPort*>(GetDocPort());
+    const unsigned long portFlags = super != nullptr ? super->GetFlags() : 0;
     const struct {
+        unsigned long flag;
         int option;
         bool whenSet;
-    } options[] = {{0x10, true}, {0x4, false}, {0x1, false}, {0x2, false},
-                   {0x20, true}, {0x40, true}, {0x80, true}, {0x100, true}};
+    } options[] = {{0x1, 0x10, true},   {0x100, 0x4, false},  {0x200, 0x1, false},  {0x400, 0x2, false},
+                   {0x800, 0x20, true}, {0x1000, 0x40, true}, {0x2000, 0x80, true}, {0x80000, 0x100, true}};
     for (const auto& o : options)
-        tree->SetTreeOption(o.option, !o.whenSet);
+        tree->SetTreeOption(o.option, ((portFlags & o.flag) != 0) == o.whenSet);
     tree->SetTreeStyle(GetShownColsNumber() == 1 ? 3 : 0x30);
     auto* fit = dynamic_cast<CFitEntityGrid*>(GetGrid());
     const long token = fit != nullptr ? fit->PreEvaluate(doc) : 0;
     variant value;
-    if (evaluate_on_row(e, m_actionTexts.iconSizeExpr, value))
+    if (evaluate_on_row(e, m_iconSizeExpr, value))
         tree->SetIconSize(whole_number(value));
     tree->SetCenterObject(m_centerObject);
-    if (evaluate_on_row(e, m_actionTexts.leftMarginExpr, value))
+    if (evaluate_on_row(e, m_leftMarginExpr, value))
         tree->SetLeftMargin(whole_number(value));
-    if (evaluate_on_row(e, m_actionTexts.textColorExpr, value))
+    if (evaluate_on_row(e, m_textColorExpr, value))
         tree->SetTextColor(whole_number(value));
     if (fit != nullptr)
         fit->PostEvaluate(token);
     tree->SetItemMode(GetCellModeWord(c));
-    if (is_row_item_expression(c.value_expression)) {
+    if (is_row_item_expression(c.expression)) {
         tree->ShowRowItem(e);
-        tree->SetDestExpression(c.dest_expression);
-        tree->SetEditable(!c.dest_expression.empty());
+        tree->SetDestExpression(c.destExpression);
+        tree->SetEditable(!c.destExpression.empty());
     } else {
-        tree->SetDataExpression(c.value_expression);
-        tree->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
+        tree->SetDataExpression(c.expression);
+        tree->SetIconExpression(c.iconExpression.empty() ? c.expression : c.iconExpression);
         // A destination is a statement that reads UserInput: the expression assigned.
-        tree->SetDestExpression(c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression)
-                                                          : c.dest_expression);
+        tree->SetDestExpression(c.destExpression.empty() ? vqgrid::default_destination(c.expression)
+                                                         : c.destExpression);
         tree->SetEditable(true);
     }
-    tree->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none);
-    tree->SetStateExpression(c.state_expression);
+    tree->SetAllowNone((c.flags & CEntityFactoryColumn::flag_allow_none) != 0 || c.allowNone);
+    tree->SetStateExpression(c.stateExpression);
     tree->SetRowItem(e);
     CNodeViewInfo info;
     if (auto* port = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
@@ -1249,48 +1245,48 @@ CVQGridItem* CEntityItemFactory::CreateTreeCell(const Entity_column& c, Doc_item
     return tree;
 }
 
-CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e) {
+CVQGridItem* CEntityItemFactory::CreateListCell(const CEntityFactoryColumn& c, qItem* e) {
     auto* list = new (std::nothrow) CEntityListGridItem();
     if (list == nullptr)
         return nullptr;
-    const bool reference = c.data_kind != 0 && c.data_kind != 2 && c.data_kind != 10 && c.data_kind != 1 &&
-                           c.data_kind != 3 && c.data_kind != 5;
-    list->SetStateExpression(c.state_expression);
+    const bool reference =
+        c.kind != 0 && c.kind != 2 && c.kind != 10 && c.kind != 1 && c.kind != 3 && c.kind != 5;
+    list->SetStateExpression(c.stateExpression);
     if (!reference) {
-        if (c.align_right || c.data_kind == 1 || c.data_kind == 3 || c.data_kind == 5)
+        if (c.alignRight || c.kind == 1 || c.kind == 3 || c.kind == 5)
             list->SetAlignment(DT_RIGHT);
         list->SetItemMode(GetCellModeWord(c) + 4);
     } else {
         list->SetItemMode(GetCellModeWord(c));
     }
-    list->SetDataExpression(c.value_expression);
-    list->SetDestExpression(!reference && c.dest_expression.empty()
-                                ? vqgrid::default_destination(c.value_expression)
-                                : c.dest_expression);
-    list->SetCollectionExpression(c.collection_expression);
-    list->SetSelectAction(c.select_action);
-    list->SetComboMainColumn(c.main_column);
+    list->SetDataExpression(c.expression);
+    list->SetDestExpression(!reference && c.destExpression.empty() ? vqgrid::default_destination(c.expression)
+                                                                   : c.destExpression);
+    list->SetCollectionExpression(c.collectionExpr);
+    list->SetSelectAction(c.selectAction);
+    list->SetComboMainColumn(c.comboMainColumn);
     if (!reference)
-        list->SetComboFocusItem(c.combo_focus_item);
-    list->SetNewDataAction(c.new_data_action);
-    list->SetComboColumnsSource(c.combo_columns);
-    list->SetDisplayType(static_cast<int>(c.display_type));
-    if (c.combo_context != 0)
-        list->SetComboContext(c.combo_context);
-    list->SetIconExpression(c.icon_expression.empty() ? c.value_expression : c.icon_expression);
-    list->SetComboSize(c.combo_width, c.combo_height);
-    list->EnableChoice(reference ? (c.flags & Entity_column::flag_choice) != 0
+        list->SetComboFocusItem(c.comboFocusItem);
+    list->SetNewDataAction(c.newDataAction);
+    list->SetComboColumnsSource(c.comboColumnsSource);
+    list->SetDisplayType(static_cast<int>(c.displayType));
+    if (c.comboContext != 0)
+        list->SetComboContext(c.comboContext);
+    list->SetIconExpression(c.iconExpression.empty() ? c.expression : c.iconExpression);
+    list->SetComboSize(c.comboSize.cx, c.comboSize.cy);
+    list->EnableChoice(reference ? (c.flags & CEntityFactoryColumn::flag_choice) != 0
                                  : !list->GetChoicePath().empty());
-    list->SetOption2((c.flags & Entity_column::flag_list_option) != 0);
-    list->SetAllowNone((c.flags & Entity_column::flag_allow_none) != 0 || c.allow_none, false);
+    list->SetOption2((c.flags & CEntityFactoryColumn::flag_list_option) != 0);
+    list->SetAllowNone((c.flags & CEntityFactoryColumn::flag_allow_none) != 0 || c.allowNone, false);
     if (reference) {
-        list->SetEditable(c.display_type == 13 && !m_readOnly);
+        list->SetEditable(c.displayType == 13 && !m_readOnly);
         list->SetSecondEditOn(1);
-        list->SetTypeAccepted(c.type_accepted);
+        list->SetTypeAccepted(c.typeAccepted);
     } else {
-        list->SetEditable(!m_readOnly);
+        // A value that names no member has nothing a typed text could be written to.
+        list->SetEditable(!m_readOnly && !list->GetDestExpression().empty());
     }
-    if (c.choices_from_server && GetDocPortServer() != nullptr)
+    if (c.choicesFromServer && GetDocPortServer() != nullptr)
         list->SetChoiceSource(GetDocPortServer()->GetServerItem());
     list->SetRowItem(e);
     return list;
@@ -1298,7 +1294,7 @@ CVQGridItem* CEntityItemFactory::CreateListCell(const Entity_column& c, qItem* e
 
 CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* doc) {
     const int all = ColumnsShownToAll(shown);
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     if (c == nullptr)
         return new (std::nothrow) CVQTextGridItem(nullptr, RECT{});
     qItem* item = doc != nullptr ? doc->GetQItem() : nullptr;
@@ -1323,7 +1319,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             bind_common(check, *c, m_readOnly);
             check->SetRowItem(item);
             variant value;
-            if (evaluate_on_row(item, m_actionTexts.textColorExpr, value))
+            if (evaluate_on_row(item, m_textColorExpr, value))
                 check->SetTextColor(whole_number(value));
             cell = check;
             break;
@@ -1344,24 +1340,25 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
             if (palette == nullptr)
                 break;
             bind_common(palette, *c, m_readOnly);
-            palette->SetLockPaletteMode((c->palette_flags & 1) != 0);
-            palette->SetUserPaletteMode((c->palette_flags & 2) != 0);
+            palette->SetLockPaletteMode((c->paletteFlags & 1) != 0);
+            palette->SetUserPaletteMode((c->paletteFlags & 2) != 0);
             palette->SetRowItem(item);
             cell = palette;
             break;
         }
         case Entity_cell_kind::list:
+        case Entity_cell_kind::text:
             cell = CreateListCell(*c, item);
             break;
-        case Entity_cell_kind::text:
         case Entity_cell_kind::password: {
+            // A masked text offers no choice: what it holds is never listed.
             auto* text = new (std::nothrow) CFitTextGridItem(nullptr, RECT{});
             if (text == nullptr)
                 break;
-            text->SetExpressions(c->value_expression, c->dest_expression);
+            text->SetExpressions(c->expression, c->destExpression);
             text->SetEditable(!m_readOnly && !text->GetDestExpression().empty());
-            text->SetPasswordMode(c->kind == Entity_cell_kind::password);
-            if (c->align_right || c->data_kind == 1 || c->data_kind == 3 || c->data_kind == 5)
+            text->SetPasswordMode(true);
+            if (c->alignRight || c->kind == 1 || c->kind == 3 || c->kind == 5)
                 text->SetAlignment(DT_RIGHT);
             text->SetRowItem(item);
             cell = text;
@@ -1373,6 +1370,8 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
         return nullptr;
     cell->GetFactoryData()[0] = row;
     cell->GetFactoryData()[1] = shape;
+    // Whether the cell was made for a read-only grid: one that stops being so makes its cells anew.
+    cell->GetFactoryData()[2] = m_readOnly;
     // The common tail: a read-only text takes only the edges, a tree cell the format and the edges.
     auto* text = dynamic_cast<CVQTextGridItem*>(cell);
     const bool tree = shape == static_cast<long>(Entity_cell_kind::tree);
@@ -1382,7 +1381,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
         text->SetObjectVerticalCenter(m_centerObject);
         variant value;
         if (auto* list = dynamic_cast<CListGridItem*>(cell);
-            list != nullptr && evaluate_on_row(item, m_actionTexts.iconSizeExpr, value))
+            list != nullptr && evaluate_on_row(item, m_iconSizeExpr, value))
             list->SetIconSize(whole_number(value));
     }
     if (text != nullptr && shape != shape_read_only_text)
@@ -1404,7 +1403,7 @@ CVQGridItem* CEntityItemFactory::CreateCellItem(int shown, long row, Doc_item* d
 void CEntityItemFactory::ApplyCellTextColor(CVQGridItem* cell, qItem* row) {
     variant value;
     if (auto* text = dynamic_cast<CVQTextGridItem*>(cell);
-        text != nullptr && evaluate_on_row(row, m_actionTexts.textColorExpr, value))
+        text != nullptr && evaluate_on_row(row, m_textColorExpr, value))
         text->SetFontColor(static_cast<COLORREF>(whole_number(value)));
 }
 
@@ -1442,20 +1441,20 @@ void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTyp
     if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid());
         entityGrid != nullptr && entityGrid->HasBackgroundPicture())
         colored->SetUniColor(CVQColorGridItem::transparent);
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     const bool treeColumn = c != nullptr && IsTreeColumn(all);
     if (treeColumn)
         item->SetDataIndex(cell_data_index);
-    if (!treeColumn && skipTypeTest == 0 && c != nullptr && c->type_id != 0) {
+    if (!treeColumn && skipTypeTest == 0 && c != nullptr && c->typeId != 0) {
         if (e == nullptr) {
             colored->SetEditable(false);
             return;
         }
-        if (!TypesConvert(type_id_of(e->get_type()), c->type_id))
+        if (!TypesConvert(type_id_of(e->get_type()), c->typeId))
             colored->SetEditable(false);
     }
     variant value;
-    if (evaluate_on_row(e, m_actionTexts.bkgColorExpr, value))
+    if (evaluate_on_row(e, m_bkgColorExpr, value))
         colored->SetUniColor(static_cast<COLORREF>(whole_number(value)));
     if (m_readOnly) {
         colored->SetEditable(false);
@@ -1466,18 +1465,19 @@ void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTyp
 
 namespace {
 // Where a text typed into a column's cell goes: its destination, else its member assigned.
-std::string typed_destination(const Entity_column& c) {
-    if (c.kind == Entity_cell_kind::check || c.kind == Entity_cell_kind::palette)
+std::string typed_destination(const CEntityFactoryColumn& c) {
+    if (c.cellKind == Entity_cell_kind::check || c.cellKind == Entity_cell_kind::palette)
         return {};
-    // A list's member takes a chosen element, not a text: only a destination of its own reads a name.
-    if (c.kind == Entity_cell_kind::list && c.dest_expression.empty())
+    // A member offered from a collection takes a chosen element, not a text: only a destination of
+    // its own reads a name.
+    if (!c.collectionExpr.empty() && c.destExpression.empty())
         return {};
-    return c.dest_expression.empty() ? vqgrid::default_destination(c.value_expression) : c.dest_expression;
+    return c.destExpression.empty() ? vqgrid::default_destination(c.expression) : c.destExpression;
 }
 } // namespace
 
 bool CEntityItemFactory::CanTypeNewElement(int shown) {
-    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
+    const CEntityFactoryColumn* c = GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
     return !m_readOnly && c != nullptr && grid != nullptr && grid->GetCollection() != nullptr &&
            !typed_destination(*c).empty();
@@ -1486,13 +1486,13 @@ bool CEntityItemFactory::CanTypeNewElement(int shown) {
 bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) {
     if (!CanTypeNewElement(shown))
         return false;
-    const Entity_column& c = *GetColumnAt(ColumnsShownToAll(shown));
+    const CEntityFactoryColumn& c = *GetColumnAt(ColumnsShownToAll(shown));
     auto* grid = dynamic_cast<CFitEntityGrid*>(GetGrid());
     qCollection* collection = grid->GetCollection();
     qThread* thread = Qarta_server::get_current_calling_thread();
     std::string error;
     variant input(text.c_str());
-    if (c.kind == Entity_cell_kind::date) {
+    if (c.cellKind == Entity_cell_kind::date) {
         vq_date date;
         if (!CDateGridItem::ParseDate(text, date))
             error =
@@ -1529,11 +1529,11 @@ bool CEntityItemFactory::NewElementFromText(int shown, const std::string& text) 
 }
 
 bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* doc) {
-    const Entity_column* c = GetColumnAt(ColumnsShownToAll(shown));
+    const CEntityFactoryColumn* c = GetColumnAt(ColumnsShownToAll(shown));
     // A cell made otherwise than this row's cell would be is made anew.
     if (c == nullptr || doc == nullptr ||
         cell->GetFactoryData()[1] != GetCellShape(ColumnsShownToAll(shown), doc) ||
-        cell->GetFactoryData()[3] == 1)
+        cell->GetFactoryData()[2] != m_readOnly || cell->GetFactoryData()[3] == 1)
         return false;
     // A cell bound to an expression the column no longer has is made anew.
     const std::string* bound = nullptr;
@@ -1541,7 +1541,7 @@ bool CEntityItemFactory::UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* 
         bound = &binding->GetValueExpression();
     else if (auto* text = dynamic_cast<CFitTextGridItem*>(cell))
         bound = &text->GetValueExpression();
-    if (bound != nullptr && *bound != c->value_expression)
+    if (bound != nullptr && *bound != c->expression)
         return false;
     cell->SetServerItem(doc->GetQItem());
     cell->GetFactoryData()[0] = FindRow(doc);
@@ -1586,14 +1586,14 @@ bool CEntityItemFactory::MakeColumnNameUnique(std::string& name, int except) con
 
 int CEntityItemFactory::FindColumnByPresetKey(long key) const {
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-        if (m_columns[i].preset_key == key)
+        if (m_columns[i].presetKey == key)
             return i;
     return -1;
 }
 
 long CEntityItemFactory::GetColumnPresetKey(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->preset_key : 0;
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->presetKey : 0;
 }
 
 long CEntityItemFactory::GetPresentationType(const std::string& name) {
@@ -1640,8 +1640,8 @@ void CEntityItemFactory::SetSpecialRows(long upper, long footer) {
 namespace {
 
 // Moves the texts of the special rows from `first` on by `by` rows.
-void shift_special_texts(std::map<std::pair<int, int>, std::string>& texts, long first, int by) {
-    std::map<std::pair<int, int>, std::string> moved;
+void shift_special_texts(CEntityItemFactory::Header_cell_texts& texts, long first, int by) {
+    CEntityItemFactory::Header_cell_texts moved(17);
     for (auto& [key, text] : texts)
         moved[{key.first, key.second >= first ? key.second + by : key.second}] = std::move(text);
     texts = std::move(moved);
@@ -1692,7 +1692,7 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     case cmd_new_property_column: {
         const bool property = command == cmd_new_property_column;
         const int all = AddNewColumn("NewColumn", property ? "" : "\"<Enter expression>\"", "",
-                                     property ? long{Entity_column::flag_property} : 0L);
+                                     property ? long{CEntityFactoryColumn::flag_property} : 0L);
         const int shown = ColumnsAllToShown(all);
         if (shown >= 0 && m_menuColumn >= 0 && m_menuColumn < GetShownColsNumber())
             MoveColToPosition(shown, static_cast<int>(m_menuColumn));
@@ -1890,18 +1890,18 @@ int CEntityItemFactory::ExecuteCommandByDialog(unsigned command, long parameter)
 
 int CEntityItemFactory::AddNewColumn(const std::string& name, const std::string& expression,
                                      const std::string& dest, long flags) {
-    Entity_column c;
+    CEntityFactoryColumn c;
     c.name = name;
-    c.data_kind = 2;
+    c.kind = 2;
     c.width = 90;
     // Columns of the empty type belong to no type.
-    c.type_id =
+    c.typeId =
         m_entityType != nullptr && m_entityType->GetName() != "EMPTY_TYPE" ? type_id_of(m_entityType) : 0;
     c.flags = flags;
-    c.value_expression = expression;
-    c.dest_expression = dest;
-    c.kind = Entity_cell_kind::text;
-    const int n = AddEntityColumn(Entity_column{});
+    c.expression = expression;
+    c.destExpression = dest;
+    c.cellKind = Entity_cell_kind::text;
+    const int n = AddEntityColumn(CEntityFactoryColumn{});
     SetColumnAt(c, n);
     SetColumnExpression(n, expression);
     return n;
@@ -1940,18 +1940,18 @@ void CEntityItemFactory::ExtractItemPath(const std::string& expression, std::str
 }
 
 int CEntityItemFactory::SetColumnType(long, long displayType, const std::string& expression) {
-    const int n = AddEntityColumn(Entity_column{});
+    const int n = AddEntityColumn(CEntityFactoryColumn{});
     std::string first;
     std::string second;
     ExtractItemPath(expression, first, second);
-    Entity_column c;
+    CEntityFactoryColumn c;
     c.name = second.empty() ? std::string("NewColumn") : second;
-    c.data_kind = 2;
-    c.type_id = GetElementTypeInfo();
-    c.flags = Entity_column::flag_property;
-    c.value_expression = expression;
-    c.preset_key = 0;
-    c.display_type = displayType;
+    c.kind = 2;
+    c.typeId = GetElementTypeInfo();
+    c.flags = CEntityFactoryColumn::flag_property;
+    c.expression = expression;
+    c.presetKey = 0;
+    c.displayType = displayType;
     SetColumnAt(c, n);
     SetColumnExpression(n, expression);
     return n;
@@ -2141,7 +2141,7 @@ qItem* CEntityItemFactory::GetSettingsItem() const {
     return m_settingsItem ? m_settingsItem->get() : nullptr;
 }
 
-void CEntityItemFactory::ReplaceColumns(std::vector<Entity_column> columns) {
+void CEntityItemFactory::ReplaceColumns(std::vector<CEntityFactoryColumn> columns) {
     // The grid lets go of the cells of the old columns before they go.
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
@@ -2149,7 +2149,7 @@ void CEntityItemFactory::ReplaceColumns(std::vector<Entity_column> columns) {
         RemoveColumn(GetColsNumber() - 1);
     m_columns.clear();
     m_columnIndexByName.clear();
-    for (Entity_column& c : columns)
+    for (CEntityFactoryColumn& c : columns)
         AddColumnRecord(std::move(c));
 }
 
@@ -2197,16 +2197,15 @@ struct Layout_reader {
     }
 };
 
-Entity_cell_kind cell_kind_of(const Entity_column& c) {
-    if (c.data_kind == 7)
+Entity_cell_kind cell_kind_of(const CEntityFactoryColumn& c) {
+    if (c.kind == 7)
         return Entity_cell_kind::check;
-    if (c.data_kind == 6)
+    if (c.kind == 6)
         return Entity_cell_kind::date;
-    if (c.display_type == 1 && (c.data_kind == 1 || c.data_kind == 3 || c.data_kind == 5))
+    if (c.displayType == 1 && (c.kind == 1 || c.kind == 3 || c.kind == 5))
         return Entity_cell_kind::palette;
-    if (!c.collection_expression.empty())
-        return Entity_cell_kind::list;
-    return Entity_cell_kind::text;
+    // Values and references alike: a value list cell edits its text, a reference list cell chooses.
+    return Entity_cell_kind::list;
 }
 
 } // namespace
@@ -2234,7 +2233,7 @@ bool CEntityItemFactory::LoadState() {
     in.count(presets, k_max_presets, "presets");
 
     // Everything is read and checked before anything changes.
-    std::map<std::pair<int, int>, std::string> texts;
+    Header_cell_texts texts(17);
     for (int i = 0; in.error.empty() && expressions && i < expressions->GetElementsNo(); ++i) {
         qItem* e = expressions->GetAt(i);
         std::string text;
@@ -2244,29 +2243,29 @@ bool CEntityItemFactory::LoadState() {
             in.number(e, "Row", 0, k_max_special_rows, row))
             texts[{static_cast<int>(col), static_cast<int>(row)}] = text;
     }
-    std::vector<Entity_column> loaded;
+    std::vector<CEntityFactoryColumn> loaded;
     // Columns saved with no combo context take the usual one and read their expression again.
     std::vector<int> reread;
     for (int i = 0; in.error.empty() && columns && i < columns->GetElementsNo(); ++i) {
         qItem* e = columns->GetAt(i);
-        Entity_column c;
+        CEntityFactoryColumn c;
         long width = 0;
-        bool ok = in.number(e, "Type", 0, 0x7FFFFFFF, c.data_kind) &&
-                  in.text(e, "Name", k_max_name, c.name) && in.text(e, "Caption", k_max_name, c.title) &&
+        bool ok = in.number(e, "Type", 0, 0x7FFFFFFF, c.kind) && in.text(e, "Name", k_max_name, c.name) &&
+                  in.text(e, "Caption", k_max_name, c.caption) &&
                   in.number(e, "Width", 0, k_max_width, width) &&
-                  in.text(e, "Expression", k_max_text, c.value_expression) &&
-                  in.text(e, "ExpressionDest", k_max_text, c.dest_expression) &&
-                  in.number(e, "FldId", 0, 0x7FFFFFFF, c.type_id) &&
-                  in.text(e, "IdxName", k_max_name, c.index_name) &&
-                  in.text(e, "PresentationData", k_max_text, c.presentation_data) &&
-                  in.number(e, "PresentationType", -1, 0xFFFF, c.display_type) &&
-                  in.text(e, "Collection", k_max_text, c.collection_expression) &&
-                  in.text(e, "SelectAction", k_max_text, c.select_action) &&
-                  in.text(e, "NewDataAction", k_max_text, c.new_data_action) &&
-                  in.text(e, "ComboColumns", k_max_text, c.combo_columns) &&
-                  in.text(e, "MainColumn", k_max_name, c.main_column) &&
-                  in.text(e, "ComboItemsType", k_max_name, c.combo_items_type) &&
-                  in.number(e, "ComboContext", 0, 0xFFFF, c.combo_context);
+                  in.text(e, "Expression", k_max_text, c.expression) &&
+                  in.text(e, "ExpressionDest", k_max_text, c.destExpression) &&
+                  in.number(e, "FldId", 0, 0x7FFFFFFF, c.typeId) &&
+                  in.text(e, "IdxName", k_max_name, c.indexName) &&
+                  in.text(e, "PresentationData", k_max_text, c.presentationData) &&
+                  in.number(e, "PresentationType", -1, 0xFFFF, c.displayType) &&
+                  in.text(e, "Collection", k_max_text, c.collectionExpr) &&
+                  in.text(e, "SelectAction", k_max_text, c.selectAction) &&
+                  in.text(e, "NewDataAction", k_max_text, c.newDataAction) &&
+                  in.text(e, "ComboColumns", k_max_text, c.comboColumnsSource) &&
+                  in.text(e, "MainColumn", k_max_name, c.comboMainColumn) &&
+                  in.text(e, "ComboItemsType", k_max_name, c.comboItemsType) &&
+                  in.number(e, "ComboContext", 0, 0xFFFF, c.comboContext);
         if (!ok)
             break;
         if (c.name.empty()) {
@@ -2275,18 +2274,18 @@ bool CEntityItemFactory::LoadState() {
         }
         c.flags = e->getQLong("Flags");
         // A context of 0 was never chosen: the column takes the usual one.
-        if (c.combo_context == 0) {
-            c.combo_context = 4;
+        if (c.comboContext == 0) {
+            c.comboContext = 4;
             reread.push_back(static_cast<int>(loaded.size()));
         }
         if (width > 0)
             c.width = static_cast<int>(width);
-        c.kind = cell_kind_of(c);
+        c.cellKind = cell_kind_of(c);
         // The column's own presentation script has the last word; one that fails leaves the column
         // as it was saved.
-        if (!c.presentation_data.empty())
-            ApplyColumnProperties(c, c.presentation_data);
-        c.preset_key = static_cast<long>(e->get_id_lo());
+        if (!c.presentationData.empty())
+            ApplyColumnProperties(c, c.presentationData);
+        c.presetKey = static_cast<long>(e->get_id_lo());
         loaded.push_back(std::move(c));
     }
     std::vector<std::pair<std::string, std::string>> kept;
@@ -2314,7 +2313,7 @@ bool CEntityItemFactory::LoadState() {
     if (!loaded.empty()) {
         ReplaceColumns(std::move(loaded));
         for (const int i : reread)
-            SetColumnExpression(i, m_columns[static_cast<std::size_t>(i)].value_expression);
+            SetColumnExpression(i, m_columns[static_cast<std::size_t>(i)].expression);
     }
     RemoveAllPresets();
     for (const auto& [name, text] : kept)
@@ -2342,7 +2341,11 @@ bool CEntityItemFactory::SaveState() {
         while (c->GetElementsNo() > 0)
             if (!c->DeleteElement(thread, c->GetAt(c->GetElementsNo() - 1)))
                 return false;
-    for (const auto& [key, text] : m_headerCellTexts) {
+    // Saved in (column, row) order, so that the same texts always give the same saved layout.
+    std::vector<std::pair<std::pair<int, int>, std::string>> ordered(m_headerCellTexts.begin(),
+                                                                     m_headerCellTexts.end());
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [key, text] : ordered) {
         qItem* e = expressions->CreateNewElement(thread);
         if (e == nullptr)
             return false;
@@ -2350,31 +2353,31 @@ bool CEntityItemFactory::SaveState() {
         e->setQLong("Col", key.first);
         e->setQLong("Row", key.second);
     }
-    for (Entity_column& c : m_columns) {
+    for (CEntityFactoryColumn& c : m_columns) {
         qItem* e = columns->CreateNewElement(thread);
         if (e == nullptr)
             return false;
         const int all = FindColumn(c.name);
         const Grid_column* g = GetColumn(all);
-        e->setQLong("Type", c.data_kind);
+        e->setQLong("Type", c.kind);
         e->setQString("Name", vq_string(c.name.c_str()));
-        e->setQString("Caption", vq_string(c.title.c_str()));
+        e->setQString("Caption", vq_string(c.caption.c_str()));
         e->setQLong("Width", g ? g->width : c.width);
-        e->setQString("Expression", vq_string(c.value_expression.c_str()));
-        e->setQString("ExpressionDest", vq_string(c.dest_expression.c_str()));
-        e->setQLong("FldId", c.type_id);
-        e->setQString("IdxName", vq_string(c.index_name.c_str()));
+        e->setQString("Expression", vq_string(c.expression.c_str()));
+        e->setQString("ExpressionDest", vq_string(c.destExpression.c_str()));
+        e->setQLong("FldId", c.typeId);
+        e->setQString("IdxName", vq_string(c.indexName.c_str()));
         e->setQLong("Flags", c.flags & 0xFFFF);
-        e->setQString("PresentationData", vq_string(c.presentation_data.c_str()));
-        e->setQLong("PresentationType", c.display_type);
-        e->setQString("Collection", vq_string(c.collection_expression.c_str()));
-        e->setQString("SelectAction", vq_string(c.select_action.c_str()));
-        e->setQString("NewDataAction", vq_string(c.new_data_action.c_str()));
-        e->setQString("ComboColumns", vq_string(c.combo_columns.c_str()));
-        e->setQString("MainColumn", vq_string(c.main_column.c_str()));
-        e->setQString("ComboItemsType", vq_string(c.combo_items_type.c_str()));
-        e->setQLong("ComboContext", c.combo_context);
-        c.preset_key = static_cast<long>(e->get_id_lo());
+        e->setQString("PresentationData", vq_string(c.presentationData.c_str()));
+        e->setQLong("PresentationType", c.displayType);
+        e->setQString("Collection", vq_string(c.collectionExpr.c_str()));
+        e->setQString("SelectAction", vq_string(c.selectAction.c_str()));
+        e->setQString("NewDataAction", vq_string(c.newDataAction.c_str()));
+        e->setQString("ComboColumns", vq_string(c.comboColumnsSource.c_str()));
+        e->setQString("MainColumn", vq_string(c.comboMainColumn.c_str()));
+        e->setQString("ComboItemsType", vq_string(c.comboItemsType.c_str()));
+        e->setQLong("ComboContext", c.comboContext);
+        c.presetKey = static_cast<long>(e->get_id_lo());
     }
     for (const std::string& name : GetPresetNames()) {
         qItem* e = presets->CreateNewElement(thread);
@@ -2438,14 +2441,14 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
         doc != nullptr && doc->GetEntityType("EMPTY_TYPE") == m_entityType)
         entityTypeId = 0;
     if (FindColumn(std::string(), type_id_of(m_entityType), prefix.c_str(), nullptr,
-                   Entity_column::flag_property) < 0) {
-        Entity_column item;
+                   CEntityFactoryColumn::flag_property) < 0) {
+        CEntityFactoryColumn item;
         item.name = "Item";
-        item.title = " ";
-        item.data_kind = 0;
-        item.flags = Entity_column::item_column_flags;
-        item.value_expression = prefix;
-        item.type_id = entityTypeId;
+        item.caption = " ";
+        item.kind = 0;
+        item.flags = CEntityFactoryColumn::item_column_flags;
+        item.expression = prefix;
+        item.typeId = entityTypeId;
         AddColumnRecord(std::move(item));
     }
     for (int no = 0; no < type->get_members_count(); ++no) {
@@ -2456,15 +2459,15 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
             continue;
         const std::string expression = prefix + "." + m->name;
         if (FindColumn(std::string(), type_id_of(m_entityType), expression.c_str(), nullptr,
-                       Entity_column::flag_property) >= 0)
+                       CEntityFactoryColumn::flag_property) >= 0)
             continue;
-        Entity_column c;
+        CEntityFactoryColumn c;
         c.name = m->name;
-        c.data_kind = PropertyValueKind(m->value_type);
-        c.type_id = type_id_of(m_entityType);
-        c.flags = Entity_column::flag_property;
-        c.value_expression = expression;
-        switch (c.data_kind) {
+        c.kind = PropertyValueKind(m->value_type);
+        c.typeId = type_id_of(m_entityType);
+        c.flags = CEntityFactoryColumn::flag_property;
+        c.expression = expression;
+        switch (c.kind) {
         case 1:
         case 2:
         case 3:
@@ -2472,19 +2475,19 @@ void CEntityItemFactory::AddPropertyColumns(qType* type, long mask, std::string 
         case 10:
             break;
         case 6:
-            c.flags |= Entity_column::flag_choice | Entity_column::flag_allow_none;
+            c.flags |= CEntityFactoryColumn::flag_choice | CEntityFactoryColumn::flag_allow_none;
             break;
         case kind_item_reference:
             // References to items offer a choice; the empty one only where the property allows it,
             // which kernel properties do not say.
-            c.flags |= Entity_column::flag_choice;
-            c.flags &= ~Entity_column::flag_allow_none;
+            c.flags |= CEntityFactoryColumn::flag_choice;
+            c.flags &= ~CEntityFactoryColumn::flag_allow_none;
             break;
         default:
             continue; // arrays, spans, memory and raw values are no document items
         }
-        c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
-        c.kind = cell_kind_of(c);
+        c.allowNone = (c.flags & CEntityFactoryColumn::flag_allow_none) != 0;
+        c.cellKind = cell_kind_of(c);
         AddColumnRecord(std::move(c));
     }
     CheckPreset();
@@ -2494,9 +2497,9 @@ void CEntityItemFactory::RemovePropertyColumns(qType* type, long mask) {
     if (GetGrid() != nullptr)
         GetGrid()->RemoveItems();
     for (int i = 0; i < static_cast<int>(m_columns.size());) {
-        const Entity_column& c = m_columns[i];
+        const CEntityFactoryColumn& c = m_columns[i];
         const bool flagged = mask == 0xFFFF || (c.flags & mask) != 0;
-        if (flagged && (type == nullptr || c.type_id == type_id_of(type))) {
+        if (flagged && (type == nullptr || c.typeId == type_id_of(type))) {
             RemoveColumn(i);
             m_columns.erase(m_columns.begin() + i);
         } else {
@@ -2548,19 +2551,19 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
         const int i = FindColumnIndex(name);
         if (i < 0)
             return -1;
-        const Entity_column& c = m_columns[i];
-        if ((typeId != 0 && typeId != c.type_id) ||
-            (expression != nullptr && !same(c.value_expression, expression)) ||
-            (dest != nullptr && !same(c.dest_expression, dest)))
+        const CEntityFactoryColumn& c = m_columns[i];
+        if ((typeId != 0 && typeId != c.typeId) ||
+            (expression != nullptr && !same(c.expression, expression)) ||
+            (dest != nullptr && !same(c.destExpression, dest)))
             return -1;
         return i;
     }
     int found = -1;
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
-        const Entity_column& c = m_columns[i];
-        if ((typeId == 0 || typeId == c.type_id) &&
-            (expression == nullptr || same(c.value_expression, expression)) &&
-            (dest == nullptr || same(c.dest_expression, dest)) && (c.flags & mask) != 0)
+        const CEntityFactoryColumn& c = m_columns[i];
+        if ((typeId == 0 || typeId == c.typeId) &&
+            (expression == nullptr || same(c.expression, expression)) &&
+            (dest == nullptr || same(c.destExpression, dest)) && (c.flags & mask) != 0)
             found = i;
     }
     return found;
@@ -2569,34 +2572,34 @@ int CEntityItemFactory::FindColumn(const std::string& name, long typeId, const c
 std::string CEntityItemFactory::GetColumnTitle(int all) const {
     if (m_columns.empty())
         return "No properties";
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     if (c == nullptr)
         return std::string();
-    return c->title.empty() ? c->name : c->title;
+    return c->caption.empty() ? c->name : c->caption;
 }
 
 std::string CEntityItemFactory::GetColumnName(int all) const {
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     return c ? c->name : std::string();
 }
 
 std::string CEntityItemFactory::GetColumnCaption(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->title : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->caption : std::string();
 }
 
 void CEntityItemFactory::SetColumnCaption(int all, const std::string& caption) {
     if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return;
-    Entity_column& c = m_columns[all];
-    c.title = caption;
+    CEntityFactoryColumn& c = m_columns[all];
+    c.caption = caption;
     SetColumnName(all, c.name, GetColumnTitle(all));
 }
 
 std::string CEntityItemFactory::RenameColumn(int all, const std::string& name) {
     if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return std::string();
-    Entity_column& c = m_columns[all];
+    CEntityFactoryColumn& c = m_columns[all];
     m_columnIndexByName.erase(c.name);
     c.name = name;
     MakeColumnNameUnique(c.name, all);
@@ -2701,29 +2704,29 @@ long CEntityItemFactory::SetColumnExpression(int all, const std::string& express
     if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return 0;
     RunPropertyReset();
-    Entity_column& c = m_columns[static_cast<std::size_t>(all)];
+    CEntityFactoryColumn& c = m_columns[static_cast<std::size_t>(all)];
     if (m_entityType != nullptr) {
         const Column_expression_info info = ParseColumnExpression(expression, m_entityType);
-        c.data_kind = VariantToFit(info.valueType);
-        c.flags &= ~(Entity_column::flag_choice | Entity_column::flag_allow_none);
-        c.value_expression = expression;
+        c.kind = VariantToFit(info.valueType);
+        c.flags &= ~(CEntityFactoryColumn::flag_choice | CEntityFactoryColumn::flag_allow_none);
+        c.expression = expression;
         c.cache.DeleteAll();
         if (info.field) {
-            c.flags |= Entity_column::flag_choice;
+            c.flags |= CEntityFactoryColumn::flag_choice;
             if (info.offersNone)
-                c.flags |= Entity_column::flag_allow_none;
+                c.flags |= CEntityFactoryColumn::flag_allow_none;
         }
-        c.allow_none = (c.flags & Entity_column::flag_allow_none) != 0;
+        c.allowNone = (c.flags & CEntityFactoryColumn::flag_allow_none) != 0;
         const std::string code =
             info.field && info.member != nullptr ? FieldPropertyCode(*info.member) : std::string();
         ApplyColumnProperties(c, code, true, false);
     } else {
         ApplyColumnProperties(c, std::string(), true, false);
     }
-    c.value_expression = expression;
+    c.expression = expression;
     c.cache.DeleteAll();
-    if (c.kind != Entity_cell_kind::password)
-        c.kind = cell_kind_of(c);
+    if (c.cellKind != Entity_cell_kind::password)
+        c.cellKind = cell_kind_of(c);
     return 1;
 }
 
@@ -2767,11 +2770,11 @@ long script_number(const variant& v) {
 
 } // namespace
 
-bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script) {
+bool CEntityItemFactory::ApplyColumnProperties(CEntityFactoryColumn& column, const std::string& script) {
     return ApplyColumnProperties(column, script, false, false);
 }
 
-bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std::string& script, bool,
+bool CEntityItemFactory::ApplyColumnProperties(CEntityFactoryColumn& column, const std::string& script, bool,
                                                bool reset) {
     if (reset)
         RunPropertyReset();
@@ -2798,52 +2801,52 @@ bool CEntityItemFactory::ApplyColumnProperties(Entity_column& column, const std:
     auto defined = [&](const char* name) { return !values[name].IsEmpty(); };
     const long t = script_number(values["_ppType"]);
     if (t != 0) {
-        column.display_type = t;
+        column.displayType = t;
         if (t == 10)
-            column.data_kind = 7;
+            column.kind = 7;
         else if (t == 11)
-            column.data_kind = 6;
+            column.kind = 6;
         else if (t == 1)
-            column.data_kind = 1;
+            column.kind = 1;
     }
-    column.align_right = script_number(values["_ppAlignRight"]) != 0;
-    text("_ppCollection", column.collection_expression);
-    text("_ppSelectAction", column.select_action);
-    text("_ppOnHdrClick", column.on_header_click);
-    text("_ppNewDataAction", column.new_data_action);
-    text("_ppComboColumnsSource", column.combo_columns);
-    text("_ppComboMainColumn", column.main_column);
-    text("_ppComboFocusItem", column.combo_focus_item);
-    text("_ppComboItemsType", column.combo_items_type);
+    column.alignRight = script_number(values["_ppAlignRight"]) != 0;
+    text("_ppCollection", column.collectionExpr);
+    text("_ppSelectAction", column.selectAction);
+    text("_ppOnHdrClick", column.onHeaderClick);
+    text("_ppNewDataAction", column.newDataAction);
+    text("_ppComboColumnsSource", column.comboColumnsSource);
+    text("_ppComboMainColumn", column.comboMainColumn);
+    text("_ppComboFocusItem", column.comboFocusItem);
+    text("_ppComboItemsType", column.comboItemsType);
     if (const long context = whole_number(values["_ppComboContext"]); context != 0)
-        column.combo_context = context;
+        column.comboContext = context;
     text("_ppCtrlFormat", column.format);
     if (t == 1) {
         const auto bit = [&](const char* name, long mask) {
             const bool on = defined(name) && whole_number(values[name]) != 0;
-            column.palette_flags = on ? (column.palette_flags | mask) : (column.palette_flags & ~mask);
+            column.paletteFlags = on ? (column.paletteFlags | mask) : (column.paletteFlags & ~mask);
         };
         bit("_ppUserPaletteMode", 2);
         bit("_ppLockPaletteMode", 1);
     }
     if (t == 8) {
-        column.flags |= Entity_column::flag_allow_none;
+        column.flags |= CEntityFactoryColumn::flag_allow_none;
     } else if (const long none = whole_number(values["_ppAllowNone"]); none == 1) {
-        column.flags |= Entity_column::flag_allow_none;
+        column.flags |= CEntityFactoryColumn::flag_allow_none;
     } else if (none != 0) {
-        column.flags &= ~Entity_column::flag_allow_none;
+        column.flags &= ~CEntityFactoryColumn::flag_allow_none;
     }
-    column.allow_none = (column.flags & Entity_column::flag_allow_none) != 0;
-    text("_ppStateExpression", column.state_expression);
-    text("_ppIconExpression", column.icon_expression);
+    column.allowNone = (column.flags & CEntityFactoryColumn::flag_allow_none) != 0;
+    text("_ppStateExpression", column.stateExpression);
+    text("_ppIconExpression", column.iconExpression);
     const long width = whole_number(values["_ppComboWidth"]);
     const long height = whole_number(values["_ppComboHeight"]);
     if (width != 0 || height != 0) {
-        column.combo_width = width;
-        column.combo_height = height;
+        column.comboSize.cx = width;
+        column.comboSize.cy = height;
     }
-    text("_ppTypeAccepted", column.type_accepted);
-    column.kind = cell_kind_of(column);
+    text("_ppTypeAccepted", column.typeAccepted);
+    column.cellKind = cell_kind_of(column);
     return true;
 }
 
@@ -2860,14 +2863,14 @@ bool CEntityItemFactory::ApplyColumnPropertiesAt(int all, const std::string& scr
 bool CEntityItemFactory::SetColumnPresentationData(int all, const std::string& script) {
     if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return false;
-    m_columns[all].presentation_data = script;
-    SetColumnExpression(all, m_columns[all].value_expression);
+    m_columns[all].presentationData = script;
+    SetColumnExpression(all, m_columns[all].expression);
     return ApplyColumnPropertiesAt(all, script);
 }
 
 std::string CEntityItemFactory::GetColumnPresentationData(int all) const {
-    const Entity_column* c = GetColumnAt(all);
-    return c ? c->presentation_data : std::string();
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->presentationData : std::string();
 }
 
 void CEntityItemFactory::SetColumnFormat(int all, const std::string& format) {
@@ -2876,15 +2879,15 @@ void CEntityItemFactory::SetColumnFormat(int all, const std::string& format) {
 }
 
 std::string CEntityItemFactory::GetColumnFormat(int all) const {
-    const Entity_column* c = GetColumnAt(all);
+    const CEntityFactoryColumn* c = GetColumnAt(all);
     return c ? c->format : std::string();
 }
 
 CEIFCacheObject* CEntityItemFactory::GetCacheObject(int all, long row) {
     if (all < 0 || all >= static_cast<int>(m_columns.size()))
         return nullptr;
-    Entity_column& c = m_columns[all];
-    return c.cache.GetCacheObject(row, c.value_expression);
+    CEntityFactoryColumn& c = m_columns[all];
+    return c.cache.GetCacheObject(row, c.expression);
 }
 
 void CEntityItemFactory::SetCollectionExpr(const std::string& text, int part) {
@@ -2964,26 +2967,26 @@ bool CEntityItemFactory::ApplyGridTypeDef(CGridTypeDef& def) {
 void CEntityItemFactory::AddColumnFromDef(const CGridColumnDef& def) {
     if (def.getPos() < 0)
         return;
-    Entity_column c;
+    CEntityFactoryColumn c;
     c.name = def.getName();
-    c.title = def.getCaption();
-    c.type_id = GetElementTypeInfo();
+    c.caption = def.getCaption();
+    c.typeId = GetElementTypeInfo();
     c.flags = def.flags;
-    c.value_expression = def.getSourceExpr();
-    c.dest_expression = def.getDestExpr();
-    c.preset_key = def.id;
+    c.expression = def.getSourceExpr();
+    c.destExpression = def.getDestExpr();
+    c.presetKey = def.id;
     c.format = def.getFormat();
-    c.presentation_data = def.getPresentation();
+    c.presentationData = def.getPresentation();
     c.width = def.width;
-    c.kind = cell_kind_of(c);
+    c.cellKind = cell_kind_of(c);
     const int pos = SetColumnAt(c, def.getPos());
-    SetColumnExpression(pos, c.value_expression);
+    SetColumnExpression(pos, c.expression);
     // The column's own presentation script has the last word; one that fails leaves it as defined.
-    if (pos < static_cast<int>(m_columns.size()) && !c.presentation_data.empty()) {
-        Entity_column& placed = m_columns[static_cast<std::size_t>(pos)];
-        ApplyColumnProperties(placed, placed.presentation_data, false, false);
-        if (placed.kind != Entity_cell_kind::password)
-            placed.kind = cell_kind_of(placed);
+    if (pos < static_cast<int>(m_columns.size()) && !c.presentationData.empty()) {
+        CEntityFactoryColumn& placed = m_columns[static_cast<std::size_t>(pos)];
+        ApplyColumnProperties(placed, placed.presentationData, false, false);
+        if (placed.cellKind != Entity_cell_kind::password)
+            placed.cellKind = cell_kind_of(placed);
     }
 }
 

@@ -51,36 +51,8 @@ struct CSyncRowInfo {
 
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };
 
-struct Entity_column {
-    std::string name;
-    std::string title;
-    int width = 90;
-    Entity_cell_kind kind = Entity_cell_kind::text;
-    std::string value_expression;
-    // Empty: the value expression assigned, when it names a member.
-    std::string dest_expression;
-    std::string state_expression;
-    // List cells: the collection the choices come from.
-    std::string collection_expression;
-    // The collection expression runs on the grid's data server item instead of the row's item.
-    bool choices_from_server = false;
-    bool allow_none = false;
-    std::string format;
-    // Saved with the layout.
-    long data_kind = 0; // the property's value kind, or a type id for references; 0 the item itself
-    long type_id = 0;
-    long flags = 0;
-    std::string index_name;
-    std::string presentation_data;
-    long display_type = 0;
-    std::string select_action;
-    std::string new_data_action;
-    std::string combo_columns;
-    std::string main_column;
-    std::string combo_items_type;
-    long combo_context = 0;
-    // The column's identity in presets: the id of its saved element, 0 for a column made at run time.
-    long preset_key = 0;
+// A column of an entity grid, one record per column in all-columns order.
+struct CEntityFactoryColumn {
     // Column flag bits.
     enum : long {
         flag_property = 0x04,
@@ -90,17 +62,55 @@ struct Entity_column {
         flag_list_option = 0x80,
         item_column_flags = 0xC4
     };
-    // Empty: the value expression gives the icon too.
-    std::string icon_expression;
-    bool align_right = false;
-    std::string on_header_click;
-    std::string combo_focus_item;
-    std::string type_accepted;
-    long combo_width = 0, combo_height = 0;
-    // Bit 0 the palette mode is locked, bit 1 the user palette is shown.
-    long palette_flags = 0;
-    // Cell evaluators by row; a copied column starts with none.
+    struct Combo_size {
+        long cx = 0;
+        long cy = 0;
+    };
+
+    // The data kind: the property's value kind (1 to 10), a type id for references, 0 the row's item.
+    long kind = 0;
+    std::string name;
+    // The title shows the caption, else the name.
+    std::string caption;
+    std::string format;
+    std::string expression;
+    // Empty: the expression assigned, when it names a member.
+    std::string destExpression;
+    // Empty: the expression gives the icon too.
+    std::string iconExpression;
+    std::string indexName;
+    long flags = 0;
+    long typeId = 0;
+    // The column's identity in presets: the id of its saved element, 0 for a column made at run time.
+    long presetKey = 0;
+    bool alignRight = false;
+    std::string presentationData;
+    long displayType = 0;
+    // List cells: the collection the choices come from.
+    std::string collectionExpr;
+    std::string selectAction;
+    std::string onHeaderClick;
+    std::string newDataAction;
+    std::string comboColumnsSource;
+    std::string comboMainColumn;
+    std::string comboFocusItem;
+    std::string comboItemsType;
+    long comboContext = 0;
+    std::string stateExpression;
+    Combo_size comboSize;
+    std::string typeAccepted;
+    // Cell evaluators by row, with the row they are kept around; a copied column starts with none.
     CEIFColumnCache cache;
+    // Bit 0 the palette mode is locked, bit 1 the user palette is shown.
+    long paletteFlags = 0;
+
+    // What this build keeps beside them: the width in pixels, the cell the kind makes, whether the
+    // collection runs on the grid's data server item instead of the row's, and the empty choice as
+    // the column's scripts last set it (flag 0x20).
+    int width = 90;
+    Entity_cell_kind cellKind = Entity_cell_kind::text;
+    bool choicesFromServer = false;
+    bool allowNone = false;
 };
 
 // The factory is also the sensor client of its grid: its class "CEntityItemFactory" watches the
@@ -187,9 +197,9 @@ public:
     // "_ppAllowNone", "_ppCollection", ...) to the column. The variables start undefined for each
     // script, so one column's settings never leak into another's; undefined ones change nothing.
     // False when the script fails (the column is left as it was).
-    bool ApplyColumnProperties(Entity_column& column, const std::string& script);
+    bool ApplyColumnProperties(CEntityFactoryColumn& column, const std::string& script);
     // The same, "_ppReset" run first with `reset`. A field's code runs as text like any other.
-    bool ApplyColumnProperties(Entity_column& column, const std::string& code, bool asItemOperation,
+    bool ApplyColumnProperties(CEntityFactoryColumn& column, const std::string& code, bool asItemOperation,
                                bool reset);
     bool ApplyColumnPropertiesAt(int all, const std::string& script);
     // Keeps the column's presentation script and applies it over the column's expression set anew.
@@ -209,13 +219,13 @@ public:
     // The document given; without one, the project document that holds the entity type (one kernel
     // holds every type, so the first open project document); null without a type.
     CDocument* GetDocument() const override;
-    int AddEntityColumn(const Entity_column& column);
+    int AddEntityColumn(const CEntityFactoryColumn& column);
     // Places a copy of the column at `index` (-1: after the last), its name made unique; an index past
     // the last column grows the table with default columns. Answers the index.
-    int SetColumnAt(const Entity_column& column, int index);
+    int SetColumnAt(const CEntityFactoryColumn& column, int index);
     // Null for an index outside the table or a name no column has.
-    const Entity_column* GetColumnAt(int all) const;
-    const Entity_column* GetColumnByName(const std::string& name) const;
+    const CEntityFactoryColumn* GetColumnAt(int all) const;
+    const CEntityFactoryColumn* GetColumnByName(const std::string& name) const;
     std::string GetColumnExpression(int all) const;
     // The column's data kind (0 the item itself, 1 to 10 the basic value types, else a type id).
     long GetColumnKind(int all) const;
@@ -236,13 +246,47 @@ public:
     void SetReadOnly(bool on) noexcept { m_readOnly = on ? 1 : 0; }
     bool IsReadOnly() const noexcept { return m_readOnly != 0; }
     // The grid's statements and expressions from its control definition, one field each.
-    struct Actions {
-        std::string actionOnF4, actionOnDeleteElement, actionOnNewElement, actionOnRowSelect,
-            actionOnRowChoice, actionOnRowDblClick, rowSyncSizeQuestion, rowSyncAction, actionOnKeyInRow,
-            actionOnKeyInGrid, rowHeightExpr, iconSizeExpr, fontNameExpr, fontSizeExpr, fontAttrExpr,
-            bkgColorExpr, selectItemExpr, scrollOverLastItemExpr, leftMarginExpr, textColorExpr;
-    };
-    const Actions& GetActions() const noexcept { return m_actionTexts; }
+    // The grid's statement and expression properties, each with its setter and getter.
+    void SetActionOnF4(const std::string& text) { m_actionOnF4 = text; }
+    std::string GetActionOnF4() const { return m_actionOnF4; }
+    void SetActionOnDeleteElement(const std::string& text) { m_actionOnDeleteElement = text; }
+    std::string GetActionOnDeleteElement() const { return m_actionOnDeleteElement; }
+    void SetActionOnNewElement(const std::string& text) { m_actionOnNewElement = text; }
+    std::string GetActionOnNewElement() const { return m_actionOnNewElement; }
+    void SetActionOnRowSelect(const std::string& text) { m_actionOnRowSelect = text; }
+    std::string GetActionOnRowSelect() const { return m_actionOnRowSelect; }
+    void SetActionOnRowChoice(const std::string& text) { m_actionOnRowChoice = text; }
+    std::string GetActionOnRowChoice() const { return m_actionOnRowChoice; }
+    void SetActionOnRowDblClick(const std::string& text) { m_actionOnRowDblClick = text; }
+    std::string GetActionOnRowDblClick() const { return m_actionOnRowDblClick; }
+    void SetRowSyncSizeQuestion(const std::string& text) { m_rowSyncSizeQuestion = text; }
+    std::string GetRowSyncSizeQuestion() const { return m_rowSyncSizeQuestion; }
+    void SetRowSyncAction(const std::string& text) { m_rowSyncAction = text; }
+    std::string GetRowSyncAction() const { return m_rowSyncAction; }
+    void SetActionOnKeyInRow(const std::string& text) { m_actionOnKeyInRow = text; }
+    std::string GetActionOnKeyInRow() const { return m_actionOnKeyInRow; }
+    void SetActionOnKeyInGrid(const std::string& text) { m_actionOnKeyInGrid = text; }
+    std::string GetActionOnKeyInGrid() const { return m_actionOnKeyInGrid; }
+    void SetRowHeightExpr(const std::string& text) { m_rowHeightExpr = text; }
+    std::string GetRowHeightExpr() const { return m_rowHeightExpr; }
+    void SetIconSizeExpr(const std::string& text) { m_iconSizeExpr = text; }
+    std::string GetIconSizeExpr() const { return m_iconSizeExpr; }
+    void SetFontNameExpr(const std::string& text) { m_fontNameExpr = text; }
+    std::string GetFontNameExpr() const { return m_fontNameExpr; }
+    void SetFontSizeExpr(const std::string& text) { m_fontSizeExpr = text; }
+    std::string GetFontSizeExpr() const { return m_fontSizeExpr; }
+    void SetFontAttrExpr(const std::string& text) { m_fontAttrExpr = text; }
+    std::string GetFontAttrExpr() const { return m_fontAttrExpr; }
+    void SetBkgColorExpr(const std::string& text) { m_bkgColorExpr = text; }
+    std::string GetBkgColorExpr() const { return m_bkgColorExpr; }
+    void SetSelectItemExpr(const std::string& text) { m_selectItemExpr = text; }
+    std::string GetSelectItemExpr() const { return m_selectItemExpr; }
+    void SetScrollOverLastItemExpr(const std::string& text) { m_scrollOverLastItemExpr = text; }
+    std::string GetScrollOverLastItemExpr() const { return m_scrollOverLastItemExpr; }
+    void SetLeftMarginExpr(const std::string& text) { m_leftMarginExpr = text; }
+    std::string GetLeftMarginExpr() const { return m_leftMarginExpr; }
+    void SetTextColorExpr(const std::string& text) { m_textColorExpr = text; }
+    std::string GetTextColorExpr() const { return m_textColorExpr; }
     // Sets and reads them by the property's name ("_ppActionOnRowChoice", "_ppRowHeightExpression",
     // ...); false (nothing kept) for a name that is none of them.
     bool SetAction(const std::string& name, const std::string& text);
@@ -452,9 +496,14 @@ public:
     // removes the cell's text.
     void SetSpecialCellText(int col, int row, const std::string& text);
     std::string GetSpecialCellText(int col, int row) const;
-    const std::map<std::pair<int, int>, std::string>& GetSpecialCellTexts() const noexcept {
-        return m_headerCellTexts;
-    }
+    // Keyed by (column, row), hashed as row * 127 + column over 17 buckets to start with.
+    struct Header_cell_key_hash {
+        std::size_t operator()(const std::pair<int, int>& key) const noexcept {
+            return static_cast<std::uint32_t>(key.second) * 127U + static_cast<std::uint32_t>(key.first);
+        }
+    };
+    using Header_cell_texts = std::unordered_map<std::pair<int, int>, std::string, Header_cell_key_hash>;
+    const Header_cell_texts& GetSpecialCellTexts() const noexcept { return m_headerCellTexts; }
 
     // ---- Special rows: 0 the title row, then the extra header rows, then the footer rows; the extra
     // count includes the footer rows.
@@ -630,6 +679,14 @@ public:
     enum : unsigned { none_string_id = 62712 };
 
 private:
+    // The statement and expression fields by their property names, in field order.
+    struct Action_field {
+        const char* name;
+        std::string CEntityItemFactory::*field;
+    };
+    static const std::vector<Action_field>& ActionFields();
+    static std::string CEntityItemFactory::*ActionField(const std::string& name);
+
     CFitServer m_focusedRowServer;
     std::function<void()> m_focusedRowListener;
 
@@ -647,10 +704,10 @@ private:
     // column, 100 a read-only text for a row whose item the column's type does not take.
     long GetCellShape(int all, Doc_item* doc) const;
     // 3 for a property column, else 2.
-    static long GetCellModeWord(const Entity_column& c) noexcept;
-    CVQGridItem* CreateTreeCell(const Entity_column& c, Doc_item* doc);
+    static long GetCellModeWord(const CEntityFactoryColumn& c) noexcept;
+    CVQGridItem* CreateTreeCell(const CEntityFactoryColumn& c, Doc_item* doc);
     // A list cell: a value list for the basic kinds (0, 1, 2, 3, 5, 10), else a reference list.
-    CVQGridItem* CreateListCell(const Entity_column& c, qItem* row);
+    CVQGridItem* CreateListCell(const CEntityFactoryColumn& c, qItem* row);
     // Runs the repository's "_ppReset" (nothing when it defines none).
     static void RunPropertyReset();
     // Whether items of the one type id are shown in a column of the other.
@@ -662,11 +719,11 @@ private:
     void SaveUserLayout();
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
-    void ReplaceColumns(std::vector<Entity_column> columns);
+    void ReplaceColumns(std::vector<CEntityFactoryColumn> columns);
     bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
     void BuildView();
 
-    void AddColumnRecord(Entity_column column);
+    void AddColumnRecord(CEntityFactoryColumn column);
     // Evaluates `text` on `target` with the record's numbers and items bound as script variables.
     bool EvaluateWithRecord(const std::string& text, const CSyncRowInfo& info, qItem* target, variant& out);
 
@@ -701,8 +758,27 @@ private:
     std::string m_contextSettingsName;
     long m_contextId = 0;
     long m_readOnly = 0;
-    std::vector<Entity_column> m_columns; // per "all" column
-    Actions m_actionTexts;
+    std::vector<CEntityFactoryColumn> m_columns; // per "all" column
+    std::string m_actionOnF4;
+    std::string m_actionOnDeleteElement;
+    std::string m_actionOnNewElement;
+    std::string m_actionOnRowSelect;
+    std::string m_actionOnRowChoice;
+    std::string m_actionOnRowDblClick;
+    std::string m_rowSyncSizeQuestion;
+    std::string m_rowSyncAction;
+    std::string m_actionOnKeyInRow;
+    std::string m_actionOnKeyInGrid;
+    std::string m_rowHeightExpr;
+    std::string m_iconSizeExpr;
+    std::string m_fontNameExpr;
+    std::string m_fontSizeExpr;
+    std::string m_fontAttrExpr;
+    std::string m_bkgColorExpr;
+    std::string m_selectItemExpr;
+    std::string m_scrollOverLastItemExpr;
+    std::string m_leftMarginExpr;
+    std::string m_textColorExpr;
     std::string m_filter;
     std::vector<std::string> m_order;
     bool m_bAscending = true;
@@ -711,7 +787,7 @@ private:
     bool m_rowSyncEnabled = false;
     std::vector<CSyncRowInfo> m_syncLog;
     std::map<long, long> m_viewIndex;
-    std::map<std::pair<int, int>, std::string> m_headerCellTexts;
+    Header_cell_texts m_headerCellTexts{17};
     long m_extraHeaderRows = 0;
     long m_footerRows = 0;
     long m_menuRow = 0;

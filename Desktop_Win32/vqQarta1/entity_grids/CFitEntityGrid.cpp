@@ -164,6 +164,8 @@ void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
 // ---- CFitEntityGrid
 
 CFitEntityGrid::CFitEntityGrid() {
+    SetColSize(-1, 0);
+    SetUserGate(1);
     SetISearchMode(1);
 }
 
@@ -253,7 +255,7 @@ CFitEntityGrid::~CFitEntityGrid() {
 }
 
 void CFitEntityGrid::SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave) {
-    m_pSlave = std::move(slave);
+    m_remoteSlave = std::move(slave);
 }
 
 void CFitEntityGrid::SetAutoRefresh(bool on) {
@@ -319,10 +321,114 @@ qItem* CFitEntityGrid::GetFocusedQItem() {
     return doc ? doc->GetQItem() : nullptr;
 }
 
+Doc_item* CFitEntityGrid::GetRememberedFocusedItem() {
+    CVQGridItem* cell = GetRememberedFocusItem();
+    int col = -1;
+    int row = -1;
+    if (cell == nullptr || GetFactory() == nullptr || !ItemToPos(cell, col, row))
+        return nullptr;
+    const long data = GridRowToDataRow(row);
+    return data >= 0 ? GetFactory()->GetRowDocItem(data) : nullptr;
+}
+
+bool CFitEntityGrid::ClearFocusedItem() {
+    SetFocusedItem(nullptr);
+    return GetFocusedItem() == nullptr;
+}
+
+bool CFitEntityGrid::SetReadOnly(bool on) {
+    CEntityItemFactory* f = GetEntityFactory();
+    const bool was = f != nullptr && f->IsReadOnly();
+    if (f != nullptr && was != on) {
+        f->SetReadOnly(on);
+        f->RefreshGridContents(0, -1);
+    }
+    return was;
+}
+
+bool CFitEntityGrid::OnOpenSearch() {
+    const bool opened = CBaseGrid::OnOpenSearch();
+    if (opened)
+        if (CVQCollectionDocPort* port = GetEntityPort())
+            if (auto* list = dynamic_cast<CEntityListGridItem*>(GetFocusItem()))
+                port->SetSearchExpression(list->GetSearchExpression());
+    return opened;
+}
+
+void CFitEntityGrid::OnCloseSearch() {
+    CBaseGrid::OnCloseSearch();
+    if (CVQCollectionDocPort* port = GetEntityPort())
+        port->SetSearchExpression(std::string());
+}
+
+bool CFitEntityGrid::FindFirst(const std::string* text, long context) {
+    m_lastSearchText = text != nullptr ? *text : std::string();
+    return SearchPort(&m_lastSearchText, context, 1);
+}
+
+bool CFitEntityGrid::FindNext(const std::string* text, long context) {
+    return SearchPort(text, context, 2);
+}
+
+bool CFitEntityGrid::FindPrev(const std::string* text, long context) {
+    return SearchPort(text, context, 3);
+}
+
+bool CFitEntityGrid::FindLast(const std::string* text, long context) {
+    return SearchPort(text, context, 4);
+}
+
+bool CFitEntityGrid::SearchPort(const std::string* text, long context, int mode) {
+    CVQCollectionDocPort* port = GetEntityPort();
+    if (port == nullptr)
+        return false;
+    if (CEntityItemFactory* f = GetEntityFactory(); context == 0 && f != nullptr)
+        context = f->GetContext();
+    const vq_string what(text != nullptr ? *text : m_lastSearchText);
+    Doc_item* current = mode == 2 || mode == 3 ? GetFocusedItem() : nullptr;
+    if (current == nullptr && (mode == 2 || mode == 3))
+        mode = 1;
+    Doc_item* found = mode == 1   ? port->FindFirst(context, what)
+                      : mode == 2 ? port->FindNext(context, current, what)
+                      : mode == 3 ? port->FindPrev(context, current, what)
+                                  : port->FindLast(context, what);
+    qItem* item = found != nullptr ? found->GetQItem() : nullptr;
+    if (item == nullptr)
+        return false;
+    // The found element takes the focus at once, as a queued demand served now.
+    PostFocus(CPostFocusSruct::For(item, CPostFocusSruct::code_find_and_focus));
+    OnRun(run_post_focus_now, 0, nullptr, 0);
+    return true;
+}
+
+namespace {
+// The window a script of `hwnd` runs in: its owner, else its parent; null for none.
+HWND evaluation_host(HWND hwnd) {
+    if (hwnd == nullptr || !::IsWindow(hwnd))
+        return nullptr;
+    HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    return owner != nullptr ? owner : ::GetParent(hwnd);
+}
+} // namespace
+
+long CFitEntityGrid::PreEvaluate(Doc_item* item) {
+    HWND parent = evaluation_host(m_hWnd);
+    if (parent == nullptr)
+        return 0;
+    return ctrlPreEvaluate(evaluation_host(parent), dynamic_cast<CFitClient*>(item));
+}
+
+void CFitEntityGrid::PostEvaluate(long token) {
+    if (token != 0)
+        ctrlPostEvaluate(nullptr, token);
+}
+
 bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
     if (item == nullptr || action.empty())
         return false;
-    const long token = PreEvaluate(nullptr);
+    // The item is held for the call: the script may take it out of every list that keeps it.
+    const qItemPtr pinned(item);
+    const long token = PreEvaluate(CVQDocItem::GetItemCommunicator(item));
     const bool ok = vqgrid::write_with_user_input(item, action, variant(), error);
     PostEvaluate(token);
     return ok;
@@ -439,7 +545,7 @@ bool CFitEntityGrid::RunKeyHandlers(UINT key, UINT, UINT) {
         return !v.IsEmpty() && v.ToLong() != 0;
     };
     // The row's handler runs on the focused cell's document item.
-    Doc_item* doc = GetFocusItem() != nullptr ? GetFocusedItem() : nullptr;
+    Doc_item* doc = GetRememberedFocusedItem();
     if (run(doc != nullptr ? doc->GetQItem() : nullptr, doc, f->GetAction("_ppActionOnKeyInRow")))
         return true;
     CFitServer* server = f->GetDocPortServer();
@@ -499,6 +605,16 @@ Doc_item* doc_item_of(CVQGridItem* item) {
     return item != nullptr ? dynamic_cast<Doc_item*>(item->GetServer(0)) : nullptr;
 }
 
+// The node after `node` in the tree's order, when it lies deeper than `node` (with `deeperOnly`) or
+// at least as deep (without); else null.
+Doc_item* next_below(CSuperDocPort& port, CSuperDocItem* node, bool deeperOnly) {
+    auto* next = dynamic_cast<CSuperDocItem*>(port.ReadNext(node));
+    if (next == nullptr)
+        return nullptr;
+    const bool keep = deeperOnly ? next->GetLevel() > node->GetLevel() : next->GetLevel() >= node->GetLevel();
+    return keep ? next : nullptr;
+}
+
 // The port of the collection that lists a node's item: for a top node the tree's root collection (or
 // a collection of its root item), else a collection of the parent node's item. Null when none lists it.
 CVQCollectionDocPort* node_port(CVQTreeDocPort* tree, CSuperDocItem* node) {
@@ -551,10 +667,10 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
     if (IsReadOnly())
         return true;
     // The context: the focused cell and row, the tree the rows belong to and the port that adds.
-    CVQGridItem* focusCell = GetFocusItem();
+    CVQGridItem* focusCell = GetRememberedFocusItem();
     auto* treePort = dynamic_cast<CSuperDocPort*>(GetDocPort());
     CVQCollectionDocPort* entityPort = GetEntityPort();
-    Doc_item* rowItem = GetFocusedItem();
+    Doc_item* rowItem = GetRememberedFocusedItem();
     auto* treeItem = dynamic_cast<CSuperDocItem*>(focusCell != nullptr ? doc_item_of(focusCell) : rowItem);
     if (treeItem == nullptr)
         treeItem = dynamic_cast<CSuperDocItem*>(rowItem);
@@ -617,14 +733,20 @@ bool CFitEntityGrid::NewElement(bool f4Mode) {
                     if (treePort != nullptr && !wasFlag8)
                         treePort->SetFlag(8UL, false);
                 }
-            } else if ((entityPort != nullptr || !newAction.empty()) &&
-                       rememberedState == CFitTreeGridItem::state_collapsed) {
-                if (tree != nullptr)
-                    tree->Expand(treeItem, true);
-                cell->SetMark(1);
-                cell->SetExpandState(CFitTreeGridItem::state_expanded);
-                cell->SetMark(0);
-                cell->RefreshSubtree();
+                // The new node goes before the next one below the focused node, none past its level.
+                if (treePort != nullptr)
+                    treePort->SetInsertionSibling(next_below(*treePort, treeItem, true));
+            } else if (entityPort != nullptr || !newAction.empty()) {
+                if (rememberedState == CFitTreeGridItem::state_collapsed) {
+                    if (tree != nullptr)
+                        tree->Expand(treeItem, true);
+                    cell->SetMark(1);
+                    cell->SetExpandState(CFitTreeGridItem::state_expanded);
+                    cell->SetMark(0);
+                    cell->RefreshSubtree();
+                }
+                if (treePort != nullptr)
+                    treePort->SetInsertionSibling(next_below(*treePort, treeItem, false));
             }
         }
     }
@@ -696,21 +818,26 @@ bool CFitEntityGrid::CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem
 
 bool CFitEntityGrid::RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself) {
     CSuperDocItem* parent = itself ? treeItem : treeItem->GetParentNode();
-    if (parent == nullptr) {
-        // A top node: its port reads the tree again all the same.
-        GetEntityFactory()->KickSensorTimers();
-        return false;
+    bool confirmed = false;
+    if (parent != nullptr) {
+        treePort.SetRefreshItems(parent, treeItem);
+        LockPostFocus(true);
+        treePort.KickAllSensors(0);
+        LockPostFocus(false);
+        if (treePort.IsFlagSet(16UL)) {
+            treePort.SetFlag(16UL, false);
+            treePort.RefreshTree();
+        }
+        confirmed = treePort.IsRefreshConfirmed();
     }
-    LockPostFocus(true);
-    treePort.RefreshTree();
-    LockPostFocus(false);
+    treePort.ClearRefreshFields();
+    // A top node has no parent to refresh around: the rows are read again all the same.
     GetEntityFactory()->KickSensorTimers();
-    return true;
+    return confirmed;
 }
 
 bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* rowItem,
                                       CSuperDocItem* treeItem) {
-    (void)treeItem;
     CEntityItemFactory* f = GetEntityFactory();
     CFitServer* server = f != nullptr ? f->GetDocPortServer() : nullptr;
     qItem* target = server != nullptr ? server->GetServerItem() : nullptr;
@@ -730,10 +857,14 @@ bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* r
                                0x130000, &previous);
     const kernel::script::Value previousSelf = interpreter->GetSelfRef();
     interpreter->SetSelfRef(kernel::script::Value::from_object(kernel::binding::item_object(target)));
+    if (treeItem != nullptr)
+        treeItem->SetUpTreeVariables();
     const long token = PreEvaluate(nullptr);
     kernel::script::Value result;
     const bool ok = interpreter->Evaluate(result, expression, 0, 0x810);
     PostEvaluate(token);
+    if (treeItem != nullptr)
+        CSuperDocItem::ClearTreeVariables();
     interpreter->SetSelfRef(previousSelf);
     interpreter->SetElementRef(previous, 0x130000, nullptr);
     if (!ok)
@@ -744,35 +875,43 @@ bool CFitEntityGrid::RunElementAction(const std::string& expression, Doc_item* r
 
 bool CFitEntityGrid::DeleteFocusedElement() {
     CEntityItemFactory* f = GetEntityFactory();
-    CVQGridItem* focusCell = GetFocusItem();
-    Doc_item* docItem = focusCell != nullptr ? GetFocusedItem() : nullptr;
+    Doc_item* docItem = GetRememberedFocusedItem();
     if (f == nullptr || docItem == nullptr || docItem->GetQItem() == nullptr)
         return false;
-    // Held while deleting: the rows and their cells let go of it on the way.
+    // Held while deleting: the rows and their cells let go of it on the way; the node is observed.
     const qItemPtr held(docItem->GetQItem());
     auto* treePort = dynamic_cast<CVQTreeDocPort*>(GetDocPort());
-    auto* treeItem = dynamic_cast<CSuperDocItem*>(docItem);
+    const h_ptr treeNode(dynamic_cast<CSuperDocItem*>(docItem));
+    // The focus goes by row: the row the deleted one leaves takes it afterwards.
+    const POINT focus = GetFocusPoint();
     qThread* thread = Qarta_server::get_current_calling_thread();
     const std::string action = f->GetAction("_ppActionOnDeleteElement");
     if (!action.empty()) {
-        // The form's own deletion runs on a read-only grid too: the form decides what may go.
-        {
-            External_undo_section undo(thread);
-            EvaluateOn(held.get(), action);
-        }
+        // The form's own deletion runs on a read-only grid too: the form decides what may go. The
+        // script's changes and what follows them are one undo step.
+        External_undo_section undo(thread);
+        auto* node = dynamic_cast<CSuperDocItem*>(treeNode.get());
+        if (node != nullptr)
+            node->SetUpTreeVariables();
+        EvaluateOn(held.get(), action);
         // The script may have taken the row's document item away with its item: only the held item counts.
-        FinishRemoval(held.get(), treeItem, treePort);
+        FinishRemoval(held.get(), treeNode, treePort, focus);
+        if (node != nullptr)
+            CSuperDocItem::ClearTreeVariables();
         return true;
     }
     if (IsReadOnly())
         return false;
     CVQCollectionDocPort* entityPort = GetEntityPort();
+    auto* treeItem = dynamic_cast<CSuperDocItem*>(docItem);
     // A tree's row goes from the collection that lists its node's item.
     const bool fromTree = entityPort == nullptr && treePort != nullptr && treeItem != nullptr;
     if (fromTree)
         entityPort = node_port(treePort, treeItem);
     if (entityPort == nullptr || !entityPort->CanDeleteElement(docItem, this))
         return false;
+    // No cell shows the focus on the element while it goes.
+    SetFocusedItem(nullptr);
     {
         External_undo_section undo(thread);
         entityPort->DeleteElement(docItem, 1);
@@ -784,22 +923,28 @@ bool CFitEntityGrid::DeleteFocusedElement() {
     MultiSelectionRemoveItem(held.get());
     f->KickSensorTimers();
     if (fromTree)
-        return FinishRemoval(held.get(), treeItem, treePort) || gone;
+        return FinishRemoval(held.get(), treeNode, treePort, focus) || gone;
     RepaintNow();
     return gone;
 }
 
-bool CFitEntityGrid::FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort) {
+bool CFitEntityGrid::FinishRemoval(qItem* item, const h_ptr& treeNode, CVQTreeDocPort* treePort,
+                                   POINT focus) {
     const bool deleted = item == nullptr || item->is_deleted();
-    (void)treeItem;
-    if (treePort != nullptr)
+    if (auto* super = dynamic_cast<CSuperDocPort*>(treePort)) {
+        auto* node = dynamic_cast<CSuperDocItem*>(treeNode.get());
+        super->SetRefreshItems(node != nullptr ? node->GetParentNode() : nullptr, node);
+        super->KickAllSensors(1);
+        super->ClearRefreshFields();
+    } else if (treePort != nullptr) {
         treePort->RefreshTree();
+    }
     if (CEntityItemFactory* f = GetEntityFactory())
         f->KickSensorTimers();
     DoPostFocus();
     RepaintNow();
-    const POINT focus = GetFocusPoint();
     SetFocusedItemFromPos(std::max(focus.x, GetHeaderColumnsNo()), focus.y);
+    UpdateItemsState(0, 0);
     return deleted;
 }
 
@@ -812,8 +957,8 @@ bool CFitEntityGrid::Copy() {
         for (Doc_item* doc : GetMultiSelection())
             if (doc != nullptr && doc->GetQItem() != nullptr)
                 items.push_back(doc->GetQItem());
-    } else if (qItem* focused = GetFocusedQItem()) {
-        items.push_back(focused);
+    } else if (Doc_item* focused = GetRememberedFocusedItem(); focused != nullptr && focused->GetQItem()) {
+        items.push_back(focused->GetQItem());
     }
     return CEntityClipboard().CopyItem(items);
 }
@@ -821,7 +966,7 @@ bool CFitEntityGrid::Copy() {
 bool CFitEntityGrid::Cut() {
     CEntityItemFactory* f = GetEntityFactory();
     CVQCollectionDocPort* entityPort = GetEntityPort();
-    Doc_item* docItem = GetFocusedItem();
+    Doc_item* docItem = GetRememberedFocusedItem();
     // A form with its own deletion decides what goes: the grid cuts nothing behind its back.
     if (!CanUseClipboard() || f == nullptr || IsReadOnly() ||
         !f->GetAction("_ppActionOnDeleteElement").empty() || entityPort == nullptr || docItem == nullptr ||
@@ -882,7 +1027,7 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
             Cut();
             return true;
         case VK_F7:
-            FindPrev();
+            FindPrev(static_cast<const std::string*>(nullptr));
             return true;
         default:
             break;
@@ -901,7 +1046,7 @@ bool CFitEntityGrid::HandleKey(UINT key, UINT, UINT flags, bool) {
             return true;
         return NewElement(true);
     case VK_F7:
-        FindNext();
+        FindNext(static_cast<const std::string*>(nullptr));
         return true;
     default:
         return false;
@@ -924,6 +1069,7 @@ BOOL CFitEntityGrid::PreTranslateMessage(MSG* msg) {
 }
 
 bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
+    RememberFocusItem();
     if (RunKeyHandlers(key, 1, flags))
         return true;
     // An open drop-down takes the keys before the grid's table.
@@ -959,9 +1105,30 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (DragRows(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<UINT>(wParam)))
             return 0;
         break;
+    case WM_RBUTTONDOWN: {
+        // A tree's context menu is about the node under the mouse and its row's item.
+        const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        int col = -1;
+        int row = -1;
+        CVQGridItem* cell = PointToItem(point);
+        const long data = cell != nullptr && PosToItem(point, col, row) ? GridRowToDataRow(row) : -1;
+        Doc_item* doc = data >= 0 && GetFactory() != nullptr ? GetFactory()->GetRowDocItem(data) : nullptr;
+        // The cell's server, else the row's document item (our cells of a tree's row are bound to
+        // the row's item, not linked to its node).
+        auto* node = cell != nullptr ? dynamic_cast<CSuperDocItem*>(cell->GetServer(0)) : nullptr;
+        if (node == nullptr)
+            node = dynamic_cast<CSuperDocItem*>(doc);
+        if (node != nullptr && doc != nullptr)
+            CSuperDocPort::SetMenuInfo(node, doc->GetQItem());
+        break;
+    }
     case item_key_message:
         // A key a cell's editor passes on goes to the key table only, never to the key scripts.
-        return HandleKey(static_cast<UINT>(wParam), 1, 0, true) ? 1 : 0;
+        RememberFocusItem();
+        if (HandleKey(static_cast<UINT>(wParam), 1, 0, true))
+            return 1;
+        OnGridItemKeyDownNotify(static_cast<UINT>(wParam), lParam);
+        return 0;
     case WM_COMMAND:
         // The hosting dialog asks whether Enter in the grid is a choice of its row.
         if (HIWORD(wParam) == choice_query_notification) {
@@ -987,11 +1154,12 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
     int row = -1;
     if (PosToItem(point, col, row) && GridRowToDataRow(row) >= 0)
         SetFocusAt(col, row);
+    RememberFocusItem();
     if (!isContextMenuLocked(menu_lock_own)) {
         const bool listed = GetCollection() != nullptr;
         CEntityItemFactory* f = GetEntityFactory();
         CVQCollectionDocPort* port = GetEntityPort();
-        Doc_item* focused = GetFocusedItem();
+        Doc_item* focused = GetRememberedFocusedItem();
         // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
         const bool canAdd = port != nullptr && port->CanCreateElement(nullptr);
         const bool canCut = port != nullptr && !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
@@ -1030,6 +1198,8 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
 }
 
 bool CFitEntityGrid::OnCommand(UINT id) {
+    // A command acts on the row focused when it arrived.
+    RememberFocusItem();
     switch (id) {
     case cmd_sort: {
         CEntityItemFactory* f = GetEntityFactory();
@@ -1376,13 +1546,13 @@ qItem* CFitEntityGrid::RowRootItem(int row) const {
 void CFitEntityGrid::DropSnapshot() {
     m_savedRows.clear();
     m_savedRowIndex.clear();
-    m_bSnapshot = false;
+    m_syncSnapshotTaken = false;
 }
 
 void CFitEntityGrid::TakeSyncSnapshot() {
-    if (m_bSnapshot || !SyncCondition())
+    if (m_syncSnapshotTaken || !SyncCondition())
         return;
-    m_bSnapshot = true;
+    m_syncSnapshotTaken = true;
     const int n = GetRowNo();
     m_savedRows.assign(n, CSavedSyncRow{});
     for (int r = 0; r < n; ++r) {
@@ -1549,9 +1719,9 @@ void CFitEntityGrid::OnStartSizesCalculating() {
 }
 
 void CFitEntityGrid::OnEndCalculating() {
-    if (m_bSnapshot && SyncCondition())
+    if (m_syncSnapshotTaken && SyncCondition())
         Synchronise();
-    if (m_bSnapshot)
+    if (m_syncSnapshotTaken)
         SetSimpleSyncMode(false);
     DropSnapshot();
     if (m_bAutoRefresh && GetEntityFactory() != nullptr) {

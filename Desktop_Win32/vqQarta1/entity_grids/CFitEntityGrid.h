@@ -98,14 +98,14 @@ public:
     // The view the grid passes its notifications on to; none at first. The grid owns it: a new one
     // replaces (destroys) the one before, and the grid destroys it with itself.
     void SetRemoteSlave(std::unique_ptr<Grid_remote_slave> slave);
-    Grid_remote_slave* GetRemoteSlave() const noexcept { return m_pSlave.get(); }
+    Grid_remote_slave* GetRemoteSlave() const noexcept { return m_remoteSlave.get(); }
 
     CEntityItemFactory* GetEntityFactory() const;
     // The collection the rows come from; null when the port lists none.
     qCollection* GetCollection() const;
     // The next row synchronisation reports every row.
-    void SetSimpleSyncMode(bool on) noexcept { m_bSimpleSync = on; }
-    bool IsSimpleSyncMode() const noexcept { return m_bSimpleSync; }
+    void SetSimpleSyncMode(bool on) noexcept { m_simpleSyncMode = on; }
+    bool IsSimpleSyncMode() const noexcept { return m_simpleSyncMode; }
     bool IsReadOnly() const override;
 
     // ---- Row actions
@@ -163,6 +163,37 @@ public:
     bool RunElementAction(const std::string& expression, Doc_item* rowItem, CSuperDocItem* treeItem);
     // The port that adds and deletes the grid's elements: the port of its collection.
     CVQCollectionDocPort* GetEntityPort() const;
+    // No item is focused afterwards; true when none is.
+    bool ClearFocusedItem();
+    // The factory's read-only flag; a change shows at once (the grid's contents are made again).
+    // Answers the flag before.
+    bool SetReadOnly(bool on);
+
+    // ---- Searching the port. FindFirst keeps its text for the searches after it; FindNext, FindPrev
+    // and FindLast search with the text given, else with that kept text (F7 and Shift+F7 give none).
+    // Context 0 is the factory's. A found element takes the focus through a post-focus demand; false
+    // when the port found none (or the grid lists no collection).
+    bool FindFirst(const std::string* text, long context = 0);
+    bool FindNext(const std::string* text, long context = 0);
+    bool FindPrev(const std::string* text, long context = 0);
+    bool FindLast(const std::string* text, long context = 0);
+    using CBaseGrid::FindNext;
+    using CBaseGrid::FindPrev;
+    const std::string& GetLastSearchText() const noexcept { return m_lastSearchText; }
+    // A script of the grid runs in the context of the dialog that hosts the grid's control: the
+    // window above the grid's own parent (its owner, else its parent) is noted with the kernel for
+    // the evaluation. Without a parent nothing is noted and the token is 0.
+    long PreEvaluate(Doc_item* item) override;
+    void PostEvaluate(long token) override;
+    // A picture behind the cells is never scrolled with them.
+    bool CanScrollDC() const override { return !HasBackgroundPicture(); }
+    // An incremental search opened on a list cell compares what that column shows; closing it goes
+    // back to the port's own value.
+    bool OnOpenSearch() override;
+    void OnCloseSearch() override;
+    // The document item of the row of the remembered focus cell (CVQGrid::RememberFocusItem), which
+    // each key and menu command sets before it acts; null when none is remembered or it is gone.
+    Doc_item* GetRememberedFocusedItem();
 
     // ---- Context menu: sort, filter, find; add and delete; copy, cut, paste.
     void BuildContextMenu(CMenu* menu, POINT point) override;
@@ -214,7 +245,7 @@ public:
     // ---- Row synchronisation
     // The rows as they are before a layout pass changes them (once per pass).
     void TakeSyncSnapshot();
-    bool HasSyncSnapshot() const noexcept { return m_bSnapshot; }
+    bool HasSyncSnapshot() const noexcept { return m_syncSnapshotTaken; }
 
     // The item a script last saw for a row: checked handles, never pointers taken from numbers.
     qItem* GetFocusedQItem();
@@ -266,7 +297,10 @@ protected:
     void OnSelectionCleared() override;
 
 private:
-    std::unique_ptr<Grid_remote_slave> m_pSlave;
+    // Mode 1 first, 2 next, 3 previous, 4 last; 2 and 3 without a focused item search as 1.
+    bool SearchPort(const std::string* text, long context, int mode);
+    std::string m_lastSearchText;
+    std::unique_ptr<Grid_remote_slave> m_remoteSlave;
     struct CSavedSyncRow {
         int row = 0;
         int top = 0;
@@ -293,7 +327,7 @@ private:
     std::vector<CSavedSyncRow> m_savedRows;
     // Saved rows by (item, root): pairs, not pointers packed into one number.
     std::map<std::pair<const qItem*, const qItem*>, int> m_savedRowIndex;
-    bool m_bSnapshot = false;
+    bool m_syncSnapshotTaken = false;
 
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
     // The creation step of NewElement: the action, else (or after an action that did nothing) the
@@ -301,12 +335,12 @@ private:
     bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,
                        CVQCollectionDocPort* entityPort, qItem*& created);
     // The tree read again around the node an element was added at (the node itself, else its parent);
-    // false when there was no node to read around.
+    // false when there was none or the port did not find it again.
     bool RefreshTreeAfterAdding(CSuperDocPort& treePort, CSuperDocItem* treeItem, bool itself);
-    // After a deletion: the tree read again, the rows, and the focus on the row now at the focused
-    // place. Answers whether the item went.
-    bool FinishRemoval(qItem* item, CSuperDocItem* treeItem, CVQTreeDocPort* treePort);
-    bool m_bSimpleSync = false;
+    // After a deletion: the tree read again around the node's parent, the rows, the focus on the row
+    // now at the focused place and the cells' states. Answers whether the item went.
+    bool FinishRemoval(qItem* item, const h_ptr& treeNode, CVQTreeDocPort* treePort, POINT focus);
+    bool m_simpleSyncMode = false;
     bool m_bAutoRefresh = true;
     // The kernel's change stamp when the rows were last loaded.
     std::uint64_t m_loadStamp = 0;

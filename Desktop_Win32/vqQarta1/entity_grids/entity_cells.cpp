@@ -235,7 +235,7 @@ RECT CListGridItem::GetButtonRect() const {
 
 RECT CListGridItem::GetTextRect() const {
     RECT r = CVQTextGridItem::GetTextRect();
-    if (m_bChoice && HasFocus())
+    if (OffersChoice() && HasFocus())
         r.right = GetButtonRect().left;
     return r;
 }
@@ -243,7 +243,7 @@ RECT CListGridItem::GetTextRect() const {
 void CListGridItem::Draw(CDC* pDC) {
     CVQTextGridItem::Draw(pDC);
     // The button shows on the focused cell only, as a combo box's does when it is active.
-    if (m_bChoice && HasFocus() && !IsDisabled()) {
+    if (OffersChoice() && HasFocus() && !IsDisabled()) {
         m_button.SetDroppedDown(IsDroppedDown());
         m_button.FitToCell(RECT{0, 0, GetButtonRect().right - GetButtonRect().left,
                                 GetButtonRect().bottom - GetButtonRect().top});
@@ -268,7 +268,7 @@ void set_list_drop_down_opener(List_drop_down_opener opener) {
 
 bool CListGridItem::OpenDropDown() {
     // A reference cell offers its choice without taking typed text: the choice decides, not editing.
-    if (!m_bChoice || IsDisabled() || IsLocked() || m_bToolOpen)
+    if (!OffersChoice() || IsDisabled() || IsLocked() || m_bToolOpen)
         return false;
     int current = -1;
     std::vector<Cell_drop_down::Entry> entries = GetChoiceEntries(current);
@@ -316,7 +316,7 @@ bool CListGridItem::OnKeyDown(unsigned key, unsigned flags) {
 }
 
 bool CListGridItem::OnLButtonDown(unsigned, POINT point) {
-    if (m_bChoice && point_in(GetButtonRect(), point)) {
+    if (OffersChoice() && point_in(GetButtonRect(), point)) {
         if (m_dropDown.IsOpen())
             CloseDropDown();
         else
@@ -414,7 +414,7 @@ void CFitListGridItem::Update() {
     qItem* row = GetRowItem();
     m_current = ReadValue(row);
     m_bStateLocked = ReadStateLocked(row);
-    m_text.SetText(value_text(m_current));
+    m_text.SetText(vqgrid::format_value(m_current, GetFormatStr()));
     m_choices.clear();
 }
 

@@ -93,6 +93,9 @@ public:
 
     void EnableChoice(bool on);
     bool IsChoiceEnabled() const noexcept { return m_bChoice; }
+    // The button shows and the drop-down opens only when the choice is enabled and there is something
+    // to choose from: a value cell of a plain member edits its text and offers no empty list.
+    bool OffersChoice() const { return m_bChoice && HasChoiceSource(); }
     // The icon size in pixels: the low byte of the value.
     void SetIconSize(long size) noexcept { m_nIconSize = static_cast<int>(size & 0xFF); }
     int GetIconSize() const noexcept { return m_nIconSize; }
@@ -126,6 +129,7 @@ public:
     void SetFocus(bool on) override;
 
 protected:
+    virtual bool HasChoiceSource() const { return true; }
     // What the drop-down lists, and which entry is current.
     virtual std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current);
     virtual void OnChoice(int index);
@@ -167,6 +171,7 @@ public:
     bool IsDisabled() const override { return m_bStateLocked; }
 
 protected:
+    bool HasChoiceSource() const override { return !m_collection.empty(); }
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
     void OnChoice(int index) override;
     // A typed text chooses the choice that shows it (letter case aside).
@@ -278,12 +283,15 @@ public:
     // expression itself, and hands an edited one to its entity factory. It offers no choices.
     void SetSpecialCell(bool on);
     bool IsSpecialCell() const noexcept { return m_bSpecial; }
+    // What an incremental search opened on the cell compares: the value the cell shows.
+    const std::string& GetSearchExpression() const noexcept { return GetValueExpression(); }
     void Update() override;
     void Draw(CDC* pDC) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
     bool OnLButtonDblClk(unsigned flags, POINT point) override;
 
 protected:
+    bool HasChoiceSource() const override { return !m_collection.empty() || !m_newDataAction.empty(); }
     bool CommitText(const std::string& text) override;
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override;
     void OnChoice(int index) override;

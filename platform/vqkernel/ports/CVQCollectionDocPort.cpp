@@ -247,5 +247,32 @@ Doc_item* CVQCollectionDocPort::GetItemAtPosition(long position) {
 
 vq_string CVQCollectionDocPort::get_search_value(Doc_item* item) {
     qItem* q = item ? item->GetQItem() : nullptr;
-    return q ? evaluate_order_expression(q).ToString() : vq_string();
+    if (q == nullptr)
+        return vq_string();
+    if (m_search_expression.empty())
+        return evaluate_order_expression(q).ToString();
+    variant value;
+    if (!kernel::evaluate_sensor_expression(q, m_search_expression, value))
+        return vq_string();
+    if (value.GetType() == variant::vt_item)
+        return value.GetItem() != nullptr ? value.GetItem()->GetDisplayText() : vq_string();
+    return value.ToString();
+}
+
+Doc_item* CVQCollectionDocPort::FindFirst(long, const vq_string& text) {
+    Doc_item* first = ReadFirst();
+    return first != nullptr ? SearchNext(first, search_from_current, text) : nullptr;
+}
+
+Doc_item* CVQCollectionDocPort::FindNext(long, Doc_item* current, const vq_string& text) {
+    return current != nullptr ? SearchNext(current, 0, text) : nullptr;
+}
+
+Doc_item* CVQCollectionDocPort::FindPrev(long, Doc_item* current, const vq_string& text) {
+    return current != nullptr ? SearchPrev(current, 0, text) : nullptr;
+}
+
+Doc_item* CVQCollectionDocPort::FindLast(long, const vq_string& text) {
+    Doc_item* last = ReadLast();
+    return last != nullptr ? SearchPrev(last, search_from_current, text) : nullptr;
 }

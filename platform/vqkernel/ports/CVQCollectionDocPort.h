@@ -40,8 +40,19 @@ public:
     bool DeleteElement(Doc_item* item, int mode);
     // Where a paste into the port's views goes: the collection itself (null when it went away).
     qCollection* GetPasteTarget() const { return GetCollection(); }
+
+    // ---- The grid's searches: the first and last element whose text starts with `text`, and the
+    // next and previous one from `current`. The port keeps one search, so the context is not read.
+    Doc_item* FindFirst(long context, const vq_string& text);
+    Doc_item* FindNext(long context, Doc_item* current, const vq_string& text);
+    Doc_item* FindPrev(long context, Doc_item* current, const vq_string& text);
+    Doc_item* FindLast(long context, const vq_string& text);
     void SetOrderExpression(std::string text);
     const std::string& GetOrderExpression() const noexcept { return m_order_expression; }
+    // What an incremental search compares with the typed text: this expression's value on each
+    // element (an element as its display text); empty: the order value, as before.
+    void SetSearchExpression(std::string text) { m_search_expression = std::move(text); }
+    const std::string& GetSearchExpression() const noexcept { return m_search_expression; }
     void SetDistinctOrder(bool on);
     bool IsDistinctOrder() const noexcept { return m_distinct; }
 
@@ -81,6 +92,7 @@ private:
     std::uint32_t m_collection = 0; // checked handle
     int m_read_mode;
     std::string m_order_expression;
+    std::string m_search_expression;
     bool m_distinct = false;
     std::uint64_t m_stamp = 0;
     std::vector<Row> m_rows;

@@ -2,6 +2,7 @@
 
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/ports/View_port.h"
+#include "vqkernel/script_interpreter.h"
 
 #include "vqkernel/qType.h"
 #include "vqkernel/sensors.h"
@@ -22,6 +23,14 @@ std::string item_key(const qItem* item) {
 CSuperDocItem::CSuperDocItem(qItem* item, int level, CSuperDocItem* parent)
     : CVQDocItem(item), m_nLevel(level), m_pParent(parent) {
     m_path = (parent != nullptr ? parent->GetPath() + "/" : std::string()) + (item ? item_key(item) : "-");
+}
+
+void CSuperDocItem::SetUpTreeVariables() const {
+    Qvm_interpreter().SetValue(kernel::script::Value::from_text(GetSourcePath()), "choicepath");
+}
+
+void CSuperDocItem::ClearTreeVariables() {
+    Qvm_interpreter().SetValue(kernel::script::Value::from_text(std::string()), "choicepath");
 }
 
 Doc_item* CSuperDocItem::GetLastDocItem() const {
@@ -414,6 +423,80 @@ bool CSuperDocPort::GetViewPortKey(View_port_key& key) const {
 }
 
 CSuperDocPort::~CSuperDocPort() = default;
+
+namespace {
+// A document item held by an observer reference, as the item (null once it went).
+Doc_item* observed(const h_ptr& p) {
+    return dynamic_cast<Doc_item*>(p.get());
+}
+h_target* target_of(Doc_item* item) {
+    return dynamic_cast<h_target*>(item);
+}
+} // namespace
+
+void CSuperDocPort::SetInsertionSibling(Doc_item* sibling) {
+    m_insertionSibling = target_of(sibling);
+}
+
+Doc_item* CSuperDocPort::GetInsertionSibling() const {
+    return observed(m_insertionSibling);
+}
+
+void CSuperDocPort::SetRefreshItems(Doc_item* parent, Doc_item* item) {
+    m_refreshParent = target_of(parent);
+    m_refreshItem = target_of(item);
+}
+
+Doc_item* CSuperDocPort::GetRefreshParent() const {
+    return observed(m_refreshParent);
+}
+
+Doc_item* CSuperDocPort::GetRefreshItem() const {
+    return observed(m_refreshItem);
+}
+
+void CSuperDocPort::ClearRefreshFields() noexcept {
+    m_refreshParent.release();
+    m_refreshItem.release();
+    m_insertionSibling.release();
+    m_bRefreshConfirmed = false;
+}
+
+namespace {
+struct Menu_info {
+    h_ptr node;
+    kernel::handle_t item = 0;
+};
+Menu_info& menu_info() {
+    static Menu_info info;
+    return info;
+}
+} // namespace
+
+void CSuperDocPort::SetMenuInfo(CSuperDocItem* node, qItem* item) {
+    menu_info().node = node;
+    menu_info().item = item != nullptr ? item->get_handle() : 0;
+}
+
+CSuperDocItem* CSuperDocPort::GetMenuInfoNode() {
+    return dynamic_cast<CSuperDocItem*>(menu_info().node.get());
+}
+
+qItem* CSuperDocPort::GetMenuInfoItem() {
+    return menu_info().item != 0 ? qItem::from_handle(menu_info().item) : nullptr;
+}
+
+void CSuperDocPort::KickAllSensors(long mode) {
+    RefreshTree();
+    Doc_item* parent = GetRefreshParent();
+    m_bRefreshConfirmed = parent != nullptr && IsValidItem(parent);
+    // A client may unlink itself while it evaluates: walk a copy.
+    const std::vector<CFitClient*> clients = get_clients();
+    for (CFitClient* client : clients)
+        client->TimersKick(16, mode, 0, 0);
+    if (CFitServer* grid = GetGridServer())
+        grid->TimersKick(16, mode, 0, 0);
+}
 
 bool CSuperDocPort::SetSuperInfos(std::vector<CSuperInfo> infos) {
     m_superInfos = std::move(infos);

@@ -61,6 +61,10 @@ public:
     // its last element (GetLastDocItem) as a checked handle, which fails when there is none.
     enum : long { data_node_level = 200080, data_last_doc_item = 200087 };
     int GetLongData(long& out, long id) override;
+    // The tree variables of a script run for the node: "choicepath" holds the node's path while it runs,
+    // and is emptied again after.
+    void SetUpTreeVariables() const;
+    static void ClearTreeVariables();
     // The grid part that re-reads when the node's subtree changes; not owned.
     void SetRefreshTree(CFitClient* tree) noexcept { m_pRefreshTree = tree; }
     CFitClient* GetRefreshTree() const noexcept { return m_pRefreshTree; }
@@ -217,7 +221,30 @@ public:
         m_nFlags = on ? (m_nFlags | flags) : (m_nFlags & ~flags);
     }
     unsigned long GetFlags() const noexcept { return m_nFlags; }
+    bool IsFlagSet(unsigned long flag) const noexcept { return (m_nFlags & flag) != 0; }
     void SetReadMode(long mode) noexcept { m_nReadMode = mode; }
+
+    // ---- Around an addition or a removal. The insertion sibling is the node a new element goes
+    // before (null: after the last node of its level); the refresh fields name the parent whose
+    // subtree changed and the node the change started from. All are observer references.
+    void SetInsertionSibling(Doc_item* sibling);
+    Doc_item* GetInsertionSibling() const;
+    void SetRefreshItems(Doc_item* parent, Doc_item* item);
+    Doc_item* GetRefreshParent() const;
+    Doc_item* GetRefreshItem() const;
+    // Set by KickAllSensors when the refresh fields' parent is listed again after the re-read.
+    bool IsRefreshConfirmed() const noexcept { return m_bRefreshConfirmed; }
+    // Empties the refresh fields, the confirmation and the insertion sibling.
+    void ClearRefreshFields() noexcept;
+    // Reads the tree again and makes every client of the port, and the grid part that shows it,
+    // evaluate its sensors now; `mode` 1 follows a removal, 0 an addition.
+    void KickAllSensors(long mode);
+
+    // What a context menu opened on a tree's row is about: the node under the mouse and the row's
+    // item, kept program-wide until the next right press (observer references: null once gone).
+    static void SetMenuInfo(CSuperDocItem* node, qItem* item);
+    static CSuperDocItem* GetMenuInfoNode();
+    static qItem* GetMenuInfoItem();
     long GetReadMode() const noexcept { return m_nReadMode; }
     void SetAutoExpandExpression(std::string expression) { m_autoExpand = std::move(expression); }
     const std::string& GetAutoExpandExpression() const noexcept { return m_autoExpand; }
@@ -255,4 +282,8 @@ private:
     std::string m_containerProperty;
     long m_nParentItem = 0;
     std::vector<CSuperInfo> m_superInfos;
+    h_ptr m_insertionSibling;
+    h_ptr m_refreshParent;
+    h_ptr m_refreshItem;
+    bool m_bRefreshConfirmed = false;
 };

@@ -53,15 +53,15 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
     ASSERT_EQ(f.GetColsNumber(), static_cast<int>(std::size(cases)));
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];
-        const Entity_column* col = f.GetColumnAt(i);
+        const CEntityFactoryColumn* col = f.GetColumnAt(i);
         EXPECT_EQ(col->name, c.name);
-        EXPECT_EQ(col->data_kind, c.kind) << c.name;
+        EXPECT_EQ(col->kind, c.kind) << c.name;
         EXPECT_EQ(col->flags, c.flags) << c.name;
-        EXPECT_EQ(col->value_expression, c.expression) << c.name;
-        EXPECT_EQ(col->type_id, id) << c.name;
+        EXPECT_EQ(col->expression, c.expression) << c.name;
+        EXPECT_EQ(col->typeId, id) << c.name;
         EXPECT_EQ(f.FindColumnIndex(c.name), i) << c.name;
     }
-    EXPECT_EQ(f.GetColumnAt(3)->kind, Entity_cell_kind::date);
+    EXPECT_EQ(f.GetColumnAt(3)->cellKind, Entity_cell_kind::date);
     // The item column's title is its one-blank caption, not its name.
     EXPECT_EQ(f.GetColumnTitle(0), " ");
     EXPECT_EQ(f.GetColumnTitle(1), "Name");
@@ -74,7 +74,7 @@ TEST_F(Column_model, DefaultColumnsFollowThePropertiesOfTheType) {
     // shows the item of that prefix.
     f.AddPropertyColumns(activity_type, -1, "self.Calendar");
     EXPECT_EQ(f.GetColumnAt(static_cast<int>(std::size(cases)))->name, "Name_1");
-    EXPECT_EQ(f.GetColumnAt(static_cast<int>(std::size(cases)))->value_expression, "self.Calendar.Name");
+    EXPECT_EQ(f.GetColumnAt(static_cast<int>(std::size(cases)))->expression, "self.Calendar.Name");
 }
 
 TEST_F(Column_model, MaskAndMissingTypeLimitTheColumns) {
@@ -222,11 +222,11 @@ TEST_F(Cell_cache, AnObjectKeepsItsValueUntilItsEvaluatorOrExpressionChanges) {
     ASSERT_TRUE(f.SetColumnPresentationData(1, "_ppAlignRight = 1"));
     EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 0u);
     EXPECT_EQ(f.GetColumnPresentationData(1), "_ppAlignRight = 1");
-    EXPECT_TRUE(f.GetColumnAt(1)->align_right);
+    EXPECT_TRUE(f.GetColumnAt(1)->alignRight);
     ASSERT_NE(f.GetCacheObject(1, 0), nullptr);
 
     // A copied record starts empty; the original keeps its objects (and deletes them once).
-    const Entity_column copy = *f.GetColumnAt(1);
+    const CEntityFactoryColumn copy = *f.GetColumnAt(1);
     EXPECT_EQ(copy.cache.size(), 0u);
     EXPECT_EQ(f.GetColumnAt(1)->cache.size(), 1u);
 }
@@ -348,7 +348,7 @@ TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
     auto typeColumns = [](const CEntityItemFactory& f, qType* type) {
         int n = 0;
         for (int all = 0; all < f.GetColsNumber(); ++all)
-            n += f.GetColumnAt(all)->type_id == static_cast<long>(type->get_type_code());
+            n += f.GetColumnAt(all)->typeId == static_cast<long>(type->get_type_code());
         return n;
     };
     qType* calendarType = qEngine_resources::instance().get_qtype("Calendar");
@@ -377,8 +377,8 @@ TEST_F(Planning_grid, PortChangesGiveAnUntypedFactoryItsColumns) {
     EXPECT_EQ(typeColumns(unsaved, activity_type), 0);
     EXPECT_GT(typeColumns(unsaved, calendarType), 0);
     // The same type again: its columns are made anew from every property, a column of its own goes.
-    Entity_column own = column("Own", "Own", 80, Entity_cell_kind::text, "self.Code");
-    own.type_id = static_cast<long>(calendarType->get_type_code());
+    CEntityFactoryColumn own = column("Own", "Own", 80, Entity_cell_kind::text, "self.Code");
+    own.typeId = static_cast<long>(calendarType->get_type_code());
     unsaved.AddEntityColumn(own);
     const int calendarColumns = typeColumns(unsaved, calendarType);
     CVQCollectionDocPort calendarsAgain(project->get_collection("Calendars"));

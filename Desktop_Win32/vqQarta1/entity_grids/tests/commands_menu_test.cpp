@@ -79,12 +79,12 @@ TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
         const Case& c = cases[i];
         ASSERT_TRUE(f->OnFactoryCommand(c.command));
         const int all = before + static_cast<int>(i);
-        const Entity_column* col = f->GetColumnAt(all);
+        const CEntityFactoryColumn* col = f->GetColumnAt(all);
         ASSERT_NE(col, nullptr);
         EXPECT_EQ(col->name, c.name);
-        EXPECT_EQ(col->value_expression, c.expression);
+        EXPECT_EQ(col->expression, c.expression);
         EXPECT_EQ(col->flags, c.flags);
-        EXPECT_EQ(col->data_kind, c.kind) << c.name;
+        EXPECT_EQ(col->kind, c.kind) << c.name;
         EXPECT_EQ(f->ColumnsAllToShown(all), 1) << c.name;
     }
     // Each went to the menu column, pushing the one before to the right; a text column shows its

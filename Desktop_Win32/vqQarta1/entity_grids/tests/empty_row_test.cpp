@@ -58,6 +58,12 @@ protected:
 
 TEST_F(EmptyRow, TypingIntoItMakesAnElementOfTheTextInOneUndoStep) {
     make_grid();
+    // As a repository's column of a member is: a list cell without a collection, which takes text.
+    CEntityItemFactory* f = control->GetFactory();
+    CEntityFactoryColumn code = *f->GetColumnAt(col_code);
+    code.cellKind = Entity_cell_kind::list;
+    f->SetColumnAt(code, col_code);
+    grid->RereadRows(-1, 1, 1);
     thread->commit_transaction();
     const std::size_t steps = thread->undo_steps();
     ASSERT_TRUE(type_into_empty_row(col_code, "A70"));

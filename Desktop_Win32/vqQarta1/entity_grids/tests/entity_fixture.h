@@ -65,15 +65,15 @@ inline HWND make_parent(int w, int h) {
                            nullptr, nullptr, nullptr, nullptr);
 }
 
-inline Entity_column column(const char* name, const char* title, int width, Entity_cell_kind kind,
-                            const char* value, const char* dest = "") {
-    Entity_column c;
+inline CEntityFactoryColumn column(const char* name, const char* title, int width, Entity_cell_kind kind,
+                                   const char* value, const char* dest = "") {
+    CEntityFactoryColumn c;
     c.name = name;
-    c.title = title;
+    c.caption = title;
     c.width = width;
-    c.kind = kind;
-    c.value_expression = value;
-    c.dest_expression = dest;
+    c.cellKind = kind;
+    c.expression = value;
+    c.destExpression = dest;
     return c;
 }
 
@@ -89,7 +89,8 @@ public:
             return;
         std::vector<std::string> errors;
         ASSERT_TRUE(kernel::repository::compile(
-            {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
+            {{"10_system.qvrs",
+              read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
             0, errors))
             << (errors.empty() ? "" : errors.front());
     }
@@ -152,10 +153,11 @@ public:
         f->AddEntityColumn(column("Name", "Activity", 120, Entity_cell_kind::tree, "self.Name"));
         f->AddEntityColumn(column("Code", "Code", 60, Entity_cell_kind::text, "self.Code"));
         f->AddEntityColumn(column("Start", "Start", 90, Entity_cell_kind::date, "self.Start"));
-        Entity_column calendar = column("Calendar", "Calendar", 110, Entity_cell_kind::list, "self.Calendar");
-        calendar.collection_expression = "self.Calendars";
-        calendar.choices_from_server = true;
-        calendar.allow_none = true;
+        CEntityFactoryColumn calendar =
+            column("Calendar", "Calendar", 110, Entity_cell_kind::list, "self.Calendar");
+        calendar.collectionExpr = "self.Calendars";
+        calendar.choicesFromServer = true;
+        calendar.allowNone = true;
         f->AddEntityColumn(calendar);
         f->AddEntityColumn(column("Color", "Colour", 70, Entity_cell_kind::palette, "self.Color"));
         f->AddEntityColumn(column("Done", "Done", 50, Entity_cell_kind::check, "self.Progress >= 100",

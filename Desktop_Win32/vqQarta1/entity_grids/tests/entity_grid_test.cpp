@@ -197,9 +197,9 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
     CEntityItemFactory* f = control->GetFactory();
     const long activityId = static_cast<long>(activity_type->get_type_code());
     // The code column takes activities only; the start column any item.
-    Entity_column code = *f->GetColumnAt(col_code);
-    code.type_id = activityId;
-    code.data_kind = 3;
+    CEntityFactoryColumn code = *f->GetColumnAt(col_code);
+    code.typeId = activityId;
+    code.kind = 3;
     f->SetColumnAt(code, col_code);
     Doc_item* row = CVQDocItem::GetItemCommunicator(activity(0));
     Doc_item* other = CVQDocItem::GetItemCommunicator(project);
@@ -211,7 +211,7 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
         bool editable;
     } cases[] = {
         {"no such column: a plain text", col_count, row, "CVQTextGridItem", false},
-        {"a typed column on its type", col_code, row, "CFitTextGridItem", true},
+        {"a typed column on its type", col_code, row, "CEntityListGridItem", true},
         {"a typed column on another type", col_code, other, "CVQTextGridItem", false},
         {"an untyped column on another type", col_start, other, "CEntityDateGridItem", true},
         {"a list column", col_calendar, row, "CEntityListGridItem", true},
@@ -235,6 +235,62 @@ TEST_F(EntityCells, WhichCellAColumnGivesARow) {
     EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(flat.get())->GetEdgeStyle(), CVQColorGridItem::edge_right);
 }
 
+// Every column that is no check, date or palette column is a list cell: a value cell edits its text
+// and offers a choice only with something to choose from; a reference cell chooses.
+TEST_F(EntityCells, ColumnsWithoutACollectionAreListCellsByTheirDataKind) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    struct Case {
+        const char* what;
+        long kind, displayType;
+        const char* value;
+        const char* format;
+        const char* cell;
+        long mode;
+        bool editable, offersChoice;
+        UINT alignment;
+        const char* text;
+    } cases[] = {
+        {"a text", 2, 0, "self.Code", "", "CEntityListGridItem", 6, true, false, DT_LEFT, "A10"},
+        {"the item itself", 0, 0, "self.Name", "", "CEntityListGridItem", 6, true, false, DT_LEFT,
+         "Clearing"},
+        {"a number shown through the format", 3, 0, "self.Progress", "%.2f", "CEntityListGridItem", 6, true,
+         false, DT_RIGHT, "100.00"},
+        {"a number as a colour", 3, 1, "self.Color", "", "CEntityPaletteGridItem", 0, true, false, DT_LEFT,
+         ""},
+        {"a computed value takes no typing", 10, 0, "self.Code + \"!\"", "", "CEntityListGridItem", 6, false,
+         false, DT_LEFT, "A10!"},
+        {"a reference", CEntityItemFactory::kind_item_reference, 0, "self.Calendar", "",
+         "CEntityListGridItem", 2, false, false, DT_LEFT, ""},
+    };
+    const CEntityFactoryColumn original = *f->GetColumnAt(col_code);
+    for (const Case& c : cases) {
+        CEntityFactoryColumn code = original;
+        code.kind = c.kind;
+        code.displayType = c.displayType;
+        code.expression = c.value;
+        code.format = c.format;
+        code.cellKind = Entity_cell_kind::list;
+        if (c.displayType == 1)
+            code.cellKind = Entity_cell_kind::palette;
+        f->SetColumnAt(code, col_code);
+        std::unique_ptr<CVQGridItem> cell(
+            f->CreateCellItem(col_code, 0, CVQDocItem::GetItemCommunicator(activity(0))));
+        ASSERT_NE(cell, nullptr) << c.what;
+        EXPECT_STREQ(cell->GetClassName(), c.cell) << c.what;
+        EXPECT_EQ(dynamic_cast<CVQColorGridItem*>(cell.get())->IsEditable(), c.editable) << c.what;
+        auto* list = dynamic_cast<CEntityListGridItem*>(cell.get());
+        if (list == nullptr)
+            continue;
+        EXPECT_EQ(list->GetItemMode(), c.mode) << c.what;
+        EXPECT_EQ(list->OffersChoice(), c.offersChoice) << c.what;
+        EXPECT_EQ(list->GetTextObject().GetAlignment(), c.alignment) << c.what;
+        if (c.kind != CEntityItemFactory::kind_item_reference)
+            EXPECT_EQ(list->GetItemText(), c.text) << c.what;
+    }
+    f->SetColumnAt(original, col_code);
+}
+
 TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();
@@ -255,11 +311,11 @@ TEST_F(EntityCells, ListCellsTakeTheirColumnsChoiceSettings) {
          true, 1},
     };
     for (const Case& c : cases) {
-        Entity_column calendar = *f->GetColumnAt(col_calendar);
-        calendar.data_kind = c.kind;
+        CEntityFactoryColumn calendar = *f->GetColumnAt(col_calendar);
+        calendar.kind = c.kind;
         calendar.flags = c.flags;
-        calendar.display_type = c.displayType;
-        calendar.allow_none = false;
+        calendar.displayType = c.displayType;
+        calendar.allowNone = false;
         f->SetColumnAt(calendar, col_calendar);
         std::unique_ptr<CVQGridItem> cell(
             f->CreateCellItem(col_calendar, 0, CVQDocItem::GetItemCommunicator(activity(0))));
@@ -293,9 +349,9 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     f->SetDocPort(&tree);
     Doc_item* node = tree.ReadFirst();
     ASSERT_NE(node, nullptr);
-    Entity_column first = *f->GetColumnAt(col_name);
-    first.value_expression = "This";
-    first.kind = Entity_cell_kind::text;
+    CEntityFactoryColumn first = *f->GetColumnAt(col_name);
+    first.expression = "This";
+    first.cellKind = Entity_cell_kind::text;
     f->SetColumnAt(first, col_name);
     std::unique_ptr<CVQGridItem> cell(f->CreateCellItem(0, 0, node));
     auto* treeCell = dynamic_cast<CEntityTreeGridItem*>(cell.get());
@@ -305,7 +361,7 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     EXPECT_EQ(treeCell->GetItemMode(), 2);
     EXPECT_EQ(treeCell->GetTreeOptions(), 0x1 | 0x2 | 0x4) << "a port with no flags set";
     std::unique_ptr<CVQGridItem> second(f->CreateCellItem(1, 0, node));
-    EXPECT_STREQ(second->GetClassName(), "CFitTextGridItem");
+    EXPECT_STREQ(second->GetClassName(), "CEntityListGridItem");
     // Moved to the front, the code column is the tree column.
     ASSERT_TRUE(f->MoveColToPosition(1, 0));
     std::unique_ptr<CVQGridItem> moved(f->CreateCellItem(0, 0, node));
@@ -313,6 +369,18 @@ TEST_F(EntityCells, TheFirstShownColumnOfATreeIsTheTreeCell) {
     ASSERT_NE(movedTree, nullptr);
     EXPECT_EQ(movedTree->GetValueExpression(), "self.Code");
     EXPECT_TRUE(movedTree->IsEditable());
+    // A super port's flags set the options: 0x1 gives 0x10, 0x200 takes 0x1, 0x80000 gives 0x100.
+    CSuperDocPort super;
+    super.SetRootItem(project, false);
+    super.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0)} : std::vector<qItem*>{};
+    });
+    super.SetFlag(0x1 | 0x200 | 0x80000, true);
+    f->SetDocPort(&super);
+    std::unique_ptr<CVQGridItem> flagged(f->CreateCellItem(0, 0, super.ReadFirst()));
+    auto* flaggedTree = dynamic_cast<CEntityTreeGridItem*>(flagged.get());
+    ASSERT_NE(flaggedTree, nullptr);
+    EXPECT_EQ(flaggedTree->GetTreeOptions(), 0x10 | 0x4 | 0x2 | 0x100);
     f->SetDocPort(nullptr);
 }
 
@@ -360,6 +428,7 @@ TEST_F(EntityGrid, AddingRunsTheFormsActionWithTheRowAsElementBeforeThePortAdds)
         f->SetAction("_ppActionOnNewElement", c.newAction);
         f->SetAction("_ppActionOnF4", c.f4Action);
         focus(col_code, 2);
+        grid->RememberFocusItem(); // as the key or menu command does before it acts
         const int before = activities->GetElementsNo();
         EXPECT_TRUE(grid->NewElement(c.f4)) << c.what;
         EXPECT_EQ(activities->GetElementsNo(), before + c.added) << c.what;
@@ -396,6 +465,78 @@ TEST_F(EntityGrid, AKeyACellPassesOnGoesToTheKeyTableOnly) {
     EXPECT_EQ(activities->GetElementsNo(), 7);
     EXPECT_EQ(pass('Q'), 0) << "a key the table does not know";
     EXPECT_EQ(text_of(activity(1), "Code"), "A20") << "no key script ran";
+    // A key the table leaves goes to the grid's own keys: Down moves the focus a row.
+    focus(col_code, 1);
+    EXPECT_EQ(pass(VK_DOWN), 0);
+    EXPECT_EQ(grid->GetFocusDataRow(), 2);
+}
+
+// The searches go through the port; F7 and Shift+F7 go on with the text of the last FindFirst.
+TEST_F(EntityGrid, SearchesGoThroughThePortAndF7GoesOnWithTheLastText) {
+    make_grid();
+    const std::string name = text_of(activity(2), "Name");
+    ASSERT_TRUE(grid->FindFirst(&name));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
+    EXPECT_EQ(grid->GetLastSearchText(), name);
+    key(VK_F7);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2)) << "no later element has that name";
+    // The empty text fits every element.
+    const std::string any;
+    ASSERT_TRUE(grid->FindLast(&any));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(5));
+    ASSERT_TRUE(grid->FindPrev(&any));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(4));
+    // Without a focused item, F7 searches from the first element.
+    ASSERT_TRUE(grid->ClearFocusedItem());
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr);
+    key(VK_F7);
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(2));
+    // An incremental search opened on a list cell compares what its column shows: here the codes.
+    focus(col_code, 0);
+    ASSERT_TRUE(grid->StartISearch(text_of(activity(3), "Code")));
+    EXPECT_EQ(grid->GetFocusedQItem(), activity(3));
+    EXPECT_EQ(grid->GetEntityPort()->GetSearchExpression(), "self.Code");
+    grid->OnCloseSearch();
+    EXPECT_EQ(grid->GetEntityPort()->GetSearchExpression(), "");
+}
+
+// A script of the grid runs in the context of the window that hosts the grid's control.
+TEST_F(EntityGrid, ScriptsRunInTheContextOfTheWindowAboveTheGridsControl) {
+    make_grid();
+    Doc_item* row = CVQDocItem::GetItemCommunicator(activity(0));
+    const long token = grid->PreEvaluate(row);
+    ASSERT_NE(token, 0);
+    EXPECT_EQ(ctrl_evaluation_owner(), static_cast<void*>(parent));
+    EXPECT_EQ(ctrl_evaluation_control(), dynamic_cast<CFitClient*>(row));
+    grid->PostEvaluate(token);
+    EXPECT_EQ(ctrl_evaluation_owner(), nullptr);
+    CFitEntityGrid loose;
+    EXPECT_EQ(loose.PreEvaluate(row), 0) << "a grid without a window notes nothing";
+}
+
+TEST_F(EntityGrid, ReadOnlyFromTheGridGoesToItsFactoryAndShowsAtOnce) {
+    make_grid();
+    auto editable = [&] { return dynamic_cast<CVQColorGridItem*>(cell(col_code, 1))->IsEditable(); };
+    ASSERT_TRUE(editable());
+    EXPECT_FALSE(grid->SetReadOnly(true)) << "the flag before";
+    EXPECT_TRUE(control->GetFactory()->IsReadOnly());
+    EXPECT_FALSE(editable()) << "the cells are made again";
+    EXPECT_TRUE(grid->SetReadOnly(true));
+    EXPECT_TRUE(grid->SetReadOnly(false));
+    EXPECT_TRUE(editable());
+}
+
+// The operations on the focused row act on the cell a key or menu command found focused.
+TEST_F(EntityGrid, EachKeyRemembersTheFocusedCellTheRowOperationsActOn) {
+    make_grid();
+    focus(col_code, 1);
+    EXPECT_FALSE(grid->DeleteFocusedElement()) << "no key or command has arrived yet";
+    EXPECT_EQ(activities->GetElementsNo(), 6);
+    key(VK_SHIFT);
+    EXPECT_EQ(grid->GetRememberedFocusItem(), grid->GetFocusItem());
+    key(VK_DELETE);
+    EXPECT_EQ(activities->GetElementsNo(), 5);
+    EXPECT_EQ(text_of(activity(1), "Name"), "Drainage");
 }
 
 TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo) {
@@ -423,6 +564,7 @@ TEST_F(EntityGrid, DeletingIsOneUndoStepAndTheFormsActionRunsOnAReadOnlyGridToo)
         // An edit before the deletion stays a step of its own.
         row->SetProperty(thread, "Start", variant(vq_date(2025, 3, 3)));
         const std::string edited = text_of(row, "Start");
+        grid->RememberFocusItem();
         EXPECT_EQ(grid->DeleteFocusedElement(), c.done) << c.what;
         EXPECT_EQ(activities->GetElementsNo(), c.count) << c.what;
         EXPECT_EQ(text_of(activity(1), "Name"), c.name) << c.what;
@@ -454,12 +596,46 @@ TEST_F(EntityGrid, ATreesRowsAddToAndGoFromTheCollectionThatListsTheirNodeAndTel
     ASSERT_GE(row, 0);
     focus(col_code, row);
     const qItemPtr gone(activity(1));
+    grid->RememberFocusItem();
     EXPECT_TRUE(grid->DeleteFocusedElement());
     EXPECT_EQ(activities->GetElementsNo(), 5);
     EXPECT_EQ(row_of(gone.get()), -1) << "the tree was read again";
     focus(col_code, row_of(activity(2)));
+    grid->RememberFocusItem();
     EXPECT_TRUE(grid->NewElement(false));
     EXPECT_EQ(activities->GetElementsNo(), 6) << "a sibling of the focused node";
+    // The port's flag 16 asks for one more reading of the tree; the refresh fields do not outlive it.
+    EXPECT_FALSE(port.IsFlagSet(16));
+    EXPECT_EQ(port.GetRefreshParent(), nullptr);
+    EXPECT_EQ(port.GetInsertionSibling(), nullptr);
+
+    // The scripts that add and delete on a tree row see the node's path while they run.
+    f->SetAction("_ppActionOnNewElement", "element.Code = choicepath; done = 1");
+    f->SetAction("_ppActionOnDeleteElement", "self.Name = choicepath");
+    port.SetFlag(16, true);
+    const long added = row_of(activity(2));
+    focus(col_code, added);
+    const std::string addedPath = dynamic_cast<CSuperDocItem*>(grid->GetFocusedItem())->GetPath();
+    key(VK_F3);
+    EXPECT_EQ(text_of(activity(2), "Code"), addedPath);
+    EXPECT_FALSE(port.IsFlagSet(16)) << "cleared by the refresh after the addition";
+    focus(col_code, row_of(activity(2)));
+    key(VK_DELETE);
+    EXPECT_EQ(text_of(activity(2), "Name"), addedPath);
+    Qvm_interpreter vars;
+    EXPECT_EQ(kernel::binding::to_variant(vars.GetValue("choicepath")).ToString().str(), "");
+    f->SetAction("_ppActionOnNewElement", "");
+    f->SetAction("_ppActionOnDeleteElement", "");
+
+    // A right press on a tree's row tells the port what the menu about to open is about.
+    const long third = row_of(activity(3));
+    CVQGridItem* pressed = cell(col_code, third);
+    ASSERT_NE(pressed, nullptr);
+    const RECT r = pressed->GetRect();
+    SendMessageA(grid->m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.left + 3, (r.top + r.bottom) / 2));
+    EXPECT_EQ(CSuperDocPort::GetMenuInfoItem(), activity(3));
+    ASSERT_NE(CSuperDocPort::GetMenuInfoNode(), nullptr);
+    EXPECT_EQ(CSuperDocPort::GetMenuInfoNode()->GetQItem(), activity(3));
 
     // The choice of a tree row sees the path of its node while the action runs.
     f->SetAction("_ppActionOnRowChoice", "self.Code = choicepath");

@@ -44,8 +44,8 @@ TEST(EntityFactoryActions, EachPropertyKeepsItsOwnTextAndOthersAreRefused) {
     // No two properties share a field.
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(f.GetAction(names[i]), "n" + std::to_string(i)) << names[i];
-    EXPECT_EQ(f.GetActions().textColorExpr, f.GetAction("_ppTextColorExpression"));
-    EXPECT_EQ(f.GetActions().actionOnF4, f.GetAction("_ppActionOnF4"));
+    EXPECT_EQ(f.GetTextColorExpr(), f.GetAction("_ppTextColorExpression"));
+    EXPECT_EQ(f.GetActionOnF4(), f.GetAction("_ppActionOnF4"));
     EXPECT_FALSE(f.SetAction("_ppNoSuchAction", "x"));
     EXPECT_EQ(f.GetAction("_ppNoSuchAction"), "");
 }
@@ -73,13 +73,13 @@ TEST_F(Factory_operations, TheGridsCommandsReachTheFactoryFirst) {
 
 TEST_F(Factory_operations, ADisplayTypeAddsAPropertyColumnNamedAfterTheLastMember) {
     const int all = f->SetColumnType(7, 13, "self.Code");
-    const Entity_column* c = f->GetColumnAt(all);
+    const CEntityFactoryColumn* c = f->GetColumnAt(all);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->name, "Code_1"); // the grid has a "Code" column already
-    EXPECT_EQ(c->display_type, 13);
-    EXPECT_EQ(c->flags & Entity_column::flag_property, Entity_column::flag_property);
-    EXPECT_EQ(c->value_expression, "self.Code");
-    EXPECT_EQ(c->type_id, f->GetElementTypeInfo());
+    EXPECT_EQ(c->displayType, 13);
+    EXPECT_EQ(c->flags & CEntityFactoryColumn::flag_property, CEntityFactoryColumn::flag_property);
+    EXPECT_EQ(c->expression, "self.Code");
+    EXPECT_EQ(c->typeId, f->GetElementTypeInfo());
     // Its cells show the expression's value on each row.
     f->RefreshGridContents(1, -1);
     auto* added =
@@ -92,8 +92,8 @@ TEST_F(Factory_operations, ADisplayTypeAddsAPropertyColumnNamedAfterTheLastMembe
 }
 
 TEST_F(Factory_operations, PresetKeysAndPositionsMapBothWays) {
-    Entity_column keyed = column("Keyed", "Keyed", 60, Entity_cell_kind::text, "self.Name");
-    keyed.preset_key = 4711;
+    CEntityFactoryColumn keyed = column("Keyed", "Keyed", 60, Entity_cell_kind::text, "self.Name");
+    keyed.presetKey = 4711;
     const int all = f->AddEntityColumn(keyed);
     struct Case {
         long key;

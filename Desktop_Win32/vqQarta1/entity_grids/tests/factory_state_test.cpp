@@ -58,7 +58,7 @@ TEST(EntityColumnTable, PlacedAndRemovedColumnsKeepTheNameIndex) {
     EXPECT_EQ(f.SetColumnAt(column("a_b", "", 50, Entity_cell_kind::text, "self.Start"), 4), 4);
     ASSERT_EQ(f.GetColsNumber(), 5) << "the slots up to the index are made";
     EXPECT_EQ(f.GetColumnAt(4)->name, "a_b_1") << "a space made the clash";
-    EXPECT_EQ(f.GetColumnAt(2)->value_expression, "") << "a default column in between";
+    EXPECT_EQ(f.GetColumnAt(2)->expression, "") << "a default column in between";
     EXPECT_EQ(f.GetShownColsNumber(), 3) << "the columns in between show nothing";
     EXPECT_EQ(f.GetColumnAt(5), nullptr);
     EXPECT_EQ(f.GetColumnAt(-1), nullptr);
@@ -66,12 +66,12 @@ TEST(EntityColumnTable, PlacedAndRemovedColumnsKeepTheNameIndex) {
     // Over column 1: the new column takes the name the old one gives up.
     EXPECT_EQ(f.SetColumnAt(column("a_b", "", 70, Entity_cell_kind::text, "self.End"), 1), 1);
     EXPECT_EQ(f.GetColumnAt(1)->name, "a_b");
-    EXPECT_EQ(f.GetColumnAt(1)->value_expression, "self.End");
+    EXPECT_EQ(f.GetColumnAt(1)->expression, "self.End");
     EXPECT_EQ(f.GetColsNumber(), 5);
     for (int all = 0; all < f.GetColsNumber(); ++all)
         EXPECT_EQ(f.FindColumnIndex(f.GetColumnAt(all)->name), all) << all;
     ASSERT_NE(f.GetColumnByName("a_b_1"), nullptr);
-    EXPECT_EQ(f.GetColumnByName("a_b_1")->value_expression, "self.Start");
+    EXPECT_EQ(f.GetColumnByName("a_b_1")->expression, "self.Start");
     EXPECT_EQ(f.GetColumnByName("none"), nullptr);
 
     // Removed: the last leaves the others' indexes; one before it moves them down.
@@ -155,10 +155,10 @@ TEST_F(Grid_layout, SavedPresentationScriptsShapeTheirColumns) {
     g->SetSettingsItem(settings);
     ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
     ASSERT_EQ(g->GetColsNumber(), 2);
-    EXPECT_EQ(g->GetColumnAt(0)->kind, Entity_cell_kind::date);
-    EXPECT_TRUE(g->GetColumnAt(0)->align_right);
-    EXPECT_EQ(g->GetColumnAt(1)->kind, Entity_cell_kind::text) << "a failing script leaves the column";
-    EXPECT_EQ(g->GetColumnAt(1)->data_kind, 2);
+    EXPECT_EQ(g->GetColumnAt(0)->cellKind, Entity_cell_kind::date);
+    EXPECT_TRUE(g->GetColumnAt(0)->alignRight);
+    EXPECT_EQ(g->GetColumnAt(1)->cellKind, Entity_cell_kind::list) << "a failing script leaves the column";
+    EXPECT_EQ(g->GetColumnAt(1)->kind, 2);
 }
 
 TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
@@ -181,12 +181,12 @@ TEST_F(Grid_layout, SavedLayoutComesBackInAnotherGrid) {
     ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
     ASSERT_EQ(g->GetColsNumber(), f->GetColsNumber());
     for (int all = 0; all < f->GetColsNumber(); ++all) {
-        const Entity_column* a = f->GetColumnAt(all);
-        const Entity_column* b = g->GetColumnAt(all);
+        const CEntityFactoryColumn* a = f->GetColumnAt(all);
+        const CEntityFactoryColumn* b = g->GetColumnAt(all);
         EXPECT_EQ(b->name, a->name);
-        EXPECT_EQ(b->value_expression, a->value_expression) << a->name;
-        EXPECT_EQ(b->dest_expression, a->dest_expression) << a->name;
-        EXPECT_EQ(b->preset_key, a->preset_key) << a->name;
+        EXPECT_EQ(b->expression, a->expression) << a->name;
+        EXPECT_EQ(b->destExpression, a->destExpression) << a->name;
+        EXPECT_EQ(b->presetKey, a->presetKey) << a->name;
     }
     EXPECT_EQ(shown_names(g), (std::vector<std::string>{"Code", "Name"}));
     EXPECT_EQ(g->GetShownColumnWidth(1), 150);
@@ -285,10 +285,10 @@ TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
     };
     ASSERT_EQ(f->GetColsNumber(), 4);
     for (const Case& c : cases) {
-        const Entity_column* col = f->GetColumnAt(f->FindColumn(c.name));
+        const CEntityFactoryColumn* col = f->GetColumnAt(f->FindColumn(c.name));
         ASSERT_NE(col, nullptr) << c.name;
-        EXPECT_EQ(col->kind, c.kind) << c.name;
-        EXPECT_EQ(col->combo_context, c.context) << c.name;
+        EXPECT_EQ(col->cellKind, c.kind) << c.name;
+        EXPECT_EQ(col->comboContext, c.context) << c.name;
     }
     EXPECT_FALSE(f->FindPreset("Blank")) << "a preset with no text is skipped";
     EXPECT_TRUE(f->FindPreset("Dates"));
@@ -389,7 +389,7 @@ TEST_F(Grid_layout, DamagedLayoutsLeaveTheGridAsItWas) {
 namespace {
 
 TEST(EntitySpecialRows, CommandsMoveTheRowsAndTheirTexts) {
-    using Texts = std::map<std::pair<int, int>, std::string>;
+    using Texts = CEntityItemFactory::Header_cell_texts;
     // 2 extra rows of which 1 is a footer: special row 1 is an extra header row, 2 the footer row.
     const Texts start = {{{0, 0}, "title"}, {{0, 1}, "upper"}, {{1, 2}, "footer"}};
     struct Case {

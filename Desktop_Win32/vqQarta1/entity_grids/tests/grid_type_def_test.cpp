@@ -115,10 +115,10 @@ TEST_F(Grid_type_settings, TheDefinitionGivesColumnsInTheirPlacesWithRowsTextsAn
     CEntityItemFactory* f = grid_over(item);
     ASSERT_EQ(f->GetColsNumber(), 4) << "the column left out does not come";
     EXPECT_EQ(f->GetColumnAt(0)->name, "Name");
-    EXPECT_EQ(f->GetColumnAt(0)->title, "Activity");
-    EXPECT_EQ(f->GetColumnAt(1)->preset_key, static_cast<long>(code->get_id_lo()));
-    EXPECT_EQ(f->GetColumnAt(1)->type_id, static_cast<long>(activity_type->get_type_code()));
-    EXPECT_TRUE(f->GetColumnAt(3)->align_right) << "the column's presentation script ran";
+    EXPECT_EQ(f->GetColumnAt(0)->caption, "Activity");
+    EXPECT_EQ(f->GetColumnAt(1)->presetKey, static_cast<long>(code->get_id_lo()));
+    EXPECT_EQ(f->GetColumnAt(1)->typeId, static_cast<long>(activity_type->get_type_code()));
+    EXPECT_TRUE(f->GetColumnAt(3)->alignRight) << "the column's presentation script ran";
     EXPECT_EQ(shown_names(f), (std::vector<std::string>{"Name", "Code", "Progress"}));
     EXPECT_EQ(f->GetShownColumnWidth(0), 140);
     EXPECT_EQ(f->GetShownColumnWidth(1), 70);

@@ -195,10 +195,10 @@ TEST_F(Header_cells, ModeTwoMakesTheTextTheColumnExpression) {
 }
 
 TEST_F(Header_cells, TheColumnAccessorsAnswerByIndex) {
-    Entity_column own = *f->GetColumnAt(col_code);
+    CEntityFactoryColumn own = *f->GetColumnAt(col_code);
     own.flags = 0x10084;
-    own.type_id = static_cast<long>(activity_type->get_type_code());
-    own.on_header_click = "self.Name = \"clicked\"";
+    own.typeId = static_cast<long>(activity_type->get_type_code());
+    own.onHeaderClick = "self.Name = \"clicked\"";
     f->SetColumnAt(own, col_code);
     EXPECT_EQ(f->GetColumnOnHeaderClick(col_code), "self.Name = \"clicked\"");
     EXPECT_EQ(f->GetColumnFlagsWord(col_code), 0x84) << "the low 16 bits";
@@ -220,8 +220,8 @@ TEST_F(Header_cells, TheColumnAccessorsAnswerByIndex) {
 }
 
 TEST_F(Header_cells, ATitleWithAClickStatementRunsItInsteadOfSorting) {
-    Entity_column own = *f->GetColumnAt(col_code);
-    own.on_header_click = "self.Name = \"sorted by code\"";
+    CEntityFactoryColumn own = *f->GetColumnAt(col_code);
+    own.onHeaderClick = "self.Name = \"sorted by code\"";
     f->SetColumnAt(own, col_code);
     grid->RereadRows(-1, 1, 1);
     for (int col : {col_code, col_start}) {

@@ -133,7 +133,7 @@ TEST_F(Remote_control, TheSettingsColumnsReplaceTheFactorysInTheirPositions) {
     add_column({30, "Unplaced", -1, 50, 1});
     add_cell(name, "Headers", 0, "\"Total\"");
     add_cell(name, "Footers", 0, "count");
-    factory->AddEntityColumn(Entity_column{});
+    factory->AddEntityColumn(CEntityFactoryColumn{});
     attach();
 
     ASSERT_EQ(factory->GetColsNumber(), 2) << "a column at a negative position is left out";
@@ -144,8 +144,7 @@ TEST_F(Remote_control, TheSettingsColumnsReplaceTheFactorysInTheirPositions) {
     EXPECT_FALSE(factory->GetColumn(0)->visible);
     EXPECT_EQ(factory->GetColumn(1)->width, 120);
     ASSERT_NE(factory->GetColumnAt(1), nullptr);
-    EXPECT_EQ(factory->GetColumnAt(1)->type_id, factory->GetElementTypeInfo())
-        << "of the grid's element type";
+    EXPECT_EQ(factory->GetColumnAt(1)->typeId, factory->GetElementTypeInfo()) << "of the grid's element type";
     EXPECT_FALSE(factory->GetColumn(0)->fixed) << "a hidden column among the fixed ones is not counted";
     EXPECT_EQ(factory->GetUpperHeaderRows(), 1);
     EXPECT_EQ(factory->GetFooterRows(), 1);
@@ -223,12 +222,12 @@ TEST_F(Remote_control, AMovedPositionIsReadAgainBeforeTheNextLookup) {
 }
 
 TEST_F(Remote_control, ShowingTheSettingsOfAnEmptyObjectWritesTheGridsColumnsShownFirst) {
-    Entity_column a;
+    CEntityFactoryColumn a;
     a.name = "A";
-    a.value_expression = "self.Name";
-    Entity_column b;
+    a.expression = "self.Name";
+    CEntityFactoryColumn b;
     b.name = "B";
-    b.value_expression = "self.Hours";
+    b.expression = "self.Hours";
     factory->AddEntityColumn(a);
     factory->AddEntityColumn(b);
     factory->ShowColumn(0, 0, false); // A hidden: B is shown first

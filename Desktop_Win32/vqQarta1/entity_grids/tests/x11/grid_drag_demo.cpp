@@ -78,13 +78,13 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-Entity_column text_column(const char* name, const char* title, int width, const char* expression) {
-    Entity_column c;
+CEntityFactoryColumn text_column(const char* name, const char* title, int width, const char* expression) {
+    CEntityFactoryColumn c;
     c.name = name;
-    c.title = title;
+    c.caption = title;
     c.width = width;
-    c.kind = Entity_cell_kind::text;
-    c.value_expression = expression;
+    c.cellKind = Entity_cell_kind::text;
+    c.expression = expression;
     return c;
 }
 

@@ -108,17 +108,17 @@ int main() {
         return 1;
     auto control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
     CEntityItemFactory* factory = control->GetFactory();
-    Entity_column code;
+    CEntityFactoryColumn code;
     code.name = "Code";
-    code.title = "Code";
+    code.caption = "Code";
     code.width = 60;
-    code.value_expression = "self.Code";
+    code.expression = "self.Code";
     factory->AddEntityColumn(code);
-    Entity_column name;
+    CEntityFactoryColumn name;
     name.name = "Name";
-    name.title = "Activity";
+    name.caption = "Activity";
     name.width = 220;
-    name.value_expression = "self.Name";
+    name.expression = "self.Name";
     factory->AddEntityColumn(name);
     if (!control->Create("sections", WS_CHILD | WS_VISIBLE, RECT{10, 10, 390, 210}, CWnd::FromHandle(host),
                          1))
