@@ -1,5 +1,6 @@
 #include "print/CCrtPaper.h"
 
+#include "vqcore/utf8.h"
 #include "win32/win32_gdi.h"
 
 #include <algorithm>
@@ -11,24 +12,8 @@ namespace {
 
 std::string encoded(const std::vector<int>& codes) {
     std::string out;
-    for (int code : codes) {
-        const auto c = static_cast<unsigned>(std::clamp(code, 0, 0x10FFFF));
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (int code : codes)
+        utf8::append(out, static_cast<char32_t>(std::clamp(code, 0, 0x10FFFF)));
     return out;
 }
 

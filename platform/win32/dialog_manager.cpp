@@ -1,3 +1,4 @@
+#include "vqcore/utf8.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_menus.h"
@@ -86,7 +87,7 @@ public:
                 const char32_t lo = word();
                 c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
             }
-            append_utf8(out, c);
+            utf8::append(out, c);
         }
         return out;
     }
@@ -112,24 +113,6 @@ public:
     }
     const BYTE* pos() const { return p_; }
     void skip(std::size_t n) { p_ += n; }
-
-    static void append_utf8(std::string& out, char32_t c) {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 
 private:
     const BYTE* base_;

@@ -2,6 +2,7 @@
 // the non-client area is ours, so the window manager adds no decoration, and a move or size that
 // the window system reports is applied back as the window rectangle, unchanged.
 #include "display/native_window.h"
+#include "vqcore/utf8.h"
 #include "win32/drawn_controls.h"
 #include "win32/input_injection.h"
 #include "win32/pending_work.h"
@@ -87,23 +88,8 @@ void native_sleep(DWORD milliseconds) {
 
 std::string utf8_of(const std::u32string& text) {
     std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text)
+        utf8::append(out, c);
     return out;
 }
 

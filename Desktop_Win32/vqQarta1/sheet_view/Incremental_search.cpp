@@ -1,6 +1,6 @@
 #include "sheet_view/Incremental_search.h"
 
-#include "sheet_view/utf8_text.h"
+#include "vqcore/utf8.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -24,7 +24,7 @@ void drop_last_character(std::string& text) {
 }
 
 void append_character(std::string& text, unsigned ch) {
-    append_utf8(text, static_cast<char32_t>(ch));
+    utf8::append(text, static_cast<char32_t>(ch));
 }
 
 } // namespace

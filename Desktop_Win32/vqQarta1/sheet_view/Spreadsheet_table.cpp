@@ -8,7 +8,7 @@
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
-#include "sheet_view/utf8_text.h"
+#include "vqcore/utf8.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -49,7 +49,7 @@
 
 std::string utf8_of(char32_t ch) {
     std::string out;
-    append_utf8(out, ch);
+    utf8::append(out, ch);
     return out;
 }
 
