@@ -404,6 +404,19 @@ TEST(Xy_sheet_cell_arrows, AnArrowJoinsTheCellsItsSensorsNameOnTheScreenOnly) {
 
 namespace {
 
+// A cell of the XY factory's first raster cell, on the grid and set up (null when the factory refuses
+// it).
+Spreadsheet_xy_sheet_cell* add_cell(CVQXYItemFactory& factory, CFitGrid& grid) {
+    auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                            nullptr, RECT{0, 0, 240, 160}, 1, 2);
+    Spreadsheet_xy_sheet_cell* cell = made.get();
+    if (!factory.AddItem(std::move(made), 0, 0))
+        return nullptr;
+    cell->SetGrid(&grid);
+    cell->Init();
+    return cell;
+}
+
 TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItLivesAndTakesNoFocus) {
     Qarta_vm_commander vm;
     CWnd parent;
@@ -418,12 +431,8 @@ TEST(Xy_sheet_cell_printing, ACellOfAFixedDensityGridIsListedForPrintingWhileItL
         factory.SetZoom(150);
         factory.SetFixedDensity(fixed);
         grid.Init(&factory);
-        auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
-                                                                nullptr, RECT{0, 0, 240, 160}, 1, 2);
-        Spreadsheet_xy_sheet_cell* cell = made.get();
-        ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0));
-        cell->SetGrid(&grid);
-        cell->Init();
+        Spreadsheet_xy_sheet_cell* cell = add_cell(factory, grid);
+        ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->frame_parameters().zoom, 15000) << "the grid's zoom";
         EXPECT_EQ(cell->frame_parameters().embedded, fixed);
         EXPECT_EQ(cell->is_registered_for_printing(), fixed);
@@ -452,12 +461,8 @@ TEST(Xy_sheet_cell_printing, TheFactorysZoomNoticeReachesTheSheet) {
     CVQXYItemFactory factory;
     factory.SetRaster({240}, {160});
     grid.Init(&factory);
-    auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
-                                                            nullptr, RECT{0, 0, 240, 160}, 1, 2);
-    Spreadsheet_xy_sheet_cell* cell = made.get();
-    ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0));
-    cell->SetGrid(&grid);
-    cell->Init();
+    Spreadsheet_xy_sheet_cell* cell = add_cell(factory, grid);
+    ASSERT_NE(cell, nullptr);
     const int heard = cell->GetGridMessageCount();
     factory.SetZoom(150);
     EXPECT_EQ(cell->frame().table().zoom(), 15000);
