@@ -19,6 +19,7 @@
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -880,7 +881,79 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t,
                                                              std::int32_t) {
-    return row_shown(entry, default_row_height);
+    const std::int32_t height = row_shown(entry, default_row_height);
+    if (height > 0 && current_container())
+        refill_sub_entries(entry);
+    return height;
+}
+
+// The entries below a refilled row, in tree order. One whose item or other end was deleted is marked;
+// a marked one has its bars retired and says so; one waiting for its bars gets its records now. A
+// skipped one carries no bars: marked, its link side closes; waiting, it waits no more.
+void Data_spreadsheet_vorel_gantt_knob::refill_sub_entries(const tIndex_position& entry) {
+    const Tree_data_item* row = entry_record(entry);
+    if (!row)
+        return;
+    constexpr auto mark = Tree_data_item::flag_pending_mark;
+    constexpr auto to_build = Tree_data_item::flag_pending_expand;
+    constexpr auto retired = Tree_data_item::flag_pending_consumed;
+    const auto drop_bit = [](Tree_data_item& e, std::uint16_t bit) {
+        e.flags = static_cast<std::uint16_t>(e.flags & ~bit);
+    };
+    const auto went = [](const Tree_data_item& e) {
+        const qItem* item = as_item_entry(e.item);
+        return (item && item->is_deleted()) || tree_entry_blocked(e);
+    };
+    const auto retire_entry = [&](const tIndex_position& at, Tree_data_item& e) {
+        if (is_link_row(e))
+            link_row_shown(e, false);
+        else if (const std::uint32_t item = item_of(at))
+            retire_row(item);
+        e.flags |= retired;
+        m_shapes_changed = true;
+    };
+    const auto below = [&](auto&& visit) {
+        tIndex_entry at(false);
+        at = entry;
+        while (at.next_into(at)) {
+            Tree_data_item* e = entry_record(at);
+            if (!e || e->level <= row->level)
+                break;
+            visit(at, *e);
+        }
+    };
+    below([&](const tIndex_position& at, Tree_data_item& e) {
+        if (e.display_flags & gantt_entry::display_no_graphics) {
+            if (e.flags & mark) {
+                if (is_link_row(e))
+                    link_row_shown(e, false);
+                e.flags |= retired;
+            } else if (e.flags & to_build) {
+                drop_bit(e, to_build);
+            }
+            return;
+        }
+        if (went(e))
+            e.flags |= mark;
+        if (e.flags & mark) {
+            retire_entry(at, e);
+        } else if (e.flags & to_build) {
+            drop_bit(e, to_build);
+            if (is_link_row(e))
+                return;
+            const Tree_activity_graphics_info* info = ensure_graphics_records(at);
+            if (e.item)
+                m_row_kinds[e.item] = e.row_kind;
+            if (info && info->shape)
+                m_shapes_changed = true;
+        }
+    });
+    // A marked entry with links to close that is still unretired goes too.
+    below([&](const tIndex_position& at, Tree_data_item& e) {
+        if (!e.is_group() && (e.display_flags & gantt_entry::display_links_to_collapse) &&
+            !(e.flags & retired) && !(e.display_flags & gantt_entry::display_no_graphics) && (e.flags & mark))
+            retire_entry(at, e);
+    });
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refreshed(const tIndex_position& entry, std::int32_t row,

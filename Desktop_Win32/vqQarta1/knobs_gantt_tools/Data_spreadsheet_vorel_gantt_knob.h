@@ -266,6 +266,8 @@ private:
     std::size_t retire_row(std::uint32_t item);
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
     std::int32_t row_gone(const tIndex_position& entry);
+    // A refilled row's entries below it: marked ones are retired, waiting ones get their records.
+    void refill_sub_entries(const tIndex_position& entry);
     // A link's row shows or goes: the side of its pair it stands for shows or not.
     void link_row_shown(const Tree_data_item& entry, bool shown);
     static std::uint32_t template_key(std::uint32_t item, std::uint8_t row_kind,

@@ -4,9 +4,12 @@
 // found again by those stamps, and a side whose row went is no longer shown.
 #include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
 
 #include "presented_sheet_fixture.h"
 
+#include "vqkernel/dataset/tree_data_item.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/tests/linked_tasks.h"
 
 #include <gtest/gtest.h>
@@ -164,3 +167,59 @@ TEST_F(Gantt_link_pairs, LinksDrawnAndUndoneCollectTheRowsAgainAndFreeTheIndexes
 }
 
 } // namespace
+
+// A row refilled looks at the rows below it: one whose other end was deleted, or that was marked, has
+// its side closed and says it was retired; one waiting for its graphics waits no more; a row without
+// graphics only closes its side when marked.
+TEST_F(Gantt_link_pairs, ARefilledRowRetiresTheMarkedRowsBelowItAndBuildsTheWaitingOnes) {
+    make();
+    Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
+    std::int32_t rows = 0;
+    for (; entry(rows); ++rows)
+        knob.row_refilled(position(rows), rows, 0);
+    // Row 0 is A; rows 1 (A -> B, start side) and 2 (C -> A, end side) lie below it.
+    ASSERT_GE(rows, 3);
+    ASSERT_GT(entry(1)->level, entry(0)->level);
+    ASSERT_EQ(entry(1)->linked_entries[0], tasks["B"]->get_handle());
+    constexpr std::uint16_t mark = Tree_data_item::flag_pending_mark,
+                            build = Tree_data_item::flag_pending_expand,
+                            retired = Tree_data_item::flag_pending_consumed;
+    const struct {
+        const char* what;
+        std::int32_t row;
+        std::uint16_t flags, display;
+        bool b_deleted;
+        std::uint16_t want; // of mark, build and retired after the refill
+        std::uint32_t link;
+        bool visible;
+    } cases[] = {
+        {"nothing to do", 1, 0, 0, false, 0, ab, true},
+        {"its other end deleted", 1, 0, 0, true, mark | retired, ab, false},
+        {"marked", 2, mark, 0, false, mark | retired, ca, false},
+        {"waiting for its graphics", 2, build, 0, false, 0, ca, true},
+        {"without graphics, marked", 2, mark, gantt_entry::display_no_graphics, false, mark | retired, ca,
+         false},
+        {"without graphics, waiting", 1, build, gantt_entry::display_no_graphics, true, 0, ab, true},
+    };
+    for (const auto& c : cases) {
+        for (std::int32_t r = 1; r < 3; ++r) {
+            Tree_data_item* e = const_cast<Tree_data_item*>(entry(r));
+            e->flags = static_cast<std::uint16_t>(e->flags & ~(mark | build | retired));
+            e->display_flags =
+                static_cast<std::uint16_t>(e->display_flags & ~gantt_entry::display_no_graphics);
+            knob.row_refilled(position(r), r, 0);
+        }
+        ASSERT_TRUE(knob.find_link(c.link)->can_be_visible()) << c.what;
+        Tree_data_item* e = const_cast<Tree_data_item*>(entry(c.row));
+        e->flags |= c.flags;
+        e->display_flags |= c.display;
+        tasks["B"]->set_state(qItem::state_deleted, c.b_deleted);
+        knob.begin_change_scan();
+        knob.row_refilled(position(0), 0, 0);
+        tasks["B"]->set_state(qItem::state_deleted, false);
+        EXPECT_EQ(e->flags & (mark | build | retired), c.want) << c.what;
+        EXPECT_EQ(knob.find_link(c.link)->can_be_visible(), c.visible) << c.what;
+        EXPECT_EQ(knob.shapes_changed(), (c.want & retired) && !c.display) << c.what;
+    }
+}
