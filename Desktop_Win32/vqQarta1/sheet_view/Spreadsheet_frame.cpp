@@ -1700,7 +1700,8 @@ bool Spreadsheet_frame::paint_at_once(std::vector<std::unique_ptr<Update_content
         return c.code() == Sheet_scroll_command::code_value || c.code() == Sheet_repaint_command::code_value;
     };
     const auto is_frame_command = [](const Update_content_command& c) {
-        return c.code() == Bar_repaint_command::code_value || c.code() == Column_band_move_command::command_code;
+        return c.code() == Bar_repaint_command::code_value ||
+               c.code() == Column_band_move_command::command_code;
     };
     bool any = false;
     for (const std::unique_ptr<Update_content_command>& c : commands)
@@ -1773,7 +1774,8 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
             if (Scrollbar* bar = find_scroll_bar(id); bar && bar->is_visible()) {
                 const RECT r = bar->get_slider_area_rect();
                 if (back)
-                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
+                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top,
+                           SRCCOPY);
                 draw_scroll_bars(dc, id);
             }
         } else if (code == Column_band_move_command::command_code) {
@@ -1784,7 +1786,8 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
             }
             if (back)
                 BitBlt(dc, move.position.x, move.position.y, move.header.right - move.header.left,
-                       move.header.bottom - move.header.top, back, move.header.left, move.header.top, SRCCOPY);
+                       move.header.bottom - move.header.top, back, move.header.left, move.header.top,
+                       SRCCOPY);
         } else if ((code & Update_content_commands::flag_mask) != flag_bars_in_list) {
             // The sheet's own, for the table's paint: they keep their order.
             if (!first_kept)
