@@ -1801,6 +1801,9 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
     SetCapture();
     const POINT at{point.x, point.y};
     if (Scrollbar* bar = bar_at(at)) {
+        // While an animated scroll still moves its rows, a press on a bar waits for it to come to rest.
+        if (m_animator.is_scrolling() && m_animator.is_mover_busy())
+            return;
         bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
