@@ -61,7 +61,13 @@ std::string eighty_activities() {
 }
 
 // The buttons of the report page, by their id on the page.
-enum Report_button { previous_page = 2, next_page = 3, full_size = 4, print_report = 5, report_properties = 6 };
+enum Report_button {
+    previous_page = 2,
+    next_page = 3,
+    full_size = 4,
+    print_report = 5,
+    report_properties = 6
+};
 
 } // namespace
 
@@ -209,15 +215,15 @@ TEST_P(OnDisplay, TheReportPageButtonsTurnPagesResetTheZoomAndAskForPrintingAndP
         ASSERT_TRUE(wait_ready());
         // A second dialog would follow the first at once: none comes in two seconds.
         const std::set<Window> after = known_windows();
-        EXPECT_FALSE(wait_until([&] { return known_windows().size() > after.size(); }, std::chrono::seconds(2)))
+        EXPECT_FALSE(
+            wait_until([&] { return known_windows().size() > after.size(); }, std::chrono::seconds(2)))
             << "\"" << a.caption << "\" asked again";
     }
     EXPECT_TRUE(program_running());
 }
 
 TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
-    const std::filesystem::path project =
-        make_project("batch-report.qvp", eighty_activities());
+    const std::filesystem::path project = make_project("batch-report.qvp", eighty_activities());
     const std::filesystem::path pdf = projects() / "batch-activities.pdf";
     const auto print = [&](const std::string& report, const std::string& file) {
         return "system.PrintReport(\"" + report + "\", 0, \"" + file + "\", self.Activities)";
