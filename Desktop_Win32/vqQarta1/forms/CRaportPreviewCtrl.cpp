@@ -323,6 +323,7 @@ void CRaportPreviewCtrl::SetReport(const std::string& data_expression, const std
     m_templateName = template_name;
     m_pOwnerDocument = owner_document;
     m_reportItem = report_item;
+    m_commandsArmed = false;
     // The template of that name sets what the command sensors watch.
     qEngine_resources::instance().get_templates().SetSensorsExpression(template_name, *this);
 }
@@ -417,7 +418,7 @@ void CRaportPreviewCtrl::RunCommand(long command) {
 void CRaportPreviewCtrl::OnCommandSensor(long id) {
     if (!SensorIsValid_Idx(SensorIdToIdx(1000)))
         RequestStateUpdate();
-    if (GetControlState() == state_hidden)
+    if (GetControlState() == state_hidden || !m_commandsArmed)
         return;
     RunCommand(id);
 }
@@ -609,6 +610,7 @@ void CRaportPreviewCtrl::PaintView(HDC dc, const RECT& client) {
     for (long id = 1; id <= 6; ++id)
         if (!SensorGetExpression(id).empty())
             SensorGetValue(id);
+    m_commandsArmed = true;
     const HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
     if (!m_source && !m_reportTried && !m_templateName.empty())
         LoadReport();

@@ -215,6 +215,9 @@ private:
     std::string m_templateName;
     CVQSuperDoc* m_pOwnerDocument = nullptr;
     bool m_shown = false;
+    // Set by the first paint, which reads the command sensors: the values they take before it (their
+    // set-up by the template) are where they start, not presses.
+    bool m_commandsArmed = false;
     long m_flag = 1;
     qItem* m_reportItem = nullptr;
     int m_scrollX = 0;

@@ -1,7 +1,8 @@
 // The project's "Report" page on a real X server: chosen in the explorer's tree, it shows the first page
-// of the report "Activities list" of the project's activities; PageDown turns to the second page, and
-// Ctrl+P prints both to a PDF file whose text holds the report's title, its activities and its page
-// numbers, and says where it went. Run unattended, "system.PrintReport" writes the same report to a PDF.
+// of the report "Activities list" of the project's activities; its buttons turn the pages, show the page
+// at 100 per cent, ask for the report's properties and print both pages to a PDF file whose text holds
+// the report's title, its activities and its page numbers, and say where it went. Run unattended,
+// "system.PrintReport" writes the same report to a PDF.
 #include "x_fixture.h"
 
 #include <cstdio>
@@ -49,17 +50,29 @@ Report_band headings_in(Display* d, const Box& box) {
     return {};
 }
 
+// A project of 80 activities: 54 rows fill the report's first page, the rest go on the second.
+std::string eighty_activities() {
+    return "dim i, a\n"
+           "for i = 1 to 80\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"R\" & i\n"
+           "  a.Name = \"Task \" & i\n"
+           "next";
+}
+
+// The buttons of the report page, by their id on the page.
+enum Report_button {
+    previous_page = 2,
+    next_page = 3,
+    full_size = 4,
+    print_report = 5,
+    report_properties = 6
+};
+
 } // namespace
 
 TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToAPdf) {
-    // 80 activities: 54 rows fill the first page, the rest go on the second.
-    const std::filesystem::path project =
-        make_project("report.qvp", "dim i, a\n"
-                                   "for i = 1 to 80\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"R\" & i\n"
-                                   "  a.Name = \"Task \" & i\n"
-                                   "next");
+    const std::filesystem::path project = make_project("report.qvp", eighty_activities());
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -90,17 +103,22 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top == band.top; }))
         << "Z did not show the page at 100 per cent";
     const std::vector<int> first_rows = grey_levels(dpy(), rows);
-    input().key("Next");
+    const std::optional<Box> next = control_box(*main, "VQPushButton", next_page);
+    ASSERT_TRUE(next) << describe_reported(*main);
+    input().click(next->x + next->w / 2, next->y + next->h / 2);
     EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), rows) != first_rows; }))
-        << "PageDown did not turn the page";
+        << "\"Pagina >\" did not turn the page";
     shot("report-second-page");
 
-    // Ctrl+P asks for the printer and the file; Return on the file's name prints, and a box says where.
+    // "Stampa..." asks for the printer and the file; Return on the file's name prints, and a box says
+    // where.
     const std::filesystem::path pdf = projects() / "activities.pdf";
+    const std::optional<Box> print = control_box(*main, "VQPushButton", print_report);
+    ASSERT_TRUE(print) << describe_reported(*main);
     std::set<Window> known = known_windows();
-    input().key("ctrl+p");
+    input().click(print->x + print->w / 2, print->y + print->h / 2);
     const std::optional<Top_window> ask = wait_new_window_titled(known, "Stampa");
-    ASSERT_TRUE(ask) << "Ctrl+P did not ask where to print";
+    ASSERT_TRUE(ask) << "\"Stampa...\" did not ask where to print";
     point_at(*ask);
     shot("print-dialog");
     input().key("Home");
@@ -127,14 +145,85 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     EXPECT_TRUE(program_running());
 }
 
+// The report page's buttons each run their command once a press: the next page and back, the page at
+// 100 per cent after a zoom, the properties asked for and the printing asked for, both cancelled.
+TEST_P(OnDisplay, TheReportPageButtonsTurnPagesResetTheZoomAndAskForPrintingAndProperties) {
+    const std::filesystem::path project = make_project("report-buttons.qvp", eighty_activities());
+    const std::optional<Top_window> main = open_project_window(project);
+    ASSERT_TRUE(main);
+    const Box& c = main->client;
+    const std::optional<Page_tree> tree = page_tree(*main);
+    ASSERT_TRUE(tree) << "no chosen entry in the tree";
+    ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
+    const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
+    Report_band band;
+    ASSERT_TRUE(wait_until([&] {
+        band = headings_in(dpy(), page);
+        return band.top >= 0;
+    })) << "the report page shows no headings";
+    const Box rows{band.left, band.top + 21, 120, 120};
+    const auto press = [&](Report_button id, const std::string& caption) {
+        const std::optional<Box> b = control_box(*main, "VQPushButton", id);
+        EXPECT_TRUE(b) << caption << "\n" << describe_reported(*main);
+        if (b)
+            input().click(b->x + b->w / 2, b->y + b->h / 2);
+        return b.has_value();
+    };
+
+    // One press turns one page: forward to the second and back to the first; a further press back
+    // stays on the first.
+    const std::vector<int> first_rows = grey_levels(dpy(), rows);
+    ASSERT_TRUE(press(next_page, ">"));
+    ASSERT_TRUE(wait_until([&] { return grey_levels(dpy(), rows) != first_rows; }))
+        << "\"Pagina >\" did not turn the page";
+    const std::vector<int> second_rows = grey_levels(dpy(), rows);
+    ASSERT_TRUE(press(next_page, ">"));
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(grey_levels(dpy(), rows), second_rows) << "the last page turned further";
+    ASSERT_TRUE(press(previous_page, "<"));
+    EXPECT_TRUE(wait_until([&] { return grey_levels(dpy(), rows) == first_rows; }))
+        << "\"< Pagina\" did not go back to the first page";
+    ASSERT_TRUE(press(previous_page, "<"));
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(grey_levels(dpy(), rows), first_rows) << "the first page turned back";
+    shot("buttons-first-page");
+
+    // Two clicks zoom in; "100%" shows the page as it first stood.
+    input().click(band.left + 60, band.top + 120);
+    input().click(band.left + 60, band.top + 120);
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top != band.top; }))
+        << "a click did not zoom in";
+    ASSERT_TRUE(press(full_size, "100%"));
+    EXPECT_TRUE(wait_until([&] { return headings_in(dpy(), page).top == band.top; }))
+        << "\"100%\" did not show the page at 100 per cent";
+
+    // The properties and the printing are asked for, once a press; cancelled, nothing is printed.
+    const struct {
+        Report_button id;
+        std::string caption;
+    } asks[] = {{report_properties, "Proprietà..."}, {print_report, "Stampa..."}};
+    for (const auto& a : asks) {
+        const std::set<Window> known = known_windows();
+        ASSERT_TRUE(press(a.id, a.caption));
+        const std::optional<Top_window> asked = wait_new_dialog(known);
+        ASSERT_TRUE(asked) << "\"" << a.caption << "\" asked nothing";
+        shot("asked-" + std::to_string(a.id));
+        point_at(*asked);
+        input().key("Escape");
+        EXPECT_TRUE(wait_gone(asked->id)) << a.caption;
+        ASSERT_TRUE(wait_ready());
+        // A second dialog would follow the first at once: none comes in two seconds.
+        const std::set<Window> after = known_windows();
+        EXPECT_FALSE(
+            wait_until([&] { return known_windows().size() > after.size(); }, std::chrono::seconds(2)))
+            << "\"" << a.caption << "\" asked again";
+    }
+    EXPECT_TRUE(program_running());
+}
+
 TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
-    const std::filesystem::path project =
-        make_project("batch-report.qvp", "dim i, a\n"
-                                         "for i = 1 to 80\n"
-                                         "  a = self.Activities.CreateNewElement()\n"
-                                         "  a.Code = \"R\" & i\n"
-                                         "  a.Name = \"Task \" & i\n"
-                                         "next");
+    const std::filesystem::path project = make_project("batch-report.qvp", eighty_activities());
     const std::filesystem::path pdf = projects() / "batch-activities.pdf";
     const auto print = [&](const std::string& report, const std::string& file) {
         return "system.PrintReport(\"" + report + "\", 0, \"" + file + "\", self.Activities)";
