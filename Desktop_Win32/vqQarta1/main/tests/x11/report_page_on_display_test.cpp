@@ -81,7 +81,6 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
     // "Report" is the fourteenth entry, after "Gantt".
     ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
     // The explorer's page, between its tree and the activities sheet.
-    // The explorer's page, between its tree and the activities sheet.
     const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
     Report_band band;
     ASSERT_TRUE(wait_until([&] {
