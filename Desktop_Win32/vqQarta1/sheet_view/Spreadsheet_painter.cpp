@@ -1280,10 +1280,10 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         draw_ribbon_cell(column, row);
         return false;
     case cell_conditional_text:
-        draw_conditional_cell(column, row, value, cell, flags, false);
+        draw_conditional_text_cell(value, cell, column, row, flags);
         break;
     case cell_conditional_circle:
-        draw_conditional_cell(column, row, value, cell, flags, true);
+        draw_conditional_circle_cell(value, cell, column, row, flags);
         break;
     default:
         return false;
@@ -1960,23 +1960,33 @@ const Color_intervals::Interval* Spreadsheet_painter::get_interval(std::int32_t 
     return it->second.get_interval(number);
 }
 
-void Spreadsheet_painter::draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
-                                                const Sheet_rect& cell, std::uint32_t flags, bool circle) {
+COLORREF Spreadsheet_painter::conditional_colour(std::int32_t column, std::int32_t row,
+                                                 const variant& value) {
     COLORREF colour = GetTextColor(m_holder.dc);
     if (const Color_intervals::Interval* interval = get_interval(column, row, whole_number(value)))
         colour = interval->colour;
-    if (circle) {
-        Sheet_clip_guard guard(m_holder, cell, 1);
-        if (!guard.enabled() || rect_empty(m_holder.clip))
-            return;
-        std::uint32_t align = flags & cell_align_mask;
-        draw_circle(cell, colour, align == 15 ? 0 : align);
-        return;
-    }
+    return colour;
+}
+
+void Spreadsheet_painter::draw_conditional_text_cell(const variant& value, const Sheet_rect& cell,
+                                                     std::int32_t column, std::int32_t row,
+                                                     std::uint32_t flags) {
+    const COLORREF colour = conditional_colour(column, row, value);
     const COLORREF saved = GetTextColor(m_holder.dc);
     SetTextColor(m_holder.dc, colour);
     draw_text_cell(value, {}, cell, nullptr, flags);
     SetTextColor(m_holder.dc, saved);
+}
+
+void Spreadsheet_painter::draw_conditional_circle_cell(const variant& value, const Sheet_rect& cell,
+                                                       std::int32_t column, std::int32_t row,
+                                                       std::uint32_t flags) {
+    const COLORREF colour = conditional_colour(column, row, value);
+    Sheet_clip_guard guard(m_holder, cell, 1);
+    if (!guard.enabled() || rect_empty(m_holder.clip))
+        return;
+    const std::uint32_t align = flags & cell_align_mask;
+    draw_circle(cell, colour, align == 15 ? 0 : align);
 }
 
 // ---- tree cells -------------------------------------------------------------------------------------------

@@ -681,8 +681,13 @@ private:
     // The calling thread's document (the one its kernel thread serves), null when it has none.
     static CZadIvoruDoc* thread_document();
     const Color_intervals::Interval* get_interval(std::int32_t column, std::int32_t row, long number);
-    void draw_conditional_cell(std::int32_t column, std::int32_t row, const variant& value,
-                               const Sheet_rect& cell, std::uint32_t flags, bool circle);
+    // The text colour, or the colour of the column's interval that holds the value as a whole number.
+    COLORREF conditional_colour(std::int32_t column, std::int32_t row, const variant& value);
+    // The value as text in that colour, and a circle in it hanging from the cell's top edge.
+    void draw_conditional_text_cell(const variant& value, const Sheet_rect& cell, std::int32_t column,
+                                    std::int32_t row, std::uint32_t flags);
+    void draw_conditional_circle_cell(const variant& value, const Sheet_rect& cell, std::int32_t column,
+                                      std::int32_t row, std::uint32_t flags);
     // A tree cell; a headline label gives its own text instead of the cell's value.
     void draw_tree_cell(std::int32_t column, std::int32_t row, const Tree_data_item& record,
                         const Sheet_rect& cell, std::uint32_t flags, const std::string* label = nullptr);
