@@ -69,24 +69,36 @@ enum Report_button {
     report_properties = 6
 };
 
+// A project of eighty activities opened on its "Report" page (the fourteenth entry of the page tree,
+// after "Gantt"), once the page shows the list's headings.
+class ReportPageOnDisplay : public OnDisplay {
+protected:
+    void open_report_page(const char* file) {
+        main = open_project_window(make_project(file, eighty_activities()));
+        ASSERT_TRUE(main);
+        const Box& c = main->client;
+        const std::optional<Page_tree> tree = page_tree(*main);
+        ASSERT_TRUE(tree) << "no chosen entry in the tree";
+        ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
+        // The explorer's page, between its tree and the activities sheet.
+        page = Box{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
+        ASSERT_TRUE(wait_until([&] {
+            band = headings_in(dpy(), page);
+            return band.top >= 0;
+        })) << "the report page shows no headings";
+    }
+
+    std::optional<Top_window> main;
+    Box page{};
+    Report_band band;
+};
+
 } // namespace
 
-TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToAPdf) {
-    const std::filesystem::path project = make_project("report.qvp", eighty_activities());
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    // "Report" is the fourteenth entry, after "Gantt".
-    ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
-    // The explorer's page, between its tree and the activities sheet.
-    const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
-    Report_band band;
-    ASSERT_TRUE(wait_until([&] {
-        band = headings_in(dpy(), page);
-        return band.top >= 0;
-    })) << "the report page shows no headings";
+TEST_P(ReportPageOnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToAPdf) {
+    open_report_page("report.qvp");
+    if (HasFatalFailure())
+        return;
     shot("report-first-page");
     const Box rows{band.left, band.top + 21, 120, 120};
     EXPECT_GE(text_lines(grey_levels(dpy(), rows), rows.w, rows.h), 5) << "no rows under the headings";
@@ -146,20 +158,10 @@ TEST_P(OnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndPrintsItToA
 
 // The report page's buttons each run their command once a press: the next page and back, the page at
 // 100 per cent after a zoom, the properties asked for and the printing asked for, both cancelled.
-TEST_P(OnDisplay, TheReportPageButtonsTurnPagesResetTheZoomAndAskForPrintingAndProperties) {
-    const std::filesystem::path project = make_project("report-buttons.qvp", eighty_activities());
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    ASSERT_TRUE(choose_page(*tree, 14)) << "the report entry was not chosen";
-    const Box page{tree->box.x + tree->box.w + 4, c.y + 30, 290, c.h - 60};
-    Report_band band;
-    ASSERT_TRUE(wait_until([&] {
-        band = headings_in(dpy(), page);
-        return band.top >= 0;
-    })) << "the report page shows no headings";
+TEST_P(ReportPageOnDisplay, TheReportPageButtonsTurnPagesResetTheZoomAndAskForPrintingAndProperties) {
+    open_report_page("report-buttons.qvp");
+    if (HasFatalFailure())
+        return;
     const Box rows{band.left, band.top + 21, 120, 120};
     const auto press = [&](Report_button id, const std::string& caption) {
         const std::optional<Box> b = control_box(*main, "VQPushButton", id);
@@ -255,5 +257,7 @@ TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
         EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(X, ReportPageOnDisplay, ::testing::Values(false, true), manager_name);
 
 } // namespace x11test
