@@ -5,6 +5,7 @@
 #include "vqcore/activity_register.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/script_value.h"
+#include "win32/gdi_scoped.h"
 
 #include <algorithm>
 #include <cctype>
@@ -290,12 +291,12 @@ bool CVQMenuManager::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
     if (lpMeasureItemStruct == nullptr || lpMeasureItemStruct->CtlType != ODT_MENU ||
         !context_menu_items::find(lpMeasureItemStruct->itemData, text, icon))
         return false;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE extent{};
-    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    {
+        const win32::Memory_dc dc(nullptr);
+        const win32::Selection font(dc.get(), GetStockObject(DEFAULT_GUI_FONT));
+        GetTextExtentPoint32(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+    }
     using namespace context_menu_items;
     lpMeasureItemStruct->itemWidth =
         static_cast<UINT>(side_margin + icon_size + text_gap + extent.cx + side_margin);

@@ -36,18 +36,11 @@ std::vector<std::string> characters_of(const std::string& text) {
 
 } // namespace
 
-CTextConversion::~CTextConversion() {
-    if (m_previewFont != nullptr)
-        ::DeleteObject(m_previewFont);
-}
-
 void CTextConversion::InitFonts() {
-    if (m_previewFont != nullptr)
-        ::DeleteObject(m_previewFont);
     const char* face = preview_font.empty() ? "Liberation Mono" : preview_font.c_str();
-    m_previewFont =
-        ::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face);
+    m_previewFont.reset(::CreateFont(-CReporter::text_px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                     DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face));
 }
 
 CCrtPaper::CCrtPaper(int dpi_x, int dpi_y, int cpi)

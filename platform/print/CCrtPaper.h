@@ -3,6 +3,7 @@
 #pragma once
 
 #include "print/Report_engine.h"
+#include "win32/gdi_scoped.h"
 
 #include <fstream>
 #include <string>
@@ -13,7 +14,6 @@
 class CTextConversion {
 public:
     CTextConversion() = default;
-    ~CTextConversion();
     CTextConversion(const CTextConversion&) = delete;
     CTextConversion& operator=(const CTextConversion&) = delete;
 
@@ -24,10 +24,10 @@ public:
     // Makes the preview's fixed-pitch font from its face (a fixed-pitch face of the system for none),
     // replacing the one made before.
     void InitFonts();
-    HFONT GetPreviewFont() const noexcept { return m_previewFont; }
+    HFONT GetPreviewFont() const noexcept { return m_previewFont.get(); }
 
 private:
-    HFONT m_previewFont = nullptr;
+    win32::Font m_previewFont;
 };
 
 class CCrtPaper {

@@ -14,7 +14,11 @@ END_MESSAGE_MAP()
 namespace {
 // One splash for the process.
 CSplashWnd* g_splash = nullptr;
-HBITMAP g_bitmap = nullptr;
+// The splash picture, kept to the end of the process (the drawing tables it lives in may go first).
+win32::Bitmap& splash_bitmap() {
+    static auto* bitmap = new win32::Bitmap;
+    return *bitmap;
+}
 bool g_enabled = false;
 
 SIZE bitmap_size(HBITMAP hBitmap) {
@@ -47,10 +51,8 @@ CSplashWnd::~CSplashWnd() {
 }
 
 void CSplashWnd::EnableSplashScreen(HBITMAP hBitmap, BOOL bEnable) {
-    if (hBitmap != nullptr && hBitmap != g_bitmap) {
-        if (g_bitmap != nullptr)
-            ::DeleteObject(g_bitmap);
-        g_bitmap = hBitmap;
+    if (hBitmap != nullptr && hBitmap != splash_bitmap().get()) {
+        splash_bitmap().reset(hBitmap);
         if (g_splash != nullptr && g_splash->m_hWnd != nullptr)
             g_splash->Invalidate();
     }
@@ -64,9 +66,9 @@ BOOL CSplashWnd::IsSplashEnabled() noexcept {
 }
 
 void CSplashWnd::ShowSplashScreen(CWnd* pParentWnd) {
-    if (!g_enabled || g_bitmap == nullptr)
+    if (!g_enabled || splash_bitmap().get() == nullptr)
         return;
-    const SIZE size = bitmap_size(g_bitmap);
+    const SIZE size = bitmap_size(splash_bitmap().get());
     if (size.cx <= 0 || size.cy <= 0)
         return;
     if (pParentWnd == nullptr)
@@ -106,11 +108,11 @@ BOOL CSplashWnd::PreTranslateAppMessage(MSG* pMsg) {
 
 void CSplashWnd::OnPaint() {
     CPaintDC dc(this);
-    if (g_bitmap == nullptr)
+    if (splash_bitmap().get() == nullptr)
         return;
-    const SIZE size = bitmap_size(g_bitmap);
+    const SIZE size = bitmap_size(splash_bitmap().get());
     const win32::Memory_dc mem(dc.GetSafeHdc());
-    const win32::Selection selected(mem.get(), g_bitmap);
+    const win32::Selection selected(mem.get(), splash_bitmap().get());
     ::BitBlt(dc.GetSafeHdc(), 0, 0, size.cx, size.cy, mem.get(), 0, 0, SRCCOPY);
 }
 
