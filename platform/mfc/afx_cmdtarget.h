@@ -201,142 +201,55 @@ private:
      }},
 
 // ---- Commands, updates, notifications -------------------------------------------------------------------
+// One routed entry: its kind, message, notification code and id range, and the handler's body, which
+// returns whether the entry handled the message.
+#define VQ_ROUTED_ENTRY(kind, msg, code, id, idLast, body)                                                   \
+    {kind,                                                                                                   \
+     msg,                                                                                                    \
+     nullptr,                                                                                                \
+     static_cast<int>(code),                                                                                 \
+     static_cast<UINT>(id),                                                                                  \
+     static_cast<UINT>(idLast),                                                                              \
+     [](CCmdTarget* t, [[maybe_unused]] mfc::detail::msg_call& c) -> BOOL { body; }},
+#define VQ_NM_ARGS static_cast<NMHDR*>(c.pExtra), c.pResult
+
 #define ON_COMMAND(id, memberFxn)                                                                            \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_COMMAND,                                                                                             \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call&) -> BOOL {                                                     \
-         VQ_SELF->memberFxn();                                                                               \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, CN_COMMAND, id, id, VQ_SELF->memberFxn(); return TRUE)
 #define ON_COMMAND_EX(id, memberFxn)                                                                         \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_COMMAND,                                                                                             \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL { return VQ_SELF->memberFxn(c.nID); }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, CN_COMMAND, id, id, return VQ_SELF->memberFxn(c.nID))
 #define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                              \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_COMMAND,                                                                                             \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(c.nID);                                                                          \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, CN_COMMAND, id, idLast, VQ_SELF->memberFxn(c.nID);          \
+                    return TRUE)
 #define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                           \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_COMMAND,                                                                                             \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL { return VQ_SELF->memberFxn(c.nID); }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, CN_COMMAND, id, idLast, return VQ_SELF->memberFxn(c.nID))
 #define ON_UPDATE_COMMAND_UI(id, memberFxn) ON_UPDATE_COMMAND_UI_RANGE(id, id, memberFxn)
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                    \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     CN_UPDATE_COMMAND_UI,                                                                                   \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(static_cast<CCmdUI*>(c.pExtra));                                                 \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, CN_UPDATE_COMMAND_UI, id, idLast,                           \
+                    VQ_SELF->memberFxn(static_cast<CCmdUI*>(c.pExtra));                                      \
+                    return TRUE)
 #define ON_CONTROL(wNotifyCode, id, memberFxn)                                                               \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call&) -> BOOL {                                                     \
-         VQ_SELF->memberFxn();                                                                               \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, wNotifyCode, id, id, VQ_SELF->memberFxn(); return TRUE)
 #define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                                 \
-    {AfxEntryCommand,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(c.nID);                                                                          \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryCommand, WM_COMMAND, wNotifyCode, id, idLast, VQ_SELF->memberFxn(c.nID);         \
+                    return TRUE)
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                                \
-    {AfxEntryNotify,                                                                                         \
-     WM_NOTIFY,                                                                                              \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(static_cast<NMHDR*>(c.pExtra), c.pResult);                                       \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryNotify, WM_NOTIFY, wNotifyCode, id, id, VQ_SELF->memberFxn(VQ_NM_ARGS);          \
+                    return TRUE)
 #define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                                  \
-    {AfxEntryNotify,                                                                                         \
-     WM_NOTIFY,                                                                                              \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(c.nID, static_cast<NMHDR*>(c.pExtra), c.pResult);                                \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryNotify, WM_NOTIFY, wNotifyCode, id, idLast,                                      \
+                    VQ_SELF->memberFxn(c.nID, VQ_NM_ARGS);                                                   \
+                    return TRUE)
 #define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                                             \
-    {AfxEntryNotify,                                                                                         \
-     WM_NOTIFY,                                                                                              \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(id),                                                                                  \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         return VQ_SELF->memberFxn(c.nID, static_cast<NMHDR*>(c.pExtra), c.pResult);                         \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryNotify, WM_NOTIFY, wNotifyCode, id, id,                                          \
+                    return VQ_SELF->memberFxn(c.nID, VQ_NM_ARGS))
 #define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                                               \
-    {AfxEntryNotify,                                                                                         \
-     WM_NOTIFY,                                                                                              \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     static_cast<UINT>(id),                                                                                  \
-     static_cast<UINT>(idLast),                                                                              \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         return VQ_SELF->memberFxn(c.nID, static_cast<NMHDR*>(c.pExtra), c.pResult);                         \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryNotify, WM_NOTIFY, wNotifyCode, id, idLast,                                      \
+                    return VQ_SELF->memberFxn(c.nID, VQ_NM_ARGS))
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                                           \
-    {AfxEntryReflect,                                                                                        \
-     WM_COMMAND,                                                                                             \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     0,                                                                                                      \
-     0,                                                                                                      \
-     [](CCmdTarget* t, mfc::detail::msg_call&) -> BOOL {                                                     \
-         VQ_SELF->memberFxn();                                                                               \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryReflect, WM_COMMAND, wNotifyCode, 0, 0, VQ_SELF->memberFxn(); return TRUE)
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                            \
-    {AfxEntryReflect,                                                                                        \
-     WM_NOTIFY,                                                                                              \
-     nullptr,                                                                                                \
-     static_cast<int>(wNotifyCode),                                                                          \
-     0,                                                                                                      \
-     0,                                                                                                      \
-     [](CCmdTarget* t, mfc::detail::msg_call& c) -> BOOL {                                                   \
-         VQ_SELF->memberFxn(static_cast<NMHDR*>(c.pExtra), c.pResult);                                       \
-         return TRUE;                                                                                        \
-     }},
+    VQ_ROUTED_ENTRY(AfxEntryReflect, WM_NOTIFY, wNotifyCode, 0, 0, VQ_SELF->memberFxn(VQ_NM_ARGS);           \
+                    return TRUE)
 
 // ---- Plain and registered messages ----------------------------------------------------------------------
 #define ON_MESSAGE(message, memberFxn)                                                                       \
