@@ -478,6 +478,8 @@ CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTem
             // A page generated from a type works with the user-interface server as the others do.
             page->GetBuilder().SetWorksWithUIServer(true);
         }
+        // The rows a page's grids open are shown here.
+        page->GetBuilder().SetNavigationViewer(GetSafeHwnd());
         if (GetSafeHwnd() != nullptr &&
             !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(m_pages.size()))) {
             m_pages.erase(key);
