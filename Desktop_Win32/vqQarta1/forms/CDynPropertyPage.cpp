@@ -485,6 +485,16 @@ void CDynPropertyPage::SetActivatedHook(Activated_hook hook) noexcept {
     activated_hook = hook;
 }
 
+bool CDynPropertyPage::CanUnlink() {
+    std::vector<CFitDlgControl*> controls;
+    GetFitControls(controls);
+    for (CFitDlgControl* control : controls)
+        if (auto* grid = dynamic_cast<CFormGridControl*>(control); grid != nullptr && grid->GetGrid() != nullptr)
+            if (!grid->GetGrid()->ClearFocusedItem())
+                return false;
+    return true;
+}
+
 BOOL CDynPropertyPage::OnKillActive() {
     // Controls of a page out of sight take no state updates until it is shown again.
     CFitDlgControl::DeactivateAll(this);

@@ -493,6 +493,9 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
                               bool addToHistory) {
     if (page == nullptr)
         return false;
+    // Leaving the page shown (or its item) needs its consent: its grids give up their focused rows.
+    if (m_active != nullptr && (m_active != page || m_active->GetItem() != item) && !m_active->CanUnlink())
+        return false;
     if (m_active != nullptr && m_active != page)
         m_active->OnKillActive();
     m_active = page;

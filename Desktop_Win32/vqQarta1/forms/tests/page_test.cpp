@@ -700,6 +700,21 @@ public:
     }
 };
 
+TEST_F(Explorer_with_list, LeavingAPageTakesTheFocusedRowFromItsGrids) {
+    explorer->SetProject(project);
+    ASSERT_TRUE(explorer->ShowPage("Activity list"));
+    CDynPropertyPage* sheet = explorer->GetActivePage();
+    CFitEntityGrid* grid = sheet->GetGrid("Activities");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SetFocusToData(0, 1));
+    ASSERT_NE(grid->GetFocusedItem(), nullptr);
+    EXPECT_TRUE(explorer->ShowPage("Activity list")) << "showing the page again does not leave it";
+    EXPECT_NE(grid->GetFocusedItem(), nullptr);
+    ASSERT_TRUE(explorer->ShowItem(activities->GetAt(2)));
+    EXPECT_NE(explorer->GetActivePage(), sheet);
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr);
+}
+
 TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction) {
     explorer->SetProject(project);
     ASSERT_TRUE(explorer->ShowPage("Activity list"));
