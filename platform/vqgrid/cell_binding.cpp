@@ -70,8 +70,8 @@ bool write_with_user_input(qItem* self, const std::string& statement, const vari
     return run(self, statement, VM_EXECUTE, &input, nullptr, error);
 }
 
-bool run_with_user_input(qItem* self, const std::string& text, int mode, const variant& input, variant* result,
-                         std::string* error) {
+bool run_with_user_input(qItem* self, const std::string& text, int mode, const variant& input,
+                         variant* result, std::string* error) {
     kernel::script::Value out;
     if (!run(self, text, mode, &input, result != nullptr ? &out : nullptr, error))
         return false;

@@ -21,7 +21,6 @@
 #include "mfc/afx_dialog.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_menu.h"
-#include "vqutil/CVQMenu.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -33,6 +32,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -503,7 +503,8 @@ bool CFitEntityGrid::DoLButtonDblClk(UINT flags, POINT point) {
     // The row's own script opens it only where the grid works for the user-interface server and
     // navigates a viewer: a tree cell's node, else the row's item.
     if (GetUIMode() == 2 && GetNavigationViewer() != nullptr && cell != nullptr && doc != nullptr) {
-        qItem* target = dynamic_cast<CVQTreeGridItem*>(cell) != nullptr ? cell->GetServerItem() : doc->GetQItem();
+        qItem* target =
+            dynamic_cast<CVQTreeGridItem*>(cell) != nullptr ? cell->GetServerItem() : doc->GetQItem();
         const std::string action = target != nullptr ? f->GetAction("_ppActionOnRowDblClick") : std::string();
         if (!action.empty()) {
             HWND self = m_hWnd;

@@ -6,6 +6,7 @@
 
 #include "controls/control_window.h"
 #include "entity_grids/CFitDlgControl.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/entity_cells.h"
 
 #include "document/CRureVevDoc.h"
@@ -489,7 +490,8 @@ bool CDynPropertyPage::CanUnlink() {
     std::vector<CFitDlgControl*> controls;
     GetFitControls(controls);
     for (CFitDlgControl* control : controls)
-        if (auto* grid = dynamic_cast<CFormGridControl*>(control); grid != nullptr && grid->GetGrid() != nullptr)
+        if (auto* grid = dynamic_cast<CFormGridControl*>(control);
+            grid != nullptr && grid->GetGrid() != nullptr)
             if (!grid->GetGrid()->ClearFocusedItem())
                 return false;
     return true;
