@@ -5,6 +5,7 @@
 #include "vqcore/activity_register.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/script_value.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
@@ -12,6 +13,26 @@
 #include <map>
 
 CVQMenuManager menu_manager;
+
+bool CVQMenuManager::loadSysMenu(CMenu& menu, unsigned id) {
+    CMenu loaded;
+    if (!loaded.LoadMenu(id))
+        return false;
+    // A menu resource is a bar; its first popup holds the entries.
+    HMENU entries = ::GetSubMenu(loaded.GetSafeHmenu(), 0);
+    if (entries == nullptr)
+        entries = loaded.GetSafeHmenu();
+    const bool made = menu.GetSafeHmenu() == nullptr;
+    if (made && !menu.CreatePopupMenu())
+        return false;
+    CVQMenu target;
+    target.Attach(menu.GetSafeHmenu());
+    const bool copied = target.AppendOtherMenu(entries) != FALSE;
+    target.Detach();
+    if (!copied && made)
+        menu.DestroyMenu();
+    return copied;
+}
 
 CVQMenuManager::~CVQMenuManager() {
     DestroyMenus();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class CMenu;
 class CVQSuperDoc;
 
 // One entry of a document's menus, in menu order; `level` nests entries under the popup before them.
@@ -112,6 +113,11 @@ public:
     long getContextNo() const noexcept { return m_nContextNo; }
     void setMenuLockStatus(long status) noexcept { m_nMenuLockStatus = status; }
     long getMenuLockStatus() const noexcept { return m_nMenuLockStatus; }
+
+    // Loads the system menu `id` (a menu resource of the program or a library; its first popup when it
+    // has one) into `menu`, which is made a popup first when it has no handle yet. False when no such
+    // menu exists; `menu` is then left as it was.
+    bool loadSysMenu(CMenu& menu, unsigned id);
 
     // Window menu: entry i shows the text; entry 0 starts the list anew.
     void addWindow2WindowMenu(const char* pszText, int nIndex, HICON hIcon, HICON hIconSmall);

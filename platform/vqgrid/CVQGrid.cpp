@@ -1183,6 +1183,10 @@ void CVQGrid::OnColSizeChanged(int shown, int width) {
         m_pFactory->OnColSizeChanged(shown, width);
 }
 
+HWND CVQGrid::GetNavigationViewer() const {
+    return m_hNavigationViewer != nullptr && ::IsWindow(m_hNavigationViewer) ? m_hNavigationViewer : nullptr;
+}
+
 bool CVQGrid::DoLButtonDblClk(UINT, POINT) {
     return false;
 }
@@ -1396,6 +1400,12 @@ CVQGridItem* CVQGrid::PressedItem() const {
 }
 
 void CVQGrid::OnMouseMove(UINT flags, POINT point) {
+    if (!m_bMouseOver && m_hWnd != nullptr) {
+        m_bMouseOver = true;
+        TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, HOVER_DEFAULT};
+        ::TrackMouseEvent(&leave);
+        OnMouseIn();
+    }
     if (m_bTrackMouse && (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && m_nDragShown < 0 &&
         m_nResizeCol < 0) {
         int col = -1;
@@ -1800,6 +1810,10 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(static_cast<UINT>(wParam), pt);
+        return 0;
+    case WM_MOUSELEAVE:
+        if (m_bMouseOver)
+            OnMouseOut();
         return 0;
     case WM_LBUTTONDBLCLK:
         OnLButtonDblClk(static_cast<UINT>(wParam), pt);

@@ -44,6 +44,10 @@ public:
     // 1 normal, 2 works with the user-interface server, 3 read-only browsing.
     void SetUIMode(int mode) noexcept { m_nUIMode = mode; }
     int GetUIMode() const noexcept { return m_nUIMode; }
+    // The window that shows the item of a row the user opens from this grid (a master-detail
+    // viewer); none at first. A viewer whose window is gone counts as none.
+    void SetNavigationViewer(HWND viewer) noexcept { m_hNavigationViewer = viewer; }
+    HWND GetNavigationViewer() const;
     // Whether a click takes the keyboard focus.
     void EnableFocus(bool on) noexcept { m_bEnableFocus = on; }
 
@@ -213,6 +217,11 @@ public:
 
     // ---- Hooks of the layout pass and input; the defaults do nothing.
     virtual void OnValidatingGrid() {}
+    // The pointer came over the grid's window (the window then hears when it leaves), and left it.
+    virtual void OnMouseIn() {}
+    virtual void OnMouseOut() { m_bMouseOver = false; }
+    bool IsMouseOver() const noexcept { return m_bMouseOver; }
+    void ClearMouseOver() noexcept { m_bMouseOver = false; }
     virtual void OnBeginScrollUp() {}
     virtual void OnBeginScrollDown() {}
     virtual void OnBeginScrollPageUp() {}
@@ -312,6 +321,7 @@ private:
     h_ptr m_rememberedFocus;
     CWnd* m_pMessageTarget = nullptr;
     int m_nUIMode = 1;
+    HWND m_hNavigationViewer = nullptr;
     bool m_bEnableFocus = true;
     int m_nDefaultRowSize = 20;
     int m_nHeaderRows = 1;
@@ -340,6 +350,7 @@ private:
     bool m_bRereadPending = false;
     int m_nResizeCol = -1;
     bool m_bTrackMouse = false;
+    bool m_bMouseOver = false;
     int m_nResizeStartX = 0;
     // The cell whose item took the last press: it hears the moves and the release (-1: none).
     int m_nPressedCol = -1;

@@ -70,6 +70,16 @@ bool write_with_user_input(qItem* self, const std::string& statement, const vari
     return run(self, statement, VM_EXECUTE, &input, nullptr, error);
 }
 
+bool run_with_user_input(qItem* self, const std::string& text, int mode, const variant& input,
+                         variant* result, std::string* error) {
+    kernel::script::Value out;
+    if (!run(self, text, mode, &input, result != nullptr ? &out : nullptr, error))
+        return false;
+    if (result != nullptr)
+        *result = kernel::binding::to_variant(out);
+    return true;
+}
+
 std::string default_destination(const std::string& expression) {
     std::size_t b = 0;
     std::size_t e = expression.size();

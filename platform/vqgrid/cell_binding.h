@@ -20,6 +20,11 @@ std::vector<variant> evaluate_list(qItem* self, const std::string& expression, s
 // Runs `statement` on `self` with UserInput holding `input`; false on a script error.
 bool write_with_user_input(qItem* self, const std::string& statement, const variant& input,
                            std::string* error = nullptr);
+// Runs `text` on `self` in the script machine's mode `mode` (VM_EXECUTE, VM_EVALUATE and their
+// option bits) with UserInput holding `input`; the value it gives goes to `result` when set. False on a
+// script error.
+bool run_with_user_input(qItem* self, const std::string& text, int mode, const variant& input,
+                         variant* result, std::string* error = nullptr);
 // The destination statement of a value expression that names a member ("self.Name", "Name",
 // "self.Calendar.Name"): the expression assigned from UserInput. Empty for anything else, which leaves
 // the cell without a destination.

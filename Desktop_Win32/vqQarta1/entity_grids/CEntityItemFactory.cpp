@@ -3150,6 +3150,9 @@ void CEntityItemFactory::SetBkgBitmapPosition(const std::string& x, const std::s
     m_bkgBitmapStretchMode = stretchMode;
     SetSensorText(s_bkg_x, x);
     SetSensorText(s_bkg_y, y);
+    // The picture moves at once: the whole grid is painted again at the next repaint.
+    if (CVQGrid* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr)
+        ::InvalidateRect(grid->GetSafeHwnd(), nullptr, TRUE);
 }
 
 long CEntityItemFactory::GetBkgBitmapX() {

@@ -32,6 +32,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/ctl_common.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -419,19 +420,50 @@ long CFitEntityGrid::PreEvaluate(Doc_item* item) {
 }
 
 void CFitEntityGrid::PostEvaluate(long token) {
+    PostEvaluate(nullptr, token);
+}
+
+void CFitEntityGrid::PostEvaluate(CFitClient* server, long token) {
     if (token != 0)
-        ctrlPostEvaluate(nullptr, token);
+        ctrlPostEvaluate(server, token);
 }
 
 bool CFitEntityGrid::EvaluateOn(qItem* item, const std::string& action, std::string* error) {
+    return EvaluateOn(item, nullptr, action, VM_EXECUTE, error);
+}
+
+bool CFitEntityGrid::EvaluateOn(qItem* item, variant* result, const std::string& action, long flags,
+                                std::string* error) {
     if (item == nullptr || action.empty())
         return false;
     // The item is held for the call: the script may take it out of every list that keeps it.
     const qItemPtr pinned(item);
-    const long token = PreEvaluate(CVQDocItem::GetItemCommunicator(item));
-    const bool ok = vqgrid::write_with_user_input(item, action, variant(), error);
-    PostEvaluate(token);
+    Doc_item* doc = CVQDocItem::GetItemCommunicator(item);
+    const long token = PreEvaluate(doc);
+    const bool ok =
+        vqgrid::run_with_user_input(item, action, static_cast<int>(flags), variant(), result, error);
+    // An object the script deleted is no longer the one the evaluation ends for.
+    CEntityItemFactory* f = GetEntityFactory();
+    if (!item->is_deleted())
+        PostEvaluate(dynamic_cast<CFitClient*>(doc), token);
+    else
+        PostEvaluate(f != nullptr ? static_cast<CFitClient*>(f) : nullptr, token);
     return ok;
+}
+
+void CFitEntityGrid::RepaintNow() {
+    Common_wnd::UpdateWindow();
+}
+
+void CFitEntityGrid::OnMouseIn() {
+    Common_wnd::InvalidateRect(nullptr, TRUE);
+    CBaseGrid::OnMouseIn();
+}
+
+void CFitEntityGrid::OnMouseOut() {
+    ClearMouseOver();
+    Common_wnd::InvalidateRect(nullptr, TRUE);
+    CBaseGrid::OnMouseOut();
 }
 
 bool CFitEntityGrid::DoChoiceRowAction(qItem* item) {
@@ -462,28 +494,33 @@ bool CFitEntityGrid::DoLButtonDblClk(UINT flags, POINT point) {
     CEntityItemFactory* f = GetEntityFactory();
     int col = -1;
     int row = -1;
-    if (f == nullptr || !PosToItem(point, col, row))
-        return CBaseGrid::DoLButtonDblClk(flags, point);
-    const long data = GridRowToDataRow(row);
-    Doc_item* doc = data >= 0 ? f->GetRowDocItem(data) : nullptr;
-    if (doc == nullptr)
-        return CBaseGrid::DoLButtonDblClk(flags, point);
-    const std::string action = f->GetAction("_ppActionOnRowDblClick");
-    if (!action.empty()) {
-        HWND self = m_hWnd;
-        EvaluateOn(doc->GetQItem(), action);
-        // A script that closed the grid's window ends the handling here.
-        if (!::IsWindow(self) || GetEntityFactory() != f)
-            return true;
-    }
-    CVQGridItem* cell = GetGridItem(col, row);
-    if (cell == nullptr || cell->GetServerItem() == nullptr)
+    const bool onCell = PosToItem(point, col, row);
+    CVQGridItem* cell = onCell ? GetGridItem(col, row) : nullptr;
+    if (cell != nullptr && cell->GetServerItem() == nullptr)
         cell = nullptr;
+    const long data = onCell ? GridRowToDataRow(row) : -1;
+    Doc_item* doc = f != nullptr && data >= 0 ? f->GetRowDocItem(data) : nullptr;
+    // The row's own script opens it only where the grid works for the user-interface server and
+    // navigates a viewer: a tree cell's node, else the row's item.
+    if (GetUIMode() == 2 && GetNavigationViewer() != nullptr && cell != nullptr && doc != nullptr) {
+        qItem* target =
+            dynamic_cast<CVQTreeGridItem*>(cell) != nullptr ? cell->GetServerItem() : doc->GetQItem();
+        const std::string action = target != nullptr ? f->GetAction("_ppActionOnRowDblClick") : std::string();
+        if (!action.empty()) {
+            HWND self = m_hWnd;
+            EvaluateOn(target, action);
+            // A script that closed the grid's window ends the handling here.
+            if (!::IsWindow(self) || GetEntityFactory() != f)
+                return true;
+        }
+    }
+    if (f == nullptr)
+        return false;
     if (f->RunChoiceAction(cell))
         return true;
     if (CBaseGrid::DoLButtonDblClk(flags, point))
         return true;
-    return AskHostsToShow(doc->GetQItem());
+    return doc != nullptr && AskHostsToShow(doc->GetQItem());
 }
 
 bool CFitEntityGrid::AskHostsToShow(qItem* item) {
@@ -1155,32 +1192,36 @@ void CFitEntityGrid::BuildContextMenu(CMenu* menu, POINT point) {
     if (PosToItem(point, col, row) && GridRowToDataRow(row) >= 0)
         SetFocusAt(col, row);
     RememberFocusItem();
-    if (!isContextMenuLocked(menu_lock_own)) {
-        const bool listed = GetCollection() != nullptr;
-        CEntityItemFactory* f = GetEntityFactory();
-        CVQCollectionDocPort* port = GetEntityPort();
-        Doc_item* focused = GetRememberedFocusedItem();
-        // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
-        const bool canAdd = port != nullptr && port->CanCreateElement(nullptr);
-        const bool canCut = port != nullptr && !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
-        const bool canDelete = canCut && focused != nullptr;
-        auto add = [&](UINT id, const char* text, bool enabled) {
-            menu->AppendMenu(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
-        };
-        append_separator(menu);
-        add(cmd_sort, "&Ordina per...", f != nullptr && GetFocusShownCol() >= 0);
-        add(cmd_filter, "&Filtra/Cerca...", listed && f != nullptr);
-        add(cmd_find, "Cerca Elemento...", listed);
-        menu->AppendMenu(MF_SEPARATOR);
-        add(cmd_add, "Aggiungi &Elemento\tF3", canAdd);
-        add(cmd_delete, "Elimina elemento\tDel", canDelete);
-        // Without a port of a collection there is nothing to copy, cut or paste.
+    // The grid's own entries come from its system menu; without a port of a collection there is
+    // nothing to copy, cut or paste.
+    CVQCollectionDocPort* port = GetEntityPort();
+    CVQMenu own(this);
+    if (!isContextMenuLocked(menu_lock_own) && menu_manager.loadSysMenu(own, context_menu_id)) {
+        if (port == nullptr)
+            for (const UINT id : {cmd_cut, cmd_copy, cmd_paste})
+                own.DeleteMenu(id, MF_BYCOMMAND);
+        const bool first = menu->GetMenuItemCount() == 0;
+        CVQMenu built;
+        built.Attach(menu->GetSafeHmenu());
+        built.AppendOtherMenu(&own);
+        built.Detach();
+        // The separator that sets the entries off from those before them has nothing to set off first.
+        if (first && menu->GetMenuItemCount() > 0 && ::GetMenuItemID(menu->GetSafeHmenu(), 0) == 0)
+            menu->DeleteMenu(0, MF_BYPOSITION);
         if (port != nullptr) {
-            menu->AppendMenu(MF_SEPARATOR);
-            add(cmd_copy, "&Copia", true);
-            add(cmd_cut, "T&aglia", canCut);
+            // The port says what can be added and deleted; a read-only grid cuts and deletes nothing.
+            Doc_item* focused = GetRememberedFocusedItem();
+            const bool canAdd = port->CanCreateElement(nullptr);
+            const bool canCut = !IsReadOnly() && port->CanDeleteElement(focused, nullptr);
+            const auto enable = [&](UINT id, bool on) {
+                menu->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+            };
+            enable(cmd_add, canAdd);
             // Only the program's items paste into the collection; plain text does not.
-            add(cmd_paste, "&Incolla", canAdd && CEntityClipboard().CanPaste());
+            enable(cmd_paste, canAdd && CEntityClipboard().CanPaste());
+            enable(cmd_cut, canCut);
+            enable(cmd_delete, canCut && focused != nullptr);
+            enable(cmd_copy, true);
         }
     }
     // The factory keeps where the menu opened (for its special-row and column commands) and adds its

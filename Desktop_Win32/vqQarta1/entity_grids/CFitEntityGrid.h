@@ -80,6 +80,8 @@ public:
         cmd_cut = 32829,
         cmd_paste = 32831
     };
+    // The system menu of the grid's own entries (sort, filter, find; add, delete; copy, cut, paste).
+    static constexpr UINT context_menu_id = 182;
     // The dialog that asks for the condition of the filter command, and its field.
     enum : UINT { filter_dialog = 13231, filter_condition_field = 1001 };
     // Asks the user for the condition that narrows the rows, starting from the one in force; false
@@ -185,6 +187,12 @@ public:
     // the evaluation. Without a parent nothing is noted and the token is 0.
     long PreEvaluate(Doc_item* item) override;
     void PostEvaluate(long token) override;
+    // Ends the evaluation the token names for the object it ran on (or the factory's data part when
+    // that object went during the script).
+    void PostEvaluate(CFitClient* server, long token);
+    // Paints what is pending now: while the thread runs a script, the grid's queued repaint request is
+    // carried out at once instead of at idle time.
+    void RepaintNow();
     // A picture behind the cells is never scrolled with them.
     bool CanScrollDC() const override { return !HasBackgroundPicture(); }
     // An incremental search opened on a list cell compares what that column shows; closing it goes
@@ -281,6 +289,10 @@ public:
     const std::string& GetISearch2ItemExpression() const noexcept { return m_iSearch2ItemExpression; }
 
 protected:
+    // The grid is painted anew, background and all, when the pointer comes and goes (cells show where
+    // it is).
+    void OnMouseIn() override;
+    void OnMouseOut() override;
     void DrawGridBackground(HDC hdc, const RECT& client) override;
     bool OnKeyDown(UINT key, UINT flags) override;
     void OnValidatingGrid() override;
@@ -329,7 +341,11 @@ private:
     std::map<std::pair<const qItem*, const qItem*>, int> m_savedRowIndex;
     bool m_syncSnapshotTaken = false;
 
+    // Runs a script on a row's object (the row's item or a tree's node) in the context of the grid's
+    // dialog, the object held meanwhile; its value goes to `result` when set. `flags` are the script
+    // machine's mode (VM_EXECUTE: a statement). False on a script error.
     bool EvaluateOn(qItem* item, const std::string& action, std::string* error = nullptr);
+    bool EvaluateOn(qItem* item, variant* result, const std::string& action, long flags, std::string* error);
     // The creation step of NewElement: the action, else (or after an action that did nothing) the
     // port's new element, which `created` answers.
     bool CreateElement(bool f4Mode, Doc_item* rowItem, CSuperDocItem* treeItem,

@@ -1105,9 +1105,10 @@ void CDynControlsBuilder::ApplyGridType(CFormGridControl& grid, const CControlDe
     if (shared == nullptr && def.grid_type != nullptr)
         shared = std::make_shared<CGridTypeDef>(*def.grid_type);
     factory->SetGridTypeDef(shared);
+    CFitEntityGrid* entityGrid = grid.GetGrid();
+    entityGrid->SetNavigationViewer(m_navigationViewer);
     if (def.grid_type == nullptr)
         return;
-    CFitEntityGrid* entityGrid = grid.GetGrid();
     entityGrid->SetGridFlags(static_cast<long>(def.grid_type->grid_flags));
     if (def.grid_type->context != 0)
         factory->SetContext(def.grid_type->context);

@@ -126,6 +126,10 @@ public:
     // The form works with the user-interface server: grids whose type says so do too.
     void SetWorksWithUIServer(bool on) noexcept { m_worksWithUIServer = on; }
     bool GetWorksWithUIServer() const noexcept { return m_worksWithUIServer; }
+    // The window that shows the items the form's grids open (the explorer a page is shown in); every
+    // entity grid built gets it as its navigation viewer.
+    void SetNavigationViewer(HWND viewer) noexcept { m_navigationViewer = viewer; }
+    HWND GetNavigationViewer() const noexcept { return m_navigationViewer; }
 
     // Builds the dialog of the id from the storage; false when there is no host or no definition.
     bool Build(long dialogId, qType* fallbackGridType = nullptr);
@@ -315,6 +319,7 @@ private:
     SIZE m_constArea{0, 0};
     bool m_sheetOption = false;
     bool m_worksWithUIServer = false;
+    HWND m_navigationViewer = nullptr;
     Sheet_create_info m_lastSheetInfo;
     // The colours the form's palettes offer, made with the first palette and kept until the builder
     // goes, after its controls.

@@ -6,6 +6,7 @@
 
 #include "controls/control_window.h"
 #include "entity_grids/CFitDlgControl.h"
+#include "entity_grids/CFitEntityGrid.h"
 #include "entity_grids/entity_cells.h"
 
 #include "document/CRureVevDoc.h"
@@ -483,6 +484,17 @@ BOOL CDynPropertyPage::OnSetActive() {
 
 void CDynPropertyPage::SetActivatedHook(Activated_hook hook) noexcept {
     activated_hook = hook;
+}
+
+bool CDynPropertyPage::CanUnlink() {
+    std::vector<CFitDlgControl*> controls;
+    GetFitControls(controls);
+    for (CFitDlgControl* control : controls)
+        if (auto* grid = dynamic_cast<CFormGridControl*>(control);
+            grid != nullptr && grid->GetGrid() != nullptr)
+            if (!grid->GetGrid()->ClearFocusedItem())
+                return false;
+    return true;
 }
 
 BOOL CDynPropertyPage::OnKillActive() {

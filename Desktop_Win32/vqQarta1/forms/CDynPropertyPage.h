@@ -60,6 +60,9 @@ public:
     // Shown and left by the explorer.
     BOOL OnSetActive();
     BOOL OnKillActive();
+    // Whether the page may be left now: every entity grid of the page gives up its focused row first,
+    // and the page stays when one cannot.
+    bool CanUnlink();
     // Every control of the page is told the page is hidden (OnPageHide with the argument).
     void deactivate_controls(int arg) { m_builder.NotifyPageHide(arg); }
     bool IsActive() const noexcept { return m_active; }

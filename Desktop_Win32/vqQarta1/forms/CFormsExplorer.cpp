@@ -478,6 +478,8 @@ CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTem
             // A page generated from a type works with the user-interface server as the others do.
             page->GetBuilder().SetWorksWithUIServer(true);
         }
+        // The rows a page's grids open are shown here.
+        page->GetBuilder().SetNavigationViewer(GetSafeHwnd());
         if (GetSafeHwnd() != nullptr &&
             !page->Create(this, GetPageRect(), IDC_PAGE + static_cast<UINT>(m_pages.size()))) {
             m_pages.erase(key);
@@ -490,6 +492,9 @@ CDynPropertyPage* CFormsExplorer::PageFor(const std::string& key, const CPageTem
 bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::string& name, qItem* item,
                               bool addToHistory) {
     if (page == nullptr)
+        return false;
+    // Leaving the page shown (or its item) needs its consent: its grids give up their focused rows.
+    if (m_active != nullptr && (m_active != page || m_active->GetItem() != item) && !m_active->CanUnlink())
         return false;
     if (m_active != nullptr && m_active != page)
         m_active->OnKillActive();

@@ -112,6 +112,16 @@ TEST_F(SampleGrid, HeaderAndFooterRowsAreNumberedAroundTheData) {
     EXPECT_EQ(grid->RowToY(2), 40);
 }
 
+TEST_F(SampleGrid, ANavigationViewerWhoseWindowWentCountsAsNone) {
+    make(3, 100);
+    EXPECT_EQ(grid->GetNavigationViewer(), nullptr);
+    HWND viewer = make_parent(50, 50);
+    grid->SetNavigationViewer(viewer);
+    EXPECT_EQ(grid->GetNavigationViewer(), viewer);
+    DestroyWindow(viewer);
+    EXPECT_EQ(grid->GetNavigationViewer(), nullptr);
+}
+
 TEST_F(SampleGrid, FootersNeverTakeTheTitleRow) {
     make(3, 200, 2, 5);
     EXPECT_EQ(grid->GetFooterRowsNo(), 1);

@@ -514,6 +514,51 @@ TEST_F(EntityGrid, ScriptsRunInTheContextOfTheWindowAboveTheGridsControl) {
     EXPECT_EQ(loose.PreEvaluate(row), 0) << "a grid without a window notes nothing";
 }
 
+TEST_F(EntityGrid, ARowScriptEndsItsEvaluationAlsoWhenItDeletesItsOwnItem) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    MSG enter{grid->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    struct Case {
+        const char* what;
+        const char* action;
+        int left;
+    } cases[] = {{"a script that writes", "self.Code = \"opened\"", 6},
+                 {"a script that deletes its row's item", "self.Delete", 5}};
+    for (const Case& c : cases) {
+        f->SetAction("_ppActionOnRowDblClick", c.action);
+        focus(col_code, 1);
+        win32::inject_key(VK_SHIFT, true);
+        win32::pump_messages();
+        EXPECT_TRUE(grid->PreTranslateMessage(&enter)) << c.what;
+        win32::inject_key(VK_SHIFT, false);
+        win32::pump_messages();
+        EXPECT_EQ(activities->GetElementsNo(), c.left) << c.what;
+        EXPECT_EQ(ctrl_evaluation_owner(), nullptr) << c.what << ": no evaluation outlives its script";
+    }
+}
+
+TEST_F(EntityGrid, ThePointerComingAndGoingPaintsTheWholeGridAnew) {
+    make_grid();
+    RECT client{};
+    ::GetClientRect(grid->m_hWnd, &client);
+    RECT pending{};
+    const auto all_pending = [&] {
+        return ::GetUpdateRect(grid->m_hWnd, &pending, FALSE) && pending.left == client.left &&
+               pending.top == client.top && pending.right == client.right && pending.bottom == client.bottom;
+    };
+    grid->UpdateWindow();
+    ASSERT_FALSE(::GetUpdateRect(grid->m_hWnd, &pending, FALSE));
+    SendMessageA(grid->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(30, 30));
+    EXPECT_TRUE(grid->IsMouseOver());
+    EXPECT_TRUE(all_pending()) << "the pointer came";
+    grid->UpdateWindow();
+    SendMessageA(grid->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 30));
+    EXPECT_FALSE(::GetUpdateRect(grid->m_hWnd, &pending, FALSE)) << "moving over it paints nothing";
+    SendMessageA(grid->m_hWnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(grid->IsMouseOver());
+    EXPECT_TRUE(all_pending()) << "the pointer left";
+}
+
 TEST_F(EntityGrid, ReadOnlyFromTheGridGoesToItsFactoryAndShowsAtOnce) {
     make_grid();
     auto editable = [&] { return dynamic_cast<CVQColorGridItem*>(cell(col_code, 1))->IsEditable(); };

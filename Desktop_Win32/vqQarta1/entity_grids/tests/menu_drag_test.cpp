@@ -114,6 +114,27 @@ TEST_F(Grid_menu, EntriesAndTheirStateFollowTheGrid) {
     win32::detail::clipboard_set_text("");
 }
 
+TEST_F(Grid_menu, TheGridsOwnEntriesComeFromItsSystemMenuInItsGroups) {
+    make_grid();
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    const RECT r = cell(col_code, 1)->GetRect();
+    grid->BuildContextMenu(&menu, POINT{r.left + 3, r.top + 3});
+    // Each entry by its text, a separator as "-", up to the factory's entries; the menu opens on no
+    // separator.
+    std::string shown;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+        const UINT id = ::GetMenuItemID(menu.GetSafeHmenu(), i);
+        if (id == CEntityItemFactory::cmd_column_settings)
+            break;
+        char text[64]{};
+        ::GetMenuStringA(menu.GetSafeHmenu(), static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        shown += id == 0 ? std::string("-|") : std::string(text) + "|";
+    }
+    EXPECT_EQ(shown, "&Ordina per...|&Filtra/Cerca...|Cerca Elemento...|-|Aggiungi &Elemento\tF3|"
+                     "Elimina elemento\tDel|-|&Copia|T&aglia|&Incolla|-|");
+}
+
 TEST_F(Grid_menu, CommandsActOnTheRowTheMenuWasOpenedOn) {
     make_grid();
     static CBaseGrid* asked = nullptr;

@@ -691,13 +691,29 @@ public:
     std::vector<kernel::repository::Source> extra_sources() override {
         std::vector<kernel::repository::Source> sources = Explorer::extra_sources();
         sources.push_back({"list.qvrs", "dialog 9210 \"Activity list\" type tl_Project size 640 320\n"
+                                        "  gridtype 9210 uiserver server\n"
                                         "  control entitygrid 1 at 0 0 640 320 data \"self.Activities\" "
-                                        "name \"Activities\"\n"
+                                        "gridtype 9210 name \"Activities\"\n"
                                         "end\n"
                                         "page \"Activity list\" dialog 9210 for tl_Project order 20\n"});
         return sources;
     }
 };
+
+TEST_F(Explorer_with_list, LeavingAPageTakesTheFocusedRowFromItsGrids) {
+    explorer->SetProject(project);
+    ASSERT_TRUE(explorer->ShowPage("Activity list"));
+    CDynPropertyPage* sheet = explorer->GetActivePage();
+    CFitEntityGrid* grid = sheet->GetGrid("Activities");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SetFocusToData(0, 1));
+    ASSERT_NE(grid->GetFocusedItem(), nullptr);
+    EXPECT_TRUE(explorer->ShowPage("Activity list")) << "showing the page again does not leave it";
+    EXPECT_NE(grid->GetFocusedItem(), nullptr);
+    ASSERT_TRUE(explorer->ShowItem(activities->GetAt(2)));
+    EXPECT_NE(explorer->GetActivePage(), sheet);
+    EXPECT_EQ(grid->GetFocusedItem(), nullptr);
+}
 
 TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction) {
     explorer->SetProject(project);
@@ -716,11 +732,33 @@ TEST_F(Explorer_with_list, ADoubleClickedRowShowsItsItemUnlessTheGridHasAnAction
                        MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     };
 
-    // An action set on the grid comes first, and the page stays.
+    // The grid works for the user-interface server (its type says so) and navigates the explorer: an
+    // action set on the grid comes first, and the page stays.
+    EXPECT_EQ(grid->GetUIMode(), 2);
+    EXPECT_EQ(grid->GetNavigationViewer(), explorer->GetSafeHwnd());
     f->SetAction("_ppActionOnRowDblClick", "self.Name = \"chosen\"");
     double_click(1);
     EXPECT_EQ(text_of(activities->GetAt(1), "Name"), "chosen");
     EXPECT_EQ(explorer->GetActivePage(), sheet);
+    // Outside the server mode, or with no viewer to navigate, the action stays out of it, and the row
+    // the grid has an action for is not shown either.
+    f->SetAction("_ppActionOnRowDblClick", "self.Name = \"again\"");
+    struct Case {
+        const char* what;
+        int mode;
+        HWND viewer;
+    } cases[] = {{"normal mode", 1, explorer->GetSafeHwnd()},
+                 {"browsing mode", 3, explorer->GetSafeHwnd()},
+                 {"no viewer", 2, nullptr}};
+    for (const Case& c : cases) {
+        grid->SetUIMode(c.mode);
+        grid->SetNavigationViewer(c.viewer);
+        double_click(0);
+        EXPECT_NE(text_of(activities->GetAt(0), "Name"), "again") << c.what;
+        EXPECT_EQ(explorer->GetActivePage(), sheet) << c.what;
+    }
+    grid->SetUIMode(2);
+    grid->SetNavigationViewer(explorer->GetSafeHwnd());
 
     f->SetAction("_ppActionOnRowDblClick", "");
     double_click(2);
