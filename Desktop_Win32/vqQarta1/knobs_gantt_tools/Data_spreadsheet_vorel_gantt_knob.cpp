@@ -1045,10 +1045,8 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
         row_item && row_item != item ? record_of_item(row_item) : nullptr;
     info->row_stamp = host ? host->stamp : info->stamp;
     if (info->manager) {
-        if (info->manager == &manager && info->shape && manager.HoldsShape(info->shape)) {
-            note_task_on_link_rows(*info);
+        if (info->manager == &manager && info->shape && manager.HoldsShape(info->shape))
             return info->shape;
-        }
         // Taken out by its chart (its item went, or another chart is current): that chart has it.
         retire(*info);
     }
@@ -1078,7 +1076,6 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
     info->container = &container;
     m_placed.insert(info);
     m_shapes_changed = true;
-    note_task_on_link_rows(*info);
     return shape;
 }
 
@@ -1106,6 +1103,10 @@ void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
         retire(*info);
     if (!going.empty())
         m_shapes_changed = true;
+    // The bars laid have read their data: the link rows under their tasks take their dates.
+    for (Tree_activity_graphics_info* info : m_placed)
+        if (info->manager == &manager)
+            note_task_on_link_rows(*info);
     // The chart no longer names the bars of records that went.
     m_dropped.clear();
 }

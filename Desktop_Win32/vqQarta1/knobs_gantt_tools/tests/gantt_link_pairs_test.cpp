@@ -172,8 +172,8 @@ struct No_scroll_holder : Graphics_container_holder {
 };
 
 // Each record of a link row in the link index carries the dates and the places along the site of the
-// bar of the task it lies under, whether the bar or the row showed first, and follows the bar when it
-// is laid out again; a task without a bar leaves its records empty.
+// bar of the task it lies under, whether the bar or the row showed first, and follows the bar each time
+// the chart has laid its rows out; a task without a bar leaves its records empty.
 TEST_F(Gantt_link_pairs, ALinkRowsRecordTakesTheDatesAndPlacesOfItsTasksBar) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
@@ -208,8 +208,11 @@ TEST_F(Gantt_link_pairs, ALinkRowsRecordTakesTheDatesAndPlacesOfItsTasksBar) {
     check("rows after the bars", ca, 200, a, true);
     check("rows after the bars", ab, 200, b, true);
     check("C has no bar", ca, 100, c, false);
-    // C's bar after its rows; A's bar laid out again with other dates.
+    // C's bar after its rows, once the chart has laid its rows out; A's bar laid out again with other
+    // dates.
+    const auto laid = [&] { knob.rows_laid(chart, {a, b, c}); };
     ASSERT_NE(place(c), nullptr);
+    laid();
     check("bar after the rows", ca, 100, c, true);
     Dated_bar& moved = chart.dates.at(a);
     moved.start = vq_date(2027, 4, 1);
@@ -219,6 +222,7 @@ TEST_F(Gantt_link_pairs, ALinkRowsRecordTakesTheDatesAndPlacesOfItsTasksBar) {
     bar_of_a->start = moved.start;
     bar_of_a->from = moved.from;
     ASSERT_EQ(place(a), bar_of_a);
+    laid();
     check("bar laid out again", ab, 100, a, true);
     check("bar laid out again", ca, 200, a, true);
     check("other tasks stay", ab, 200, b, true);
