@@ -75,7 +75,7 @@ void take_task_of_link_row(Tree_link_info& record, CShape& bar) {
     const auto date = [&](long id) {
         variant v;
         return task->getProperty(id, v, nullptr, nullptr) && v.GetType() == variant::vt_date ? v.GetDate()
-                                                                                              : vq_date();
+                                                                                             : vq_date();
     };
     const auto location = [&](long id) {
         variant v;
@@ -659,7 +659,8 @@ void Data_spreadsheet_vorel_gantt_knob::note_task_on_link_rows(const Tree_activi
         if (!pair)
             continue;
         for (const std::uint8_t kind : {Tree_data_item::row_kind_link, Tree_data_item::row_kind_200})
-            if (Tree_link_info* record = records.find(pair->info.item, kind); record && record->task == task.item)
+            if (Tree_link_info* record = records.find(pair->info.item, kind);
+                record && record->task == task.item)
                 take_task_of_link_row(*record, *task.shape);
     }
 }
