@@ -9,17 +9,20 @@
 #include "presentation/Presentation_resolver.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CEntityDrawObject.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
+#include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
+#include "vqkernel/dataset/tree_link_info.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -62,6 +65,32 @@ std::unique_ptr<CShape> make_bar(CShapeManager& manager, std::uint32_t item) {
 bool shows_item(const CShape& shape, std::uint32_t item) noexcept {
     qItem* shown = shape.GetDocumentItem();
     return !shown || shown->get_handle() == item;
+}
+
+// The record of a link row takes the dates and the places along the site of the task's bar it lies under.
+void take_task_of_link_row(Tree_link_info& record, CShape& bar) {
+    auto* task = dynamic_cast<CEntityDrawObject*>(&bar);
+    if (!task)
+        return;
+    const auto date = [&](long id) {
+        variant v;
+        return task->getProperty(id, v, nullptr, nullptr) && v.GetType() == variant::vt_date ? v.GetDate()
+                                                                                             : vq_date();
+    };
+    const auto location = [&](long id) {
+        variant v;
+        if (!task->getProperty(id, v, nullptr, nullptr) || v.IsEmpty())
+            return 0.0;
+        try {
+            return Var2Double(v);
+        } catch (...) {
+            return 0.0; // no number: no place
+        }
+    };
+    record.task_start = date(gantt_property::task_start_date);
+    record.task_end = date(gantt_property::task_end_date);
+    record.start_location = location(gantt_property::start_location);
+    record.end_location = location(gantt_property::end_location);
 }
 
 // The index keeps its entries as plain records the knob may write its memo's handle into.
@@ -606,6 +635,9 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     if (memo && std::find(memo->link_pairs.begin(), memo->link_pairs.end(), &pair) == memo->link_pairs.end())
         memo->link_pairs.push_back(&pair);
     const std::uint32_t task_row = task ? task->stamp : 0;
+    if (task && task->shape)
+        if (Tree_link_info* record = const_cast<Tree_link_index*>(index)->find(entry.item, entry.row_kind))
+            take_task_of_link_row(*record, *task->shape);
     if (start) {
         pair.start = memo;
         pair.info.row_stamp = task_row;
@@ -614,6 +646,22 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
         pair.end = memo;
         pair.info.end_stamp = task_row;
         pair.set_end_collapsed(false);
+    }
+}
+
+void Data_spreadsheet_vorel_gantt_knob::note_task_on_link_rows(const Tree_activity_graphics_info& task) {
+    const Tree_link_index* index = task.shape && task.memo ? link_index() : nullptr;
+    if (!index)
+        return;
+    auto& records = *const_cast<Tree_link_index*>(index);
+    for (const void* listed : task.memo->link_pairs) {
+        const auto* pair = static_cast<const Link_info_pair*>(listed);
+        if (!pair)
+            continue;
+        for (const std::uint8_t kind : {Tree_data_item::row_kind_link, Tree_data_item::row_kind_200})
+            if (Tree_link_info* record = records.find(pair->info.item, kind);
+                record && record->task == task.item)
+                take_task_of_link_row(*record, *task.shape);
     }
 }
 
@@ -1056,6 +1104,10 @@ void Data_spreadsheet_vorel_gantt_knob::rows_laid(CShapeManager& manager,
         retire(*info);
     if (!going.empty())
         m_shapes_changed = true;
+    // The bars laid have read their data: the link rows under their tasks take their dates.
+    for (Tree_activity_graphics_info* info : m_placed)
+        if (info->manager == &manager)
+            note_task_on_link_rows(*info);
     // The chart no longer names the bars of records that went.
     m_dropped.clear();
 }

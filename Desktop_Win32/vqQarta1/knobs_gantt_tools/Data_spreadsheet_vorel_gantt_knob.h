@@ -270,6 +270,10 @@ private:
     void refill_sub_entries(const tIndex_position& entry);
     // A link's row shows or goes: the side of its pair it stands for shows or not.
     void link_row_shown(const Tree_data_item& entry, bool shown);
+    // The link index's records of the link rows under the task's row take the dates and the places
+    // along the site its bar shows (nothing while it has no bar); when a link row shows, and each time
+    // the chart has laid its rows out and its bars have read their data.
+    void note_task_on_link_rows(const Tree_activity_graphics_info& task);
     static std::uint32_t template_key(std::uint32_t item, std::uint8_t row_kind,
                                       const Gantt_row_chart* chart);
     // The chart of the rows: that of the current container, else the one the bars were last placed in.

@@ -3,12 +3,14 @@
 // and which stands at the link's other end, so that whoever has the link finds its rows.
 #pragma once
 
+#include "vqcore/vq_date.h"
 #include "vqkernel/kernel_handles.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct Tree_link_info {
@@ -17,6 +19,9 @@ struct Tree_link_info {
     kernel::handle_t item = 0;  // the link row's item, the link
     kernel::handle_t task = 0;  // the task whose row the link's row lies under
     kernel::handle_t other = 0; // the task at the link's other end
+    // The task's dates and its places along the site as its bar shows them (empty and 0 until then).
+    vq_date task_start{}, task_end{};
+    double start_location = 0.0, end_location = 0.0;
 };
 
 // The records sorted by key, a link's start side before its end side, in a vector-like container
@@ -65,6 +70,9 @@ public:
         const Tree_link_info probe{key, row_kind};
         const auto at = std::lower_bound(m_records.begin(), m_records.end(), probe, before);
         return at != m_records.end() && same(*at, probe) ? &*at : nullptr;
+    }
+    Tree_link_info* find(std::uint32_t key, std::uint8_t row_kind) noexcept {
+        return const_cast<Tree_link_info*>(std::as_const(*this).find(key, row_kind));
     }
     // The records of the link's rows, start side first (empty: the link has no rows).
     std::span<const Tree_link_info> records_of(std::uint32_t key) const noexcept {

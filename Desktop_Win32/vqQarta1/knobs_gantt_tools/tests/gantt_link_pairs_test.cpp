@@ -8,6 +8,11 @@
 
 #include "presented_sheet_fixture.h"
 
+#include "figura/CEntityDrawObject.h"
+#include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
+#include "vqkernel/dataset/tree_link_info.h"
+
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/tests/linked_tasks.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +138,94 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     EXPECT_EQ(knob.find_link(ab)->info.row_stamp, a->stamp);
     EXPECT_EQ(a->memo->link_pairs.size(), 2u);
     EXPECT_EQ(knob.link_rows(ab), (std::vector<std::int32_t>{1, 4}));
+}
+
+// A task's bar as the Gantt plug-in's answers its dates and its places along the site.
+struct Dated_bar : CEntityDrawObject {
+    Dated_bar(CShapeManager* chart, vq_date start, vq_date end, double from, double to)
+        : CEntityDrawObject(nullptr, 10, chart), start(start), end(end), from(from), to(to) {}
+    bool getProperty(long id, variant& out, const POINT*, CDrawArea*) override {
+        if (id == gantt_property::task_start_date || id == gantt_property::task_end_date)
+            out = variant(id == gantt_property::task_start_date ? start : end);
+        else if (id == gantt_property::start_location || id == gantt_property::end_location)
+            out = variant(vq_number(id == gantt_property::start_location ? from : to));
+        else
+            return false;
+        return true;
+    }
+    vq_date start, end;
+    double from, to;
+};
+
+// A chart whose bars take the dates and places the test set for their items.
+struct Dated_chart : CShapeManager, Gantt_row_chart {
+    std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
+        const Dated_bar& d = dates.at(item);
+        return std::make_unique<Dated_bar>(this, d.start, d.end, d.from, d.to);
+    }
+    void show_selected(std::uint32_t) override {}
+    std::map<std::uint32_t, Dated_bar> dates;
+};
+
+struct No_scroll_holder : Graphics_container_holder {
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
+};
+
+// Each record of a link row in the link index carries the dates and the places along the site of the
+// bar of the task it lies under, whether the bar or the row showed first, and follows the bar each time
+// the chart has laid its rows out; a task without a bar leaves its records empty.
+TEST_F(Gantt_link_pairs, ALinkRowsRecordTakesTheDatesAndPlacesOfItsTasksBar) {
+    make();
+    Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
+    No_scroll_holder holder;
+    Graphics_container container(&holder);
+    Dated_chart chart;
+    const std::uint32_t a = tasks["A"]->get_handle(), b = tasks["B"]->get_handle(),
+                        c = tasks["C"]->get_handle();
+    chart.dates.emplace(a, Dated_bar(nullptr, vq_date(2027, 3, 1), vq_date(2027, 3, 5), 1.5, 4.25));
+    chart.dates.emplace(b, Dated_bar(nullptr, vq_date(2027, 3, 8), vq_date(2027, 3, 9), 0.0, 12.0));
+    chart.dates.emplace(c, Dated_bar(nullptr, vq_date(2027, 2, 20), vq_date(2027, 2, 27), -3.0, 2.0));
+    const auto place = [&](std::uint32_t item) { return knob.place_row_shape(container, chart, item, item); };
+    const auto check = [&](const char* when, std::uint32_t link, std::uint8_t kind, std::uint32_t task,
+                           bool shown) {
+        const Tree_link_info* record = knob.link_index()->find(link, kind);
+        ASSERT_NE(record, nullptr) << when;
+        ASSERT_EQ(record->task, task) << when;
+        const Dated_bar none(nullptr, vq_date(), vq_date(), 0.0, 0.0);
+        const Dated_bar& want = shown ? chart.dates.at(task) : none;
+        EXPECT_EQ(record->task_start, want.start) << when << ", link row of kind " << int(kind);
+        EXPECT_EQ(record->task_end, want.end) << when << ", link row of kind " << int(kind);
+        EXPECT_EQ(record->start_location, want.from) << when << ", link row of kind " << int(kind);
+        EXPECT_EQ(record->end_location, want.to) << when << ", link row of kind " << int(kind);
+    };
+    // A's and B's bars before the rows show: the link rows take them as they come.
+    ASSERT_NE(place(a), nullptr);
+    ASSERT_NE(place(b), nullptr);
+    for (std::int32_t r = 0; entry(r); ++r)
+        knob.row_refilled(position(r), r, 0);
+    check("rows after the bars", ab, 100, a, true);
+    check("rows after the bars", ca, 200, a, true);
+    check("rows after the bars", ab, 200, b, true);
+    check("C has no bar", ca, 100, c, false);
+    // C's bar after its rows, once the chart has laid its rows out; A's bar laid out again with other
+    // dates.
+    const auto laid = [&] { knob.rows_laid(chart, {a, b, c}); };
+    ASSERT_NE(place(c), nullptr);
+    laid();
+    check("bar after the rows", ca, 100, c, true);
+    Dated_bar& moved = chart.dates.at(a);
+    moved.start = vq_date(2027, 4, 1);
+    moved.from = 7.0;
+    auto* bar_of_a = dynamic_cast<Dated_bar*>(knob.graphics_info(position(0))->shape);
+    ASSERT_NE(bar_of_a, nullptr);
+    bar_of_a->start = moved.start;
+    bar_of_a->from = moved.from;
+    ASSERT_EQ(place(a), bar_of_a);
+    laid();
+    check("bar laid out again", ab, 100, a, true);
+    check("bar laid out again", ca, 200, a, true);
+    check("other tasks stay", ab, 200, b, true);
 }
 
 // A link drawn shows its rows in the index the sheet reads; collecting again after its undoing gives a

@@ -368,9 +368,17 @@ TEST_F(Gantt_selector_sheet, ANewActivityWithoutAFocusedTaskGetsNoRow) {
     area().SetFocused(false);
     EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(made.back()))
         << "the focus is no row of the sheet";
+    // A focused row of a sheet whose presentation is not a Gantt one takes none.
+    ASSERT_TRUE(selector.select_shape(area(), bar(5), 0));
+    for (const char* other : {"Chart", "VorelGantt2", "VorelGan"}) {
+        contract->set_extension_class(vq_string(other));
+        EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(made.back())) << other;
+    }
+    contract->set_extension_class(vq_string(Gantt_placement::extension_class));
     const std::vector<std::string> shown = rows();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "new 1"), 0);
     EXPECT_FALSE(Gantt_placement(*presenter).place_created_item(nullptr));
+    EXPECT_TRUE(Gantt_placement(*presenter).place_created_item(made.back())) << "a Gantt one again";
 }
 
 // The sheet selecting a row hands it to the knob, which selects through the chart's selector: a row
