@@ -35,7 +35,7 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
+iSensor_class gantt_item_sensors{nullptr, 46, 0, "CGanttGridItem",
     {
         {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
@@ -44,6 +44,7 @@ iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
         {Item::source_two_line_height, nullptr, read_on_demand, nullptr},
         {Item::source_two_line_counts, nullptr, read_on_demand, nullptr},
         {Item::bold_summaries, nullptr, read_on_demand, nullptr},
+        {Item::rows_pack, nullptr, read_on_demand, nullptr},
         {Item::row_style, nullptr, read_on_demand, nullptr},
         {Item::row_styles, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
@@ -83,6 +84,7 @@ iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
         {Item::value_500, nullptr, read_on_demand, nullptr},
         {Item::value_501, nullptr, read_on_demand, nullptr},
         {Item::value_502, nullptr, read_on_demand, nullptr},
+        {Item::chart_size_script, nullptr, read_on_demand, nullptr},
     }};
 // clang-format on
 
@@ -272,6 +274,8 @@ public:
         if (::IsRectEmpty(&shown))
             shown = client;
         m_item.Chart().SetRects(shown, shown);
+        if (m_item.Chart().settings().scroll_bars)
+            m_item.Chart().PublishChartSize();
     }
 
 private:
@@ -433,6 +437,7 @@ bool CGanttGridItem::Init() {
         s.source_two_line_height = sensor_long(source_two_line_height, 0);
         s.source_two_line_counts = sensor_long(source_two_line_counts, 0) != 0;
         s.bold_summaries = sensor_long(bold_summaries, 0) != 0;
+        s.rows_pack = sensor_long(rows_pack, 0) != 0;
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);

@@ -31,6 +31,9 @@ public:
         source_two_line_height = 121,
         source_two_line_counts = 1250,
         bold_summaries = 6,      // non-zero: the texts of a row with a summary bar are bold
+        // Non-zero: a row packs the bars it carries on as many lines as their overlaps need; none or 0,
+        // they share its one line.
+        rows_pack = 210,
         row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
         row_styles = 300,        // over the project: the row style items (a collection, or their type's name)
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
@@ -72,6 +75,9 @@ public:
         value_500 = 500, // three style values: two whole numbers and a number
         value_501 = 501,
         value_502 = 502,
+        // Run after the page is laid out with its own scroll bars, the grid window's size in
+        // "gWholeChartWidth" and "gWholeChartHeight".
+        chart_size_script = 1200,
     };
     static iSensor_class& sensors_class();
     // The project item's property that keeps which groups are open.

@@ -167,6 +167,7 @@ void CGanttChart::Layout() {
                            std::max(0L, width - 20));
     const bool clipped = !m_settings.band_pinned &&
                          (m_settings.tree_first ? m_item.left < m_safe.left : m_safe.right < m_item.right);
+    m_band_clipped = clipped;
     Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
@@ -281,6 +282,26 @@ bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
     return true;
 }
 
+CGanttTreeRow* CGanttChart::RowAtPoint(long x, long y) const {
+    if (m_tree.VerticalLayout()) {
+        // Rows side by side: each one's extent across x, the item's top to bottom.
+        if (y < m_item.top || y >= m_item.bottom)
+            return nullptr;
+        for (CGanttTreeRow* row : m_tree.Rows()) {
+            if (!row->IsRowVisible())
+                continue;
+            const RECT r = row->GetRowRect();
+            if (x >= r.left && x < r.right)
+                return row;
+        }
+        return nullptr;
+    }
+    if (x < m_item.left || x >= m_item.right)
+        return nullptr;
+    // The rows lie in order down the tree: the one whose extent holds y.
+    return m_tree.RowAtY(y);
+}
+
 bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
     if (!m_row_window_enabled)
         return true;
@@ -318,6 +339,7 @@ void CGanttChart::lay_out_rows() {
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP() - first);
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
+        laid.lanes = row->packed;
         // Their bands and lines are the row grid's (CGanttRowGridDo), from the rows' presentations.
         m_rows.rows.push_back(laid);
         m_laid_tree_rows.push_back(row);
@@ -619,7 +641,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         // The row under the press is selected, whether the press takes its bar or not.
-        CGanttTreeRow* row = m_tree.RowAtY(p.y);
+        CGanttTreeRow* row = RowAtPoint(p.x, p.y);
         if (row)
             m_tree.SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
@@ -700,7 +722,7 @@ bool CGanttChart::OnRButtonDown(unsigned flags, POINT p) {
     if (m_drag != Drag::none || !::PtInRect(&m_chart_area, p))
         return false;
     lay_out_rows();
-    if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+    if (CGanttTreeRow* row = RowAtPoint(p.x, p.y))
         m_tree.SelectRow(row, false);
     m_container.OnRButtonDown(flags, p.x, p.y);
     Invalidate();

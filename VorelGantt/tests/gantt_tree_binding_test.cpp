@@ -13,6 +13,9 @@
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_wnd.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -747,6 +750,35 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     EXPECT_DOUBLE_EQ(c, 2.5);
 }
 
+// Laid out, the chart tells the scripts of its grid's document how large the grid's window is and runs
+// the cell's field 1200; a cell in no grid, with no document, sets nothing and runs nothing.
+TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsSizeField) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
+    CVQSuperDoc document;
+    CVQPortItemFactory factory;
+    factory.SetDocument(&document);
+    CVQGrid grid;
+    ASSERT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
+    grid.Init(&factory);
+    cell.SetGrid(&grid);
+    set_cell(1200, "gSizeSeen = gWholeChartWidth * 1000 + gWholeChartHeight");
+    CGanttChart& chart = cell.Chart();
+    chart.PublishChartSize();
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartWidth")), 500);
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartHeight")), 260);
+    EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), 500260);
+
+    cell.SetGrid(nullptr);
+    Qarta_vm_commander vm;
+    vm.set_value("gSizeSeen", kernel::script::Value::from_long(-1));
+    vm.set_value("gWholeChartWidth", kernel::script::Value::from_long(-1));
+    chart.PublishChartSize();
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartWidth")), -1) << "no document: nothing set";
+    EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), -1) << "and nothing run";
+    grid.Init(nullptr);
+}
+
 // The splitter is grabbed 2 pixels either side of the band's inner edge along the header; a drag
 // proposes widths to sensor 540 at each move and the band follows only its sensor 3; Escape and the
 // button's release end it, other keys are dropped, and the capture is the window's to let go.
@@ -774,6 +806,16 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
                             {0, -2, true},  {0, -3, false}, {0, header + 1, true}, {0, header + 2, false}};
     for (const Probe& p : probes)
         EXPECT_EQ(chart.IsOnSplitter(band.right + p.dx, band.top + p.y), p.on) << p.dx << "," << p.y;
+
+    // The item scrolled partly out of view on the tree's side: the band takes the hidden part and has
+    // no splitter to grab; back in view it has.
+    chart.SetRects(RECT{-100, 0, 700, 300}, RECT{0, 0, 700, 300});
+    EXPECT_FALSE(chart.IsBandShown());
+    EXPECT_EQ(chart.TreeBand().right, 0);
+    EXPECT_FALSE(chart.IsOnSplitter(0, band.top + 2));
+    chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
+    EXPECT_TRUE(chart.IsBandShown());
+    EXPECT_TRUE(chart.IsOnSplitter(band.right, band.top + 2));
 
     // Proposals: 10 pixels away from the tree widen it by 10 pixels, the other way round with the tree
     // after the chart; never below 500.
