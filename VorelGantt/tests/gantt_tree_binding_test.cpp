@@ -755,8 +755,13 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
 TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsSizeField) {
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
+    // A grid of no rows: only its window and its factory's document matter.
+    struct No_rows : CVQPortItemFactory {
+        CVQGridItem* CreateCellItem(int, long, Doc_item*) override { return nullptr; }
+        bool UpdateCellItem(int, CVQGridItem*, Doc_item*) override { return false; }
+    };
     CVQSuperDoc document;
-    CVQPortItemFactory factory;
+    No_rows factory;
     factory.SetDocument(&document);
     CVQGrid grid;
     ASSERT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
