@@ -35,9 +35,12 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{nullptr, 46, 0, "CGanttGridItem",
+iSensor_class gantt_item_sensors{nullptr, 49, 0, "CGanttGridItem",
     {
+        {Item::tree_first, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandPlaceSensor>},
         {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
+        {Item::band_pinned, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandPlaceSensor>},
+        {Item::scale_percent, nullptr, read_on_demand, nullptr},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
         {Item::source_one_line_height, nullptr, read_on_demand, nullptr},
@@ -358,6 +361,11 @@ void CGanttGridItem::OnBandWidthSensor() {
         m_chart.SetBandHimetric(width);
 }
 
+void CGanttGridItem::OnBandPlaceSensor() {
+    if (m_chart.IsInitialised())
+        m_chart.SetBandPlace(sensor_long(tree_first, 0) != 0, sensor_long(band_pinned, 0) != 0);
+}
+
 void CGanttGridItem::place_window() {
     CWnd* grid = GetGrid();
     if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
@@ -432,6 +440,9 @@ bool CGanttGridItem::Init() {
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
         s.band_himetric = band_width_value(s.band_himetric);
+        s.tree_first = sensor_long(tree_first, 0) != 0;
+        s.band_pinned = sensor_long(band_pinned, 0) != 0;
+        s.scale_percent = sensor_long(scale_percent, s.scale_percent);
         s.line_height = sensor_long(line_height, s.line_height);
         s.source_one_line_height = sensor_long(source_one_line_height, 0);
         s.source_two_line_height = sensor_long(source_two_line_height, 0);

@@ -22,7 +22,10 @@ public:
     static constexpr long grid_item_kind = 40;
 
     enum Sensor : long {
+        tree_first = 2,     // non-zero: the tree band lies before the chart (a change lays out again)
         band_width = 3,     // the tree band's width, hundredths of a millimetre (a change lays out again)
+        band_pinned = 4,    // non-zero: the band never moves into the part of the item out of view
+        scale_percent = 105, // the scale a rectangle is shrunk to about its centre (ScaleRect), 0 to 1000
         tree_template = 10, // the tree's own sensor template over the project (0: none)
         line_height = 100,  // a row's height, hundredths of a millimetre
         // The lines of a row's first and second task source (none: the row's height), and (1250)
@@ -112,6 +115,8 @@ public:
     HWND Window() const;
     // Sensor 3 changed: the band takes its new width.
     void OnBandWidthSensor();
+    // Sensor 2 or 4 changed: the band takes its side and pinning anew.
+    void OnBandPlaceSensor();
 
 private:
     // The band's width sensor 3 gives (HIMETRIC), `fallback` without an expression or a number.

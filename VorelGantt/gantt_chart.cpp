@@ -36,6 +36,7 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     s.band_himetric = std::max(0L, s.band_himetric);
     s.header_himetric = std::max(300L, s.header_himetric);
     s.day_pixels = std::clamp(s.day_pixels, 1L, 100L);
+    s.scale_percent = std::clamp(s.scale_percent, 0L, 1000L);
     return s;
 }
 
@@ -528,6 +529,36 @@ void CGanttChart::SetBandHimetric(long himetric) {
         m_band_user_px = himetric_to_px(m_settings.band_himetric);
     Layout();
     Invalidate();
+}
+
+void CGanttChart::SetBandPlace(bool tree_first, bool pinned) {
+    if (m_settings.tree_first == tree_first && m_settings.band_pinned == pinned)
+        return;
+    m_settings.tree_first = tree_first;
+    m_settings.band_pinned = pinned;
+    Layout();
+    Invalidate();
+}
+
+POINT CGanttChart::ToTreeRelative(long x, long y) const {
+    const RECT& t = m_tree.TreeRect();
+    if (m_tree.VerticalLayout())
+        return make_point(x - t.left, y);
+    return make_point(x, y - t.top);
+}
+
+POINT CGanttChart::FromTreeRelative(long x, long y) const {
+    const RECT& t = m_tree.TreeRect();
+    if (m_tree.VerticalLayout())
+        return make_point(x + t.left, y);
+    return make_point(x, y + t.top);
+}
+
+RECT CGanttChart::ScaleRect(const RECT& r) const {
+    const float f = static_cast<float>(100 - m_settings.scale_percent) * 0.005F;
+    const auto dx = static_cast<long>(f * static_cast<float>(r.right - r.left));
+    const auto dy = static_cast<long>(f * static_cast<float>(r.bottom - r.top));
+    return make_rect(r.left + dx, r.top + dy, r.right - dx, r.bottom - dy);
 }
 
 bool CGanttChart::IsOnSplitter(long x, long y) const {

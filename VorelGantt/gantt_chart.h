@@ -41,6 +41,7 @@ public:
         long band_himetric = 8000; // the tree band's width
         bool tree_first = true;    // the band before the chart area
         bool band_pinned = false;  // the band never moves into the clipped part of the item
+        long scale_percent = 100;  // what ScaleRect shrinks a rectangle to, 0 to 1000
         bool scroll_bars = true;
         long line_height = 500;      // hundredths of a millimetre, at least 400
         // The lines of a row's first and second task source (0: the line height), and whether a second
@@ -122,6 +123,14 @@ public:
     // The band's width changed behind its setting (the host's sensor 3): the chart is laid out again
     // with it.
     void SetBandHimetric(long himetric);
+    // The band's side and pinning changed (the host's sensors 2 and 4): the chart is laid out again.
+    void SetBandPlace(bool tree_first, bool pinned);
+    // A point in the window from and to the tree's own measure along the rows: x from the tree's left
+    // with the rows side by side, else y from its top.
+    POINT ToTreeRelative(long x, long y) const;
+    POINT FromTreeRelative(long x, long y) const;
+    // The rectangle shrunk about its centre to the scale's percentage (100 leaves it as it is).
+    RECT ScaleRect(const RECT& r) const;
 
     // IInternalScroll: rows scroll with the chart vertically, the time scale horizontally.
     long DoScroll(long dx, long dy, bool absolute, long reserved) override;
