@@ -146,6 +146,14 @@ void CGanttChart::Split(const RECT& L, const RECT& S, long h, bool horizontal, b
     }
 }
 
+bool CGanttChart::TimeAxisHorizontal() const {
+    const CGanttDrawManager* m = Manager();
+    if (m == nullptr)
+        return true;
+    return m->GetHorzAxeMode() ==
+           (m->IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
+}
+
 void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
     m_item = item;
     m_safe = safe;
@@ -160,16 +168,16 @@ void CGanttChart::Layout() {
         L.bottom -= scroll_bar_thickness;
         S.bottom -= scroll_bar_thickness;
     }
-    // The band's width as set, but in a narrow page no more than 45 % of it until the user drags the
-    // splitter; the band never grows past the item.
-    const long width = L.right - L.left;
-    const long wanted = himetric_to_px(m_settings.band_himetric);
-    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, width * 45 / 100), 0L,
-                           std::max(0L, width - 20));
-    const bool clipped = !m_settings.band_pinned &&
-                         (m_settings.tree_first ? m_item.left < m_safe.left : m_safe.right < m_item.right);
+    // The band's width as set; it never grows past the item.
+    const bool horizontal = TimeAxisHorizontal();
+    const long room = horizontal ? L.right - L.left : L.bottom - L.top;
+    m_band_px = std::clamp(himetric_to_px(m_settings.band_himetric), 0L, std::max(0L, room - 20));
+    const bool first = m_settings.tree_first;
+    const bool pushed = horizontal ? (first ? m_item.left < m_safe.left : m_safe.right < m_item.right)
+                                   : (first ? m_safe.bottom < m_item.bottom : m_item.top < m_safe.top);
+    const bool clipped = !m_settings.band_pinned && pushed;
     m_band_clipped = clipped;
-    Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
+    Split(L, S, m_band_px, horizontal, first, clipped, m_chart_area, m_tree_band);
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
@@ -508,7 +516,7 @@ long CGanttChart::PrintWidth() {
         return 0;
     refresh_range();
     // The band as wide as set (a page as narrow as the screen's would clamp it), and the whole span.
-    const long band = m_band_user_px >= 0 ? m_band_user_px : himetric_to_px(m_settings.band_himetric);
+    const long band = himetric_to_px(m_settings.band_himetric);
     return band + CGanttDrawManager::scale_length(m_days, m_settings.day_pixels);
 }
 
@@ -523,10 +531,6 @@ void CGanttChart::Invalidate(const RECT* rect) {
 
 void CGanttChart::SetBandHimetric(long himetric) {
     m_settings.band_himetric = std::max(0L, himetric);
-    // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
-    // page's share.
-    if (m_dragging_splitter || m_band_user_px >= 0)
-        m_band_user_px = himetric_to_px(m_settings.band_himetric);
     Layout();
     Invalidate();
 }

@@ -110,6 +110,9 @@ public:
     // clipped band takes exactly the part hidden past the safe rectangle.
     static void Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
                       RECT& C, RECT& T);
+    // The time (in location mode the location) runs along x: the shape manager's horizontal axis
+    // shows it.
+    bool TimeAxisHorizontal() const;
     const RECT& ChartArea() const noexcept { return m_chart_area; }
     // The whole rectangle the chart lays itself out in, tree and bars.
     const RECT& ItemRect() const noexcept { return m_item; }
@@ -286,7 +289,6 @@ private:
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
-    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
     bool m_dragging_splitter = false;
     POINT m_origin{0, 0};
     Graphics_rows m_rows;
