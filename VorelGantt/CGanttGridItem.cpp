@@ -356,7 +356,9 @@ long CGanttGridItem::band_width_value(long fallback) {
 void CGanttGridItem::OnBandWidthSensor() {
     if (!m_chart.IsInitialised())
         return;
-    m_chart.SetBandHimetric(band_width_value(0));
+    const long width = band_width_value(-1);
+    if (width >= 0)
+        m_chart.SetBandHimetric(width);
 }
 
 void CGanttGridItem::OnBandPlaceSensor() {
@@ -437,7 +439,7 @@ bool CGanttGridItem::Init() {
         return m_chart.IsInitialised() && m_chart.Tree().source().activities() != nullptr;
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
-        s.band_himetric = band_width_value(0); // none: no band
+        s.band_himetric = band_width_value(s.band_himetric);
         s.tree_first = sensor_long(tree_first, 0) != 0;
         s.band_pinned = sensor_long(band_pinned, 0) != 0;
         s.scale_percent = sensor_long(scale_percent, s.scale_percent);

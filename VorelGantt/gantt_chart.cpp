@@ -168,10 +168,13 @@ void CGanttChart::Layout() {
         L.bottom -= scroll_bar_thickness;
         S.bottom -= scroll_bar_thickness;
     }
-    // The band's width as set; it never grows past the item.
+    // The band's width as set, but in a narrow page no more than 45 % of it until the user drags the
+    // splitter; the band never grows past the item.
     const bool horizontal = TimeAxisHorizontal();
     const long room = horizontal ? L.right - L.left : L.bottom - L.top;
-    m_band_px = std::clamp(himetric_to_px(m_settings.band_himetric), 0L, std::max(0L, room - 20));
+    const long wanted = himetric_to_px(m_settings.band_himetric);
+    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, room * 45 / 100), 0L,
+                           std::max(0L, room - 20));
     const bool first = m_settings.tree_first;
     const bool pushed = horizontal ? (first ? m_item.left < m_safe.left : m_safe.right < m_item.right)
                                    : (first ? m_safe.bottom < m_item.bottom : m_item.top < m_safe.top);
@@ -516,7 +519,7 @@ long CGanttChart::PrintWidth() {
         return 0;
     refresh_range();
     // The band as wide as set (a page as narrow as the screen's would clamp it), and the whole span.
-    const long band = himetric_to_px(m_settings.band_himetric);
+    const long band = m_band_user_px >= 0 ? m_band_user_px : himetric_to_px(m_settings.band_himetric);
     return band + CGanttDrawManager::scale_length(m_days, m_settings.day_pixels);
 }
 
@@ -531,6 +534,10 @@ void CGanttChart::Invalidate(const RECT* rect) {
 
 void CGanttChart::SetBandHimetric(long himetric) {
     m_settings.band_himetric = std::max(0L, himetric);
+    // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
+    // page's share.
+    if (m_dragging_splitter || m_band_user_px >= 0)
+        m_band_user_px = himetric_to_px(m_settings.band_himetric);
     Layout();
     Invalidate();
 }

@@ -287,6 +287,7 @@ private:
     CWnd* m_window = nullptr;
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
+    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;

@@ -871,11 +871,6 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
     set_cell(2, "1");
     set_cell(4, "0");
     cell.OnBandPlaceSensor();
-    // A narrow page: the band keeps the width it is given, short of the item's last 20 pixels.
-    chart.SetRects(RECT{0, 0, 320, 300}, RECT{0, 0, 320, 300});
-    EXPECT_EQ(chart.BandWidth(), himetric_to_px(7000));
-    chart.SetRects(RECT{0, 0, 200, 300}, RECT{0, 0, 200, 300});
-    EXPECT_EQ(chart.BandWidth(), 200 - CGanttChart::scroll_bar_thickness - 20);
     chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
     ASSERT_EQ(chart.TreeBand().right, band.right);
 
@@ -909,9 +904,6 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
     MSG left{};
     EXPECT_TRUE(::PeekMessageA(&left, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
         << "the move after Escape waits";
-    set_cell(3, "");
-    cell.OnBandWidthSensor();
-    EXPECT_EQ(chart.BandWidth(), 0) << "no width: no band";
     window.DestroyWindow();
 }
 
