@@ -22,18 +22,18 @@ public:
     static constexpr long grid_item_kind = 40;
 
     enum Sensor : long {
-        tree_first = 2,     // non-zero: the tree band lies before the chart (a change lays out again)
-        band_width = 3,     // the tree band's width, hundredths of a millimetre (a change lays out again)
-        band_pinned = 4,    // non-zero: the band never moves into the part of the item out of view
+        tree_first = 2,      // non-zero: the tree band lies before the chart (a change lays out again)
+        band_width = 3,      // the tree band's width, hundredths of a millimetre (a change lays out again)
+        band_pinned = 4,     // non-zero: the band never moves into the part of the item out of view
         scale_percent = 105, // the scale a rectangle is shrunk to about its centre (ScaleRect), 0 to 1000
-        tree_template = 10, // the tree's own sensor template over the project (0: none)
-        line_height = 100,  // a row's height, hundredths of a millimetre
+        tree_template = 10,  // the tree's own sensor template over the project (0: none)
+        line_height = 100,   // a row's height, hundredths of a millimetre
         // The lines of a row's first and second task source (none: the row's height), and (1250)
         // non-zero when a second source's line adds to the line a row's texts are centred on.
         source_one_line_height = 120,
         source_two_line_height = 121,
         source_two_line_counts = 1250,
-        bold_summaries = 6,      // non-zero: the texts of a row with a summary bar are bold
+        bold_summaries = 6, // non-zero: the texts of a row with a summary bar are bold
         // Non-zero: a row packs the bars it carries on as many lines as their overlaps need; none or 0,
         // they share its one line.
         rows_pack = 210,

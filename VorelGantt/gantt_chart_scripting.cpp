@@ -89,10 +89,10 @@ void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     if (server == nullptr)
         return;
     qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), *this);
-    for (const long id : std::initializer_list<long>{
-             value_500, value_501, value_502, splitter_script, tree_length_script, date_variable_a,
-             date_variable_b, date_551, date_552, hook_553, chart_size_script, initial_x, initial_y, script_x,
-             script_y})
+    for (const long id :
+         std::initializer_list<long>{value_500, value_501, value_502, splitter_script, tree_length_script,
+                                     date_variable_a, date_variable_b, date_551, date_552, hook_553,
+                                     chart_size_script, initial_x, initial_y, script_x, script_y})
         if (std::string text = SensorGetExpression(id); !text.empty())
             m_template_texts.emplace(id, std::move(text));
 }
