@@ -1287,6 +1287,13 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
         task.place(axis_rect(across, t0, t1, c0 + shift, c1 + shift));
     };
     Gantt_row_engine* engine = gantt_row_engine();
+    if (!row.lanes) {
+        // A row that keeps its bars on its one lane, over one another where they overlap.
+        for (CGanttTaskDo* task : tasks)
+            place_in_time(*task, 0, true);
+        lanes = Row_lanes{};
+        return;
+    }
     if (lanes.items == items && lanes.lane == lane) {
         // The same bars: they keep their lanes and follow the row.
         for (CGanttTaskDo* task : tasks)

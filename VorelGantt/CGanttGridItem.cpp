@@ -35,15 +35,19 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
+iSensor_class gantt_item_sensors{nullptr, 49, 0, "CGanttGridItem",
     {
+        {Item::tree_first, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandPlaceSensor>},
         {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
+        {Item::band_pinned, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandPlaceSensor>},
+        {Item::scale_percent, nullptr, read_on_demand, nullptr},
         {Item::tree_template, nullptr, read_on_demand, nullptr},
         {Item::line_height, nullptr, read_on_demand, nullptr},
         {Item::source_one_line_height, nullptr, read_on_demand, nullptr},
         {Item::source_two_line_height, nullptr, read_on_demand, nullptr},
         {Item::source_two_line_counts, nullptr, read_on_demand, nullptr},
         {Item::bold_summaries, nullptr, read_on_demand, nullptr},
+        {Item::rows_pack, nullptr, read_on_demand, nullptr},
         {Item::row_style, nullptr, read_on_demand, nullptr},
         {Item::row_styles, nullptr, read_on_demand, nullptr},
         {Item::on_delete, nullptr, read_on_demand, nullptr},
@@ -83,6 +87,7 @@ iSensor_class gantt_item_sensors{nullptr, 44, 0, "CGanttGridItem",
         {Item::value_500, nullptr, read_on_demand, nullptr},
         {Item::value_501, nullptr, read_on_demand, nullptr},
         {Item::value_502, nullptr, read_on_demand, nullptr},
+        {Item::chart_size_script, nullptr, read_on_demand, nullptr},
     }};
 // clang-format on
 
@@ -272,6 +277,8 @@ public:
         if (::IsRectEmpty(&shown))
             shown = client;
         m_item.Chart().SetRects(shown, shown);
+        if (m_item.Chart().settings().scroll_bars)
+            m_item.Chart().PublishChartSize();
     }
 
 private:
@@ -354,6 +361,11 @@ void CGanttGridItem::OnBandWidthSensor() {
         m_chart.SetBandHimetric(width);
 }
 
+void CGanttGridItem::OnBandPlaceSensor() {
+    if (m_chart.IsInitialised())
+        m_chart.SetBandPlace(sensor_long(tree_first, 0) != 0, sensor_long(band_pinned, 0) != 0);
+}
+
 void CGanttGridItem::place_window() {
     CWnd* grid = GetGrid();
     if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
@@ -428,11 +440,15 @@ bool CGanttGridItem::Init() {
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
         s.band_himetric = band_width_value(s.band_himetric);
+        s.tree_first = sensor_long(tree_first, 0) != 0;
+        s.band_pinned = sensor_long(band_pinned, 0) != 0;
+        s.scale_percent = sensor_long(scale_percent, s.scale_percent);
         s.line_height = sensor_long(line_height, s.line_height);
         s.source_one_line_height = sensor_long(source_one_line_height, 0);
         s.source_two_line_height = sensor_long(source_two_line_height, 0);
         s.source_two_line_counts = sensor_long(source_two_line_counts, 0) != 0;
         s.bold_summaries = sensor_long(bold_summaries, 0) != 0;
+        s.rows_pack = sensor_long(rows_pack, 0) != 0;
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);

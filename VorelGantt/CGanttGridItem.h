@@ -22,15 +22,21 @@ public:
     static constexpr long grid_item_kind = 40;
 
     enum Sensor : long {
-        band_width = 3,     // the tree band's width, hundredths of a millimetre (a change lays out again)
-        tree_template = 10, // the tree's own sensor template over the project (0: none)
-        line_height = 100,  // a row's height, hundredths of a millimetre
+        tree_first = 2,      // non-zero: the tree band lies before the chart (a change lays out again)
+        band_width = 3,      // the tree band's width, hundredths of a millimetre (a change lays out again)
+        band_pinned = 4,     // non-zero: the band never moves into the part of the item out of view
+        scale_percent = 105, // the scale a rectangle is shrunk to about its centre (ScaleRect), 0 to 1000
+        tree_template = 10,  // the tree's own sensor template over the project (0: none)
+        line_height = 100,   // a row's height, hundredths of a millimetre
         // The lines of a row's first and second task source (none: the row's height), and (1250)
         // non-zero when a second source's line adds to the line a row's texts are centred on.
         source_one_line_height = 120,
         source_two_line_height = 121,
         source_two_line_counts = 1250,
-        bold_summaries = 6,      // non-zero: the texts of a row with a summary bar are bold
+        bold_summaries = 6, // non-zero: the texts of a row with a summary bar are bold
+        // Non-zero: a row packs the bars it carries on as many lines as their overlaps need; none or 0,
+        // they share its one line.
+        rows_pack = 210,
         row_style = 200,         // over a row's item: the row style it takes (an item or its number; 0 none)
         row_styles = 300,        // over the project: the row style items (a collection, or their type's name)
         on_delete = 302,         // run by Delete for each selected row, the row's activity as "self"
@@ -72,6 +78,9 @@ public:
         value_500 = 500, // three style values: two whole numbers and a number
         value_501 = 501,
         value_502 = 502,
+        // Run after the page is laid out with its own scroll bars, the grid window's size in
+        // "gWholeChartWidth" and "gWholeChartHeight".
+        chart_size_script = 1200,
     };
     static iSensor_class& sensors_class();
     // The project item's property that keeps which groups are open.
@@ -106,6 +115,8 @@ public:
     HWND Window() const;
     // Sensor 3 changed: the band takes its new width.
     void OnBandWidthSensor();
+    // Sensor 2 or 4 changed: the band takes its side and pinning anew.
+    void OnBandPlaceSensor();
 
 private:
     // The band's width sensor 3 gives (HIMETRIC), `fallback` without an expression or a number.

@@ -36,6 +36,7 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     s.band_himetric = std::max(0L, s.band_himetric);
     s.header_himetric = std::max(300L, s.header_himetric);
     s.day_pixels = std::clamp(s.day_pixels, 1L, 100L);
+    s.scale_percent = std::clamp(s.scale_percent, 0L, 1000L);
     return s;
 }
 
@@ -145,6 +146,14 @@ void CGanttChart::Split(const RECT& L, const RECT& S, long h, bool horizontal, b
     }
 }
 
+bool CGanttChart::TimeAxisHorizontal() const {
+    const CGanttDrawManager* m = Manager();
+    if (m == nullptr)
+        return true;
+    return m->GetHorzAxeMode() ==
+           (m->IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
+}
+
 void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
     m_item = item;
     m_safe = safe;
@@ -161,13 +170,17 @@ void CGanttChart::Layout() {
     }
     // The band's width as set, but in a narrow page no more than 45 % of it until the user drags the
     // splitter; the band never grows past the item.
-    const long width = L.right - L.left;
+    const bool horizontal = TimeAxisHorizontal();
+    const long room = horizontal ? L.right - L.left : L.bottom - L.top;
     const long wanted = himetric_to_px(m_settings.band_himetric);
-    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, width * 45 / 100), 0L,
-                           std::max(0L, width - 20));
-    const bool clipped = !m_settings.band_pinned &&
-                         (m_settings.tree_first ? m_item.left < m_safe.left : m_safe.right < m_item.right);
-    Split(L, S, m_band_px, true, m_settings.tree_first, clipped, m_chart_area, m_tree_band);
+    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, room * 45 / 100), 0L,
+                           std::max(0L, room - 20));
+    const bool first = m_settings.tree_first;
+    const bool pushed = horizontal ? (first ? m_item.left < m_safe.left : m_safe.right < m_item.right)
+                                   : (first ? m_safe.bottom < m_item.bottom : m_item.top < m_safe.top);
+    const bool clipped = !m_settings.band_pinned && pushed;
+    m_band_clipped = clipped;
+    Split(L, S, m_band_px, horizontal, first, clipped, m_chart_area, m_tree_band);
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
@@ -281,6 +294,26 @@ bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
     return true;
 }
 
+CGanttTreeRow* CGanttChart::RowAtPoint(long x, long y) const {
+    if (m_tree.VerticalLayout()) {
+        // Rows side by side: each one's extent across x, the item's top to bottom.
+        if (y < m_item.top || y >= m_item.bottom)
+            return nullptr;
+        for (CGanttTreeRow* row : m_tree.Rows()) {
+            if (!row->IsRowVisible())
+                continue;
+            const RECT r = row->GetRowRect();
+            if (x >= r.left && x < r.right)
+                return row;
+        }
+        return nullptr;
+    }
+    if (x < m_item.left || x >= m_item.right)
+        return nullptr;
+    // The rows lie in order down the tree: the one whose extent holds y.
+    return m_tree.RowAtY(y);
+}
+
 bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
     if (!m_row_window_enabled)
         return true;
@@ -318,6 +351,7 @@ void CGanttChart::lay_out_rows() {
         laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP() - first);
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
+        laid.lanes = row->packed;
         // Their bands and lines are the row grid's (CGanttRowGridDo), from the rows' presentations.
         m_rows.rows.push_back(laid);
         m_laid_tree_rows.push_back(row);
@@ -508,6 +542,36 @@ void CGanttChart::SetBandHimetric(long himetric) {
     Invalidate();
 }
 
+void CGanttChart::SetBandPlace(bool tree_first, bool pinned) {
+    if (m_settings.tree_first == tree_first && m_settings.band_pinned == pinned)
+        return;
+    m_settings.tree_first = tree_first;
+    m_settings.band_pinned = pinned;
+    Layout();
+    Invalidate();
+}
+
+POINT CGanttChart::ToTreeRelative(long x, long y) const {
+    const RECT& t = m_tree.TreeRect();
+    if (m_tree.VerticalLayout())
+        return make_point(x - t.left, y);
+    return make_point(x, y - t.top);
+}
+
+POINT CGanttChart::FromTreeRelative(long x, long y) const {
+    const RECT& t = m_tree.TreeRect();
+    if (m_tree.VerticalLayout())
+        return make_point(x + t.left, y);
+    return make_point(x, y + t.top);
+}
+
+RECT CGanttChart::ScaleRect(const RECT& r) const {
+    const float f = static_cast<float>(100 - m_settings.scale_percent) * 0.005F;
+    const auto dx = static_cast<long>(f * static_cast<float>(r.right - r.left));
+    const auto dy = static_cast<long>(f * static_cast<float>(r.bottom - r.top));
+    return make_rect(r.left + dx, r.top + dy, r.right - dx, r.bottom - dy);
+}
+
 bool CGanttChart::IsOnSplitter(long x, long y) const {
     if (!IsBandShown())
         return false;
@@ -619,7 +683,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
     if (::PtInRect(&m_chart_area, p)) {
         lay_out_rows();
         // The row under the press is selected, whether the press takes its bar or not.
-        CGanttTreeRow* row = m_tree.RowAtY(p.y);
+        CGanttTreeRow* row = RowAtPoint(p.x, p.y);
         if (row)
             m_tree.SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
@@ -700,7 +764,7 @@ bool CGanttChart::OnRButtonDown(unsigned flags, POINT p) {
     if (m_drag != Drag::none || !::PtInRect(&m_chart_area, p))
         return false;
     lay_out_rows();
-    if (CGanttTreeRow* row = m_tree.RowAtY(p.y))
+    if (CGanttTreeRow* row = RowAtPoint(p.x, p.y))
         m_tree.SelectRow(row, false);
     m_container.OnRButtonDown(flags, p.x, p.y);
     Invalidate();

@@ -41,6 +41,7 @@ public:
         long band_himetric = 8000; // the tree band's width
         bool tree_first = true;    // the band before the chart area
         bool band_pinned = false;  // the band never moves into the clipped part of the item
+        long scale_percent = 100;  // what ScaleRect shrinks a rectangle to, 0 to 1000
         bool scroll_bars = true;
         long line_height = 500;      // hundredths of a millimetre, at least 400
         // The lines of a row's first and second task source (0: the line height), and whether a second
@@ -49,6 +50,8 @@ public:
         long source_two_line_height = 0;
         bool source_two_line_counts = false;
         bool bold_summaries = false; // the texts of a row with a summary bar are bold
+        // The rows of the page's own source (no row template) pack the bars they carry on lines.
+        bool rows_pack = false;
         long header_himetric = 600;  // the header row of the tree and the time scale
         long day_pixels = 4;         // the time scale's pixels per day, 1 to 100 (the zoom changes it)
         std::string splitter_script; // run at each step of a splitter drag, the proposed width in UserInput
@@ -107,16 +110,30 @@ public:
     // clipped band takes exactly the part hidden past the safe rectangle.
     static void Split(const RECT& L, const RECT& S, long h, bool horizontal, bool tree_first, bool clipped,
                       RECT& C, RECT& T);
+    // The time (in location mode the location) runs along x: the shape manager's horizontal axis
+    // shows it.
+    bool TimeAxisHorizontal() const;
     const RECT& ChartArea() const noexcept { return m_chart_area; }
     // The whole rectangle the chart lays itself out in, tree and bars.
     const RECT& ItemRect() const noexcept { return m_item; }
     const RECT& TreeBand() const noexcept { return m_tree_band; }
     long BandWidth() const noexcept { return m_band_px; }
-    // The band takes room in the item.
-    bool IsBandShown() const noexcept { return m_band_px > 0; }
+    // The band lies in the item's shown part: it is not pushed into the part scrolled out of view.
+    bool IsBandShown() const noexcept { return !m_band_clipped; }
+    // The row whose band across the item holds the point (window pixels): the row's extent along the
+    // rows, the item's across them; none outside every row.
+    vorel_gantt::CGanttTreeRow* RowAtPoint(long x, long y) const;
     // The band's width changed behind its setting (the host's sensor 3): the chart is laid out again
     // with it.
     void SetBandHimetric(long himetric);
+    // The band's side and pinning changed (the host's sensors 2 and 4): the chart is laid out again.
+    void SetBandPlace(bool tree_first, bool pinned);
+    // A point in the window from and to the tree's own measure along the rows: x from the tree's left
+    // with the rows side by side, else y from its top.
+    POINT ToTreeRelative(long x, long y) const;
+    POINT FromTreeRelative(long x, long y) const;
+    // The rectangle shrunk about its centre to the scale's percentage (100 leaves it as it is).
+    RECT ScaleRect(const RECT& r) const;
 
     // IInternalScroll: rows scroll with the chart vertically, the time scale horizontally.
     long DoScroll(long dx, long dy, bool absolute, long reserved) override;
@@ -209,6 +226,9 @@ public:
     Qvm_interpreter* DocumentInterpreter() const;
     // The document of the host's grid; none without a host.
     CDocument* Document() const;
+    // "gWholeChartWidth" and "gWholeChartHeight" of the document's interpreter: the size of the grid's
+    // window; then sensor 1200's text runs (nothing of it without an interpreter).
+    void PublishChartSize();
     // The tree's content is `length` long (HIMETRIC): sensor 541's text runs with UserInput the length,
     // at least 2000; nothing when it is empty.
     void ReportTreeLength(long length);
@@ -267,8 +287,9 @@ private:
     CWnd* m_window = nullptr;
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
-    long m_band_px = 0;
     long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
+    bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
+    long m_band_px = 0;
     bool m_dragging_splitter = false;
     POINT m_origin{0, 0};
     Graphics_rows m_rows;

@@ -39,6 +39,7 @@ enum : long {
     value_500 = 500,
     value_501 = 501,
     value_502 = 502,
+    chart_size_script = 1200,
 };
 
 // The kernel item of a document item (a server that is one), or of the server's own item.
@@ -62,8 +63,9 @@ variant empty_item() {
 } // namespace
 
 iSensor_class& CGanttChart::sensor_class() {
-    static iSensor_class sensors(&IInternalScrollFit::sensor_class(), 10, 4, "CGanttChart",
+    static iSensor_class sensors(&IInternalScrollFit::sensor_class(), 11, 4, "CGanttChart",
                                  {
+                                     {chart_size_script, nullptr, 1, nullptr},
                                      {value_500, nullptr, 1, nullptr},
                                      {value_501, nullptr, 1, nullptr},
                                      {value_502, nullptr, 1, nullptr},
@@ -87,9 +89,10 @@ void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     if (server == nullptr)
         return;
     qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), *this);
-    for (const long id : std::initializer_list<long>{
-             value_500, value_501, value_502, splitter_script, tree_length_script, date_variable_a,
-             date_variable_b, date_551, date_552, hook_553, initial_x, initial_y, script_x, script_y})
+    for (const long id :
+         std::initializer_list<long>{value_500, value_501, value_502, splitter_script, tree_length_script,
+                                     date_variable_a, date_variable_b, date_551, date_552, hook_553,
+                                     chart_size_script, initial_x, initial_y, script_x, script_y})
         if (std::string text = SensorGetExpression(id); !text.empty())
             m_template_texts.emplace(id, std::move(text));
 }
@@ -150,6 +153,27 @@ void CGanttChart::ProposeBandWidth(long himetric) {
     // The band's width is the host cell's sensor 3: its change applies at once too.
     if (m_host_item != nullptr)
         m_host_item->TimersKick(16, 0, 0, 0);
+}
+
+void CGanttChart::PublishChartSize() {
+    const HWND grid = m_host_item != nullptr ? vqgrid::grid_window(*m_host_item) : nullptr;
+    Qvm_interpreter* vm = DocumentInterpreter();
+    if (vm == nullptr)
+        return;
+    RECT client{0, 0, 0, 0};
+    if (grid != nullptr)
+        ::GetClientRect(grid, &client);
+    vm->SetValue(kernel::script::Value::from_long(client.right - client.left), "gWholeChartWidth");
+    vm->SetValue(kernel::script::Value::from_long(client.bottom - client.top), "gWholeChartHeight");
+    const std::string text = hook_text(chart_size_script);
+    if (text.empty())
+        return;
+    try {
+        variant result;
+        Evaluator()->Evaluate(result, text, "", 16);
+    } catch (const basic_exeption& e) {
+        report(e.text());
+    }
 }
 
 void CGanttChart::ReportTreeLength(long length) {

@@ -463,8 +463,12 @@ void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
         m_by_node[i] = row;
         row->m_has_children = node.has_children;
         row->guests = node.guests;
-        // A row drawn with bars of others is as high as its lanes need (the chart says); alone, one line.
-        if (row->guests.empty() || row->summary_requested)
+        // Without a row template a row has no pack switch of its own: the page's holds for it.
+        if (m_row_template == 0)
+            row->packed = RowsPack();
+        // A packing row drawn with bars of others is as high as its lanes need (the chart says); alone,
+        // or not packing, one line.
+        if (row->guests.empty() || row->summary_requested || !row->packed)
             row->line_count = 1;
         row->branch_state = !node.has_children       ? leaf
                             : node.server != nullptr ? node.branch_state
@@ -718,6 +722,10 @@ bool CGanttTree::SourceTwoLineCounts() const noexcept {
     return m_chart != nullptr && m_chart->settings().source_two_line_counts;
 }
 
+bool CGanttTree::RowsPack() const noexcept {
+    return m_chart != nullptr && m_chart->settings().rows_pack;
+}
+
 std::vector<kernel::handle_t> CGanttTreeRow::SummaryMembers() const {
     // The activities under the row at every depth, shown or folded away, in row order.
     std::vector<kernel::handle_t> members;
@@ -744,7 +752,7 @@ void CGanttTree::SetSummaryShapes(bool on) {
 
 bool CGanttTree::SetRowLines(CGanttTreeRow* row, int lines) {
     lines = std::max(lines, 1);
-    if (row != nullptr && row->summary_requested)
+    if (row != nullptr && (row->summary_requested || !row->packed))
         lines = 1;
     if (row == nullptr || row->line_count == lines)
         return false;

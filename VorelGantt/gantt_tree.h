@@ -267,7 +267,10 @@ public:
     long top = 0; // hundredths of a millimetre from the tree's top (the first row's is the header's)
     int line_count = 1;
     long source_two_lines = 0;
-    bool packed = true; // the bars lie on as many lines as they need (the page's rows always pack)
+    // The pack switch: the bars lie on as many lines as their overlaps need, else on one line (with a
+    // second source's on a second). A bound row reads it from its sensor 210, a row of the page's own
+    // source from the page (CGanttChart::Settings::rows_pack).
+    bool packed = false;
     vq_array<CGanttTreeRow*> children{8, 0};
     bool selected = false;
     bool shapes_selected = false;
@@ -703,6 +706,8 @@ public:
     long SourceOneLineHeight() const noexcept;
     long SourceTwoLineHeight() const noexcept;
     bool SourceTwoLineCounts() const noexcept;
+    // The page's pack switch, for the rows without a row template (none of their own).
+    bool RowsPack() const noexcept;
     // Rows' total height in pixels.
     long ContentHeight() const noexcept { return m_content_px; }
     long VerticalOffset() const noexcept { return m_vscroll; }

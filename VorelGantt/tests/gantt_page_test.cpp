@@ -1635,6 +1635,8 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
             ++shown;
             const RECT row = r->GetRowRect();
             last_bottom = std::max(last_bottom, row.bottom);
+            EXPECT_EQ(chart.RowAtPoint(area.left + 5, (row.top + row.bottom) / 2), r) << "across the bars";
+            EXPECT_EQ(chart.RowAtPoint(band.left + 5, row.top), r) << "across the tree";
             if (row.bottom > area.bottom - 20)
                 continue; // under the scroll bar
             const std::string text = r->Item()->GetDisplayText().str();
@@ -1653,6 +1655,8 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
         }
         EXPECT_GT(bars, 0u);
         const CGanttTreeRow* first = chart.Tree().Rows()[0];
+        EXPECT_EQ(chart.RowAtPoint(width, first->GetRowRect().top + 2), nullptr) << "past the item";
+        EXPECT_EQ(chart.RowAtPoint(area.left + 5, last_bottom + 2), nullptr) << "under the last row";
         EXPECT_GT(gantt_test::ink_in(*picture, first->GetButtonRect()), 2) << "the first group's button";
         const LONG x = band.right - 1;
         EXPECT_GT(gantt_test::share_along(*picture, POINT{x, band.top + 30}, POINT{x, band.top + 120},
@@ -1760,9 +1764,10 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     EXPECT_EQ(seen.group_band, 0);
 }
 
-// A1 carries the bars of A2 and A3 (their Line names it): A2 overlaps A1 and takes a second lane, A3
-// starts after A1 and shares A1's lane. A1's row grows to two lines and the rows below move down. A3
-// dragged back over A1 and A2 is laid in a third lane when it is let go, and its row grows again.
+// A1 carries the bars of A2 and A3 (their Line names it). Where the page packs its rows' bars, A2
+// overlaps A1 and takes a second lane, A3 starts after A1 and shares A1's lane. A1's row grows to two
+// lines and the rows below move down. A3 dragged back over A1 and A2 is laid in a third lane when it is
+// let go, and its row grows again. Without the page's pack switch the three share A1's one line.
 TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrowsToHoldThem) {
     Between_rows_shape::register_creator();
     vorel_gantt::register_draw_manager();
@@ -1776,18 +1781,40 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
     a2->set_property(thread, line, variant(a1));
     a3->set_property(thread, line, variant(a1));
     constexpr int width = 640, height = 240;
-    CGanttChart chart;
-    CGanttChart::Settings settings;
-    settings.band_himetric = 5000;
-    settings.day_pixels = 12;
-    chart.Init(nullptr, settings);
-    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
-    chart.Tree().source().set(activities, "StartLocation");
-    chart.Tree().RebuildRows(true);
-    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
     const win32_test::Offscreen surface{width, height};
     HDC dc = surface.dc();
     const RECT all{0, 0, width, height};
+    const auto set_up = [&](CGanttChart& c, bool pack) {
+        CGanttChart::Settings settings;
+        settings.band_himetric = 5000;
+        settings.day_pixels = 12;
+        settings.rows_pack = pack;
+        c.Init(nullptr, settings);
+        c.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+        c.Tree().source().set(activities, "StartLocation");
+        c.Tree().RebuildRows(true);
+        c.SetRects(all, all);
+        c.Paint(dc, all);
+        c.Paint(dc, all); // a packing row took the lines its lanes asked for
+    };
+    {
+        CGanttChart flat;
+        set_up(flat, false);
+        CGanttTreeRow* host = flat.Tree().FindRow(a1->get_handle());
+        ASSERT_NE(host, nullptr);
+        EXPECT_FALSE(host->packed);
+        EXPECT_EQ(host->line_count, 1);
+        EXPECT_EQ(host->GetRowHeight(), flat.Tree().LineHeight()) << "one line";
+        const auto top = [&](qItem* a) { return flat.Manager()->find_task(a->get_handle())->GetRect().top; };
+        EXPECT_EQ(top(a2), top(a1)) << "A2 over A1 on the row's one line";
+        EXPECT_EQ(top(a3), top(a1));
+        EXPECT_EQ(flat.Tree().FindRow(km[1]->get_handle())->GetTopDP(), host->GetBottomDP());
+        // What the lanes of a packing row would ask for leaves the row at one line.
+        flat.set_container_row_height(a1->get_handle(), 3 * host->GetHeightDP());
+        EXPECT_EQ(host->line_count, 1);
+    }
+    CGanttChart chart;
+    set_up(chart, true);
     const auto paint = [&] { chart.Paint(dc, all); };
     const auto shown = [&] {
         std::vector<std::string> out;
@@ -1796,8 +1823,6 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
         return out;
     };
     const auto bar = [&](qItem* a) { return chart.Manager()->find_task(a->get_handle())->GetRect(); };
-    paint();
-    paint(); // the row took the lines its lanes asked for
     EXPECT_EQ(shown(), (std::vector<std::string>{"KM0", "A1", "KM1", "B1", "B2", "L1"}));
     CGanttTreeRow* host = chart.Tree().FindRow(a1->get_handle());
     ASSERT_NE(host, nullptr);

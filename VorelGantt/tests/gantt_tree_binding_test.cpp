@@ -13,6 +13,9 @@
 
 #include "figura/CEntityDocItem.h"
 #include "mfc/afx_wnd.h"
+#include "vqgrid/CVQGrid.h"
+#include "vqgrid/CVQItemFactory.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -747,6 +750,75 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     EXPECT_DOUBLE_EQ(c, 2.5);
 }
 
+// Laid out, the chart tells the scripts of its grid's document how large the grid's window is and runs
+// the cell's field 1200; a cell in no grid, with no document, sets nothing and runs nothing.
+TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsSizeField) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
+    // A grid of no rows: only its window and its factory's document matter.
+    struct No_rows : CVQPortItemFactory {
+        CVQGridItem* CreateCellItem(int, long, Doc_item*) override { return nullptr; }
+        bool UpdateCellItem(int, CVQGridItem*, Doc_item*) override { return false; }
+    };
+    CVQSuperDoc document;
+    No_rows factory;
+    factory.SetDocument(&document);
+    CVQGrid grid;
+    ASSERT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
+    grid.Init(&factory);
+    cell.SetGrid(&grid);
+    set_cell(1200, "gSizeSeen = gWholeChartWidth * 1000 + gWholeChartHeight");
+    CGanttChart& chart = cell.Chart();
+    chart.PublishChartSize();
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartWidth")), 500);
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartHeight")), 260);
+    EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), 500260);
+
+    cell.SetGrid(nullptr);
+    Qarta_vm_commander vm;
+    vm.set_value("gSizeSeen", kernel::script::Value::from_long(-1));
+    vm.set_value("gWholeChartWidth", kernel::script::Value::from_long(-1));
+    chart.PublishChartSize();
+    EXPECT_EQ(kernel::script::to_long(global("gWholeChartWidth")), -1) << "no document: nothing set";
+    EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), -1) << "and nothing run";
+    grid.Init(nullptr);
+}
+
+// A rectangle shrinks about its centre to the scale's percentage; points along the rows are measured
+// from the tree's top, or from its left with the rows side by side, and back.
+TEST(Gantt_chart_geometry, ARectangleScalesAboutItsCentreAndPointsAlongTheRowsTurnTreeRelative) {
+    struct Case {
+        long percent;
+        RECT scaled;
+    };
+    const Case cases[] = {{100, {0, 0, 200, 100}},
+                          {50, {50, 25, 150, 75}},
+                          {0, {100, 50, 100, 50}},
+                          {150, {-50, -25, 250, 125}}};
+    for (const Case& c : cases) {
+        CGanttChart chart;
+        CGanttChart::Settings s;
+        s.scale_percent = c.percent;
+        chart.Init(nullptr, s);
+        const RECT r = chart.ScaleRect(RECT{0, 0, 200, 100});
+        EXPECT_TRUE(r.left == c.scaled.left && r.top == c.scaled.top && r.right == c.scaled.right &&
+                    r.bottom == c.scaled.bottom)
+            << c.percent << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    chart.Tree().SetTreeRect(RECT{30, 40, 230, 240});
+    for (const bool side_by_side : {false, true}) {
+        chart.Tree().SetVerticalLayout(side_by_side);
+        const POINT p = chart.ToTreeRelative(100, 100);
+        EXPECT_EQ(p.x, side_by_side ? 70 : 100);
+        EXPECT_EQ(p.y, side_by_side ? 100 : 60);
+        const POINT back = chart.FromTreeRelative(p.x, p.y);
+        EXPECT_EQ(back.x, 100);
+        EXPECT_EQ(back.y, 100);
+    }
+}
+
 // The splitter is grabbed 2 pixels either side of the band's inner edge along the header; a drag
 // proposes widths to sensor 540 at each move and the band follows only its sensor 3; Escape and the
 // button's release end it, other keys are dropped, and the capture is the window's to let go.
@@ -774,6 +846,33 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
                             {0, -2, true},  {0, -3, false}, {0, header + 1, true}, {0, header + 2, false}};
     for (const Probe& p : probes)
         EXPECT_EQ(chart.IsOnSplitter(band.right + p.dx, band.top + p.y), p.on) << p.dx << "," << p.y;
+
+    // The item scrolled partly out of view on the tree's side: the band takes the hidden part and has
+    // no splitter to grab; back in view it has.
+    chart.SetRects(RECT{-100, 0, 700, 300}, RECT{0, 0, 700, 300});
+    EXPECT_FALSE(chart.IsBandShown());
+    EXPECT_EQ(chart.TreeBand().right, 0);
+    EXPECT_FALSE(chart.IsOnSplitter(0, band.top + 2));
+    chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
+    EXPECT_TRUE(chart.IsBandShown());
+    EXPECT_TRUE(chart.IsOnSplitter(band.right, band.top + 2));
+
+    // The cell's fields 2 and 4: the band after the chart, then pinned, so that scrolled out of view on
+    // its side it keeps its width and its splitter.
+    set_cell(2, "0");
+    cell.OnBandPlaceSensor();
+    EXPECT_EQ(chart.TreeBand().right, 800 - CGanttChart::scroll_bar_thickness) << "the band after the chart";
+    EXPECT_EQ(chart.ChartArea().right, chart.TreeBand().left);
+    set_cell(4, "1");
+    cell.OnBandPlaceSensor();
+    chart.SetRects(RECT{0, 0, 900, 300}, RECT{0, 0, 800, 300});
+    EXPECT_TRUE(chart.IsBandShown()) << "pinned: never pushed out of view";
+    EXPECT_EQ(chart.TreeBand().right - chart.TreeBand().left, band.right - band.left);
+    set_cell(2, "1");
+    set_cell(4, "0");
+    cell.OnBandPlaceSensor();
+    chart.SetRects(RECT{0, 0, 800, 300}, RECT{0, 0, 800, 300});
+    ASSERT_EQ(chart.TreeBand().right, band.right);
 
     // Proposals: 10 pixels away from the tree widen it by 10 pixels, the other way round with the tree
     // after the chart; never below 500.

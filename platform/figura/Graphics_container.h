@@ -56,8 +56,10 @@ struct Graphics_row {
     COLORREF ground = transparent;
     bool own_line = false;
     Graphics_pen line{};
-    // The items whose bars the row carries beside its own item's (in lanes when they overlap).
+    // The items whose bars the row carries beside its own item's (in lanes when they overlap, unless
+    // the row keeps them all on its one lane).
     std::vector<std::uint32_t> hosted;
+    bool lanes = true;
     // A group row's colour (its attributes' back colour), also where its ground does not show it.
     COLORREF group_colour = transparent;
 };
