@@ -2990,9 +2990,9 @@ TEST_F(Activities_sheet, RowsDroppedOnTheSheetBecomeItsSelection) {
                        {second->get_handle(), second->get_type_code()}};
     EXPECT_FALSE(target->can_paste(dropped, below, 0)) << "no row below the rows to land beside";
     ASSERT_TRUE(target->can_paste(dropped, on_first, 0));
-    target->on_before_drop();
+    target->on_before_drop(Row_drag_contract{});
     ASSERT_TRUE(target->paste(dropped, on_first, 0));
-    target->on_after_drop();
+    target->on_after_drop(Row_drag_contract{});
     EXPECT_EQ(activities->GetElementsNo(), 5);
     Item_move_messages::deliver(thread->get_thread_number());
     Data_set_spreadsheet_presenter_with_sensors& now = presenter;
