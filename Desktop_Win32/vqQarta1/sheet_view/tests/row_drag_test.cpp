@@ -334,7 +334,8 @@ TEST_F(Row_drag, a_drag_of_the_right_button_drops_at_its_release) {
     d.contract.alternative_paste = true; // what a sheet sets for a drag of the right button
     tool.run_drag(d);
     EXPECT_EQ(tool.outcome(), Drag_and_drop_tool::Outcome::pasted_here);
-    EXPECT_EQ(target.log, (std::vector<std::string>{"before (alternative)", "paste 2", "after (alternative)"}))
+    EXPECT_EQ(target.log,
+              (std::vector<std::string>{"before (alternative)", "paste 2", "after (alternative)"}))
         << "the target hears the source's contract around the paste";
     EXPECT_EQ(target.last_flags & drag_flag_alternative_paste, drag_flag_alternative_paste);
 }
@@ -364,7 +365,7 @@ TEST_F(Row_drag, drops_that_do_not_land) {
         Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
         Drag_start_data d = start();
         tool.run_drag(d);
-    EXPECT_EQ(tool.outcome(), c.outcome) << c.name;
+        EXPECT_EQ(tool.outcome(), c.outcome) << c.name;
         EXPECT_EQ(source.log.back(), c.source_last) << c.name;
         EXPECT_TRUE(target.log.empty()) << c.name << ": nothing pasted";
         EXPECT_EQ(tool.last_cursor(), c.cursor) << c.name << ": 0 is the no-entry cursor";

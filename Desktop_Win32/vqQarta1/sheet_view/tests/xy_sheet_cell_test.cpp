@@ -536,8 +536,10 @@ TEST_F(Xy_sheet_cell_on_a_grid, TheFittingFromTheItemsEdgeTakesTheRasterCellTheC
         std::int32_t width;   // HIMETRIC
     };
     const Case cases[] = {
-        {"from the raster cell's right edge to the span's", "0", raster.right, grabbed.right, 144 * 2540 / 96},
-        {"from the span's left edge to the raster cell's right", "1", grabbed.left, raster.right, 96 * 2540 / 96},
+        {"from the raster cell's right edge to the span's", "0", raster.right, grabbed.right,
+         144 * 2540 / 96},
+        {"from the span's left edge to the raster cell's right", "1", grabbed.left, raster.right,
+         96 * 2540 / 96},
     };
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_from_item_edge, "1");
     for (const Case& c : cases) {
