@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -162,6 +163,8 @@ void Spreadsheet_control_window::paint() {
 }
 
 void Spreadsheet_control_window::context_menu(POINT client) {
+    // The row the press chose is the focused object at once, as the menu's commands act on it.
+    focus_activator.flush_pending_focus(1);
     m_menu_hit = m_client.hit_test(client);
     Sheet_context_menu::Request request = m_client.menu_request(m_menu_hit);
     request.area = m_menu_hit.area;

@@ -1942,6 +1942,9 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
 int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {
     if (!m_open)
         return 0;
+    // The row the press chose is the focused object at once, so the menu's item commands and the views
+    // that follow the focus see it now rather than when its delay has run out.
+    focus_activator.flush_pending_focus(1);
     const Sheet_hit hit = m_table.hit_test(client);
     {
         // While the menu is gathered, the operation-context bit of the presentation's menu number is

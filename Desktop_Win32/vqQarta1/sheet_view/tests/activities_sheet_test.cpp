@@ -1045,8 +1045,13 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     frame->set_menu_tracker([&](HMENU, POINT, HWND) { return ++menus, 0; });
     send(WM_RBUTTONDOWN, MK_RBUTTON, at);
     EXPECT_EQ(menus, 0);
+    ASSERT_NE(focus_activator.focused_object(), nullptr);
+    focus_activator.focus_after_delay(focus_activator.focused_object());
+    ASSERT_TRUE(focus_activator.activation_pending());
     send(WM_RBUTTONDOWN, MK_RBUTTON, row);
     EXPECT_EQ(menus, 1) << "on a row it does";
+    EXPECT_FALSE(focus_activator.activation_pending()) << "the menu acts on the focus the press left";
+    EXPECT_EQ(focus_activator.last_activated(), focus_activator.focused_object());
     frame->draw(dc);
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))
