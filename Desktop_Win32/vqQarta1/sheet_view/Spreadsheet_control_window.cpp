@@ -246,6 +246,8 @@ LRESULT Spreadsheet_control_window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         shift_wheel(wp, lp);
         return 1;
     case WM_COMMAND:
+        if (HIWORD(wp) == focus_question)
+            return ::GetFocus() == m_hwnd ? 1 : 0;
         if (Sheet_context_menu::is_menu_command(static_cast<int>(LOWORD(wp)))) {
             m_client.on_menu_command(static_cast<int>(LOWORD(wp)), m_menu_hit);
             return 0;

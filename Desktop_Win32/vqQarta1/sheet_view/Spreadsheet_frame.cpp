@@ -1977,6 +1977,8 @@ void Spreadsheet_frame::context_menu(POINT client) {
 }
 
 BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == Spreadsheet_control_window::focus_question)
+        return m_hWnd != nullptr && ::GetFocus() == m_hWnd;
     const int id = static_cast<int>(LOWORD(wParam));
     if (m_item_commands && m_item_commands->IsCommand(static_cast<UINT>(id))) {
         run_item_command(id);
