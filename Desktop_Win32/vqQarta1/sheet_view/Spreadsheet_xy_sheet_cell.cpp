@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_painter.h"
@@ -822,8 +823,10 @@ void Spreadsheet_xy_sheet_cell::on_layout_sensor(CFitClient* client, long, long,
     if (cell == nullptr || !(cell->m_state & frame_opened))
         return;
     cell->m_parameters.option_word = cell->sensor_truth(laid_downwards) ? 5 : 2;
-    cell->invalidate_graphic();
-    cell->redraw();
+    // The sheet is laid out anew in the other direction: its columns are renewed at the next idle pass,
+    // over the collection it shows, whoever gave it.
+    cell->m_frame.set_option_word(cell->m_parameters.option_word);
+    cell->m_frame.post_update(Frame_update_batch::code_renew_columns);
 }
 
 void Spreadsheet_xy_sheet_cell::on_fit_sensor(CFitClient* client, long, long, long, void*) {

@@ -2678,10 +2678,14 @@ TEST_F(Activities_sheet, AGridCellLaidDownwardsShowsItsSheetLaidDownwards) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->table().geometry().kind(), 2) << "the presentation keeps its own orientation";
 
+    // The sensor's change renews the open sheet at the next idle pass.
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "1 = 0");
-    cell->invalidate_graphic();
-    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    CTimerManager::instance().OnIdle();
+    std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(&cell->frame());
+    ASSERT_NE(queued, nullptr);
+    cell->frame().update_content(0, queued.get());
     EXPECT_EQ(cell->frame().table().geometry().kind(), 2);
+    EXPECT_EQ(plain->table().geometry().kind(), 2);
 }
 
 TEST_F(Activities_sheet, TheProgramsScriptsFindTheGuiObject) {
