@@ -78,8 +78,10 @@ public:
     // ---- target side, this instance
     virtual bool can_paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
     virtual bool paste(const Row_drag_items& items, POINT client, unsigned flags) = 0;
-    virtual void on_before_drop() {}
-    virtual void on_after_drop() {}
+    // Around a paste of dropped items, with the contract the drag's source gave (a drop from another
+    // instance: the receiver's own).
+    virtual void on_before_drop(const Row_drag_contract& /*contract*/) {}
+    virtual void on_after_drop(const Row_drag_contract& /*contract*/) {}
     // The communicator of the item a drop at the client point would land on; null for none.
     virtual CEntityDocItem* GetDropTarget(POINT) { return nullptr; }
     // The document a drop on the window goes to; null for none.

@@ -57,6 +57,9 @@ public:
     virtual bool OnLButtonDblClk(unsigned flags, POINT point);
     virtual bool OnKeyDown(unsigned key, unsigned flags);
     virtual bool OnKeyUp(unsigned /*key*/, unsigned /*flags*/) { return false; }
+    // A key pressed with Alt held; an item that leaves it lets the window's default (the menu keys) have
+    // it.
+    virtual bool OnSysKeyDown(unsigned /*key*/, unsigned /*flags*/) { return false; }
     virtual bool OnChar(unsigned ch);
     // The grid re-reads the item's data (its row changed or its data did).
     virtual void Update() {}

@@ -1799,6 +1799,11 @@ LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (item->OnKeyUp(static_cast<UINT>(wParam), static_cast<UINT>(HIWORD(lParam))))
                 return 0;
         break;
+    case WM_SYSKEYDOWN:
+        if (CVQGridItem* item = GetFocusItem())
+            if (item->OnSysKeyDown(static_cast<UINT>(wParam), static_cast<UINT>(HIWORD(lParam))))
+                return 0;
+        break;
     case WM_CHAR:
         OnChar(static_cast<unsigned>(wParam));
         return 0;

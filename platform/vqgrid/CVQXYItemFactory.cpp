@@ -180,8 +180,10 @@ void CVQXYItemFactory::OnLayoutDone() {
         p.grabbed = RECT{cell.left, cell.top, right, bottom};
         // Grabbed items paint their span themselves; any other item is given the whole span, and so is
         // a chart, which lies over all of it.
-        if (grabbedItem != nullptr)
+        if (grabbedItem != nullptr) {
+            grabbedItem->SetRasterCell(cell);
             grabbedItem->SetGrabbedRect(p.grabbed);
+        }
         if (grabbedItem == nullptr || dynamic_cast<CVQXYGridItem*>(grabbedItem) != nullptr)
             p.item->SetRect(p.grabbed);
     }

@@ -210,6 +210,13 @@ public:
     void SetGrabbedRect(const RECT& rect) noexcept { m_grabbed = rect; }
     const RECT& get_grabbed_rect() const noexcept { return m_grabbed; }
     RECT GetItemRect() const { return GetRect(); }
+    // The raster cell the item sits in, at the top left of the cells it spans, as the factory last laid
+    // it out; the item's rectangle while no factory laid one.
+    void SetRasterCell(const RECT& rect) noexcept {
+        m_raster = rect;
+        m_bRaster = true;
+    }
+    RECT GetRasterCell() const { return m_bRaster ? m_raster : GetRect(); }
     void Draw(CDC* pDC) override;
     // A message of the XY factory (layout 1, zoom 6, drawn 8 ...); the base counts them.
     virtual void OnGridMessage(long code);
@@ -218,6 +225,8 @@ public:
 
 private:
     RECT m_grabbed{};
+    RECT m_raster{};
+    bool m_bRaster = false;
     int m_nMessages = 0;
     long m_nLastMessage = 0;
 };

@@ -235,11 +235,13 @@ int CVQXYItemFactory::PrintPages(print::Page_renderer& pages) {
     struct Saved {
         RECT rect;
         RECT grabbed;
+        RECT raster;
     };
     std::vector<Saved> saved;
     for (const Placement& p : m_items) {
         auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(p.item.get());
-        saved.push_back({p.item->GetRect(), grabbed ? grabbed->get_grabbed_rect() : RECT{}});
+        saved.push_back({p.item->GetRect(), grabbed ? grabbed->get_grabbed_rect() : RECT{},
+                         grabbed ? grabbed->GetRasterCell() : RECT{}});
     }
     SendGridMessage(msg_print_layout);
     int made = 0;
@@ -264,9 +266,10 @@ int CVQXYItemFactory::PrintPages(print::Page_renderer& pages) {
                     continue;
                 if (auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(p.item.get())) {
                     const bool chart = dynamic_cast<CVQXYGridItem*>(grabbed) != nullptr;
-                    grabbed->SetRect(
-                        chart ? span : RECT{span.left, span.top, x[p.col + 1] - left, y[p.row + 1] - top});
+                    const RECT raster{span.left, span.top, x[p.col + 1] - left, y[p.row + 1] - top};
+                    grabbed->SetRasterCell(raster);
                     grabbed->SetGrabbedRect(span);
+                    grabbed->SetRect(chart ? span : raster);
                 } else {
                     p.item->SetRect(span);
                 }
@@ -279,9 +282,11 @@ int CVQXYItemFactory::PrintPages(print::Page_renderer& pages) {
         }
     }
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        m_items[i].item->SetRect(saved[i].rect);
-        if (auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(m_items[i].item.get()))
+        if (auto* grabbed = dynamic_cast<CVQGrabedGridItem*>(m_items[i].item.get())) {
+            grabbed->SetRasterCell(saved[i].raster);
             grabbed->SetGrabbedRect(saved[i].grabbed);
+        }
+        m_items[i].item->SetRect(saved[i].rect);
     }
     SendGridMessage(msg_layout);
     return made;

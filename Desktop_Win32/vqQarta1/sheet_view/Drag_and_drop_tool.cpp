@@ -233,9 +233,9 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::drop(const Drop_target& target, 
         if (!target.target || can_drop(target, screen) != 1)
             return Outcome::refused;
         const POINT client = to_client(target.target_window, screen);
-        target.target->on_before_drop();
+        target.target->on_before_drop(m_data.contract);
         const bool pasted = target.target->paste(m_items, client, flags());
-        target.target->on_after_drop();
+        target.target->on_after_drop(m_data.contract);
         return pasted ? Outcome::pasted_here : Outcome::refused;
     }
     if (!m_peers || m_items.empty() || !m_data.source)
@@ -288,14 +288,15 @@ void Drag_and_drop_tool::do_single_animated_scroll(int status, int step) {
         target->do_single_animated_scroll(status, step);
 }
 
-Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) {
+void Drag_and_drop_tool::run_drag(Drag_start_data& data) {
     m_data = data;
     m_cursor = -1;
+    m_outcome = Outcome::cancelled;
     if (!m_data.source)
-        return Outcome::cancelled;
+        return;
     m_items = m_data.source->put_on_drag_clipboard(m_data.contract);
     if (m_items.empty())
-        return Outcome::cancelled;
+        return;
     m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_start);
     m_data.grab_offset = {m_data.start.x - m_data.image_rect.left, m_data.start.y - m_data.image_rect.top};
     m_data.several_items = m_items.records.size() > 1;
@@ -311,7 +312,6 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
 
     clear_drag_dc();
     at = cursor_position();
-    Outcome outcome = Outcome::cancelled;
     if (dropped) {
         Drop_target target;
         find_drop_target(at, target);
@@ -327,13 +327,12 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::run_drag(Drag_start_data& data) 
         if (!target.target && !target.other_instance)
             m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_cancel);
         else
-            outcome = drop(target, at);
+            m_outcome = drop(target, at);
     } else {
         m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_cancel);
     }
     data = m_data;
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-    return outcome;
 }
 
 // ---- the receiving instance ------------------------------------------------------------------------
@@ -392,8 +391,10 @@ LRESULT answer_row_drop_request(const void* data, std::size_t size,
     const POINT client = to_client(window, at);
     if (kind == Row_drag_block_header::kind_can_drop)
         return target->can_paste_remote(question.items, client) ? 1 : 0;
-    target->on_before_drop();
+    // Items of another instance come with no contract of this one: the receiver's own, the plain paste.
+    const Row_drag_contract contract{};
+    target->on_before_drop(contract);
     const bool pasted = target->paste_remote(dropped.payload, client);
-    target->on_after_drop();
+    target->on_after_drop(contract);
     return pasted ? 1 : 0;
 }

@@ -105,6 +105,10 @@ public:
 
     // Where a point lands.
     struct Drop_target {
+        // The interface and item a caller that asks for the item under the point fills in; the drag
+        // itself leaves them empty.
+        IVQDragNdrop* drop_interface{};
+        CEntityDocItem* target_item{};
         IVQDragNdrop* target{}; // a window of this instance
         HWND target_window{};
         bool other_instance = false;
@@ -121,7 +125,9 @@ public:
     Drag_and_drop_tool(HWND message_window, Row_drag_image* image, Row_drop_peer_query* peers);
 
     // The whole drag: returns when the button is released, Escape is pressed or the capture is lost.
-    Outcome run_drag(Drag_start_data& data);
+    void run_drag(Drag_start_data& data);
+    // How the last drag ended.
+    Outcome outcome() const noexcept { return m_outcome; }
 
     // The parts of a drag, also for callers that run their own mouse loop. Points are on the screen.
     bool find_drop_target(POINT screen, Drop_target& target);
@@ -159,6 +165,7 @@ private:
     Drag_start_data m_data{};
     Row_drag_items m_items;
     int m_cursor = -1;
+    Outcome m_outcome = Outcome::cancelled;
 };
 
 // The main window's answer to a kind 3 or 4 block from another instance: 1 when the window under this

@@ -7,6 +7,13 @@
 
 class Drag_object_image : public Row_drag_image {
 public:
+    // The one picture every row drag of the program shows, made by the first drag and kept for the
+    // process (its window is hidden between drags).
+    static Drag_object_image& program_image() {
+        static auto* const image = new Drag_object_image();
+        return *image;
+    }
+
     bool CaptureImage(HDC source, const RECT& rect) override { return m_object.CaptureImage(source, rect); }
     void ShowAt(POINT screen) override { m_object.ShowAt(screen); }
     void MoveTo(POINT screen) override { m_object.MoveTo(screen); }

@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 
+#include "vqkernel/focus/uiFocus_activator.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -162,6 +163,8 @@ void Spreadsheet_control_window::paint() {
 }
 
 void Spreadsheet_control_window::context_menu(POINT client) {
+    // The row the press chose is the focused object at once, as the menu's commands act on it.
+    focus_activator.flush_pending_focus(1);
     m_menu_hit = m_client.hit_test(client);
     Sheet_context_menu::Request request = m_client.menu_request(m_menu_hit);
     request.area = m_menu_hit.area;
@@ -243,6 +246,8 @@ LRESULT Spreadsheet_control_window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         shift_wheel(wp, lp);
         return 1;
     case WM_COMMAND:
+        if (HIWORD(wp) == focus_question)
+            return ::GetFocus() == m_hwnd ? 1 : 0;
         if (Sheet_context_menu::is_menu_command(static_cast<int>(LOWORD(wp)))) {
             m_client.on_menu_command(static_cast<int>(LOWORD(wp)), m_menu_hit);
             return 0;

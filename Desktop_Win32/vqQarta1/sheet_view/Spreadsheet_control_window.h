@@ -46,6 +46,8 @@ public:
     static constexpr int default_scroll_bar = 202020;
     static constexpr int wheel_units = 700;
     static constexpr LRESULT dialog_code = 0x1002087;
+    // A command with this notification code asks whether the sheet's window has the keyboard focus.
+    static constexpr WORD focus_question = 9490;
 
     // Runs the popup menu at a screen point and answers the chosen id (0: none). Tests replace it.
     using Menu_tracker = std::function<int(HMENU menu, POINT screen, HWND owner)>;

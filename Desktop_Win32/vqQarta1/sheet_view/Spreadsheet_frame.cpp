@@ -201,8 +201,10 @@ public:
     bool paste(const Row_drag_items& items, POINT client, unsigned) override {
         return m_frame.take_rows(items, client);
     }
-    void on_before_drop() override { m_frame.m_items_to_select = m_frame.table().on_before_drop(); }
-    void on_after_drop() override {
+    void on_before_drop(const Row_drag_contract&) override {
+        m_frame.m_items_to_select = m_frame.table().on_before_drop();
+    }
+    void on_after_drop(const Row_drag_contract&) override {
         m_frame.m_items_to_select = nullptr;
         m_frame.table().on_after_drop(0);
     }
@@ -685,10 +687,8 @@ void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     data.contract.own_selection =
         sheet && (sheet->get_selection_flags() & iData_set_spreadsheet::selection_own) != 0;
     data.contract.alternative_paste = m_table.row_drag_alternative_paste();
-    if (!m_drag_image)
-        m_drag_image = std::make_unique<Drag_object_image>();
     Row_drop_peer_query peers;
-    Drag_and_drop_tool tool(m_hWnd, m_drag_image.get(), &peers);
+    Drag_and_drop_tool tool(m_hWnd, &Drag_object_image::program_image(), &peers);
     tool.run_drag(data);
 }
 
@@ -1784,8 +1784,12 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
     follow_editor_caret();
 }
 
-void Spreadsheet_frame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+void Spreadsheet_frame::on_sys_key_down() noexcept {
     Ascii_editor_delayed_runner::instance().cancel();
+}
+
+void Spreadsheet_frame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    on_sys_key_down();
     CWnd::OnSysKeyDown(nChar, nRepCnt, nFlags);
 }
 
@@ -1938,6 +1942,9 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
 int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {
     if (!m_open)
         return 0;
+    // The row the press chose is the focused object at once, so the menu's item commands and the views
+    // that follow the focus see it now rather than when its delay has run out.
+    focus_activator.flush_pending_focus(1);
     const Sheet_hit hit = m_table.hit_test(client);
     {
         // While the menu is gathered, the operation-context bit of the presentation's menu number is
@@ -1970,6 +1977,8 @@ void Spreadsheet_frame::context_menu(POINT client) {
 }
 
 BOOL Spreadsheet_frame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == Spreadsheet_control_window::focus_question)
+        return m_hWnd != nullptr && ::GetFocus() == m_hWnd;
     const int id = static_cast<int>(LOWORD(wParam));
     if (m_item_commands && m_item_commands->IsCommand(static_cast<UINT>(id))) {
         run_item_command(id);

@@ -35,7 +35,6 @@ class Frame_row_drop_target;
 class qItem;
 class Multiselection_container;
 struct Row_drag_items;
-class Row_drag_image;
 class qCollection;
 class vq_string;
 class Operation_menu;
@@ -247,6 +246,10 @@ public:
     // Hundredths of the animator's mover for each pixel scrolled: a notch moves about three lines.
     static constexpr int animation_units_per_pixel = 60;
 
+    // A key pressed with Alt held: a cell edit still waiting to open from a click does not open. The key
+    // itself is left to the window's default.
+    void on_sys_key_down() noexcept;
+
 protected:
     // The owner's say on rows dragged out of the sheet: whether a drag may start from the row under the
     // press, and its scripts for when a drag starts and when it ends without a drop. A frame without an
@@ -362,7 +365,6 @@ private:
     std::unique_ptr<Open_sheet> m_open;
     qCollection* m_collection = nullptr;
     std::string m_presentation;
-    std::unique_ptr<Row_drag_image> m_drag_image;
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself

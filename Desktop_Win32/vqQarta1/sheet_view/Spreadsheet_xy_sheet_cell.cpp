@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Spreadsheet_painter.h"
@@ -402,6 +403,11 @@ bool Spreadsheet_xy_sheet_cell::OnKeyDown(unsigned key, unsigned flags) {
     return Spreadsheet_xy_cell::OnKeyDown(key, flags) || taken;
 }
 
+bool Spreadsheet_xy_sheet_cell::OnSysKeyDown(unsigned key, unsigned flags) {
+    m_frame.on_sys_key_down();
+    return Spreadsheet_xy_cell::OnSysKeyDown(key, flags);
+}
+
 bool Spreadsheet_xy_sheet_cell::OnChar(unsigned ch) {
     const bool taken =
         sheet_open() && m_frame.table().on_char(static_cast<char32_t>(ch), sheet_key_state_now());
@@ -563,10 +569,10 @@ bool Spreadsheet_xy_sheet_cell::fit_graphics_column() {
     if (target < 0)
         return false;
     const bool downwards = sensor_truth(laid_downwards);
-    // G, the cells the item spans, and I, its raster cell: the XY factory lays an XY item over its whole
-    // span, so both are the item's rectangle.
+    // G, the cells the item spans (the XY factory lays an XY item over all of them), and I, the raster
+    // cell it sits in; a cell no factory laid out is its own raster cell.
     const RECT& grabbed = GetRect();
-    const RECT& item = GetItemRect();
+    const RECT item = GetRasterCell();
     const std::int32_t set_width = static_cast<std::int32_t>(sensor_number(fit_width) * 1000.0);
     Xy_fit_request request;
     request.mode = (downwards ? 4 : 0) + (sensor_truth(fit_to_far_edge) ? 2 : 0) +
@@ -817,8 +823,10 @@ void Spreadsheet_xy_sheet_cell::on_layout_sensor(CFitClient* client, long, long,
     if (cell == nullptr || !(cell->m_state & frame_opened))
         return;
     cell->m_parameters.option_word = cell->sensor_truth(laid_downwards) ? 5 : 2;
-    cell->invalidate_graphic();
-    cell->redraw();
+    // The sheet is laid out anew in the other direction: its columns are renewed at the next idle pass,
+    // over the collection it shows, whoever gave it.
+    cell->m_frame.set_option_word(cell->m_parameters.option_word);
+    cell->m_frame.post_update(Frame_update_batch::code_renew_columns);
 }
 
 void Spreadsheet_xy_sheet_cell::on_fit_sensor(CFitClient* client, long, long, long, void*) {

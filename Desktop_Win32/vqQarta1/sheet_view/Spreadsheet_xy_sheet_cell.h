@@ -108,8 +108,10 @@ public:
     bool OnLButtonUp(unsigned flags, POINT point) override;
     bool OnLButtonDblClk(unsigned flags, POINT point) override;
     bool OnKeyDown(unsigned key, unsigned flags) override;
-    // The sheet does nothing on a key's release: it is left to the grid.
-    bool OnKeyUp(unsigned, unsigned) override { return false; }
+    // The sheet has no work on a key's release: the grid item's own handling follows.
+    bool OnKeyUp(unsigned key, unsigned flags) override { return Spreadsheet_xy_cell::OnKeyUp(key, flags); }
+    // An Alt key stops a cell edit waiting to open; the key then goes on to the grid item and the grid.
+    bool OnSysKeyDown(unsigned key, unsigned flags) override;
     bool OnChar(unsigned ch) override;
     // The cell's own menu for the area under the point (grid coordinates), owned by the grid's window;
     // the chosen command runs at once. False while no sheet is shown.

@@ -522,6 +522,7 @@ public:
     bool OnMouseMove(unsigned, POINT) override { return note("move", true); }
     bool OnLButtonUp(unsigned, POINT) override { return note("up", true); }
     bool OnKeyUp(unsigned, unsigned) override { return note("key-up", true); }
+    bool OnSysKeyDown(unsigned, unsigned) override { return note("alt-key", true); }
 
 private:
     bool note(const char* what, bool answer) {
@@ -556,8 +557,8 @@ TEST(GridItemInput, AnItemThatTakesThePressHearsTheMovesAndTheReleaseThatFollow)
         bool takes;
         std::vector<std::string> heard;
     } cases[] = {
-        {true, {"down", "move", "up", "key-up"}},
-        {false, {"down", "key-up"}},
+        {true, {"down", "move", "up", "key-up", "alt-key"}},
+        {false, {"down", "key-up", "alt-key"}},
     };
     for (const auto& c : cases) {
         HWND parent = make_parent(300, 210);
@@ -574,6 +575,7 @@ TEST(GridItemInput, AnItemThatTakesThePressHearsTheMovesAndTheReleaseThatFollow)
             SendMessageA(grid.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x + 5, 52));
             SendMessageA(grid.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x + 9, 52)); // no button: nobody's
             SendMessageA(grid.m_hWnd, WM_KEYUP, VK_SHIFT, 0);
+            SendMessageA(grid.m_hWnd, WM_SYSKEYDOWN, 'E', 0);
         }
         EXPECT_EQ(factory.heard, c.heard) << "takes the press: " << c.takes;
         DestroyWindow(parent);

@@ -1045,8 +1045,13 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
     frame->set_menu_tracker([&](HMENU, POINT, HWND) { return ++menus, 0; });
     send(WM_RBUTTONDOWN, MK_RBUTTON, at);
     EXPECT_EQ(menus, 0);
+    ASSERT_NE(focus_activator.focused_object(), nullptr);
+    focus_activator.focus_after_delay(focus_activator.focused_object());
+    ASSERT_TRUE(focus_activator.activation_pending());
     send(WM_RBUTTONDOWN, MK_RBUTTON, row);
     EXPECT_EQ(menus, 1) << "on a row it does";
+    EXPECT_FALSE(focus_activator.activation_pending()) << "the menu acts on the focus the press left";
+    EXPECT_EQ(focus_activator.last_activated(), focus_activator.focused_object());
     frame->draw(dc);
     EXPECT_TRUE(win32::detail::save_dc_png(dc, png.c_str()));
     EXPECT_EQ(GetPixel(dc, starts[2] - 1, (third.top + third.bottom) / 2), RGB(0, 0, 0))
@@ -2673,10 +2678,14 @@ TEST_F(Activities_sheet, AGridCellLaidDownwardsShowsItsSheetLaidDownwards) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->table().geometry().kind(), 2) << "the presentation keeps its own orientation";
 
+    // The sensor's change renews the open sheet at the next idle pass.
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "1 = 0");
-    cell->invalidate_graphic();
-    ASSERT_TRUE(cell->Init()) << cell->last_error();
+    CTimerManager::instance().OnIdle();
+    std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(&cell->frame());
+    ASSERT_NE(queued, nullptr);
+    cell->frame().update_content(0, queued.get());
     EXPECT_EQ(cell->frame().table().geometry().kind(), 2);
+    EXPECT_EQ(plain->table().geometry().kind(), 2);
 }
 
 TEST_F(Activities_sheet, TheProgramsScriptsFindTheGuiObject) {
@@ -2990,9 +2999,9 @@ TEST_F(Activities_sheet, RowsDroppedOnTheSheetBecomeItsSelection) {
                        {second->get_handle(), second->get_type_code()}};
     EXPECT_FALSE(target->can_paste(dropped, below, 0)) << "no row below the rows to land beside";
     ASSERT_TRUE(target->can_paste(dropped, on_first, 0));
-    target->on_before_drop();
+    target->on_before_drop(Row_drag_contract{});
     ASSERT_TRUE(target->paste(dropped, on_first, 0));
-    target->on_after_drop();
+    target->on_after_drop(Row_drag_contract{});
     EXPECT_EQ(activities->GetElementsNo(), 5);
     Item_move_messages::deliver(thread->get_thread_number());
     Data_set_spreadsheet_presenter_with_sensors& now = presenter;

@@ -212,8 +212,12 @@ struct Dnd_window : IVQDragNdrop {
     void do_single_animated_scroll(int status, int step) override {
         scrolls.push_back("step " + std::to_string(status) + " by " + std::to_string(step));
     }
-    void on_before_drop() override { log.push_back("before"); }
-    void on_after_drop() override { log.push_back("after"); }
+    void on_before_drop(const Row_drag_contract& c) override {
+        log.push_back(c.alternative_paste ? "before (alternative)" : "before");
+    }
+    void on_after_drop(const Row_drag_contract& c) override {
+        log.push_back(c.alternative_paste ? "after (alternative)" : "after");
+    }
     bool can_paste_remote(const std::vector<Drag_item_record>& items, POINT) override {
         remote_asked = items;
         return accepts;
@@ -292,7 +296,8 @@ TEST_F(Row_drag, a_drop_on_a_window_of_this_instance_pastes) {
     tool.key_down = [](int vk) { return vk == VK_CONTROL; };
     Drag_start_data d = start();
     d.image_source = ::GetDC(nullptr);
-    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::pasted_here);
+    tool.run_drag(d);
+    EXPECT_EQ(tool.outcome(), Drag_and_drop_tool::Outcome::pasted_here);
     ::ReleaseDC(nullptr, d.image_source);
     EXPECT_EQ(source.log, (std::vector<std::string>{"put", "start"}));
     EXPECT_EQ(target.log, (std::vector<std::string>{"before", "paste 2", "after"}));
@@ -312,7 +317,8 @@ TEST_F(Row_drag, a_drag_over_a_window_that_scrolls_scrolls_it_a_step_at_each_mov
     gesture(450, 60);
     Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
     Drag_start_data d = start();
-    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::pasted_here);
+    tool.run_drag(d);
+    EXPECT_EQ(tool.outcome(), Drag_and_drop_tool::Outcome::pasted_here);
     EXPECT_EQ(d.scroll_target, &target);
     EXPECT_EQ(d.scroll_target_window, target_hwnd);
     // The move to (60, 60) is over the source, which does not scroll; the move over the target is.
@@ -325,8 +331,13 @@ TEST_F(Row_drag, a_drag_of_the_right_button_drops_at_its_release) {
     Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
     Drag_start_data d = start();
     d.right_button = true;
-    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::pasted_here);
-    EXPECT_EQ(target.log, (std::vector<std::string>{"before", "paste 2", "after"}));
+    d.contract.alternative_paste = true; // what a sheet sets for a drag of the right button
+    tool.run_drag(d);
+    EXPECT_EQ(tool.outcome(), Drag_and_drop_tool::Outcome::pasted_here);
+    EXPECT_EQ(target.log,
+              (std::vector<std::string>{"before (alternative)", "paste 2", "after (alternative)"}))
+        << "the target hears the source's contract around the paste";
+    EXPECT_EQ(target.last_flags & drag_flag_alternative_paste, drag_flag_alternative_paste);
 }
 
 TEST_F(Row_drag, drops_that_do_not_land) {
@@ -353,7 +364,8 @@ TEST_F(Row_drag, drops_that_do_not_land) {
         gesture(c.x, 60, c.escape);
         Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
         Drag_start_data d = start();
-        EXPECT_EQ(tool.run_drag(d), c.outcome) << c.name;
+        tool.run_drag(d);
+        EXPECT_EQ(tool.outcome(), c.outcome) << c.name;
         EXPECT_EQ(source.log.back(), c.source_last) << c.name;
         EXPECT_TRUE(target.log.empty()) << c.name << ": nothing pasted";
         EXPECT_EQ(tool.last_cursor(), c.cursor) << c.name << ": 0 is the no-entry cursor";
@@ -377,7 +389,8 @@ TEST_F(Row_drag, a_drop_over_another_instance_sends_the_items_once) {
     gesture(1500, 60); // no window of ours there
     Drag_and_drop_tool tool(source_hwnd, nullptr, &peers);
     Drag_start_data d = start();
-    EXPECT_EQ(tool.run_drag(d), Drag_and_drop_tool::Outcome::sent_to_other_instance);
+    tool.run_drag(d);
+    EXPECT_EQ(tool.outcome(), Drag_and_drop_tool::Outcome::sent_to_other_instance);
     ASSERT_GE(sent.size(), 2u);
     Drag_item_block question;
     ASSERT_EQ(Drag_item_block::decode(sent.front().data(), sent.front().size(), question),

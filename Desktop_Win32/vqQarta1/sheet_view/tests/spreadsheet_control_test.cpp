@@ -1,5 +1,7 @@
 #include "sheet_view/Spreadsheet_control_window.h"
 
+#include "sheet_view/Spreadsheet_frame.h"
+
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 #include "win32/win32_gdi.h"
@@ -116,6 +118,22 @@ TEST_F(Spreadsheet_control, shift_wheel_scrolls_across_and_repeated_moves_pass_o
         << "the first repeat passes";
     EXPECT_TRUE(Spreadsheet_control_window::swallow_repeated_mouse_move({7, 7}));
     EXPECT_FALSE(Spreadsheet_control_window::swallow_repeated_mouse_move({8, 7}));
+}
+
+// Another window asks a sheet's window whether it has the keyboard with a command of notification
+// 9490; the control's window and a frame's both answer.
+TEST_F(Spreadsheet_control, a_focus_question_is_answered_by_the_window_with_the_focus_only) {
+    Spreadsheet_frame frame;
+    ASSERT_TRUE(frame.CreateFrame(CWnd::FromHandle(parent), RECT{10, 120, 210, 190}, 78));
+    const HWND sheets[] = {control, frame.GetSafeHwnd()};
+    const WPARAM question = MAKEWPARAM(0, Spreadsheet_control_window::focus_question);
+    for (const HWND focused : sheets) {
+        ::SetFocus(focused);
+        ASSERT_EQ(::GetFocus(), focused);
+        for (const HWND asked : sheets)
+            EXPECT_EQ(::SendMessageA(asked, WM_COMMAND, question, 0), asked == focused ? 1 : 0);
+    }
+    frame.DestroyWindow();
 }
 
 TEST(Spreadsheet_control_menu, entries_become_a_popup_menu_with_submenus) {

@@ -6,9 +6,12 @@
 #include "sheet_fixture.h"
 
 #include "document/CRureVevDoc.h"
+#include "sheet_view/Ascii_editor_delayed_runner.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
+#include "figura/Graphics_container.h"
+#include "figura/IVQDragNdrop.h"
 #include "mfc/afx_gdi.h"
 #include "print/Page_renderer.h"
 #include "print/Printer_info.h"
@@ -244,6 +247,13 @@ TEST_F(Xy_sheet_cell, KeysCarryTheModifiersTheKeyboardHolds) {
 TEST_F(Xy_sheet_cell, KeysReachTheSheetOnlyOnceItIsShown) {
     EXPECT_TRUE(cell->OnKeyDown(VK_DOWN, 0));
     EXPECT_EQ(presenter.words.size(), 1u);
+    // Alt with a key stops the cell edit a click left waiting and is left to the grid (its menu keys).
+    sheet_test::Assistant_stand_in assistant;
+    Ascii_editor_delayed_runner& runner = Ascii_editor_delayed_runner::instance();
+    runner.arm(Ascii_editor_delayed_runner::click_delay_ms, {}, 0, 0, vq_string(), 8, POINT{1, 1});
+    ASSERT_TRUE(runner.is_armed());
+    EXPECT_FALSE(cell->OnSysKeyDown('E', 0));
+    EXPECT_FALSE(runner.is_armed());
 
     Spreadsheet_xy_sheet_cell empty;
     EXPECT_FALSE(empty.OnKeyDown(VK_DOWN, 0));
@@ -472,6 +482,89 @@ TEST(Xy_sheet_cell_printing, TheFactorysZoomNoticeReachesTheSheet) {
     grid.Init(nullptr);
     grid.DestroyWindow();
     parent.DestroyWindow();
+}
+
+// A page with an XY grid of two raster columns, the cell over both, showing a sheet with a graphics
+// column.
+class Xy_sheet_cell_on_a_grid : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                    nullptr, nullptr));
+        ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1));
+        factory.SetRaster({96, 144}, {160});
+        grid.Init(&factory);
+        auto made = std::make_unique<Spreadsheet_xy_sheet_cell>(&Spreadsheet_xy_sheet_cell::sensors_class(),
+                                                                nullptr, RECT{0, 0, 240, 160}, 1, 2);
+        cell = made.get();
+        ASSERT_TRUE(factory.AddItem(std::move(made), 0, 0, 2, 1));
+        cell->SetGrid(&grid);
+        cell->Init();
+        sheet.add_column("Name", 3000, cell_text);
+        sheet.add_column("Plan", 2000, 7);
+        cell->frame().table().attach(&sheet, &presenter);
+    }
+    void TearDown() override {
+        if (cell != nullptr)
+            cell->frame().table().attach(nullptr, nullptr);
+        factory.RemoveAllItems();
+        grid.Init(nullptr);
+        grid.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    Qarta_vm_commander vm;
+    CWnd parent;
+    CFitGrid grid;
+    CVQXYItemFactory factory;
+    sheet_test::Memory_sheet sheet;
+    Scrolling_presenter presenter{sheet};
+    Spreadsheet_xy_sheet_cell* cell = nullptr;
+};
+
+// Fitted from the item's edge, the graphics column lies between the raster cell the cell sits in and
+// the far edge of its span.
+TEST_F(Xy_sheet_cell_on_a_grid, TheFittingFromTheItemsEdgeTakesTheRasterCellTheCellSitsIn) {
+    const RECT grabbed = cell->get_grabbed_rect(), raster = cell->GetRasterCell();
+    ASSERT_EQ(grabbed.right - grabbed.left, 240);
+    ASSERT_EQ(raster.right - raster.left, 96) << "the raster cell is the span's first";
+    ASSERT_EQ(raster.left, grabbed.left);
+
+    struct Case {
+        const char* name;
+        const char* far_edge; // sensor 17
+        LONG left, right;     // the drawings' limits, grid coordinates
+        std::int32_t width;   // HIMETRIC
+    };
+    const Case cases[] = {
+        {"from the raster cell's right edge to the span's", "0", raster.right, grabbed.right,
+         144 * 2540 / 96},
+        {"from the span's left edge to the raster cell's right", "1", grabbed.left, raster.right,
+         96 * 2540 / 96},
+    };
+    cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_from_item_edge, "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::fit_to_far_edge, c.far_edge);
+        ASSERT_TRUE(cell->fit_graphics_column());
+        EXPECT_EQ(cell->fit_limits().limit_mask, 1u);
+        EXPECT_EQ(cell->fit_limits().limits.left, c.left);
+        EXPECT_EQ(cell->fit_limits().limits.right, c.right);
+        EXPECT_EQ(sheet.columns[1]->get_width(), c.width);
+    }
+}
+
+// Over the cell the pointer is over the sheet's own window: rows dropped and links drawn there find the
+// sheet's table.
+TEST_F(Xy_sheet_cell_on_a_grid, DropsAndLinksOverTheCellFindTheSheet) {
+    HWND sheet_window = cell->frame().GetSafeHwnd();
+    ASSERT_NE(sheet_window, nullptr);
+    const RECT& r = cell->get_grabbed_rect();
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(grid.GetSafeHwnd(), &at);
+    const HWND under = ::WindowFromPoint(at);
+    EXPECT_EQ(under, sheet_window);
+    EXPECT_NE(IVQDragNdrop::from_window(under), nullptr) << "rows are dropped on the sheet";
+    EXPECT_EQ(Link_tool_client::from_window(under), static_cast<Link_tool_client*>(&cell->frame()));
 }
 
 } // namespace
