@@ -46,7 +46,8 @@ Column_preset_key column_key(const Presentation_header&) {
 } // namespace
 
 int edit_presentation_columns(Presentation_contract* contract, Presentation_header* header,
-                              const Source_descriptor* descriptor, int source_kind, Presentation_header* shown) {
+                              const Source_descriptor* descriptor, int source_kind,
+                              Presentation_header* shown) {
     // The shown presentation lends its columns only to another.
     Column_editor editor(header, descriptor, source_kind, contract, shown != header ? shown : nullptr);
     return editor.run();

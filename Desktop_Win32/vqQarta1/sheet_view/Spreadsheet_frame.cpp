@@ -2349,9 +2349,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         // its own (no presentation has the empty name, and the command would do nothing).
         Presentation_header* named = resolver.get_named_presentation();
         Presentation_header* edited = named ? named : header;
-        const int result = editing.edit_columns
-                               ? editing.edit_columns(resolver.get_contract(), edited, descriptor, kind, header)
-                               : 0;
+        const int result = editing.edit_columns ? editing.edit_columns(resolver.get_contract(), edited,
+                                                                       descriptor, kind, header)
+                                                : 0;
         // Only a changed data source concerns the frame: the source's instructions, as the edited
         // presentation files them, become the shown presentation's.
         if (result != 2 || !header || !descriptor)

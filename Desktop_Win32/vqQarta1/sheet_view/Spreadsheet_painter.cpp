@@ -575,8 +575,10 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
             // Row lines drawn without the cells: the ribbons they cross are filed from the area's rows.
             for (std::int32_t c = 0; c < column_count(); ++c)
                 if (const Column_definition* d = m_source.column(c); d && d->get_cell_type() == cell_ribbon)
-                    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r)
-                        draw_ribbon_cell(*d, range_device_rect(c, r, c, r), m_source.row_record(r), {c, r}, 0);
+                    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
+                        const Sheet_rect cell = range_device_rect(c, r, c, r);
+                        draw_ribbon_cell(*d, cell, m_source.row_record(r), {c, r}, 0);
+                    }
         paint_row_lines();
     } else if (mask & pass_cells) {
         // Hidden grid lines take the row lines away, not the ribbons and headlines the cell pass left

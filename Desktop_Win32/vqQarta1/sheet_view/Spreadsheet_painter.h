@@ -575,8 +575,8 @@ private:
     };
     // A RIBBON cell draws nothing: it files its row under its group's segment of the column. The cell's
     // rectangle and flags are those every cell routine gets; filing needs neither.
-    void draw_ribbon_cell(const Column_definition& column, const Sheet_rect& cell, const Tree_data_item* record,
-                          Cell_address at, std::uint32_t flags);
+    void draw_ribbon_cell(const Column_definition& column, const Sheet_rect& cell,
+                          const Tree_data_item* record, Cell_address at, std::uint32_t flags);
     // The columns of a zone that the current area paints; false when it has none.
     bool zone_columns(std::uint32_t zone, std::int32_t& first, std::int32_t& last) const noexcept;
     void paint_headlines(std::uint32_t zone);
