@@ -46,8 +46,10 @@ Column_preset_key column_key(const Presentation_header&) {
 } // namespace
 
 int edit_presentation_columns(Presentation_contract* contract, Presentation_header* header,
-                              const Source_descriptor* descriptor, int source_kind) {
-    Column_editor editor(header, descriptor, source_kind, contract);
+                              const Source_descriptor* descriptor, int source_kind,
+                              Presentation_header* shown) {
+    // The shown presentation lends its columns only to another.
+    Column_editor editor(header, descriptor, source_kind, contract, shown != header ? shown : nullptr);
     return editor.run();
 }
 
@@ -56,11 +58,13 @@ int edit_presentation_settings(Presentation_header* header, int source_kind) {
     return editor.run();
 }
 
-void remove_presentation_presets(Presentation_header* header) {
+void remove_presentation_presets(Presentation_header* header, bool drop_active_columns) {
     if (!header)
         return;
     remove_saved_presets<Column_preset_definition>(*header, Column_preset_definition::type,
                                                    column_key(*header));
+    if (drop_active_columns)
+        remove_active<Column_preset_definition>(*header, Column_preset_definition::type, column_key(*header));
     remove_saved_presets<Settings>(*header, Settings::type, 0);
 }
 

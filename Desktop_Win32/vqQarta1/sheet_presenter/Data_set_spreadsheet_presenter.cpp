@@ -287,6 +287,8 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
         ++p.m_open_contexts;
     }
     ~Context() {
+        // A rank that no step of rows added took belongs to rows the path placed itself.
+        ctx.added_active_row = -1;
         ctx.synchronize();
         // A window filled afresh has its first row counted once the update is written back.
         if (--presenter.m_open_contexts == 0)
@@ -984,10 +986,16 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
     if (in_front) {
         m_matrix->prepend_rows(1);
         ++c.ctx.rows_prepended;
+        // A pending active row moves down with the rows loaded in front of it.
+        if (c.ctx.new_active_row >= 0)
+            ++c.ctx.new_active_row;
     } else {
         m_matrix->append_rows(1);
         ++c.ctx.rows_appended;
     }
+    // The active entry's rank among the rows loaded at its end, for the step that places it.
+    if (m_sheet && entry.entry() && entry.entry() == m_sheet->get_selected_index_entry().entry())
+        c.ctx.added_active_row = in_front ? c.ctx.rows_prepended : c.ctx.rows_appended;
     Data_window_row& row = in_front ? m_window->prepend_row(entry) : m_window->append_row(entry);
     row.height = h;
     bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
@@ -5299,7 +5307,7 @@ void Data_set_spreadsheet_presenter_with_sensors::on_rows_added_on_top(Context& 
     if (n <= 0)
         return;
     c.ctx.update_row_icons(0, n - 1);
-    activate_added_row(c, 0, n);
+    activate_added_row(c, false, n);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::on_rows_added_at_bottom(Context& c, std::int32_t n) {
@@ -5307,19 +5315,25 @@ void Data_set_spreadsheet_presenter_with_sensors::on_rows_added_at_bottom(Contex
         return;
     const std::int32_t w = row_count();
     c.ctx.update_row_icons(w - n, w - 1);
-    activate_added_row(c, w - n, n);
+    activate_added_row(c, true, n);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::activate_added_row(Context& c, std::int32_t first,
+void Data_set_spreadsheet_presenter_with_sensors::activate_added_row(Context& c, bool at_bottom,
                                                                      std::int32_t n) {
-    if ((c.ctx.flags & Sheet_update_context::flag_keep_active_row) || !m_sheet)
+    Sheet_update_context& u = c.ctx;
+    if (u.added_active_row < 0 || (u.flags & Sheet_update_context::flag_keep_active_row))
         return;
-    const void* active = m_sheet->get_selected_index_entry().entry();
-    for (std::int32_t r = first; active && r < first + n; ++r)
-        if (m_window->get_row(r)->position.entry() == active) {
-            c.l()[L::active_row] = r;
-            return;
-        }
+    // The rank counts the rows the context loaded at that end, the active entry's included: the last
+    // n of them are this batch.
+    const std::int32_t w = row_count();
+    const std::int32_t offset =
+        at_bottom ? u.added_active_row - u.rows_appended + w - 1 : u.rows_prepended - u.added_active_row;
+    u.added_active_row = -1;
+    if (offset < 0 || offset >= w || (at_bottom ? offset < w - n : offset >= n))
+        return; // loaded by an earlier batch: its row is placed already
+    u.new_active_row = offset;
+    c.l()[L::active_row] = offset;
+    c.l()[L::active_row_number] = c.l()[L::first_row_number] + offset;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uint32_t flags,
@@ -5366,6 +5380,10 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uin
 void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, std::int32_t first,
                                                                     std::int32_t last,
                                                                     std::int32_t height_change) {
+    // From absolute rows to the window's own.
+    const std::int32_t start = c.l()[L::first_row_number];
+    first -= start;
+    last -= start;
     std::int32_t reread = -1;
     for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
         if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {
@@ -5816,8 +5834,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
     }
     if (!changed.empty()) {
         Context c(*this, Sheet_update_context::flag_no_refresh);
+        const std::int32_t start = c.l()[L::first_row_number];
         for (std::int32_t r : changed)
-            refresh_row_range(c, r, r);
+            refresh_row_range(c, start + r, start + r);
     }
     if (!rows_stay || !had_rows || !m_recomputed.rows.empty())
         copy_window_to_sheet();

@@ -1203,13 +1203,14 @@ private:
     // entry that shows no row), which becomes the cursor's. False, the window empty and nothing
     // selected, without such an entry.
     bool start_from_focus(Context& c, const tIndex_position& focus);
-    // n rows were loaded before the first row or after the last one: their icons are read, and the
-    // active entry's row among them becomes the active row unless the context keeps it in place.
+    // n rows were loaded before the first row or after the last one: their icons are read, and when
+    // the active entry was one of the rows loaded (the context keeps its rank among them) its row
+    // becomes the pending active row, unless the context keeps the active row in place.
     void on_rows_added_on_top(Context& c, std::int32_t n);
     void on_rows_added_at_bottom(Context& c, std::int32_t n);
-    void activate_added_row(Context& c, std::int32_t first, std::int32_t n);
-    // The loaded rows first..last compute their cells again and read their icons again; the rows
-    // after them hear that they moved by the height the change made (none for 0).
+    void activate_added_row(Context& c, bool at_bottom, std::int32_t n);
+    // The loaded rows first..last (absolute row numbers) compute their cells again and read their icons
+    // again; the rows after them hear that they moved by the height the change made (none for 0).
     void refresh_row_range(Context& c, std::int32_t first, std::int32_t last, std::int32_t height_change = 0);
     // The first row goes while more than n rows are loaded.
     void trim_rows(Context& c, std::int32_t n);

@@ -43,6 +43,7 @@
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/presentation/Column_definition.h"
+#include "vqkernel/presentation/Data_columns_builder.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
@@ -2225,6 +2226,18 @@ bool Spreadsheet_frame::is_at_column_end(bool backward) {
     return backward ? current <= first : current >= last;
 }
 
+BOOL Spreadsheet_frame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && pMsg->hwnd == m_hWnd) {
+        // Asked before the key moves the cell. At the end the key is not handed over here: the
+        // message goes on and reaches the sheet once, through the dialog's processing.
+        if (!is_at_column_end(::GetKeyState(VK_SHIFT) < 0)) {
+            OnKeyDown(VK_TAB, 1, 0);
+            return TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
 bool Spreadsheet_frame::run_command(int id, int column) {
     Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     if (!p)
@@ -2341,17 +2354,19 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return true;
         }
         const Source_descriptor* descriptor = resolver.get_source_descriptor();
-        const int result = editing.edit_columns
-                               ? editing.edit_columns(resolver.get_contract(), header, descriptor, kind)
-                               : 0;
-        // Only a changed data source concerns the frame: the source's instructions, as the presentation
-        // named for the sheet (or the sheet's own) files them, become the shown presentation's.
+        // The editor works on the presentation named for the sheet; a sheet opened without a name edits
+        // its own (no presentation has the empty name, and the command would do nothing).
+        Presentation_header* named = resolver.get_named_presentation();
+        Presentation_header* edited = named ? named : header;
+        const int result = editing.edit_columns ? editing.edit_columns(resolver.get_contract(), edited,
+                                                                       descriptor, kind, header)
+                                                : 0;
+        // Only a changed data source concerns the frame: the source's instructions, as the edited
+        // presentation files them, become the shown presentation's.
         if (result != 2 || !header || !descriptor)
             return false;
-        Presentation_header* named = resolver.get_named_presentation();
-        Auto_collector_instructions* found = (named ? named : header)
-                                                 ->get_component<Auto_collector_instructions>(
-                                                     static_cast<std::uint16_t>(kind & 0xFFFF), *descriptor);
+        Auto_collector_instructions* found = edited->get_component<Auto_collector_instructions>(
+            static_cast<std::uint16_t>(kind & 0xFFFF), *descriptor);
         if (!found)
             return false;
         std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
@@ -2411,22 +2426,30 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return true;
         }
         const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+        // The columns the sheet shows go with the saved ones only when they are an old grid's, the
+        // plain columns of its rows' type, which the sheet builds again.
+        const Data_columns_builder columns(Column_preset_definition::presentation_key());
+        const bool drop_columns = columns.is_old_grid_preset_available(header, resolver.get_source_type()) ||
+                                  columns.is_old_grid_preset_available(header, resolver.get_element_type());
         remove_saved_instructions(header);
-        if (shift && source) {
-            // With Shift the active instructions go too: the sheet lets go of them first and opens
-            // again without them.
+        if ((shift && source) || drop_columns) {
+            // With Shift the active instructions go too, and an old grid's columns go: the sheet lets
+            // go of them first and opens again without them.
             qCollection* collection = m_collection;
             const std::string presentation = m_presentation;
             close();
-            remove_active_instructions(header);
+            if (shift)
+                remove_active_instructions(header);
+            if (editing.remove_presets)
+                editing.remove_presets(header, drop_columns);
             if (!open(collection, presentation)) {
                 if (m_table.hooks().message)
                     m_table.hooks().message(m_error);
                 return true;
             }
+        } else if (editing.remove_presets) {
+            editing.remove_presets(header, false);
         }
-        if (editing.remove_presets)
-            editing.remove_presets(header);
         // With Shift held the tools set the presentation up again as when it was first shown.
         if (shift)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, tool_call());

@@ -151,6 +151,9 @@ public:
     // Whether a Tab leaves the sheet: no rows, or the current column is the first (backward) or last of
     // its columns. False without a data sheet.
     bool is_at_column_end(bool backward);
+    // A Tab to the sheet moves its current cell and stays with it, unless the current column was
+    // already the last (first with Shift): then the Tab goes on to the dialog, which moves the focus.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // Rows dropped onto the sheet: items of the shown collection's type that it does not list yet
     // join it. Both answer false when nothing would join (or the sheet takes no paste).
     bool can_take_rows(const Row_drag_items& items, POINT client);

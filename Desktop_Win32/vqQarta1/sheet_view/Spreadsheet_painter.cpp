@@ -575,8 +575,10 @@ void Spreadsheet_painter::paint_area(std::uint32_t pass_mask) {
             // Row lines drawn without the cells: the ribbons they cross are filed from the area's rows.
             for (std::int32_t c = 0; c < column_count(); ++c)
                 if (const Column_definition* d = m_source.column(c); d && d->get_cell_type() == cell_ribbon)
-                    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r)
-                        draw_ribbon_cell(c, r);
+                    for (std::int32_t r = m_first_row; r <= m_last_row && r >= 0; ++r) {
+                        const Sheet_rect cell = range_device_rect(c, r, c, r);
+                        draw_ribbon_cell(*d, cell, m_source.row_record(r), {c, r}, 0);
+                    }
         paint_row_lines();
     } else if (mask & pass_cells) {
         // Hidden grid lines take the row lines away, not the ribbons and headlines the cell pass left
@@ -1137,7 +1139,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         if (!(rec->flags2 & Tree_data_item::flag2_headline_band))
             register_headline(row, *rec);
         if (type == cell_ribbon)
-            draw_ribbon_cell(column, row);
+            draw_ribbon_cell(*def, cell, rec, {column, row}, flags);
         return false;
     }
     m_cell_column = column;
@@ -1277,7 +1279,7 @@ bool Spreadsheet_painter::draw_cell_content(std::int32_t column, std::int32_t ro
         draw_circle_cell(value, cell, flags);
         break;
     case cell_ribbon:
-        draw_ribbon_cell(column, row);
+        draw_ribbon_cell(*def, cell, rec, {column, row}, flags);
         return false;
     case cell_conditional_text:
         draw_conditional_text_cell(value, cell, column, row, flags);

@@ -569,8 +569,14 @@ private:
         Ribbon_segment* find(const Key_path& path, std::int32_t length);
         Ribbon_segment& add(const Key_path& path, std::int32_t length);
     };
-    // A RIBBON cell draws nothing: it files its row under its group's segment of the column.
-    void draw_ribbon_cell(std::int32_t column, std::int32_t row);
+    // A cell's place in the sheet: its column and its row.
+    struct Cell_address {
+        std::int32_t column = -1, row = -1;
+    };
+    // A RIBBON cell draws nothing: it files its row under its group's segment of the column. The cell's
+    // rectangle and flags are those every cell routine gets; filing needs neither.
+    void draw_ribbon_cell(const Column_definition& column, const Sheet_rect& cell,
+                          const Tree_data_item* record, Cell_address at, std::uint32_t flags);
     // The columns of a zone that the current area paints; false when it has none.
     bool zone_columns(std::uint32_t zone, std::int32_t& first, std::int32_t& last) const noexcept;
     void paint_headlines(std::uint32_t zone);

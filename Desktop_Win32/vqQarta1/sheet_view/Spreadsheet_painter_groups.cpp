@@ -477,19 +477,22 @@ Spreadsheet_painter::Ribbon_segment& Spreadsheet_painter::Ribbon_segment_list::a
     return s;
 }
 
-void Spreadsheet_painter::draw_ribbon_cell(std::int32_t column, std::int32_t row) {
-    const Column_definition* def = m_source.column(column);
-    const std::int32_t level = def ? def->get_expression_long(0, expression_ribbon_level) : 0;
+void Spreadsheet_painter::draw_ribbon_cell(const Column_definition& column, const Sheet_rect&,
+                                           const Tree_data_item* record, Cell_address at, std::uint32_t) {
+    if (!record || at.column < 0 || at.row < 0 || at.row >= row_count())
+        return; // a row without its entry belongs to no group
+    const std::int32_t level = column.get_expression_long(0, expression_ribbon_level);
     if (level <= 0 || level > key_path_length)
         return; // level 0 turns the column's ribbons off
+    const std::int32_t row = at.row;
     const Key_path& path = key_path(row);
     if (path[static_cast<std::size_t>(level - 1)] == 0)
         return; // no criterion of the row reaches the column's level
-    Ribbon_segment_list& list = m_ribbons[column];
+    Ribbon_segment_list& list = m_ribbons[at.column];
     Ribbon_segment* s = list.find(path, level);
     if (!s) {
         s = &list.add(path, level);
-        s->column = column;
+        s->column = at.column;
         s->level_number = level;
         s->first = s->last = row;
         return;

@@ -95,6 +95,25 @@ std::unique_ptr<CPD> Data_columns_builder::columns_of_type(const qType* type) co
     return preset;
 }
 
+bool Data_columns_builder::is_old_grid_preset_available(Presentation_header* header,
+                                                        const qType* definition) const {
+    if (!header)
+        return false;
+    const CPD* active = header->find_current<CPD>(CPD::type, m_key);
+    const std::unique_ptr<CPD> plain = active ? columns_of_type(definition) : nullptr;
+    if (!plain || active->get_columns_count() != plain->get_columns_count())
+        return false;
+    for (int i = 0; i < plain->get_columns_count(); ++i) {
+        const Column_definition& a = *active->get_column(i);
+        const Column_definition& b = *plain->get_column(i);
+        if (a.get_caption() != b.get_caption() || a.get_width() != b.get_width() ||
+            a.get_cell_type() != b.get_cell_type() || a.get_expressions_no() != b.get_expressions_no() ||
+            a.get_expression_def(0, 1) != b.get_expression_def(0, 1))
+            return false;
+    }
+    return true;
+}
+
 bool Data_columns_builder::file(Presentation_header* header, std::unique_ptr<CPD> preset) const {
     if (!header || !preset)
         return false;

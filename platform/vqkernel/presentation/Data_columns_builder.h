@@ -56,6 +56,12 @@ public:
     // The property columns of a type, not filed; null without properties.
     std::unique_ptr<Column_preset_definition> columns_of_type(const qType* type) const;
 
+    // Whether the header's active column preset under the builder's key is an old grid's: the plain
+    // property columns of the definition's type as the builder makes them, which it makes again when
+    // asked. Such a preset may go with the saved ones; columns someone laid out (other captions,
+    // expressions, widths, cell types or more settings) are not an old grid's. Nothing is activated.
+    bool is_old_grid_preset_available(Presentation_header* header, const qType* definition) const;
+
 private:
     bool file(Presentation_header* header, std::unique_ptr<Column_preset_definition> preset) const;
 

@@ -101,6 +101,41 @@ TEST_F(Components_test, WithoutASavedPresetTheCollectorsRowTypeGivesTheColumns) 
     EXPECT_FALSE(builder.build_columns_for_presentation(h, 0, nullptr));
     EXPECT_FALSE(builder.build_columns_from_type(h, nullptr));
     EXPECT_FALSE(builder.build_columns_from_type(nullptr, activity));
+
+    // The built columns are an old grid's: the builder would make them again. Laid out by someone, of
+    // another type, or none at all, they are not.
+    const struct {
+        const char* name;
+        void (*change)(CPD&);
+        bool by_row_type; // asked with the rows' type, else with none
+        bool old_grid;
+    } cases[] = {
+        {"as built", [](CPD&) {}, true, true},
+        {"no type to build from", [](CPD&) {}, false, false},
+        {"a caption changed", [](CPD& p) { p.get_column(0)->set_caption(vq_string("Nome")); }, true, false},
+        {"a width changed", [](CPD& p) { p.get_column(0)->set_width(900); }, true, false},
+        {"a cell type changed", [](CPD& p) { p.get_column(0)->set_cell_type(10); }, true, false},
+        {"a setting added", [](CPD& p) { p.get_column(0)->add_expression_set_long(1, 0, 63); }, true, false},
+        {"an expression changed",
+         [](CPD& p) { p.get_column(0)->add_expression_set(vq_string("self.Code"), 0, 1); }, true, false},
+    };
+    for (const auto& k : cases) {
+        auto fresh = contract(k.name); // a presentation of its own, saved nowhere
+        Presentation_resolver built(fresh.get());
+        CPD* columns = built.get_column_preset();
+        ASSERT_NE(columns, nullptr) << k.name;
+        k.change(*columns);
+        EXPECT_EQ(builder.is_old_grid_preset_available(built.get_presentation_header(),
+                                                       k.by_row_type ? activity : nullptr),
+                  k.old_grid)
+            << k.name;
+    }
+    EXPECT_FALSE(builder.is_old_grid_preset_available(nullptr, activity));
+    // The saved columns of the model's presentation are laid out, not an old grid's.
+    auto laid_out = contract();
+    Presentation_resolver model(laid_out.get());
+    ASSERT_NE(model.get_column_preset(), nullptr);
+    EXPECT_FALSE(builder.is_old_grid_preset_available(model.get_presentation_header(), activity));
 }
 
 TEST_F(Components_test, AnotherFormatsTreePathIsReplacedByAFreshOne) {

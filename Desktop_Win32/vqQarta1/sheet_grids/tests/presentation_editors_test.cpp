@@ -149,6 +149,12 @@ TEST(PresentationPresets, RemovingKeepsWhatIsShownAndResettingDropsIt) {
     EXPECT_EQ(captions(*header.get_component<Column_preset_definition>(1, {})),
               (std::vector<std::string>{"Code", "Name"}));
 
+    // Asked to, the removal takes the shown columns too (the settings shown stay).
+    remove_presentation_presets(&header, true);
+    EXPECT_EQ(header.find_current<Column_preset_definition>(1, {}), nullptr);
+    EXPECT_NE(header.find_current<Settings>(Settings::type, 0), nullptr);
+
+    add_preset(header, {"Code", "Name"});
     reset_presentation_defaults(&header);
     EXPECT_EQ(header.get_component<Column_preset_definition>(1, {}), nullptr);
     EXPECT_EQ(header.get_component<Settings>(Settings::type, 0), nullptr);

@@ -1160,6 +1160,22 @@ TEST_F(Data_set_presenter, RowsWalkedAgainFromTheFirstLeaveAnEntryThatNoLongerSh
         EXPECT_NE(cell(name_column, r), third) << rows();
 }
 
+// The walk again from the first row loads the selected entry's row at the bottom: that row becomes the
+// active one.
+TEST_F(Data_set_presenter, TheSelectedEntryLoadedBelowTheRowsWalkedAgainIsTheActiveRow) {
+    make(fruit, 3); // apple avocado banana | blueberry cherry ...
+    presenter->select_item(find("blueberry"));
+    ASSERT_EQ(rows(), "avocado banana [blueberry]");
+    presenter->scroll_rows(0, -450); // one row up: the selected entry's row leaves the window
+    ASSERT_EQ(rows(), "apple avocado banana");
+    auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(1)->position.entry());
+    ASSERT_NE(e, nullptr);
+    e->flags |= Tree_data_item::flag_hidden;
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "apple banana [blueberry]");
+    EXPECT_EQ(selected(), "blueberry");
+}
+
 namespace {
 // Wants one item's row taller, and hears which rows' cells were read again.
 class Measuring_knob : public Spreadsheet_manipulator_knob {

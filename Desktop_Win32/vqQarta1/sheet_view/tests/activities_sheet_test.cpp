@@ -1882,16 +1882,40 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     frame->table_presenter()->move_cursor_to_cell(last_shown, 0, 0);
     EXPECT_TRUE(frame->is_at_column_end(false));
     EXPECT_FALSE(frame->is_at_column_end(true));
+    // The Tab itself, before the window gets it: from the last column it goes on to the dialog and
+    // moves nothing here; from the first it moves the current cell and stays.
+    MSG tab{frame->GetSafeHwnd(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    (void)requests->take(frame);
+    EXPECT_FALSE(frame->PreTranslateMessage(&tab));
+    EXPECT_EQ(frame->table_presenter()->state().active_column, last_shown);
+    frame->table_presenter()->move_cursor_to_cell(0, 0, 0);
+    EXPECT_TRUE(frame->PreTranslateMessage(&tab));
+    EXPECT_GT(frame->table_presenter()->state().active_column, 0);
+    EXPECT_EQ(frame->table_presenter()->state().active_row, 0);
     // The column editor: only a changed data source (its answer 2) concerns the frame, which files the
     // source's instructions into the shown presentation and renews it with the source read again.
+    // The editor gets the presentation named for the sheet (the shown one without a name), and the
+    // shown one to lend its columns.
     Presentation_editing installed = presentation_editing(); // a copy: the test puts it back
     int answer = 1;
-    set_presentation_editing(
-        {[&](Presentation_contract*, Presentation_header*, const Source_descriptor*, int) { return answer; },
-         installed.edit_settings, installed.remove_presets, installed.reset_defaults});
+    Presentation_header *edited = nullptr, *lender = nullptr;
+    set_presentation_editing({[&](Presentation_contract*, Presentation_header* presentation,
+                                  const Source_descriptor*, int, Presentation_header* shown_one) {
+                                  edited = presentation;
+                                  lender = shown_one;
+                                  return answer;
+                              },
+                              installed.edit_settings, installed.remove_presets, installed.reset_defaults});
     (void)requests->take(frame);
     EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_edit_columns));
     EXPECT_EQ(requests->take(frame), nullptr);
+    {
+        // This sheet names no presentation of its own: it edits the one it shows.
+        Presentation_resolver on_sheet(frame->table_presenter()->contract());
+        ASSERT_EQ(on_sheet.get_named_presentation(), nullptr);
+        EXPECT_EQ(edited, on_sheet.get_presentation_header());
+        EXPECT_EQ(lender, on_sheet.get_presentation_header());
+    }
     answer = 2;
     EXPECT_TRUE(frame->run_command(Sheet_context_menu::cmd_edit_columns));
     std::unique_ptr<Update_content_commands> renewal = requests->take(frame);
