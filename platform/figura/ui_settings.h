@@ -26,6 +26,10 @@ public:
     // Whether palette combos show the tip their form gives them.
     bool show_palette_combo_tooltip() const noexcept { return m_bPaletteComboTooltip; }
     void set_show_palette_combo_tooltip(bool bShow) noexcept { m_bPaletteComboTooltip = bShow; }
+    // Whether sheets of the Gantt extension are Gantt sheets to their context menus: the go-to-activity
+    // entry and the column's item commands, and neither the settings entry nor copy and paste.
+    bool vorel_only_setting() const noexcept { return m_bVorelOnly; }
+    void set_vorel_only_setting(bool bOn) noexcept { m_bVorelOnly = bOn; }
     // Whether the local configuration names a default character set (then the utility library's
     // default character set is it).
     bool try_to_find_local_default_charset() const noexcept;
@@ -37,4 +41,5 @@ private:
     bool m_bShowMenuPropertiesItem = true;
     bool m_bNestingLevelContext = false;
     bool m_bPaletteComboTooltip = true;
+    bool m_bVorelOnly = false;
 };

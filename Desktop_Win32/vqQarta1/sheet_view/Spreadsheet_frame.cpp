@@ -29,6 +29,7 @@
 
 #include "figura/CMLShapeManager.h"
 #include "figura/Gantt_row_keeper.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
@@ -1907,6 +1908,14 @@ bool Spreadsheet_frame::run_item_command(int id) {
     return true;
 }
 
+bool Spreadsheet_frame::gantt_extension() const {
+    return m_open && m_open->resolver && m_open->resolver->get_extension_class().str() == "VorelGantt";
+}
+
+bool Spreadsheet_frame::is_gantt_presentation() const {
+    return User_interface_settings::instance().vorel_only_setting() && gantt_extension();
+}
+
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
@@ -1922,11 +1931,11 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
         r.delete_row = !switches.disable_delete && !switches.source_is_collector && hit.row >= 0 &&
                        p->item_at(hit.row) != nullptr;
     }
+    r.gantt = is_gantt_presentation();
     // A Gantt sheet's row offers its item's commands (and those of the sheet's item).
     qItem* row_item = p && hit.row >= 0 ? p->item_at(hit.row) : nullptr;
     CRureVevDoc* document = Document_host::get() ? Document_host::get()->first_project_document() : nullptr;
-    if (row_item && document && m_open && m_open->resolver &&
-        m_open->resolver->get_extension_class().str() == "VorelGantt") {
+    if (row_item && document && gantt_extension()) {
         qItem* context = p->operation_context();
         r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
             if (!m_item_commands)

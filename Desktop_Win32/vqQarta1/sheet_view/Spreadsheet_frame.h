@@ -141,6 +141,9 @@ public:
     // The drawings scroll their time to the start of the selected row's activity (the earliest start
     // of the activities under it); false when the row leads to none.
     bool go_to_activity();
+    // A Gantt presentation to the context menus: one of the Gantt extension while the user-interface
+    // setting for it is on.
+    bool is_gantt_presentation() const;
     bool show_activity_start(const tIndex_position& entry);
     // The start of the entry's activity, or the earliest start of the activities of its subtree. False
     // when the kernel has no "ActivityShape" type with a "StartDate" property, or none is found.
@@ -349,6 +352,8 @@ private:
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // Whether the open presentation is of the Gantt extension.
+    bool gantt_extension() const;
     // The dropped items the shown collection would take.
     std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client);
     friend class Frame_row_drop_target;

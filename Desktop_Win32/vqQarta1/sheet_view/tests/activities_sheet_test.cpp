@@ -36,6 +36,7 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTool.h"
+#include "figura/ui_settings.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 
@@ -1609,6 +1610,29 @@ TEST_F(Activities_sheet, GoingToTheActivityScrollsTheDrawingToItsStartOnlyWhenIt
     // An activity's own row has no shape under it in the sheet: nothing to go to.
     frame->table_presenter()->move_cursor_to_cell(0, 0, 0);
     EXPECT_FALSE(frame->run_command(Sheet_context_menu::cmd_go_to_activity));
+}
+
+// A sheet of the Gantt extension is a Gantt sheet to its menus only while the user-interface setting for
+// it is on; a presentation of no extension never is.
+TEST_F(Activities_sheet, OnlyTheGanttExtensionWithItsInterfaceSettingOnMakesAGanttPresentation) {
+    make_project(2);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    User_interface_settings& settings = User_interface_settings::instance();
+    struct Case {
+        const char* presentation;
+        bool setting, gantt;
+    };
+    for (const Case& c : {Case{"Activities", false, false}, Case{"Activities", true, true},
+                          Case{"Activity shapes", true, false}}) {
+        Spreadsheet_frame* frame = show_activities(c.presentation);
+        ASSERT_NE(frame, nullptr) << c.presentation;
+        settings.set_vorel_only_setting(c.setting);
+        EXPECT_EQ(frame->is_gantt_presentation(), c.gantt) << c.presentation << " " << c.setting;
+        settings.set_vorel_only_setting(false);
+        sheet.reset();
+        parent.DestroyWindow();
+    }
 }
 
 // A search on the names shows what it matched in the current cell, and F2 during it opens the editor,
