@@ -41,7 +41,24 @@ public:
         }
         return pages;
     }
-    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType*) const override { return {}; }
+    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType* type) const override {
+        std::vector<SInterfaceExtraServerInfo> servers;
+        if (type == nullptr)
+            return servers;
+        const std::string name = type->GetName();
+        for (const CPageServerTemplate& t : CUIStorage::instance().GetPageServers()) {
+            if (t.type_name != name)
+                continue;
+            SInterfaceExtraServerInfo info;
+            info.server_expression = t.server_expression;
+            info.visibility_expression = t.visibility_expression;
+            info.caption_expression = t.caption_expression;
+            info.order = t.order;
+            info.enabled = t.enabled ? 1 : 0;
+            servers.push_back(std::move(info));
+        }
+        return servers;
+    }
 };
 
 // Extra servers already followed since the last outermost collection: a server lends its pages once.

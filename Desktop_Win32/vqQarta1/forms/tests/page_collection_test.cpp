@@ -203,6 +203,42 @@ TEST_F(Page_collection, TheListingNamesEachShownPageWithItsLevelItemAndText) {
     EXPECT_EQ(list_visible_pages(nullptr, defs), "");
 }
 
+// The repository declares the extra servers of a type: an activity on a calendar of its own shows the
+// calendar's page after its own, named after the calendar; one on the project's calendar shows only its
+// own pages.
+TEST_F(Page_collection, AnActivityShowsThePagesOfItsOwnCalendarAsTheRepositoryDeclares) {
+    const std::vector<CPageServerTemplate> servers = CUIStorage::instance().GetPageServers();
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].type_name, "Activity");
+    EXPECT_EQ(servers[0].server_expression, "self.Calendar");
+    EXPECT_TRUE(servers[0].enabled);
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    calendar->SetProperty(thread, "Name", variant("Turni"));
+    qItem* own = activities->GetAt(0);
+    qItem* plain = activities->GetAt(1);
+    own->SetProperty(thread, "Calendar", variant(calendar));
+    thread->commit_transaction();
+    struct Case {
+        const char* name;
+        qItem* activity;
+        std::vector<std::int32_t> ids;
+    } const cases[] = {
+        {"its own calendar", own, {200, 220, 230, 300}},
+        {"the project's calendar", plain, {200, 220, 230}},
+    };
+    for (const Case& c : cases) {
+        CPagesSet set;
+        std::map<std::uint64_t, std::string> names;
+        collect_item_pages(c.activity, set, 0, {}, &names);
+        EXPECT_EQ(page_ids(set), c.ids) << c.name;
+        const SPageRequestInfo* last = set.GetPtrAt(set.GetCount() - 1);
+        ASSERT_NE(last, nullptr) << c.name;
+        EXPECT_EQ(last->item, c.ids.back() == 300 ? calendar : c.activity) << c.name;
+        if (c.ids.back() == 300)
+            EXPECT_EQ(names[last->id], "Turni  Calendario") << c.name;
+    }
+}
+
 TEST_F(Page_collection, TheListingAsksLentPagesWhetherTheyShowWithTheItemAsContextItem) {
     // A script left another item in ContextItem: the collection sees it, the listing its own item, and
     // the variable holds the script's item again afterwards.
