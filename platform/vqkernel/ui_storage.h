@@ -137,6 +137,10 @@ inline constexpr const char* dialog_type_name = "UIDialog";
 inline constexpr const char* page_type_name = "UIPage";
 inline constexpr std::uint32_t page_server_type_code = 0x404802F2;
 inline constexpr const char* page_server_type_name = "UIPageServer";
+// The types that hold the storage itself: no type of the user's.
+inline constexpr bool is_storage_type(std::uint32_t code) {
+    return code == dialog_type_code || code == page_type_code || code == page_server_type_code;
+}
 // Page templates kept in a project (saved from its pages) and their controls.
 inline constexpr const char* template_type_name = "PageType";
 inline constexpr const char* template_control_type_name = "PageControl";
