@@ -324,9 +324,8 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
             presentations.push_back({{{&src.name, number, text}}, 0});
             presentation = &presentations.back();
         } else {
-            fail(line.at,
-                 "'type', 'item', 'presentation', 'dialog', 'page' or 'pages' expected, found '" + first +
-                     "'");
+            fail(line.at, "'type', 'item', 'presentation', 'dialog', 'page' or 'pages' expected, found '" +
+                              first + "'");
         }
     }
     if (presentation)

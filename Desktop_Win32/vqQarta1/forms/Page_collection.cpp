@@ -203,9 +203,10 @@ const SPageRequestInfo* CPagesSet::GetPtrAt(int i) const {
 namespace {
 
 // The item's pages into the set; `lent_by` is the observer of the extra server that led to the item.
-void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int nest, const std::string& prefix,
-                           std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
-                           const Page_definitions& definitions, const CUIVisibilityObserver* lent_by) {
+void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int nest,
+                           const std::string& prefix, std::map<std::uint64_t, std::string>* names,
+                           Page_visited_set* visited, const Page_definitions& definitions,
+                           const CUIVisibilityObserver* lent_by) {
     if (item == nullptr)
         return;
     Page_visited_set own;
@@ -277,8 +278,8 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int n
             continue;
         }
         const SInterfaceExtraServerInfo& e = extras[c.index];
-        auto observer =
-            CUIVisibilityObserver::Create(item, e.visibility_expression, e.server_expression, context, lent_by);
+        auto observer = CUIVisibilityObserver::Create(item, e.visibility_expression, e.server_expression,
+                                                      context, lent_by);
         if (observer == nullptr)
             continue; // no memory for the observer: the server lends nothing
         const CUIVisibilityObserver& watch = *observer;
@@ -296,8 +297,8 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int n
                 caption = v.ToString().str();
         }
         collected_extra_servers().insert(server);
-        collect_pages_lent_by(server, set, context, c.nest, level_prefix + caption, names, visited, definitions,
-                              &watch);
+        collect_pages_lent_by(server, set, context, c.nest, level_prefix + caption, names, visited,
+                              definitions, &watch);
     }
     if (flags & CPagesSet::flag_mode_b)
         set.wwwSort();
@@ -309,7 +310,7 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int n
 
 } // namespace
 
-void collect_item_pages(qItem* item, CPagesSet& set, h_target* context, int nest, std::string prefix,
+void collect_item_pages(qItem* item, CPagesSet& set, h_target* context, int nest, const std::string& prefix,
                         std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
                         const Page_definitions& definitions) {
     collect_pages_lent_by(item, set, context, nest, prefix, names, visited, definitions, nullptr);

@@ -67,8 +67,8 @@ class CUIVisibilityObserver {
 public:
     // `context` is the collection's context, held for the observer's life (may be null); `lender` is
     // the observer through which the item itself was reached, or null at the outermost level.
-    CUIVisibilityObserver(qItem* item, std::string visibility, std::string server, h_target* context = nullptr,
-                          const CUIVisibilityObserver* lender = nullptr);
+    CUIVisibilityObserver(qItem* item, std::string visibility, std::string server,
+                          h_target* context = nullptr, const CUIVisibilityObserver* lender = nullptr);
     // Null when the pool gives no memory (after it was shut down).
     static std::unique_ptr<CUIVisibilityObserver> Create(qItem* item, std::string visibility,
                                                          std::string server, h_target* context = nullptr,
@@ -166,8 +166,7 @@ using Page_visited_set = std::set<const qItem*>;
 // is 0 at the outermost call; `names`, when given, gets the display text of each page under its
 // identifier.
 void collect_item_pages(qItem* item, CPagesSet& set, h_target* context = nullptr, int nest = 0,
-                        std::string prefix = {},
-                        std::map<std::uint64_t, std::string>* names = nullptr,
+                        const std::string& prefix = {}, std::map<std::uint64_t, std::string>* names = nullptr,
                         Page_visited_set* visited = nullptr,
                         const Page_definitions& definitions = repository_page_definitions());
 

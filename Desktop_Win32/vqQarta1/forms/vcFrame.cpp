@@ -1,8 +1,8 @@
 #include "forms/vcFrame.h"
 
+#include "figura/Super_line_toolkit.h"
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
-#include "figura/Super_line_toolkit.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
 #include "win32/gdi_scoped.h"

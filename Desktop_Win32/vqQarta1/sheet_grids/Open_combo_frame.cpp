@@ -188,9 +188,8 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
     k.set_combo_preset_option((request.options & Open_combo_request::option_contract_2) != 0);
     k.set_none_row((request.options & Open_combo_request::option_contract_3) != 0);
     k.set_layout_words(7, 7);
-    k.set_combo_current_item(request.current_item != nullptr
-                                 ? static_cast<std::int32_t>(request.current_item->get_handle())
-                                 : 0);
+    k.set_combo_current_item(
+        request.current_item != nullptr ? static_cast<std::int32_t>(request.current_item->get_handle()) : 0);
     // What the list selects when it opens: the typed text, the current row, or nothing.
     if (request.has_start_text) {
         k.request_refresh(request_refresh_select_text);

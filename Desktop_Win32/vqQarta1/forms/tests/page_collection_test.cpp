@@ -2,10 +2,10 @@
 // items lend through extra servers, identifiers and display texts, and the guards that end cycles.
 #include "forms_fixture.h"
 
+#include "figura/ui_settings.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/Page_collection.h"
-#include "figura/ui_settings.h"
 #include "vqcore/cache_manager.h"
 
 #include "controls/CVQEditBoxCtrl.h"
