@@ -6,6 +6,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
+#include "forms/Document_page_set.h"
 #include "forms/Page_collection.h"
 #include "forms/page_templates.h"
 
@@ -240,7 +241,7 @@ void CFormsExplorer::SetProject(qItem* project) {
         // The pages the project's type offers and those other items lend it, in their order; each
         // request names its page by its dialog, and the page shows the item the request names.
         CPagesSet set;
-        collect_item_pages(project, set);
+        fill_item_pages(m_document, project, set);
         const std::vector<CPageTemplate> all = CUIStorage::instance().GetPageTemplates();
         std::set<std::pair<std::size_t, const qItem*>> listed;
         for (int i = 0; i < set.GetCount(); ++i) {

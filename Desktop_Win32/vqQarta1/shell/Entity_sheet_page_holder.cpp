@@ -40,7 +40,7 @@ qItem* Entity_sheet_page_holder::ItemFor(const CPageTemplate& pageTemplate) cons
     // The project's page collection: its own pages and those other items lend it, each request naming
     // its page by the dialog and the item the page shows.
     CPagesSet set;
-    collect_item_pages(project, set);
+    m_pDocument->FillPagesSet(project, set);
     for (int i = 0; i < set.GetCount(); ++i) {
         const SPageRequestInfo& r = *set.GetPtrAt(i);
         if (r.item == nullptr || r.id == static_cast<std::uint64_t>(-1) ||
