@@ -2,7 +2,9 @@
 
 #include "figura/CSuperLineInfo.h"
 #include "figura/CZadIvoruDoc.h"
+#include "qvm_os/qvm_tss.h"
 #include "vqcore/lex_auto.h"
+#include "vqkernel/qThread.h"
 
 #include <cstdlib>
 
@@ -37,4 +39,13 @@ void UpdateSuperLine(CSuperLineInfo& info, const Super_line_parts& parts, const 
     };
     info.SetParts(parts.start, parts.line, parts.end, known(parts.start), known(parts.line),
                   known(parts.end));
+}
+
+CZadIvoruDoc* Super_line_toolkit::thread_document() {
+    // The thread's script-machine record is made on first use; its kernel thread holds the document.
+    const Qarta_data_record* record = qarta_data.get();
+    auto* thread = record ? static_cast<qThread*>(record->kernel_thread) : nullptr;
+    if (thread == nullptr)
+        thread = Qarta_server::get_current_calling_thread();
+    return thread ? dynamic_cast<CZadIvoruDoc*>(thread->m_pDocument) : nullptr;
 }

@@ -18,6 +18,9 @@ public:
     // "3, -2, 5": three whole numbers, each after an optional minus, one separator token between them.
     // False, `parts` untouched, for any other text.
     static bool parse_parts(const std::string& text, Super_line_parts& parts);
+    // The document whose super lines the calling thread draws: the one its kernel thread serves (its
+    // script-machine record's thread, else the thread the kernel is calling in). Null when none.
+    static CZadIvoruDoc* thread_document();
 };
 
 // Gives the line the parts, and marks which of them the document defines (a part it does not know is

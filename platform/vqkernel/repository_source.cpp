@@ -253,6 +253,7 @@ variant parse_literal(const std::string& s, const Location& at) {
 struct Ui_blocks {
     std::vector<Dialog_block> dialogs;
     std::vector<Page_line> pages;
+    std::vector<Page_line> servers; // "pages of ..." lines: a type's extra data servers
 };
 
 void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_block>& items,
@@ -317,12 +318,14 @@ void parse(const Source& src, std::vector<Type_block>& types, std::vector<Item_b
             dialog = &ui.dialogs.back();
         } else if (first == "page") {
             ui.pages.push_back({line.at, text});
+        } else if (first == "pages") {
+            ui.servers.push_back({line.at, text});
         } else if (first == "presentation") {
             presentations.push_back({{{&src.name, number, text}}, 0});
             presentation = &presentations.back();
         } else {
-            fail(line.at,
-                 "'type', 'item', 'presentation', 'dialog' or 'page' expected, found '" + first + "'");
+            fail(line.at, "'type', 'item', 'presentation', 'dialog', 'page' or 'pages' expected, found '" +
+                              first + "'");
         }
     }
     if (presentation)
@@ -528,7 +531,7 @@ qType* ui_type(std::uint32_t code, const char* name, int origin,
 
 void build_ui(const Ui_blocks& ui, int origin) {
     namespace us = kernel::ui_source;
-    if (ui.dialogs.empty() && ui.pages.empty())
+    if (ui.dialogs.empty() && ui.pages.empty() && ui.servers.empty())
         return;
     qType* dialog_type = ui_type(us::dialog_type_code, us::dialog_type_name, origin,
                                  {{"Id", variant::vt_long},
@@ -581,6 +584,36 @@ void build_ui(const Ui_blocks& ui, int origin) {
         item->SetProperty(nullptr, "Type", variant(vq_string(std::string_view(page.type_name))), false);
         item->SetProperty(nullptr, "Order", variant(static_cast<long>(page.order)), false);
         item->SetProperty(nullptr, "Maximize", variant(page.maximize), false);
+    }
+    if (ui.servers.empty())
+        return;
+    qType* server_type = ui_type(us::page_server_type_code, us::page_server_type_name, origin,
+                                 {{"Type", variant::vt_string},
+                                  {"Server", variant::vt_string},
+                                  {"Visible", variant::vt_string},
+                                  {"Caption", variant::vt_string},
+                                  {"Order", variant::vt_long},
+                                  {"AsIs", variant::vt_bool},
+                                  {"Enabled", variant::vt_bool}});
+    const auto text = [](const std::string& s) { return variant(vq_string(std::string_view(s))); };
+    for (const Page_line& p : ui.servers) {
+        CPageServerTemplate server;
+        std::string error;
+        if (!us::parse_page_server(p.text, server, error))
+            fail(p.at, error);
+        if (engine.get_qtype(server.type_name) == nullptr)
+            fail(p.at, "pages of \"" + server.server_expression + "\" are for unknown type '" +
+                           server.type_name + "'");
+        qItem* item = engine.create_item(nullptr, server_type, 0, origin);
+        if (item == nullptr)
+            fail(p.at, "pages of \"" + server.server_expression + "\" could not be made");
+        item->SetProperty(nullptr, "Type", text(server.type_name), false);
+        item->SetProperty(nullptr, "Server", text(server.server_expression), false);
+        item->SetProperty(nullptr, "Visible", text(server.visibility_expression), false);
+        item->SetProperty(nullptr, "Caption", text(server.caption_expression), false);
+        item->SetProperty(nullptr, "Order", variant(static_cast<long>(server.order)), false);
+        item->SetProperty(nullptr, "AsIs", variant(server.item_as_is), false);
+        item->SetProperty(nullptr, "Enabled", variant(server.enabled), false);
     }
 }
 

@@ -353,6 +353,44 @@ bool parse_page(const std::string& line, CPageTemplate& out, std::string& error)
     return true;
 }
 
+bool parse_page_server(const std::string& line, CPageServerTemplate& out, std::string& error) {
+    out = CPageServerTemplate{};
+    try {
+        const std::vector<Word> w = split(line);
+        if (w.size() < 5 || w[0].text != "pages" || w[1].text != "of" || !w[2].quoted || w[3].text != "for")
+            fail("pages of \"<server expression>\" for <Type> [order <n>] [visible \"<expression>\"] "
+                 "[caption \"<expression>\"] [asis] [disabled]");
+        out.server_expression = w[2].text;
+        if (out.server_expression.empty())
+            fail("the server expression is empty");
+        out.type_name = w[4].text;
+        const auto quoted = [&](std::size_t& i, const char* what) {
+            const Word& v = next(w, i, what);
+            if (!v.quoted)
+                fail(std::string(what) + " takes a quoted expression");
+            return v.text;
+        };
+        for (std::size_t i = 5; i < w.size(); ++i) {
+            if (w[i].text == "order")
+                out.order = static_cast<int>(number(next(w, i, "order"), "order", -32768, 32767));
+            else if (w[i].text == "visible")
+                out.visibility_expression = quoted(i, "visible");
+            else if (w[i].text == "caption")
+                out.caption_expression = quoted(i, "caption");
+            else if (w[i].text == "asis")
+                out.item_as_is = true;
+            else if (w[i].text == "disabled")
+                out.enabled = false;
+            else
+                fail("unknown pages keyword '" + w[i].text + "'");
+        }
+    } catch (const Ui_error& e) {
+        error = e.text;
+        return false;
+    }
+    return true;
+}
+
 } // namespace kernel::ui_source
 
 CUIStorage& CUIStorage::instance() {
@@ -364,6 +402,7 @@ void CUIStorage::Reset() {
     m_generation = ~0ull;
     m_dialogs.clear();
     m_pages.clear();
+    m_servers.clear();
 }
 
 namespace {
@@ -498,6 +537,7 @@ void CUIStorage::refresh() {
     const std::uint64_t generation = qEngine_resources::instance().get_model_generation();
     const std::vector<qItem*> dialogs = items_of(dialog_type_code);
     const std::vector<qItem*> pages = items_of(page_type_code);
+    const std::vector<qItem*> servers = items_of(page_server_type_code);
     // Every item is read again: an item's source may have changed in place. The repositories loaded
     // since the last build are built with it.
     m_generation = generation;
@@ -544,6 +584,23 @@ void CUIStorage::refresh() {
     }
     std::stable_sort(m_pages.begin(), m_pages.end(),
                      [](const CPageTemplate& a, const CPageTemplate& b) { return a.order < b.order; });
+    m_servers.clear();
+    for (qItem* item : servers) {
+        CPageServerTemplate server;
+        server.type_name = text_property(item, "Type");
+        server.server_expression = text_property(item, "Server");
+        server.visibility_expression = text_property(item, "Visible");
+        server.caption_expression = text_property(item, "Caption");
+        server.order = static_cast<int>(long_property(item, "Order"));
+        server.item_as_is = long_property(item, "AsIs") != 0;
+        server.enabled = long_property(item, "Enabled") != 0;
+        m_servers.push_back(std::move(server));
+    }
+}
+
+std::vector<CPageServerTemplate> CUIStorage::GetPageServers() {
+    GetPageTemplates(); // reads the storage again when the model changed
+    return m_servers;
 }
 
 std::vector<std::string> CUIStorage::Compile() {

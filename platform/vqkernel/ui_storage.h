@@ -117,6 +117,17 @@ struct CPageTemplate {
     bool maximize = false;
 };
 
+// Another item whose pages the items of a type show as their own: the type's extra data server.
+struct CPageServerTemplate {
+    std::string type_name;             // the type whose items borrow the pages
+    std::string server_expression;     // evaluated on such an item, gives the other item
+    std::string visibility_expression; // empty: the pages always show
+    std::string caption_expression;    // its text extends the display prefix of the borrowed pages
+    int order = 0;
+    bool item_as_is = false;
+    bool enabled = true;
+};
+
 namespace kernel::ui_source {
 
 // Type codes and names of the repository items that hold the storage.
@@ -124,6 +135,12 @@ inline constexpr std::uint32_t dialog_type_code = 0x404802F0;
 inline constexpr std::uint32_t page_type_code = 0x404802F1;
 inline constexpr const char* dialog_type_name = "UIDialog";
 inline constexpr const char* page_type_name = "UIPage";
+inline constexpr std::uint32_t page_server_type_code = 0x404802F2;
+inline constexpr const char* page_server_type_name = "UIPageServer";
+// The types that hold the storage itself: no type of the user's.
+inline constexpr bool is_storage_type(std::uint32_t code) {
+    return code == dialog_type_code || code == page_type_code || code == page_server_type_code;
+}
 // Page templates kept in a project (saved from its pages) and their controls.
 inline constexpr const char* template_type_name = "PageType";
 inline constexpr const char* template_control_type_name = "PageControl";
@@ -150,6 +167,9 @@ bool parse_dialog(const std::vector<std::string>& lines, int first_line, CDialog
                   std::vector<std::string>& errors);
 // Reads a page line ("page "Name" dialog N [for Type] [order N] [maximize]").
 bool parse_page(const std::string& line, CPageTemplate& out, std::string& error);
+// Reads a page-server line ("pages of "<server expression>" for Type [order N] [visible "<expression>"]
+// [caption "<expression>"] [asis] [disabled]").
+bool parse_page_server(const std::string& line, CPageServerTemplate& out, std::string& error);
 
 } // namespace kernel::ui_source
 
@@ -167,6 +187,8 @@ public:
     const std::vector<const CControlDef*>& GetExtraControls(std::int32_t id, bool);
     // The page templates, in their order.
     std::vector<CPageTemplate> GetPageTemplates();
+    // The extra data servers the repositories declare, in their order.
+    std::vector<CPageServerTemplate> GetPageServers();
     // Drops what was read, so the next request reads the items again.
     void Reset();
     // Reads every dialog and page again, as the interface build does, and answers each definition that
@@ -196,6 +218,7 @@ private:
     std::uint64_t m_generation = ~0ull;
     std::map<std::int32_t, std::unique_ptr<CDialogDef>> m_dialogs;
     std::vector<CPageTemplate> m_pages;
+    std::vector<CPageServerTemplate> m_servers;
     std::vector<const CControlDef*> m_noExtra;
     std::vector<std::shared_ptr<CGridTypeDef>> m_gridTypes;
 };

@@ -365,6 +365,7 @@ qItem* Combo_box_presenter::find_by_key(const Value& collection, const std::stri
 
 bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
     request.current_item = nullptr;
+    request.current_row = nullptr;
     request.expression_text = vq_string(m_dataExpression.c_str());
     if (m_comboType == type_font) {
         // The installed faces, a fresh table for this opening.
@@ -400,6 +401,8 @@ bool Combo_box_presenter::prepare(Open_combo_request& request, LONG*) {
     request.source_collection = kernel::binding::object_collection(collection.object());
     if (search)
         request.current_item = find_by_key(collection, *key, current);
+    // The list lights the row of the element shown.
+    request.current_row = request.current_item;
 
     request.presentation_kind = request_kind;
     request.options |= option_always;

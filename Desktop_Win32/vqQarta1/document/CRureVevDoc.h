@@ -121,6 +121,9 @@ extern bool nobody_to_ask;
 // The model's type of the project's own item.
 constexpr const char* project_type_name = "tl_Project";
 
+class CPagesSet;
+class h_target;
+
 class CRureVevDoc : public CZadIvoruDoc {
     DECLARE_DYNCREATE(CRureVevDoc)
 public:
@@ -386,6 +389,13 @@ public:
     virtual int SelectRepositoryToRemove();
     // A repository file chosen in an open dialog that starts at the pattern; empty when cancelled.
     virtual std::string ChooseRepositoryFile(const std::string& initialPattern);
+
+    // ---- Pages of an item
+    // Fills a page set with the item's pages, as the tab controls ask it: the program's page collection
+    // (the forms register it), from its outermost level; nothing when none is registered.
+    using Page_collection = void (*)(qItem* item, CPagesSet& set, h_target* context);
+    static void SetPageCollection(Page_collection collection) noexcept;
+    void FillPagesSet(qItem* item, CPagesSet& set, h_target* context = nullptr);
 
     // ---- Interface refresh, icon and debug mode
     // Rebuilds bitmaps, menus, sheets and explorers and reloads the application icon. Does nothing

@@ -32,6 +32,24 @@ long CRureVevDoc::GetApplicationIconId() {
     return view_port_container_value(result);
 }
 
+namespace {
+
+CRureVevDoc::Page_collection& registered_page_collection() {
+    static CRureVevDoc::Page_collection collection = nullptr;
+    return collection;
+}
+
+} // namespace
+
+void CRureVevDoc::SetPageCollection(Page_collection collection) noexcept {
+    registered_page_collection() = collection;
+}
+
+void CRureVevDoc::FillPagesSet(qItem* item, CPagesSet& set, h_target* context) {
+    if (Page_collection collection = registered_page_collection())
+        collection(item, set, context);
+}
+
 void CRureVevDoc::RefreshUserInterface(int bReload, int, int) {
     if (m_bInterfaceLock)
         return;

@@ -1,4 +1,5 @@
 #include "forms/CEntityModalSheet.h"
+#include "forms/Document_page_set.h"
 
 #include "controls/Modal_counter_guard.h"
 #include "forms/CDynPropertyPage.h"
@@ -295,7 +296,7 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
     if (pageGroup >= 0)
         tabs->GetPagesSet().SetSingleGroup(true, pageGroup);
     tabs->SetDocument(thread != nullptr ? thread->m_pDocument : nullptr);
-    collect_item_pages(item, tabs->GetPagesSet());
+    fill_item_pages(thread != nullptr ? thread->m_pDocument : nullptr, item, tabs->GetPagesSet());
     tabs->PrepareContextAllowedPages();
     sheet.SetSettings(firstFlag, number, secondFlag, modal_sheet_fourth_setting_query());
 

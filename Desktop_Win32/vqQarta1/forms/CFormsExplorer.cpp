@@ -6,6 +6,8 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CInfoBarButton.h"
 #include "forms/CTypeFolder.h"
+#include "forms/Document_page_set.h"
+#include "forms/Page_collection.h"
 #include "forms/page_templates.h"
 
 #include "figura/CursorItem.h"
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 
 using CExplorerHistory = CFormsExplorer::CExplorerHistory;
 
@@ -232,11 +236,30 @@ void CFormsExplorer::SetProject(qItem* project) {
     m_projectHi = project != nullptr ? project->get_id_hi() : 0;
     m_projectLo = project != nullptr ? project->get_id_lo() : 0;
     m_templates.clear();
-    const std::string type = project != nullptr && project->get_type() ? project->get_type()->GetName() : "";
-    // The pages for the project's type, and those for any type.
-    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
-        if (t.type_name.empty() || t.type_name == type)
-            m_templates.push_back(t);
+    m_pageItems.clear();
+    if (project != nullptr) {
+        // The pages the project's type offers and those other items lend it, in their order; each
+        // request names its page by its dialog, and the page shows the item the request names.
+        CPagesSet set;
+        fill_item_pages(m_document, project, set);
+        const std::vector<CPageTemplate> all = CUIStorage::instance().GetPageTemplates();
+        std::set<std::pair<std::size_t, const qItem*>> listed;
+        for (int i = 0; i < set.GetCount(); ++i) {
+            const SPageRequestInfo& r = *set.GetPtrAt(i);
+            if (r.item == nullptr || r.item->get_type() == nullptr || r.id == static_cast<std::uint64_t>(-1))
+                continue;
+            const std::string type = r.item->get_type()->GetName();
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                const CPageTemplate& t = all[k];
+                if (t.dialog_id != PageIdOf(r.id) || !(t.type_name.empty() || t.type_name == type) ||
+                    !listed.insert({k, r.item}).second)
+                    continue;
+                m_templates.push_back(t);
+                m_pageItems.emplace_back(r.item->get_id_hi(), r.item->get_id_lo());
+                break;
+            }
+        }
+    }
     m_typeFolders->LoadFolders();
     ListFolders();
     if (!m_templates.empty())
@@ -524,6 +547,10 @@ bool CFormsExplorer::Activate(CDynPropertyPage* page, int treeIndex, const std::
 bool CFormsExplorer::ShowPage(int index, qItem* item, bool addToHistory) {
     if (index < 0 || index >= GetPageCount())
         return false;
+    if (item == nullptr && static_cast<std::size_t>(index) < m_pageItems.size()) {
+        const auto& [hi, lo] = m_pageItems[static_cast<std::size_t>(index)];
+        item = qEngine_resources::instance().get_qitem(hi, lo);
+    }
     if (item == nullptr)
         item = GetProject();
     return Activate(PageFor(index), index, m_templates[static_cast<std::size_t>(index)].name, item,

@@ -199,6 +199,8 @@ private:
     CInfoBarCtrl* m_pInfoBar = &m_infoBar;
     Owner_panes m_outer;
     std::vector<CPageTemplate> m_templates;
+    // The item each page shows (its id, high and low word): the project, or the item that lent it.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_pageItems;
     std::map<std::string, std::unique_ptr<CDynPropertyPage>> m_pages;
     CDynPropertyPage* m_active = nullptr;
     int m_activeIndex = -1;

@@ -18,8 +18,7 @@ std::vector<std::pair<std::string, std::uint32_t>> CTypeSelectingDlg::UserTypes(
     std::vector<std::pair<std::string, std::uint32_t>> types;
     for (qType* type : qEngine_resources::instance().get_types())
         if (type != nullptr && !type->is_collection_type() && type->origin() > 0 &&
-            type->get_type_code() != kernel::ui_source::dialog_type_code &&
-            type->get_type_code() != kernel::ui_source::page_type_code)
+            !kernel::ui_source::is_storage_type(type->get_type_code()))
             types.emplace_back(type->GetName(), type->get_type_code());
     return types;
 }

@@ -4,6 +4,7 @@
 #include "forms/CFormsExplorer.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/ui_settings.h"
 #include "vqcore/memory_cache.h"
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CVQPage.h"
@@ -41,7 +42,24 @@ public:
         }
         return pages;
     }
-    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType*) const override { return {}; }
+    std::vector<SInterfaceExtraServerInfo> GetExtraServers(qType* type) const override {
+        std::vector<SInterfaceExtraServerInfo> servers;
+        if (type == nullptr)
+            return servers;
+        const std::string name = type->GetName();
+        for (const CPageServerTemplate& t : CUIStorage::instance().GetPageServers()) {
+            if (t.type_name != name)
+                continue;
+            SInterfaceExtraServerInfo info;
+            info.server_expression = t.server_expression;
+            info.visibility_expression = t.visibility_expression;
+            info.caption_expression = t.caption_expression;
+            info.order = t.order;
+            info.enabled = t.enabled ? 1 : 0;
+            servers.push_back(std::move(info));
+        }
+        return servers;
+    }
 };
 
 // Extra servers already followed since the last outermost collection: a server lends its pages once.
@@ -104,15 +122,16 @@ const Page_definitions& repository_page_definitions() {
 }
 
 CUIVisibilityObserver::CUIVisibilityObserver(qItem* item, std::string visibility, std::string server,
-                                             const CUIVisibilityObserver* lender)
-    : m_item(item), m_visibility(std::move(visibility)), m_server(std::move(server)), m_lender(lender) {}
+                                             h_target* context, const CUIVisibilityObserver* lender)
+    : m_item(item), m_visibility(std::move(visibility)), m_server(std::move(server)), m_context(context),
+      m_lender(lender) {}
 
 std::unique_ptr<CUIVisibilityObserver> CUIVisibilityObserver::Create(qItem* item, std::string visibility,
-                                                                     std::string server,
+                                                                     std::string server, h_target* context,
                                                                      const CUIVisibilityObserver* lender) {
     try {
         return std::make_unique<CUIVisibilityObserver>(item, std::move(visibility), std::move(server),
-                                                       lender);
+                                                       context, lender);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -184,9 +203,10 @@ const SPageRequestInfo* CPagesSet::GetPtrAt(int i) const {
 namespace {
 
 // The item's pages into the set; `lent_by` is the observer of the extra server that led to the item.
-void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::string& prefix,
-                           std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
-                           const Page_definitions& definitions, const CUIVisibilityObserver* lent_by) {
+void collect_pages_lent_by(qItem* item, CPagesSet& set, h_target* context, int nest,
+                           const std::string& prefix, std::map<std::uint64_t, std::string>* names,
+                           Page_visited_set* visited, const Page_definitions& definitions,
+                           const CUIVisibilityObserver* lent_by) {
     if (item == nullptr)
         return;
     Page_visited_set own;
@@ -236,7 +256,9 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
             if (server == nullptr)
                 continue;
             SPageRequestInfo request;
-            request.id = MakePageIdentifier(set.UsesNestingContext() ? nest : 0, p.page_id);
+            const bool nesting_context =
+                User_interface_settings::instance().nesting_level_as_page_identifier_context();
+            request.id = MakePageIdentifier(nesting_context ? nest : 0, p.page_id);
             request.server = server;
             request.text_1 = p.text_1;
             request.text_2 = p.text_2;
@@ -256,8 +278,8 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
             continue;
         }
         const SInterfaceExtraServerInfo& e = extras[c.index];
-        auto observer =
-            CUIVisibilityObserver::Create(item, e.visibility_expression, e.server_expression, lent_by);
+        auto observer = CUIVisibilityObserver::Create(item, e.visibility_expression, e.server_expression,
+                                                      context, lent_by);
         if (observer == nullptr)
             continue; // no memory for the observer: the server lends nothing
         const CUIVisibilityObserver& watch = *observer;
@@ -275,8 +297,8 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
                 caption = v.ToString().str();
         }
         collected_extra_servers().insert(server);
-        collect_pages_lent_by(server, set, c.nest, level_prefix + caption, names, visited, definitions,
-                              &watch);
+        collect_pages_lent_by(server, set, context, c.nest, level_prefix + caption, names, visited,
+                              definitions, &watch);
     }
     if (flags & CPagesSet::flag_mode_b)
         set.wwwSort();
@@ -288,10 +310,10 @@ void collect_pages_lent_by(qItem* item, CPagesSet& set, int nest, const std::str
 
 } // namespace
 
-void collect_item_pages(qItem* item, CPagesSet& set, int nest, std::string prefix,
+void collect_item_pages(qItem* item, CPagesSet& set, h_target* context, int nest, const std::string& prefix,
                         std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
                         const Page_definitions& definitions) {
-    collect_pages_lent_by(item, set, nest, prefix, names, visited, definitions, nullptr);
+    collect_pages_lent_by(item, set, context, nest, prefix, names, visited, definitions, nullptr);
 }
 
 std::string list_visible_pages(qItem* item, const Page_definitions& definitions) {
@@ -299,7 +321,7 @@ std::string list_visible_pages(qItem* item, const Page_definitions& definitions)
         return {};
     CPagesSet set(CPagesSet::flag_mode_b);
     std::map<std::uint64_t, std::string> names;
-    collect_item_pages(item, set, 0, {}, &names, nullptr, definitions);
+    collect_item_pages(item, set, nullptr, 0, {}, &names, nullptr, definitions);
     const auto hex = [](std::uint32_t v) {
         char text[9];
         std::snprintf(text, sizeof text, "%08X", v);

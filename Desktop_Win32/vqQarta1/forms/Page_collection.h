@@ -4,6 +4,9 @@
 // cycles.
 #pragma once
 
+#include "vqcore/counted_ptr.h"
+#include "vqcore/h_ptr.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,12 +65,13 @@ const Page_definitions& repository_page_definitions();
 // come from a pool of their own and go back to it when the page set that holds them lets them go.
 class CUIVisibilityObserver {
 public:
-    // `lender` is the observer through which the item itself was reached, or null at the outermost level.
+    // `context` is the collection's context, held for the observer's life (may be null); `lender` is
+    // the observer through which the item itself was reached, or null at the outermost level.
     CUIVisibilityObserver(qItem* item, std::string visibility, std::string server,
-                          const CUIVisibilityObserver* lender = nullptr);
+                          h_target* context = nullptr, const CUIVisibilityObserver* lender = nullptr);
     // Null when the pool gives no memory (after it was shut down).
     static std::unique_ptr<CUIVisibilityObserver> Create(qItem* item, std::string visibility,
-                                                         std::string server,
+                                                         std::string server, h_target* context = nullptr,
                                                          const CUIVisibilityObserver* lender = nullptr);
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;
@@ -80,11 +84,13 @@ public:
     qItem* GetEvaluatedServer() const;
     qItem* GetItem() const noexcept { return m_item; }
     const CUIVisibilityObserver* GetLender() const noexcept { return m_lender; }
+    h_target* GetContext() const noexcept { return m_context.get(); }
 
 private:
     qItem* m_item; // the collection's item, alive for the set's life
     std::string m_visibility;
     std::string m_server;
+    ipointer<h_target> m_context;
     const CUIVisibilityObserver* m_lender; // owned by the same page set
 };
 
@@ -127,15 +133,15 @@ public:
     }
     bool IsSingleGroup() const noexcept { return m_singleGroup; }
     std::int32_t GetGroup() const noexcept { return m_group; }
-    // Identifiers carry the nesting of extra servers as their context.
-    void SetNestingContext(bool on) noexcept { m_nestingContext = on; }
-    bool UsesNestingContext() const noexcept { return m_nestingContext; }
 
     void AddPageExt(const SPageRequestInfo& request) { m_requests.push_back(request); }
     // A request that only names a server (the placeholder of an item with no page).
     void AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1, const std::string& text_2);
     void AddPageRedirectionInfo(std::unique_ptr<CUIVisibilityObserver> observer);
     std::size_t GetRedirectionCount() const noexcept { return m_observers.size(); }
+    const CUIVisibilityObserver* GetRedirectionAt(std::size_t i) const noexcept {
+        return i < m_observers.size() ? m_observers[i].get() : nullptr;
+    }
     // Orders the requests by their sort values (stable).
     void wwwSort();
     void ResetActivatePage() noexcept { m_resetActive = true; }
@@ -148,7 +154,6 @@ private:
     std::uint32_t m_flags;
     bool m_singleGroup = false;
     std::int32_t m_group = 0;
-    bool m_nestingContext = false;
     bool m_resetActive = false;
     std::vector<SPageRequestInfo> m_requests;
     std::vector<std::unique_ptr<CUIVisibilityObserver>> m_observers;
@@ -157,10 +162,11 @@ private:
 // Items already collected in one collection.
 using Page_visited_set = std::set<const qItem*>;
 
-// Fills the set with the item's pages. `nest` is 0 at the outermost call; `names`, when given, gets the
-// display text of each page under its identifier.
-void collect_item_pages(qItem* item, CPagesSet& set, int nest = 0, std::string prefix = {},
-                        std::map<std::uint64_t, std::string>* names = nullptr,
+// Fills the set with the item's pages. `context` goes to every visibility observer (may be null); `nest`
+// is 0 at the outermost call; `names`, when given, gets the display text of each page under its
+// identifier.
+void collect_item_pages(qItem* item, CPagesSet& set, h_target* context = nullptr, int nest = 0,
+                        const std::string& prefix = {}, std::map<std::uint64_t, std::string>* names = nullptr,
                         Page_visited_set* visited = nullptr,
                         const Page_definitions& definitions = repository_page_definitions());
 

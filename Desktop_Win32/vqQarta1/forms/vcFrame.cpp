@@ -1,5 +1,6 @@
 #include "forms/vcFrame.h"
 
+#include "figura/Super_line_toolkit.h"
 #include "figura/blend.h"
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
@@ -7,7 +8,6 @@
 #include "win32/gdi_scoped.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 void vcFrame::set_left_color(COLORREF c) {
@@ -108,13 +108,12 @@ void vcLabel::set_mode(LONG mode) {
 
 const LONG* vcLabel::get_super_line_parts() {
     if (!m_bPartsParsed) {
-        std::fill(std::begin(m_parts), std::end(m_parts), 0);
-        const char* p = m_text.c_str();
-        for (int i = 0; i < 3 && p != nullptr && *p != '\0'; ++i) {
-            char* end = nullptr;
-            m_parts[i] = std::strtol(p, &end, 10);
-            p = (end != nullptr && *end == ',') ? end + 1 : nullptr;
-        }
+        Super_line_parts parts;
+        Super_line_toolkit::parse_parts(m_text.c_str(), parts);
+        m_parts[0] = parts.start;
+        m_parts[1] = parts.line;
+        m_parts[2] = parts.end;
+        UpdateSuperLine(m_superLine, parts, Super_line_toolkit::thread_document());
         m_bPartsParsed = true;
     }
     return m_parts;
@@ -160,13 +159,12 @@ void vcLabel::paint_text(CDC* dc) {
 }
 
 void vcLabel::paint_super_line(CDC* dc) {
-    // Without the document's super-line library the sample is the line part alone: a 2-pixel line.
     get_super_line_parts();
     const LONG mid = m_bounds.top + (m_bounds.bottom - m_bounds.top) / 2;
     CGDIState state;
     gdi.SetPen(dc->m_hDC, PS_SOLID, 2, m_colour, &state);
-    ::MoveToEx(dc->m_hDC, m_bounds.left, mid, nullptr);
-    ::LineTo(dc->m_hDC, m_bounds.right, mid);
+    m_superLine.DrawSuperLine(dc->m_hDC, POINT{m_bounds.left, mid}, POINT{m_bounds.right, mid}, 500, 500, 500,
+                              7, 0, 0);
 }
 
 void vcLabel::paint_icon(CDC* dc) {

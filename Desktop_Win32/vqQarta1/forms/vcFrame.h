@@ -5,6 +5,7 @@
 
 #include "forms/Virtual_control.h"
 
+#include "figura/CSuperLineInfo.h"
 #include "vqcore/vq_string.h"
 #include "win32/win32_gdi.h"
 
@@ -82,9 +83,11 @@ public:
     LONG get_mode() const { return m_nMode; }
     void set_color(COLORREF c) { m_colour = c; }
     COLORREF get_color() const { return m_colour; }
-    // The start, line and end parts of a super-line description ("start,line,end"), parsed on first
-    // use after the text or mode changed; absent parts are 0.
+    // The start, line and end parts of a super-line description ("start, line, end"), parsed on first
+    // use after the text or mode changed and bound to the calling thread's document; a text that names
+    // no three parts gives 0 for each.
     const LONG* get_super_line_parts();
+    const CSuperLineInfo& get_super_line() const noexcept { return m_superLine; }
 
 private:
     void paint_text(CDC* dc);
@@ -101,4 +104,5 @@ private:
     LONG m_nMode = mode_text;
     LONG m_parts[3] = {0, 0, 0};
     bool m_bPartsParsed = false;
+    CSuperLineInfo m_superLine{0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1, 100, 100};
 };

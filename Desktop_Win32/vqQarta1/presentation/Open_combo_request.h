@@ -16,6 +16,7 @@
 #include <vector>
 
 class Column_preset_definition;
+class h_target;
 class iData_row;
 class iTable_spreadsheet;
 class qCollection;
@@ -37,7 +38,9 @@ struct Open_combo_request {
     HWND popup_window = nullptr;
     LONG presentation_kind = 0;
     qItem* current_item = nullptr;
-    void* current_row = nullptr;
+    // The row to select when the list opens (null: none), and the row chosen: its own object, the item
+    // a row of items shows or the iData_row of a table's row.
+    h_target* current_row = nullptr;
     vq_string expression_text;
     vq_string second_text;
     Qvm_expression expression; // a registered script expression for the presenter's use

@@ -266,6 +266,14 @@ public:
     bool is_no_refresh() const noexcept { return m_bNoRefresh; }
     void set_combo_column_texts(const std::array<vq_string, 4>& texts) { m_comboTexts = texts; }
     void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
+    // The item the combo's own field shows, by handle (0: none), apart from the row its list selects.
+    void set_combo_current_item(std::int32_t item) noexcept { m_nComboCurrentItem = item; }
+    // What the combo's presenter hands its list on an incremental refresh: a value and an object of its
+    // own (not owned here).
+    void set_combo_incremental(std::int32_t value, void* object) noexcept {
+        m_nComboIncrementalValue = value;
+        m_pComboIncrementalObject = object;
+    }
     // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
@@ -326,6 +334,9 @@ public:
     const vq_string& get_select_text() const noexcept { return m_strSelectText; }
     const std::array<vq_string, 4>& get_combo_column_texts() const noexcept { return m_comboTexts; }
     qType* get_combo_source_type() const noexcept { return m_pComboSourceType; }
+    std::int32_t get_combo_current_item() const noexcept { return m_nComboCurrentItem; }
+    std::int32_t get_combo_incremental_value() const noexcept { return m_nComboIncrementalValue; }
+    void* get_combo_incremental_object() const noexcept { return m_pComboIncrementalObject; }
     Presentation_contract* get_parent() const noexcept { return m_parent.get(); }
     Spreadsheet_manipulator_knob* get_knob() const noexcept { return m_knob.get(); }
     iData_set_spreadsheet* get_data_sheet() const noexcept { return m_dataSheet.get(); }
@@ -376,6 +387,9 @@ private:
     Tree_data_container* m_pAccumulatorProvider = nullptr;
     std::array<vq_string, 4> m_comboTexts;
     qType* m_pComboSourceType = nullptr;
+    std::int32_t m_nComboCurrentItem = 0;
+    std::int32_t m_nComboIncrementalValue = 0;
+    void* m_pComboIncrementalObject = nullptr;
     std::int32_t m_nSelectItem = 0;
     vq_string m_strSelectText;
     std::int32_t m_nSelectPosition = 0;

@@ -188,18 +188,19 @@ bool Open_combo_frame::build_contract(Open_combo_request& request) {
     k.set_combo_preset_option((request.options & Open_combo_request::option_contract_2) != 0);
     k.set_none_row((request.options & Open_combo_request::option_contract_3) != 0);
     k.set_layout_words(7, 7);
-    // What the list selects when it opens: the typed text, nothing, or the current item.
+    k.set_combo_current_item(
+        request.current_item != nullptr ? static_cast<std::int32_t>(request.current_item->get_handle()) : 0);
+    // What the list selects when it opens: the typed text, the current row, or nothing.
     if (request.has_start_text) {
         k.request_refresh(request_refresh_select_text);
         k.set_select_text(request.start_text);
-    } else if (request.current_item == nullptr &&
+    } else if (request.current_row == nullptr &&
                (request.options & Open_combo_request::option_select_current) == 0) {
         k.request_refresh(request_refresh_select_nothing);
     } else {
+        auto* row_item = dynamic_cast<qItem*>(request.current_row);
         k.request_refresh(request_refresh_select_item);
-        k.set_select_item(request.current_item != nullptr
-                              ? static_cast<std::int32_t>(request.current_item->get_handle())
-                              : 0);
+        k.set_select_item(row_item != nullptr ? static_cast<std::int32_t>(row_item->get_handle()) : 0);
     }
     k.request_measure(request_measure);
     content->resolver = std::make_unique<Presentation_resolver>(content->contract.get());
@@ -226,6 +227,7 @@ bool Open_combo_frame::build_contract_from_ready_parts(Open_combo_request& reque
     k.set_data_sheet(request.table);
     k.set_layout_words(7, 7);
     k.request_measure(request_measure);
+    k.set_combo_incremental(request.incremental_value, request.incremental_object);
     if (request.has_start_text) {
         k.request_refresh(request_refresh_select_text);
         k.set_select_text(request.start_text);
@@ -246,6 +248,7 @@ bool Open_combo_frame::refresh_contract(Open_combo_request& request) {
     m_content->presenter->clear_rows();
     k.set_select_text(vq_string());
     k.request_refresh(0);
+    k.set_combo_incremental(request.incremental_value, request.incremental_object);
     if (request.has_start_text) {
         k.request_refresh(request_refresh_select_text);
         k.set_select_text(request.start_text);
@@ -327,8 +330,22 @@ void Open_combo_frame::refresh_content(Open_combo_request& request) {
     } else {
         build_contract_from_ready_parts(request);
     }
-    if (m_content && request.current_item != nullptr)
-        m_content->presenter->select_item(request.current_item);
+    select_current_row(request);
+}
+
+void Open_combo_frame::select_current_row(const Open_combo_request& request) {
+    if (!m_content || request.current_row == nullptr)
+        return;
+    if (auto* item = dynamic_cast<qItem*>(request.current_row)) {
+        m_content->presenter->select_item(item);
+        return;
+    }
+    // A table's row: the loaded row that shows it.
+    for (std::int32_t row = 0; row < row_count(); ++row)
+        if (m_content->presenter->table_row_at(row) == request.current_row) {
+            m_table.presenter()->select_cell(0, row, false);
+            return;
+        }
 }
 
 long Open_combo_frame::update_content(long code, Update_content_commands* commands) {

@@ -59,8 +59,10 @@ public:
     // Without the ready-parts option a new contract is built from the request; with it, the reuse option
     // and a contract built, that contract is refreshed; else one is built from the request's ready column
     // preset and sheet. Writes the popup's size and the content's size (HIMETRIC) into the request and
-    // lights its current item.
+    // lights its current row.
     void refresh_content(Open_combo_request& request) override;
+    // Lights the row the request names as its current row, an item's or a table's row; none: nothing.
+    void select_current_row(const Open_combo_request& request);
     // An update request for the popup: the presentation's knob carries it out first (1); otherwise the
     // list is drawn again.
     long update_content(long code, Update_content_commands* commands) override;

@@ -947,6 +947,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::prepare(Open_combo_request& re
         return false;
     request.source_collection = m_combo.list_collection;
     request.current_item = m_combo.chosen;
+    request.current_row = m_combo.chosen;
     request.filter = vq_string(m_combo.filter.c_str());
     request.presentation_texts[0] = vq_string(m_combo.columns_source.c_str());
     request.presentation_texts[1] = request.filter;

@@ -21,7 +21,6 @@
 #include "figura/gdi_objects.h"
 #include "figura/packed_picture.h"
 #include "mfc/afx_gdi.h"
-#include "qvm_os/qvm_tss.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/update_request.h"
 #include "win32/gdi_scoped.h"
@@ -1710,12 +1709,7 @@ void Spreadsheet_painter::draw_checkbox_cell(const variant& value, const Sheet_r
 }
 
 CZadIvoruDoc* Spreadsheet_painter::thread_document() {
-    // The thread's script-machine record is made on first use; its kernel thread holds the document.
-    const Qarta_data_record* record = qarta_data.get();
-    auto* thread = record ? static_cast<qThread*>(record->kernel_thread) : nullptr;
-    if (thread == nullptr)
-        thread = Qarta_server::get_current_calling_thread();
-    return thread ? dynamic_cast<CZadIvoruDoc*>(thread->m_pDocument) : nullptr;
+    return Super_line_toolkit::thread_document();
 }
 
 std::int32_t Spreadsheet_painter::icon_angle() const noexcept {

@@ -951,8 +951,7 @@ std::vector<std::string> CVQPropertyExplorer::BuildTreeTexts() const {
     std::vector<std::string> types;
     for (qType* type : qEngine_resources::instance().get_types())
         if (type != nullptr && !type->is_collection_type() && type->origin() > 0 &&
-            type->get_type_code() != kernel::ui_source::dialog_type_code &&
-            type->get_type_code() != kernel::ui_source::page_type_code)
+            !kernel::ui_source::is_storage_type(type->get_type_code()))
             types.push_back(type->GetName());
     std::sort(types.begin(), types.end());
     for (const std::string& name : types)

@@ -2,6 +2,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "forms/CEntityModalSheet.h"
+#include "forms/Page_collection.h"
 #include "shell/CEntityPropertySheet.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -36,8 +37,18 @@ qItem* Entity_sheet_page_holder::ItemFor(const CPageTemplate& pageTemplate) cons
     qItem* project = m_pDocument != nullptr ? m_pDocument->GetProjectItem() : nullptr;
     if (project == nullptr)
         return nullptr;
-    if (pageTemplate.type_name.empty())
-        return project;
-    const qType* type = project->get_type();
-    return type != nullptr && type->GetName() == pageTemplate.type_name ? project : nullptr;
+    // The project's page collection: its own pages and those other items lend it, each request naming
+    // its page by the dialog and the item the page shows.
+    CPagesSet set;
+    m_pDocument->FillPagesSet(project, set);
+    for (int i = 0; i < set.GetCount(); ++i) {
+        const SPageRequestInfo& r = *set.GetPtrAt(i);
+        if (r.item == nullptr || r.id == static_cast<std::uint64_t>(-1) ||
+            PageIdOf(r.id) != pageTemplate.dialog_id)
+            continue;
+        const qType* type = r.item->get_type();
+        if (pageTemplate.type_name.empty() || (type != nullptr && type->GetName() == pageTemplate.type_name))
+            return r.item;
+    }
+    return nullptr;
 }

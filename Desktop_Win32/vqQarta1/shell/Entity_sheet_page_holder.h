@@ -17,7 +17,8 @@ public:
     // page instance is a page of the docked sheets.
     bool GetPageInstance(std::uint64_t nPageId, Dynamic_page_definition& out) const override;
 
-    // The item a template's page shows: the project, for a template of the project or of no type.
+    // The item a template's page shows, as the project's page collection gives it: the project for its
+    // own pages, the lending item for a page another item lends it; null for a page it does not offer.
     qItem* ItemFor(const CPageTemplate& pageTemplate) const;
 
 private:

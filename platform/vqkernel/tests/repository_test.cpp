@@ -142,7 +142,15 @@ TEST_F(Repository_fixture, ErrorsNameFileAndLineAndLeaveNothing) {
         std::string expected;
     } cases[] = {
         {"unknown keyword", "stuff\n",
-         "t.qvrs:1: 'type', 'item', 'presentation', 'dialog' or 'page' expected"},
+         "t.qvrs:1: 'type', 'item', 'presentation', 'dialog', 'page' or 'pages' expected"},
+        {"pages of no server", good_type + "pages of \"\" for Thing\n",
+         "t.qvrs:5: the server expression is empty"},
+        {"pages for an unknown type", good_type + "pages of \"self.N\" for Nothing\n",
+         "t.qvrs:5: pages of \"self.N\" are for unknown type 'Nothing'"},
+        {"pages with an unknown keyword", good_type + "pages of \"self.N\" for Thing colour 3\n",
+         "t.qvrs:5: unknown pages keyword 'colour'"},
+        {"pages with an unquoted caption", good_type + "pages of \"self.N\" for Thing caption self.Name\n",
+         "t.qvrs:5: caption takes a quoted expression"},
         {"unclosed block", "type 0x40480F04 X\n", "t.qvrs:1: block not closed"},
         {"bad code", "type 0x4048zz X\nend\n", "t.qvrs:1: bad type code"},
         {"unknown value type", "type 0x40480F04 X\n  property P colour\nend\n",

@@ -188,6 +188,7 @@ TEST_F(ComboPresenterTest, TheKeyColumnFindsTheCurrentElement) {
         const auto r = prepare();
         ASSERT_TRUE(r) << c.name;
         EXPECT_EQ(r->current_item, c.expected < 0 ? nullptr : step_at(c.expected)) << c.name;
+        EXPECT_EQ(r->current_row, r->current_item) << c.name << ": the list lights the element shown";
         EXPECT_EQ(std::string(r->presentation_texts[0].c_str()), c.columns) << c.name;
     }
 }

@@ -118,6 +118,34 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
     }
 }
 
+// The repository lends an activity the pages of its own calendar: its sheet offers the calendar's page
+// after its own three, and that page shows the calendar.
+TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterItsOwn) {
+    qItem* activity = activities->GetAt(0);
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    ASSERT_NE(calendar, nullptr);
+    activity->SetProperty(thread, "Calendar", variant(calendar));
+    thread->commit_transaction();
+    bool shown = false;
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        CEntitySheetTabCtrl* tabs = sheet->GetEntityTabCtrl();
+        ASSERT_EQ(tabs->GetPageCount(), 4);
+        EXPECT_STREQ(static_cast<const char*>(tabs->GetTabText(0)), "Attività");
+        EXPECT_STREQ(static_cast<const char*>(tabs->GetTabText(3)), "Calendario");
+        Dynamic_page_definition lent;
+        ASSERT_TRUE(tabs->GetPageInstance(tabs->GetPageId(3), lent));
+        EXPECT_EQ(lent.item, calendar) << "the lent page shows the calendar";
+        shown = true;
+        EXPECT_TRUE(end_modal_window(IDCANCEL));
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(activity), "Activity", "", "",
+                                      false, 0, -1, false, 0),
+              IDCANCEL);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
     // A location: the model gives it no page.
     qItem* location = project->get_collection("Locations")->CreateNewElement(thread);

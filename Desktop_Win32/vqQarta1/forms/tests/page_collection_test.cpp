@@ -2,6 +2,7 @@
 // items lend through extra servers, identifiers and display texts, and the guards that end cycles.
 #include "forms_fixture.h"
 
+#include "figura/ui_settings.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/Page_collection.h"
@@ -70,7 +71,7 @@ TEST_F(Page_collection, PagesFollowTheirOrderWithTheLentPagesInTheirPlace) {
     defs.extras["tl_Project"] = {extra("self.Calendar", 15)};
     defs.pages["Calendar"] = {page(7, 1)};
     CPagesSet set;
-    collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+    collect_item_pages(project, set, nullptr, 0, {}, nullptr, nullptr, defs);
     EXPECT_EQ(page_ids(set), (std::vector<std::int32_t>{10, 7, 20, 30}));
     EXPECT_EQ(set.GetRedirectionCount(), 1u);
     EXPECT_EQ(set.GetPtrAt(1)->item->get_type()->GetName(), "Calendar") << "the lent page shows the calendar";
@@ -79,7 +80,7 @@ TEST_F(Page_collection, PagesFollowTheirOrderWithTheLentPagesInTheirPlace) {
     // Hidden, the extra server lends nothing; the project's own pages stay.
     defs.extras["tl_Project"][0].visibility_expression = "self.Progress";
     CPagesSet hidden;
-    collect_item_pages(project, hidden, 0, {}, nullptr, nullptr, defs);
+    collect_item_pages(project, hidden, nullptr, 0, {}, nullptr, nullptr, defs);
     EXPECT_EQ(page_ids(hidden), (std::vector<std::int32_t>{10, 20, 30}));
 }
 
@@ -122,7 +123,7 @@ TEST_F(Page_collection, EachPageSetTakesTheDefinitionsItsRuleAndLevelAllow) {
         defs.pages["tl_Project"] = {c.def};
         CPagesSet set(c.flags);
         set.SetSingleGroup(c.single_group, 3);
-        collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+        collect_item_pages(project, set, nullptr, 0, {}, nullptr, nullptr, defs);
         ASSERT_EQ(set.GetCount(), 1);
         EXPECT_EQ(set.GetPtrAt(0)->id == MakePageIdentifier(0, 5), c.taken);
         if (!c.taken) {
@@ -147,9 +148,13 @@ TEST_F(Page_collection, IdentifiersNamesAndPackedWords) {
     for (const bool context : {true, false}) {
         SCOPED_TRACE(context ? "nesting context" : "no context");
         CPagesSet set;
-        set.SetNestingContext(context);
+        // The program's interface setting says whether identifiers take the nesting as their context.
+        User_interface_settings& ui = User_interface_settings::instance();
+        const bool was = ui.nesting_level_as_page_identifier_context();
+        ui.set_nesting_level_as_page_identifier_context(context);
         std::map<std::uint64_t, std::string> names;
-        collect_item_pages(project, set, 0, {}, &names, nullptr, defs);
+        collect_item_pages(project, set, nullptr, 0, {}, &names, nullptr, defs);
+        ui.set_nesting_level_as_page_identifier_context(was);
         ASSERT_EQ(set.GetCount(), 2);
         EXPECT_EQ(set.GetPtrAt(0)->packed, (7u << 16) | 0x2345u);
         EXPECT_EQ(set.GetPtrAt(1)->id, MakePageIdentifier(context ? 28 : 0, 8));
@@ -169,14 +174,14 @@ TEST_F(Page_collection, ItemsThatLendEachOtherTheirPagesShowEachOnce) {
     defs.extras["Activity"] = {extra("self.Calendar", 2), extra("self", 3)};
     defs.reset = true;
     CPagesSet set;
-    collect_item_pages(first, set, 0, {}, nullptr, nullptr, defs);
+    collect_item_pages(first, set, nullptr, 0, {}, nullptr, nullptr, defs);
     ASSERT_EQ(set.GetCount(), 2);
     EXPECT_EQ(set.GetPtrAt(0)->item, first);
     EXPECT_EQ(set.GetPtrAt(1)->item, second);
     EXPECT_TRUE(set.WantsActivePageReset());
 
     CPagesSet none;
-    collect_item_pages(nullptr, none, 0, {}, nullptr, nullptr, defs);
+    collect_item_pages(nullptr, none, nullptr, 0, {}, nullptr, nullptr, defs);
     EXPECT_EQ(none.GetCount(), 0) << "no item: nothing";
 }
 
@@ -201,6 +206,42 @@ TEST_F(Page_collection, TheListingNamesEachShownPageWithItsLevelItemAndText) {
                   calendar->get_id_lo());
     EXPECT_EQ(list_visible_pages(project, defs), expected);
     EXPECT_EQ(list_visible_pages(nullptr, defs), "");
+}
+
+// The repository declares the extra servers of a type: an activity on a calendar of its own shows the
+// calendar's page after its own, named after the calendar; one on the project's calendar shows only its
+// own pages.
+TEST_F(Page_collection, AnActivityShowsThePagesOfItsOwnCalendarAsTheRepositoryDeclares) {
+    const std::vector<CPageServerTemplate> servers = CUIStorage::instance().GetPageServers();
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].type_name, "Activity");
+    EXPECT_EQ(servers[0].server_expression, "self.Calendar");
+    EXPECT_TRUE(servers[0].enabled);
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    calendar->SetProperty(thread, "Name", variant("Turni"));
+    qItem* own = activities->GetAt(0);
+    qItem* plain = activities->GetAt(1);
+    own->SetProperty(thread, "Calendar", variant(calendar));
+    thread->commit_transaction();
+    struct Case {
+        const char* name;
+        qItem* activity;
+        std::vector<std::int32_t> ids;
+    } const cases[] = {
+        {"its own calendar", own, {200, 220, 230, 300}},
+        {"the project's calendar", plain, {200, 220, 230}},
+    };
+    for (const Case& c : cases) {
+        CPagesSet set;
+        std::map<std::uint64_t, std::string> names;
+        collect_item_pages(c.activity, set, nullptr, 0, {}, &names);
+        EXPECT_EQ(page_ids(set), c.ids) << c.name;
+        const SPageRequestInfo* last = set.GetPtrAt(set.GetCount() - 1);
+        ASSERT_NE(last, nullptr) << c.name;
+        EXPECT_EQ(last->item, c.ids.back() == 300 ? calendar : c.activity) << c.name;
+        if (c.ids.back() == 300)
+            EXPECT_EQ(names[last->id], "Turni  Calendario") << c.name;
+    }
 }
 
 TEST_F(Page_collection, TheListingAsksLentPagesWhetherTheyShowWithTheItemAsContextItem) {
@@ -230,7 +271,7 @@ TEST_F(Page_collection, TheListingAsksLentPagesWhetherTheyShowWithTheItemAsConte
         days.include_mode_b = 1;
         defs.pages["Calendar"] = {days};
         CPagesSet collected(CPagesSet::flag_mode_b);
-        collect_item_pages(project, collected, 0, {}, nullptr, nullptr, defs);
+        collect_item_pages(project, collected, nullptr, 0, {}, nullptr, nullptr, defs);
         EXPECT_EQ(page_ids(collected), (std::vector<std::int32_t>{40, 8})) << "the collection shows it";
         const std::string listing = list_visible_pages(project, defs);
         EXPECT_NE(listing.find("General#"), std::string::npos) << "the item's own pages always show";
@@ -253,12 +294,20 @@ TEST_F(Page_collection, ObserversComeFromTheirPoolAndGoBackToItWithTheSet) {
     };
     const SCacheMemoryInfo before = pool();
     const long in_use_before = before.new_count - before.delete_count;
+    // Each observer holds the collection's context for as long as the set keeps it.
+    struct Context : h_target {};
+    ipointer<h_target> context(new Context());
+    const std::int32_t held = context->m_refs.get();
     {
         CPagesSet set;
-        collect_item_pages(project, set, 0, {}, nullptr, nullptr, defs);
+        collect_item_pages(project, set, context.get(), 0, {}, nullptr, nullptr, defs);
         EXPECT_EQ(set.GetRedirectionCount(), 2u);
         EXPECT_EQ(pool().new_count - pool().delete_count, in_use_before + 2);
+        ASSERT_NE(set.GetRedirectionAt(1), nullptr);
+        EXPECT_EQ(set.GetRedirectionAt(1)->GetContext(), context.get());
+        EXPECT_EQ(context->m_refs.get(), held + 2);
     }
+    EXPECT_EQ(context->m_refs.get(), held);
     EXPECT_EQ(pool().new_count - pool().delete_count, in_use_before);
     EXPECT_EQ(pool().delete_count, before.delete_count + 2);
 }

@@ -653,6 +653,33 @@ TEST_F(Explorer, AnItemShowsOnItsTypesPageOrOnAGeneratedOne) {
     EXPECT_FALSE(explorer->ShowItem(nullptr));
 }
 
+// The explorer lists the pages the project's collection gives: after the project's own, the pages of
+// the item its type lends them from, each shown with the item that lent it.
+class Explorer_with_lent_pages : public Explorer {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {{"test.qvrs", "pages of \"self.Calendar\" for tl_Project order 100\n"}};
+    }
+};
+
+TEST_F(Explorer_with_lent_pages, TheProjectsTreeListsThePagesItsCalendarLendsAfterItsOwn) {
+    explorer->SetProject(project);
+    const std::vector<std::string> texts = explorer->GetTreeTexts();
+    ASSERT_EQ(texts.size(), 23u);
+    EXPECT_EQ(texts.front(), "Progetto");
+    EXPECT_EQ(texts.back(), "    Calendario");
+    qItem* calendar = nullptr;
+    variant v;
+    ASSERT_TRUE(project->GetProperty(thread, "Calendar", v));
+    calendar = v.GetItem();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(explorer->ShowPage(22));
+    EXPECT_EQ(explorer->GetActivePage()->GetItem(), calendar) << "the lent page shows its lender";
+    EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Calendario");
+    ASSERT_TRUE(explorer->ShowPage(1));
+    EXPECT_EQ(explorer->GetActivePage()->GetItem(), project);
+}
+
 // The explorer asks its tab control's page creator for each repository page, as a sheet without docked
 // pages does; a page generated from a type needs none. A creator that makes no page leaves the page shown.
 TEST_F(Explorer, TheRepositoryPagesComeFromThePageCreatorOfItsTabControl) {

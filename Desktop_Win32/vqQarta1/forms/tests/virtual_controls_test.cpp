@@ -152,12 +152,41 @@ TEST(VirtualLabel, ModesPaintTheirSampleAndOthersNothing) {
             EXPECT_EQ(canvas.at(40, 12), RGB(0, 0, 0)) << c.name;
         }
     }
-    vcLabel super(1, vq_string("3,17,4"), RECT{0, 0, 10, 10}, 1);
-    super.set_mode(vcLabel::mode_super_line);
-    EXPECT_EQ(super.get_super_line_parts()[1], 17);
-    super.set_text(vq_string("5"));
-    EXPECT_EQ(super.get_super_line_parts()[0], 5);
-    EXPECT_EQ(super.get_super_line_parts()[2], 0);
+}
+
+// A super-line sample names its start, line and end parts in its text; a text that does not name three
+// gives no parts. Without a document that defines the parts, the sample is the line alone, two pixels
+// wide in the label's colour across the middle, with no head at either end.
+TEST(VirtualLabel, ASuperLineSampleReadsItsPartsAndDrawsItsLineAcrossTheMiddle) {
+    struct Case {
+        const char* name;
+        const char* text;
+        LONG start, line, end;
+    } const cases[] = {
+        {"three parts", "3, 17, 4", 3, 17, 4},
+        {"a negative line part", "1,-2,5", 1, -2, 5},
+        {"one number names no parts", "5", 0, 0, 0},
+        {"no numbers", "solid", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(60, 20);
+        vcLabel label(1, vq_string("9, 9, 9"), RECT{0, 0, 60, 20}, 1);
+        label.set_mode(vcLabel::mode_super_line);
+        EXPECT_EQ(label.get_super_line_parts()[0], 9) << c.name;
+        label.set_text(vq_string(c.text));
+        label.set_color(RGB(0, 0, 160));
+        label.paint(canvas.dc());
+        const LONG* parts = label.get_super_line_parts();
+        EXPECT_EQ(parts[0], c.start) << c.name;
+        EXPECT_EQ(parts[1], c.line) << c.name;
+        EXPECT_EQ(parts[2], c.end) << c.name;
+        EXPECT_EQ(label.get_super_line().GetEndPart(), c.end) << c.name << ": the line was given its parts";
+        EXPECT_FALSE(label.get_super_line().IsSuperLineActiveEnd()) << c.name << ": no document, no head";
+        for (const int x : {2, 30, 57})
+            EXPECT_EQ(canvas.at(x, 10), RGB(0, 0, 160)) << c.name << " at " << x;
+        EXPECT_EQ(canvas.at(30, 6), RGB(255, 255, 255)) << c.name;
+        EXPECT_EQ(canvas.at(57, 7), RGB(255, 255, 255)) << c.name << ": no head";
+    }
 }
 
 TEST(VirtualButton, TypesBuildTheirPartsAndStatesSetTheLook) {

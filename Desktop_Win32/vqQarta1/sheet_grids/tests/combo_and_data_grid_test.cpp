@@ -246,15 +246,22 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
         unsigned options;
         bool by_text;
         qItem* current;
+        qItem* row;
         std::uint32_t refresh;
+        qItem* selected;
         bool list, preset_option, none_row;
     };
     const Case cases[] = {
-        {"nothing to select", 0x4, false, nullptr, request_refresh_select_nothing, true, false, false},
-        {"the current item", 0x4 | 0x40, false, items[1], request_refresh_select_item, true, false, true},
-        {"the item even when none", 0x100 | 0x8, false, nullptr, request_refresh_select_item, false, true,
+        {"nothing to select", 0x4, false, nullptr, nullptr, request_refresh_select_nothing, nullptr, true,
+         false, false},
+        {"the current row", 0x4 | 0x40, false, items[0], items[1], request_refresh_select_item, items[1],
+         true, false, true},
+        {"a current item alone selects nothing", 0x4, false, items[1], nullptr,
+         request_refresh_select_nothing, nullptr, true, false, false},
+        {"the row even when none", 0x100 | 0x8, false, nullptr, nullptr, request_refresh_select_item, nullptr,
+         false, true, false},
+        {"the typed text", 0x4, true, items[1], items[1], request_refresh_select_text, nullptr, true, false,
          false},
-        {"the typed text", 0x4, true, items[1], request_refresh_select_text, true, false, false},
     };
     for (const Case& c : cases) {
         Open_combo_frame frame;
@@ -262,6 +269,7 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
         Open_combo_request request = request_for(200);
         request.options = c.options;
         request.current_item = c.current;
+        request.current_row = c.row;
         request.has_start_text = c.by_text;
         request.start_text = vq_string("Task");
         request.presentation_texts[0] = vq_string("Code;Name");
@@ -270,6 +278,15 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
         Presentation_contract* k = frame.contract();
         ASSERT_NE(k, nullptr);
         EXPECT_EQ(k->get_refresh_request(), c.refresh) << c.name;
+        const auto handle = [](qItem* item) {
+            return item != nullptr ? static_cast<std::int32_t>(item->get_handle()) : 0;
+        };
+        if (c.refresh == request_refresh_select_item)
+            EXPECT_EQ(k->get_select_item(), handle(c.selected)) << c.name;
+        EXPECT_EQ(k->get_combo_current_item(), handle(c.current)) << c.name;
+        if (c.selected != nullptr)
+            EXPECT_EQ(frame.item_at(frame.table().presenter()->state().active_row), c.selected)
+                << c.name << ": the row is lit";
         EXPECT_EQ(k->is_fixed(), c.list) << c.name;
         EXPECT_EQ(k->has_combo_preset_option(), c.preset_option) << c.name;
         EXPECT_EQ(k->has_none_row(), c.none_row) << c.name;
@@ -316,13 +333,33 @@ TEST_F(ListsTest, TheOpenComboContractFollowsTheRequest) {
     EXPECT_EQ(k->get_refresh_request(), request_refresh_select_text);
     EXPECT_FALSE(k->is_fixed()) << "nothing else of the request is taken";
     const std::int32_t rows = fonts.row_count();
-    EXPECT_GT(rows, 0);
+    ASSERT_GT(rows, 2);
+    // Refreshed, the list takes the presenter's incremental value and object, and lights the table row
+    // handed as the current one.
+    int presenters_own = 0;
     ready.has_start_text = false;
+    ready.incremental_value = 7;
+    ready.incremental_object = &presenters_own;
+    ready.current_row = table->get_row(2);
     fonts.refresh_content(ready);
     EXPECT_EQ(fonts.contract(), k) << "the built contract is refreshed";
     EXPECT_EQ(k->get_refresh_request(), 1u) << "no request left";
     EXPECT_STREQ(k->get_select_text().c_str(), "");
     EXPECT_EQ(fonts.row_count(), rows);
+    EXPECT_EQ(k->get_combo_incremental_value(), 7);
+    EXPECT_EQ(k->get_combo_incremental_object(), &presenters_own);
+    EXPECT_EQ(fonts.table().presenter()->state().active_row, 2);
+
+    // Built anew from the ready parts, it takes them as well.
+    Open_combo_frame again;
+    ASSERT_TRUE(again.create_popup(nullptr, 200, 200));
+    ready.options = 0x1;
+    ready.incremental_value = 9;
+    ready.current_row = table->get_row(1);
+    again.refresh_content(ready);
+    ASSERT_TRUE(again.is_built()) << again.last_error();
+    EXPECT_EQ(again.contract()->get_combo_incremental_value(), 9);
+    EXPECT_EQ(again.table().presenter()->state().active_row, 1);
 }
 
 // Runs a job from inside a popup's loop: the loop dispatches the posted message to this window.
@@ -350,7 +387,7 @@ TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled
     Open_combo_frame frame;
     ASSERT_TRUE(frame.create_popup(nullptr, 200, 200));
     Open_combo_request request = request_for(200);
-    request.current_item = items[2];
+    request.current_row = items[2];
     frame.refresh_content(request);
     Loop_job loop;
 
@@ -366,7 +403,8 @@ TEST_F(ListsTest, TheLoopGivesTheChosenRowBackAndEndsWithoutAChoiceWhenCancelled
     loop.post(choose);
     EXPECT_EQ(frame.run_popup(nullptr, RECT{10, 10, 210, 300}, request), 1);
     EXPECT_EQ(nested, 0) << "a second popup does not open while one runs";
-    EXPECT_EQ(request.current_item, items[2]) << "the current item was lit when the popup opened";
+    EXPECT_EQ(request.current_row, items[2]) << "the current row was lit when the popup opened";
+    EXPECT_EQ(request.current_item, items[2]);
     EXPECT_EQ(std::string(request.result_text.c_str()), std::string(items[2]->GetDisplayText().c_str()));
     EXPECT_EQ(request.popup_window, frame.GetSafeHwnd());
     EXPECT_EQ(Open_combo_frame::current(), nullptr);

@@ -1907,6 +1907,62 @@ TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
     CUIStorage::instance().Reset();
 }
 
+// A docked sheet shows a page the project's type lends from another item with that item: the calendar's
+// page shows the project's calendar.
+TEST_F(Entity_sheets, ADockedSheetShowsAPageTheProjectBorrowsWithTheItemThatLendsIt) {
+    qEngine_resources& engine = qEngine_resources::instance();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kernel::repository::compile(
+        {{"pagine.qvrs", "type 0x40480109 Turno flags 0x100\n"
+                         "  property Name text\n"
+                         "end\n"
+                         "type 0x40480108 tl_Project flags 0x100\n"
+                         "  property Name text\n"
+                         "  property Shift item\n"
+                         "end\n"
+                         "dialog 301 \"ShiftName\" type Turno size 320 60 design 300 50\n"
+                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+                         "end\n"
+                         "page \"Turno\" dialog 301 for Turno order 1\n"
+                         "pages of \"self.Shift\" for tl_Project order 2\n"}},
+        7, errors))
+        << errors.front();
+    qType* project_type = engine.get_qtype("tl_Project");
+    qItem* shift = engine.create_item(nullptr, engine.get_qtype("Turno"));
+    shift->raw_set(shift->get_type()->get_property_no("Name"), variant(vq_string("Notte")));
+    qItem* project = engine.create_item(nullptr, project_type);
+    ASSERT_EQ(m_doc->GetProjectItem(), project);
+
+    Bar_layout_record record = Bar_layout_record::made_here();
+    record.id = 522;
+    record.key = 9;
+    record.pages.push_back(Layout_pair{page("Turno", 0), 0});
+    m_doc->GetBarLayoutRecords().push_back(record);
+    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+    ASSERT_TRUE(sheet->Create(m_frame, "", 60122, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    m_frame->AddUserBar(sheet);
+    sheet->ApplyLayoutRecord(record);
+    sheet->PutPages(0);
+    EXPECT_EQ(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr)
+        << "a project without a shift borrows no page";
+
+    project->raw_set(project_type->get_property_no("Shift"), variant(shift));
+    sheet->ReloadPagesFromRecord(0);
+    auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
+    ASSERT_NE(shown, nullptr) << "the forms build the lent page";
+    EXPECT_EQ(shown->GetItem(), shift);
+    ASSERT_NE(shown->GetRunTimePage(), nullptr);
+    auto* name = dynamic_cast<CVQEditBoxCtrl*>(shown->GetRunTimePage()->GetControl("EdtName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetShownText(), "Notte");
+
+    sheet->DeleteBar(FALSE);
+    engine.delete_item(nullptr, project);
+    engine.delete_item(nullptr, shift);
+    engine.unload(7);
+    CUIStorage::instance().Reset();
+}
+
 // The interface rebuild compiles the definitions as they read now: the page in sight of a sheet bar shows
 // the control its definition gained, also on a bar the refresh leaves its pages to (one the reload made).
 TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyReadNow) {
