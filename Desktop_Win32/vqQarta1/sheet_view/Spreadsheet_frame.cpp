@@ -293,7 +293,7 @@ public:
                     resorted = true;
                 }
         }
-        if (resorted || !m_frame.carry_out_refresh(commands)) {
+        if (resorted || !m_frame.paint_at_once(commands)) {
             repaint_all();
         } else if (m_frame.GetSafeHwnd()) {
             m_frame.update_bars();
@@ -710,30 +710,6 @@ void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* choo
     }
 }
 
-bool Spreadsheet_frame::carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands) {
-    bool any = false;
-    const HWND window = GetSafeHwnd();
-    for (const std::unique_ptr<Update_content_command>& c : commands) {
-        if (c->code() == Sheet_scroll_command::code_value) {
-            any = true;
-            const auto& s = static_cast<const Sheet_scroll_command&>(*c);
-            const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right,
-                              s.scroll_rect.bottom};
-            const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
-            if (window)
-                ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
-        } else if (c->code() == Sheet_repaint_command::code_value) {
-            any = true;
-            const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
-            RECT rect{r.left, r.top, r.right, r.bottom};
-            widen_to_rows(rect);
-            if (window)
-                ::InvalidateRect(window, &rect, FALSE);
-        }
-    }
-    return any;
-}
-
 // The presenter's refresh steps: the planner sees the sheet as the update context leaves it (its
 // scroll, its active row, what it changed) over the rows the window now holds; it chooses the steps,
 // queues each step's commands for the frame and, once the context has cleared its update band, ends
@@ -856,7 +832,7 @@ public:
         std::vector<std::unique_ptr<Update_content_command>> taken;
         while (std::unique_ptr<Update_content_command> c = commands->take_first())
             taken.push_back(std::move(c));
-        m_frame.carry_out_refresh(taken);
+        m_frame.paint_at_once(taken);
         return 0;
     }
 
@@ -1674,13 +1650,24 @@ void Spreadsheet_frame::OnPaint() {
     HDC back = memory.get();
     const win32::Selection selected(back, bitmap);
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    // With a batch's commands the whole window was invalidated for the paint: what was waiting to be
+    // painted before is painted, where it was and where the batch's scrolls move it to.
+    const RECT waiting = m_paint_commands ? moved_by_scrolls(m_paint_pending, *m_paint_commands) : table_invalid;
     RECT table_update{};
     if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
-        IntersectRect(&table_update, &table_update, &table_invalid);
-    if (!IsRectEmpty(&table_update)) {
-        FillRect(back, &table_update, white);
-        m_table.paint(back, table_update);
+        IntersectRect(&table_update, &table_update, &waiting);
+    // A batch's repaint: its bar repaints and band moves first, then the table moves its pixels and
+    // paints what the refresh named and what was waiting. The back buffer is the paint's device
+    // context: the hooks have no buffer behind it to copy from.
+    if (m_paint_commands)
+        paint_pending_commands(back, nullptr, 0);
+    if (!IsRectEmpty(&table_update) || m_paint_commands) {
+        if (!IsRectEmpty(&table_update))
+            FillRect(back, &table_update, white);
+        paint(back, table_update);
     }
+    // What a scroll command moved may lie anywhere in the table.
+    const RECT table_shown = m_paint_commands ? table : table_update;
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
     const RECT below{update.left, std::max(update.top, table.bottom), std::min(update.right, table.right),
@@ -1702,13 +1689,134 @@ void Spreadsheet_frame::OnPaint() {
     win32::fill_solid(back, corner, GetSysColor(COLOR_BTNFACE));
     // To the screen part by part: the table's box, and the strips right of and below it (a box of
     // them all would be the whole client again, copied out and presented for a bar's step).
-    for (const RECT& r : {table_update, right_of, below})
+    for (const RECT& r : {table_shown, right_of, below})
         if (r.left < r.right && r.top < r.bottom)
             BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
     // A new picture of the rows goes to the display now: while the assistance's messages keep coming
     // (a renewed sheet's rows arriving by the loading refresh), the message loop would hold it back.
-    if (!IsRectEmpty(&table_update))
+    if (!IsRectEmpty(&table_shown))
         GdiFlush();
+}
+
+void Spreadsheet_frame::paint(HDC dc, const RECT& update) {
+    m_table.paint(dc, update, m_paint_commands);
+}
+
+RECT Spreadsheet_frame::moved_by_scrolls(const RECT& box, const Update_content_commands& commands) {
+    RECT out = box;
+    for (const Update_content_command* c = commands.first_command(); c && !IsRectEmpty(&box); c = c->next) {
+        if (c->code() != Sheet_scroll_command::code_value)
+            continue;
+        const auto& s = static_cast<const Sheet_scroll_command&>(*c);
+        const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right, s.scroll_rect.bottom};
+        const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
+        RECT moved{};
+        if (!IntersectRect(&moved, &out, &scroll))
+            continue;
+        OffsetRect(&moved, s.dx, s.dy);
+        if (IntersectRect(&moved, &moved, &clip))
+            UnionRect(&out, &out, &moved);
+    }
+    return out;
+}
+
+bool Spreadsheet_frame::paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands) {
+    const auto is_sheet_command = [](const Update_content_command& c) {
+        return c.code() == Sheet_scroll_command::code_value || c.code() == Sheet_repaint_command::code_value;
+    };
+    const auto is_frame_command = [](const Update_content_command& c) {
+        return c.code() == Bar_repaint_command::code_value || c.code() == Column_band_move_command::command_code;
+    };
+    bool any = false;
+    for (const std::unique_ptr<Update_content_command>& c : commands)
+        any = any || is_sheet_command(*c) || is_frame_command(*c);
+    if (!any)
+        return false;
+    // No window, or the window paints already: what it paints is what the commands would ask for.
+    if (!GetSafeHwnd() || m_paint_commands || m_painting)
+        return true;
+    Update_content_commands list(this);
+    for (std::unique_ptr<Update_content_command>& c : commands) {
+        // A row half moved and half painted may have its halves a pixel apart: a strip that cuts a row
+        // takes the whole row.
+        if (c->code() == Sheet_repaint_command::code_value) {
+            Sheet_rect& r = static_cast<Sheet_repaint_command&>(*c).rect;
+            RECT rect{r.left, r.top, r.right, r.bottom};
+            widen_to_rows(rect);
+            r = Sheet_rect{rect.left, rect.top, rect.right, rect.bottom};
+        }
+        list.add_command(std::move(c));
+    }
+    commands.clear();
+    add_scroll_bar_repaints(list);
+    m_paint_pending = invalid_part(m_hWnd, m_table.client());
+    m_paint_commands = &list;
+    RECT client;
+    GetClientRect(&client);
+    InvalidateRect(&client, FALSE);
+    UpdateWindow();
+    m_paint_commands = nullptr;
+    return true;
+}
+
+std::uint32_t Spreadsheet_frame::get_paint_flags() const noexcept {
+    return m_paint_commands ? m_paint_commands->flags() : 0u;
+}
+
+void Spreadsheet_frame::add_scroll_bar_repaints(Update_content_commands& list) {
+    if ((list.flags() & flag_bars_in_list) || !m_animator.is_scrolling())
+        return;
+    for (Scrollbar* b : {&m_vertical, &m_horizontal})
+        list.add_command(std::make_unique<Bar_repaint_command>(b->get_id()));
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        list.add_command(std::make_unique<Bar_repaint_command>(b->get_id()));
+    // Marked also when there are no bars: the list holds them all.
+    list.add_command(std::make_unique<Update_content_command>(flag_bars_in_list | 0x10000000u));
+}
+
+void Spreadsheet_frame::draw_scroll_bars(HDC dc, long id) {
+    const auto draw = [&](Scrollbar& b) {
+        if (b.is_visible() && (id == -1 || b.get_id() == id))
+            b.draw(dc);
+    };
+    draw(m_vertical);
+    draw(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        draw(*b);
+}
+
+void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
+    if (!m_paint_commands)
+        return;
+    Update_content_commands& list = *m_paint_commands;
+    const Update_content_command* first_kept = nullptr;
+    while (list.first_command() && list.first_command() != first_kept) {
+        std::unique_ptr<Update_content_command> c = list.take_first();
+        const std::uint32_t code = c->code();
+        if (code == Bar_repaint_command::code_value) {
+            const long id = static_cast<const Bar_repaint_command&>(*c).bar_id;
+            if (Scrollbar* bar = find_scroll_bar(id); bar && bar->is_visible()) {
+                const RECT r = bar->get_slider_area_rect();
+                if (back)
+                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
+                draw_scroll_bars(dc, id);
+            }
+        } else if (code == Column_band_move_command::command_code) {
+            const auto& move = static_cast<const Column_band_move_command&>(*c);
+            if (move.moving) {
+                win32::fill_solid(dc, move.ahead, move.fill);
+                win32::fill_solid(dc, move.behind, move.fill);
+            }
+            if (back)
+                BitBlt(dc, move.position.x, move.position.y, move.header.right - move.header.left,
+                       move.header.bottom - move.header.top, back, move.header.left, move.header.top, SRCCOPY);
+        } else if ((code & Update_content_commands::flag_mask) != flag_bars_in_list) {
+            // The sheet's own, for the table's paint: they keep their order.
+            if (!first_kept)
+                first_kept = c.get();
+            list.add_command(std::move(c));
+        }
+    }
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {

@@ -718,7 +718,7 @@ void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p) {
     m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
 }
 
-void Spreadsheet_table::paint(HDC dc, const RECT& update) {
+void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_commands* commands) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     if (!m_source) {
         FillRect(dc, &m_client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -743,7 +743,8 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               himetric_ratio, himetric_ratio);
         p.set_contract(m_contract.get());
         p.set_scroll_hook([this](int dx, int dy) { shift_cell_editor(dx, dy); });
-        p.paint(nullptr, Spreadsheet_painter::layout_pass_mask(layout()));
+        p.set_log(m_paint_log);
+        p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
         paint_graphics_cells(p);
         paint_cell_editor(p);
     }

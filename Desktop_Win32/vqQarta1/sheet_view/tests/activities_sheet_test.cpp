@@ -2371,20 +2371,29 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
         if (std::unique_ptr<Update_content_commands> pending = list->take(frame))
             frame->update_content(0, pending.get());
     };
-    const auto left_to_paint = [&] {
-        win32::Region region{::CreateRectRgn(0, 0, 0, 0)};
-        ::GetUpdateRgn(window, region.get(), FALSE);
-        return region;
-    };
-    // A click's refresh is carried out at once: the rows that were and are now current are left to
-    // paint, not the others.
+    // A click's refresh is painted at once, by the painter from the refresh's commands: the rows that
+    // were and are now current are painted, not the others, and nothing is left to paint.
     presenter.click_cell(name, 1, false);
     hand_over();
     ::UpdateWindow(window);
     ::ValidateRect(window, nullptr);
+    std::vector<Sheet_paint_record> drawn;
+    table.set_paint_log(&drawn);
     presenter.click_cell(name, 4, false);
+    table.set_paint_log(nullptr);
     EXPECT_EQ(list->find(frame), nullptr) << "a click is shown at once";
-    const win32::Region region = left_to_paint();
+    {
+        const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+        ::GetUpdateRgn(window, left_over.get(), FALSE);
+        const RECT rows = table.client();
+        EXPECT_FALSE(::RectInRegion(left_over.get(), &rows)) << "painted, not left to paint";
+    }
+    const win32::Region region{::CreateRectRgn(0, 0, 0, 0)};
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area") {
+            const win32::Region area{::CreateRectRgn(r.rect.left, r.rect.top, r.rect.right, r.rect.bottom)};
+            ::CombineRgn(region.get(), region.get(), area.get(), RGN_OR);
+        }
     const RECT old_row = table.row_band(1), new_row = table.row_band(4), other = table.row_band(10);
     ASSERT_FALSE(::IsRectEmpty(&other));
     EXPECT_TRUE(::RectInRegion(region.get(), &old_row)) << "the row that was current";

@@ -8,6 +8,8 @@
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
+#include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -147,6 +149,49 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
     EXPECT_GT(sheet.reads, 0) << "the table where it was invalid";
     EXPECT_NE(pixel(20, 20), red);
     EXPECT_EQ(pixel(50, 40), red) << "and nowhere else";
+    frame.table().detach();
+}
+
+// A batch's repaint paints at once: the bar repaints first (one for a bar that is gone draws nothing),
+// then the table paints the areas the sheet's repaint commands name, in their order, and no other.
+TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    std::vector<Sheet_paint_record> drawn;
+    frame.table().set_paint_log(&drawn);
+    Update_content_commands batch(&frame);
+    batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{60, 40, 80, 60}, 0));
+    batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(777));
+    batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
+    batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{10, 10, 30, 30}, 0));
+    batch.add_command(Frame_update_batch::code_repaint);
+    EXPECT_EQ(frame.update_content(0, &batch), 0);
+    frame.table().set_paint_log(nullptr);
+    EXPECT_EQ(frame.paint_commands(), nullptr) << "the paint list lives as long as the paint";
+    EXPECT_EQ(frame.get_paint_flags(), 0u);
+    std::vector<Sheet_rect> areas;
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area")
+            areas.push_back(r.rect);
+    ASSERT_EQ(areas.size(), 2u) << "the two areas named, not the update rectangle";
+    const auto holds = [](const Sheet_rect& r, LONG x, LONG y) {
+        return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+    };
+    EXPECT_TRUE(holds(areas[0], 70, 50)) << "the first command's area first";
+    EXPECT_TRUE(holds(areas[1], 20, 20));
+    EXPECT_FALSE(holds(areas[0], 20, 20) || holds(areas[1], 70, 50)) << "each its own";
+    const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+    ::GetUpdateRgn(frame.m_hWnd, left_over.get(), FALSE);
+    const RECT rows = frame.table().client();
+    EXPECT_FALSE(::RectInRegion(left_over.get(), &rows)) << "nothing of the table left to paint";
     frame.table().detach();
 }
 
