@@ -293,11 +293,9 @@ public:
                     resorted = true;
                 }
         }
-        if (resorted || !m_frame.paint_at_once(commands)) {
+        // The paint at once draws the bars as they stand now.
+        if (resorted || !m_frame.paint_at_once(commands))
             repaint_all();
-        } else if (m_frame.GetSafeHwnd()) {
-            m_frame.update_bars();
-        }
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.
@@ -1291,8 +1289,13 @@ void Spreadsheet_frame::draw(HDC dc) {
 }
 
 void Spreadsheet_frame::update_bars() {
-    InvalidateScrollbar(m_vertical.get_id());
-    InvalidateScrollbar(m_horizontal.get_id());
+    // The frame's own repaint after the rows or columns changed: the window's next paint draws the bars.
+    if (!GetSafeHwnd())
+        return;
+    for (const Scrollbar* b : {&m_vertical, &m_horizontal}) {
+        const RECT r = b->get_rect();
+        InvalidateRect(&r, FALSE);
+    }
 }
 
 void Spreadsheet_frame::lay_out(int cx, int cy) {
@@ -1422,10 +1425,12 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
         scroll_by(nId, nAmount);
         return 0;
     }
+    if (find_scroll_bar(nId) == nullptr)
+        return 0;
+    // The bars and the table are drawn again once the scroll is over.
+    request_full_repaint();
     // A drawing's bar moves the drawings, which repaint themselves; its thumb follows.
     if (nId != m_vertical.get_id() && nId != m_horizontal.get_id()) {
-        if (find_scroll_bar(nId) == nullptr)
-            return 0;
         m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
         InvalidateScrollbar(nId);
         return 0;
@@ -1555,24 +1560,55 @@ void Spreadsheet_frame::InvalidateScrollbars() {
 
 void Spreadsheet_frame::RedrawScrollbar(long nId, bool bNow) {
     InvalidateScrollbar(nId);
-    if (bNow && GetSafeHwnd())
-        UpdateWindow();
+    if (!bNow || !GetSafeHwnd() || !find_scroll_bar(nId))
+        return;
+    // Drawn now: the frame's queued request is carried out before the call returns.
+    if (Update_request_list* list = thread_update_requests())
+        if (std::unique_ptr<Update_content_commands> entry = list->take(this))
+            (void)update_content(0, entry.get());
 }
 
-void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long) {
-    rect = RECT{0, 0, 0, 0};
-    if (GetSafeHwnd())
-        GetClientRect(&rect);
+void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long nId) {
+    rect = m_table.client();
+    m_table.get_scroll_bar_area(rect, nId);
 }
 
 void Spreadsheet_frame::InvalidateScrollbar(long nId) {
-    if (!GetSafeHwnd())
+    // A frame without its window has no bar on screen.
+    const Scrollbar* bar = GetSafeHwnd() ? find_scroll_bar(nId) : nullptr;
+    if (!bar)
         return;
-    const Scrollbar* b = find_scroll_bar(nId);
-    if (!b)
+    // Asked while the window paints (a drawing placed by the paint moves its bar): the window's next
+    // paint draws the bar, which the running one may not reach.
+    Update_request_list* list = thread_update_requests();
+    if (m_painting || !list) {
+        const RECT r = bar->get_rect();
+        InvalidateRect(&r, FALSE);
         return;
-    RECT r = b->get_rect();
-    InvalidateRect(&r, FALSE);
+    }
+    auto entry = std::make_unique<Update_content_commands>(this);
+    entry->add_command(std::make_unique<Bar_repaint_command>(nId));
+    list->merge_into(std::move(entry));
+    list->wake();
+    // The bar repaints come with the frame's repaint, which draws them.
+    list->request_content_update(this, Frame_update_batch::code_repaint);
+}
+
+void Spreadsheet_frame::request_full_repaint() {
+    Update_request_list* list = thread_update_requests();
+    if (!list)
+        return;
+    const auto merge_bar = [&](const Scrollbar& b) {
+        auto entry = std::make_unique<Update_content_commands>(this);
+        entry->add_command(std::make_unique<Bar_repaint_command>(b.get_id()));
+        list->merge_into(std::move(entry));
+    };
+    merge_bar(m_vertical);
+    merge_bar(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        merge_bar(*b);
+    // Queued only: the next wake of the list hands them over.
+    list->post(Frame_update_batch::code_repaint, this);
 }
 
 Scrollbar* Spreadsheet_frame::bar_at(POINT client) {
@@ -1656,6 +1692,13 @@ void Spreadsheet_frame::OnPaint() {
     RECT table_update{};
     if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
         IntersectRect(&table_update, &table_update, &waiting);
+    // What goes to the screen of the table: what is painted, and anywhere in it when a scroll moves its
+    // pixels.
+    RECT table_shown = table_update;
+    if (m_paint_commands) {
+        const RECT reach = commands_reach(*m_paint_commands, table);
+        UnionRect(&table_shown, &table_shown, &reach);
+    }
     // A batch's repaint: its bar repaints and band moves first, then the table moves its pixels and
     // paints what the refresh named and what was waiting. The back buffer is the paint's device
     // context: the hooks have no buffer behind it to copy from.
@@ -1666,8 +1709,6 @@ void Spreadsheet_frame::OnPaint() {
             FillRect(back, &table_update, white);
         paint(back, table_update);
     }
-    // What a scroll command moved may lie anywhere in the table.
-    const RECT table_shown = m_paint_commands ? table : table_update;
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
     const RECT below{update.left, std::max(update.top, table.bottom), std::min(update.right, table.right),
@@ -1700,6 +1741,21 @@ void Spreadsheet_frame::OnPaint() {
 
 void Spreadsheet_frame::paint(HDC dc, const RECT& update) {
     m_table.paint(dc, update, m_paint_commands);
+}
+
+RECT Spreadsheet_frame::commands_reach(const Update_content_commands& commands, const RECT& table) {
+    RECT reach{0, 0, 0, 0};
+    for (const Update_content_command* c = commands.first_command(); c; c = c->next) {
+        if (c->code() == Sheet_scroll_command::code_value)
+            return table;
+        if (c->code() == Sheet_repaint_command::code_value) {
+            const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
+            const RECT rect{r.left, r.top, r.right, r.bottom};
+            UnionRect(&reach, &reach, &rect);
+        }
+    }
+    IntersectRect(&reach, &reach, &table);
+    return reach;
 }
 
 RECT Spreadsheet_frame::moved_by_scrolls(const RECT& box, const Update_content_commands& commands) {

@@ -141,6 +141,8 @@ public:
     // The box with what the list's scroll commands move of it: the part of the window that was waiting
     // to be painted, once the scrolls have moved its pixels.
     static RECT moved_by_scrolls(const RECT& box, const Update_content_commands& commands);
+    // The part of the table the list's sheet commands paint: the whole table when one moves pixels.
+    static RECT commands_reach(const Update_content_commands& commands, const RECT& table);
     // Carries out the bar repaints and band moves at the front of the paint list on `dc`, copying from
     // `back` where one is given; commands of no one else's are freed, the sheet's stay in their order.
     // Nothing without a paint list.
@@ -150,6 +152,9 @@ public:
     // While the animator scrolls, a repaint of the table repaints every bar too: one bar repaint per
     // bar, once per list.
     void add_scroll_bar_repaints(Update_content_commands& list);
+    // Queues a repaint of every bar and of the table for the frame's next update, without waking the
+    // update loop for it.
+    void request_full_repaint();
     // Lights the highlight of the frame's scroll bar of that id for a while; nothing for another id.
     static constexpr int highlight_ms = 2000;
     void highlight(std::int32_t bar_id);

@@ -2412,7 +2412,11 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
     // A scroll of the rows is handed over at once (what it leaves to paint: the scroll test above).
     ::UpdateWindow(window);
     frame->Scroll(Spreadsheet_table::vertical_bar, scroll_mode::relative, 3 * Spreadsheet_frame::line_px);
-    EXPECT_EQ(list->find(frame), nullptr) << "a scroll is handed over at once";
+    // What waits for the frame is the bars' and the table's repaint the bar asked for, not the scroll.
+    pending = list->take(frame);
+    EXPECT_TRUE(pending == nullptr || (!pending->has_command(Sheet_scroll_command::code_value) &&
+                                       !pending->has_command(Sheet_repaint_command::code_value)))
+        << "a scroll is handed over at once";
 }
 
 // A change a script makes to a row the sheet shows, at the top or far down after a scroll, reaches that

@@ -137,8 +137,12 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
     const int t = Scrollbar::thickness;
     paint(RECT{0, 0, 200, 100}, red);
     sheet.reads = 0;
+    // The bars' repaints wait in the frame's update request, handed over when the thread is idle.
     frame.InvalidateScrollbars();
     frame.UpdateWindow();
+    EXPECT_EQ(pixel(200 - t / 2, 40), red) << "not before the request is handed over";
+    if (std::unique_ptr<Update_content_commands> due = thread_update_requests()->take(&frame))
+        EXPECT_EQ(frame.update_content(0, due.get()), 0);
     EXPECT_EQ(sheet.reads, 0) << "no cell painted for the bars";
     EXPECT_EQ(pixel(50, 40), red) << "the table stays as it was";
     EXPECT_NE(pixel(200 - t / 2, 40), red) << "the vertical bar is painted";
