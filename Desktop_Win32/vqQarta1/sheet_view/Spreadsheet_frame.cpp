@@ -1383,12 +1383,35 @@ int Spreadsheet_frame::get_autoscroll_status(POINT client) {
     m_hit_scroll_bar_id = 0;
     if (!m_open)
         return 0;
-    const int status = Scrollbar::autoscroll_zone(m_vertical, m_horizontal, client);
-    if (status == Scrollbar::scroll_up || status == Scrollbar::scroll_down)
-        m_hit_scroll_bar_id = m_vertical.get_id();
-    else if (status != Scrollbar::scroll_none)
-        m_hit_scroll_bar_id = m_horizontal.get_id();
-    return status;
+    // The edges of each shown bar's area, in the bars' order: the first edge the point is near decides.
+    // A top or bottom edge toward which its bar has nothing left to scroll answers 0.
+    const auto near = [](LONG distance) { return distance >= 0 && distance < Scrollbar::autoscroll_margin; };
+    std::optional<int> status;
+    const auto test = [&](const Scrollbar& b) {
+        if (status || !b.is_visible())
+            return;
+        RECT area;
+        GetScrollbarFrame(area, b.get_id());
+        const long position = GetScrollPosition(b.get_id());
+        const bool vertical = b.orientation() == Scrollbar::vertical;
+        const bool can_go_back = !vertical || position > 0;
+        const bool can_go_on = !vertical || position + GetScrollPage(b.get_id()) < 10000;
+        const LONG to_start = vertical ? client.y - area.top : client.x - area.left;
+        const LONG to_end = vertical ? area.bottom - client.y : area.right - client.x;
+        if (near(to_start)) {
+            m_hit_scroll_bar_id = b.get_id();
+            status = can_go_back ? (vertical ? Scrollbar::scroll_up : Scrollbar::scroll_left) : Scrollbar::scroll_none;
+        } else if (near(to_end)) {
+            if (can_go_on)
+                m_hit_scroll_bar_id = b.get_id();
+            status = can_go_on ? (vertical ? Scrollbar::scroll_down : Scrollbar::scroll_right) : Scrollbar::scroll_none;
+        }
+    };
+    test(m_vertical);
+    test(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        test(*b);
+    return status.value_or(Scrollbar::scroll_none);
 }
 
 int Spreadsheet_frame::get_autoscroll_zone(long x, long y) {

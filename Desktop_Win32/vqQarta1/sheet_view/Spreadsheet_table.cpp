@@ -742,7 +742,17 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_command
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.set_contract(m_contract.get());
-        p.set_scroll_hook([this](int dx, int dy) { shift_cell_editor(dx, dy); });
+        // The running edit moved with its row already (follow_edit): what the painter's scroll moves
+        // keeps it over its cell, and never shifts it a second time.
+        p.set_scroll_hook([this](int, int) {
+            if (!m_editor.is_active())
+                return;
+            const Sheet_rect cell = cell_place(m_editor.request().column, m_editor.request().row);
+            const RECT& e = m_editor.request().rect;
+            // A tree cell's editor starts right of the tree's lines: its right and top edges are the
+            // cell's.
+            shift_cell_editor(cell.right - e.right, cell.top - e.top);
+        });
         p.set_log(m_paint_log);
         p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
         paint_graphics_cells(p);
