@@ -1400,11 +1400,13 @@ int Spreadsheet_frame::get_autoscroll_status(POINT client) {
         const LONG to_end = vertical ? area.bottom - client.y : area.right - client.x;
         if (near(to_start)) {
             m_hit_scroll_bar_id = b.get_id();
-            status = can_go_back ? (vertical ? Scrollbar::scroll_up : Scrollbar::scroll_left) : Scrollbar::scroll_none;
+            status = can_go_back ? (vertical ? Scrollbar::scroll_up : Scrollbar::scroll_left)
+                                 : Scrollbar::scroll_none;
         } else if (near(to_end)) {
             if (can_go_on)
                 m_hit_scroll_bar_id = b.get_id();
-            status = can_go_on ? (vertical ? Scrollbar::scroll_down : Scrollbar::scroll_right) : Scrollbar::scroll_none;
+            status = can_go_on ? (vertical ? Scrollbar::scroll_down : Scrollbar::scroll_right)
+                               : Scrollbar::scroll_none;
         }
     };
     test(m_vertical);
@@ -1711,7 +1713,8 @@ void Spreadsheet_frame::OnPaint() {
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     // With a batch's commands the whole window was invalidated for the paint: what was waiting to be
     // painted before is painted, where it was and where the batch's scrolls move it to.
-    const RECT waiting = m_paint_commands ? moved_by_scrolls(m_paint_pending, *m_paint_commands) : table_invalid;
+    const RECT waiting =
+        m_paint_commands ? moved_by_scrolls(m_paint_pending, *m_paint_commands) : table_invalid;
     RECT table_update{};
     if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
         IntersectRect(&table_update, &table_update, &waiting);
@@ -1804,7 +1807,8 @@ bool Spreadsheet_frame::paint_at_once(std::vector<std::unique_ptr<Update_content
         return c.code() == Sheet_scroll_command::code_value || c.code() == Sheet_repaint_command::code_value;
     };
     const auto is_frame_command = [](const Update_content_command& c) {
-        return c.code() == Bar_repaint_command::code_value || c.code() == Column_band_move_command::command_code;
+        return c.code() == Bar_repaint_command::code_value ||
+               c.code() == Column_band_move_command::command_code;
     };
     bool any = false;
     for (const std::unique_ptr<Update_content_command>& c : commands)
@@ -1877,7 +1881,8 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
             if (Scrollbar* bar = find_scroll_bar(id); bar && bar->is_visible()) {
                 const RECT r = bar->get_slider_area_rect();
                 if (back)
-                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
+                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top,
+                           SRCCOPY);
                 draw_scroll_bars(dc, id);
             }
         } else if (code == Column_band_move_command::command_code) {
@@ -1888,7 +1893,8 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
             }
             if (back)
                 BitBlt(dc, move.position.x, move.position.y, move.header.right - move.header.left,
-                       move.header.bottom - move.header.top, back, move.header.left, move.header.top, SRCCOPY);
+                       move.header.bottom - move.header.top, back, move.header.left, move.header.top,
+                       SRCCOPY);
         } else if ((code & Update_content_commands::flag_mask) != flag_bars_in_list) {
             // The sheet's own, for the table's paint: they keep their order.
             if (!first_kept)

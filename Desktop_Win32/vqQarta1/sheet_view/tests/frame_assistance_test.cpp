@@ -174,7 +174,8 @@ TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder)
     Update_content_commands batch(&frame);
     batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{60, 40, 80, 60}, 0));
     batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(777));
-    batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
+    batch.add_command(
+        std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
     batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{10, 10, 30, 30}, 0));
     batch.add_command(Frame_update_batch::code_repaint);
     EXPECT_EQ(frame.update_content(0, &batch), 0);

@@ -111,8 +111,8 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
         }
         return true;
     };
-    EXPECT_TRUE(wait_until(where_they_stood)) << "the bars did not come back: " << back.size() << " of "
-                                              << before.size();
+    EXPECT_TRUE(wait_until(where_they_stood))
+        << "the bars did not come back: " << back.size() << " of " << before.size();
     shot("scrolled-back");
 }
 
