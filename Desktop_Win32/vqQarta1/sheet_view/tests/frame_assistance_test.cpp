@@ -200,6 +200,41 @@ TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder)
     frame.table().detach();
 }
 
+// What was waiting to be painted when a batch's scroll moves the pixels is painted where it was and
+// where the scroll moved it: the moved pixels of a part never painted are no picture of anything.
+TEST_F(FrameAssistance, APartWaitingToBePaintedIsPaintedWhereABatchsScrollMovesIt) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    RECT waiting{10, 50, 60, 60};
+    frame.InvalidateRect(&waiting, FALSE);
+    std::vector<Sheet_paint_record> drawn;
+    frame.table().set_paint_log(&drawn);
+    Update_content_commands batch(&frame);
+    const Sheet_rect rows{0, 0, 180, 80};
+    batch.add_command(std::make_unique<Sheet_scroll_command>(0, -30, rows, rows));
+    batch.add_command(Frame_update_batch::code_repaint);
+    EXPECT_EQ(frame.update_content(0, &batch), 0);
+    frame.table().set_paint_log(nullptr);
+    const win32::Region painted{::CreateRectRgn(0, 0, 0, 0)};
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area") {
+            const win32::Region area{::CreateRectRgn(r.rect.left, r.rect.top, r.rect.right, r.rect.bottom)};
+            ::CombineRgn(painted.get(), painted.get(), area.get(), RGN_OR);
+        }
+    const RECT moved{10, 20, 60, 30};
+    EXPECT_TRUE(::RectInRegion(painted.get(), &waiting)) << "where it was";
+    EXPECT_TRUE(::RectInRegion(painted.get(), &moved)) << "where the scroll moved it";
+    frame.table().detach();
+}
+
 TEST_F(FrameAssistance, WithoutAPresentationOrOwnerTheAnswersAreEmpty) {
     Presentation_info_record record;
     EXPECT_EQ(frame.get_presentation_info(&record), 0);
