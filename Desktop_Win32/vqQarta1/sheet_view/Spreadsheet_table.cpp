@@ -742,17 +742,8 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_command
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.set_contract(m_contract.get());
-        // The running edit moved with its row already (follow_edit): what the painter's scroll moves
-        // keeps it over its cell, and never shifts it a second time.
-        p.set_scroll_hook([this](int, int) {
-            if (!m_editor.is_active())
-                return;
-            const Sheet_rect cell = cell_place(m_editor.request().column, m_editor.request().row);
-            const RECT& e = m_editor.request().rect;
-            // A tree cell's editor starts right of the tree's lines: its right and top edges are the
-            // cell's.
-            shift_cell_editor(cell.right - e.right, cell.top - e.top);
-        });
+        // The running edit stands over its cell, wherever the scroll moved the pixels.
+        p.set_scroll_hook([this](int, int) { keep_cell_editor_on_cell(); });
         p.set_log(m_paint_log);
         p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
         paint_graphics_cells(p);
@@ -2806,12 +2797,20 @@ void Spreadsheet_table::follow_edit(const Edit_place& place) {
         if (!rec || rec->identity() != place.row)
             continue;
         m_editor.set_row(r);
-        const Sheet_rect now = cell_place(m_editor.request().column, r);
-        shift_cell_editor(now.left - place.cell.left, now.top - place.cell.top);
+        keep_cell_editor_on_cell();
         return;
     }
     // The row went after all: the edit ends with what was typed.
     commit_edit();
+}
+
+void Spreadsheet_table::keep_cell_editor_on_cell() {
+    if (!m_editor.is_active())
+        return;
+    // A tree cell's editor starts right of the tree's lines: its top and right edges are the cell's.
+    const Sheet_rect cell = cell_rect(m_editor.request().column, m_editor.request().row);
+    const RECT& e = m_editor.request().rect;
+    shift_cell_editor(cell.right - e.right, cell.top - e.top);
 }
 
 void Spreadsheet_table::shift_cell_editor(int dx, int dy) {

@@ -648,6 +648,8 @@ public:
     // Back to the first row, when the first loaded row is scrolled into: the holder glides there (a
     // table without a holder scrolls at once).
     void scroll_to_first_row();
+    // The running edit moved to where its cell stands now.
+    void keep_cell_editor_on_cell();
     // The sheet's pixels moved by (dx, dy): a running edit moves with its cell.
     void shift_cell_editor(int dx, int dy);
     std::int32_t column_scroll() const noexcept { return m_column_scroll; }
