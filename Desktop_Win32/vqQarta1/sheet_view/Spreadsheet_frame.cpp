@@ -297,11 +297,9 @@ public:
                     resorted = true;
                 }
         }
-        if (resorted || !m_frame.carry_out_refresh(commands)) {
+        // The paint at once draws the bars as they stand now.
+        if (resorted || !m_frame.paint_at_once(commands))
             repaint_all();
-        } else if (m_frame.GetSafeHwnd()) {
-            m_frame.update_bars();
-        }
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.
@@ -712,30 +710,6 @@ void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* choo
     }
 }
 
-bool Spreadsheet_frame::carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands) {
-    bool any = false;
-    const HWND window = GetSafeHwnd();
-    for (const std::unique_ptr<Update_content_command>& c : commands) {
-        if (c->code() == Sheet_scroll_command::code_value) {
-            any = true;
-            const auto& s = static_cast<const Sheet_scroll_command&>(*c);
-            const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right,
-                              s.scroll_rect.bottom};
-            const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
-            if (window)
-                ::ScrollWindowEx(window, s.dx, s.dy, &scroll, &clip, nullptr, nullptr, SW_INVALIDATE);
-        } else if (c->code() == Sheet_repaint_command::code_value) {
-            any = true;
-            const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
-            RECT rect{r.left, r.top, r.right, r.bottom};
-            widen_to_rows(rect);
-            if (window)
-                ::InvalidateRect(window, &rect, FALSE);
-        }
-    }
-    return any;
-}
-
 // The presenter's refresh steps: the planner sees the sheet as the update context leaves it (its
 // scroll, its active row, what it changed) over the rows the window now holds; it chooses the steps,
 // queues each step's commands for the frame and, once the context has cleared its update band, ends
@@ -858,7 +832,7 @@ public:
         std::vector<std::unique_ptr<Update_content_command>> taken;
         while (std::unique_ptr<Update_content_command> c = commands->take_first())
             taken.push_back(std::move(c));
-        m_frame.carry_out_refresh(taken);
+        m_frame.paint_at_once(taken);
         return 0;
     }
 
@@ -1317,8 +1291,13 @@ void Spreadsheet_frame::draw(HDC dc) {
 }
 
 void Spreadsheet_frame::update_bars() {
-    InvalidateScrollbar(m_vertical.get_id());
-    InvalidateScrollbar(m_horizontal.get_id());
+    // The frame's own repaint after the rows or columns changed: the window's next paint draws the bars.
+    if (!GetSafeHwnd())
+        return;
+    for (const Scrollbar* b : {&m_vertical, &m_horizontal}) {
+        const RECT r = b->get_rect();
+        InvalidateRect(&r, FALSE);
+    }
 }
 
 void Spreadsheet_frame::lay_out(int cx, int cy) {
@@ -1406,12 +1385,37 @@ int Spreadsheet_frame::get_autoscroll_status(POINT client) {
     m_hit_scroll_bar_id = 0;
     if (!m_open)
         return 0;
-    const int status = Scrollbar::autoscroll_zone(m_vertical, m_horizontal, client);
-    if (status == Scrollbar::scroll_up || status == Scrollbar::scroll_down)
-        m_hit_scroll_bar_id = m_vertical.get_id();
-    else if (status != Scrollbar::scroll_none)
-        m_hit_scroll_bar_id = m_horizontal.get_id();
-    return status;
+    // The edges of each shown bar's area, in the bars' order: the first edge the point is near decides.
+    // A top or bottom edge toward which its bar has nothing left to scroll answers 0.
+    const auto near = [](LONG distance) { return distance >= 0 && distance < Scrollbar::autoscroll_margin; };
+    std::optional<int> status;
+    const auto test = [&](const Scrollbar& b) {
+        if (status || !b.is_visible())
+            return;
+        RECT area;
+        GetScrollbarFrame(area, b.get_id());
+        const long position = GetScrollPosition(b.get_id());
+        const bool vertical = b.orientation() == Scrollbar::vertical;
+        const bool can_go_back = !vertical || position > 0;
+        const bool can_go_on = !vertical || position + GetScrollPage(b.get_id()) < 10000;
+        const LONG to_start = vertical ? client.y - area.top : client.x - area.left;
+        const LONG to_end = vertical ? area.bottom - client.y : area.right - client.x;
+        if (near(to_start)) {
+            m_hit_scroll_bar_id = b.get_id();
+            status = can_go_back ? (vertical ? Scrollbar::scroll_up : Scrollbar::scroll_left)
+                                 : Scrollbar::scroll_none;
+        } else if (near(to_end)) {
+            if (can_go_on)
+                m_hit_scroll_bar_id = b.get_id();
+            status = can_go_on ? (vertical ? Scrollbar::scroll_down : Scrollbar::scroll_right)
+                               : Scrollbar::scroll_none;
+        }
+    };
+    test(m_vertical);
+    test(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        test(*b);
+    return status.value_or(Scrollbar::scroll_none);
 }
 
 int Spreadsheet_frame::get_autoscroll_zone(long x, long y) {
@@ -1448,10 +1452,12 @@ long Spreadsheet_frame::Scroll(long nId, long nMode, long nAmount) {
         scroll_by(nId, nAmount);
         return 0;
     }
+    if (find_scroll_bar(nId) == nullptr)
+        return 0;
+    // The bars and the table are drawn again once the scroll is over.
+    request_full_repaint();
     // A drawing's bar moves the drawings, which repaint themselves; its thumb follows.
     if (nId != m_vertical.get_id() && nId != m_horizontal.get_id()) {
-        if (find_scroll_bar(nId) == nullptr)
-            return 0;
         m_table.scroll_bar(bar, static_cast<int>(nMode), static_cast<std::int32_t>(nAmount));
         InvalidateScrollbar(nId);
         return 0;
@@ -1581,24 +1587,55 @@ void Spreadsheet_frame::InvalidateScrollbars() {
 
 void Spreadsheet_frame::RedrawScrollbar(long nId, bool bNow) {
     InvalidateScrollbar(nId);
-    if (bNow && GetSafeHwnd())
-        UpdateWindow();
+    if (!bNow || !GetSafeHwnd() || !find_scroll_bar(nId))
+        return;
+    // Drawn now: the frame's queued request is carried out before the call returns.
+    if (Update_request_list* list = thread_update_requests())
+        if (std::unique_ptr<Update_content_commands> entry = list->take(this))
+            (void)update_content(0, entry.get());
 }
 
-void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long) {
-    rect = RECT{0, 0, 0, 0};
-    if (GetSafeHwnd())
-        GetClientRect(&rect);
+void Spreadsheet_frame::GetScrollbarFrame(RECT& rect, long nId) {
+    rect = m_table.client();
+    m_table.get_scroll_bar_area(rect, nId);
 }
 
 void Spreadsheet_frame::InvalidateScrollbar(long nId) {
-    if (!GetSafeHwnd())
+    // A frame without its window has no bar on screen.
+    const Scrollbar* bar = GetSafeHwnd() ? find_scroll_bar(nId) : nullptr;
+    if (!bar)
         return;
-    const Scrollbar* b = find_scroll_bar(nId);
-    if (!b)
+    // Asked while the window paints (a drawing placed by the paint moves its bar): the window's next
+    // paint draws the bar, which the running one may not reach.
+    Update_request_list* list = thread_update_requests();
+    if (m_painting || !list) {
+        const RECT r = bar->get_rect();
+        InvalidateRect(&r, FALSE);
         return;
-    RECT r = b->get_rect();
-    InvalidateRect(&r, FALSE);
+    }
+    auto entry = std::make_unique<Update_content_commands>(this);
+    entry->add_command(std::make_unique<Bar_repaint_command>(nId));
+    list->merge_into(std::move(entry));
+    list->wake();
+    // The bar repaints come with the frame's repaint, which draws them.
+    list->request_content_update(this, Frame_update_batch::code_repaint);
+}
+
+void Spreadsheet_frame::request_full_repaint() {
+    Update_request_list* list = thread_update_requests();
+    if (!list)
+        return;
+    const auto merge_bar = [&](const Scrollbar& b) {
+        auto entry = std::make_unique<Update_content_commands>(this);
+        entry->add_command(std::make_unique<Bar_repaint_command>(b.get_id()));
+        list->merge_into(std::move(entry));
+    };
+    merge_bar(m_vertical);
+    merge_bar(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        merge_bar(*b);
+    // Queued only: the next wake of the list hands them over.
+    list->post(Frame_update_batch::code_repaint, this);
 }
 
 Scrollbar* Spreadsheet_frame::bar_at(POINT client) {
@@ -1676,12 +1713,29 @@ void Spreadsheet_frame::OnPaint() {
     HDC back = memory.get();
     const win32::Selection selected(back, bitmap);
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    // With a batch's commands the whole window was invalidated for the paint: what was waiting to be
+    // painted before is painted, where it was and where the batch's scrolls move it to.
+    const RECT waiting =
+        m_paint_commands ? moved_by_scrolls(m_paint_pending, *m_paint_commands) : table_invalid;
     RECT table_update{};
     if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
-        IntersectRect(&table_update, &table_update, &table_invalid);
-    if (!IsRectEmpty(&table_update)) {
-        FillRect(back, &table_update, white);
-        m_table.paint(back, table_update);
+        IntersectRect(&table_update, &table_update, &waiting);
+    // What goes to the screen of the table: what is painted, and anywhere in it when a scroll moves its
+    // pixels.
+    RECT table_shown = table_update;
+    if (m_paint_commands) {
+        const RECT reach = commands_reach(*m_paint_commands, table);
+        UnionRect(&table_shown, &table_shown, &reach);
+    }
+    // A batch's repaint: its bar repaints and band moves first, then the table moves its pixels and
+    // paints what the refresh named and what was waiting. The back buffer is the paint's device
+    // context: the hooks have no buffer behind it to copy from.
+    if (m_paint_commands)
+        paint_pending_commands(back, nullptr, 0);
+    if (!IsRectEmpty(&table_update) || m_paint_commands) {
+        if (!IsRectEmpty(&table_update))
+            FillRect(back, &table_update, white);
+        paint(back, table_update);
     }
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
@@ -1704,13 +1758,152 @@ void Spreadsheet_frame::OnPaint() {
     win32::fill_solid(back, corner, GetSysColor(COLOR_BTNFACE));
     // To the screen part by part: the table's box, and the strips right of and below it (a box of
     // them all would be the whole client again, copied out and presented for a bar's step).
-    for (const RECT& r : {table_update, right_of, below})
+    for (const RECT& r : {table_shown, right_of, below})
         if (r.left < r.right && r.top < r.bottom)
             BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
     // A new picture of the rows goes to the display now: while the assistance's messages keep coming
     // (a renewed sheet's rows arriving by the loading refresh), the message loop would hold it back.
-    if (!IsRectEmpty(&table_update))
+    if (!IsRectEmpty(&table_shown))
         GdiFlush();
+}
+
+void Spreadsheet_frame::paint(HDC dc, const RECT& update) {
+    m_table.paint(dc, update, m_paint_commands);
+}
+
+RECT Spreadsheet_frame::commands_reach(const Update_content_commands& commands, const RECT& table) {
+    RECT reach{0, 0, 0, 0};
+    for (const Update_content_command* c = commands.first_command(); c; c = c->next) {
+        if (c->code() == Sheet_scroll_command::code_value)
+            return table;
+        if (c->code() == Sheet_repaint_command::code_value) {
+            const Sheet_rect& r = static_cast<const Sheet_repaint_command&>(*c).rect;
+            const RECT rect{r.left, r.top, r.right, r.bottom};
+            UnionRect(&reach, &reach, &rect);
+        }
+    }
+    IntersectRect(&reach, &reach, &table);
+    return reach;
+}
+
+RECT Spreadsheet_frame::moved_by_scrolls(const RECT& box, const Update_content_commands& commands) {
+    RECT out = box;
+    for (const Update_content_command* c = commands.first_command(); c && !IsRectEmpty(&box); c = c->next) {
+        if (c->code() != Sheet_scroll_command::code_value)
+            continue;
+        const auto& s = static_cast<const Sheet_scroll_command&>(*c);
+        const RECT scroll{s.scroll_rect.left, s.scroll_rect.top, s.scroll_rect.right, s.scroll_rect.bottom};
+        const RECT clip{s.clip_rect.left, s.clip_rect.top, s.clip_rect.right, s.clip_rect.bottom};
+        RECT moved{};
+        if (!IntersectRect(&moved, &out, &scroll))
+            continue;
+        OffsetRect(&moved, s.dx, s.dy);
+        if (IntersectRect(&moved, &moved, &clip))
+            UnionRect(&out, &out, &moved);
+    }
+    return out;
+}
+
+bool Spreadsheet_frame::paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands) {
+    const auto is_sheet_command = [](const Update_content_command& c) {
+        return c.code() == Sheet_scroll_command::code_value || c.code() == Sheet_repaint_command::code_value;
+    };
+    const auto is_frame_command = [](const Update_content_command& c) {
+        return c.code() == Bar_repaint_command::code_value ||
+               c.code() == Column_band_move_command::command_code;
+    };
+    bool any = false;
+    for (const std::unique_ptr<Update_content_command>& c : commands)
+        any = any || is_sheet_command(*c) || is_frame_command(*c);
+    if (!any)
+        return false;
+    // No window, or the window paints already: what it paints is what the commands would ask for.
+    if (!GetSafeHwnd() || m_paint_commands || m_painting)
+        return true;
+    Update_content_commands list(this);
+    for (std::unique_ptr<Update_content_command>& c : commands) {
+        // A row half moved and half painted may have its halves a pixel apart: a strip that cuts a row
+        // takes the whole row.
+        if (c->code() == Sheet_repaint_command::code_value) {
+            Sheet_rect& r = static_cast<Sheet_repaint_command&>(*c).rect;
+            RECT rect{r.left, r.top, r.right, r.bottom};
+            widen_to_rows(rect);
+            r = Sheet_rect{rect.left, rect.top, rect.right, rect.bottom};
+        }
+        list.add_command(std::move(c));
+    }
+    commands.clear();
+    add_scroll_bar_repaints(list);
+    m_paint_pending = invalid_part(m_hWnd, m_table.client());
+    m_paint_commands = &list;
+    RECT client;
+    GetClientRect(&client);
+    InvalidateRect(&client, FALSE);
+    UpdateWindow();
+    m_paint_commands = nullptr;
+    return true;
+}
+
+std::uint32_t Spreadsheet_frame::get_paint_flags() const noexcept {
+    return m_paint_commands ? m_paint_commands->flags() : 0u;
+}
+
+void Spreadsheet_frame::add_scroll_bar_repaints(Update_content_commands& list) {
+    if ((list.flags() & flag_bars_in_list) || !m_animator.is_scrolling())
+        return;
+    for (Scrollbar* b : {&m_vertical, &m_horizontal})
+        list.add_command(std::make_unique<Bar_repaint_command>(b->get_id()));
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        list.add_command(std::make_unique<Bar_repaint_command>(b->get_id()));
+    // Marked also when there are no bars: the list holds them all.
+    list.add_command(std::make_unique<Update_content_command>(flag_bars_in_list | 0x10000000u));
+}
+
+void Spreadsheet_frame::draw_scroll_bars(HDC dc, long id) {
+    const auto draw = [&](Scrollbar& b) {
+        if (b.is_visible() && (id == -1 || b.get_id() == id))
+            b.draw(dc);
+    };
+    draw(m_vertical);
+    draw(m_horizontal);
+    for (const std::unique_ptr<Scrollbar>& b : m_drawing_bars)
+        draw(*b);
+}
+
+void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
+    if (!m_paint_commands)
+        return;
+    Update_content_commands& list = *m_paint_commands;
+    const Update_content_command* first_kept = nullptr;
+    while (list.first_command() && list.first_command() != first_kept) {
+        std::unique_ptr<Update_content_command> c = list.take_first();
+        const std::uint32_t code = c->code();
+        if (code == Bar_repaint_command::code_value) {
+            const long id = static_cast<const Bar_repaint_command&>(*c).bar_id;
+            if (Scrollbar* bar = find_scroll_bar(id); bar && bar->is_visible()) {
+                const RECT r = bar->get_slider_area_rect();
+                if (back)
+                    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top,
+                           SRCCOPY);
+                draw_scroll_bars(dc, id);
+            }
+        } else if (code == Column_band_move_command::command_code) {
+            const auto& move = static_cast<const Column_band_move_command&>(*c);
+            if (move.moving) {
+                win32::fill_solid(dc, move.ahead, move.fill);
+                win32::fill_solid(dc, move.behind, move.fill);
+            }
+            if (back)
+                BitBlt(dc, move.position.x, move.position.y, move.header.right - move.header.left,
+                       move.header.bottom - move.header.top, back, move.header.left, move.header.top,
+                       SRCCOPY);
+        } else if ((code & Update_content_commands::flag_mask) != flag_bars_in_list) {
+            // The sheet's own, for the table's paint: they keep their order.
+            if (!first_kept)
+                first_kept = c.get();
+            list.add_command(std::move(c));
+        }
+    }
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {

@@ -119,6 +119,41 @@ public:
     virtual void hide_hint();
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
+    // A repaint of the frame's bar of that id, queued for the frame's paint.
+    class Bar_repaint_command final : public Update_content_command {
+    public:
+        static constexpr std::uint32_t code_value = 0x10201010;
+        explicit Bar_repaint_command(long id) noexcept : Update_content_command(code_value), bar_id(id) {}
+        long bar_id;
+    };
+    // The flag word of a paint list that holds the bar repaints already (the bits 20 to 27 of the bar
+    // repaint and band-move codes).
+    static constexpr std::uint32_t flag_bars_in_list = 0x200000;
+    // While a batch's repaint paints the window at once, its paint list: the bar repaints and band moves
+    // go first, then the table's paint takes the sheet's scroll and repaint commands. None otherwise.
+    const Update_content_commands* paint_commands() const noexcept { return m_paint_commands; }
+    // The flag word of that list; 0 when no such paint runs.
+    std::uint32_t get_paint_flags() const noexcept;
+    // The table's paint of what the update rectangle and the paint list name (none outside a batch's
+    // repaint).
+    void paint(HDC dc, const RECT& update);
+    // The box with what the list's scroll commands move of it: the part of the window that was waiting
+    // to be painted, once the scrolls have moved its pixels.
+    static RECT moved_by_scrolls(const RECT& box, const Update_content_commands& commands);
+    // The part of the table the list's sheet commands paint: the whole table when one moves pixels.
+    static RECT commands_reach(const Update_content_commands& commands, const RECT& table);
+    // Carries out the bar repaints and band moves at the front of the paint list on `dc`, copying from
+    // `back` where one is given; commands of no one else's are freed, the sheet's stay in their order.
+    // Nothing without a paint list.
+    void paint_pending_commands(HDC dc, HDC back, long);
+    // Draws the visible bars: all of them (-1), or those of that id.
+    void draw_scroll_bars(HDC dc, long id);
+    // While the animator scrolls, a repaint of the table repaints every bar too: one bar repaint per
+    // bar, once per list.
+    void add_scroll_bar_repaints(Update_content_commands& list);
+    // Queues a repaint of every bar and of the table for the frame's next update, without waking the
+    // update loop for it.
+    void request_full_repaint();
     // Lights the highlight of the frame's scroll bar of that id for a while; nothing for another id.
     static constexpr int highlight_ms = 2000;
     void highlight(std::int32_t bar_id);
@@ -294,8 +329,9 @@ private:
     // The table as the sheet's column listener: the painted columns follow the presenter's preset.
     class Column_listener;
     std::int32_t columns_changed();
-    // Carries out a refresh's scroll and repaint commands; false when there were none.
-    bool carry_out_refresh(std::vector<std::unique_ptr<Update_content_command>>& commands);
+    // Paints the window at once with a batch's paint commands (the refresh's scroll and repaint
+    // commands, bar repaints, band moves); false when none of them asks for anything.
+    bool paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands);
     void lay_out(int cx, int cy);
     // What every frame window carries once made: its drawings' window, its row drop target and links.
     void AttachFrameParts();
@@ -408,6 +444,9 @@ private:
     const void* m_applied_server = nullptr;
     std::int32_t m_rows_walked = 0;
     bool m_painting = false; // inside OnPaint
+    Update_content_commands* m_paint_commands = nullptr;
+    // The part of the table that was waiting to be painted when the paint with commands began.
+    RECT m_paint_pending{0, 0, 0, 0};
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
     long m_menu_context = 0;

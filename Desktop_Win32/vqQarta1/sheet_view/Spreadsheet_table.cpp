@@ -718,7 +718,7 @@ void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p) {
     m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
 }
 
-void Spreadsheet_table::paint(HDC dc, const RECT& update) {
+void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_commands* commands) {
     const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
     if (!m_source) {
         FillRect(dc, &m_client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -742,8 +742,10 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update) {
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
                               himetric_ratio, himetric_ratio);
         p.set_contract(m_contract.get());
-        p.set_scroll_hook([this](int dx, int dy) { shift_cell_editor(dx, dy); });
-        p.paint(nullptr, Spreadsheet_painter::layout_pass_mask(layout()));
+        // The running edit stands over its cell, wherever the scroll moved the pixels.
+        p.set_scroll_hook([this](int, int) { keep_cell_editor_on_cell(); });
+        p.set_log(m_paint_log);
+        p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
         paint_graphics_cells(p);
         paint_cell_editor(p);
     }
@@ -2795,12 +2797,20 @@ void Spreadsheet_table::follow_edit(const Edit_place& place) {
         if (!rec || rec->identity() != place.row)
             continue;
         m_editor.set_row(r);
-        const Sheet_rect now = cell_place(m_editor.request().column, r);
-        shift_cell_editor(now.left - place.cell.left, now.top - place.cell.top);
+        keep_cell_editor_on_cell();
         return;
     }
     // The row went after all: the edit ends with what was typed.
     commit_edit();
+}
+
+void Spreadsheet_table::keep_cell_editor_on_cell() {
+    if (!m_editor.is_active())
+        return;
+    // A tree cell's editor starts right of the tree's lines: its top and right edges are the cell's.
+    const Sheet_rect cell = cell_rect(m_editor.request().column, m_editor.request().row);
+    const RECT& e = m_editor.request().rect;
+    shift_cell_editor(cell.right - e.right, cell.top - e.top);
 }
 
 void Spreadsheet_table::shift_cell_editor(int dx, int dy) {

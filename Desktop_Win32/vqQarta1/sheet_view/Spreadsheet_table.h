@@ -54,6 +54,7 @@ class Sheet_cell_popups;
 class Sheet_typing_choices;
 class Sheet_combo_typing;
 class Spreadsheet_holder;
+class Update_content_commands;
 struct Open_combo_request;
 class User_assistance_interface;
 
@@ -348,7 +349,11 @@ public:
     Spreadsheet_layout layout() const;
     void apply_view_words(Spreadsheet_layout& layout) const;
     Sheet_geometry geometry() const;
-    void paint(HDC dc, const RECT& update);
+    // Paints what the update rectangle and the holder's pending commands name (the refresh's scroll
+    // and repaint commands, taken by the painter; the holder's own stay in the list, in order).
+    void paint(HDC dc, const RECT& update, Update_content_commands* commands = nullptr);
+    // What the paints draw is recorded there (none: nothing is recorded).
+    void set_paint_log(std::vector<Sheet_paint_record>* log) noexcept { m_paint_log = log; }
     // The running edit over what the painter draws again, clipped to the zone the edited column shows
     // in: the left or the right margin, else the cell body.
     void paint_cell_editor(Spreadsheet_painter& painter);
@@ -643,6 +648,8 @@ public:
     // Back to the first row, when the first loaded row is scrolled into: the holder glides there (a
     // table without a holder scrolls at once).
     void scroll_to_first_row();
+    // The running edit moved to where its cell stands now.
+    void keep_cell_editor_on_cell();
     // The sheet's pixels moved by (dx, dy): a running edit moves with its cell.
     void shift_cell_editor(int dx, int dy);
     std::int32_t column_scroll() const noexcept { return m_column_scroll; }
@@ -809,6 +816,7 @@ private:
     Spreadsheet_holder* m_spreadsheet_holder = nullptr;
     bool m_drawing_press = false;
     bool m_choice_list_mode = false;
+    std::vector<Sheet_paint_record>* m_paint_log = nullptr;
     bool m_row_colour_focus = false;
     // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
     std::unique_ptr<Drawing_drag_latch> m_drag_latch;

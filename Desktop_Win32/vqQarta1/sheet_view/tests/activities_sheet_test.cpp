@@ -36,6 +36,7 @@
 #include "figura/CMLShapeManager.h"
 #include "figura/CShape.h"
 #include "figura/CTool.h"
+#include "figura/Scrollbar.h"
 #include "figura/ui_settings.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
@@ -2424,20 +2425,29 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
         if (std::unique_ptr<Update_content_commands> pending = list->take(frame))
             frame->update_content(0, pending.get());
     };
-    const auto left_to_paint = [&] {
-        win32::Region region{::CreateRectRgn(0, 0, 0, 0)};
-        ::GetUpdateRgn(window, region.get(), FALSE);
-        return region;
-    };
-    // A click's refresh is carried out at once: the rows that were and are now current are left to
-    // paint, not the others.
+    // A click's refresh is painted at once, by the painter from the refresh's commands: the rows that
+    // were and are now current are painted, not the others, and nothing is left to paint.
     presenter.click_cell(name, 1, false);
     hand_over();
     ::UpdateWindow(window);
     ::ValidateRect(window, nullptr);
+    std::vector<Sheet_paint_record> drawn;
+    table.set_paint_log(&drawn);
     presenter.click_cell(name, 4, false);
+    table.set_paint_log(nullptr);
     EXPECT_EQ(list->find(frame), nullptr) << "a click is shown at once";
-    const win32::Region region = left_to_paint();
+    {
+        const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+        ::GetUpdateRgn(window, left_over.get(), FALSE);
+        const RECT rows = table.client();
+        EXPECT_FALSE(::RectInRegion(left_over.get(), &rows)) << "painted, not left to paint";
+    }
+    const win32::Region region{::CreateRectRgn(0, 0, 0, 0)};
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area") {
+            const win32::Region area{::CreateRectRgn(r.rect.left, r.rect.top, r.rect.right, r.rect.bottom)};
+            ::CombineRgn(region.get(), region.get(), area.get(), RGN_OR);
+        }
     const RECT old_row = table.row_band(1), new_row = table.row_band(4), other = table.row_band(10);
     ASSERT_FALSE(::IsRectEmpty(&other));
     EXPECT_TRUE(::RectInRegion(region.get(), &old_row)) << "the row that was current";
@@ -2456,7 +2466,52 @@ TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) 
     // A scroll of the rows is handed over at once (what it leaves to paint: the scroll test above).
     ::UpdateWindow(window);
     frame->Scroll(Spreadsheet_table::vertical_bar, scroll_mode::relative, 3 * Spreadsheet_frame::line_px);
-    EXPECT_EQ(list->find(frame), nullptr) << "a scroll is handed over at once";
+    // What waits for the frame is the bars' and the table's repaint the bar asked for, not the scroll.
+    pending = list->take(frame);
+    EXPECT_TRUE(pending == nullptr || (!pending->has_command(Sheet_scroll_command::code_value) &&
+                                       !pending->has_command(Sheet_repaint_command::code_value)))
+        << "a scroll is handed over at once";
+}
+
+// Something dragged over the sheet near the ends of a bar's area scrolls it that way: within 20 pixels
+// of the top or bottom only where the rows go on, within 20 of the left or right edge always.
+TEST_F(Activities_sheet, ADragNearTheBarsEndsScrollsOnlyWhereTheRowsGoOn) {
+    Spreadsheet_frame* frame = show_new_project(120);
+    ASSERT_NE(frame, nullptr);
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    win32::pump_messages();
+    Sheet_scroll_bar_holder& holder = *frame; // as a drag over the sheet asks
+    const RECT area = frame->table().client();
+    const LONG mid_x = (area.left + area.right) / 2, mid_y = (area.top + area.bottom) / 2;
+    struct Case {
+        const char* what;
+        bool scrolled; // a page down from the top first
+        POINT at;
+        int zone;
+    };
+    const Case cases[] = {
+        {"top edge, nothing above", false, {mid_x, area.top + 20}, Scrollbar::scroll_none},
+        {"bottom edge", false, {mid_x, area.bottom - 20}, Scrollbar::scroll_down},
+        {"top edge", true, {mid_x, area.top + 20}, Scrollbar::scroll_up},
+        {"21 pixels below the top", true, {mid_x, area.top + 21}, Scrollbar::scroll_none},
+        {"left edge", false, {area.left + 20, mid_y}, Scrollbar::scroll_left},
+        {"right edge", false, {area.right - 20, mid_y}, Scrollbar::scroll_right},
+        {"the middle", true, {mid_x, mid_y}, Scrollbar::scroll_none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->Scroll(Spreadsheet_table::vertical_bar, scroll_mode::absolute, c.scrolled ? 3000 : 0);
+        EXPECT_EQ(holder.get_autoscroll_status(c.at), c.zone);
+        // A step of a zone found moves its bar; no zone, no bar to move.
+        const auto rows_at = [&] {
+            const Sheet_table_presenter& p = *frame->table().presenter();
+            return std::pair(p.row_bar_position(), p.state().row_scroll);
+        };
+        const auto before = rows_at();
+        holder.do_single_animated_scroll(c.zone, 1);
+        const bool moved = rows_at() != before;
+        EXPECT_EQ(moved, c.zone == Scrollbar::scroll_up || c.zone == Scrollbar::scroll_down);
+    }
 }
 
 // A change a script makes to a row the sheet shows, at the top or far down after a scroll, reaches that

@@ -8,6 +8,8 @@
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
+#include "sheet_view/Frame_update_batch.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
@@ -135,8 +137,12 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
     const int t = Scrollbar::thickness;
     paint(RECT{0, 0, 200, 100}, red);
     sheet.reads = 0;
+    // The bars' repaints wait in the frame's update request, handed over when the thread is idle.
     frame.InvalidateScrollbars();
     frame.UpdateWindow();
+    EXPECT_EQ(pixel(200 - t / 2, 40), red) << "not before the request is handed over";
+    if (std::unique_ptr<Update_content_commands> due = thread_update_requests()->take(&frame))
+        EXPECT_EQ(frame.update_content(0, due.get()), 0);
     EXPECT_EQ(sheet.reads, 0) << "no cell painted for the bars";
     EXPECT_EQ(pixel(50, 40), red) << "the table stays as it was";
     EXPECT_NE(pixel(200 - t / 2, 40), red) << "the vertical bar is painted";
@@ -147,6 +153,85 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
     EXPECT_GT(sheet.reads, 0) << "the table where it was invalid";
     EXPECT_NE(pixel(20, 20), red);
     EXPECT_EQ(pixel(50, 40), red) << "and nowhere else";
+    frame.table().detach();
+}
+
+// A batch's repaint paints at once: the bar repaints first (one for a bar that is gone draws nothing),
+// then the table paints the areas the sheet's repaint commands name, in their order, and no other.
+TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    std::vector<Sheet_paint_record> drawn;
+    frame.table().set_paint_log(&drawn);
+    Update_content_commands batch(&frame);
+    batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{60, 40, 80, 60}, 0));
+    batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(777));
+    batch.add_command(
+        std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
+    batch.add_command(std::make_unique<Sheet_repaint_command>(Sheet_rect{10, 10, 30, 30}, 0));
+    batch.add_command(Frame_update_batch::code_repaint);
+    EXPECT_EQ(frame.update_content(0, &batch), 0);
+    frame.table().set_paint_log(nullptr);
+    EXPECT_EQ(frame.paint_commands(), nullptr) << "the paint list lives as long as the paint";
+    EXPECT_EQ(frame.get_paint_flags(), 0u);
+    std::vector<Sheet_rect> areas;
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area")
+            areas.push_back(r.rect);
+    ASSERT_EQ(areas.size(), 2u) << "the two areas named, not the update rectangle";
+    const auto holds = [](const Sheet_rect& r, LONG x, LONG y) {
+        return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+    };
+    EXPECT_TRUE(holds(areas[0], 70, 50)) << "the first command's area first";
+    EXPECT_TRUE(holds(areas[1], 20, 20));
+    EXPECT_FALSE(holds(areas[0], 20, 20) || holds(areas[1], 70, 50)) << "each its own";
+    const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+    ::GetUpdateRgn(frame.m_hWnd, left_over.get(), FALSE);
+    const RECT rows = frame.table().client();
+    EXPECT_FALSE(::RectInRegion(left_over.get(), &rows)) << "nothing of the table left to paint";
+    frame.table().detach();
+}
+
+// What was waiting to be painted when a batch's scroll moves the pixels is painted where it was and
+// where the scroll moved it: the moved pixels of a part never painted are no picture of anything.
+TEST_F(FrameAssistance, APartWaitingToBePaintedIsPaintedWhereABatchsScrollMovesIt) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    RECT waiting{10, 50, 60, 60};
+    frame.InvalidateRect(&waiting, FALSE);
+    std::vector<Sheet_paint_record> drawn;
+    frame.table().set_paint_log(&drawn);
+    Update_content_commands batch(&frame);
+    const Sheet_rect rows{0, 0, 180, 80};
+    batch.add_command(std::make_unique<Sheet_scroll_command>(0, -30, rows, rows));
+    batch.add_command(Frame_update_batch::code_repaint);
+    EXPECT_EQ(frame.update_content(0, &batch), 0);
+    frame.table().set_paint_log(nullptr);
+    const win32::Region painted{::CreateRectRgn(0, 0, 0, 0)};
+    for (const Sheet_paint_record& r : drawn)
+        if (r.op == "area") {
+            const win32::Region area{::CreateRectRgn(r.rect.left, r.rect.top, r.rect.right, r.rect.bottom)};
+            ::CombineRgn(painted.get(), painted.get(), area.get(), RGN_OR);
+        }
+    const RECT moved{10, 20, 60, 30};
+    EXPECT_TRUE(::RectInRegion(painted.get(), &waiting)) << "where it was";
+    EXPECT_TRUE(::RectInRegion(painted.get(), &moved)) << "where the scroll moved it";
     frame.table().detach();
 }
 

@@ -88,13 +88,31 @@ TEST_P(OnDisplay, TheGanttColumnsBarsAndTheSheetsRowsAreSelectedAsOne) {
     })) << "Ctrl+Z did not bring the activity back";
     shot("undone");
 
-    // Scrolled down a page and back, the bars stand where they stood.
+    // Scrolled down a page and back, the bars stand where they stood, each on its row. The chart marks
+    // the bar of the current row as Page Down and Page Up move it: a bar found elsewhere on its row
+    // than before carries the handles.
     const auto before = bar_tops(dpy(), c);
     input().key("Next");
     EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c) != before; })) << "the sheet did not scroll";
     shot("scrolled-down");
     input().key("Prior");
-    EXPECT_TRUE(wait_until([&] { return bar_tops(dpy(), c) == before; })) << "the bars did not come back";
+    std::vector<std::pair<int, int>> back;
+    const auto where_they_stood = [&] {
+        back = bar_tops(dpy(), c);
+        if (back.size() != before.size())
+            return false;
+        int marked = 0;
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            if (back[i].second != before[i].second)
+                return false;
+            if (back[i].first != before[i].first &&
+                (++marked > 1 || !has_handles(dpy(), c, back[i].second, back[i].first - 40, c.w)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(wait_until(where_they_stood))
+        << "the bars did not come back: " << back.size() << " of " << before.size();
     shot("scrolled-back");
 }
 
