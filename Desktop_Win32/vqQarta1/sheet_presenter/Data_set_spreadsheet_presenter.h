@@ -336,6 +336,8 @@ public:
     // stays held, emptied. An unbound presenter only clears what is set.
     void detach();
     bool is_bound() const noexcept { return m_projector != nullptr; }
+    // Whether one of the presenter's updates is under way (what it asked for may be carried out inside it).
+    bool is_updating() const noexcept { return m_open_contexts > 0; }
     Projector_interface* projector() const noexcept { return m_projector; }
     // The rows and the collection sensor go; the presenter stays bound, and a refresh fills it again.
     void close(std::uint32_t flags);

@@ -406,11 +406,33 @@ void Spreadsheet_frame::measure_group_rows() {
 }
 
 long Spreadsheet_frame::update_content(long code, Update_content_commands* commands) {
+    // A renewal replaces the presenter: a batch carried out at once from inside one of its updates (a
+    // key's quick refresh) leaves it to the idle pass, which comes after the update.
+    if (commands && m_open && m_open->presenter && m_open->presenter->is_updating())
+        defer_renewals(*commands);
     // The batch is carried out, then the presentation's knob hears of it with the commands meant for
     // it, and the owner with the code that stood for the batch.
     Frame_update_batch batch = Frame_update_batch::read(commands);
     Update_actions actions(*this, commands != nullptr);
     return run_frame_update_batch(batch, static_cast<std::uint32_t>(code), actions);
+}
+
+void Spreadsheet_frame::defer_renewals(Update_content_commands& commands) {
+    const auto renews = [](std::uint32_t code) {
+        return Frame_update_batch::renew_mask_of(code) != 0 ||
+               code == Frame_update_batch::code_server_changed;
+    };
+    auto later = std::make_unique<Update_content_commands>(this);
+    Update_content_commands now(this);
+    while (std::unique_ptr<Update_content_command> command = commands.take_first())
+        (renews(command->code()) ? *later : now).add_command(std::move(command));
+    while (std::unique_ptr<Update_content_command> command = now.take_first())
+        commands.add_command(std::move(command));
+    if (later->first_command() == nullptr)
+        return;
+    Update_request_list* list = thread_update_requests();
+    list->merge_into(std::move(later));
+    list->wake();
 }
 
 void Spreadsheet_frame::highlight(std::int32_t bar_id) {

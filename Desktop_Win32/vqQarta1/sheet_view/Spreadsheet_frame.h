@@ -388,6 +388,8 @@ private:
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // Takes the renewals off the batch and queues them for the idle pass.
+    void defer_renewals(Update_content_commands& commands);
     // Whether the open presentation is of the Gantt extension.
     bool gantt_extension() const;
     // The dropped items the shown collection would take.

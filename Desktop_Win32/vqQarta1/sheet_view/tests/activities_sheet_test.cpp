@@ -1909,14 +1909,18 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     EXPECT_FALSE(frame->is_at_column_end(true));
     // The Tab itself, before the window gets it: from the last column it goes on to the dialog and
     // moves nothing here; from the first it moves the current cell and stays.
+    // The columns' renewal the freezing queued is still waiting: the key's quick refresh leaves it for
+    // the idle pass, as it would free the presenter the key is moving through.
     MSG tab{frame->GetSafeHwnd(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
-    (void)requests->take(frame);
     EXPECT_FALSE(frame->PreTranslateMessage(&tab));
     EXPECT_EQ(frame->table_presenter()->state().active_column, last_shown);
     frame->table_presenter()->move_cursor_to_cell(0, 0, 0);
     EXPECT_TRUE(frame->PreTranslateMessage(&tab));
     EXPECT_GT(frame->table_presenter()->state().active_column, 0);
     EXPECT_EQ(frame->table_presenter()->state().active_row, 0);
+    const std::unique_ptr<Update_content_commands> waiting = requests->take(frame);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->has_command(Frame_update_batch::code_renew_columns)) << "left for the idle pass";
     // The column editor: only a changed data source (its answer 2) concerns the frame, which files the
     // source's instructions into the shown presentation and renews it with the source read again.
     // The editor gets the presentation named for the sheet (the shown one without a name), and the
