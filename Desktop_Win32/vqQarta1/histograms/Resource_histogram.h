@@ -177,8 +177,7 @@ void join_bars(Resource_histogram_row& row);
 void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
                                       const std::vector<double>& loads, const Histogram_location_axis& axis);
 
-// The load of each resource of a project per day: the Units of its assignments on every working day
-// of their activities (by the resource's calendar), over the project's activities' span.
+// Loads given per resource and day, from `first` on.
 struct Resource_load_table {
     vq_date first;
     std::int32_t days = 0;
@@ -189,15 +188,12 @@ struct Resource_load_table {
     };
     std::vector<Resource> resources;
 };
-Resource_load_table project_resource_loads(qItem* project);
 
-// The load of each resource per location period: the Units of every assignment whose activity lies
-// over some of the period (an activity at one place loads the period that holds it).
+// Loads given per resource and location period.
 struct Resource_location_loads {
     Location_periods periods;
     std::vector<Resource_load_table::Resource> resources;
 };
-Resource_location_loads project_resource_loads_by_location(qItem* project, const Location_periods& periods);
 
 // No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
 // it are red.
