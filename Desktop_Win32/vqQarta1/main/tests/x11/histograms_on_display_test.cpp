@@ -5,6 +5,7 @@
 #include "walk_support.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -151,16 +152,6 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     EXPECT_LT(light.last, red.first) << "the crew's row lies above the roller's overload";
     EXPECT_EQ(full.first, red.first) << "the roller's first and last weeks are fully loaded";
     EXPECT_GT(full.last, red.last) << "the paver's row below the roller's is fully loaded";
-    {
-        // The paver's one activity runs from Monday 4 to Thursday 14 January without a break.
-        const std::vector<unsigned long> paver =
-            screen_pixels(dpy(), Box{page.x, page.y + full.last - 1, page.w, 1});
-        int runs = 0;
-        for (std::size_t x = 0; x < paver.size(); ++x)
-            if (paver[x] == full_load && (x == 0 || paver[x - 1] != full_load))
-                ++runs;
-        EXPECT_EQ(runs, 1) << "the paver works through the weekend";
-    }
     // The roller's bars break over weekends: the red run is not one block.
     const std::vector<unsigned long> line =
         screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});
@@ -170,6 +161,20 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
             ++runs;
     // The page shows the first two months or so beside the activities' window.
     EXPECT_GE(runs, 6) << "one red bar a working week";
+    // The paver's one activity of eleven days runs through its weekend in one bar, longer than any of
+    // the roller's working weeks.
+    const auto longest_run = [&](int y, unsigned long colour) {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{page.x, page.y + y, page.w, 1});
+        int longest = 0;
+        for (std::size_t x = 0, run = 0; x < px.size(); ++x) {
+            run = px[x] == colour ? run + 1 : 0;
+            longest = std::max(longest, static_cast<int>(run));
+        }
+        return longest;
+    };
+    EXPECT_GT(longest_run(full.last - row_h / 2, full_load),
+              longest_run((red.first + red.last) / 2, overloaded) * 3 / 2)
+        << "the paver works through the weekend";
     // Below the loads, the costs: a bar a week and their running sum rising to the right.
     const Colour_rows planned = rows_of(dpy(), page, planned_cost),
                       cumulated = rows_of(dpy(), page, cumulated_cost);
