@@ -374,10 +374,10 @@ void iData_accumulator::add_span(std::uint32_t key, int acc_no, double from, dou
             const auto last = static_cast<std::int64_t>(std::ceil(b / minutes_per_day)) - 1;
             if (last < first)
                 continue;
-            const std::int64_t days =
-                calendar != nullptr
-                    ? calendar->CountWorkingDays(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last))
-                    : last - first + 1;
+            const std::int64_t days = calendar != nullptr
+                                          ? calendar->CountWorkingDays(static_cast<std::int32_t>(first),
+                                                                       static_cast<std::int32_t>(last))
+                                          : last - first + 1;
             if (days > 0)
                 add_to(i, value * static_cast<double>(days));
         }

@@ -111,8 +111,8 @@ class Load_calendars {
 public:
     std::shared_ptr<const CCalendarCalculator> of(Item_expression& expression, qItem* item) {
         Value v;
-        qItem* calendar = expression.evaluate(item, v) && !v.is_nullish() ? kernel::binding::answered_item(v)
-                                                                          : nullptr;
+        qItem* calendar =
+            expression.evaluate(item, v) && !v.is_nullish() ? kernel::binding::answered_item(v) : nullptr;
         auto [at, added] = m_made.try_emplace(calendar);
         if (added) {
             auto made = std::make_shared<CCalendarCalculator>(false);

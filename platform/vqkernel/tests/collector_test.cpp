@@ -3,8 +3,8 @@
 #include "kernel_fixture.h"
 #include "linked_tasks.h"
 
-#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set.h"
@@ -852,7 +852,12 @@ TEST(Accumulator_periods, ALoadIsHeldOnEachDayOfItsSpan) {
     const Case cases[] = {
         {"every day, both ends counted", D::unit_day, 4, nullptr, 0, 2 * day, {2, 2, 2, 0}},
         {"one day at noon", D::unit_day, 4, nullptr, 1.5 * day, 1.5 * day, {0, 2, 0, 0}},
-        {"Thursday to Monday on weekdays", D::unit_day, 8, &weekdays, 3 * day, 7 * day,
+        {"Thursday to Monday on weekdays",
+         D::unit_day,
+         8,
+         &weekdays,
+         3 * day,
+         7 * day,
          {0, 0, 0, 2, 2, 0, 0, 2}},
         {"weeks count the working days in each", D::unit_week, 2, &weekdays, 0, 9 * day, {10, 6}},
         {"a weekend only", D::unit_day, 7, &weekdays, 5 * day, 6 * day, {0, 0, 0, 0, 0, 0, 0}},
@@ -860,8 +865,8 @@ TEST(Accumulator_periods, ALoadIsHeldOnEachDayOfItsSpan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto definition = std::make_shared<D>();
-        const std::int64_t per = c.unit == D::unit_week ? 7 * static_cast<std::int64_t>(day)
-                                                         : static_cast<std::int64_t>(day);
+        const std::int64_t per =
+            c.unit == D::unit_week ? 7 * static_cast<std::int64_t>(day) : static_cast<std::int64_t>(day);
         ASSERT_TRUE(definition->set_time_periods(0, per * c.periods, c.unit, 1));
         definition->add_accumulator({1, 0, 1, D::kind_phased_load, "x", "a", "b", "c"});
         iData_accumulator acc(definition);

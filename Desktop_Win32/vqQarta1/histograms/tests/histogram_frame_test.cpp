@@ -231,14 +231,16 @@ TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
     const std::string text = frame.text();
     // A column per resource the presentation names. Monday 4 January: the crew's first activity;
     // Saturday 9 January: no work.
-    EXPECT_EQ(text.rfind("Date\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n04/01/2027\t1\t0\t0\t\n", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("Date\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n04/01/2027\t1\t0\t0\t\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t\n"), std::string::npos) << text;
 
     // The first activity runs on to Sunday: the crew's load is held on working days only, so the
     // weekend stays empty, until the crew gets a calendar of its own that works every day.
-    project->get_collection("Activities")->GetAt(0)->SetProperty(thread, "End", variant(vq_date(2027, 1, 10)));
+    project->get_collection("Activities")
+        ->GetAt(0)
+        ->SetProperty(thread, "End", variant(vq_date(2027, 1, 10)));
     frame.compute({});
     EXPECT_NE(frame.text().find("\n09/01/2027\t0\t0\t0\t\n"), std::string::npos) << frame.text();
     qItem* every_day = project->get_collection("Calendars")->CreateNewElement(thread);
@@ -256,7 +258,8 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3) << "a row per resource the presentation names";
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3)
+        << "a row per resource the presentation names";
     const auto crew_bars = [&]() -> dynamic_array<Resource_histogram_bar>& {
         return const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows[0].bars;
     };
@@ -389,7 +392,8 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(bars[1].value, 2);
     EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
     EXPECT_EQ(bars[1].end_position, frame.resource_engine().record.geometry.plot.right);
-    EXPECT_EQ(frame.text(), "Location\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n0\t1\t0\t0\t\n100\t2\t0\t0\t\n");
+    EXPECT_EQ(frame.text(),
+              "Location\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n0\t1\t0\t0\t\n100\t2\t0\t0\t\n");
 
     // Costs: each activity costs what the presentation's expression gives it (1 unit at 10 an hour,
     // eight hours a day for its five days); the first is split half and half, the second is all in
