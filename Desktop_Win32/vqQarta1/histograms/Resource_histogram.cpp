@@ -385,28 +385,4 @@ Histogram_interval_set_ptr capacity_bands(double capacity) {
     return set;
 }
 
-void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis, const Bar_placer& place) {
-    data.rows.remove_all();
-    for (const Resource_load_table::Resource& r : table.resources) {
-        Resource_histogram_row row;
-        row.label = r.name.IsEmpty() ? vq_string("(senza nome)") : r.name;
-        row.bands = capacity_bands(r.capacity);
-        build_bars_from_periods(row, table.first, 1, r.loads, axis, place);
-        data.rows.insert_at(row);
-    }
-}
-
-void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
-                           const Histogram_location_axis& axis) {
-    data.rows.remove_all();
-    for (const Resource_load_table::Resource& r : table.resources) {
-        Resource_histogram_row row;
-        row.label = r.name.IsEmpty() ? vq_string("(senza nome)") : r.name;
-        row.bands = capacity_bands(r.capacity);
-        build_bars_from_location_periods(row, table.periods, r.loads, axis);
-        data.rows.insert_at(row);
-    }
-}
-
 } // namespace histograms

@@ -177,32 +177,8 @@ void join_bars(Resource_histogram_row& row);
 void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
                                       const std::vector<double>& loads, const Histogram_location_axis& axis);
 
-// Loads given per resource and day, from `first` on.
-struct Resource_load_table {
-    vq_date first;
-    std::int32_t days = 0;
-    struct Resource {
-        vq_string name;
-        double capacity = 0;
-        std::vector<double> loads;
-    };
-    std::vector<Resource> resources;
-};
-
-// Loads given per resource and location period.
-struct Resource_location_loads {
-    Location_periods periods;
-    std::vector<Resource_load_table::Resource> resources;
-};
-
 // No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
 // it are red.
 Histogram_interval_set_ptr capacity_bands(double capacity);
-
-// Fills the record's rows from the table, one row per resource.
-void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis, const Bar_placer& place = {});
-void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
-                           const Histogram_location_axis& axis);
 
 } // namespace histograms
