@@ -13,6 +13,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_interpreter.h"
 
+#include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 #include "vqframe/CUIServer.h"
@@ -184,6 +185,58 @@ Lesson_settings Assistant_thread::settings() const {
     return m_settings;
 }
 
+Animator_thread::Animator_thread(User_assistance_center& centre) noexcept : m_centre(centre) {
+    m_bAutoDelete = FALSE;
+}
+
+Animator_thread::~Animator_thread() {
+    join();
+}
+
+void Animator_thread::join() noexcept {
+    if (m_hThread == nullptr)
+        return;
+    ::WaitForSingleObject(m_hThread, INFINITE);
+    ::CloseHandle(m_hThread);
+    m_hThread = nullptr;
+}
+
+BOOL Animator_thread::InitInstance() {
+    // The animator works with the lesson settings as they are when it starts.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_settings = m_centre.settings;
+    }
+    ++m_centre.m_runningThreads;
+    ++m_centre.m_runningAnimatorThreads;
+    return TRUE;
+}
+
+int Animator_thread::Run() {
+    init_qvm_thread_heap_instance(1, nullptr, -1, -1);
+    // Its own kernel thread, for the work it may do on items; made current only where it is used.
+    m_kernelThread = Qarta_server::instance().allocate_qthread("Animator_thread::Run", 2, 0);
+    m_centre.animator_run();
+    if (qThread* thread = m_kernelThread.exchange(nullptr))
+        Qarta_server::instance().free_qthread(thread);
+    // A closing application does not wait for the animator's exit routine.
+    const int result = global_app_state.get_state() == Global_app_state::closing ? 0 : ExitInstance();
+    exit_qvm_thread_heap_instance(0, nullptr, 0);
+    return result;
+}
+
+int Animator_thread::ExitInstance() {
+    --m_started;
+    --m_centre.m_runningAnimatorThreads;
+    --m_centre.m_runningThreads;
+    return CWinThread::ExitInstance();
+}
+
+Lesson_settings Animator_thread::settings() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_settings;
+}
+
 void set_assistance_host(Assistance_host* host) noexcept {
     the_host = host;
 }
@@ -261,26 +314,6 @@ Job_ptr User_assistance_center::current_lesson_job() const {
     return m_currentLessonJob;
 }
 
-bool User_assistance_center::start_thread(std::thread& thread, std::function<void()> body,
-                                          std::int32_t started_code, const char* end_error) {
-    {
-        // A centre told to close has no thread to offer until its threads are collected.
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_bStop)
-            return false;
-    }
-    if (thread.joinable())
-        return true;
-    if (fail_next_start.exchange(false))
-        return false;
-    try {
-        thread = std::thread(std::move(body));
-    } catch (const std::exception&) {
-        return false;
-    }
-    return await_start(started_code, end_error);
-}
-
 bool User_assistance_center::await_start(std::int32_t started_code, const char* end_error) {
     // Only the start answer is taken here: other messages stay for the idle passes.
     Asr_message_ptr answer;
@@ -350,8 +383,14 @@ bool User_assistance_center::ensure_animator_thread() {
         }
         ready.wait();
     }
-    return start_thread(
-        m_animator, [this] { animator_run(); }, asr::animator_started, "Error2");
+    if (fail_next_start.exchange(false))
+        return false;
+    m_animator.m_started = 1;
+    if (!m_animator.CreateThread()) {
+        m_animator.m_started = 0;
+        return false;
+    }
+    return await_start(asr::animator_started, "Error2");
 }
 
 int User_assistance_center::start_extra_threads(int n) {
@@ -405,9 +444,9 @@ bool User_assistance_center::stop_threads() {
         signal_stop();
         // Each loop leaves on the stop (the assistant's delays look at it too), so joining ends.
         m_assistant.join();
-        for (std::thread* t : {&m_animator, &m_physics})
-            if (t->joinable())
-                t->join();
+        m_animator.join();
+        if (m_physics.joinable())
+            m_physics.join();
         for (auto& t : m_extras)
             t->join();
         m_extras.clear();
@@ -433,8 +472,7 @@ std::shared_ptr<Browse_info_job> User_assistance_center::select_browse_info_job(
 }
 
 Lesson_settings User_assistance_center::animator_settings() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_animatorSettings;
+    return m_animator.settings();
 }
 
 std::shared_ptr<Browse_info_job> User_assistance_center::current_job() const {
@@ -577,13 +615,6 @@ void User_assistance_center::animator_run() {
     Service_registration service(
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
-    // The animator works with the lesson settings as they are when it starts.
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_animatorSettings = settings;
-    }
-    ++m_runningThreads;
-    ++m_runningAnimatorThreads;
     std::vector<Job_ptr> jobs;
     reader.post(new Asr_message(asr::animator_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
@@ -679,10 +710,12 @@ void User_assistance_center::animator_run() {
         job->unlinked = true;
     }
     jobs.clear();
+    // Whatever was posted to the thread's own window queue goes with it.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
     reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
-    --m_runningAnimatorThreads;
-    --m_runningThreads;
 }
 
 void User_assistance_center::physics_run(std::promise<void>* attached) {

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+class qThread;
+
 namespace User_assistance {
 
 // What the assistance needs of the program's windows; the shell implements it and registers it at
@@ -135,6 +137,42 @@ private:
     Lesson_settings m_settings;
 };
 
+// The assistance's animator (receiver 3): the thread that steps the animation jobs and hands the ones
+// that move bodies to the physics thread. The centre starts it on first need; the thread's object
+// outlives its runs.
+class Animator_thread : public CWinThread {
+public:
+    explicit Animator_thread(User_assistance_center& centre) noexcept;
+    Animator_thread(const Animator_thread&) = delete;
+    Animator_thread& operator=(const Animator_thread&) = delete;
+    ~Animator_thread() override;
+
+    // Copies the centre's lesson settings again and counts the thread in.
+    BOOL InitInstance() override;
+    // The thread's heap and kernel thread, the loop until a stop or the queue's end, then the exit
+    // routine, which a closing application skips.
+    int Run() override;
+    // Counts the thread out.
+    int ExitInstance() override;
+
+    // 1 from the thread's creation until its run has ended.
+    bool is_active() const noexcept { return m_started.load() == 1; }
+    bool joinable() const noexcept { return m_hThread != nullptr; }
+    // The kernel thread the animator allocated for itself, while it runs; null otherwise.
+    qThread* kernel_thread() const noexcept { return m_kernelThread.load(); }
+    Lesson_settings settings() const;
+
+private:
+    friend class User_assistance_center;
+    void join() noexcept;
+
+    User_assistance_center& m_centre;
+    std::atomic<int> m_started{0};
+    std::atomic<qThread*> m_kernelThread{nullptr};
+    mutable std::mutex m_lock;
+    Lesson_settings m_settings;
+};
+
 class User_assistance_center : public User_assistance_center_base {
 public:
     enum : int { wake_idle = 1, wake_animator = 3 };
@@ -185,6 +223,7 @@ public:
     CFitServer& data_binding() noexcept { return m_dataBinding; }
     bool assistant_running() const noexcept { return m_assistant.joinable(); }
     bool animator_running() const noexcept { return m_animator.joinable(); }
+    Animator_thread& animator_thread() noexcept { return m_animator; }
     bool physics_running() const noexcept { return m_physics.joinable(); }
     // Stops every assistance thread and waits for them; false when one did not answer in time.
     bool stop_threads();
@@ -257,9 +296,7 @@ public:
 private:
     friend class Assistant_thread_body;
     friend class Assistant_thread;
-    // `end_error` is told when the queue ends before the thread could answer.
-    bool start_thread(std::thread& thread, std::function<void()> body, std::int32_t started_code,
-                      const char* end_error);
+    friend class Animator_thread;
     bool await_start(std::int32_t started_code, const char* end_error);
     bool start_assistant(Assistant_thread& thread);
     void signal_stop();
@@ -271,7 +308,7 @@ private:
     std::atomic<HWND> m_hMainWnd{nullptr};
     Asr_queue_reader m_reader;
     Assistant_thread m_assistant{*this, asr::assistant};
-    std::thread m_animator;
+    Animator_thread m_animator{*this};
     std::thread m_physics;
     std::vector<std::unique_ptr<Assistant_thread>> m_extras;
     // Linked to the application's user-interface server by restart_assistant_thread.
@@ -287,7 +324,6 @@ private:
     std::atomic<unsigned> m_lessonAction{0};
     Job_ptr m_currentLessonJob;
     std::shared_ptr<Browse_info_job> m_currentJob;
-    Lesson_settings m_animatorSettings;
     std::string m_lastReply;
 };
 

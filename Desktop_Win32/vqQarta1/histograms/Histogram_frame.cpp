@@ -170,27 +170,6 @@ std::string Histogram_frame::text() const {
                        "\t";
             out += "\n";
         }
-    } else if (kind_ == loads_by_time) {
-        for (const auto& r : loads_.resources)
-            out.append(r.name.view()) += '\t';
-        out += "\n";
-        for (std::int32_t d = 0; d < loads_.days; ++d) {
-            out += date_text(loads_.first + d * vq_date::minutes_per_day) + "\t";
-            for (const auto& r : loads_.resources)
-                out += exported_number(r.loads[static_cast<std::size_t>(d)]) + "\t";
-            out += "\n";
-        }
-    } else if (kind_ == loads_by_location) {
-        out = "Location\t";
-        for (const auto& r : location_loads_.resources)
-            out.append(r.name.view()) += '\t';
-        out += "\n";
-        for (std::int32_t i = 0; i < periods_.count; ++i) {
-            out += std::to_string(periods_.boundary(i)) + "\t";
-            for (const auto& r : location_loads_.resources)
-                out += exported_number(r.loads[static_cast<std::size_t>(i)]) + "\t";
-            out += "\n";
-        }
     } else if (kind_ == costs_by_location) {
         out = "Location\t";
         const dynamic_array<Histogram_series>& series = costs_.record.series;
@@ -518,27 +497,6 @@ bool Histogram_frame::has_axis() const noexcept {
     return is_location_kind() ? periods_.count > 0 && !location_axis_.empty() : axis_.days > 0;
 }
 
-Location_periods Histogram_frame::read_location_periods() const {
-    double from = 0, to = 0;
-    const bool spanned = project_location_span(project_, from, to);
-    std::int32_t length = 0;
-    if (contract_) {
-        Presentation_resolver resolver(contract_.get());
-        const General_spreadsheet_presentation_settings* s =
-            resolver.get_presentation_header() != nullptr ? resolver.get_general_settings() : nullptr;
-        std::optional<std::int32_t> start = s ? setting_number(*s, 40) : std::nullopt;
-        std::optional<std::int32_t> end = s ? setting_number(*s, 41) : std::nullopt;
-        if (s)
-            length = setting_number(*s, 42).value_or(0);
-        if (start && end && *end > *start) {
-            from = *start;
-            to = *end;
-            return location_periods_over(from, to, length);
-        }
-    }
-    return spanned ? location_periods_over(from, to, length) : Location_periods{};
-}
-
 long Histogram_frame::get_presentation_info(Presentation_info_record* record) {
     if (!contract_ || record == nullptr)
         return 0;
@@ -669,11 +627,15 @@ bool Histogram_frame::compute_time_rows(Resource_histogram_data& data) {
     boundaries_.clear();
     for (const std::int64_t b : bounds)
         boundaries_.push_back(vq_date::FromData(static_cast<std::int32_t>(b)));
-    const auto [from, to] = time_extent(data.geometry);
+    auto [from, to] = time_extent(data.geometry);
+    const std::int32_t days =
+        boundaries_.size() >= 2 ? (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day : 0;
+    // Without a plot (a frame that only exports its values) a day is one unit along the axis, so that
+    // no bar is lost for having no length.
+    if (from == to)
+        to = from + days;
     if (boundaries_.size() >= 2)
-        axis_ = Histogram_time_axis{boundaries_.front(),
-                                    (boundaries_.back() - boundaries_.front()) / vq_date::minutes_per_day,
-                                    from, to};
+        axis_ = Histogram_time_axis{boundaries_.front(), days, from, to};
     qThread* thread = Qarta_server::get_current_calling_thread();
     for (Resource_histogram_row& row : data.rows) {
         row.bars.remove_all();
@@ -727,7 +689,9 @@ bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
     const double length = definition.get_location_period_length();
     periods_ = Location_periods{static_cast<std::int32_t>(std::floor(definition.get_start_location())),
                                 std::max(1, static_cast<std::int32_t>(length)), std::max(n, 0)};
-    const auto [from, to] = time_extent(data.geometry);
+    auto [from, to] = time_extent(data.geometry);
+    if (from == to)
+        to = from + std::max(n, 0);
     location_axis_ = Histogram_location_axis{definition.get_location_boundary(0),
                                              definition.get_location_boundary(n), from, to};
     for (Resource_histogram_row& row : data.rows) {
@@ -779,47 +743,18 @@ void Histogram_frame::compute_resource_histogram(const Histogram_rect& rect, CDC
             bind_source();
         }
     }
-    loads_ = Resource_load_table{};
-    location_loads_ = Resource_location_loads{};
-    if (preset_rows_) {
-        data.layout(*holder_);
-        if (change_flags_ & (read_settings | rectangle_changed)) {
-            axis_ = Histogram_time_axis{};
-            location_axis_ = Histogram_location_axis{};
-            periods_ = Location_periods{};
-            boundaries_.clear();
-            if (kind_ == loads_by_time)
-                compute_time_rows(data);
-            else if (kind_ == loads_by_location)
-                compute_location_rows(data);
-        }
-        return;
-    }
-    data.rows.remove_all();
-    axis_ = Histogram_time_axis{};
-    location_axis_ = Histogram_location_axis{};
-    periods_ = Location_periods{};
-    if (kind_ == loads_by_location) {
-        data.layout(*holder_);
-        periods_ = read_location_periods();
-        location_loads_ = project_resource_loads_by_location(project_, periods_);
-        const auto [from, to] = time_extent(data.geometry);
-        location_axis_ = Histogram_location_axis{static_cast<double>(periods_.start),
-                                                 static_cast<double>(periods_.end()), from, to};
-        compute_resource_rows(data, location_loads_, location_axis_);
-        return;
-    }
-    if (kind_ != loads_by_time)
-        return;
     data.layout(*holder_);
-    loads_ = project_resource_loads(project_);
-    const auto [from, to] = time_extent(data.geometry);
-    axis_ = Histogram_time_axis{loads_.first, loads_.days, from, to};
-    // On a chart the bars stand where the chart's calculation object puts their dates.
-    Bar_placer place;
-    if (calc_object_ != nullptr)
-        place = [this, &data](Resource_histogram_bar& bar) { place_bar(data, bar); };
-    compute_resource_rows(data, loads_, axis_, place);
+    // A preset without accumulated sets gives no rows: nothing to compute.
+    if (preset_rows_ && (change_flags_ & (read_settings | rectangle_changed))) {
+        axis_ = Histogram_time_axis{};
+        location_axis_ = Histogram_location_axis{};
+        periods_ = Location_periods{};
+        boundaries_.clear();
+        if (kind_ == loads_by_time)
+            compute_time_rows(data);
+        else if (kind_ == loads_by_location)
+            compute_location_rows(data);
+    }
 }
 
 void Histogram_frame::place_bar(const Resource_histogram_data& data, Resource_histogram_bar& bar) {

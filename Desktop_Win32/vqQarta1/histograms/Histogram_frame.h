@@ -230,9 +230,6 @@ private:
     // accumulator it keeps the points it had.
     void place_time_boundaries();
     void place_location_boundaries();
-    // The periods along the site: the settings' start, end and interval where given, else the span
-    // of the project's activities.
-    Location_periods read_location_periods() const;
     // Runs the values script (unless the values are to be shown as given) and sums the values of the
     // histogram per period into the costs' scripted series.
     void take_scripted_values(Project_costs& costs, const std::vector<double>& boundaries, bool by_time);
@@ -250,12 +247,10 @@ private:
     Resource_histogram resources_;
     Cost_histogram costs_;
     std::vector<Cost_series_definition> cost_definitions_;
-    Resource_load_table loads_;
     std::vector<vq_date> boundaries_;
     Histogram_time_axis axis_;
     Location_periods periods_;
     Histogram_location_axis location_axis_;
-    Resource_location_loads location_loads_;
     std::optional<Computed_for> computed_for_;
     std::string values_script_;
     CZadIvoruDoc* values_doc_ = nullptr;
@@ -264,8 +259,7 @@ private:
     std::string hook_error_;
     // Expires with the frame: the "Presentation" objects scripts keep stop refreshing it then.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    // Whether the load rows come from the presentation's accumulated expression sets (else from the
-    // project's resources, a row each).
+    // Whether the presentation's column preset gave load rows (accumulated expression sets).
     bool preset_rows_ = false;
     bool show_given_values_ = false; // the next computation takes the values as the histogram has them
     bool in_values_script_ = false;

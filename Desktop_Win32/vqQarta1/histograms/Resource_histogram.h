@@ -177,36 +177,8 @@ void join_bars(Resource_histogram_row& row);
 void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
                                       const std::vector<double>& loads, const Histogram_location_axis& axis);
 
-// The load of each resource of a project per day: the Units of its assignments on every working day
-// of their activities (by the resource's calendar), over the project's activities' span.
-struct Resource_load_table {
-    vq_date first;
-    std::int32_t days = 0;
-    struct Resource {
-        vq_string name;
-        double capacity = 0;
-        std::vector<double> loads;
-    };
-    std::vector<Resource> resources;
-};
-Resource_load_table project_resource_loads(qItem* project);
-
-// The load of each resource per location period: the Units of every assignment whose activity lies
-// over some of the period (an activity at one place loads the period that holds it).
-struct Resource_location_loads {
-    Location_periods periods;
-    std::vector<Resource_load_table::Resource> resources;
-};
-Resource_location_loads project_resource_loads_by_location(qItem* project, const Location_periods& periods);
-
 // No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
 // it are red.
 Histogram_interval_set_ptr capacity_bands(double capacity);
-
-// Fills the record's rows from the table, one row per resource.
-void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
-                           const Histogram_time_axis& axis, const Bar_placer& place = {});
-void compute_resource_rows(Resource_histogram_data& data, const Resource_location_loads& table,
-                           const Histogram_location_axis& axis);
 
 } // namespace histograms

@@ -52,6 +52,8 @@ Data_accumulator_command_parser::build_accumulator_definition() const {
     auto definition = std::make_shared<Data_accumulator_definition>();
     bool time = false, location = false;
     set_periods(*definition, time, location);
+    const std::int32_t kind = setting_number(m_settings, setting_histogram_kind).value_or(0);
+    const bool loads = kind == 4 || kind == 8;
     for (int i = 0; i < m_preset.get_columns_count(); ++i) {
         const Column_definition* column = m_preset.get_column(i);
         if (!column)
@@ -74,6 +76,13 @@ Data_accumulator_command_parser::build_accumulator_definition() const {
             } else if (location) {
                 a.from_expression = "self.StartLocation.Chainage";
                 a.to_expression = "self.EndLocation.Chainage";
+            }
+            if ((time || location) && loads) {
+                a.kind = Data_accumulator_definition::kind_phased_load;
+                if (Expression_definition calendar;
+                    time && column->get_expression_def(x.set, expression_accumulator_calendar, calendar) &&
+                    calendar.has_text())
+                    a.calendar_expression = calendar.text.str();
             }
             definition->add_accumulator(std::move(a));
         }

@@ -14,6 +14,8 @@ class Data_accumulator_command_parser {
 public:
     // The expression id of a column's accumulator expression.
     static constexpr int expression_accumulator = 14;
+    // The expression, in the accumulator's set, of the calendar a resource load is held on.
+    static constexpr int expression_accumulator_calendar = 75;
 
     // The settings and the source type are those of the presentation the preset belongs to; every
     // accumulator a column asks for is summed over the items of the source, whatever their type.
@@ -23,7 +25,10 @@ public:
     // times "Time accumulator multiplier", over the span of the rows' Start and End; along the site
     // periods of "Location accumulator interval" from "Location accumulator start location" to
     // "Location accumulator end location" where both are given, else over the span of the rows'
-    // StartLocation and EndLocation.
+    // StartLocation and EndLocation. The loads of a resource histogram (4 and 8) are held over the
+    // rows' spans, not spread across them: a day takes a row's load on each of the row's days, on
+    // its set's calendar's working days only where the set names one; a stretch of the site takes
+    // the load of every row that crosses it.
     Data_accumulator_command_parser(const Column_preset_definition& preset,
                                     const General_spreadsheet_presentation_settings* settings,
                                     const qType* /*source_type*/) noexcept

@@ -1,5 +1,6 @@
 #include "vqkernel/dataset/accumulator.h"
 
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/qThread.h"
 
 #include "vqcore/vq_number.h"
@@ -79,6 +80,15 @@ bool Data_accumulator_definition::has_phased_accumulators() const noexcept {
         if (!m_accumulators[static_cast<std::size_t>(i)].from_expression.empty())
             return true;
     return false;
+}
+
+void Data_accumulator_definition::span_of(int no, double& from, double& to) const noexcept {
+    const bool time = get_time_periods_no() > 0 || (is_time_phased() && !has_fixed_time_periods());
+    if (get_kind(no) != kind_phased_load || !time || !std::isfinite(from) || !std::isfinite(to))
+        return;
+    const auto day = [](double date) { return std::floor(date / static_cast<double>(minutes_per_day)); };
+    from = day(from) * minutes_per_day;
+    to = (day(to) + 1) * minutes_per_day;
 }
 
 int Data_accumulator_definition::get_memory_size(int no) const noexcept {
@@ -327,7 +337,8 @@ Acc_period_index* iData_accumulator::find_period_index(const variant& handle) co
     return m_indexes[static_cast<std::size_t>(h) - 1].get();
 }
 
-void iData_accumulator::add_span(std::uint32_t key, int acc_no, double from, double to, double value) {
+void iData_accumulator::add_span(std::uint32_t key, int acc_no, double from, double to, double value,
+                                 const CCalendarCalculator* calendar) {
     if (key == 0 || key > m_rows.size() || !m_definition || !m_definition->is_phased(acc_no) || !(from <= to))
         return;
     std::vector<variant>& memory = m_rows[key - 1][static_cast<std::size_t>(acc_no)];
@@ -346,6 +357,32 @@ void iData_accumulator::add_span(std::uint32_t key, int acc_no, double from, dou
         variant& v = memory[static_cast<std::size_t>(i)];
         v = variant(vq_number(v.GetNumber()->GetDouble() + part));
     };
+    if (m_definition->get_kind(acc_no) == Data_accumulator_definition::kind_phased_load) {
+        for (int i = 0; i < n; ++i) {
+            const double a = std::max(from, bound(i)), b = std::min(to, bound(i + 1));
+            if (!time) {
+                // A location period holds the load wherever the span crosses it; a span of no length
+                // lies in the period holding it.
+                if (b > a || (from == to && from >= bound(i) && (from < bound(i + 1) || i + 1 == n)))
+                    add_to(i, value);
+                continue;
+            }
+            if (!(b > a))
+                continue;
+            // The days whose start lies in both the span and the period.
+            const auto first = static_cast<std::int64_t>(std::ceil(a / minutes_per_day));
+            const auto last = static_cast<std::int64_t>(std::ceil(b / minutes_per_day)) - 1;
+            if (last < first)
+                continue;
+            const std::int64_t days = calendar != nullptr
+                                          ? calendar->CountWorkingDays(static_cast<std::int32_t>(first),
+                                                                       static_cast<std::int32_t>(last))
+                                          : last - first + 1;
+            if (days > 0)
+                add_to(i, value * static_cast<double>(days));
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double a = bound(i), b = bound(i + 1);
         if (to == from) {

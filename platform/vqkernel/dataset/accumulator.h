@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CCalendarCalculator;
 class qThread;
 
 // What is accumulated, for which column, and the time periods the values are cut into.
@@ -21,6 +22,11 @@ public:
         kind_sum = 1,
         kind_count = 2,
         kind_time_phased_sum = 5,
+        // A load held over the row's span rather than a total spread across it: a time period takes
+        // it once for every day of the span in it (days from the span's first to its last, both
+        // counted; only the working days of the row's calendar when it names one), a location
+        // period whole when the span crosses it.
+        kind_phased_load = 6,
         kind_period_index = 74
     };
     // Period units.
@@ -44,6 +50,9 @@ public:
         // spread over the periods its span crosses. Empty: one value.
         std::string from_expression = {};
         std::string to_expression = {};
+        // A load's calendar, evaluated on each row: the calendar item whose working days the load
+        // is held on (a row that names none: Monday to Friday). Empty: every day.
+        std::string calendar_expression = {};
     };
 
     // Adds an accumulator; its number.
@@ -64,6 +73,9 @@ public:
     // Whether an accumulator keeps a value per period (it has a span and the definition periods).
     bool is_phased(int no) const noexcept;
     bool has_phased_accumulators() const noexcept;
+    // A load over time covers whole days: the span a row's from and to give it runs from the start
+    // of the first's day to the end of the last's. Other accumulators keep the span as given.
+    void span_of(int no, double& from, double& to) const noexcept;
     // How many values an accumulator keeps per key: a phased one one per time period (per location
     // period when the definition has no time periods), a period index its handle, any other one.
     int get_memory_size(int no) const noexcept;
@@ -166,9 +178,11 @@ public:
     void add(std::uint32_t key, const std::vector<double>& values);
     // Adds one row's value of a phased accumulator into a key: spread over the periods [from, to]
     // crosses in proportion to the part in each (a span of no length puts it all in the period
-    // holding it); a period index takes it as a period from `from` to `to`. Nothing for an
+    // holding it); a period index takes it as a period from `from` to `to`; a load is held on each
+    // day of the span (of those the calendar gives as working, when there is one). Nothing for an
     // accumulator that is not phased, a span outside the periods or a reversed span.
-    void add_span(std::uint32_t key, int acc_no, double from, double to, double value);
+    void add_span(std::uint32_t key, int acc_no, double from, double to, double value,
+                  const CCalendarCalculator* calendar = nullptr);
     void add_key(std::uint32_t into, std::uint32_t from);
     // The key of the row that totals every row of the collection (0: none).
     void set_total_key(std::uint32_t key) noexcept { m_total_key = key; }

@@ -1,5 +1,6 @@
 #include "vqkernel/dataset/collector.h"
 
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/item_reference_reader.h"
@@ -102,6 +103,28 @@ private:
     qType* m_type = nullptr;
     int m_no = -1;
     std::shared_ptr<const kernel::script::Script_code> m_code;
+};
+
+// The calendars the rows' loads are held on, each made once per calendar item of a collection. A row
+// that names no calendar works Monday to Friday, as the program's calendars do by default.
+class Load_calendars {
+public:
+    std::shared_ptr<const CCalendarCalculator> of(Item_expression& expression, qItem* item) {
+        Value v;
+        qItem* calendar =
+            expression.evaluate(item, v) && !v.is_nullish() ? kernel::binding::answered_item(v) : nullptr;
+        auto [at, added] = m_made.try_emplace(calendar);
+        if (added) {
+            auto made = std::make_shared<CCalendarCalculator>(false);
+            if (!calendar || !made->InitCalendarCalculatorFromOldCalendar(calendar))
+                made->Init(Calendar_definition{});
+            at->second = std::move(made);
+        }
+        return at->second;
+    }
+
+private:
+    std::unordered_map<const qItem*, std::shared_ptr<const CCalendarCalculator>> m_made;
 };
 
 int kind_rank(const Value& v) {
@@ -439,13 +462,16 @@ private:
         iData_accumulator& acc = *m_index->accumulated;
         for (std::uint32_t key : chain)
             acc.add(key, values);
+        const bool calendars = m_s.accumulator_calendars.size() == values.size() * n;
         for (int a = 0; a < count && m_s.accumulator_spans.size() == 2 * values.size() * n; ++a) {
             const std::size_t at = 2 * (static_cast<std::size_t>(a) * n + node);
             const double from = m_s.accumulator_spans[at], to = m_s.accumulator_spans[at + 1];
             if (std::isnan(from) || std::isnan(to))
                 continue;
+            const CCalendarCalculator* calendar =
+                calendars ? m_s.accumulator_calendars[static_cast<std::size_t>(a) * n + node].get() : nullptr;
             for (std::uint32_t key : chain)
-                acc.add_span(key, a, from, to, values[static_cast<std::size_t>(a)]);
+                acc.add_span(key, a, from, to, values[static_cast<std::size_t>(a)], calendar);
         }
     }
 
@@ -772,10 +798,24 @@ void evaluate_snapshot(Collection_snapshot& s, const std::vector<qItem*>& items,
                     v.is_nullish() || w.is_nullish())
                     continue;
                 const double x = kernel::script::to_double(v), y = kernel::script::to_double(w);
+                double lo = std::min(x, y), hi = std::max(x, y);
+                s.accumulators->span_of(a, lo, hi);
                 const std::size_t at = 2 * (static_cast<std::size_t>(a) * n + i);
-                s.accumulator_spans[at] = std::min(x, y);
-                s.accumulator_spans[at + 1] = std::max(x, y);
+                s.accumulator_spans[at] = lo;
+                s.accumulator_spans[at + 1] = hi;
             }
+        }
+        Load_calendars calendars;
+        for (int a = 0; a < accumulators; ++a) {
+            const Data_accumulator_definition::Accumulator& d = s.accumulators->get_accumulator(a);
+            if (d.kind != Data_accumulator_definition::kind_phased_load || d.calendar_expression.empty())
+                continue;
+            if (s.accumulator_calendars.empty())
+                s.accumulator_calendars.resize(static_cast<std::size_t>(accumulators) * n);
+            Item_expression e(machine, d.calendar_expression);
+            for (std::size_t i = 0; i < n; ++i)
+                if (s.keep[i])
+                    s.accumulator_calendars[static_cast<std::size_t>(a) * n + i] = calendars.of(e, items[i]);
         }
     }
     s.group_slots.assign(levels * n, Collection_snapshot::group_none);
@@ -1528,12 +1568,17 @@ void Auto_data_collector::refresh_accumulators(Tree_data_index_set& index) {
     const int count = definition ? definition->get_accumulators_count() : 0;
     acc.reset_keys();
     Script_machine& machine = Script_machine::current();
-    std::vector<Item_expression> expressions, froms, tos;
+    std::vector<Item_expression> expressions, froms, tos, calendars;
     for (int a = 0; a < count; ++a) {
-        expressions.emplace_back(machine, definition->get_accumulator(a).expression);
-        froms.emplace_back(machine, definition->get_accumulator(a).from_expression);
-        tos.emplace_back(machine, definition->get_accumulator(a).to_expression);
+        const Data_accumulator_definition::Accumulator& d = definition->get_accumulator(a);
+        expressions.emplace_back(machine, d.expression);
+        froms.emplace_back(machine, d.from_expression);
+        tos.emplace_back(machine, d.to_expression);
+        calendars.emplace_back(machine, d.kind == Data_accumulator_definition::kind_phased_load
+                                            ? d.calendar_expression
+                                            : std::string());
     }
+    Load_calendars load_calendars;
     std::vector<double> values(static_cast<std::size_t>(count));
     struct Open {
         std::uint16_t level;
@@ -1565,8 +1610,12 @@ void Auto_data_collector::refresh_accumulators(Tree_data_index_set& index) {
                     v.is_nullish() || w.is_nullish())
                     continue;
                 const double x = kernel::script::to_double(v), y = kernel::script::to_double(w);
+                double lo = std::min(x, y), hi = std::max(x, y);
+                definition->span_of(a, lo, hi);
+                const std::shared_ptr<const CCalendarCalculator> calendar =
+                    calendars[at].empty() ? nullptr : load_calendars.of(calendars[at], item);
                 for (const Open& o : above)
-                    acc.add_span(o.key, a, std::min(x, y), std::max(x, y), values[at]);
+                    acc.add_span(o.key, a, lo, hi, values[at], calendar.get());
             }
         }
         if (row.accumulator_key && row.accumulator_key != total)

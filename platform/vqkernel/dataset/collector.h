@@ -132,6 +132,9 @@ struct Collection_snapshot {
     // The span of node i for accumulator a (phased ones only) at 2 * (a * n + i) and the next: from
     // and to, NaN where the row gives none.
     std::vector<double> accumulator_spans;
+    // The calendar a load of node i for accumulator a is held on, at a * n + i; null: every day
+    // (empty when no accumulator names a calendar).
+    std::vector<std::shared_ptr<const CCalendarCalculator>> accumulator_calendars;
 };
 
 // Evaluates the snapshot's expressions over its items (`items[i]` is node i) with the machine of the

@@ -3,6 +3,7 @@
 #include "kernel_fixture.h"
 #include "linked_tasks.h"
 
+#include "vqkernel/CCalendarCalculator.h"
 #include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -830,6 +831,67 @@ TEST(Accumulator_periods, AValueIsSpreadOverThePeriodsItsSpanCrosses) {
             EXPECT_NEAR(m[i].GetNumber()->GetDouble(), c.periods[i], 0.01) << i;
         EXPECT_DOUBLE_EQ(acc.get_accumulated_value(2, key).GetNumber()->GetDouble(), 7);
     }
+}
+
+// A load is held on the days of its span rather than spread across it: each day the span covers (on
+// a calendar, each of its working days) adds the load to the period holding that day; along the site,
+// a period the span crosses takes the load whole. Day 0 is a Monday.
+TEST(Accumulator_periods, ALoadIsHeldOnEachDayOfItsSpan) {
+    constexpr double day = 24 * 60;
+    using D = Data_accumulator_definition;
+    CCalendarCalculator weekdays(false);
+    weekdays.Init(Calendar_definition{});
+    struct Case {
+        const char* name;
+        D::Unit unit;
+        int periods;
+        const CCalendarCalculator* calendar;
+        double from, to; // as the rows give them: the days of the first and the last
+        std::vector<double> loads;
+    };
+    const Case cases[] = {
+        {"every day, both ends counted", D::unit_day, 4, nullptr, 0, 2 * day, {2, 2, 2, 0}},
+        {"one day at noon", D::unit_day, 4, nullptr, 1.5 * day, 1.5 * day, {0, 2, 0, 0}},
+        {"Thursday to Monday on weekdays",
+         D::unit_day,
+         8,
+         &weekdays,
+         3 * day,
+         7 * day,
+         {0, 0, 0, 2, 2, 0, 0, 2}},
+        {"weeks count the working days in each", D::unit_week, 2, &weekdays, 0, 9 * day, {10, 6}},
+        {"a weekend only", D::unit_day, 7, &weekdays, 5 * day, 6 * day, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto definition = std::make_shared<D>();
+        const std::int64_t per =
+            c.unit == D::unit_week ? 7 * static_cast<std::int64_t>(day) : static_cast<std::int64_t>(day);
+        ASSERT_TRUE(definition->set_time_periods(0, per * c.periods, c.unit, 1));
+        definition->add_accumulator({1, 0, 1, D::kind_phased_load, "x", "a", "b", "c"});
+        iData_accumulator acc(definition);
+        const std::uint32_t key = acc.new_key();
+        double from = c.from, to = c.to;
+        definition->span_of(0, from, to);
+        acc.add_span(key, 0, from, to, 2, c.calendar);
+        const std::vector<variant>& m = *acc.get_time_loc_accumulated_memory(0, key);
+        ASSERT_EQ(m.size(), c.loads.size());
+        for (std::size_t i = 0; i < m.size(); ++i)
+            EXPECT_DOUBLE_EQ(m[i].GetNumber()->GetDouble(), c.loads[i]) << i;
+    }
+
+    auto site = std::make_shared<D>();
+    site->set_location_periods(0, 100, 3);
+    site->add_accumulator({1, 0, 1, D::kind_phased_load, "x", "a", "b"});
+    iData_accumulator along(site);
+    const std::uint32_t key = along.new_key();
+    along.add_span(key, 0, 50, 150, 3);
+    along.add_span(key, 0, 250, 250, 1);
+    const std::vector<variant>& m = *along.get_time_loc_accumulated_memory(0, key);
+    EXPECT_EQ((std::vector<double>{m[0].GetNumber()->GetDouble(), m[1].GetNumber()->GetDouble(),
+                                   m[2].GetNumber()->GetDouble()}),
+              (std::vector<double>{3, 3, 1}))
+        << "whole in each period crossed";
 }
 
 // Periods cut from the rows' own span where the definition gives none, and a report date.

@@ -21,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
 
+#include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
 #include "win32/tests/png_picture.h"
 
@@ -385,6 +386,8 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
     EXPECT_EQ(centre.m_runningThreads.load(), 2);
     EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234);
     EXPECT_EQ(centre.animator_settings().pointer_wait_ms, 1234);
+    EXPECT_TRUE(centre.animator_thread().is_active());
+    EXPECT_NE(centre.animator_thread().kernel_thread(), nullptr) << "the animator's own kernel thread";
     centre.settings.pointer_wait_ms = 99;
     EXPECT_EQ(centre.assistant_thread().settings().pointer_wait_ms, 1234) << "copied at the start";
     EXPECT_TRUE(centre.assistant_thread().is_still_running());
@@ -409,6 +412,8 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
     EXPECT_EQ(centre.m_runningAssistantThreads.load(), 0);
     EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 0);
     EXPECT_EQ(centre.m_runningThreads.load(), 0);
+    EXPECT_FALSE(centre.animator_thread().is_active());
+    EXPECT_EQ(centre.animator_thread().kernel_thread(), nullptr) << "freed with the run";
     ASSERT_TRUE(centre.restart_assistant_thread("Lezione"));
     EXPECT_EQ(centre.assistant_thread().name(), "Lezione");
     EXPECT_TRUE(centre.assistant_thread().is_active());
@@ -418,6 +423,21 @@ TEST_F(Centre, AssistantThreadsCountThemselvesCopyTheSettingsAndRestartOnlyWhenE
     ASSERT_TRUE(centre.post_message(new Asr_call_message(asr::member_call, 1, [&] { forwarded = true; }),
                                     asr::assistant));
     EXPECT_TRUE(idle_until([&] { return forwarded.load(); }));
+}
+
+// An animator that ends while the application closes skips its exit routine: it still tells the
+// user-interface thread it stopped, and the threads it counted stay counted.
+TEST_F(Centre, AnAnimatorEndingWhileTheApplicationClosesSkipsItsExitRoutine) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    ASSERT_EQ(centre.m_runningAnimatorThreads.load(), 1);
+    global_app_state.set_state(Global_app_state::closing, true);
+    const bool stopped = centre.stop_threads();
+    global_app_state.set_state(Global_app_state::closing, false);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(centre.animator_running());
+    EXPECT_EQ(centre.animator_thread().kernel_thread(), nullptr);
+    EXPECT_EQ(centre.m_runningAnimatorThreads.load(), 1) << "no exit routine: not counted out";
+    EXPECT_TRUE(centre.animator_thread().is_active());
 }
 
 TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt) {

@@ -79,7 +79,7 @@ protected:
         project = new_project();
         ASSERT_NE(project, nullptr);
         qItem* crew = project->get_collection("Resources")->CreateNewElement(thread);
-        crew->SetProperty(thread, "Name", variant(vq_string("Crew")));
+        crew->SetProperty(thread, "Name", variant(vq_string("Squadra movimento terra")));
         crew->SetProperty(thread, "Capacity", variant(vq_number(1.0)));
         crew->SetProperty(thread, "CostPerHour", variant(vq_number(10.0)));
         for (int i = 0; i < 2; ++i) {
@@ -229,9 +229,28 @@ TEST_F(HistogramFrame, AFrameWithoutHolderComputesTheValuesForAnExport) {
     frame.compute({});
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
     const std::string text = frame.text();
-    // Monday 4 January: the crew's first activity; Saturday 9 January: no work.
-    EXPECT_EQ(text.rfind("Date\tCrew\t\n04/01/2027\t1\t\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\n09/01/2027\t0\t\n"), std::string::npos) << text;
+    // A column per resource the presentation names. Monday 4 January: the crew's first activity;
+    // Saturday 9 January: no work.
+    EXPECT_EQ(
+        text.rfind("Date\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n04/01/2027\t1\t0\t0\t\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t\n"), std::string::npos) << text;
+
+    // The first activity runs on to Sunday: the crew's load is held on working days only, so the
+    // weekend stays empty, until the crew gets a calendar of its own that works every day.
+    project->get_collection("Activities")
+        ->GetAt(0)
+        ->SetProperty(thread, "End", variant(vq_date(2027, 1, 10)));
+    frame.compute({});
+    EXPECT_NE(frame.text().find("\n09/01/2027\t0\t0\t0\t\n"), std::string::npos) << frame.text();
+    qItem* every_day = project->get_collection("Calendars")->CreateNewElement(thread);
+    every_day->SetProperty(thread, "WorkdayStart", variant(0L));
+    every_day->SetProperty(thread, "WorkdayEnd", variant(1440L));
+    every_day->SetProperty(thread, "WorkingDays", variant(127L));
+    project->get_collection("Resources")->GetAt(0)->SetProperty(thread, "Calendar", variant(every_day));
+    frame.compute({});
+    const std::string again = frame.text();
+    EXPECT_NE(again.find("\n09/01/2027\t1\t0\t0\t\n"), std::string::npos) << again;
 }
 
 TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
@@ -239,24 +258,29 @@ TEST_F(HistogramFrame, ComputesAgainOnlyWhenTheDataOrTheRectangleChanged) {
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
     ASSERT_EQ(frame.kind(), Histogram_frame::loads_by_time);
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
-    const int bars = frame.resource_engine().record.rows[0].bars.get_count();
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3)
+        << "a row per resource the presentation names";
+    const auto crew_bars = [&]() -> dynamic_array<Resource_histogram_bar>& {
+        return const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows[0].bars;
+    };
+    const int bars = crew_bars().get_count();
+    ASSERT_GT(bars, 0);
     // The kept record stands while nothing changed: emptied by hand, it stays empty.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
+    crew_bars().remove_all();
     frame.compute(holder.get_rect());
-    EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "computed again without a change";
+    EXPECT_EQ(crew_bars().get_count(), 0) << "computed again without a change";
     // A changed item makes it stale.
     project->get_collection("Resources")->CreateNewElement(thread);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 2);
-    EXPECT_EQ(frame.resource_engine().record.rows[0].bars.get_count(), bars);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3);
+    EXPECT_EQ(crew_bars().get_count(), bars);
     // So does another rectangle, and a refresh, which redraws the holder.
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
+    crew_bars().remove_all();
     frame.compute({0, 0, 600, 300});
-    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
-    const_cast<Resource_histogram_data&>(frame.resource_engine().record).rows.remove_all();
+    EXPECT_EQ(crew_bars().get_count(), bars);
+    crew_bars().remove_all();
     frame.refresh(true);
-    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 2);
+    EXPECT_EQ(crew_bars().get_count(), bars);
     EXPECT_EQ(holder.redraws, 1);
 }
 
@@ -285,7 +309,7 @@ TEST_F(HistogramFrame, TheLoadBarsStandWhereTheChartPutsTheirDates) {
         frame.compute(holder.get_rect());
         const Resource_histogram_data& data = frame.resource_engine().record;
         ASSERT_EQ(data.geometry.orientation, c.orientation);
-        ASSERT_EQ(data.rows.get_count(), 1);
+        ASSERT_EQ(data.rows.get_count(), 3);
         ASSERT_GT(data.rows[0].bars.get_count(), 0);
         for (const Resource_histogram_bar& bar : data.rows[0].bars) {
             const POINT start = chart.TimeLoc2Draw(bar.start_date, 0.0),
@@ -361,14 +385,15 @@ TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocatio
     EXPECT_EQ(frame.location_periods().start, 0);
     EXPECT_EQ(frame.location_periods().count, 2);
     // The first period carries the first activity, the second both.
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3);
     const dynamic_array<Resource_histogram_bar>& bars = frame.resource_engine().record.rows[0].bars;
     ASSERT_EQ(bars.get_count(), 2);
     EXPECT_EQ(bars[0].value, 1);
     EXPECT_EQ(bars[1].value, 2);
     EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
     EXPECT_EQ(bars[1].end_position, frame.resource_engine().record.geometry.plot.right);
-    EXPECT_EQ(frame.text(), "Location\tCrew\t\n0\t1\t\n100\t2\t\n");
+    EXPECT_EQ(frame.text(),
+              "Location\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n0\t1\t0\t0\t\n100\t2\t0\t0\t\n");
 
     // Costs: each activity costs what the presentation's expression gives it (1 unit at 10 an hour,
     // eight hours a day for its five days); the first is split half and half, the second is all in
@@ -426,15 +451,16 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
     EXPECT_EQ(data.rows[2].expression_set, 2);
     EXPECT_EQ(data.rows[1].bars.get_count(), 0) << "a set without bands";
     EXPECT_EQ(data.rows[3].bars.get_count(), 0) << "a set without bands";
-    // Each activity's 400 over the days of its week: 100 a day, 2 by the factor of 50; nothing between.
+    // A load histogram holds each activity's 400 on every one of its days, Monday to Friday both
+    // counted: 8 by the factor of 50; nothing between.
     struct Expected {
         vq_date from, to;
         std::int32_t value, level;
         std::uint32_t colour;
     };
-    const Expected planned[] = {{vq_date(2027, 1, 4), vq_date(2027, 1, 8), 2, 2, 65280},
-                                {vq_date(2027, 1, 8), vq_date(2027, 1, 11), 0, 0, transparent_colour},
-                                {vq_date(2027, 1, 11), vq_date(2027, 1, 15), 2, 2, 65280}};
+    const Expected planned[] = {{vq_date(2027, 1, 4), vq_date(2027, 1, 9), 8, 1000, 16711680},
+                                {vq_date(2027, 1, 9), vq_date(2027, 1, 11), 0, 0, transparent_colour},
+                                {vq_date(2027, 1, 11), vq_date(2027, 1, 16), 8, 1000, 16711680}};
     const dynamic_array<Resource_histogram_bar>& bars = data.rows[0].bars;
     ASSERT_EQ(bars.get_count(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -448,16 +474,17 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
     EXPECT_EQ(bars[0].start_position, holder.get_area_rect().left);
     EXPECT_EQ(bars[2].end_position, data.geometry.plot.right);
     ASSERT_EQ(data.rows[2].bars.get_count(), 3);
-    EXPECT_EQ(data.rows[2].bars[0].value, 100) << "no factor";
+    EXPECT_EQ(data.rows[2].bars[0].value, 400) << "no factor";
     EXPECT_EQ(data.rows[2].bars[0].colour, 255u);
     const std::string text = frame.text();
-    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n04/01/2027\t2\t0\t100\t0\t\n", 0),
+    EXPECT_EQ(text.rfind("Date\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n04/01/2027\t8\t0\t400\t0\t\n", 0),
               0u)
         << text;
     EXPECT_NE(text.find("\n09/01/2027\t0\t0\t0\t0\t\n10/01/2027\t"), std::string::npos) << text;
 
-    // Along the site (periods of 100 m): the first activity's 400 over 0 to 200, the second's at 200;
-    // the factor takes no part there, and each period's whole value starts a bar of its own.
+    // Along the site (periods of 100 m): the first activity's 400 in both periods from 0 to 200, the
+    // second's at 200 in the last; the factor takes no part there, and each period's whole value
+    // starts a bar of its own.
     const std::array<qItem*, 3> at = three_places();
     qCollection* activities = project->get_collection("Activities");
     activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
@@ -475,8 +502,8 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
     ASSERT_EQ(data.rows.get_count(), 4);
     const dynamic_array<Resource_histogram_bar>& site = data.rows[0].bars;
     ASSERT_EQ(site.get_count(), 2);
-    EXPECT_EQ(site[0].value, 200);
-    EXPECT_EQ(site[1].value, 600);
+    EXPECT_EQ(site[0].value, 400);
+    EXPECT_EQ(site[1].value, 800);
     EXPECT_EQ(site[0].colour, 16711680u);
     EXPECT_EQ(site[0].start_location, 0);
     EXPECT_EQ(site[0].end_location, 100);
@@ -484,7 +511,7 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
     EXPECT_EQ(site[0].start_position, holder.get_area_rect().left);
     EXPECT_EQ(site[1].end_position, data.geometry.plot.right);
     EXPECT_EQ(frame.text().rfind(
-                  "Location\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n0\t200\t0\t200\t0\t\n100\t600\t", 0),
+                  "Location\tPlanned\tEarned\tBŁĄD\tAttività critiche\t\n0\t400\t0\t400\t0\t\n100\t800\t", 0),
               0u)
         << frame.text();
 }
@@ -722,10 +749,11 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
     EXPECT_TRUE(frame.resource_engine().record.rows.get_count() == 0) << "no presentation, nothing computed";
     frame.set_presentation("Resource load", project);
     frame.compute(holder.get_rect());
-    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 1);
+    ASSERT_EQ(frame.resource_engine().record.rows.get_count(), 3);
     frame.set_presentation("Nessuna presentazione", project);
     frame.compute(holder.get_rect());
-    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 1) << "the last record stays";
+    EXPECT_EQ(frame.resource_engine().record.rows.get_count(), 0)
+        << "a presentation without a column of accumulated loads gives no rows";
 
     frame.set_presentation("Resource load", project);
     ipointer<iData_set> shown(Presentation_resolver(frame.contract()).get_data_set());
@@ -780,17 +808,25 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
         EXPECT_EQ(unplaced->frame().contract(), nullptr) << "a cell placed as no kind shows nothing";
         EXPECT_EQ(unplaced->presentation(), nullptr);
         EXPECT_EQ(cell->frame().kind(), Histogram_frame::loads_by_time);
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 1);
+        ASSERT_EQ(cell->frame().resource_engine().record.rows.get_count(), 3);
+        const auto crew_load = [&] {
+            const dynamic_array<Resource_histogram_bar>& bars =
+                cell->frame().resource_engine().record.rows[0].bars;
+            return bars.get_count() > 0 ? bars[0].value : -1;
+        };
+        ASSERT_EQ(crew_load(), 1);
 
-        // A new resource shows at the next click on the cell, not before.
-        project->get_collection("Resources")->CreateNewElement(thread);
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 1);
+        // A changed load shows at the next click on the cell, not before.
+        qItem* assignment =
+            project->get_collection("Activities")->GetAt(0)->get_collection("Assignments")->GetAt(0);
+        assignment->SetProperty(thread, "Units", variant(vq_number(2.0)));
+        EXPECT_EQ(crew_load(), 1);
         ::SendMessageA(grid.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 120));
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2);
+        EXPECT_EQ(crew_load(), 2);
         // Moving over it changes nothing.
-        project->get_collection("Resources")->CreateNewElement(thread);
+        assignment->SetProperty(thread, "Units", variant(vq_number(3.0)));
         ::SendMessageA(grid.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(310, 130));
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2);
+        EXPECT_EQ(crew_load(), 2);
 
         // A paint shows what was computed; the change of the data reaches the cell as one update
         // request, whose refresh computes the cell again and repaints it.
@@ -802,7 +838,7 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
             dc.Detach();
         }
         ::ReleaseDC(grid.GetSafeHwnd(), screen);
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 2) << "a paint computes nothing";
+        EXPECT_EQ(crew_load(), 2) << "a paint computes nothing";
         // Without a chart area the histogram takes the whole cell.
         {
             const RECT item = cell->GetItemRect();
@@ -820,7 +856,7 @@ TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty)
                    thread_update_requests()->take_due(GetTickCount()))
             if (User_assistance_interface* target = due->target())
                 target->update_content(0, due.get());
-        EXPECT_EQ(cell->frame().resource_engine().record.rows.get_count(), 3);
+        EXPECT_EQ(crew_load(), 3) << "the refresh computed the last change";
         EXPECT_EQ(request_histogram_cell_updates(), 0) << "the refresh's own work asks for no other";
 
         // A cell given another size lays its bars out again at its next paint.

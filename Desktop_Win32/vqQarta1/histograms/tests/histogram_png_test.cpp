@@ -192,6 +192,31 @@ std::int32_t text_height(const Cost_histogram_data& d) {
     return h;
 }
 
+// A picture's loads given per resource and day, from `first` on, made into the record's rows: one per
+// resource, banded by its capacity.
+struct Resource_load_table {
+    vq_date first;
+    std::int32_t days = 0;
+    struct Resource {
+        vq_string name;
+        double capacity = 0;
+        std::vector<double> loads;
+    };
+    std::vector<Resource> resources;
+};
+
+void compute_resource_rows(Resource_histogram_data& data, const Resource_load_table& table,
+                           const Histogram_time_axis& axis) {
+    data.rows.remove_all();
+    for (const Resource_load_table::Resource& r : table.resources) {
+        Resource_histogram_row row;
+        row.label = r.name;
+        row.bands = capacity_bands(r.capacity);
+        build_bars_from_periods(row, table.first, 1, r.loads, axis);
+        data.rows.insert_at(row);
+    }
+}
+
 } // namespace histogram_pictures
 
 using namespace histogram_pictures;

@@ -144,7 +144,7 @@ TEST_F(HistogramSettings, ThePainterDrawsTheBackgroundAndTheGridLinesTheSettings
     s.add_expression_def_long(1, 0, 50);
     frame.compute(holder.get_rect());
     const Resource_histogram_data& d = frame.resource_engine().record;
-    ASSERT_EQ(d.row_count(), 2);
+    ASSERT_EQ(d.row_count(), 3) << "a row per resource the presentation names";
     const Histogram_rect& plot = d.geometry.inner_plot;
     const int x = (plot.left + plot.right) / 2;
     const int between = d.geometry.area.top + d.row_thickness();

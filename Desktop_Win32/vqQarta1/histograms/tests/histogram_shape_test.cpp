@@ -230,6 +230,8 @@ TEST_F(HistogramShapeOnAMultiChart, TheCalendarModeRefreshesTheFrameOnceAtTheNex
     const win32::Memory_bitmap page{win32::Window_dc{nullptr}.get(), 600, 400};
     HDC dc = page.dc();
     CDrawArea area;
+    // The first paint computes the loads from rows collected anew.
+    s->Draw(dc, 0, &area);
     const Presentation_contract* before = s->frame().contract();
     ASSERT_NE(before, nullptr);
     s->Draw(dc, 0, &area);

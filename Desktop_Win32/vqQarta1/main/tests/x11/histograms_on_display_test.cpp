@@ -5,6 +5,7 @@
 #include "walk_support.h"
 #include "x_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -47,18 +48,20 @@ Colour_rows rows_of(Display* d, const Box& box, unsigned long colour) {
 
 TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAllocation) {
     // Twelve weekly activities of eleven days over three months: each overlaps the next by a week.
-    // Crew A works on all of them (two at once is beyond its capacity of 1), the pump on every other
-    // one, the crane round the clock on the first; the idle resource on none.
+    // The roller works on all of them (two at once is beyond its capacity of 1), the crew on every
+    // other one, the paver round the clock on the first, and so does the crane; the idle resource on
+    // none. The histograms show the three resources their presentation names, in its order: the crew,
+    // the roller, the paver.
     const std::filesystem::path project =
         make_project("histograms.qvp",
-                     "dim i, a, x, cal, crew, crane, pump, idle\n"
+                     "dim i, a, x, cal, crew, crane, pump, idle, paver\n"
                      "cal = self.Calendars.CreateNewElement()\n"
                      "cal.Name = \"Round the clock\"\n"
                      "cal.WorkdayStart = 0\n"
                      "cal.WorkdayEnd = 1440\n"
                      "cal.WorkingDays = 127\n"
                      "crew = self.Resources.CreateNewElement()\n"
-                     "crew.Name = \"Crew A\"\n"
+                     "crew.Name = \"Rullo\"\n"
                      "crew.Capacity = 1\n"
                      "crane = self.Resources.CreateNewElement()\n"
                      "crane.Name = \"Crane\"\n"
@@ -67,8 +70,12 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                      "crane.CostPerHour = 5\n"
                      "crew.CostPerHour = 30\n"
                      "pump = self.Resources.CreateNewElement()\n"
-                     "pump.Name = \"Pump\"\n"
-                     "pump.Capacity = 4\n"
+                     "pump.Name = \"Squadra movimento terra\"\n"
+                     "pump.Capacity = 2\n"
+                     "paver = self.Resources.CreateNewElement()\n"
+                     "paver.Name = \"Vibrofinitrice\"\n"
+                     "paver.Capacity = 1\n"
+                     "paver.Calendar = cal\n"
                      "idle = self.Resources.CreateNewElement()\n"
                      "idle.Name = \"Idle\"\n"
                      "idle.Capacity = 2\n"
@@ -90,12 +97,15 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
                      "    x = a.Assignments.CreateNewElement()\n"
                      "    x.Resource = crane\n"
                      "    x.Units = 12\n"
+                     "    x = a.Assignments.CreateNewElement()\n"
+                     "    x.Resource = paver\n"
+                     "    x.Units = 1\n"
                      "  end if\n"
                      "next\n"
-                     // As the histograms show them: the crane's 12 units on each of its days, 1 unit of
-                     // Crew A from each of the two activities on 11 January, nothing on a Saturday. As
-                     // shares: the crane's 12 units over twelve whole days are 1 a day; Crew A's two weeks
-                     // of ten working days give 0.1 a day from each activity.
+                     // As the resources page shows them: the crane's 12 units on each of its days, 1 unit
+                     // of the roller from each of the two activities on 11 January, nothing on a Saturday.
+                     // As shares: the crane's 12 units over twelve whole days are 1 a day; the roller's two
+                     // weeks of ten working days give 0.1 a day from each activity.
                      "if crane.AllocatedOn(#2027-01-05#) = 12 and crew.AllocatedOn(#2027-01-11#) = 2 and "
                      "crew.AllocatedOn(#2027-01-09#) = 0 and crane.AllocatedShareOn(#2027-01-05#) = 1 and "
                      "crew.AllocatedShareOn(#2027-01-11#) = 0.2 then\n"
@@ -135,15 +145,14 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     light = rows_of(dpy(), page, light_load);
     ASSERT_GT(full.count, 0) << "no full load";
     ASSERT_GT(light.count, 0) << "no light load";
-    // Rows from the top: Crew A (red and full green), the crane (full green), the pump (light green),
-    // the idle resource (nothing).
-    const int row_h = light.first - red.first;
+    // Rows from the top: the crew (light green), the roller (red and full green), the paver (full
+    // green, on its round-the-clock calendar's weekend too).
+    const int row_h = red.first - light.first;
     EXPECT_GT(row_h, 10);
-    EXPECT_LT(red.last, light.first) << "Crew A's overload lies above the pump's row";
-    EXPECT_EQ(full.first, red.first) << "Crew A's first and last weeks are fully loaded";
-    EXPECT_GT(full.last, red.last) << "the crane's row below Crew A is fully loaded";
-    EXPECT_LT(full.last, light.first);
-    // Crew A's bars break over weekends: the red run is not one block.
+    EXPECT_LT(light.last, red.first) << "the crew's row lies above the roller's overload";
+    EXPECT_EQ(full.first, red.first) << "the roller's first and last weeks are fully loaded";
+    EXPECT_GT(full.last, red.last) << "the paver's row below the roller's is fully loaded";
+    // The roller's bars break over weekends: the red run is not one block.
     const std::vector<unsigned long> line =
         screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});
     int runs = 0;
@@ -152,12 +161,26 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
             ++runs;
     // The page shows the first two months or so beside the activities' window.
     EXPECT_GE(runs, 6) << "one red bar a working week";
+    // The paver's one activity of eleven days runs through its weekend in one bar, longer than any of
+    // the roller's working weeks.
+    const auto longest_run = [&](int y, unsigned long colour) {
+        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{page.x, page.y + y, page.w, 1});
+        int longest = 0;
+        for (std::size_t x = 0, run = 0; x < px.size(); ++x) {
+            run = px[x] == colour ? run + 1 : 0;
+            longest = std::max(longest, static_cast<int>(run));
+        }
+        return longest;
+    };
+    EXPECT_GT(longest_run(full.last - row_h / 2, full_load),
+              longest_run((red.first + red.last) / 2, overloaded) * 3 / 2)
+        << "the paver works through the weekend";
     // Below the loads, the costs: a bar a week and their running sum rising to the right.
     const Colour_rows planned = rows_of(dpy(), page, planned_cost),
                       cumulated = rows_of(dpy(), page, cumulated_cost);
     ASSERT_GT(planned.count, 0) << "no planned costs";
     ASSERT_GT(cumulated.count, 0) << "no running sum";
-    EXPECT_GT(planned.first, light.last) << "the costs lie below the loads";
+    EXPECT_GT(planned.first, full.last) << "the costs lie below the loads";
     // The bars' foot: the last row of the longest run of rows with planned colour (the legend's swatch
     // above and the summary strip's values below are in the series' colour too).
     int foot = planned.last;
@@ -238,16 +261,18 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
         return text;
     };
     const std::string loads = export_from(page.x + 160, page.y + red.first + 2, "loads");
-    EXPECT_EQ(loads.rfind("Date\tCrew A\tCrane\tPump\tIdle\t\n", 0), 0u) << loads;
-    // The first Tuesday: Crew A and the pump on the first step, the crane's twelve units.
-    EXPECT_NE(loads.find("\n05/01/2027\t1\t12\t1\t0\t\n"), std::string::npos) << loads;
+    EXPECT_EQ(loads.rfind("Date\tSquadra movimento terra\tRullo\tVibrofinitrice\t\n", 0), 0u) << loads;
+    // The first Tuesday: the crew, the roller and the paver on the first step; the first Saturday
+    // only the paver, whose calendar works every day.
+    EXPECT_NE(loads.find("\n05/01/2027\t1\t1\t1\t\n"), std::string::npos) << loads;
+    EXPECT_NE(loads.find("\n09/01/2027\t0\t0\t1\t\n"), std::string::npos) << loads;
     const std::string costs = export_from(cost_x, cost_y, "costs");
     EXPECT_EQ(costs.rfind("Date\tPlanned\tEarned\tPlanned, cumulated\tAttività critiche\t\n", 0), 0u)
         << costs;
     EXPECT_NE(costs.find("\n04/01/2027\t"), std::string::npos) << costs;
 
     // The time-location chart's line beneath its locations shows the same loads at the chart's own
-    // dates: Crew A's overload begins with the second week, a week's width after the first bar.
+    // dates: the roller's overload begins with the second week, a week's width after the first bar.
     EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
     const Box chart{page_left(*main), c.y + 40, std::min(c.right() - page_left(*main), 300), c.h - 60};
     Colour_rows band;
@@ -258,9 +283,9 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     ASSERT_TRUE(wait_ready());
     band = rows_of(dpy(), chart, overloaded);
     shot("time-location");
-    const Colour_rows crane = rows_of(dpy(), chart, full_load), pump = rows_of(dpy(), chart, light_load);
-    EXPECT_GT(crane.last, band.last) << "the crane's row lies below Crew A's";
-    EXPECT_GT(pump.first, crane.last - 1) << "the pump's row lies below the crane's";
+    const Colour_rows paver = rows_of(dpy(), chart, full_load), crew = rows_of(dpy(), chart, light_load);
+    EXPECT_GT(paver.last, band.last) << "the paver's row lies below the roller's";
+    EXPECT_LT(crew.first, band.first) << "the crew's row lies above the roller's";
     const std::vector<unsigned long> crew_row =
         screen_pixels(dpy(), Box{chart.x, chart.y + (band.first + band.last) / 2, chart.w, 1});
     int first_full = -1, first_red = -1;
@@ -308,7 +333,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
 
 TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
     // Four places 100 m apart. The first activity works the first stretch, the other two the next two
-    // together: Crew A is fully loaded on the first period and overloaded from the second on.
+    // together: the roller is fully loaded on the first period and overloaded from the second on.
     const std::filesystem::path project =
         make_project("site.qvp", "dim i, a, x, crew, l0, l1, l2, l3\n"
                                  "l0 = self.Locations.CreateNewElement()\n"
@@ -320,7 +345,7 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
                                  "l3 = self.Locations.CreateNewElement()\n"
                                  "l3.Chainage = 300\n"
                                  "crew = self.Resources.CreateNewElement()\n"
-                                 "crew.Name = \"Crew A\"\n"
+                                 "crew.Name = \"Rullo\"\n"
                                  "crew.Capacity = 1\n"
                                  "crew.CostPerHour = 30\n"
                                  "for i = 0 to 2\n"
@@ -362,7 +387,7 @@ TEST_P(OnDisplay, TheSiteHistogramsPageShowsLoadsAndCostsAlongTheLocations) {
     costs = rows_of(dpy(), page, planned_cost);
     shot("site-histograms");
     EXPECT_GT(costs.first, red.last) << "the costs lie below the loads";
-    // Along Crew A's row: its full load over the first period, then red from the second on (the page
+    // Along the roller's row: its full load over the first period, then red from the second on (the page
     // may show no more than the first two).
     const std::vector<unsigned long> row =
         screen_pixels(dpy(), Box{page.x, page.y + (red.first + red.last) / 2, page.w, 1});

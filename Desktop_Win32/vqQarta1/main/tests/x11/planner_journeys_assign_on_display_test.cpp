@@ -113,13 +113,13 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
     shot("histograms-empty");
     EXPECT_EQ(load_pixels(dpy(), histograms), 0) << "a load before any assignment";
 
-    // The resources page: the name typed into the empty row makes the resource; its capacity is the
-    // third column of its row.
+    // The resources page: the name typed into the empty row makes the resource (the roller, one of
+    // those the histograms' presentation has a row for); its capacity is the third column of its row.
     ASSERT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";
     const std::optional<int> row = first_row_middle(c, page_x + 60);
     ASSERT_TRUE(row) << "the resources page shows no row";
     shot("resources-page");
-    type_into(c.x + page_x + 40, c.y + *row, "Gru");
+    type_into(c.x + page_x + 40, c.y + *row, "Rullo");
     shot("resource-typed");
     input().key("Right");
     input().key("Right");
@@ -166,7 +166,7 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
         return false;
     })) << "the dialog shows no resources' grid under the notes";
     const Box resources{d.x, d.y, d.w, d.h};
-    type_into(resources.x + 150, resources.y + *assignment_row, "Gru");
+    type_into(resources.x + 150, resources.y + *assignment_row, "Rullo");
     input().key("Right");
     edit_current_cell("2");
     shot("assignment-typed");
@@ -179,7 +179,7 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
         rows = sheet_rows(c);
         for (const auto& r : rows)
             if (!r.empty() && r[0] == "A2")
-                return r.size() > 9 && r[9] == "Gru (2)";
+                return r.size() > 9 && r[9] == "Rullo (2)";
         return false;
     })) << "the sheet's resources column does not show the assignment";
     ASSERT_TRUE(choose_page(*tree, 8));
@@ -193,7 +193,7 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
     input().key("ctrl+s");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::last_write_time(project) != written; }))
         << "the project was not saved";
-    EXPECT_NE(file_bytes(project).find("Gru"), std::string::npos);
+    EXPECT_NE(file_bytes(project).find("Rullo"), std::string::npos);
 }
 
 TEST_P(PlannerJourneysAssign, AHolidayTypedIntoACalendarsPageMovesTheEndOfTheActivityOverIt) {
