@@ -348,7 +348,8 @@ bool Data_spreadsheet_vorel_gantt_knob::summary_values_of(const tIndex_position&
     };
     const variant start = value_of(resolver.get_role_1_column());
     const variant finish = value_of(resolver.get_role_2_column());
-    if (start.IsEmpty() && finish.IsEmpty())
+    // A span needs both ends: a bar given one would lose the other.
+    if (start.IsEmpty() || finish.IsEmpty())
         return false;
     // Dates when either is one; else both as numbers, the dates left null.
     out = Gantt_summary_values{};

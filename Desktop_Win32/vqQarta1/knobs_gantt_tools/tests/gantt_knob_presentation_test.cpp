@@ -13,6 +13,7 @@
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/counted_ptr.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
@@ -252,6 +253,19 @@ TEST_F(Gantt_knob_presentation, AChangedRowsBarTakesTheSumsOfItsGanttStartAndFin
     EXPECT_EQ(bar->values.size(), 1u);
     chart.AddShape(std::move(taken), -1);
     EXPECT_EQ(knob.entry_changed(groups.front(), 0), 0);
+    // A finish column that keeps no sums: the span has one end only, and nothing is sent.
+    const Data_accumulator_definition* sums_of = index->accumulated->get_definition();
+    int plain = 0;
+    while (plain < preset->get_columns_count() && (plain == 1 || sums_of->get_acc_no(plain, 0) >= 0))
+        ++plain;
+    ASSERT_LT(plain, preset->get_columns_count()) << "a column without sums";
+    role(2, 0);
+    role(plain, 2);
+    contract->state_flags().set(state_role_columns_scanned, false);
+    Gantt_summary_values half;
+    EXPECT_FALSE(knob.summary_values_of(groups.back(), half));
+    knob.entry_changed(first, 0);
+    EXPECT_EQ(bar->values.size(), 1u);
     e->accumulator_key = 0;
     knob.attach_contract(nullptr);
 }
