@@ -17,6 +17,7 @@
 #include "vqcore/update_request.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -304,6 +305,73 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::sub_rows_changed(const tIndex_po
         forget(at);
     }
     forget(entry);
+    return 0;
+}
+
+bool Data_spreadsheet_vorel_gantt_knob::summary_values_of(const tIndex_position& entry,
+                                                          Gantt_summary_values& out) const {
+    const auto* row = static_cast<const Tree_data_item*>(entry.entry());
+    Presentation_contract* k = contract();
+    if (!row || !k)
+        return false;
+    Presentation_resolver resolver(k);
+    // Collections make their rows as data-set indexes; the sums wait on the one shown now.
+    const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set_so_far());
+    const iData_accumulator* acc = index ? index->accumulated.get() : nullptr;
+    const Data_accumulator_definition* definition = acc ? acc->get_definition() : nullptr;
+    if (!definition)
+        return false;
+    // A group's row keeps its own sums; any other row takes those of the first entry from it on that
+    // keeps some, while the walk stays below it.
+    std::uint32_t key = row->accumulator_key;
+    std::int32_t level = 0;
+    if (!(row->flags & Tree_data_item::flag_group_own_value)) {
+        level = row->row_kind;
+        if (!key) {
+            tIndex_entry at(false);
+            at = entry;
+            while (!key && at.next_into(at)) {
+                const auto* e = static_cast<const Tree_data_item*>(at.entry());
+                if (!e || e->level <= row->level)
+                    break;
+                key = e->accumulator_key;
+                level = e->row_kind;
+            }
+        }
+    }
+    if (!key)
+        return false;
+    const auto value_of = [&](std::int32_t column) {
+        const int no = column < 0 ? -1 : definition->get_acc_no(column, level);
+        return no < 0 ? variant()
+                      : acc->get_accumulated_value(definition->get_accumulator(no).column_id, key);
+    };
+    const variant start = value_of(resolver.get_role_1_column());
+    const variant finish = value_of(resolver.get_role_2_column());
+    // A span needs both ends: a bar given one would lose the other.
+    if (start.IsEmpty() || finish.IsEmpty())
+        return false;
+    // Dates when either is one; else both as numbers, the dates left null.
+    out = Gantt_summary_values{};
+    if (start.GetType() == variant::vt_date || finish.GetType() == variant::vt_date) {
+        out.start = Var2Date(start);
+        out.finish = Var2Date(finish);
+    } else {
+        out.first = Var2Number(start).GetDouble();
+        out.second = Var2Number(finish).GetDouble();
+    }
+    return true;
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::entry_changed(const tIndex_position& entry, std::int32_t) {
+    const Tree_activity_graphics_info* info = graphics_info(entry);
+    CShape* shape = info ? info->shape : nullptr;
+    CShapeManager* manager = shape && info->manager ? info->manager : nullptr;
+    if (!manager || !manager->HoldsShape(shape))
+        return 0;
+    Gantt_summary_values values;
+    if (summary_values_of(entry, values))
+        shape->OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 1);
     return 0;
 }
 

@@ -30,6 +30,7 @@
 class CGraphItemArea;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Gantt_selector;
+struct Gantt_summary_values;
 class qItem;
 class Tree_link_index;
 struct Tree_data_item;
@@ -122,6 +123,14 @@ public:
     // bar and a link's row its link; without either, a row alone leaves the chart unmarked. True for
     // a bar marked.
     bool entry_marked(const tIndex_position& entry, std::int32_t extend) override;
+    // The entry's data changed: its bar, placed in a chart, takes the span the presentation's
+    // accumulators hold for it (10613, redrawn at once): a group's row its own sums at level 0, any
+    // other row those of the first entry from it on that keeps sums, before the rows after it end.
+    // Always 0.
+    std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag) override;
+    // The summary values of the entry's row, as entry_changed sends them; false when the presentation
+    // keeps no sums for the row's Gantt start and finish columns (nothing is sent then).
+    bool summary_values_of(const tIndex_position& entry, Gantt_summary_values& out) const;
     // The rows under the entry changed: the bars of the entry and of every row under it are deleted,
     // so that they are made anew when their rows show again. Always 0.
     std::int32_t sub_rows_changed(const tIndex_position& entry, std::int32_t flag) override;
