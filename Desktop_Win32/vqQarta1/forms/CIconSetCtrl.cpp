@@ -43,6 +43,12 @@ int clamp_to(int value, int last) {
     return std::max(0, std::min(value, last));
 }
 
+// Whether the calling thread runs the kernel: its repaints then go through the window's queued request.
+bool on_kernel_thread() {
+    const Qarta_data_record* record = qarta_data.get();
+    return record != nullptr && record->kernel_thread != nullptr;
+}
+
 int divide_up(int a, int b) {
     return b > 0 ? (a + b - 1) / b : 0;
 }
@@ -975,8 +981,7 @@ void CIconSetCtrl::UpdateScrollBars() {
     if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
         return;
     FullInvalidate();
-    const Qarta_data_record* record = qarta_data.get();
-    if (record == nullptr || record->kernel_thread == nullptr) {
+    if (!on_kernel_thread()) {
         ::UpdateWindow(m_hWnd);
         return;
     }
@@ -1117,9 +1122,16 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
 }
 
 void CIconSetCtrl::FullInvalidate() {
-    // On a thread that runs the kernel the repaint is queued as the window's update request.
-    if (m_hWnd != nullptr)
-        Common_wnd::InvalidateRect(nullptr, TRUE);
+    // On a thread that runs the kernel the window's own invalidation may queue the repaint as its update
+    // request; elsewhere the window paints it in its turn.
+    if (m_hWnd == nullptr)
+        return;
+    if (on_kernel_thread()) {
+        const RECT client = client_of(m_hWnd);
+        Common_wnd::InvalidateRect(&client, TRUE);
+    } else {
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
 }
 
 void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {

@@ -13,6 +13,7 @@
 #include "figura/CZadIvoruDoc.h"
 #include "figura/icon_manager.h"
 #include "qvm_os/qvm_tss.h"
+#include "qvm_os/thread_heap.h"
 #include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -285,6 +286,34 @@ TEST_F(Icon_set, ScrollingOnAKernelThreadCarriesOutTheControlsQueuedUpdateAtOnce
     }
     record->kernel_thread = bound_before;
     EXPECT_EQ(icons->GetFirstVisible(), 2);
+}
+
+// A repaint of the whole control on a thread that runs the kernel and a script joins the control's queued
+// update request; elsewhere the window itself is marked for painting.
+TEST_F(Icon_set, AWholeRepaintOnAKernelThreadJoinsTheControlsQueuedUpdate) {
+    make(0, 400, 100);
+    auto* target = static_cast<User_assistance_interface*>(icons.get());
+    Qarta_data_record* record = qarta_data.get();
+    ASSERT_NE(record, nullptr);
+    void* const bound_before = record->kernel_thread;
+    int script_context = 0;
+    const struct {
+        const char* what;
+        void* kernel_thread;
+        bool queued;
+    } cases[] = {{"bound to a kernel thread", thread, true}, {"not bound", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::ValidateRect(icons->GetSafeHwnd(), nullptr);
+        record->kernel_thread = c.kernel_thread;
+        thread_heap()->vm = &script_context;
+        icons->FullInvalidate();
+        thread_heap()->vm = nullptr;
+        record->kernel_thread = bound_before;
+        RECT marked{};
+        EXPECT_EQ(::GetUpdateRect(icons->GetSafeHwnd(), &marked, FALSE) != FALSE, !c.queued);
+        EXPECT_EQ(thread_update_requests()->take(target) != nullptr, c.queued);
+    }
 }
 
 TEST_F(Icon_set, ScriptsRunOnTheirElements) {
