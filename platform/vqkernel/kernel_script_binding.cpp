@@ -86,7 +86,7 @@ public:
     }
 
     bool has_member(const Member_name& name) const override {
-        return resolve(m_item->get_type(), name) != absent || is_delete(name);
+        return resolve(m_item->get_type(), name) != absent || is_delete(name) || is_display_text(name);
     }
 
     bool get_member(Script_machine&, const Member_name& name, Value& out) override {
@@ -94,6 +94,10 @@ public:
         const qMember* m = nullptr;
         const int no = resolve(type, name, &m);
         if (no == absent) {
+            if (is_display_text(name)) {
+                out = display_text_value();
+                return true;
+            }
             if (!is_delete(name))
                 return false;
             out = delete_item();
@@ -204,6 +208,12 @@ public:
         }
         Native_operation op;
         if (!native(name, op)) {
+            if (is_display_text(name)) {
+                if (!args.empty())
+                    throw basic_exeption(script::err_argument_count, "'getDisplayText' takes no arguments");
+                out = display_text_value();
+                return true;
+            }
             if (!is_delete(name))
                 return false;
             if (!args.empty())
@@ -294,6 +304,20 @@ private:
         static const int delete_name = script::Name_registry::intern("delete");
         return name.id == delete_name && m_item->get_type()->get_member_no(name.text) < 0 &&
                !native(name, op);
+    }
+    // Every item answers "getDisplayText" (unless its type has a member of that name): the text lists
+    // show it by, its "Name", else its "Caption", else its type and number. A watcher of it follows both.
+    bool is_display_text(const Member_name& name) const {
+        Native_operation op;
+        static const int display_text_name = script::Name_registry::intern("getDisplayText");
+        return name.id == display_text_name && m_item->get_type()->get_member_no(name.text) < 0 &&
+               !native(name, op);
+    }
+    Value display_text_value() const {
+        for (const char* property : {"Name", "Caption"})
+            if (const int no = m_item->get_type()->get_property_no(property); no >= 0)
+                kernel::record_read(m_item.get(), no);
+        return Value::from_text(m_item->GetDisplayText().str());
     }
     Value delete_item() const {
         if (!m_item->is_deleted()) {

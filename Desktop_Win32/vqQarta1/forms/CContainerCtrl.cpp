@@ -41,8 +41,9 @@ void CContainerItem::SetSelected(bool selected, bool force, bool delayed) {
 void CContainerItem::Invalidate() {
     if (m_owner == nullptr || m_owner->GetSafeHwnd() == nullptr)
         return;
+    // On a thread that runs the kernel the rectangle joins the owner's queued repaint.
     const RECT r = GetRect();
-    ::InvalidateRect(m_owner->GetSafeHwnd(), &r, TRUE);
+    m_owner->Common_wnd::InvalidateRect(&r, TRUE);
 }
 
 int CContainerItem::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {

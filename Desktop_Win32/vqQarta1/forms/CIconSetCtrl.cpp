@@ -43,6 +43,12 @@ int clamp_to(int value, int last) {
     return std::max(0, std::min(value, last));
 }
 
+// Whether the calling thread runs the kernel: its repaints then go through the window's queued request.
+bool on_kernel_thread() {
+    const Qarta_data_record* record = qarta_data.get();
+    return record != nullptr && record->kernel_thread != nullptr;
+}
+
 int divide_up(int a, int b) {
     return b > 0 ? (a + b - 1) / b : 0;
 }
@@ -76,8 +82,8 @@ void on_icon_set_list_mode(CFitClient* client, long, long, long, void*) {
 }
 
 void on_icon_set_look(CFitClient* client, long, long, long, void*) {
-    if (auto* set = dynamic_cast<CIconSetCtrl*>(client); set != nullptr && set->GetSafeHwnd() != nullptr)
-        ::InvalidateRect(set->GetSafeHwnd(), nullptr, TRUE);
+    if (auto* set = dynamic_cast<CIconSetCtrl*>(client))
+        set->FullInvalidate();
 }
 
 // `colour` laid over `below` with an alpha of 0 (opaque) to 127 (clear).
@@ -155,11 +161,10 @@ private:
 
 // ---- Cells
 
-// Watches, with the cell's item as self, the properties its text is made of ("Name", else "Caption") and
-// its icon pattern.
+// Watches, with the cell's item as self, its display text and its icon pattern.
 class CIconSetItem::Item_watch : public CFitClient {
 public:
-    enum : long { sensor_name = 1, sensor_caption = 2, sensor_icon = 3 };
+    enum : long { sensor_text = 1, sensor_icon = 2 };
     static constexpr const char* icon_pattern = "getIconPattern";
     static iSensor_class& sensor_class();
 
@@ -169,11 +174,7 @@ public:
         qItem* item = cell.GetServerItem();
         if (item == nullptr)
             return;
-        for (const long id : {sensor_name, sensor_caption}) {
-            const char* property = id == sensor_name ? "Name" : "Caption";
-            if (item->get_type()->get_property_no(property) >= 0)
-                SensorSetExpression(id, property);
-        }
+        SensorSetExpression(sensor_text, "self.getDisplayText()");
         // Only an item that answers it is asked: a failed evaluation per cell would cost every paint.
         if (kernel::binding::item_object(item)->has_member(kernel::script::member_name(icon_pattern)))
             SensorSetExpression(sensor_icon, std::string("self.") + icon_pattern + "()");
@@ -204,15 +205,14 @@ private:
 
 namespace {
 
-iSensor_id g_iconSetItemSensors[3];
+iSensor_id g_iconSetItemSensors[2];
 
 } // namespace
 
 iSensor_class& CIconSetItem::Item_watch::sensor_class() {
-    static iSensor_class c(nullptr, 3, 0, "CIconSetItem",
-                           {{sensor_name, &g_iconSetItemSensors[0], 0x8, &Item_watch::OnTextChanged},
-                            {sensor_caption, &g_iconSetItemSensors[1], 0x8, &Item_watch::OnTextChanged},
-                            {sensor_icon, &g_iconSetItemSensors[2], 0x8, &Item_watch::OnIconChanged}});
+    static iSensor_class c(nullptr, 2, 0, "CIconSetItem",
+                           {{sensor_text, &g_iconSetItemSensors[0], 0x8, &Item_watch::OnTextChanged},
+                            {sensor_icon, &g_iconSetItemSensors[1], 0x8, &Item_watch::OnIconChanged}});
     return c;
 }
 
@@ -275,9 +275,8 @@ void CIconSetItem::Draw(CDC* dc, bool) {
     const RECT r = GetRect();
     const int s = m_iconSet->GetIconSize().cx;
     const int x = m_iconSet->GetListMode() == 0 ? r.left : r.left + (r.right - r.left - s) / 2;
-    if (!m_hasIconPattern) {
-        ::DrawIconEx(hdc, x, r.top, ::LoadIconA(nullptr, IDI_APPLICATION), s, s, 0, nullptr, DI_NORMAL);
-    } else if (m_iconId != 0) {
+    // An item without an icon pattern, or with one that names no picture, shows no icon.
+    if (m_hasIconPattern && m_iconId != 0) {
         // The largest image of the icon that fits the cell, at its own size; the manager keeps it.
         SIZE size{};
         if (HICON icon = icon_manager.GetIconHandleById(m_iconId, s, s, CIconManager::fit_largest, &size))
@@ -291,10 +290,7 @@ void CIconSetItem::Draw(CDC* dc, bool) {
         ::SetTextColor(hdc, focused ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
     } else {
         ::SetBkMode(hdc, TRANSPARENT);
-        // A disabled set shows its labels greyed: the user sees why a click does nothing.
-        const bool enabled =
-            m_iconSet->GetSafeHwnd() == nullptr || ::IsWindowEnabled(m_iconSet->GetSafeHwnd());
-        ::SetTextColor(hdc, enabled ? m_iconSet->GetTextColour() : ::GetSysColor(COLOR_GRAYTEXT));
+        ::SetTextColor(hdc, m_iconSet->GetTextColour());
     }
     const std::string text = GetLabelText();
     RECT label = GetLabelRect(hdc, text);
@@ -330,7 +326,8 @@ iSensor_class& CIconSetCtrl::sensor_class() {
     return c;
 }
 
-CIconSetCtrl::CIconSetCtrl() : CContainerCtrl(&sensor_class()) {
+CIconSetCtrl::CIconSetCtrl(iSensor_class* sensorClass)
+    : CContainerCtrl(sensorClass != nullptr ? sensorClass : &sensor_class()) {
     std::fill(std::begin(m_charWidths), std::end(m_charWidths), -1);
     LOGFONTA lf{};
     lf.lfHeight = -11;
@@ -411,9 +408,20 @@ void CIconSetCtrl::Setup(CVQSuperDoc* document, const std::string& dataExpressio
     m_listMode = SensorLong(sensor_list_mode, 0);
 }
 
+namespace {
+
+void register_icon_set_class() {
+    controls::register_control_class(CIconSetCtrl::window_class,
+                                     CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS, 15);
+}
+
+// The class is there from the start, for any window that asks for it by name.
+[[maybe_unused]] const bool icon_set_class_registered = (register_icon_set_class(), true);
+
+} // namespace
+
 BOOL CIconSetCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    controls::register_control_class(window_class, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
-                                     COLOR_BTNFACE + 1);
+    register_icon_set_class();
     const DWORD exStyle = (m_style & style_no_border) == 0 ? WS_EX_STATICEDGE : 0;
     return CWnd::CreateEx(exStyle, window_class, "", style, rect, parent, id);
 }
@@ -497,15 +505,16 @@ void CIconSetCtrl::RebuildItems() {
     MeasureLabels();
     ArrangeItems();
     if (GetItemCount() > 0) {
-        // The first cell is chosen with one notice: selecting a cell not yet marked gives it; the one
-        // item of a single-item view is marked at once, and its notice is given here.
+        // Selecting the first cell gives a notice when it was not marked yet; the one item of a
+        // single-item view is marked at once and gets none here.
         CIconSetItem* first = GetCell(0);
         if (m_singleItem)
             first->SetSelectedFlag(true);
         SelectItem(first, false);
-        if (m_singleItem)
-            OnSelectionChanged(true, -1);
     }
+    // The rebuild always ends with a notice of the selection as it now is: a collection's first cell
+    // is thus chosen twice, a single item once.
+    OnSelectionChanged(true, -1);
     BuildCellsInView();
     ReleaseCellsOutOfView();
     FullInvalidate();
@@ -972,8 +981,7 @@ void CIconSetCtrl::UpdateScrollBars() {
     if (std::exchange(m_barPosition, m_firstVisible) == m_firstVisible)
         return;
     FullInvalidate();
-    const Qarta_data_record* record = qarta_data.get();
-    if (record == nullptr || record->kernel_thread == nullptr) {
+    if (!on_kernel_thread()) {
         ::UpdateWindow(m_hWnd);
         return;
     }
@@ -1114,8 +1122,16 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
 }
 
 void CIconSetCtrl::FullInvalidate() {
-    if (m_hWnd != nullptr)
+    // On a thread that runs the kernel the window's own invalidation may queue the repaint as its update
+    // request; elsewhere the window paints it in its turn.
+    if (m_hWnd == nullptr)
+        return;
+    if (on_kernel_thread()) {
+        const RECT client = client_of(m_hWnd);
+        Common_wnd::InvalidateRect(&client, TRUE);
+    } else {
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
 }
 
 void CIconSetCtrl::DrawContent(HDC dc, const RECT& client) {
@@ -1267,17 +1283,25 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
             modifier |= 4;
         if ((nFlags & key_flag_alt_down) != 0)
             modifier |= 1;
-        // The key reaches the script as variables of the document's interpreter, never as text.
-        if (Qvm_interpreter* vm = GetDocument() != nullptr ? GetDocument()->GetBasicInterpreter() : nullptr) {
-            vm->SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(nChar)), "_nKey");
-            vm->SetValue(kernel::script::Value::from_long(modifier), "_nKeyModifier");
-            vm->SetValue(kernel::script::Value::from_long(static_cast<std::int32_t>(nRepCnt)), "_nKeyRepeat");
+        // The key reaches the script as variables of the document's interpreter, never as text; the
+        // selected cell's item is its element, the control's item its self.
+        using kernel::script::Value;
+        Qvm_interpreter* vm = GetDocument() != nullptr ? GetDocument()->GetBasicInterpreter() : nullptr;
+        Value previous;
+        if (vm != nullptr) {
+            vm->SetValue(Value::from_long(static_cast<std::int32_t>(nChar)), "_nKey");
+            vm->SetValue(Value::from_long(modifier), "_nKeyModifier");
+            vm->SetValue(Value::from_long(static_cast<std::int32_t>(nRepCnt)), "_nKeyRepeat");
+            CContainerItem* selected = GetItem(GetFirstSelectedIndex());
+            qItem* element = selected != nullptr ? selected->GetServerItem() : nullptr;
+            vm->SetElementRef(element != nullptr ? kernel::binding::item_value(element) : Value::null(),
+                              0x130000, &previous);
         }
-        CContainerItem* selected = GetItem(GetFirstSelectedIndex());
-        kernel::script::Value result;
-        if (EvaluateOn(selected != nullptr ? selected->GetServerItem() : GetEvaluatorItem(), result,
-                       m_settings.on_key_down, 0x10) &&
-            kernel::script::to_long(result) != 0)
+        Value result;
+        const bool ran = EvaluateOn(GetEvaluatorItem(), result, m_settings.on_key_down, 0x10);
+        if (vm != nullptr)
+            vm->SetElementRef(previous, 0, nullptr);
+        if (ran && kernel::script::to_long(result) != 0)
             return;
     }
     auto* current = static_cast<CIconSetItem*>(GetItem(GetFirstSelectedIndex()));
@@ -1338,7 +1362,8 @@ void CIconSetCtrl::HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags) {
     default:
         return;
     }
-    if (target == nullptr || target == current)
+    // A key whose target is the current cell chooses it again.
+    if (target == nullptr)
         return;
     // An arrow along the flow onto a cell not wholly in view scrolls first: back to the target's line,
     // or on by one line.

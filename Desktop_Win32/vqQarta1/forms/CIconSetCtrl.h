@@ -53,6 +53,7 @@ public:
         CIconSetItem(CIconSetCtrl* owner, qItem* item);
         ~CIconSetItem() override;
         CIconSetCtrl* GetIconSet() const noexcept { return m_iconSet; }
+        CIconSetCtrl* GetOwner() const noexcept { return m_iconSet; }
 
         int GetColumn() const noexcept { return m_column; }
         int GetRow() const noexcept { return m_row; }
@@ -72,7 +73,7 @@ public:
         RECT GetLabelRect(HDC measure, const std::string& text) const;
         // The image id the item's icon pattern names; 0 for none.
         long GetIconId() const noexcept { return m_iconId; }
-        // Whether the item's type gives an icon pattern; without one the cell shows the generic item picture.
+        // Whether the item's type gives an icon pattern; without one the cell shows no icon.
         bool HasIconPattern() const noexcept { return m_hasIconPattern; }
         // Reads the icon pattern again.
         void ResetIcon();
@@ -109,7 +110,8 @@ public:
     };
     static iSensor_class& sensor_class();
 
-    CIconSetCtrl();
+    // A class derived with sensors of its own gives their class; null gives "CIconSetCtrl".
+    explicit CIconSetCtrl(iSensor_class* sensorClass = nullptr);
     ~CIconSetCtrl() override;
 
     // The data expression gives a collection (one cell per element) or a single item (one cell as wide
@@ -118,7 +120,7 @@ public:
                const Icon_set_settings& settings);
     // The same with the settings a form's presentation text gave the document's script variables
     // ("_ppListMode", "_ppBkgColorExpression", ...).
-    void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style);
+    virtual void Setup(CVQSuperDoc* document, const std::string& dataExpression, DWORD style);
     static Icon_set_settings ReadPresentationSettings(CVQSuperDoc* document);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
@@ -210,6 +212,8 @@ public:
     void DrawContent(HDC dc, const RECT& client);
     // The same, drawing only the cells that meet `area` and filling only it.
     void DrawContent(HDC dc, const RECT& client, const RECT& area);
+    // The whole client area is painted again, erased first.
+    void FullInvalidate();
     virtual void UpdateScrollBars();
     // Builds the cells in view; lets go those out of view but the selected one.
     void BuildCellsInView();
@@ -242,7 +246,6 @@ private:
     void Scroll(int code, int position, int limit);
     bool RunOn(qItem* item, const std::string& script);
     void HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags);
-    void FullInvalidate();
     // The first visible column or row changed: the cells there are built, the bar and picture follow.
     void ShowFromFirstVisible();
     // One element of the data, in the data's order, with its label's width: measured (-1 not yet) and

@@ -129,6 +129,30 @@ TEST_F(Kernel_fixture, CreationTextsAndSensorExpressionsRunOnTheScriptMachine) {
     unbound.sensor_set_sensor_class(nullptr);
 }
 
+// Every item answers getDisplayText, with or without the call's brackets, and a watch of it hears of a
+// rename; a type's own member of that name comes first.
+TEST_F(Kernel_fixture, EveryItemAnswersItsDisplayTextAndAWatchOfItHearsOfARename) {
+    qItem* a = new_activity("A", 1);
+    static int calls = 0;
+    static iSensor_class cls(nullptr, 1, 0, "TestDisplayTextSensor",
+                             {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++calls; }}});
+    Watched watched(a, cls, "self.getDisplayText()");
+    EXPECT_EQ(watched.client.SensorGetValue(1).ToString().str(), "A");
+    calls = 0;
+    a->SetProperty(thread, "Name", variant("Renamed"));
+    while (CTimerManager::instance().OnIdle()) {
+    }
+    EXPECT_EQ(calls, 1) << "the name's read was recorded";
+    EXPECT_EQ(watched.client.SensorGetValue(1).ToString().str(), "Renamed");
+
+    Qvm_interpreter vm;
+    vm.SetSelfRef(kernel::binding::item_value(a));
+    kernel::script::Value v;
+    ASSERT_TRUE(vm.Evaluate(v, "self.getDisplayText", 0x20));
+    EXPECT_EQ(kernel::script::to_text(v), "Renamed");
+    EXPECT_FALSE(vm.Evaluate(v, "self.getDisplayText(1)", 0x20)) << "it takes no arguments";
+}
+
 // Most items never get an element in most of their collections: a script that only reads a
 // collection member the item has not made sees it empty and makes none. The first write through
 // such a read makes the item's collection, and every value read before sees what went in.

@@ -13,6 +13,7 @@
 #include "figura/CZadIvoruDoc.h"
 #include "figura/icon_manager.h"
 #include "qvm_os/qvm_tss.h"
+#include "qvm_os/thread_heap.h"
 #include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -287,17 +288,52 @@ TEST_F(Icon_set, ScrollingOnAKernelThreadCarriesOutTheControlsQueuedUpdateAtOnce
     EXPECT_EQ(icons->GetFirstVisible(), 2);
 }
 
+// A repaint of the whole control on a thread that runs the kernel and a script joins the control's queued
+// update request; elsewhere the window itself is marked for painting.
+TEST_F(Icon_set, AWholeRepaintOnAKernelThreadJoinsTheControlsQueuedUpdate) {
+    make(0, 400, 100);
+    auto* target = static_cast<User_assistance_interface*>(icons.get());
+    Qarta_data_record* record = qarta_data.get();
+    ASSERT_NE(record, nullptr);
+    void* const bound_before = record->kernel_thread;
+    int script_context = 0;
+    const struct {
+        const char* what;
+        void* kernel_thread;
+        bool queued;
+    } cases[] = {{"bound to a kernel thread", thread, true}, {"not bound", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::ValidateRect(icons->GetSafeHwnd(), nullptr);
+        record->kernel_thread = c.kernel_thread;
+        thread_heap()->vm = &script_context;
+        icons->FullInvalidate();
+        thread_heap()->vm = nullptr;
+        record->kernel_thread = bound_before;
+        RECT marked{};
+        EXPECT_EQ(::GetUpdateRect(icons->GetSafeHwnd(), &marked, FALSE) != FALSE, !c.queued);
+        EXPECT_EQ(thread_update_requests()->take(target) != nullptr, c.queued);
+    }
+}
+
 TEST_F(Icon_set, ScriptsRunOnTheirElements) {
     Icon_set_settings s;
-    s.item_choice = "self.Code = \"chosen\"";
+    s.item_choice = "self.Code = self.Code + \"+\"";
     s.item_dbl_click = "self.Name = self.Name + \"!\"";
     s.new_element = "self.Activities.CreateNewElement(\"element.Name = \"\"F\"\"\")";
     s.delete_element = "self.Name = \"gone\"";
     make(1, 400, 300, s);
-    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), "chosen") << "the first cell is chosen by the rebuild";
+    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), "++")
+        << "the rebuild chooses the first cell, then tells the selection once more";
 
     key(VK_RIGHT);
-    EXPECT_EQ(text_of(activities->GetAt(1), "Code"), "chosen");
+    EXPECT_EQ(text_of(activities->GetAt(1), "Code"), "+");
+    // Home onto the first cell chooses it, and chooses it again when it is the current cell already.
+    key(VK_HOME);
+    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), "+++");
+    key(VK_HOME);
+    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), "++++");
+    EXPECT_EQ(text_of(activities->GetAt(1), "Code"), "+");
 
     const RECT third = icons->GetCell(2)->GetRect();
     icons->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(third.left + 5, third.top + 5));
@@ -311,6 +347,26 @@ TEST_F(Icon_set, ScriptsRunOnTheirElements) {
     key(VK_DELETE);
     EXPECT_EQ(names().back(), "gone");
     EXPECT_EQ(selected(), "gone");
+}
+
+// The key script sees the key as variables and the selected element as `element`; an answer other than
+// 0 takes the key, 0 leaves it to the control.
+TEST_F(Icon_set, TheKeyScriptRunsOnTheSelectedElementAndMayTakeTheKey) {
+    CZadIvoruDoc document;
+    Icon_set_settings s;
+    s.on_key_down = "element.Code = self.Name; if _nKey = 39 then 0 else 1 end if";
+    project->SetProperty(thread, "Name", variant("Plan"));
+    thread->commit_transaction();
+    make(1, 400, 300, s, 0, "self.Activities", &document);
+    const std::string project_name = "Plan";
+
+    key(VK_RIGHT);
+    EXPECT_EQ(text_of(activities->GetAt(0), "Code"), project_name) << "the element was A, self the project";
+    EXPECT_EQ(selected(), "B") << "0 leaves the key to the control";
+
+    key(VK_LEFT);
+    EXPECT_EQ(text_of(activities->GetAt(1), "Code"), project_name);
+    EXPECT_EQ(selected(), "B") << "a non-zero answer takes the key";
 }
 
 TEST_F(Icon_set, F2RenamesTheSelectedElementThroughTheLabelEditor) {
@@ -820,13 +876,14 @@ TEST_F(Icon_set_pictures, EachCellShowsThePictureItsItemsIconPatternNames) {
     EXPECT_EQ(px[0], RGB(0, 0, 200));
     save_png("forms_icon_set_pictures.png");
 
-    // Items without an icon pattern show the generic item picture.
+    // Items without an icon pattern show no icon, and their label still takes its place.
     board->get_collection("Plains")->CreateNewElement(thread);
     thread->commit_transaction();
     make(1, 400, 300, {}, 0, "self.Plains");
     deliver();
     EXPECT_FALSE(icons->GetCell(0)->HasIconPattern());
-    EXPECT_NE(drawn_at({icon_middle(0)})[0], RGB(255, 255, 255));
+    EXPECT_EQ(drawn_at({icon_middle(0)})[0], RGB(255, 255, 255));
+    EXPECT_FALSE(icons->GetCell(0)->GetText().str().empty());
     shown.SetServerItem(nullptr);
 }
 

@@ -102,8 +102,9 @@ TEST_F(Pages, AnIconSetReadsItsElementsOnceAtEachShowing) {
         ASSERT_NE(icons, nullptr);
         EXPECT_EQ(icons->GetItemCount(), elements);
         EXPECT_EQ(icons->GetFirstSelectedIndex(), 0);
-        // Reading the elements selects the first and runs its choice script: once per showing.
-        EXPECT_EQ(counter("nChoice"), showing);
+        // Reading the elements selects the first and runs its choice script twice, for the selection and
+        // for the closing notice: a second reading in one showing would make it four.
+        EXPECT_EQ(counter("nChoice"), 2 * showing);
         page->OnKillActive();
     }
 }
