@@ -333,15 +333,19 @@ TEST_F(User_dialogs, DefinitionsIconIsTheWindowsIcon) {
     struct Case {
         const char* name;
         HICON icon;
-    } const cases[] = {{"Iconed", icon_manager.GetIconHandleById(32512, 16, 16, 8, nullptr)}, {"Bare", nullptr}};
+    } const cases[] = {{"Iconed", icon_manager.GetIconHandleById(32512, 16, 16, 8, nullptr)},
+                       {"Bare", nullptr}};
     ASSERT_NE(cases[0].icon, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* dlg = new CDevUserDialog;
         dlg->SetAllowNoItem(true);
         ASSERT_TRUE(dlg->CreateModeless(c.name, "", nullptr, CWnd::FromHandle(host)));
-        for (WPARAM kind : {ICON_SMALL, ICON_BIG})
-            EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(dlg->GetSafeHwnd(), WM_GETICON, kind, 0)), c.icon);
+        for (WPARAM kind : {ICON_SMALL, ICON_BIG}) {
+            const LRESULT answer = ::SendMessageA(dlg->GetSafeHwnd(), WM_GETICON, kind, 0);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the icon's handle
+            EXPECT_EQ(reinterpret_cast<HICON>(answer), c.icon);
+        }
         ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
     }
 }
