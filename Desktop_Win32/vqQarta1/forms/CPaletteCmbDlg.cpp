@@ -152,6 +152,11 @@ bool open_color_drop_down(CPaletteGridItem& cell, COLORREF& color) {
     dialog.m_pOwner = &cell.GetDropDownButton();
     dialog.SetOwnerRect(owner);
     dialog.SetColor(color);
+    // The modes the cell's button opened the drop-down with.
+    const CPaletteGridItem::Drop_down_modes& modes = cell.GetDropDownModes();
+    dialog.SetUserPaletteMode(modes.userPalette ? 1 : 0);
+    dialog.SetLockPaletteMode(modes.lock);
+    dialog.SetLocalMode(modes.localMode);
     Modal_counter_guard guard;
     if (dialog.DoModal() != IDOK)
         return false;
