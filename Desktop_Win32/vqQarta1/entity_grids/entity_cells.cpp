@@ -826,53 +826,69 @@ void set_color_drop_down_opener(Color_drop_down_opener opener) {
     color_opener = opener;
 }
 
-void CVQDropDownButtonOb::FitToCell(const RECT& cell) {
+namespace {
+// The two drop-down buttons share their look and the frame of a drop-down run.
+void fit_button(CVQGraphObject& button, const RECT& cell) {
     const int cx = static_cast<int>(cell.right - cell.left);
     const int cy = static_cast<int>(cell.bottom - cell.top);
     const int w = std::min(cx, 16);
-    SetPosition(cx - w, 0);
-    SetSize(w, cy);
+    button.SetPosition(cx - w, 0);
+    button.SetSize(w, cy);
 }
 
-void CVQDropDownButtonOb::Draw(CDC* pDC, const RECT& cell) {
-    if (!IsVisible() || pDC == nullptr)
+void draw_drop_button(const CVQGraphObject& button, CDC* pDC, const RECT& cell, bool droppedDown) {
+    if (!button.IsVisible() || pDC == nullptr)
         return;
-    RECT r = GetRectIn(cell);
+    RECT r = button.GetRectIn(cell);
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     UINT state = DFCS_SCROLLCOMBOBOX | DFCS_FLAT;
-    if (m_bDroppedDown)
+    if (droppedDown)
         state |= DFCS_PUSHED;
-    const CVQGridItem* parent = GetParent();
+    const CVQGridItem* parent = button.GetParent();
     CWnd* view = parent != nullptr ? parent->GetGrid() : nullptr;
     if (view != nullptr && (parent->IsDisabled() || IsWndEnabled(view, 2) == FALSE))
         state |= DFCS_INACTIVE;
     ::DrawFrameControl(pDC->GetSafeHdc(), &r, DFC_SCROLL, state);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
     const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-    if (m_bDroppedDown)
+    if (droppedDown)
         pDC->Draw3dRect(&r, shadow, highlight);
     else
         pDC->Draw3dRect(&r, highlight, shadow);
 }
 
-void CVQDropDownButtonOb::RepaintGrid() const {
-    if (HWND view = GetParent() != nullptr ? grid_window(*GetParent()) : nullptr) {
+// Step one of a drop-down: marked dropped down, and the cell answered when it may open (neither hidden
+// nor disabled); otherwise the mark goes and null comes back.
+template <class Cell>
+Cell* begin_drop_down(const CVQGraphObject& button, bool& droppedDown) {
+    droppedDown = true;
+    auto* cell = dynamic_cast<Cell*>(button.GetParent());
+    if (cell == nullptr || cell->IsHidden() || cell->IsDisabled()) {
+        droppedDown = false;
+        return nullptr;
+    }
+    return cell;
+}
+
+// The cell's grid painted now, so that the pushed button shows while the drop-down runs.
+void repaint_grid(const CVQGraphObject& button) {
+    if (HWND view = button.GetParent() != nullptr ? grid_window(*button.GetParent()) : nullptr) {
         ::InvalidateRect(view, nullptr, FALSE);
         ::UpdateWindow(view);
     }
 }
 
-void CVQDropDownButtonOb::EndDropDown() {
-    m_bDroppedDown = false;
-    RepaintGrid();
-    if (auto* cell = dynamic_cast<CVQColorGridItem*>(GetParent()))
+// After the drop-down: not dropped down, the grid painted, the cell invalidated, the focus to the grid.
+void end_drop_down(const CVQGraphObject& button, bool& droppedDown) {
+    droppedDown = false;
+    repaint_grid(button);
+    if (auto* cell = dynamic_cast<CVQColorGridItem*>(button.GetParent()))
         cell->InvalidateItem();
-    if (HWND view = GetParent() != nullptr ? grid_window(*GetParent()) : nullptr)
+    if (HWND view = button.GetParent() != nullptr ? grid_window(*button.GetParent()) : nullptr)
         ::SetFocus(view);
 }
 
-namespace {
 // While a drop-down runs, the frame does not move the focus on its own; the lock is put back after.
 class Focus_propagation_lock {
 public:
@@ -888,6 +904,22 @@ private:
 };
 } // namespace
 
+void CVQDateComboBoxOb::FitToCell(const RECT& cell) {
+    fit_button(*this, cell);
+}
+
+void CVQDateComboBoxOb::Draw(CDC* pDC, const RECT& cell) {
+    draw_drop_button(*this, pDC, cell, m_bDroppedDown);
+}
+
+void CVQPaletteComboBoxOb::FitToCell(const RECT& cell) {
+    fit_button(*this, cell);
+}
+
+void CVQPaletteComboBoxOb::Draw(CDC* pDC, const RECT& cell) {
+    draw_drop_button(*this, pDC, cell, m_bDroppedDown);
+}
+
 std::unique_ptr<CVQGraphObject> CVQDateComboBoxOb::Clone() const {
     return std::unique_ptr<CVQGraphObject>(new CVQDateComboBoxOb(*this));
 }
@@ -897,11 +929,11 @@ bool CVQDateComboBoxOb::OnLButtonDown(unsigned, POINT) {
 }
 
 bool CVQDateComboBoxOb::DropDown() {
-    CDateGridItem* cell = BeginDropDownOn<CDateGridItem>();
+    CDateGridItem* cell = begin_drop_down<CDateGridItem>(*this, m_bDroppedDown);
     if (cell == nullptr)
         return false;
     vq_date date = cell->GetDate();
-    RepaintGrid();
+    repaint_grid(*this);
     bool accepted = false;
     {
         const Focus_propagation_lock lock;
@@ -913,7 +945,7 @@ bool CVQDateComboBoxOb::DropDown() {
     } else {
         cell->OnDropDownCancel();
     }
-    EndDropDown();
+    end_drop_down(*this, m_bDroppedDown);
     return true;
 }
 
@@ -927,16 +959,16 @@ std::unique_ptr<CVQGraphObject> CVQPaletteComboBoxOb::Clone() const {
 }
 
 bool CVQPaletteComboBoxOb::DropDown(const std::string&, bool userPalette, bool lock, bool localMode) {
-    CPaletteGridItem* cell = BeginDropDownOn<CPaletteGridItem>();
+    CPaletteGridItem* cell = begin_drop_down<CPaletteGridItem>(*this, m_bDroppedDown);
     if (cell == nullptr)
         return false;
     if (cell->BeginDropDown() == 0 || cell->GetDocument() == nullptr) {
-        SetDroppedDown(false);
+        m_bDroppedDown = false;
         return false;
     }
     cell->SetDropDownModes(CPaletteGridItem::Drop_down_modes{userPalette, lock, localMode});
     COLORREF color = cell->GetColorValue();
-    RepaintGrid();
+    repaint_grid(*this);
     bool accepted = false;
     {
         const Focus_propagation_lock focus;
@@ -948,7 +980,7 @@ bool CVQPaletteComboBoxOb::DropDown(const std::string&, bool userPalette, bool l
     } else {
         cell->OnDropDownCancel();
     }
-    EndDropDown();
+    end_drop_down(*this, m_bDroppedDown);
     return true;
 }
 
@@ -1246,8 +1278,9 @@ SIZE CVQTreeIconOb::GetIconPixelSize(const SIconDescr* entry) const noexcept {
 }
 
 namespace {
-void draw_tree_icon(HDC hdc, int x, int y, unsigned id, SIZE size) {
-    if (HICON icon = icon_manager.GetIconHandleById(static_cast<long>(id), size.cx, size.cy, 0, nullptr))
+// The icon painter: the icon of the id at the size, made with the draw flag.
+void draw_tree_icon(HDC hdc, int x, int y, unsigned id, SIZE size, unsigned char flag) {
+    if (HICON icon = icon_manager.GetIconHandleById(static_cast<long>(id), size.cx, size.cy, flag, nullptr))
         ::DrawIconEx(hdc, x, y, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
 }
 } // namespace
@@ -1261,11 +1294,11 @@ void CVQTreeIconOb::DrawIcons(HDC hdc, const RECT& cell) const {
         y0 += static_cast<int>(r.bottom - r.top) / 2 - static_cast<int>(own.cy) / 2 + 1;
     }
     if (m_nIcon != 0)
-        draw_tree_icon(hdc, x, y0, m_nIcon, own);
+        draw_tree_icon(hdc, x, y0, m_nIcon, own, m_nDrawFlag);
     if (m_iconList && !m_iconList->empty()) {
         for (const SIconDescr& e : *m_iconList)
             if (e.iconId != 0)
-                draw_tree_icon(hdc, x + e.xOffset, y0 + e.yOffset, e.iconId, GetIconPixelSize(&e));
+                draw_tree_icon(hdc, x + e.xOffset, y0 + e.yOffset, e.iconId, GetIconPixelSize(&e), e.drawFlag);
         return;
     }
     if (m_nStateIcon != 0)

@@ -55,61 +55,45 @@ class CPaletteGridItem;
 
 // The drop-down buttons of date and palette cells: a combo-box button at the right edge of the cell,
 // pushed while its drop-down runs and inactive when the cell is disabled or its grid is not enabled.
-class CVQDropDownButtonOb : public CVQGraphObject {
+
+// The drop-down button of a date cell: a click opens the date drop-down under the cell.
+class CVQDateComboBoxOb : public CVQGraphObject {
 public:
-    explicit CVQDropDownButtonOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+    explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+    std::unique_ptr<CVQGraphObject> Clone() const override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
     // Keeps the button at the right edge of a cell of the given size.
     void FitToCell(const RECT& cell);
-    void Draw(CDC* pDC, const RECT& cell) override;
+    // Runs the date drop-down for the cell; false when the cell is hidden, disabled or no date cell.
+    bool DropDown();
     bool IsDroppedDown() const noexcept { return m_bDroppedDown; }
-    void SetDroppedDown(bool on) noexcept { m_bDroppedDown = on; }
-
-protected:
-    // Step one of a drop-down: marked dropped down, and answers the cell when it may open (neither
-    // hidden nor disabled); otherwise the mark goes and null comes back.
-    template <class Cell>
-    Cell* BeginDropDownOn() {
-        m_bDroppedDown = true;
-        auto* cell = dynamic_cast<Cell*>(GetParent());
-        if (cell == nullptr || cell->IsHidden() || cell->IsDisabled()) {
-            m_bDroppedDown = false;
-            return nullptr;
-        }
-        return cell;
-    }
-    // The cell's grid painted now, so that the pushed button shows while the drop-down runs.
-    void RepaintGrid() const;
-    // After the drop-down: not dropped down, the grid painted, the cell invalidated and the focus given
-    // to the grid.
-    void EndDropDown();
+    // Whether the cell lets its drop-down close with the answer (1 accept, 0 cancel).
+    bool CanCloseDropDown(int accept);
 
 private:
     bool m_bDroppedDown = false;
 };
 
-// The drop-down button of a date cell: a click opens the date drop-down under the cell.
-class CVQDateComboBoxOb : public CVQDropDownButtonOb {
-public:
-    explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQDropDownButtonOb(parent) {}
-    std::unique_ptr<CVQGraphObject> Clone() const override;
-    bool OnLButtonDown(unsigned flags, POINT point) override;
-    // Runs the date drop-down for the cell; false when the cell is hidden, disabled or no date cell.
-    bool DropDown();
-    // Whether the cell lets its drop-down close with the answer (1 accept, 0 cancel).
-    bool CanCloseDropDown(int accept);
-};
-
 // The drop-down button of a palette cell.
-class CVQPaletteComboBoxOb : public CVQDropDownButtonOb {
+class CVQPaletteComboBoxOb : public CVQGraphObject {
 public:
-    explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQDropDownButtonOb(parent) {}
+    explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
     std::unique_ptr<CVQGraphObject> Clone() const override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    void FitToCell(const RECT& cell);
     // Runs the palette drop-down for the cell with the data expression's text and the palette's
     // modes; false when the cell is hidden, disabled, refuses to start or has no document.
     bool DropDown(const std::string& text, bool userPalette, bool lock, bool localMode);
     // A click in the button: the position is not needed.
     bool DropDownAt(int, int, int, bool userPalette, bool lock, bool localMode);
+    bool IsDroppedDown() const noexcept { return m_bDroppedDown; }
+    // The cell's own list of colours marks the button while it is open.
+    void SetDroppedDown(bool on) noexcept { m_bDroppedDown = on; }
     bool CanCloseDropDown(int accept);
+
+private:
+    bool m_bDroppedDown = false;
 };
 
 // The dialogs that drop down under date and palette cells live above the grids; the program installs
