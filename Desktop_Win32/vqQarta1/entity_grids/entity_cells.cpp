@@ -958,7 +958,7 @@ std::unique_ptr<CVQGraphObject> CVQPaletteComboBoxOb::Clone() const {
     return std::unique_ptr<CVQGraphObject>(new CVQPaletteComboBoxOb(*this));
 }
 
-bool CVQPaletteComboBoxOb::DropDown(const std::string&, bool userPalette, bool lock, bool localMode) {
+bool CVQPaletteComboBoxOb::DropDown(const std::string& text, bool userPalette, bool lock, bool localMode) {
     CPaletteGridItem* cell = begin_drop_down<CPaletteGridItem>(*this, m_bDroppedDown);
     if (cell == nullptr)
         return false;
@@ -966,7 +966,7 @@ bool CVQPaletteComboBoxOb::DropDown(const std::string&, bool userPalette, bool l
         m_bDroppedDown = false;
         return false;
     }
-    cell->SetDropDownModes(CPaletteGridItem::Drop_down_modes{userPalette, lock, localMode});
+    cell->SetDropDownModes(CPaletteGridItem::Drop_down_modes{userPalette, lock, localMode, text});
     COLORREF color = cell->GetColorValue();
     repaint_grid(*this);
     bool accepted = false;

@@ -453,6 +453,7 @@ public:
         bool userPalette = false;
         bool lock = false;
         bool localMode = false;
+        std::string text; // the data expression the palette starts with
     };
     void SetDropDownModes(const Drop_down_modes& modes) noexcept { m_modes = modes; }
     const Drop_down_modes& GetDropDownModes() const noexcept { return m_modes; }

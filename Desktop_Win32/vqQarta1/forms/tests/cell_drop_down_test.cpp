@@ -249,6 +249,7 @@ TEST_F(Cell_drop_downs, ThePaletteButtonHandsTheCellsModesToTheDropDown) {
         EXPECT_TRUE(cell.GetDropDownModes().userPalette);
         EXPECT_FALSE(cell.GetDropDownModes().lock);
         EXPECT_TRUE(cell.GetDropDownModes().localMode);
+        EXPECT_EQ(dlg->GetCell(), &cell) << "set up with the cell it drops down for";
         EXPECT_TRUE(press(dlg, VK_ESCAPE));
     });
     // A click inside the button of the focused cell opens it through the button's DropDownAt.
