@@ -45,7 +45,8 @@ public:
     };
     // Sets the start, line and end groups: their ids, patterns and scales; a head is drawn at the start
     // and at the end where their patterns are not empty.
-    void SetLinePatterns(const Pattern_group& start, const Pattern_group& line, const Pattern_group& end) noexcept;
+    void SetLinePatterns(const Pattern_group& start, const Pattern_group& line,
+                         const Pattern_group& end) noexcept;
     Pattern_group GetStartGroup() const noexcept { return group(0); }
     Pattern_group GetLineGroup() const noexcept { return group(1); }
     Pattern_group GetEndGroup() const noexcept { return group(2); }

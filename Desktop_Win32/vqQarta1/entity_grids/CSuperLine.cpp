@@ -15,7 +15,8 @@
 CSuperLine::CSuperLine(CVQGridItem* parent, int x, int y, int, int cx, int cy, unsigned char partSlot)
     : CVQGraphObject(parent, x, y, 0, cx, cy),
       // No patterns, ids 0, every scale 1000, the line shown at 100 percent.
-      m_lineInfo(std::make_shared<CSuperLineInfo>(0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1, 100, 100)),
+      m_lineInfo(std::make_shared<CSuperLineInfo>(0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1,
+                                                  100, 100)),
       m_nPartSlot(partSlot) {}
 
 std::unique_ptr<CVQGraphObject> CSuperLine::Clone() const {
@@ -65,7 +66,8 @@ void CSuperLine::SetDataValue(const variant& value, CZadIvoruDoc* document) {
     m_bTextEmpty = text.empty();
     long ids[3] = {0, 0, 0};
     ParseParts(text, ids);
-    m_lineInfo->SetLinePatterns(MakeGroup(document, ids[0]), MakeGroup(document, ids[1]), MakeGroup(document, ids[2]));
+    m_lineInfo->SetLinePatterns(MakeGroup(document, ids[0]), MakeGroup(document, ids[1]),
+                                MakeGroup(document, ids[2]));
 }
 
 int CSuperLine::GetPartMask(bool& plain) const {

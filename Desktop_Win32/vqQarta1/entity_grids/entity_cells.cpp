@@ -188,7 +188,8 @@ void CCommonLine::Draw(CDC* pDC, const RECT& cell) {
     }
     CGDIState state;
     // A number that is no pen style (a value typed by the user) draws solid rather than not at all.
-    gdi.SetPen(hdc, m_nStyle <= PS_INSIDEFRAME ? static_cast<int>(m_nStyle) : PS_SOLID, 1, GetFontColor(), &state);
+    gdi.SetPen(hdc, m_nStyle <= PS_INSIDEFRAME ? static_cast<int>(m_nStyle) : PS_SOLID, 1, GetFontColor(),
+               &state);
     const int x = GetXPos() + static_cast<int>(cell.left);
     const int y = GetYPos() + static_cast<int>(cell.top) + GetYSize() / 2;
     ::MoveToEx(hdc, x, y, nullptr);
@@ -673,7 +674,8 @@ void CEntityListGridItem::Draw(CDC* pDC) {
     // The object draws in the cell's colours.
     const COLORREF back = GetFillColor();
     m_valueObject->SetFontColor(m_text.GetFontColor() & 0xFFFFFF);
-    m_valueObject->SetFontBackColor(back == transparent ? ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF : back & 0xFFFFFF);
+    m_valueObject->SetFontBackColor(back == transparent ? ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF
+                                                        : back & 0xFFFFFF);
     m_valueObject->Draw(pDC, cell);
 }
 
@@ -860,8 +862,7 @@ void draw_drop_button(const CVQGraphObject& button, CDC* pDC, const RECT& cell, 
 
 // Step one of a drop-down: marked dropped down, and the cell answered when it may open (neither hidden
 // nor disabled); otherwise the mark goes and null comes back.
-template <class Cell>
-Cell* begin_drop_down(const CVQGraphObject& button, bool& droppedDown) {
+template <class Cell> Cell* begin_drop_down(const CVQGraphObject& button, bool& droppedDown) {
     droppedDown = true;
     auto* cell = dynamic_cast<Cell*>(button.GetParent());
     if (cell == nullptr || cell->IsHidden() || cell->IsDisabled()) {
@@ -1193,8 +1194,8 @@ bool CPaletteGridItem::OnLButtonDown(unsigned flags, POINT point) {
         return true;
     }
     if (color_opener != nullptr && IsEditable() && !m_button.IsDroppedDown())
-        return m_button.DropDownAt(static_cast<int>(flags), point.x, point.y, IsUserPaletteMode(), IsPaletteLocked(),
-                                   IsLocalMode());
+        return m_button.DropDownAt(static_cast<int>(flags), point.x, point.y, IsUserPaletteMode(),
+                                   IsPaletteLocked(), IsLocalMode());
     return DropDown();
 }
 
@@ -1255,7 +1256,8 @@ std::unique_ptr<CVQGraphObject> CVQTreeIconOb::Clone() const {
 bool CVQTreeIconOb::OnLButtonDown(unsigned, POINT) {
     auto* tree = dynamic_cast<CVQTreeGridItem*>(GetParent());
     const int state = GetExpandMark();
-    if (tree == nullptr || (state != CVQTreeGridItem::state_collapsed && state != CVQTreeGridItem::state_expanded))
+    if (tree == nullptr ||
+        (state != CVQTreeGridItem::state_collapsed && state != CVQTreeGridItem::state_expanded))
         return false;
     // The cell expands or collapses (a tree port's row in its port first) and shows the new state.
     return tree->ToggleExpansion();
@@ -1298,13 +1300,14 @@ void CVQTreeIconOb::DrawIcons(HDC hdc, const RECT& cell) const {
     if (m_iconList && !m_iconList->empty()) {
         for (const SIconDescr& e : *m_iconList)
             if (e.iconId != 0)
-                draw_tree_icon(hdc, x + e.xOffset, y0 + e.yOffset, e.iconId, GetIconPixelSize(&e), e.drawFlag);
+                draw_tree_icon(hdc, x + e.xOffset, y0 + e.yOffset, e.iconId, GetIconPixelSize(&e),
+                               e.drawFlag);
         return;
     }
     if (m_nStateIcon != 0)
         if (HICON icon = g_GDIObjects.GetIcon(m_nStateIcon))
-            ::DrawIconEx(hdc, x + static_cast<int>(own.cx) - 10, y0 + static_cast<int>(own.cy) - 10, icon, 10, 10, 0,
-                         nullptr, DI_NORMAL);
+            ::DrawIconEx(hdc, x + static_cast<int>(own.cx) - 10, y0 + static_cast<int>(own.cy) - 10, icon, 10,
+                         10, 0, nullptr, DI_NORMAL);
 }
 
 int CVQTreeIconOb::GetBranchMid(const RECT& cell, HDC hdc) const {

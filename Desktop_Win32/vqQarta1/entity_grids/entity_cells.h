@@ -539,12 +539,7 @@ public:
     class CVQTreeIconOb : public CVQGraphObject {
     public:
         // Bits of the tree word.
-        enum : std::uint32_t {
-            lines_mask = 0xFF,
-            state_shift = 8,
-            size_shift = 16,
-            center_bit = 0x1000000
-        };
+        enum : std::uint32_t { lines_mask = 0xFF, state_shift = 8, size_shift = 16, center_bit = 0x1000000 };
         explicit CVQTreeIconOb(CVQGridItem* parent, const RECT& rect = RECT{0, 0, 16, 16});
         std::unique_ptr<CVQGraphObject> Clone() const override;
         int GetObjectType() const override { return 3; }
@@ -555,7 +550,8 @@ public:
         void SetStateIcon(int icon) noexcept { m_nStateIcon = icon; }
         int GetStateIcon() const noexcept { return m_nStateIcon; }
         void SetExpandMark(int state) noexcept {
-            m_nBits = (m_nBits & ~(0xFFU << state_shift)) | ((static_cast<std::uint32_t>(state) & 0xFF) << state_shift);
+            m_nBits = (m_nBits & ~(0xFFU << state_shift)) |
+                      ((static_cast<std::uint32_t>(state) & 0xFF) << state_shift);
         }
         int GetExpandMark() const noexcept { return static_cast<int>((m_nBits >> state_shift) & 0xFF); }
         void SetLevel(int level) noexcept { m_nLevel = level; }
@@ -573,10 +569,13 @@ public:
         std::uint64_t GetPassingLines() const noexcept { return m_nPassing; }
         // The icon size code: 0 the standard 16 pixels, any other the side in pixels.
         void SetIconSize(int size) noexcept {
-            m_nBits = (m_nBits & ~(0xFFU << size_shift)) | ((static_cast<std::uint32_t>(size) & 0xFF) << size_shift);
+            m_nBits = (m_nBits & ~(0xFFU << size_shift)) |
+                      ((static_cast<std::uint32_t>(size) & 0xFF) << size_shift);
         }
         int GetIconSize() const noexcept { return static_cast<int>((m_nBits >> size_shift) & 0xFF); }
-        void SetCenterIcon(bool on) noexcept { m_nBits = on ? (m_nBits | center_bit) : (m_nBits & ~center_bit); }
+        void SetCenterIcon(bool on) noexcept {
+            m_nBits = on ? (m_nBits | center_bit) : (m_nBits & ~center_bit);
+        }
         bool IsCenterIcon() const noexcept { return (m_nBits & center_bit) != 0; }
         std::uint32_t GetTreeBits() const noexcept { return m_nBits; }
         // The further icons; a clone shares them.
@@ -603,7 +602,8 @@ public:
     private:
         unsigned m_nIcon = 0;
         int m_nStateIcon = 0;
-        std::uint32_t m_nBits = 0; // lines, expansion state (0 none, 2 collapsed, 4 expanded), size code, centre
+        std::uint32_t m_nBits =
+            0; // lines, expansion state (0 none, 2 collapsed, 4 expanded), size code, centre
         std::shared_ptr<Icon_list> m_iconList;
         unsigned char m_nDrawFlag = 0;
         int m_nLevel = 0;

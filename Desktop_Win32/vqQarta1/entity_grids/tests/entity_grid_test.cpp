@@ -1056,9 +1056,12 @@ TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
     // Whole numbers set the style and the pattern (a number that is no hatch shows none); a value that
     // counts as none draws the solid line and no pattern; no value and other kinds show none.
     const Case cases[] = {
-        {variant(2L), 2, false, 2, false},         {variant(9L), 9, false, 0, true},
-        {none_flagged, 0, false, 0, true},         {variant(true), 0, true, 0, true},
-        {variant(), 0, true, 0, true},             {variant(vq_number(3)), 0, true, 0, true},
+        {variant(2L), 2, false, 2, false},
+        {variant(9L), 9, false, 0, true},
+        {none_flagged, 0, false, 0, true},
+        {variant(true), 0, true, 0, true},
+        {variant(), 0, true, 0, true},
+        {variant(vq_number(3)), 0, true, 0, true},
         {variant(std::string("3")), 0, true, 0, true},
     };
     for (const Case& c : cases) {

@@ -130,7 +130,8 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
                                GetPixel(image.GetSafeHdc(), own - 16, y + 1) != white;
             EXPECT_TRUE(inked) << "level 1's line at y " << y;
             EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y), white) << "level 0's column at y " << y;
-            EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y + 1), white) << "level 0's column at y " << y + 1;
+            EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y + 1), white)
+                << "level 0's column at y " << y + 1;
         }
     }
     tree->RepaintNow();

@@ -10,6 +10,7 @@
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_doc.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "win32/win32_user.h"
 
