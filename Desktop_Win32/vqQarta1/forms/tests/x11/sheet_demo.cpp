@@ -12,8 +12,8 @@
 #include "forms/CPaletteCmbDlg.h"
 
 #include "entity_grids/entity_cells.h"
-#include "main/tests/x11/demo_repository.h"
 #include "figura/CEntityDocItem.h"
+#include "main/tests/x11/demo_repository.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
