@@ -100,6 +100,19 @@ CSuperLineInfo::CSuperLineInfo(long start_id, long line_id, long end_id, long, l
                                                    line_width,   end_length,  end_width},
       m_visible(visible), m_length_percent(length_percent) {}
 
+void CSuperLineInfo::SetLinePatterns(const Pattern_group& start, const Pattern_group& line,
+                                     const Pattern_group& end) noexcept {
+    const Pattern_group* groups[3] = {&start, &line, &end};
+    for (int k = 0; k < 3; ++k) {
+        m_patterns[k] = groups[k]->pattern;
+        m_parts[k] = groups[k]->id;
+        m_scales[2 * k] = groups[k]->scale1;
+        m_scales[2 * k + 1] = groups[k]->scale2;
+    }
+    m_begin = start.pattern != nullptr;
+    m_end = end.pattern != nullptr;
+}
+
 void CSuperLineInfo::SetParts(long start_id, long line_id, long end_id, bool start_known, bool,
                               bool end_known) noexcept {
     m_parts[0] = start_id;

@@ -5,6 +5,8 @@
 
 #include "win32/win32_types.h"
 
+class FigPartDef;
+
 class CSuperLineInfo {
 public:
     // Bits of DrawPolyLineLP's `flags`.
@@ -33,6 +35,24 @@ public:
     long GetStartPart() const noexcept { return m_parts[0]; }
     long GetLinePart() const noexcept { return m_parts[1]; }
     long GetEndPart() const noexcept { return m_parts[2]; }
+    // One group of a line's parts: the part's figure pattern (null: an empty pattern), its length and
+    // width scales in per mille, and the part's id.
+    struct Pattern_group {
+        const FigPartDef* pattern = nullptr;
+        long scale1 = 1000;
+        long scale2 = 1000;
+        long id = 0;
+    };
+    // Sets the start, line and end groups: their ids, patterns and scales; a head is drawn at the start
+    // and at the end where their patterns are not empty.
+    void SetLinePatterns(const Pattern_group& start, const Pattern_group& line,
+                         const Pattern_group& end) noexcept;
+    Pattern_group GetStartGroup() const noexcept { return group(0); }
+    Pattern_group GetLineGroup() const noexcept { return group(1); }
+    Pattern_group GetEndGroup() const noexcept { return group(2); }
+    const FigPartDef* GetStartPattern() const noexcept { return m_patterns[0]; }
+    const FigPartDef* GetLinePattern() const noexcept { return m_patterns[1]; }
+    const FigPartDef* GetEndPattern() const noexcept { return m_patterns[2]; }
     void SetColor(COLORREF colour) noexcept { m_colour = colour; }
     COLORREF GetColor() const noexcept { return m_colour; }
 
@@ -53,6 +73,11 @@ public:
                        long open, long reserved) const;
 
 private:
+    Pattern_group group(int k) const noexcept {
+        return Pattern_group{m_patterns[k], m_scales[2 * k], m_scales[2 * k + 1], m_parts[k]};
+    }
+
+    const FigPartDef* m_patterns[3] = {nullptr, nullptr, nullptr};
     long m_parts[3] = {0, 0, 0};
     long m_scales[6] = {1000, 1000, 1000, 1000, 1000, 1000};
     long m_visible = 1;

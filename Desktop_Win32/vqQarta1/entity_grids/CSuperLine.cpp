@@ -13,7 +13,15 @@
 #include <string>
 
 CSuperLine::CSuperLine(CVQGridItem* parent, int x, int y, int, int cx, int cy, unsigned char partSlot)
-    : CVQGraphObject(parent, x, y, 0, cx, cy), m_nPartSlot(partSlot) {}
+    : CVQGraphObject(parent, x, y, 0, cx, cy),
+      // No patterns, ids 0, every scale 1000, the line shown at 100 percent.
+      m_lineInfo(std::make_shared<CSuperLineInfo>(0, 0, 0, 0, 0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1,
+                                                  100, 100)),
+      m_nPartSlot(partSlot) {}
+
+std::unique_ptr<CVQGraphObject> CSuperLine::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CSuperLine(*this));
+}
 
 bool CSuperLine::ParseParts(const std::string& text, long ids[3]) {
     Super_line_parts parts;
@@ -33,10 +41,8 @@ CZadIvoruDoc* CSuperLine::FindDocument() const {
 }
 
 CSuperLine::Group CSuperLine::MakeGroup(CZadIvoruDoc* document, long id) const {
-    Group g;
-    g.id = id;
-    g.known = document->GetSuperLinePartById(id) != nullptr;
-    return g;
+    // The part's figure is its pattern; a part the document does not have gives an empty one.
+    return Group{document->GetSuperLinePartById(id), 1000, 1000, id};
 }
 
 void CSuperLine::SetDataValue(const variant& value) {
@@ -50,23 +56,18 @@ void CSuperLine::SetDataValue(const variant& value, CZadIvoruDoc* document) {
     if (!m_bTextMode) {
         const long id = value.IsEmpty() ? 0 : value.GetLong();
         const Group part = MakeGroup(document, id);
-        if (m_nPartSlot == 0) {
-            m_start = part;
-            m_line = Group{};
-        } else {
-            m_start = Group{0, false, 1000, 10000};
-            m_line = part;
-        }
-        m_end = Group{};
+        if (m_nPartSlot == 0)
+            m_lineInfo->SetLinePatterns(part, Group{}, Group{});
+        else
+            m_lineInfo->SetLinePatterns(Group{nullptr, 1000, 10000, 0}, part, Group{});
         return;
     }
     const std::string text = value.IsEmpty() ? std::string() : value.GetString().str();
     m_bTextEmpty = text.empty();
     long ids[3] = {0, 0, 0};
     ParseParts(text, ids);
-    m_start = MakeGroup(document, ids[0]);
-    m_line = MakeGroup(document, ids[1]);
-    m_end = MakeGroup(document, ids[2]);
+    m_lineInfo->SetLinePatterns(MakeGroup(document, ids[0]), MakeGroup(document, ids[1]),
+                                MakeGroup(document, ids[2]));
 }
 
 int CSuperLine::GetPartMask(bool& plain) const {
@@ -76,38 +77,26 @@ int CSuperLine::GetPartMask(bool& plain) const {
             plain = true;
             return part_line;
         }
-        return (m_start.known ? part_start : 0) | (m_line.known ? part_line : 0) |
-               (m_end.known ? part_end : 0);
+        return (m_lineInfo->GetStartPattern() != nullptr ? part_start : 0) |
+               (m_lineInfo->GetLinePattern() != nullptr ? part_line : 0) |
+               (m_lineInfo->GetEndPattern() != nullptr ? part_end : 0);
     }
     return m_nPartSlot != 0 ? part_line : part_start;
 }
 
 void CSuperLine::Draw(CDC* pDC, const RECT& cell) {
-    if (pDC == nullptr || !IsVisible())
+    if (pDC == nullptr || !IsVisible() || !m_lineInfo)
         return;
     bool plain = false;
     const int mask = GetPartMask(plain);
     HDC hdc = pDC->GetSafeHdc();
-    const RECT r = GetRectIn(cell);
-    const int y = r.top + (r.bottom - r.top) / 2;
-    const POINT p1{r.left, y};
-    const POINT p2{r.right - 1, y};
-    const win32::Pen text_pen{::CreatePen(PS_SOLID, 1, ::GetTextColor(hdc))};
+    const int x = static_cast<int>(cell.left) + GetXPos();
+    const int y = static_cast<int>(cell.top) + GetYPos() + GetYSize() / 2;
+    const POINT p1{x, y};
+    const POINT p2{x + GetXSize() - 1, y};
+    const win32::Pen pen_object{::CreatePen(PS_SOLID, 1, GetFontColor())};
     const win32::Brush red{::CreateSolidBrush(RGB(255, 0, 0))};
-    const win32::Selection pen(hdc, text_pen.get());
+    const win32::Selection pen(hdc, pen_object.get());
     const win32::Selection brush(hdc, red.get());
-    // The line part runs between the ends; a known start or end part is marked by its figure.
-    if ((mask & part_line) && (m_line.known || plain)) {
-        ::MoveToEx(hdc, p1.x, p1.y, nullptr);
-        ::LineTo(hdc, p2.x + 1, p2.y);
-    }
-    const int h = std::max(2, static_cast<int>(r.bottom - r.top) / 3);
-    if ((mask & part_start) && m_start.known) {
-        POINT tri[3] = {{p1.x, p1.y - h}, {p1.x + h, p1.y}, {p1.x, p1.y + h}};
-        ::Polygon(hdc, tri, 3);
-    }
-    if ((mask & part_end) && m_end.known) {
-        POINT tri[3] = {{p2.x, p2.y - h}, {p2.x - h, p2.y}, {p2.x, p2.y + h}};
-        ::Polygon(hdc, tri, 3);
-    }
+    m_lineInfo->DrawSuperLine(hdc, p1, p2, 500, 500, 500, mask, 0, plain ? 1 : 0);
 }

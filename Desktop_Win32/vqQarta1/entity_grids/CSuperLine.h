@@ -2,31 +2,31 @@
 // chosen by the cell's value (a part id, or in text mode "start, line, end" ids).
 #pragma once
 
+#include "figura/CSuperLineInfo.h"
 #include "vqgrid/CVQGraphObject.h"
+
+#include <memory>
+#include <string>
 
 class CZadIvoruDoc;
 
 class CSuperLine : public CVQGraphObject {
 public:
-    // One part group of the line: the part id, whether the document knows the part, its scales.
-    struct Group {
-        long id = 0;
-        bool known = false;
-        long scale1 = 1000;
-        long scale2 = 1000;
-        bool operator==(const Group&) const = default;
-    };
+    using Group = CSuperLineInfo::Pattern_group;
     // Part mask bits of a drawing.
     enum : int { part_line = 1, part_start = 2, part_end = 4 };
 
     // `partSlot` 0 puts a numeric value's part at the start, anything else in the line.
     CSuperLine(CVQGridItem* parent, int x, int y, int, int cx, int cy, unsigned char partSlot);
+    // A clone shares the line's parts with the object it was cloned from.
+    std::unique_ptr<CVQGraphObject> Clone() const override;
 
     void SetTextMode(bool on) noexcept { m_bTextMode = on; }
     bool IsTextMode() const noexcept { return m_bTextMode; }
-    const Group& GetStart() const noexcept { return m_start; }
-    const Group& GetLine() const noexcept { return m_line; }
-    const Group& GetEnd() const noexcept { return m_end; }
+    const std::shared_ptr<CSuperLineInfo>& GetLineInfo() const noexcept { return m_lineInfo; }
+    Group GetStart() const noexcept { return m_lineInfo->GetStartGroup(); }
+    Group GetLine() const noexcept { return m_lineInfo->GetLineGroup(); }
+    Group GetEnd() const noexcept { return m_lineInfo->GetEndGroup(); }
 
     // Reads the parts from the value with the document of the cell's grid; nothing changes without a
     // document.
@@ -45,10 +45,8 @@ private:
     CZadIvoruDoc* FindDocument() const;
     Group MakeGroup(CZadIvoruDoc* document, long id) const;
 
+    std::shared_ptr<CSuperLineInfo> m_lineInfo;
     unsigned char m_nPartSlot;
     bool m_bTextMode = false;
     bool m_bTextEmpty = false;
-    Group m_start;
-    Group m_line;
-    Group m_end;
 };

@@ -3,7 +3,12 @@
 #include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CSuperLine.h"
 
+#include "figura/gdi_objects.h"
+#include "figura/icon_manager.h"
+
 #include "vqcore/lex_auto.h"
+#include "vqframe/CVQDialog.h"
+#include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/cell_binding.h"
@@ -123,17 +128,42 @@ bool Entity_cell_binding::WriteValue(qItem* row, const variant& input) {
 
 // ---- Value objects
 
+namespace {
+// The whole-number kinds a line or pattern value comes as: the integer (3) and the two kinds (4, 5)
+// whose conversion to a whole number gives 0.
+constexpr std::uint32_t value_type_integer = 3;
+constexpr std::uint32_t value_type_zero_4 = 4;
+constexpr std::uint32_t value_type_zero_5 = 5;
+
+std::uint32_t value_type_code(const variant& value) noexcept {
+    return (value.GetType() & variant::type_mask) >> 16;
+}
+
+bool is_whole_number_kind(const variant& value) noexcept {
+    const std::uint32_t code = value_type_code(value);
+    return code == value_type_integer || code == value_type_zero_4 || code == value_type_zero_5;
+}
+
+// The whole number a value of those kinds converts to: an integer gives its number, the others and a
+// value counted as none give 0.
+long whole_number_of(const variant& value) noexcept {
+    if (value.IsFlagOn(variant::flag_invalid) || value_type_code(value) != value_type_integer)
+        return 0;
+    return value.GetLong();
+}
+} // namespace
+
 CCommonLine::CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy)
     : CVQGraphObject(parent, x, y, 0, cx, cy) {}
 
+std::unique_ptr<CVQGraphObject> CCommonLine::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CCommonLine(*this));
+}
+
 void CCommonLine::SetDataValue(const variant& value) {
     CVQGraphObject::SetDataValue(value);
-    const auto t = value.GetType();
-    if (t == variant::vt_long) {
-        m_nStyle = static_cast<unsigned>(value.GetLong());
-        m_bNone = false;
-    } else if (t == variant::vt_bool || t == variant::vt_string) {
-        m_nStyle = 0;
+    if (is_whole_number_kind(value) || (value.IsFlagOn(variant::flag_invalid) && !value.IsEmpty())) {
+        m_nStyle = static_cast<unsigned>(whole_number_of(value));
         m_bNone = false;
     } else {
         m_nStyle = 0;
@@ -146,25 +176,34 @@ void CCommonLine::Draw(CDC* pDC, const RECT& cell) {
         return;
     HDC hdc = pDC->GetSafeHdc();
     const RECT r = GetRectIn(cell);
+    const COLORREF oldBack = ::SetBkColor(hdc, GetFontBackColor());
     if (m_bNone) {
         RECT t = r;
         ::InflateRect(&t, -2, -2);
-        const COLORREF old = ::SetTextColor(hdc, RGB(0, 0, 0));
-        ::DrawText(hdc, "<none>", 6, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        ::SetTextColor(hdc, old);
+        const COLORREF oldText = ::SetTextColor(hdc, RGB(0, 0, 0));
+        ::DrawText(hdc, "<none>", 6, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ::SetTextColor(hdc, oldText);
+        ::SetBkColor(hdc, oldBack);
         return;
     }
-    // Pen styles beyond the dash-dot-dot style draw solid.
-    const win32::Pen styled{
-        ::CreatePen(m_nStyle <= 4 ? static_cast<int>(m_nStyle) : PS_SOLID, 1, ::GetTextColor(hdc))};
-    const win32::Selection pen(hdc, styled.get());
-    const int y = r.top + (r.bottom - r.top) / 2;
-    ::MoveToEx(hdc, r.left, y, nullptr);
-    ::LineTo(hdc, r.right, y);
+    CGDIState state;
+    // A number that is no pen style (a value typed by the user) draws solid rather than not at all.
+    gdi.SetPen(hdc, m_nStyle <= PS_INSIDEFRAME ? static_cast<int>(m_nStyle) : PS_SOLID, 1, GetFontColor(),
+               &state);
+    const int x = GetXPos() + static_cast<int>(cell.left);
+    const int y = GetYPos() + static_cast<int>(cell.top) + GetYSize() / 2;
+    ::MoveToEx(hdc, x, y, nullptr);
+    ::LineTo(hdc, x + GetXSize(), y);
+    state.Restore();
+    ::SetBkColor(hdc, oldBack);
 }
 
 CPatternObject::CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy)
     : CVQGraphObject(parent, x, y, 0, cx, cy) {}
+
+std::unique_ptr<CVQGraphObject> CPatternObject::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CPatternObject(*this));
+}
 
 void CPatternObject::SetPattern(int pattern) {
     if (pattern == 0)
@@ -175,12 +214,11 @@ void CPatternObject::SetPattern(int pattern) {
 
 void CPatternObject::SetDataValue(const variant& value) {
     CVQGraphObject::SetDataValue(value);
-    const auto t = value.GetType();
-    if (t == variant::vt_long || t == variant::vt_bool || t == variant::vt_string) {
+    if (is_whole_number_kind(value) || (value.IsFlagOn(variant::flag_invalid) && !value.IsEmpty())) {
         m_bNone = false;
-        const int n = t == variant::vt_long ? static_cast<int>(value.GetLong()) : 0;
-        // Only the six hatches exist; other numbers show none.
-        m_nPattern = n >= 1 && n <= 6 ? n : 0;
+        const long n = whole_number_of(value);
+        // Only the six hatches exist: another number would make a brush of no style, so it shows none.
+        m_nPattern = n >= 1 && n <= 6 ? static_cast<int>(n) : 0;
         if (m_nPattern == 0)
             m_bNone = true;
     } else {
@@ -201,10 +239,12 @@ void CPatternObject::Draw(CDC* pDC, const RECT& cell) {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
     if (m_bNone) {
-        fill(hdc, r, ::GetBkColor(hdc));
+        fill(hdc, r, GetFontBackColor());
         return;
     }
-    ::FillRect(hdc, &r, win32::Brush{::CreateHatchBrush(m_nPattern - 1, ::GetTextColor(hdc))}.get());
+    const COLORREF oldBack = ::SetBkColor(hdc, GetFontBackColor());
+    ::FillRect(hdc, &r, win32::Brush{::CreateHatchBrush(m_nPattern - 1, GetFontColor())}.get());
+    ::SetBkColor(hdc, oldBack);
 }
 
 // ---- CListGridItem
@@ -631,6 +671,11 @@ void CEntityListGridItem::Draw(CDC* pDC) {
     m_valueObject->SetPosition(area.left - cell.left + 2, 1);
     m_valueObject->SetSize(std::max<int>(4, area.right - area.left - 4),
                            std::max<int>(4, cell.bottom - cell.top - 2));
+    // The object draws in the cell's colours.
+    const COLORREF back = GetFillColor();
+    m_valueObject->SetFontColor(m_text.GetFontColor() & 0xFFFFFF);
+    m_valueObject->SetFontBackColor(back == transparent ? ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF
+                                                        : back & 0xFFFFFF);
     m_valueObject->Draw(pDC, cell);
 }
 
@@ -783,9 +828,165 @@ void set_color_drop_down_opener(Color_drop_down_opener opener) {
     color_opener = opener;
 }
 
+namespace {
+// The two drop-down buttons share their look and the frame of a drop-down run.
+void fit_button(CVQGraphObject& button, const RECT& cell) {
+    const int cx = static_cast<int>(cell.right - cell.left);
+    const int cy = static_cast<int>(cell.bottom - cell.top);
+    const int w = std::min(cx, 16);
+    button.SetPosition(cx - w, 0);
+    button.SetSize(w, cy);
+}
+
+void draw_drop_button(const CVQGraphObject& button, CDC* pDC, const RECT& cell, bool droppedDown) {
+    if (!button.IsVisible() || pDC == nullptr)
+        return;
+    RECT r = button.GetRectIn(cell);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    UINT state = DFCS_SCROLLCOMBOBOX | DFCS_FLAT;
+    if (droppedDown)
+        state |= DFCS_PUSHED;
+    const CVQGridItem* parent = button.GetParent();
+    CWnd* view = parent != nullptr ? parent->GetGrid() : nullptr;
+    if (view != nullptr && (parent->IsDisabled() || IsWndEnabled(view, 2) == FALSE))
+        state |= DFCS_INACTIVE;
+    ::DrawFrameControl(pDC->GetSafeHdc(), &r, DFC_SCROLL, state);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    if (droppedDown)
+        pDC->Draw3dRect(&r, shadow, highlight);
+    else
+        pDC->Draw3dRect(&r, highlight, shadow);
+}
+
+// Step one of a drop-down: marked dropped down, and the cell answered when it may open (neither hidden
+// nor disabled); otherwise the mark goes and null comes back.
+template <class Cell> Cell* begin_drop_down(const CVQGraphObject& button, bool& droppedDown) {
+    droppedDown = true;
+    auto* cell = dynamic_cast<Cell*>(button.GetParent());
+    if (cell == nullptr || cell->IsHidden() || cell->IsDisabled()) {
+        droppedDown = false;
+        return nullptr;
+    }
+    return cell;
+}
+
+// The cell's grid painted now, so that the pushed button shows while the drop-down runs.
+void repaint_grid(const CVQGraphObject& button) {
+    if (HWND view = button.GetParent() != nullptr ? grid_window(*button.GetParent()) : nullptr) {
+        ::InvalidateRect(view, nullptr, FALSE);
+        ::UpdateWindow(view);
+    }
+}
+
+// After the drop-down: not dropped down, the grid painted, the cell invalidated, the focus to the grid.
+void end_drop_down(const CVQGraphObject& button, bool& droppedDown) {
+    droppedDown = false;
+    repaint_grid(button);
+    if (auto* cell = dynamic_cast<CVQColorGridItem*>(button.GetParent()))
+        cell->InvalidateItem();
+    if (HWND view = button.GetParent() != nullptr ? grid_window(*button.GetParent()) : nullptr)
+        ::SetFocus(view);
+}
+
+// While a drop-down runs, the frame does not move the focus on its own; the lock is put back after.
+class Focus_propagation_lock {
+public:
+    Focus_propagation_lock() : m_bWas(CVQMDIFrame::s_bLockFocusPropagating) {
+        CVQMDIFrame::s_bLockFocusPropagating = true;
+    }
+    ~Focus_propagation_lock() { CVQMDIFrame::s_bLockFocusPropagating = m_bWas; }
+    Focus_propagation_lock(const Focus_propagation_lock&) = delete;
+    Focus_propagation_lock& operator=(const Focus_propagation_lock&) = delete;
+
+private:
+    bool m_bWas;
+};
+} // namespace
+
+void CVQDateComboBoxOb::FitToCell(const RECT& cell) {
+    fit_button(*this, cell);
+}
+
+void CVQDateComboBoxOb::Draw(CDC* pDC, const RECT& cell) {
+    draw_drop_button(*this, pDC, cell, m_bDroppedDown);
+}
+
+void CVQPaletteComboBoxOb::FitToCell(const RECT& cell) {
+    fit_button(*this, cell);
+}
+
+void CVQPaletteComboBoxOb::Draw(CDC* pDC, const RECT& cell) {
+    draw_drop_button(*this, pDC, cell, m_bDroppedDown);
+}
+
+std::unique_ptr<CVQGraphObject> CVQDateComboBoxOb::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CVQDateComboBoxOb(*this));
+}
+
+bool CVQDateComboBoxOb::OnLButtonDown(unsigned, POINT) {
+    return DropDown();
+}
+
+bool CVQDateComboBoxOb::DropDown() {
+    CDateGridItem* cell = begin_drop_down<CDateGridItem>(*this, m_bDroppedDown);
+    if (cell == nullptr)
+        return false;
+    vq_date date = cell->GetDate();
+    repaint_grid(*this);
+    bool accepted = false;
+    {
+        const Focus_propagation_lock lock;
+        accepted = date_opener != nullptr && date_opener(*cell, date);
+    }
+    if (accepted) {
+        cell->SetDate(date);
+        cell->OnDropDownAccept();
+    } else {
+        cell->OnDropDownCancel();
+    }
+    end_drop_down(*this, m_bDroppedDown);
+    return true;
+}
+
 bool CVQDateComboBoxOb::CanCloseDropDown(int accept) {
     auto* cell = dynamic_cast<CDateGridItem*>(GetParent());
     return cell == nullptr || cell->CanCloseDropDown(accept != 0);
+}
+
+std::unique_ptr<CVQGraphObject> CVQPaletteComboBoxOb::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CVQPaletteComboBoxOb(*this));
+}
+
+bool CVQPaletteComboBoxOb::DropDown(const std::string& text, bool userPalette, bool lock, bool localMode) {
+    CPaletteGridItem* cell = begin_drop_down<CPaletteGridItem>(*this, m_bDroppedDown);
+    if (cell == nullptr)
+        return false;
+    if (cell->BeginDropDown() == 0 || cell->GetDocument() == nullptr) {
+        m_bDroppedDown = false;
+        return false;
+    }
+    cell->SetDropDownModes(CPaletteGridItem::Drop_down_modes{userPalette, lock, localMode, text});
+    COLORREF color = cell->GetColorValue();
+    repaint_grid(*this);
+    bool accepted = false;
+    {
+        const Focus_propagation_lock focus;
+        accepted = color_opener != nullptr && color_opener(*cell, color);
+    }
+    if (accepted) {
+        cell->SetPendingColor(color);
+        cell->OnDropDownAccept();
+    } else {
+        cell->OnDropDownCancel();
+    }
+    end_drop_down(*this, m_bDroppedDown);
+    return true;
+}
+
+bool CVQPaletteComboBoxOb::DropDownAt(int, int, int, bool userPalette, bool lock, bool localMode) {
+    return DropDown({}, userPalette, lock, localMode);
 }
 
 bool CVQPaletteComboBoxOb::CanCloseDropDown(int accept) {
@@ -794,22 +995,12 @@ bool CVQPaletteComboBoxOb::CanCloseDropDown(int accept) {
 }
 
 bool CDateGridItem::DropDown() {
+    // Without the program's date drop-down the button opens the text for editing.
     if (date_opener == nullptr)
         return BeginEdit();
-    if (!IsEditable() || IsDisabled())
+    if (!IsEditable())
         return false;
-    vq_date date = GetDate();
-    m_button.SetDroppedDown(true);
-    const bool accepted = date_opener(*this, date);
-    m_button.SetDroppedDown(false);
-    if (accepted) {
-        SetDate(date);
-        OnDropDownAccept();
-    } else {
-        OnDropDownCancel();
-    }
-    InvalidateItem();
-    return true;
+    return m_button.DropDown();
 }
 
 RECT CDateGridItem::GetButtonRect() const {
@@ -840,10 +1031,13 @@ bool CDateGridItem::OnKeyDown(unsigned key, unsigned flags) {
     return CVQTextGridItem::OnKeyDown(key, flags);
 }
 
-bool CDateGridItem::OnLButtonDown(unsigned, POINT point) {
-    if (HasFocus() && point_in(GetButtonRect(), point))
+bool CDateGridItem::OnLButtonDown(unsigned flags, POINT point) {
+    if (!HasFocus() || !point_in(GetButtonRect(), point))
+        return false;
+    if (date_opener == nullptr || !IsEditable())
         return DropDown();
-    return false;
+    const RECT& cell = GetRect();
+    return m_button.OnLButtonDown(flags, POINT{point.x - cell.left, point.y - cell.top});
 }
 
 CEntityDateGridItem::CEntityDateGridItem(void*, CWnd* grid, const RECT& rect, const std::string& text)
@@ -926,21 +1120,10 @@ RECT CPaletteGridItem::GetButtonRect() const {
 bool CPaletteGridItem::DropDown() {
     if (!IsEditable() || IsDisabled() || m_dropDown.IsOpen())
         return false;
+    if (color_opener != nullptr)
+        return m_button.DropDown({}, IsUserPaletteMode(), IsPaletteLocked(), IsLocalMode());
+    // Without the program's palette drop-down the cell lists the standard colours itself.
     BeginDropDown();
-    if (color_opener != nullptr) {
-        COLORREF color = m_value;
-        m_button.SetDroppedDown(true);
-        const bool accepted = color_opener(*this, color);
-        m_button.SetDroppedDown(false);
-        if (accepted) {
-            SetPendingColor(color);
-            OnDropDownAccept();
-        } else {
-            OnDropDownCancel();
-        }
-        InvalidateItem();
-        return true;
-    }
     std::vector<Cell_drop_down::Entry> entries;
     int current = -1;
     const auto& colors = StandardColors();
@@ -980,7 +1163,9 @@ void CPaletteGridItem::Draw(CDC* pDC) {
     win32::frame_solid(hdc, sw, ::GetSysColor(COLOR_BTNSHADOW));
     if (HasFocus() && IsEditable() && !IsDisabled()) {
         const RECT b = GetButtonRect();
-        m_button.SetDroppedDown(m_dropDown.IsOpen());
+        // The cell's own list marks the button; the program's drop-down marks it while it runs.
+        if (color_opener == nullptr)
+            m_button.SetDroppedDown(m_dropDown.IsOpen());
         m_button.FitToCell(RECT{0, 0, b.right - b.left, b.bottom - b.top});
         m_button.Draw(pDC, b);
     }
@@ -1000,7 +1185,7 @@ bool CPaletteGridItem::OnKeyDown(unsigned key, unsigned) {
     return false;
 }
 
-bool CPaletteGridItem::OnLButtonDown(unsigned, POINT point) {
+bool CPaletteGridItem::OnLButtonDown(unsigned flags, POINT point) {
     if (!(HasFocus() && point_in(GetButtonRect(), point)))
         return false;
     if (m_dropDown.IsOpen()) {
@@ -1008,6 +1193,9 @@ bool CPaletteGridItem::OnLButtonDown(unsigned, POINT point) {
         OnDropDownCancel();
         return true;
     }
+    if (color_opener != nullptr && IsEditable() && !m_button.IsDroppedDown())
+        return m_button.DropDownAt(static_cast<int>(flags), point.x, point.y, IsUserPaletteMode(),
+                                   IsPaletteLocked(), IsLocalMode());
     return DropDown();
 }
 
@@ -1058,48 +1246,133 @@ bool CEntityPaletteGridItem::CommitColor(COLORREF color) {
 
 // ---- Tree cells
 
-CVQTreeIconOb::CVQTreeIconOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+CVQTreeIconOb::CVQTreeIconOb(CVQGridItem* parent, const RECT& rect)
+    : CVQGraphObject(parent, rect.left, rect.top, 0, rect.right - rect.left, rect.bottom - rect.top) {}
+
+std::unique_ptr<CVQGraphObject> CVQTreeIconOb::Clone() const {
+    return std::unique_ptr<CVQGraphObject>(new CVQTreeIconOb(*this));
+}
+
+bool CVQTreeIconOb::OnLButtonDown(unsigned, POINT) {
+    auto* tree = dynamic_cast<CVQTreeGridItem*>(GetParent());
+    const int state = GetExpandMark();
+    if (tree == nullptr ||
+        (state != CVQTreeGridItem::state_collapsed && state != CVQTreeGridItem::state_expanded))
+        return false;
+    // The cell expands or collapses (a tree port's row in its port first) and shows the new state.
+    return tree->ToggleExpansion();
+}
+
+void CVQTreeIconOb::ClearAllIcons() {
+    m_nIcon = 0;
+    m_nStateIcon = 0;
+    if (m_iconList)
+        m_iconList->clear();
+}
+
+SIZE CVQTreeIconOb::IconDimension(int sizeCode) noexcept {
+    const LONG side = sizeCode > 0 ? sizeCode : 16;
+    return SIZE{side, side};
+}
+
+SIZE CVQTreeIconOb::GetIconPixelSize(const SIconDescr* entry) const noexcept {
+    return IconDimension(entry != nullptr ? entry->sizeCode : GetIconSize());
+}
+
+namespace {
+// The icon painter: the icon of the id at the size, made with the draw flag.
+void draw_tree_icon(HDC hdc, int x, int y, unsigned id, SIZE size, unsigned char flag) {
+    if (HICON icon = icon_manager.GetIconHandleById(static_cast<long>(id), size.cx, size.cy, flag, nullptr))
+        ::DrawIconEx(hdc, x, y, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+}
+} // namespace
+
+void CVQTreeIconOb::DrawIcons(HDC hdc, const RECT& cell) const {
+    const SIZE own = GetIconPixelSize();
+    const int x = static_cast<int>(cell.left) + GetXPos();
+    int y0 = static_cast<int>(cell.top);
+    if (IsCenterIcon() && GetParent() != nullptr) {
+        const RECT& r = GetParent()->GetRect();
+        y0 += static_cast<int>(r.bottom - r.top) / 2 - static_cast<int>(own.cy) / 2 + 1;
+    }
+    if (m_nIcon != 0)
+        draw_tree_icon(hdc, x, y0, m_nIcon, own, m_nDrawFlag);
+    if (m_iconList && !m_iconList->empty()) {
+        for (const SIconDescr& e : *m_iconList)
+            if (e.iconId != 0)
+                draw_tree_icon(hdc, x + e.xOffset, y0 + e.yOffset, e.iconId, GetIconPixelSize(&e),
+                               e.drawFlag);
+        return;
+    }
+    if (m_nStateIcon != 0)
+        if (HICON icon = g_GDIObjects.GetIcon(m_nStateIcon))
+            ::DrawIconEx(hdc, x + static_cast<int>(own.cx) - 10, y0 + static_cast<int>(own.cy) - 10, icon, 10,
+                         10, 0, nullptr, DI_NORMAL);
+}
+
+int CVQTreeIconOb::GetBranchMid(const RECT& cell, HDC hdc) const {
+    if (IsCenterIcon() || hdc == nullptr)
+        return static_cast<int>(cell.bottom - cell.top) / 2;
+    TEXTMETRIC tm{};
+    if (::GetTextMetrics(hdc, &tm) == FALSE)
+        return static_cast<int>(cell.bottom - cell.top) / 2;
+    return static_cast<int>(tm.tmHeight) / 2 + 1;
+}
+
+RECT CVQTreeIconOb::GetSlotRect(const RECT& cell) const {
+    const int size = static_cast<int>(GetIconPixelSize().cx);
+    const int left = static_cast<int>(cell.left) + m_nLevel * size;
+    return RECT{left, cell.top, left + size - 1, cell.bottom - 1};
+}
 
 RECT CVQTreeIconOb::GetMarkRect(const RECT& cell) const {
-    const int x = cell.left + m_nLevel * m_nSize + (m_nSize - 9) / 2;
+    const int size = static_cast<int>(GetIconPixelSize().cx);
+    const int x = cell.left + m_nLevel * size + (size - 9) / 2;
     const int y = (cell.top + cell.bottom) / 2 - 4;
     return RECT{x, y, x + 9, y + 9};
+}
+
+void CVQTreeIconOb::DrawBranchLines(HDC hdc, const RECT& cell) const {
+    CBrush* halftone = CDC::GetHalftoneBrush();
+    if (hdc == nullptr || halftone == nullptr)
+        return;
+    const HBRUSH brush = *halftone;
+    const int size = static_cast<int>(GetIconPixelSize().cx);
+    const int mid = static_cast<int>(cell.top) + GetBranchMid(cell, hdc);
+    auto bar = [&](int l, int t, int r, int b) {
+        const RECT bar_rect{l, t, r, b};
+        if (r > l && b > t)
+            ::FillRect(hdc, &bar_rect, brush);
+    };
+    // The ancestors' lines run the whole height of the row, each in the middle of its level's slot.
+    for (int k = 0; k < m_nLevel && k <= CNodeViewInfo::max_passing_level; ++k)
+        if ((m_nPassing >> k) & 1) {
+            const int xk = static_cast<int>(cell.left) + k * size + 7;
+            bar(xk, static_cast<int>(cell.top), xk + 1, static_cast<int>(cell.bottom));
+        }
+    const RECT slot = GetSlotRect(cell);
+    const unsigned lines = GetBranchLines();
+    const int xl = static_cast<int>(slot.left) + 7;
+    if (lines & 1)
+        bar(xl, static_cast<int>(slot.top), xl + 1, mid);
+    if (lines & 2)
+        bar(xl, mid, static_cast<int>(slot.right) + 1, mid + 1);
+    if (lines & 4)
+        bar(xl, mid, xl + 1, static_cast<int>(slot.bottom) + 1);
+    if (lines & 8)
+        bar(static_cast<int>(slot.left), mid, xl, mid + 1);
 }
 
 void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
     if (pDC == nullptr)
         return;
     HDC hdc = pDC->GetSafeHdc();
-    RECT m = GetMarkRect(cell);
-    const COLORREF ink = ::GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF;
-    auto dots = [&](int x1, int y1, int x2, int y2) {
-        for (int x = x1, y = y1; x <= x2 && y <= y2; x += x1 == x2 ? 0 : 2, y += y1 == y2 ? 0 : 2) {
-            ::SetPixel(hdc, x, y, ink);
-            if (x1 == x2 && y1 == y2)
-                break;
-        }
-    };
-    // The ancestors' lines run the whole height of the row, each in the middle of its level's mark.
-    for (int k = 0; k < m_nLevel && k <= CNodeViewInfo::max_passing_level; ++k)
-        if ((m_nPassing >> k) & 1) {
-            const int x = (m.left + m.right) / 2 - (m_nLevel - k) * m_nSize;
-            dots(x, static_cast<int>(cell.top), x, static_cast<int>(cell.bottom) - 1);
-        }
-    if (m_nLines != 0) {
-        // Dotted branch lines through the middle of the mark's place.
-        const int cx = (m.left + m.right) / 2;
-        const int cy = (m.top + m.bottom) / 2;
-        if (m_nLines & 1)
-            dots(cx, static_cast<int>(cell.top), cx, cy);
-        if (m_nLines & 4)
-            dots(cx, cy, cx, static_cast<int>(cell.bottom) - 1);
-        if (m_nLines & 2)
-            dots(cx, cy, cx + m_nSize / 2, cy);
-        if (m_nLines & 8)
-            dots(static_cast<int>(cell.left) + m_nLevel * m_nSize - m_nSize / 2, cy, cx, cy);
-    }
-    if (m_nState == 0)
+    DrawBranchLines(hdc, cell);
+    DrawIcons(hdc, cell);
+    const int state = GetExpandMark();
+    if (state == 0)
         return;
+    RECT m = GetMarkRect(cell);
     fill(hdc, m, ::GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
     win32::frame_solid(hdc, m, ::GetSysColor(COLOR_BTNSHADOW));
     const win32::Pen text_pen{::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF)};
@@ -1108,7 +1381,7 @@ void CVQTreeIconOb::Draw(CDC* pDC, const RECT& cell) {
     const int cx = (m.left + m.right) / 2;
     ::MoveToEx(hdc, m.left + 2, cy, nullptr);
     ::LineTo(hdc, m.right - 2, cy);
-    if (m_nState == CVQTreeGridItem::state_collapsed) {
+    if (state == CVQTreeGridItem::state_collapsed) {
         ::MoveToEx(hdc, cx, m.top + 2, nullptr);
         ::LineTo(hdc, cx, m.bottom - 2);
     }
@@ -1144,12 +1417,13 @@ bool CVQTreeGridItem::ToggleExpansion() {
     return true;
 }
 
-bool CVQTreeGridItem::OnLButtonDown(unsigned, POINT point) {
+bool CVQTreeGridItem::OnLButtonDown(unsigned flags, POINT point) {
     RECT mark = m_icon.GetMarkRect(GetRect());
     ::InflateRect(&mark, 2, 2);
     if (!point_in(mark, point))
         return false;
-    return ToggleExpansion();
+    const RECT& cell = GetRect();
+    return m_icon.OnLButtonDown(flags, POINT{point.x - cell.left, point.y - cell.top});
 }
 
 bool CVQTreeGridItem::OnKeyDown(unsigned key, unsigned flags) {

@@ -53,19 +53,47 @@ protected:
 class CDateGridItem;
 class CPaletteGridItem;
 
-// The drop-down button of a date cell.
-class CVQDateComboBoxOb : public CVQComboBoxOb {
+// The drop-down buttons of date and palette cells: a combo-box button at the right edge of the cell,
+// pushed while its drop-down runs and inactive when the cell is disabled or its grid is not enabled.
+
+// The drop-down button of a date cell: a click opens the date drop-down under the cell.
+class CVQDateComboBoxOb : public CVQGraphObject {
 public:
-    explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+    explicit CVQDateComboBoxOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+    std::unique_ptr<CVQGraphObject> Clone() const override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    // Keeps the button at the right edge of a cell of the given size.
+    void FitToCell(const RECT& cell);
+    // Runs the date drop-down for the cell; false when the cell is hidden, disabled or no date cell.
+    bool DropDown();
+    bool IsDroppedDown() const noexcept { return m_bDroppedDown; }
     // Whether the cell lets its drop-down close with the answer (1 accept, 0 cancel).
     bool CanCloseDropDown(int accept);
+
+private:
+    bool m_bDroppedDown = false;
 };
 
 // The drop-down button of a palette cell.
-class CVQPaletteComboBoxOb : public CVQComboBoxOb {
+class CVQPaletteComboBoxOb : public CVQGraphObject {
 public:
-    explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQComboBoxOb(parent) {}
+    explicit CVQPaletteComboBoxOb(CVQGridItem* parent) : CVQGraphObject(parent, 0, 0, 0, 16, 16) {}
+    std::unique_ptr<CVQGraphObject> Clone() const override;
+    void Draw(CDC* pDC, const RECT& cell) override;
+    void FitToCell(const RECT& cell);
+    // Runs the palette drop-down for the cell with the data expression's text and the palette's
+    // modes; false when the cell is hidden, disabled, refuses to start or has no document.
+    bool DropDown(const std::string& text, bool userPalette, bool lock, bool localMode);
+    // A click in the button: the position is not needed.
+    bool DropDownAt(int, int, int, bool userPalette, bool lock, bool localMode);
+    bool IsDroppedDown() const noexcept { return m_bDroppedDown; }
+    // The cell's own list of colours marks the button while it is open.
+    void SetDroppedDown(bool on) noexcept { m_bDroppedDown = on; }
     bool CanCloseDropDown(int accept);
+
+private:
+    bool m_bDroppedDown = false;
 };
 
 // The dialogs that drop down under date and palette cells live above the grids; the program installs
@@ -192,6 +220,7 @@ public:
     class CPatternObject : public CVQGraphObject {
     public:
         CPatternObject(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+        std::unique_ptr<CVQGraphObject> Clone() const override;
         void SetDataValue(const variant& value) override;
         void Draw(CDC* pDC, const RECT& cell) override;
         // 0 shows no pattern; 1 to 6 the hatches.
@@ -208,6 +237,7 @@ public:
     class CCommonLine : public CVQGraphObject {
     public:
         CCommonLine(CVQGridItem* parent, int x, int y, int, int cx, int cy);
+        std::unique_ptr<CVQGraphObject> Clone() const override;
         void SetDataValue(const variant& value) override;
         void Draw(CDC* pDC, const RECT& cell) override;
         unsigned GetLineStyle() const noexcept { return m_nStyle; }
@@ -412,6 +442,21 @@ public:
     static const std::vector<std::pair<COLORREF, const char*>>& StandardColors();
 
     virtual int BeginDropDown();
+    // The document whose colours the drop-down offers; the plain cell has none.
+    virtual CDocument* GetDocument() const { return nullptr; }
+    // The palette's modes the cell opens its drop-down with.
+    virtual bool IsUserPaletteMode() const { return false; }
+    virtual bool IsPaletteLocked() const { return false; }
+    virtual bool IsLocalMode() const { return false; }
+    // The modes of the drop-down running now (the dialog reads them).
+    struct Drop_down_modes {
+        bool userPalette = false;
+        bool lock = false;
+        bool localMode = false;
+        std::string text; // the data expression the palette starts with
+    };
+    void SetDropDownModes(const Drop_down_modes& modes) noexcept { m_modes = modes; }
+    const Drop_down_modes& GetDropDownModes() const noexcept { return m_modes; }
     virtual bool CanCloseDropDown(bool) { return true; }
     virtual void OnDropDownAccept();
     virtual void OnDropDownCancel() {}
@@ -441,6 +486,7 @@ private:
     COLORREF m_value;
     COLORREF m_pending = 0;
     COLORREF m_atStart = 0;
+    Drop_down_modes m_modes;
 };
 
 class CEntityPaletteGridItem : public CPaletteGridItem, public Entity_cell_binding {
@@ -452,10 +498,11 @@ public:
     qItem* GetRowItem() const noexcept { return GetServerItem(); }
     void SetLockPaletteMode(bool on) noexcept { m_bLockPalette = on; }
     void SetUserPaletteMode(bool on) noexcept { m_bUserPalette = on; }
-    bool IsPaletteLocked() const noexcept { return m_bLockPalette; }
-    bool IsUserPaletteMode() const noexcept { return m_bUserPalette; }
+    bool IsPaletteLocked() const override { return m_bLockPalette; }
+    bool IsUserPaletteMode() const override { return m_bUserPalette; }
     void EnableLocalMode() noexcept { m_bLocalMode = true; }
-    bool IsLocalMode() const noexcept { return m_bLocalMode; }
+    bool IsLocalMode() const override { return m_bLocalMode; }
+    CDocument* GetDocument() const override { return GetColorSource(); }
     // The document the cell takes its colours from; without one, its factory's document.
     void SetColorSource(CDocument* source) noexcept { m_pColorSource = source; }
     CDocument* GetColorSource() const noexcept;
@@ -477,36 +524,95 @@ private:
 
 class CVQTreeGridItem : public CVQTextGridItem {
 public:
-    // The expansion mark and branch lines of a tree cell.
+    // One more icon a tree cell draws beside its main icon, at an offset from it.
+    struct SIconDescr {
+        unsigned iconId = 0;
+        int sizeCode = 0;
+        int xOffset = 0;
+        int yOffset = 0;
+        unsigned char drawFlag = 0;
+    };
+    using Icon_list = std::vector<SIconDescr>;
+
+    // The icons, expansion mark and branch lines of a tree cell; a click on the mark expands or
+    // collapses the cell.
     class CVQTreeIconOb : public CVQGraphObject {
     public:
-        explicit CVQTreeIconOb(CVQGridItem* parent);
-        void SetExpandMark(int state) noexcept { m_nState = state; }
-        int GetExpandMark() const noexcept { return m_nState; }
+        // Bits of the tree word.
+        enum : std::uint32_t { lines_mask = 0xFF, state_shift = 8, size_shift = 16, center_bit = 0x1000000 };
+        explicit CVQTreeIconOb(CVQGridItem* parent, const RECT& rect = RECT{0, 0, 16, 16});
+        std::unique_ptr<CVQGraphObject> Clone() const override;
+        int GetObjectType() const override { return 3; }
+        bool OnLButtonDown(unsigned flags, POINT point) override;
+
+        void SetIcon(unsigned icon) noexcept { m_nIcon = icon; }
+        unsigned GetIcon() const noexcept { return m_nIcon; }
+        void SetStateIcon(int icon) noexcept { m_nStateIcon = icon; }
+        int GetStateIcon() const noexcept { return m_nStateIcon; }
+        void SetExpandMark(int state) noexcept {
+            m_nBits = (m_nBits & ~(0xFFU << state_shift)) |
+                      ((static_cast<std::uint32_t>(state) & 0xFF) << state_shift);
+        }
+        int GetExpandMark() const noexcept { return static_cast<int>((m_nBits >> state_shift) & 0xFF); }
         void SetLevel(int level) noexcept { m_nLevel = level; }
         int GetLevel() const noexcept { return m_nLevel; }
-        // The lines that join the node to its neighbours (1 up, 2 right, 4 down, 8 left); answers the old.
-        unsigned SetBranchLines(unsigned lines) noexcept {
-            const unsigned old = m_nLines;
-            m_nLines = lines;
+        // The lines that join the node to its neighbours (1 up, 2 right, 4 down, 8 left); answers the
+        // old tree word.
+        std::uint32_t SetBranchLines(unsigned lines) noexcept {
+            const std::uint32_t old = m_nBits;
+            m_nBits = (m_nBits & ~lines_mask) | (lines & lines_mask);
             return old;
         }
-        unsigned GetBranchLines() const noexcept { return m_nLines; }
+        unsigned GetBranchLines() const noexcept { return m_nBits & lines_mask; }
         // The lines of the ancestors that pass this node on their way down: bit k for level k.
         void SetPassingLines(std::uint64_t lines) noexcept { m_nPassing = lines; }
         std::uint64_t GetPassingLines() const noexcept { return m_nPassing; }
-        void SetIconSize(int size) noexcept { m_nSize = size; }
+        // The icon size code: 0 the standard 16 pixels, any other the side in pixels.
+        void SetIconSize(int size) noexcept {
+            m_nBits = (m_nBits & ~(0xFFU << size_shift)) |
+                      ((static_cast<std::uint32_t>(size) & 0xFF) << size_shift);
+        }
+        int GetIconSize() const noexcept { return static_cast<int>((m_nBits >> size_shift) & 0xFF); }
+        void SetCenterIcon(bool on) noexcept {
+            m_nBits = on ? (m_nBits | center_bit) : (m_nBits & ~center_bit);
+        }
+        bool IsCenterIcon() const noexcept { return (m_nBits & center_bit) != 0; }
+        std::uint32_t GetTreeBits() const noexcept { return m_nBits; }
+        // The further icons; a clone shares them.
+        void SetIconList(std::shared_ptr<Icon_list> list) noexcept { m_iconList = std::move(list); }
+        const std::shared_ptr<Icon_list>& GetIconList() const noexcept { return m_iconList; }
+        void SetDrawFlag(unsigned char flag) noexcept { m_nDrawFlag = flag; }
+        unsigned char GetDrawFlag() const noexcept { return m_nDrawFlag; }
+        // No main icon, no state icon, the list emptied.
+        void ClearAllIcons();
+        // The size in pixels of an entry's size code, or of the object's own without an entry.
+        SIZE GetIconPixelSize(const SIconDescr* entry = nullptr) const noexcept;
+        static SIZE IconDimension(int sizeCode) noexcept;
+
         void Draw(CDC* pDC, const RECT& cell) override;
         // The rectangle of the mark for a cell at `cell`.
         RECT GetMarkRect(const RECT& cell) const;
-        int GetIndent() const noexcept { return (m_nLevel + 1) * m_nSize; }
+        int GetIndent() const noexcept { return (m_nLevel + 1) * static_cast<int>(GetIconPixelSize().cx); }
+        // The lines to the node's neighbours and its ancestors' passing lines, in the halftone brush.
+        void DrawBranchLines(HDC hdc, const RECT& cell) const;
+        // The height of the lines that run sideways, from the cell's top: the middle of the cell with a
+        // centred icon, else the middle of the first text line.
+        int GetBranchMid(const RECT& cell, HDC hdc) const;
 
     private:
-        int m_nState = 0; // 0 no children, 2 collapsed, 4 expanded
+        unsigned m_nIcon = 0;
+        int m_nStateIcon = 0;
+        std::uint32_t m_nBits =
+            0; // lines, expansion state (0 none, 2 collapsed, 4 expanded), size code, centre
+        std::shared_ptr<Icon_list> m_iconList;
+        unsigned char m_nDrawFlag = 0;
         int m_nLevel = 0;
-        unsigned m_nLines = 0;
         std::uint64_t m_nPassing = 0;
-        int m_nSize = 16;
+
+        // The main icon, the list's icons, or the state icon over the main icon's corner.
+        void DrawIcons(HDC hdc, const RECT& cell) const;
+        // The node's own slot: one icon size wide at its level.
+        RECT GetSlotRect(const RECT& cell) const;
     };
 
     enum : int { state_leaf = 0, state_collapsed = 2, state_expanded = 4 };
@@ -572,7 +678,10 @@ public:
     const char* GetClassName() const noexcept override { return "CEntityTreeGridItem"; }
     void SetDataExpression(const std::string& text) { SetValueExpression(text); }
     void SetAllowNone(bool on) noexcept { m_bAllowNone = on; }
-    void SetCenterObject(bool on) noexcept { m_bCenter = on; }
+    void SetCenterObject(bool on) noexcept {
+        m_bCenter = on;
+        GetIconObject().SetCenterIcon(on);
+    }
     void SetItemMode(long mode) noexcept { m_nItemMode = mode; }
     void SetTextColor(long color) noexcept { SetFontColor(static_cast<COLORREF>(color)); }
     void SetIconSize(long size) noexcept { GetIconObject().SetIconSize(static_cast<int>(size)); }

@@ -4,6 +4,7 @@
 #include "forms/cell_on_screen.h"
 
 #include "controls/CPaletteControl.h"
+#include "document/CRureVevDoc.h"
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
@@ -50,6 +51,12 @@ void CPaletteCmbDlg::SetLocalMode(bool on) {
         on ? m_palette->EnableLocalMode() : m_palette->DisableLocalMode();
 }
 
+void CPaletteCmbDlg::Setup(CPaletteGridItem* cell, const std::string& text, CColorManager* manager) {
+    m_pCell = cell;
+    m_text = text;
+    m_pSharedManager = manager;
+}
+
 POINT CPaletteCmbDlg::ComputePosition(const RECT& owner, SIZE size, const RECT& main) {
     return drop_down_position(owner, size, main, Drop_down_left_edge::in_main);
 }
@@ -58,8 +65,12 @@ BOOL CPaletteCmbDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (HWND holder = ::GetDlgItem(m_hWnd, palette_id))
         ::DestroyWindow(holder);
-    m_manager = std::make_unique<CColorManager>();
-    m_palette = std::make_unique<CPaletteControl>(nullptr, m_manager.get());
+    CColorManager* manager = m_pSharedManager;
+    if (manager == nullptr) {
+        m_manager = std::make_unique<CColorManager>();
+        manager = m_manager.get();
+    }
+    m_palette = std::make_unique<CPaletteControl>(nullptr, manager);
     if (!m_palette->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 150}, this, palette_id)) {
         m_palette.reset();
         return TRUE;
@@ -70,7 +81,7 @@ BOOL CPaletteCmbDlg::OnInitDialog() {
     // The starting colour is only shown (the palette has nothing bound to write it to); in drop-down mode
     // a pick then ends the palette instead of writing the colour anywhere.
     m_palette->SetPrimaryColor(m_color);
-    m_palette->StartDropDown("");
+    m_palette->StartDropDown(m_text);
     const SIZE needed = m_palette->GetNeededSize();
     m_palette->SetSize(needed.cx, needed.cy);
     m_width = needed.cx + 6;
@@ -152,6 +163,13 @@ bool open_color_drop_down(CPaletteGridItem& cell, COLORREF& color) {
     dialog.m_pOwner = &cell.GetDropDownButton();
     dialog.SetOwnerRect(owner);
     dialog.SetColor(color);
+    // The modes the cell's button opened the drop-down with.
+    const CPaletteGridItem::Drop_down_modes& modes = cell.GetDropDownModes();
+    dialog.SetUserPaletteMode(modes.userPalette ? 1 : 0);
+    dialog.SetLockPaletteMode(modes.lock);
+    dialog.SetLocalMode(modes.localMode);
+    auto* document = dynamic_cast<CRureVevDoc*>(cell.GetDocument());
+    dialog.Setup(&cell, modes.text, document != nullptr ? document->GetColorManager() : nullptr);
     Modal_counter_guard guard;
     if (dialog.DoModal() != IDOK)
         return false;

@@ -6,10 +6,12 @@
 #include "mfc/afx_dialog.h"
 
 #include <memory>
+#include <string>
 
 class CColorManager;
 class CPaletteControl;
 class CVQPaletteComboBoxOb;
+class CPaletteGridItem;
 
 class CPaletteCmbDlg : public CDialog {
 public:
@@ -27,6 +29,11 @@ public:
     void SetUserPaletteMode(int mode);
     void SetLockPaletteMode(bool on);
     void SetLocalMode(bool on);
+    // What the palette starts with: the cell it drops down for, the cell's data expression and the
+    // colour manager of the cell's document (null: the dialog's own).
+    void Setup(CPaletteGridItem* cell, const std::string& text, CColorManager* manager);
+    CPaletteGridItem* GetCell() const noexcept { return m_pCell; }
+    const std::string& GetDataExpression() const noexcept { return m_text; }
     CPaletteControl* GetPalette() const noexcept { return m_palette.get(); }
 
     // Where a drop-down of the size goes under the owner, inside the main window's client rectangle
@@ -56,6 +63,9 @@ private:
 
     // The generated palette the drop-down offers; it outlives the control that shows it.
     std::unique_ptr<CColorManager> m_manager;
+    CColorManager* m_pSharedManager = nullptr;
+    CPaletteGridItem* m_pCell = nullptr;
+    std::string m_text;
     std::unique_ptr<CPaletteControl> m_palette;
     COLORREF m_color = 0;
     int m_userMode = 0;

@@ -1050,10 +1050,19 @@ TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
         bool lineNone;
         int hatch;
         bool patternNone;
-    } cases[] = {
-        {variant(2L), 2, false, 2, false},         {variant(9L), 9, false, 0, true},
-        {variant(true), 0, false, 0, true},        {variant(), 0, true, 0, true},
+    };
+    variant none_flagged(4L);
+    none_flagged.SetFlag(variant::flag_invalid);
+    // Whole numbers set the style and the pattern (a number that is no hatch shows none); a value that
+    // counts as none draws the solid line and no pattern; no value and other kinds show none.
+    const Case cases[] = {
+        {variant(2L), 2, false, 2, false},
+        {variant(9L), 9, false, 0, true},
+        {none_flagged, 0, false, 0, true},
+        {variant(true), 0, true, 0, true},
+        {variant(), 0, true, 0, true},
         {variant(vq_number(3)), 0, true, 0, true},
+        {variant(std::string("3")), 0, true, 0, true},
     };
     for (const Case& c : cases) {
         line.SetDataValue(c.value);
@@ -1070,6 +1079,158 @@ TEST(ListValueObjects, LinesAndPatternsFollowTheCellValue) {
     EXPECT_NE(dynamic_cast<CPatternObject*>(list.GetValueObject()), nullptr);
     list.SetDisplayType(1);
     EXPECT_EQ(list.GetValueObject(), nullptr);
+}
+
+// Paints an object for a cell at (0, 0, 40, 20) on a white page and answers the page's pixel.
+class Object_page {
+public:
+    Object_page() : m_page{win32::Window_dc{nullptr}.get(), 40, 20} {
+        m_dc.Attach(m_page.dc());
+        RECT all{0, 0, 40, 20};
+        FillRect(m_dc.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Object_page() { m_dc.Detach(); }
+    void Draw(CVQGraphObject& object) { object.Draw(&m_dc, RECT{0, 0, 40, 20}); }
+    COLORREF At(int x, int y) { return GetPixel(m_dc.GetSafeHdc(), x, y); }
+    bool AnyInRow(int y, COLORREF c) {
+        for (int x = 0; x < 40; ++x)
+            if (At(x, y) == c)
+                return true;
+        return false;
+    }
+
+private:
+    win32::Memory_bitmap m_page;
+    CDC m_dc;
+};
+
+TEST(ListValueObjects, TheyDrawInTheirFontAndBackgroundColours) {
+    const COLORREF ink = RGB(200, 0, 0), paper = RGB(0, 0, 200), white = RGB(255, 255, 255);
+    {
+        CCommonLine line(nullptr, 0, 0, 0, 40, 20);
+        line.SetDataValue(variant(0L));
+        line.SetFontColor(ink);
+        Object_page page;
+        page.Draw(line);
+        EXPECT_EQ(page.At(5, 10), ink) << "the line runs through the middle in the font colour";
+        EXPECT_EQ(page.At(5, 9), white);
+    }
+    {
+        CCommonLine line(nullptr, 0, 0, 0, 40, 20);
+        line.SetDataValue(variant());
+        Object_page page;
+        page.Draw(line);
+        bool black = false;
+        for (int y = 2; y < 18 && !black; ++y)
+            black = page.AnyInRow(y, RGB(0, 0, 0));
+        EXPECT_TRUE(black) << "\"<none>\" in black";
+    }
+    {
+        CPatternObject pattern(nullptr, 0, 0, 0, 40, 20);
+        pattern.SetDataValue(variant(0L));
+        pattern.SetFontBackColor(paper);
+        Object_page page;
+        page.Draw(pattern);
+        EXPECT_EQ(page.At(1, 1), paper) << "no pattern: the background colour";
+        EXPECT_EQ(page.At(0, 0), white) << "one pixel kept left and top";
+        EXPECT_EQ(page.At(38, 18), white) << "two kept right and bottom";
+    }
+    {
+        CPatternObject pattern(nullptr, 0, 0, 0, 40, 20);
+        pattern.SetDataValue(variant(5L)); // the cross hatch
+        pattern.SetFontColor(ink);
+        pattern.SetFontBackColor(paper);
+        Object_page page;
+        page.Draw(pattern);
+        bool inked = false, papered = false;
+        for (int y = 1; y < 18; ++y) {
+            inked = inked || page.AnyInRow(y, ink);
+            papered = papered || page.AnyInRow(y, paper);
+        }
+        EXPECT_TRUE(inked && papered) << "the hatch in the font colour over the background colour";
+    }
+}
+
+TEST(GraphObjects, AClonedObjectKeepsItsClassBaseStateAndOwnFields) {
+    CEntityListGridItem cell;
+    auto check_base = [&](const CVQGraphObject& original, const CVQGraphObject& copy) {
+        EXPECT_EQ(typeid(copy), typeid(original));
+        EXPECT_EQ(copy.GetParent(), original.GetParent());
+        const RECT a = copy.GetRect(), b = original.GetRect();
+        EXPECT_TRUE(EqualRect(&a, &b) != FALSE);
+        EXPECT_EQ(copy.GetFontColor(), original.GetFontColor());
+        EXPECT_EQ(copy.GetFontBackColor(), original.GetFontBackColor());
+        EXPECT_EQ(copy.GetObjectType(), original.GetObjectType());
+    };
+    CCommonLine line(&cell, 3, 4, 0, 20, 16);
+    line.SetDataValue(variant(2L));
+    line.SetFontColor(RGB(1, 2, 3));
+    line.SetFontBackColor(RGB(4, 5, 6));
+    auto lineCopy = line.Clone();
+    check_base(line, *lineCopy);
+    EXPECT_EQ(dynamic_cast<CCommonLine&>(*lineCopy).GetLineStyle(), 2U);
+
+    CPatternObject pattern(&cell, 0, 0, 0, 20, 16);
+    pattern.SetPattern(0);
+    auto patternCopy = pattern.Clone();
+    check_base(pattern, *patternCopy);
+    EXPECT_TRUE(dynamic_cast<CPatternObject&>(*patternCopy).ShowsNone());
+    EXPECT_EQ(dynamic_cast<CPatternObject&>(*patternCopy).GetPattern(), 5) << "5 from the construction";
+
+    CVQTreeGridItem tree(nullptr, RECT{0, 0, 100, 18});
+    CVQTreeGridItem::CVQTreeIconOb& icon = tree.GetIconObject();
+    EXPECT_EQ(icon.GetObjectType(), 3);
+    EXPECT_EQ(icon.GetTreeBits(), 0U) << "no lines, no state, size code 0, not centred";
+    icon.SetIcon(7);
+    icon.SetStateIcon(2);
+    EXPECT_EQ(icon.SetBranchLines(1 | 4), 0U);
+    icon.SetExpandMark(CVQTreeGridItem::state_collapsed);
+    icon.SetIconSize(20);
+    icon.SetCenterIcon(true);
+    EXPECT_EQ(icon.GetTreeBits(), 0x5U | (2U << 8) | (20U << 16) | 0x1000000U);
+    EXPECT_EQ(icon.SetBranchLines(2), 0x5U | (2U << 8) | (20U << 16) | 0x1000000U) << "the old word";
+    auto list = std::make_shared<CVQTreeGridItem::Icon_list>();
+    list->push_back(CVQTreeGridItem::SIconDescr{9, 32, 2, 3, 0});
+    icon.SetIconList(list);
+    icon.SetDrawFlag(1);
+    auto iconCopy = icon.Clone();
+    check_base(icon, *iconCopy);
+    auto& copied = dynamic_cast<CVQTreeGridItem::CVQTreeIconOb&>(*iconCopy);
+    EXPECT_EQ(copied.GetIcon(), 7U);
+    EXPECT_EQ(copied.GetStateIcon(), 2);
+    EXPECT_EQ(copied.GetTreeBits(), icon.GetTreeBits());
+    EXPECT_EQ(copied.GetIconList(), list) << "a clone shares the icon list";
+    EXPECT_EQ(copied.GetDrawFlag(), 1);
+    EXPECT_EQ(icon.GetIconPixelSize().cx, 20);
+    EXPECT_EQ(icon.GetIconPixelSize(&list->front()).cy, 32);
+    icon.ClearAllIcons();
+    EXPECT_EQ(icon.GetIcon(), 0U);
+    EXPECT_EQ(icon.GetStateIcon(), 0);
+    EXPECT_TRUE(copied.GetIconList()->empty()) << "the shared list is emptied";
+
+    CDateGridItem date(nullptr, RECT{0, 0, 80, 18});
+    EXPECT_FALSE(date.GetDropDownButton().IsDroppedDown());
+    auto dateCopy = date.GetDropDownButton().Clone();
+    check_base(date.GetDropDownButton(), *dateCopy);
+}
+
+TEST(GraphObjects, TheTreeIconTurnsAClickOnTheMarkIntoAnExpansion) {
+    CVQTreeGridItem tree(nullptr, RECT{0, 0, 100, 18});
+    CVQTreeGridItem::CVQTreeIconOb& icon = tree.GetIconObject();
+    struct Case {
+        int state;
+        bool used;
+        int after;
+    } cases[] = {{CVQTreeGridItem::state_leaf, false, CVQTreeGridItem::state_leaf},
+                 {CVQTreeGridItem::state_collapsed, true, CVQTreeGridItem::state_expanded},
+                 {CVQTreeGridItem::state_expanded, true, CVQTreeGridItem::state_collapsed}};
+    for (const Case& c : cases) {
+        icon.SetExpandMark(c.state);
+        EXPECT_EQ(icon.OnLButtonDown(MK_LBUTTON, POINT{7, 9}), c.used) << c.state;
+        EXPECT_EQ(tree.GetExpandState(), c.after) << c.state;
+    }
+    CCommonLine stray(nullptr, 0, 0, 0, 4, 4);
+    EXPECT_FALSE(stray.OnLButtonDown(MK_LBUTTON, POINT{1, 1})) << "a plain object uses no click";
 }
 
 } // namespace

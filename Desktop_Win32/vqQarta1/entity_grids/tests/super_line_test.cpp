@@ -90,6 +90,14 @@ TEST_F(Super_line_cell, WithoutADocumentNothingChangesAndAnEmptyTextDrawsAPlainL
     };
     EXPECT_TRUE(drawn("")) << "an empty text shows a plain line";
     EXPECT_FALSE(drawn("3, 4, 5")) << "parts the document does not know draw nothing";
+
+    // A clone shares the parts: what one reads, the other draws.
+    auto copy = line.Clone();
+    auto& cloned = dynamic_cast<CSuperLine&>(*copy);
+    EXPECT_EQ(cloned.GetLineInfo(), line.GetLineInfo());
+    EXPECT_TRUE(cloned.IsTextMode());
+    line.SetDataValue(variant("7, 8, 9"), &doc);
+    EXPECT_EQ(cloned.GetEnd().id, 9);
 }
 
 } // namespace

@@ -124,9 +124,14 @@ TEST_F(Tree_factory, ExplorerShowsTheTreePortsLevelsAndOpensNodesByTheirMark) {
         const RECT mark = icon.GetMarkRect(cell);
         const int own = (mark.left + mark.right) / 2;
         const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+        // The lines are drawn in the halftone brush: of two pixels one above the other, one is inked.
         for (int y : {0, 2, 16}) {
-            EXPECT_NE(GetPixel(image.GetSafeHdc(), own - 16, y), white) << "level 1's line at y " << y;
+            const bool inked = GetPixel(image.GetSafeHdc(), own - 16, y) != white ||
+                               GetPixel(image.GetSafeHdc(), own - 16, y + 1) != white;
+            EXPECT_TRUE(inked) << "level 1's line at y " << y;
             EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y), white) << "level 0's column at y " << y;
+            EXPECT_EQ(GetPixel(image.GetSafeHdc(), own - 32, y + 1), white)
+                << "level 0's column at y " << y + 1;
         }
     }
     tree->RepaintNow();

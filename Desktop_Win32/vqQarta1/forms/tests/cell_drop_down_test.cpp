@@ -10,6 +10,8 @@
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_doc.h"
+#include "vqframe/CVQMDIFrame.h"
 #include "win32/win32_user.h"
 
 #include <cstdlib>
@@ -106,7 +108,13 @@ class Refusing_palette_cell : public CPaletteGridItem {
 public:
     using CPaletteGridItem::CPaletteGridItem;
     bool CanCloseDropDown(bool accept) override { return accept ? accepts : true; }
+    int BeginDropDown() override { return starts ? CPaletteGridItem::BeginDropDown() : 0; }
+    CDocument* GetDocument() const override { return document; }
+    bool IsUserPaletteMode() const override { return true; }
+    bool IsLocalMode() const override { return true; }
     bool accepts = true;
+    bool starts = true;
+    CDocument* document = nullptr;
 };
 
 class Cell_drop_downs : public ::testing::Test {
@@ -125,6 +133,7 @@ public:
     }
     std::unique_ptr<Step_app> app;
     CWnd host;
+    CDocument document;
 };
 
 TEST_F(Cell_drop_downs, AcceptedCalendarWritesItsDayIntoTheCell) {
@@ -188,11 +197,14 @@ TEST_F(Cell_drop_downs, APickedColourEndsThePaletteAndReachesTheCell) {
         Refusing_palette_cell cell(&host, RECT{20, 40, 140, 60}, start);
         cell.SetEditable(true);
         cell.accepts = c.accepts;
+        cell.document = &document;
         app->steps.push_back([&] {
             auto* dlg = dynamic_cast<CPaletteCmbDlg*>(Step_app::open_dialog());
             ASSERT_NE(dlg, nullptr);
             ASSERT_NE(dlg->GetPalette(), nullptr);
             EXPECT_TRUE(dlg->GetPalette()->IsDropDownMode());
+            EXPECT_TRUE(cell.GetDropDownButton().IsDroppedDown()) << "the button is pushed while it runs";
+            EXPECT_TRUE(CVQMDIFrame::s_bLockFocusPropagating) << "the focus stays while it runs";
             if (c.pick) {
                 EXPECT_TRUE(win32::save_window_png(dlg->GetSafeHwnd(),
                                                    png_path("forms_palette_drop_down.png").c_str()));
@@ -204,7 +216,48 @@ TEST_F(Cell_drop_downs, APickedColourEndsThePaletteAndReachesTheCell) {
         EXPECT_TRUE(cell.DropDown());
         EXPECT_EQ(cell.GetColorValue(), c.expected);
         EXPECT_EQ(::GetCapture(), nullptr) << "the palette gives the mouse back";
+        EXPECT_FALSE(cell.GetDropDownButton().IsDroppedDown());
+        EXPECT_FALSE(CVQMDIFrame::s_bLockFocusPropagating);
     }
+}
+
+TEST_F(Cell_drop_downs, APaletteCellWithoutDocumentOrThatRefusesToStartKeepsItsButtonUp) {
+    struct Case {
+        const char* name;
+        bool withDocument;
+        bool starts;
+    } cases[] = {{"no document", false, true}, {"refuses to start", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Refusing_palette_cell cell(&host, RECT{20, 40, 140, 60}, RGB(1, 2, 3));
+        cell.SetEditable(true);
+        cell.document = c.withDocument ? &document : nullptr;
+        cell.starts = c.starts;
+        // No dialog step is queued: a dialog that opened would find none and fail the run.
+        EXPECT_FALSE(cell.DropDown());
+        EXPECT_FALSE(cell.GetDropDownButton().IsDroppedDown());
+        EXPECT_EQ(cell.GetColorValue(), RGB(1, 2, 3));
+    }
+}
+
+TEST_F(Cell_drop_downs, ThePaletteButtonHandsTheCellsModesToTheDropDown) {
+    Refusing_palette_cell cell(&host, RECT{20, 40, 140, 60}, RGB(1, 2, 3));
+    cell.SetEditable(true);
+    cell.document = &document;
+    app->steps.push_back([&] {
+        auto* dlg = dynamic_cast<CPaletteCmbDlg*>(Step_app::open_dialog());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(cell.GetDropDownModes().userPalette);
+        EXPECT_FALSE(cell.GetDropDownModes().lock);
+        EXPECT_TRUE(cell.GetDropDownModes().localMode);
+        EXPECT_EQ(dlg->GetCell(), &cell) << "set up with the cell it drops down for";
+        EXPECT_TRUE(press(dlg, VK_ESCAPE));
+    });
+    // A click inside the button of the focused cell opens it through the button's DropDownAt.
+    cell.SetFocus(true);
+    const RECT& r = cell.GetRect();
+    EXPECT_TRUE(cell.OnLButtonDown(MK_LBUTTON, POINT{r.right - 5, (r.top + r.bottom) / 2}));
+    EXPECT_TRUE(app->steps.empty()) << "the drop-down ran";
 }
 
 } // namespace

@@ -12,9 +12,10 @@
 #include "forms/CPaletteCmbDlg.h"
 
 #include "entity_grids/entity_cells.h"
-#include "main/tests/x11/demo_repository.h"
 #include "figura/CEntityDocItem.h"
+#include "main/tests/x11/demo_repository.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_doc.h"
 #include "mfc/afx_gdi.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
@@ -34,6 +35,16 @@ qItem* g_activity = nullptr;
 std::string g_state = "ready";
 CDateGridItem* g_date = nullptr;
 CPaletteGridItem* g_palette = nullptr;
+
+// A palette cell of a sheet offers the colours of the sheet's document.
+class Sheet_palette_cell : public CPaletteGridItem {
+public:
+    using CPaletteGridItem::CPaletteGridItem;
+    CDocument* GetDocument() const override { return &m_document; }
+
+private:
+    mutable CDocument m_document;
+};
 
 // A list cell choosing a crew.
 class Crew_cell : public CListGridItem {
@@ -178,7 +189,7 @@ int main() {
     CWnd grid;
     grid.Attach(host);
     CDateGridItem date(&grid, RECT{10, 50, 160, 72}, "03/02/2025");
-    CPaletteGridItem palette(&grid, RECT{10, 90, 160, 112}, RGB(10, 20, 30));
+    Sheet_palette_cell palette(&grid, RECT{10, 90, 160, 112}, RGB(10, 20, 30));
     Crew_cell list(&grid, RECT{190, 50, 340, 72});
     g_list = &list;
     for (CVQColorGridItem* cell :
