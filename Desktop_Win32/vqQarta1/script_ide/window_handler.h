@@ -6,6 +6,7 @@
 
 template <class Window, LRESULT (Window::*handler)(UINT, WPARAM, LPARAM)>
 LRESULT handled_by_window_object(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the user data holds the object the window was made for
     auto* self = reinterpret_cast<Window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self)
         return ::DefWindowProcA(hwnd, msg, wp, lp);
