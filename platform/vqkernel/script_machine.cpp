@@ -58,20 +58,29 @@ inline std::int64_t remainder32(std::int64_t x, std::int64_t y) {
     return y == -1 ? 0 : static_cast<std::int32_t>(x) % static_cast<std::int32_t>(y);
 }
 
-// Whole numbers: the common case of loops and counters, without the general rules. False when the
-// operation needs them (overflow into a number, division by zero, any other operator).
-inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
-    std::int64_t r;
+// Sum, difference or product of two whole numbers of 32 bits, which 64 bits always hold. False for
+// any other operator.
+inline bool whole_sum_or_product(int op, std::int64_t x, std::int64_t y, std::int64_t& r) {
     switch (op) {
     case lx::op_plus:
         r = x + y;
-        break;
+        return true;
     case lx::op_minus:
         r = x - y;
-        break;
+        return true;
     case lx::op_mul:
         r = x * y;
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whole numbers: the common case of loops and counters, without the general rules. False when the
+// operation needs them (overflow into a number, division by zero, any other operator).
+inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
+    std::int64_t r = 0;
+    switch (op) {
     case lx::kw_mod:
         if (y == 0)
             return false;
@@ -96,7 +105,9 @@ inline bool long_binary(int op, std::int64_t x, std::int64_t y, Value& out) {
         out = Value::from_bool(x >= y);
         return true;
     default:
-        return false;
+        if (!whole_sum_or_product(op, x, y, r))
+            return false;
+        break;
     }
     if (r < INT32_MIN || r > INT32_MAX)
         return false;
@@ -310,15 +321,6 @@ Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
         const std::int64_t y = b.is_nullish() ? 0 : b.raw_long();
         std::int64_t r = 0;
         switch (op) {
-        case lx::op_plus:
-            r = x + y;
-            break;
-        case lx::op_minus:
-            r = x - y;
-            break;
-        case lx::op_mul:
-            r = x * y;
-            break;
         case lx::op_div:
             if (y == 0)
                 throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
@@ -332,6 +334,9 @@ Value arith(int op, const Value& a, const Value& b, std::size_t text_limit) {
             if (y == 0)
                 throw basic_exeption(err_division_by_zero, "variant::_Throw - division by zero");
             r = op == lx::kw_div ? x / y : x % y;
+            break;
+        default:
+            whole_sum_or_product(op, x, y, r);
             break;
         }
         if (r >= INT32_MIN && r <= INT32_MAX)

@@ -1024,36 +1024,21 @@ void Browse_info_host::act_calls(Browse_info_window& w, int action) {
 }
 
 void Browse_info_host::act_impact(Browse_info_window& w, int action) {
-    switch (action) {
-    case act_enter:
-        open_source(w.selected_routine());
-        break;
-    case act_right:
-        if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::data_impact, 2);
-        break;
-    case act_escape:
-        w.end_with(1);
-        break;
-    case act_back:
-        w.end_with(0);
-        break;
-    case act_tab:
-        w.switch_view();
-        break;
-    default:
-        break;
-    }
+    act_data_view(w, action, Browse_request::data_impact);
 }
 
 void Browse_info_host::act_dependencies(Browse_info_window& w, int action) {
+    act_data_view(w, action, Browse_request::dependencies);
+}
+
+void Browse_info_host::act_data_view(Browse_info_window& w, int action, int drill_mode) {
     switch (action) {
     case act_enter:
         open_source(w.selected_routine());
         break;
     case act_right:
         if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::dependencies, 2);
+            drill_in(w, s, drill_mode, 2);
         break;
     case act_escape:
         w.end_with(1);

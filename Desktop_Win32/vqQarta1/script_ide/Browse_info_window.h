@@ -217,6 +217,8 @@ public:
     void act_dependencies(Browse_info_window& window, int action);
 
 private:
+    // The actions of a data view: Right drills into the selected routine in `drill_mode`.
+    void act_data_view(Browse_info_window& window, int action, int drill_mode);
     // A child of the window in the mode, filled for the routine and placed beside the window (2 on
     // its right, 4 on its left).
     void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);

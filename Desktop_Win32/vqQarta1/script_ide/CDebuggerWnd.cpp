@@ -2,6 +2,7 @@
 
 #include "script_ide/CBreakpointsPage.h"
 #include "script_ide/Watch_frame.h"
+#include "script_ide/window_handler.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_dock.h"
@@ -254,10 +255,7 @@ void Script_source_view::paint_gutter(HDC dc) {
 }
 
 LRESULT CALLBACK Script_source_view::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<Script_source_view*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
-    return self->handle(msg, wp, lp);
+    return handled_by_window_object<Script_source_view, &Script_source_view::handle>(hwnd, msg, wp, lp);
 }
 
 LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {

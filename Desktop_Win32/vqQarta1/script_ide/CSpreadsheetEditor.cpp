@@ -49,7 +49,7 @@ void CSpreadsheetEditor::keep_caret_visible(CDC* dc) {
         ::InvalidateRect(m_pGrid->grid_window(), nullptr, TRUE);
 }
 
-template <class Op> void CSpreadsheetEditor::edit_reported(CDC* dc, Scroll scroll, Op&& op) {
+void CSpreadsheetEditor::edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) {
     if (!is_live())
         return;
     keep_caret_visible(dc);
@@ -188,22 +188,6 @@ void CSpreadsheetEditor::caret_left(CDC* dc, int count, int modifiers) {
     move_reported(dc, [&] { CBasicEditor::caret_left(dc, count, modifiers); });
 }
 
-void CSpreadsheetEditor::delete_forward(CDC* dc, int count, int modifiers) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_forward(dc, count, modifiers); });
-}
-
-void CSpreadsheetEditor::delete_backward(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_backward(dc, modifiers); });
-}
-
-void CSpreadsheetEditor::insert_line_break(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_line_break(dc, modifiers); });
-}
-
-void CSpreadsheetEditor::insert_tab(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_tab(dc, modifiers); });
-}
-
 void CSpreadsheetEditor::caret_home(CDC* dc, int modifiers) {
     if (is_live())
         move_reported(dc, [&] { CBasicEditor::caret_home(dc, modifiers); });
@@ -229,30 +213,10 @@ bool CSpreadsheetEditor::can_edit() {
     return m_pGrid->OnStartEdit(m_pGrid->edit_column(), m_pGrid->edit_row());
 }
 
-void CSpreadsheetEditor::paste(CDC* dc) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::paste(dc); });
-}
-
-void CSpreadsheetEditor::cut(CDC* dc) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::cut(dc); });
-}
-
-void CSpreadsheetEditor::undo(CDC* dc) {
-    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::undo(dc); });
-}
-
-void CSpreadsheetEditor::redo(CDC* dc) {
-    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::redo(dc); });
-}
-
 void CSpreadsheetEditor::on_char_reported(CDC* dc, UINT ch, UINT repeat, UINT flags) {
     edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::on_char(dc, ch, repeat, flags); });
 }
 
 void CSpreadsheetEditor::on_key_down_reported(CDC* dc, UINT key, UINT repeat, UINT flags) {
     edit_reported(dc, Scroll::first_line, [&] { CBasicEditor::on_key_down(dc, key, repeat, flags); });
-}
-
-void CSpreadsheetEditor::browse_symbol_reported(CDC* dc) {
-    edit_reported(dc, Scroll::last_line, [&] { browse_symbol(dc, 0); });
 }

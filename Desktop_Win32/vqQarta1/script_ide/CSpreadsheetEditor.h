@@ -4,7 +4,7 @@
 // the spreadsheet's scripts a say before the first change and on every key.
 #pragma once
 
-#include "script_ide/CBasicEditor.h"
+#include "script_ide/Reporting_editor.h"
 
 // What the cell editor needs of the grid that owns the edit. The grid's window is asked for before every
 // use: once it is gone the editor does nothing. A grid clears itself from the editor before it goes.
@@ -42,7 +42,7 @@ public:
     virtual void EndCellEdit(int how) = 0;
 };
 
-class CSpreadsheetEditor : public CBasicEditor {
+class CSpreadsheetEditor : public Reporting_editor {
 public:
     CSpreadsheetEditor() = default;
 
@@ -60,32 +60,22 @@ public:
     void page_down(CDC* dc, int modifiers) override;
     void caret_right(CDC* dc, int count, int modifiers) override;
     void caret_left(CDC* dc, int count, int modifiers) override;
-    void delete_forward(CDC* dc, int count, int modifiers) override;
-    void delete_backward(CDC* dc, int modifiers) override;
-    void insert_line_break(CDC* dc, int modifiers) override;
-    void insert_tab(CDC* dc, int modifiers) override;
     void caret_home(CDC* dc, int modifiers) override;
     void caret_end(CDC* dc, int modifiers) override;
     void select_all(CDC* dc) override;
     void show_token_list(CDC* dc) override;
     bool can_edit() override;
-    void paste(CDC* dc) override;
-    void cut(CDC* dc) override;
-    void undo(CDC* dc) override;
-    void redo(CDC* dc) override;
 
     // The grid sends typed characters and key presses here.
     // A slot kept for the grid: it does nothing.
     virtual void on_grid_notice(int) {}
     virtual void on_char_reported(CDC* dc, UINT ch, UINT repeat, UINT flags);
     virtual void on_key_down_reported(CDC* dc, UINT key, UINT repeat, UINT flags);
-    virtual void browse_symbol_reported(CDC* dc);
 
 private:
-    enum class Scroll { none, first_line, last_line, first_line_if_grew };
     void keep_caret_visible(CDC* dc);
     POINT caret_point(CDC* dc) const;
-    template <class Op> void edit_reported(CDC* dc, Scroll scroll, Op&& op);
+    void edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) override;
     template <class Op> void move_reported(CDC* dc, Op&& op);
     int page_lines(CDC* dc) const;
 

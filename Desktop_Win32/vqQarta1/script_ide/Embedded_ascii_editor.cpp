@@ -152,7 +152,7 @@ int Embedded_ascii_editor::last_visible() const {
     return m_pViewer ? m_pViewer->GetLastVisibleLine() : 0;
 }
 
-template <class Op> void Embedded_ascii_editor::edit_reported(CDC* dc, Scroll scroll, Op&& op) {
+void Embedded_ascii_editor::edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) {
     if (!observer) {
         op();
         return;
@@ -221,22 +221,6 @@ void Embedded_ascii_editor::caret_left(CDC* dc, int count, int modifiers) {
     move_reported(dc, [&] { CBasicEditor::caret_left(dc, count, modifiers); });
 }
 
-void Embedded_ascii_editor::delete_forward(CDC* dc, int count, int modifiers) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_forward(dc, count, modifiers); });
-}
-
-void Embedded_ascii_editor::delete_backward(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_backward(dc, modifiers); });
-}
-
-void Embedded_ascii_editor::insert_line_break(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_line_break(dc, modifiers); });
-}
-
-void Embedded_ascii_editor::insert_tab(CDC* dc, int modifiers) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::insert_tab(dc, modifiers); });
-}
-
 void Embedded_ascii_editor::caret_home(CDC* dc, int modifiers) {
     move_reported(dc, [&] { CBasicEditor::caret_home(dc, modifiers); });
 }
@@ -247,22 +231,6 @@ void Embedded_ascii_editor::caret_end(CDC* dc, int modifiers) {
 
 void Embedded_ascii_editor::select_all(CDC* dc) {
     move_reported(dc, [&] { CBasicEditor::select_all(dc); });
-}
-
-void Embedded_ascii_editor::paste(CDC* dc) {
-    edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::paste(dc); });
-}
-
-void Embedded_ascii_editor::cut(CDC* dc) {
-    edit_reported(dc, Scroll::none, [&] { CBasicEditor::cut(dc); });
-}
-
-void Embedded_ascii_editor::undo(CDC* dc) {
-    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::undo(dc); });
-}
-
-void Embedded_ascii_editor::redo(CDC* dc) {
-    edit_reported(dc, Scroll::first_line_if_grew, [&] { CBasicEditor::redo(dc); });
 }
 
 void Embedded_ascii_editor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
@@ -287,8 +255,4 @@ void Embedded_ascii_editor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT fla
 void Embedded_ascii_editor::start_find_unhosted(CDC* dc) {
     if (!observer)
         start_find(dc, vq_string());
-}
-
-void Embedded_ascii_editor::browse_symbol_reported(CDC* dc) {
-    edit_reported(dc, Scroll::last_line, [&] { browse_symbol(dc, 0); });
 }

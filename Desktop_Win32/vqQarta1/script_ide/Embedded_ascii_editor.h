@@ -4,9 +4,9 @@
 // place and go back to the text the edit started from.
 #pragma once
 
-#include "script_ide/CBasicEditor.h"
+#include "script_ide/Reporting_editor.h"
 
-class Embedded_ascii_editor : public CBasicEditor {
+class Embedded_ascii_editor : public Reporting_editor {
 public:
     // Where start_editing puts the caret.
     enum : int { start_at_beginning = 0, start_at_end = 1, start_at_point = 2, start_at_char = 3 };
@@ -44,35 +44,23 @@ public:
     void caret_down(CDC* dc, int count, int modifiers) override;
     void caret_right(CDC* dc, int count, int modifiers) override;
     void caret_left(CDC* dc, int count, int modifiers) override;
-    void delete_forward(CDC* dc, int count, int modifiers) override;
-    void delete_backward(CDC* dc, int modifiers) override;
-    void insert_line_break(CDC* dc, int modifiers) override;
-    void insert_tab(CDC* dc, int modifiers) override;
     void caret_home(CDC* dc, int modifiers) override;
     void caret_end(CDC* dc, int modifiers) override;
     void select_all(CDC* dc) override;
     // Embedded editors have no token list, and the host's timer blinks the caret.
     void show_token_list(CDC*) override {}
     void on_timer(CDC*, UINT_PTR) override {}
-    void paste(CDC* dc) override;
-    void cut(CDC* dc) override;
-    void undo(CDC* dc) override;
-    void redo(CDC* dc) override;
     void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
     void on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) override;
 
     // Find without a host; a hosted editor leaves finding to its host.
     virtual void start_find_unhosted(CDC* dc);
-    // Completion while typing, with the reports of an edit.
-    virtual void browse_symbol_reported(CDC* dc);
 
     // What the reports measure: the caret's point in the viewer with its margins.
     POINT caret_point(CDC* dc) const;
 
 private:
-    enum class Scroll { none, first_line, last_line, first_line_if_grew };
-    // Runs an edit and reports a changed line count, then the scroll named.
-    template <class Op> void edit_reported(CDC* dc, Scroll scroll, Op&& op);
+    void edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) override;
     // Runs a caret move and reports a changed first visible line.
     template <class Op> void move_reported(CDC* dc, Op&& op);
     int first_visible() const;

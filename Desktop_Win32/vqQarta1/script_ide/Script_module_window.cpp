@@ -1,6 +1,7 @@
 #include "script_ide/Script_module_window.h"
 
 #include "script_ide/error_reporters.h"
+#include "script_ide/window_handler.h"
 
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -344,10 +345,7 @@ bool Script_module_window::close() {
 }
 
 LRESULT CALLBACK Script_module_window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<Script_module_window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
-    return self->handle(msg, wp, lp);
+    return handled_by_window_object<Script_module_window, &Script_module_window::handle>(hwnd, msg, wp, lp);
 }
 
 LRESULT Script_module_window::handle(UINT msg, WPARAM wp, LPARAM lp) {

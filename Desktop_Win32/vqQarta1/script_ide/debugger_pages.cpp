@@ -1,5 +1,7 @@
 #include "script_ide/debugger_pages.h"
 
+#include "script_ide/window_handler.h"
+
 #include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_machine.h"
@@ -140,10 +142,7 @@ void Pane_grid::paint(HDC dc) {
 }
 
 LRESULT CALLBACK Pane_grid::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<Pane_grid*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
-    return self->handle(msg, wp, lp);
+    return handled_by_window_object<Pane_grid, &Pane_grid::handle>(hwnd, msg, wp, lp);
 }
 
 LRESULT Pane_grid::handle(UINT msg, WPARAM wp, LPARAM lp) {

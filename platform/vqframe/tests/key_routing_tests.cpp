@@ -86,9 +86,10 @@ protected:
     }
 };
 
-class CKeyDialog : public CVQDialog {
+// The claiming edit and the default button on a dialog or a page made from template 400.
+template <class Base> class CKeyControls : public Base {
 public:
-    CKeyDialog() : CVQDialog(400) {}
+    CKeyControls() : Base(400) {}
     CClaimingEdit m_edit;
     CDefaultButton m_ok;
 
@@ -96,8 +97,12 @@ protected:
     BOOL OnInitDialog() override {
         m_edit.SubclassDlgItem(1001, this);
         m_ok.SubclassDlgItem(IDOK, this);
-        return CVQDialog::OnInitDialog();
+        return Base::OnInitDialog();
     }
+};
+
+class CKeyDialog : public CKeyControls<CVQDialog> {
+protected:
     void OnOK() override { trace().push_back("ok"); }
     void OnCancel() override { trace().push_back("cancel"); }
 };
@@ -133,19 +138,7 @@ TEST_F(KeyRoutingTest, DialogAsksTheFocusedControlThenTheDefaultButton) {
 }
 
 // The same controls on a page inside a docked bar, where no dialog manager runs the keys.
-class CKeyPage : public CVQPage {
-public:
-    CKeyPage() : CVQPage(400) {}
-    CClaimingEdit m_edit;
-    CDefaultButton m_ok;
-
-protected:
-    BOOL OnInitDialog() override {
-        m_edit.SubclassDlgItem(1001, this);
-        m_ok.SubclassDlgItem(IDOK, this);
-        return CVQPage::OnInitDialog();
-    }
-};
+using CKeyPage = CKeyControls<CVQPage>;
 
 TEST_F(KeyRoutingTest, TheMainFrameRunsEnterAndEscapeOfAPageInABar) {
     const KeyCase cases[] = {

@@ -32,6 +32,19 @@ protected:
         Content_archive::unregister_content(77);
         Kernel_fixture::TearDown();
     }
+    // A repository of one calendar, "Std", saved as cal.qvr and opened again in a fresh kernel.
+    void open_saved_calendar_repository(std::string& repo) {
+        qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
+        const int cal_name = calendar->add_property("Name", variant::vt_string);
+        qEngine_resources::instance()
+            .create_item(thread, calendar)
+            ->set_property(thread, cal_name, variant("Std"));
+        repo = dir.file("cal.qvr");
+        ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded);
+        Kernel_fixture::TearDown();
+        SetUp();
+        ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
+    }
     qarta_archive& archive = qarta_archive::instance();
     Temp_dir dir;
 };
@@ -454,16 +467,8 @@ TEST_F(Archive_fixture, RepositoryTypesAndItemsLoadUnderTheirOwnOrigin) {
 
 TEST_F(Archive_fixture, ZippedProjectsCarryTheirRepositoriesAndReopen) {
     // A repository with a calendar the project refers to.
-    qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
-    const int cal_name = calendar->add_property("Name", variant::vt_string);
-    qEngine_resources::instance()
-        .create_item(thread, calendar)
-        ->set_property(thread, cal_name, variant("Std"));
-    const auto repo = dir.file("cal.qvr");
-    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded);
-    Kernel_fixture::TearDown();
-    SetUp();
-    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
+    std::string repo;
+    ASSERT_NO_FATAL_FAILURE(open_saved_calendar_repository(repo));
     qItem* cal = qEngine_resources::instance().get_qtype("Calendar")->GetQAllItemCollection()->GetAt(0);
     new_activity("Zipped", 3)->set_property(thread, any, variant(cal));
 
@@ -618,16 +623,8 @@ TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
 }
 
 TEST_F(Archive_fixture, ARefusedZipUnloadsTheRepositoriesItBrought) {
-    qType* calendar = qEngine_resources::instance().create_type(0x40080300, "Calendar", 0);
-    const int cal_name = calendar->add_property("Name", variant::vt_string);
-    qEngine_resources::instance()
-        .create_item(thread, calendar)
-        ->set_property(thread, cal_name, variant("Std"));
-    const auto repo = dir.file("cal.qvr");
-    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded);
-    Kernel_fixture::TearDown();
-    SetUp();
-    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
+    std::string repo;
+    ASSERT_NO_FATAL_FAILURE(open_saved_calendar_repository(repo));
     new_activity("Zipped", 3);
     const auto zip = dir.file("z.qvpzip");
     ASSERT_EQ(archive.save(nullptr, zip), qarta_archive::result_loaded) << archive.last_error();

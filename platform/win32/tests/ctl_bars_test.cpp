@@ -380,6 +380,22 @@ namespace {
 
 using ctltest::ControlTest;
 
+// A tooltip over the parent with one tool, "Zoom in" on (10, 10)-(60, 40), that shows as soon as a
+// timer can fire once the pointer rests on it.
+HWND zoom_tooltip(HWND parent) {
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                               nullptr, nullptr);
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent;
+    ti.uId = 1;
+    ti.rect = RECT{10, 10, 60, 40};
+    ti.lpszText = const_cast<char*>("Zoom in");
+    SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, USER_TIMER_MINIMUM);
+    return tip;
+}
+
 TEST_F(ControlTest, ScrollBarControlReportsToItsParent) {
     HWND sb = make(WC_SCROLLBAR, "", SBS_HORZ, 10, 10, 200, 17, 80);
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 10, 50, 0};
@@ -421,16 +437,7 @@ TEST_F(ControlTest, WindowFromDCNamesTheWindowDrawnInto) {
 }
 
 TEST_F(ControlTest, TooltipShowsAfterTheDelayOverItsTool) {
-    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent_, nullptr,
-                               nullptr, nullptr);
-    TOOLINFOA ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = parent_;
-    ti.uId = 1;
-    ti.rect = RECT{10, 10, 60, 40};
-    ti.lpszText = const_cast<char*>("Zoom in");
-    SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
-    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, USER_TIMER_MINIMUM);
+    HWND tip = zoom_tooltip(parent_);
     auto relay = [&](int x, int y) {
         MSG m{parent_, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), 0, {}};
         SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
@@ -450,16 +457,7 @@ TEST_F(ControlTest, TooltipShowsAfterTheDelayOverItsTool) {
 
 // With an auto-pop time the tip goes by itself while the pointer stays on its tool.
 TEST_F(ControlTest, TooltipPopsDownAfterItsAutoPopTime) {
-    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent_, nullptr,
-                               nullptr, nullptr);
-    TOOLINFOA ti{};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = parent_;
-    ti.uId = 1;
-    ti.rect = RECT{10, 10, 60, 40};
-    ti.lpszText = const_cast<char*>("Zoom in");
-    SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
-    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, USER_TIMER_MINIMUM);
+    HWND tip = zoom_tooltip(parent_);
     SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 200);
     POINT on_tool{20, 20};
     ClientToScreen(parent_, &on_tool);

@@ -3,6 +3,7 @@
 #include "controls/Color_combo_ctrl.h"
 #include "controls/Color_ctrl.h"
 
+#include "controls/tests/combo_fixtures.h"
 #include "controls/tests/popup_input.h"
 #include "figura/Common_wnd.h"
 #include "mfc/afx_wnd.h"
@@ -35,12 +36,7 @@ protected:
         ASSERT_TRUE(combo.CreateEditWindow(0, RECT{10, 10, 130, 32}, &host, 5));
     }
     void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        combo.link(nullptr, 0, 0);
-        server.SetServerItem(nullptr);
+        close_linked_combo(combo, host, server);
         Kernel_fixture::TearDown();
     }
     void set_value(long v) {

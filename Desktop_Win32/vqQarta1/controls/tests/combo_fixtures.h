@@ -30,6 +30,16 @@ protected:
     Combo_box_sys combo;
 };
 
+// The end of a test of a combo linked to a server: the combo and its form closed, then unlinked.
+template <class Combo> void close_linked_combo(Combo& combo, CWnd& host, CFitServer& server) {
+    forget_popup_input();
+    combo.DestroyWindow();
+    host.DestroyWindow();
+    win32::pump_messages();
+    combo.link(nullptr, 0, 0);
+    server.SetServerItem(nullptr);
+}
+
 class Item_combo_fixture : public Kernel_fixture {
 protected:
     void SetUp() override {
@@ -46,12 +56,7 @@ protected:
         ASSERT_TRUE(combo.Create(0, RECT{10, 10, 160, 30}, &host, 7));
     }
     void TearDown() override {
-        forget_popup_input();
-        combo.DestroyWindow();
-        host.DestroyWindow();
-        win32::pump_messages();
-        combo.link(nullptr, 0, 0);
-        server.SetServerItem(nullptr);
+        close_linked_combo(combo, host, server);
         Kernel_fixture::TearDown();
     }
     qItem* holder = nullptr;

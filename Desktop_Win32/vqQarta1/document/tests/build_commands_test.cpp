@@ -272,18 +272,6 @@ protected:
         vqdoc::build_output_window()->GetWindowText(title);
         return std::string(static_cast<const char*>(title));
     }
-    struct Probe : CCmdUI {
-        void Enable(BOOL on) override { enabled = on != FALSE; }
-        void SetCheck(int check) override { checked = check; }
-        bool enabled = true;
-        int checked = -1;
-    };
-    Probe probe(CRureVevDoc* doc, UINT id) {
-        Probe p;
-        p.m_nID = id;
-        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
-        return p;
-    }
 };
 
 TEST_F(Build_output, LinkErrorsNameTheMissingSymbolsAndTheCommandFollowsThem) {
@@ -297,7 +285,7 @@ TEST_F(Build_output, LinkErrorsNameTheMissingSymbolsAndTheCommandFollowsThem) {
 
     kernel::script::Script_namespace::default_namespace()->add_module("LinkCheck",
                                                                       "declare function Later(a)\n");
-    const Probe on = probe(doc, vqdoc::ID_SHOW_LINK_ERRORS);
+    const Command_state on = probe(doc, vqdoc::ID_SHOW_LINK_ERRORS);
     EXPECT_TRUE(on.enabled);
     EXPECT_EQ(on.checked, 1);
     // After a build of an earlier test the changed module also makes the debug information stale.

@@ -87,19 +87,6 @@ protected:
         return m_archive.refresh_items(image, {});
     }
 
-    struct Probe : CCmdUI {
-        void Enable(BOOL on) override { enabled = on != FALSE; }
-        void SetCheck(int check) override { checked = check; }
-        bool enabled = true;
-        int checked = -1;
-    };
-    static Probe probe(CRureVevDoc* doc, UINT id) {
-        Probe p;
-        p.m_nID = id;
-        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
-        return p;
-    }
-
     vqdoc::Database_ui ui;
     std::vector<std::string> boxes, proposals;
     std::string driver = "sqlite";
@@ -801,18 +788,7 @@ TEST_F(Database_commands, OtherUsersCommitsReachTheBoundControlsAndTheViews) {
 TEST_F(Database_commands, TheMenuCommandsRunThroughTheDocument) {
     CRureVevDoc* doc = new_planning_project({"Dig", "Pour"});
     doc->SetDatabaseUi(ui);
-    struct Probe : CCmdUI {
-        void Enable(BOOL on) override { enabled = on != FALSE; }
-        void SetCheck(int check) override { checked = check; }
-        bool enabled = true;
-        int checked = -1;
-    };
-    const auto probe = [&](UINT id) {
-        Probe p;
-        p.m_nID = id;
-        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
-        return p;
-    };
+    const auto probe = [&](UINT id) { return Document_fixture::probe(doc, id); };
     const auto run = [&](UINT id) { EXPECT_TRUE(doc->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id; };
 
     EXPECT_TRUE(probe(vqdoc::ID_DB_CREATE_DATA_DATABASE).enabled);

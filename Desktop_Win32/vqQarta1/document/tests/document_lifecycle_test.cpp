@@ -613,14 +613,7 @@ TEST_F(Document_lifecycle, SaveAsTemplateWritesACopyAndPostponesAutoSave) {
     const std::string file = path("projects/site.qvp");
     ASSERT_TRUE(doc->DoSave(file.c_str()));
     qarta_archive_auto_save_timer.m_nInterval = 60000;
-    win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
-        if (std::string(kind) == "save") {
-            SetDlgItemTextA(dlg, 102, "basic");
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        } else {
-            EndDialog(dlg, IDCANCEL);
-        }
-    });
+    answer_save_dialogs_with("basic");
     doc->OnFileSaveAsTemplate();
     win32::set_standard_dialog_hook(nullptr);
     const std::string templ = path("templates/basic.qvt");
@@ -744,14 +737,7 @@ TEST_F(Document_lifecycle, ZippedModeWritesTheFileThatIsNamed) {
          "projects/model.qvr", "projects/model.qvpzip"},
         {"Save As Template",
          [&] {
-             win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
-                 if (std::string(kind) == "save") {
-                     SetDlgItemTextA(dlg, 102, "basic");
-                     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                 } else {
-                     EndDialog(dlg, IDCANCEL);
-                 }
-             });
+             answer_save_dialogs_with("basic");
              doc->OnFileSaveAsTemplate();
              win32::set_standard_dialog_hook(nullptr);
          },
@@ -782,14 +768,7 @@ TEST_F(Document_lifecycle, ZippedModeWritesTheFileThatIsNamed) {
 TEST_F(Document_lifecycle, NoSaveLeavesTheSaveMarkBehind) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
     const std::string file = path("projects/site.qvp");
-    win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
-        if (std::string(kind) == "save") {
-            SetDlgItemTextA(dlg, 102, "basic");
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        } else {
-            EndDialog(dlg, IDCANCEL);
-        }
-    });
+    answer_save_dialogs_with("basic");
     struct Case {
         const char* what;
         std::function<void()> save;

@@ -5,6 +5,7 @@
 #include "qvm_os/app_state.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_dialogs.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -19,6 +20,17 @@ fs::path built_program_folder() {
 }
 
 } // namespace
+
+void answer_save_dialogs_with(const std::string& name) {
+    win32::set_standard_dialog_hook([name](const char* kind, HWND dlg) {
+        if (std::string(kind) == "save") {
+            SetDlgItemTextA(dlg, 102, name.c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else {
+            EndDialog(dlg, IDCANCEL);
+        }
+    });
+}
 
 void Document_fixture::SetUp() {
     m_archive.close_document(nullptr);
@@ -85,6 +97,13 @@ void Document_fixture::TearDown() {
     std::error_code ec;
     fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_dir, ec);
+}
+
+Document_fixture::Command_state Document_fixture::probe(CRureVevDoc* doc, UINT id) {
+    Command_state p;
+    p.m_nID = id;
+    EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
+    return p;
 }
 
 std::string Document_fixture::read(const std::string& file) {

@@ -78,6 +78,10 @@ private:
     User_informer* m_pPrevious;
 };
 
+// From now on a Save dialog takes the file name and OK, and any other standard dialog is cancelled;
+// win32::set_standard_dialog_hook(nullptr) ends it.
+void answer_save_dialogs_with(const std::string& name);
+
 class Document_fixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -89,6 +93,17 @@ protected:
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     static std::string read(const std::string& file);
     static void write(const std::string& file, const std::string& bytes);
+
+    // A command's state as the document answers for it: enabled unless it says otherwise, and the
+    // check (-1 while none was set).
+    struct Command_state : CCmdUI {
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+        void SetCheck(int check) override { checked = check; }
+        bool enabled = true;
+        int checked = -1;
+    };
+    // The document's answer for the command's state; a failure of the test when it does not route it.
+    static Command_state probe(CRureVevDoc* doc, UINT id);
 
     CRureVevDoc* new_document();
     // A new project of the system repository with the planning model loaded and a project item

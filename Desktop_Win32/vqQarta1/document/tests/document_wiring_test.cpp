@@ -269,14 +269,7 @@ TEST_F(Document_wiring, ProjectMadeFromASavedTemplateGetsANewIdentity) {
     const GUID original{0x1234ABCD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     document_identity(doc).guid = original;
     ASSERT_TRUE(doc->DoSave(path("projects/site.qvp").c_str()));
-    win32::set_standard_dialog_hook([](const char* kind, HWND dlg) {
-        if (std::string(kind) != "save") {
-            EndDialog(dlg, IDCANCEL);
-            return;
-        }
-        SetDlgItemTextA(dlg, 102, "basic");
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    answer_save_dialogs_with("basic");
     doc->OnCmdMsg(ID_FILE_SAVE_AS_TEMPLATE, CN_COMMAND, nullptr, nullptr);
     win32::set_standard_dialog_hook(nullptr);
     const std::string templ = path("templates/basic.qvt");
@@ -363,18 +356,7 @@ TEST_F(Document_wiring, LateIdleSavesAndTogglesTheLockReport) {
 
 TEST_F(Document_wiring, CommandStatesFollowTheDocument) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
-    struct Probe : CCmdUI {
-        void Enable(BOOL on) override { enabled = on != FALSE; }
-        void SetCheck(int check) override { checked = check; }
-        bool enabled = true;
-        int checked = -1;
-    };
-    const auto probe = [&](UINT id) {
-        Probe p;
-        p.m_nID = id;
-        EXPECT_TRUE(doc->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &p, nullptr)) << id;
-        return p;
-    };
+    const auto probe = [&](UINT id) { return Document_fixture::probe(doc, id); };
     // Without a database connection the database commands are off.
     for (UINT id : {33118u, 33127u, 33129u, 33136u})
         EXPECT_FALSE(probe(id).enabled) << id;

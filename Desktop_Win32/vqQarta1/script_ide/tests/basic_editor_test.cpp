@@ -23,28 +23,13 @@ std::string eval_text(Script_machine& m, const char* text) {
     return to_text(m.run(*code, Value()));
 }
 
-struct Basic_rig {
-    explicit Basic_rig(const char* text = "") {
-        viewer.SetEditor(&ed);
-        ed.set_viewer(&viewer);
-        viewer.SetMsgInterface(&glue);
-        viewer.SetMargins(0, 0, 0, 0);
-        viewer.SetDrawBorder(false);
-        ed.set_edit_workspace(ws);
-        load(text);
-    }
-    void load(const char* text) { ed.load_text(text, {}, "", "Module1", false, true, true); }
-    std::string text() const { return ed.get_text().str(); }
+struct Basic_rig : edtest::Basic_rig<CBasicEditor> {
+    using edtest::Basic_rig<CBasicEditor>::Basic_rig;
     // Caret (and anchor, when given) at byte offsets of the text.
     void caret(int pos, int anchor = -1) {
         ed.set_caret_position(pos);
         ed.get_caret().anchor = anchor;
     }
-
-    std::shared_ptr<CEditWorkspace> ws = std::make_shared<CEditWorkspace>();
-    edtest::Glue glue;
-    CEditSyntaxViewer viewer;
-    CBasicEditor ed;
 };
 
 TEST(BasicEditor, EnterIndentsLikeTheLineAbove) {

@@ -97,7 +97,15 @@ TEST(Startup, BatchWorkNeedsAProject) {
 
 // A start in a folder without the default repository, or with the assistance threads refused, stops
 // with its reason and a non-zero exit code, and goes no further.
-class Startup_failure_test : public Shell_temp_dir {};
+class Startup_failure_test : public Shell_temp_dir {
+protected:
+    // The application starts quietly as if installed in the test's folder, with its user settings there.
+    void start_quietly_from_test_folder(CRureVevApp& app) {
+        app.SetQuietMode(true);
+        app.SetUserConfigFolder(folder("user"));
+        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+    }
+};
 
 TEST_F(Startup_failure_test, StepsThatFailStopTheStartWithAReason) {
     struct Case {
@@ -114,9 +122,7 @@ TEST_F(Startup_failure_test, StepsThatFailStopTheStartWithAReason) {
     for (const Case& c : cases) {
         write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
         CRureVevApp app;
-        app.SetQuietMode(true);
-        app.SetUserConfigFolder(folder("user"));
-        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        start_quietly_from_test_folder(app);
         const char* argv[] = {"vqQARTA1"};
         app.SetArgs(1, argv);
         User_assistance::fail_next_thread_start_for_test(c.refuse_threads);
@@ -146,9 +152,7 @@ TEST_F(Startup_failure_test, TheKernelStartsOnlyForAProjectATemplateOrNoFile) {
     for (const Case& c : cases) {
         write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
         CRureVevApp app;
-        app.SetQuietMode(true);
-        app.SetUserConfigFolder(folder("user"));
-        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        start_quietly_from_test_folder(app);
         const std::string file = *c.file ? path(c.file) : std::string();
         const char* argv[] = {"vqQARTA1", file.c_str()};
         app.SetArgs(*c.file ? 2 : 1, argv);
@@ -202,9 +206,7 @@ TEST_F(Startup_failure_test, TheSavedPlacementIsTakenOnlyForANormalStartAndOnlyA
                   ERROR_SUCCESS);
         write(path("qarta_config.xml"), "<VQQartaEnvironment></VQQartaEnvironment>");
         CRureVevApp app;
-        app.SetQuietMode(true);
-        app.SetUserConfigFolder(folder("user"));
-        app.SetExecutablePathForRun(vq_string(path("vqQARTA1").c_str()));
+        start_quietly_from_test_folder(app);
         const char* argv[] = {"vqQARTA1"};
         app.SetArgs(1, argv);
         app.m_nCmdShow = c.show;

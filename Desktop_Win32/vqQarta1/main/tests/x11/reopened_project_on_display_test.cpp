@@ -12,26 +12,14 @@ TEST_P(OnDisplay, AProjectOpenedInALaterRunStillMakesNewPagesInThePageDesigner) 
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     point_at(*main);
-    std::set<Window> known = known_windows();
-    // "Svilu&ppo", then "Progetta pa&gina...".
-    input().key("alt+p");
-    input().key("g");
-    const std::optional<Top_window> designer = wait_new_window_titled(known, "Progettazione pagina");
-    ASSERT_TRUE(designer) << "the development menu did not open the page designer";
-    point_at(*designer);
+    const std::optional<Top_window> designer = open_page_designer();
+    ASSERT_TRUE(designer);
     const Box& c = designer->client;
 
     // "Nuova pagina" takes the focus after the list only while it is enabled; then the wizard.
-    input().key("Tab");
-    input().key("space");
-    ASSERT_TRUE(wait_ready());
-    input().key("Tab");
-    input().key("Tab");
-    input().key("space");
-    ASSERT_TRUE(wait_ready());
-    shot("new-page");
+    ASSERT_TRUE(new_page_with_the_wizard());
 
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().click(c.x + c.w / 2, c.y + c.h / 2);
     const std::optional<Top_window> types = wait_new_window_titled(known, "Select type");
     ASSERT_TRUE(types) << "the reopened project made no new page for the wizard to lay out";

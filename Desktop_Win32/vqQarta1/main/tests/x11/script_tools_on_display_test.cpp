@@ -22,10 +22,7 @@ TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
-    const auto rows = [&] {
-        const std::vector<int> grey = grey_levels(dpy(), band);
-        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
-    };
+    const auto rows = [&] { return text_line_count(band); };
     ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // A click on the second row: the current row, drawn grey, is away from the top.
     const std::optional<int> second_row = sheet_row_middle(band, 1);

@@ -79,10 +79,7 @@ TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box band = sheet_name_band(c);
-    const auto rows = [&] {
-        const std::vector<int> grey = grey_levels(dpy(), band);
-        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
-    };
+    const auto rows = [&] { return text_line_count(band); };
     // The header and the six activities, once painted.
     ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     const int flat = rows();
@@ -398,10 +395,7 @@ TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box band = sheet_name_band(main->client);
-    const auto rows = [&] {
-        const std::vector<int> grey = grey_levels(dpy(), band);
-        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
-    };
+    const auto rows = [&] { return text_line_count(band); };
     ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.
     const auto choose = [&](int downs, const std::string& step) {
@@ -446,10 +440,7 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box band = sheet_name_band(main->client);
-    const auto rows = [&] {
-        const std::vector<int> grey = grey_levels(dpy(), band);
-        return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
-    };
+    const auto rows = [&] { return text_line_count(band); };
     ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     shot("subgroup-flat");
     // The sheet's operations, counted up from the menu's last entry: "Trace output", "Edit columns",

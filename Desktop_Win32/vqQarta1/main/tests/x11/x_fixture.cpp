@@ -187,6 +187,33 @@ OnDisplay::Unattended_run OnDisplay::run_unattended(const std::filesystem::path&
     return out;
 }
 
+std::optional<Top_window> OnDisplay::open_page_designer() {
+    const std::set<Window> known = known_windows();
+    input().key("alt+p");
+    input().key("g");
+    std::optional<Top_window> designer = wait_new_window_titled(known, "Progettazione pagina");
+    if (!designer) {
+        ADD_FAILURE() << "the development menu did not open the page designer";
+        return std::nullopt;
+    }
+    point_at(*designer);
+    return designer;
+}
+
+bool OnDisplay::new_page_with_the_wizard() {
+    input().key("Tab");
+    input().key("space");
+    if (!wait_ready())
+        return false;
+    input().key("Tab");
+    input().key("Tab");
+    input().key("space");
+    if (!wait_ready())
+        return false;
+    shot("new-page");
+    return true;
+}
+
 std::optional<Top_window> OnDisplay::open_planning_module(const Top_window& main) {
     point_at(main);
     input().key("alt+p");
@@ -527,6 +554,11 @@ void OnDisplay::shot(const std::string& step) {
     std::ostringstream name;
     name << std::setw(2) << std::setfill('0') << ++m_shot_number << "-" << step << ".png";
     EXPECT_TRUE(save_screen_png(dpy(), m_shots / name.str())) << "picture " << name.str();
+}
+
+int OnDisplay::text_line_count(const Box& band) const {
+    const std::vector<int> grey = grey_levels(dpy(), band);
+    return grey.empty() ? -1 : text_lines(grey, band.w, band.h);
 }
 
 std::vector<int> OnDisplay::text_lines_in(const Box& band) {

@@ -73,6 +73,13 @@ protected:
     // script, Down past the lessons, Enter; answers its painted window, nullopt (with the failure told)
     // when a step brought nothing.
     std::optional<Top_window> open_planning_module(const Top_window& main);
+    // The page designer as the development menu opens it ("Svilu&ppo", then "Progetta pa&gina..."), the
+    // pointer on it; nullopt (with the failure told) when it did not open.
+    std::optional<Top_window> open_page_designer();
+    // In the page designer, its list having the focus: Tab to "Nuova pagina" and Space, then Tab past
+    // "Puntatore" to the wizard and Space, each settled, and a picture "new-page"; false when the
+    // program did not settle.
+    bool new_page_with_the_wizard();
     // The program started as a planner starts it and its start sheet left with Escape: answers the main
     // window, the pointer resting on it (nullopt, with the failure told, when a step brought nothing).
     std::optional<Top_window> start_past_the_start_sheet();
@@ -213,6 +220,9 @@ protected:
     // the sheet (the page's bars, the explorer's context tool bar with desktops on) moves them down,
     // and a row keeps its line whatever colour the current row or a group row takes.
     std::vector<int> text_lines_in(const Box& band);
+    // How many lines of text the band shows now, as text_lines counts them in its grey levels; -1 when
+    // the screen could not be read.
+    int text_line_count(const Box& band) const;
     // The middle of the sheet's row (0: the first) under the band's header line; past the rows shown,
     // where that row would be in the empty space under them. None while the sheet shows no row.
     std::optional<int> sheet_row_middle(const Box& band, int row);
