@@ -435,6 +435,36 @@ void Spreadsheet_frame::on_data_server_changed(const void* server) {
     m_pending_server = server;
 }
 
+void Spreadsheet_frame::activate(int mode) {
+    m_server_change_pending = false;
+    join_view_holders(this);
+    if (mode != activate_quiet && can_take_focus())
+        set_active_view_holder(this);
+    // Only a server reported while inactive renews: a renewal opens the presentation afresh, and
+    // opening it again for nothing would drop the rows and the place the user works at.
+    if (m_open && m_pending_server != m_applied_server) {
+        m_applied_server = m_pending_server;
+        renew_contract(Frame_update_batch::renew_mask_server, 0);
+    }
+}
+
+void Spreadsheet_frame::deactivate(std::uint32_t) {
+    m_server_change_pending = true;
+    leave_view_holders(this);
+}
+
+bool Spreadsheet_frame::open_presentation() {
+    if (m_collection == nullptr)
+        return false;
+    qCollection* collection = m_collection;
+    const std::string presentation = m_presentation;
+    return open(collection, presentation);
+}
+
+void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+    Update_actions(*this, false).renew(mask, attach_flags);
+}
+
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
     if (m_open && m_open->contract)
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
