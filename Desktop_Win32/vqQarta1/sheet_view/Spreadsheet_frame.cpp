@@ -453,14 +453,6 @@ void Spreadsheet_frame::deactivate(std::uint32_t) {
     leave_view_holders(this);
 }
 
-bool Spreadsheet_frame::open_presentation() {
-    if (m_collection == nullptr)
-        return false;
-    qCollection* collection = m_collection;
-    const std::string presentation = m_presentation;
-    return open(collection, presentation);
-}
-
 void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
     Update_actions(*this, false).renew(mask, attach_flags);
 }

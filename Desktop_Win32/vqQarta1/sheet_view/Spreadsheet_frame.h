@@ -134,8 +134,6 @@ public:
     // The owner became inactive: server changes are only recorded until the next activation, and the
     // frame leaves the thread's view holders.
     void deactivate(std::uint32_t flags);
-    // Opens the presentation last opened again over the same collection; false as open is.
-    bool open_presentation();
     // The collection the open presentation shows; null while nothing was opened.
     qCollection* collection() const noexcept { return m_collection; }
     // Renews the open presentation for the parts the mask names, as an update's renewal does.
