@@ -171,7 +171,7 @@ Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
     // The frame goes first: its window and sheet must not outlive the cell it draws into.
-    m_frame.deactivate(0);
+    m_frame.deactivate(3);
     m_frame.set_owner_assistance(nullptr);
     m_frame.close();
     if (m_frame.GetSafeHwnd() != nullptr)
