@@ -266,6 +266,9 @@ public:
     bool is_no_refresh() const noexcept { return m_bNoRefresh; }
     void set_combo_column_texts(const std::array<vq_string, 4>& texts) { m_comboTexts = texts; }
     void set_combo_source_type(qType* type) noexcept { m_pComboSourceType = type; }
+    // The definition the sheet's columns are made for: the type of the rows its owner shows.
+    void set_definition_object(qType* object) noexcept { m_pDefinitionObject = object; }
+    qType* get_definition_object() const noexcept { return m_pDefinitionObject; }
     // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
@@ -376,6 +379,7 @@ private:
     Tree_data_container* m_pAccumulatorProvider = nullptr;
     std::array<vq_string, 4> m_comboTexts;
     qType* m_pComboSourceType = nullptr;
+    qType* m_pDefinitionObject = nullptr;
     std::int32_t m_nSelectItem = 0;
     vq_string m_strSelectText;
     std::int32_t m_nSelectPosition = 0;

@@ -1122,6 +1122,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    m_open->contract->set_definition_object(source->get_element_type());
     // In this frame the last right-margin column takes up the width the window gains or loses.
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
@@ -2451,7 +2452,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         // The columns the sheet shows go with the saved ones only when they are an old grid's, the
         // plain columns of its rows' type, which the sheet builds again.
         const Data_columns_builder columns(Column_preset_definition::presentation_key());
-        const bool drop_columns = columns.is_old_grid_preset_available(header, resolver.get_source_type()) ||
+        qType* definition = m_open->contract->get_definition_object();
+        const bool drop_columns = columns.is_old_grid_preset_available(
+                                      header, definition ? definition : resolver.get_source_type()) ||
                                   columns.is_old_grid_preset_available(header, resolver.get_element_type());
         remove_saved_instructions(header);
         if ((shift && source) || drop_columns) {

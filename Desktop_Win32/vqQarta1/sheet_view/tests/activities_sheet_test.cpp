@@ -1239,6 +1239,9 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     ASSERT_NE(due, nullptr);
     frame->update_content(0, due.get());
     EXPECT_EQ(contract_of(), before) << "the activation applied that server";
+    ASSERT_NE(frame->collection(), nullptr);
+    EXPECT_EQ(contract_of()->get_definition_object(), frame->collection()->get_element_type())
+        << "the renewed contract is made for the rows' type";
 
     Tree_data_index_set* rows = Presentation_resolver(contract_of()).get_active_set();
     ASSERT_NE(rows, nullptr);
