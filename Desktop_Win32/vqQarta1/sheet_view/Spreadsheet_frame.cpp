@@ -448,9 +448,11 @@ void Spreadsheet_frame::activate(int mode) {
     }
 }
 
-void Spreadsheet_frame::deactivate(std::uint32_t) {
+void Spreadsheet_frame::deactivate(std::uint32_t flags) {
     m_server_change_pending = true;
     leave_view_holders(this);
+    if (m_open && (flags & deactivate_drop_named))
+        m_open->resolver->clear_second_presentation();
 }
 
 void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {

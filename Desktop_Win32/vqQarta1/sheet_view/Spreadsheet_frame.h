@@ -133,6 +133,8 @@ public:
     void activate(int mode);
     // The owner became inactive: server changes are only recorded until the next activation, and the
     // frame leaves the thread's view holders.
+    // With deactivate_drop_named the presentation named for the sheet is looked up again when next used.
+    static constexpr std::uint32_t deactivate_drop_named = 0x10000;
     void deactivate(std::uint32_t flags);
     // The collection the open presentation shows; null while nothing was opened.
     qCollection* collection() const noexcept { return m_collection; }
