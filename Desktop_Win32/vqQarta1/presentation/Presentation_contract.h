@@ -274,6 +274,9 @@ public:
         m_nComboIncrementalValue = value;
         m_pComboIncrementalObject = object;
     }
+    // The definition the sheet's columns are made for: the type of the rows its owner shows.
+    void set_definition_object(qType* object) noexcept { m_pDefinitionObject = object; }
+    qType* get_definition_object() const noexcept { return m_pDefinitionObject; }
     // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
@@ -390,6 +393,7 @@ private:
     std::int32_t m_nComboCurrentItem = 0;
     std::int32_t m_nComboIncrementalValue = 0;
     void* m_pComboIncrementalObject = nullptr;
+    qType* m_pDefinitionObject = nullptr;
     std::int32_t m_nSelectItem = 0;
     vq_string m_strSelectText;
     std::int32_t m_nSelectPosition = 0;

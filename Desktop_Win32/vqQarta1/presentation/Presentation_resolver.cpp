@@ -125,6 +125,11 @@ Presentation_header* Presentation_resolver::get_named_presentation() {
     return k.m_pNamedHeader;
 }
 
+void Presentation_resolver::clear_second_presentation() noexcept {
+    c().m_pNamedHeader = nullptr;
+    c().m_state.set(state_named_presentation_looked_up, false);
+}
+
 General_spreadsheet_presentation_settings* Presentation_resolver::get_general_settings() {
     Presentation_contract& k = c();
     if (k.m_pSettings)

@@ -91,6 +91,8 @@ public:
     void forget_presentation() noexcept;
     vq_string get_presentation_name();
     Presentation_header* get_named_presentation();
+    // The named presentation is looked up again at its next use.
+    void clear_second_presentation() noexcept;
     General_spreadsheet_presentation_settings* get_general_settings();
     General_spreadsheet_presentation_settings* peek_general_settings();
     // Filed nowhere: the caller owns it.

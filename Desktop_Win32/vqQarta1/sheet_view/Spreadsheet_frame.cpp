@@ -456,6 +456,30 @@ void Spreadsheet_frame::on_data_server_changed(const void* server) {
     m_pending_server = server;
 }
 
+void Spreadsheet_frame::activate(int mode) {
+    m_server_change_pending = false;
+    join_view_holders(this);
+    if (mode != activate_quiet && can_take_focus())
+        set_active_view_holder(this);
+    // Only a server reported while inactive renews: a renewal opens the presentation afresh, and
+    // opening it again for nothing would drop the rows and the place the user works at.
+    if (m_open && m_pending_server != m_applied_server) {
+        m_applied_server = m_pending_server;
+        renew_contract(Frame_update_batch::renew_mask_server, 0);
+    }
+}
+
+void Spreadsheet_frame::deactivate(std::uint32_t flags) {
+    m_server_change_pending = true;
+    leave_view_holders(this);
+    if (m_open && (flags & deactivate_drop_named))
+        m_open->resolver->clear_second_presentation();
+}
+
+void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+    Update_actions(*this, false).renew(mask, attach_flags);
+}
+
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
     if (m_open && m_open->contract)
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
@@ -1097,6 +1121,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract = new Presentation_contract();
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    m_open->contract->set_definition_object(source->get_element_type());
     // In this frame the last right-margin column takes up the width the window gains or loses.
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
@@ -2653,7 +2678,9 @@ bool Spreadsheet_frame::run_command(int id, int column) {
         // The columns the sheet shows go with the saved ones only when they are an old grid's, the
         // plain columns of its rows' type, which the sheet builds again.
         const Data_columns_builder columns(Column_preset_definition::presentation_key());
-        const bool drop_columns = columns.is_old_grid_preset_available(header, resolver.get_source_type()) ||
+        qType* definition = m_open->contract->get_definition_object();
+        const bool drop_columns = columns.is_old_grid_preset_available(
+                                      header, definition ? definition : resolver.get_source_type()) ||
                                   columns.is_old_grid_preset_available(header, resolver.get_element_type());
         remove_saved_instructions(header);
         if ((shift && source) || drop_columns) {

@@ -161,6 +161,20 @@ public:
     // reported, unless it is the one already applied. Nothing happens before a presentation is open.
     void on_data_server_changed(const void* server);
     bool server_change_pending() const noexcept { return m_server_change_pending; }
+    // The owner became active: the frame joins the thread's view holders and, unless the mode is
+    // activate_quiet or it refuses the focus, becomes the active one; a server reported while it was
+    // inactive renews the open presentation now.
+    static constexpr int activate_quiet = 3;
+    void activate(int mode);
+    // The owner became inactive: server changes are only recorded until the next activation, and the
+    // frame leaves the thread's view holders.
+    // With deactivate_drop_named the presentation named for the sheet is looked up again when next used.
+    static constexpr std::uint32_t deactivate_drop_named = 0x10000;
+    void deactivate(std::uint32_t flags);
+    // The collection the open presentation shows; null while nothing was opened.
+    qCollection* collection() const noexcept { return m_collection; }
+    // Renews the open presentation for the parts the mask names, as an update's renewal does.
+    void renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
     // The rows the last walk over the active set reached (update code 0x1FF1).
     std::int32_t rows_walked() const noexcept { return m_rows_walked; }
     // The process point of that walk.

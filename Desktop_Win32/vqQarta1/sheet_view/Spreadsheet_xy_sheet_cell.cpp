@@ -171,6 +171,7 @@ Spreadsheet_xy_sheet_cell::~Spreadsheet_xy_sheet_cell() {
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
     // The frame goes first: its window and sheet must not outlive the cell it draws into.
+    m_frame.deactivate(3);
     m_frame.set_owner_assistance(nullptr);
     m_frame.close();
     if (m_frame.GetSafeHwnd() != nullptr)
@@ -264,12 +265,20 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
         m_frame.table().set_zoom(m_parameters.zoom);
     // The fitting switch is read once here, so that its sensor has a value before the first fitting.
     (void)sensor_integer(fit_from_item_edge);
+    // The cell's sheet is a view holder of the thread without taking the active place from the grid.
+    m_frame.activate(Spreadsheet_frame::activate_quiet);
     m_state |= frame_activated;
     // The preset names the presentation the sheet shows, over the collection the grid gives or else
-    // the one the source sensor gives; a renewal opens it afresh.
+    // the one the source sensor gives; a renewal opens it afresh. A source that now gives another
+    // collection opens that one.
     const bool has_source = collection != nullptr || !m_parameters.source_expression.empty();
-    if (sheet_open() && (m_state & graphic_invalid) && has_source)
-        m_frame.close();
+    if (sheet_open() && (m_state & graphic_invalid) && has_source) {
+        qCollection* shown = collection != nullptr ? collection : evaluate_source();
+        if (shown != nullptr && shown == m_frame.collection())
+            m_frame.renew_contract(Frame_update_batch::renew_mask_server, 0);
+        else
+            m_frame.close();
+    }
     // The expression is evaluated on the shown collection's owner: a text counts by its leading number.
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));

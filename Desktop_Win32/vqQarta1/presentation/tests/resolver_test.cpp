@@ -496,6 +496,19 @@ TEST_F(Resolver_test, Mask0x400TakesTheSettingsOfTheNamedPresentation) {
         << "filed into the own header";
 }
 
+TEST_F(Resolver_test, TheNamedPresentationIsLookedUpOnceUntilCleared) {
+    auto c = activities_contract(activities);
+    c->set_presentation_name(vq_string("Activities"));
+    Presentation_resolver r(c.get());
+    Presentation_header* first = r.get_named_presentation();
+    ASSERT_EQ(first, presentation_library.get_presentation(Presentation_signature_string("Activities")));
+    c->set_presentation_name(vq_string("Resources"));
+    EXPECT_EQ(r.get_named_presentation(), first) << "kept from the first lookup";
+    r.clear_second_presentation();
+    EXPECT_EQ(r.get_named_presentation(),
+              presentation_library.get_presentation(Presentation_signature_string("Resources")));
+}
+
 TEST_F(Resolver_test, ThePopupOpensWithinItsBoundsAndRemembersItsColumn) {
     auto c = activities_contract(activities);
     Presentation_resolver r(c.get());

@@ -1217,6 +1217,34 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(contract_of(), before) << "the server applied already: nothing renewed";
     EXPECT_FALSE(frame->server_change_pending());
 
+    // An inactive frame is no view holder; a quiet activation makes it one, not the active one.
+    frame->deactivate(0);
+    EXPECT_EQ(view_holder_alive(frame).lock(), nullptr);
+    EXPECT_NE(active_view_holder(), frame);
+    before = contract_of();
+    frame->activate(Spreadsheet_frame::activate_quiet);
+    EXPECT_EQ(contract_of(), before) << "nothing reported: nothing renewed";
+    EXPECT_NE(view_holder_alive(frame).lock(), nullptr);
+    EXPECT_NE(active_view_holder(), frame);
+    // While inactive a server change is only recorded; the next activation renews once for it.
+    frame->deactivate(0);
+    frame->on_data_server_changed(&first_server);
+    frame->on_data_server_changed(&first_server);
+    EXPECT_EQ(requests->take(frame), nullptr) << "nothing queued while inactive";
+    frame->activate(0);
+    EXPECT_FALSE(frame->server_change_pending());
+    EXPECT_NE(contract_of(), before) << "renewed for the server reported while inactive";
+    EXPECT_EQ(active_view_holder(), frame);
+    before = contract_of();
+    frame->on_data_server_changed(&first_server);
+    due = requests->take(frame);
+    ASSERT_NE(due, nullptr);
+    frame->update_content(0, due.get());
+    EXPECT_EQ(contract_of(), before) << "the activation applied that server";
+    ASSERT_NE(frame->collection(), nullptr);
+    EXPECT_EQ(contract_of()->get_definition_object(), frame->collection()->get_element_type())
+        << "the renewed contract is made for the rows' type";
+
     Tree_data_index_set* rows = Presentation_resolver(contract_of()).get_active_set();
     ASSERT_NE(rows, nullptr);
     ASSERT_GT(rows->size(), 0);
@@ -2741,6 +2769,7 @@ TEST_F(Activities_sheet, AGridCellOpensItsSourceShiftsAndPagesItsRows) {
     cell->invalidate_graphic();
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::source, "self.Activities");
     ASSERT_TRUE(cell->Init()) << cell->last_error();
+    EXPECT_NE(view_holder_alive(&cell->frame()).lock(), nullptr) << "the cell's sheet is a view holder";
     EXPECT_EQ(cell->frame().table_presenter()->get_entry_count(), 200);
     // A renewal opens the source's collection afresh, from its first row.
     ASSERT_TRUE(cell->go_to_page(3));
