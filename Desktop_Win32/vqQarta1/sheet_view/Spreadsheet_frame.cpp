@@ -297,9 +297,14 @@ public:
                     resorted = true;
                 }
         }
-        // The paint at once draws the bars as they stand now.
-        if (resorted || !m_frame.paint_at_once(commands))
+        // The paint at once draws the bars as they stand now. Without commands of its own the whole
+        // window is drawn again, at once as well: what the batch stood for is on the screen when the
+        // idle pass ends.
+        if (resorted || !m_frame.paint_at_once(commands)) {
             repaint_all();
+            if (m_frame.GetSafeHwnd())
+                m_frame.UpdateWindow();
+        }
     }
     // A renewal opens the presentation afresh over the same collection. An item or a text the old
     // contract was asked to select is selected in the renewed rows.

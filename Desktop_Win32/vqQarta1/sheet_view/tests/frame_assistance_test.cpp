@@ -200,6 +200,29 @@ TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder)
     frame.table().detach();
 }
 
+// A repaint code alone, with no paint commands, draws the whole window again before the batch
+// returns: nothing is left waiting for a later paint.
+TEST_F(FrameAssistance, ARepaintWithoutCommandsPaintsTheWholeWindowAtOnce) {
+    Counting_sheet sheet;
+    sheet.add_column("Name", 3000, cell_text);
+    for (int r = 0; r < 6; ++r) {
+        sheet.add_row();
+        sheet.set(0, r, variant("Task"));
+    }
+    Still_presenter presenter;
+    frame.table().attach(&sheet, &presenter);
+    frame.Invalidate(FALSE);
+    frame.UpdateWindow();
+    sheet.reads = 0;
+    Update_content_commands batch(&frame);
+    batch.add_command(Frame_update_batch::code_repaint);
+    EXPECT_EQ(frame.update_content(0, &batch), 0);
+    EXPECT_GT(sheet.reads, 0) << "painted within the batch";
+    const win32::Region left_over{::CreateRectRgn(0, 0, 0, 0)};
+    EXPECT_EQ(::GetUpdateRgn(frame.m_hWnd, left_over.get(), FALSE), NULLREGION) << "nothing left to paint";
+    frame.table().detach();
+}
+
 // What was waiting to be painted when a batch's scroll moves the pixels is painted where it was and
 // where the scroll moved it: the moved pixels of a part never painted are no picture of anything.
 TEST_F(FrameAssistance, APartWaitingToBePaintedIsPaintedWhereABatchsScrollMovesIt) {
