@@ -1658,6 +1658,20 @@ TEST_F(Activities_sheet, OnlyTheGanttExtensionWithItsInterfaceSettingOnMakesAGan
         ASSERT_NE(frame, nullptr) << c.presentation;
         settings.set_vorel_only_setting(c.setting);
         EXPECT_EQ(frame->is_gantt_presentation(), c.gantt) << c.presentation << " " << c.setting;
+        // The header menu of a Gantt sheet offers no settings.
+        POINT header{-1, 5};
+        for (int x = 0; x < width && header.x < 0; ++x)
+            if (frame->table().hit_test(POINT{x, 5}).code & sheet_hit_header)
+                header.x = x + 5;
+        ASSERT_GE(header.x, 0);
+        frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+        (void)frame->track_context_menu(header, header, nullptr);
+        const auto& menu = frame->last_menu();
+        EXPECT_NE(
+            std::none_of(menu.begin(), menu.end(),
+                         [](const Sheet_menu_entry& e) { return e.id == Sheet_context_menu::cmd_settings; }),
+            !c.gantt)
+            << c.presentation << " " << c.setting;
         settings.set_vorel_only_setting(false);
         sheet.reset();
         parent.DestroyWindow();
