@@ -38,6 +38,31 @@ public:
     CWnd* window = nullptr;
 };
 
+// A sheet that counts the cells the painter reads, over a presenter that stands still.
+class Counting_sheet : public sheet_test::Memory_sheet {
+public:
+    variant cell_value(std::int32_t c, std::int32_t r) override {
+        ++reads;
+        return Memory_sheet::cell_value(c, r);
+    }
+    int reads = 0;
+};
+
+class Still_presenter : public Sheet_table_presenter {
+public:
+    State state() const override { return State{0, 0, 0, 0}; }
+    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t) override { return false; }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+};
+
 class FrameAssistance : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,6 +86,19 @@ protected:
         ::ReleaseDC(frame.m_hWnd, dc);
         return c;
     }
+    // Six rows of one text column in the frame's table, painted once.
+    void show_tasks() {
+        sheet.add_column("Name", 3000, cell_text);
+        for (int r = 0; r < 6; ++r) {
+            sheet.add_row();
+            sheet.set(0, r, variant("Task"));
+        }
+        frame.table().attach(&sheet, &presenter);
+        frame.Invalidate(FALSE);
+        frame.UpdateWindow();
+    }
+    Counting_sheet sheet;
+    Still_presenter presenter;
     CWnd parent;
     Buffered_frame frame;
 };
@@ -94,44 +132,10 @@ TEST_F(FrameAssistance, ABandScrollsByCopyingFromTheBackBufferAndFillsItsSides) 
     EXPECT_EQ(pixel(100, 90), green);
 }
 
-// A sheet that counts the cells the painter reads, over a presenter that stands still.
-class Counting_sheet : public sheet_test::Memory_sheet {
-public:
-    variant cell_value(std::int32_t c, std::int32_t r) override {
-        ++reads;
-        return Memory_sheet::cell_value(c, r);
-    }
-    int reads = 0;
-};
-
-class Still_presenter : public Sheet_table_presenter {
-public:
-    State state() const override { return State{0, 0, 0, 0}; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    bool execute_navigation_command(std::uint32_t) override { return false; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(int, std::int32_t) override {}
-    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
-    std::int32_t row_bar_position() const override { return 0; }
-    std::int32_t row_bar_page() const override { return 10000; }
-};
-
 // The bars lie along the right and bottom edges, so the box of the two is the whole client: a step of
 // their highlight repaints them alone, and a part of the table only that part.
 TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
-    Counting_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    for (int r = 0; r < 6; ++r) {
-        sheet.add_row();
-        sheet.set(0, r, variant("Task"));
-    }
-    Still_presenter presenter;
-    frame.table().attach(&sheet, &presenter);
-    frame.Invalidate(FALSE);
-    frame.UpdateWindow();
+    show_tasks();
     ASSERT_GT(sheet.reads, 0) << "the table painted its cells";
     const COLORREF red = RGB(200, 0, 0);
     const int t = Scrollbar::thickness;
@@ -159,16 +163,7 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
 // A batch's repaint paints at once: the bar repaints first (one for a bar that is gone draws nothing),
 // then the table paints the areas the sheet's repaint commands name, in their order, and no other.
 TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder) {
-    Counting_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    for (int r = 0; r < 6; ++r) {
-        sheet.add_row();
-        sheet.set(0, r, variant("Task"));
-    }
-    Still_presenter presenter;
-    frame.table().attach(&sheet, &presenter);
-    frame.Invalidate(FALSE);
-    frame.UpdateWindow();
+    show_tasks();
     std::vector<Sheet_paint_record> drawn;
     frame.table().set_paint_log(&drawn);
     Update_content_commands batch(&frame);
@@ -203,16 +198,7 @@ TEST_F(FrameAssistance, ABatchsRepaintPaintsTheAreasItsCommandsNameInTheirOrder)
 // A repaint code alone, with no paint commands, draws the whole window again before the batch
 // returns: nothing is left waiting for a later paint.
 TEST_F(FrameAssistance, ARepaintWithoutCommandsPaintsTheWholeWindowAtOnce) {
-    Counting_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    for (int r = 0; r < 6; ++r) {
-        sheet.add_row();
-        sheet.set(0, r, variant("Task"));
-    }
-    Still_presenter presenter;
-    frame.table().attach(&sheet, &presenter);
-    frame.Invalidate(FALSE);
-    frame.UpdateWindow();
+    show_tasks();
     sheet.reads = 0;
     Update_content_commands batch(&frame);
     batch.add_command(Frame_update_batch::code_repaint);
@@ -226,16 +212,7 @@ TEST_F(FrameAssistance, ARepaintWithoutCommandsPaintsTheWholeWindowAtOnce) {
 // What was waiting to be painted when a batch's scroll moves the pixels is painted where it was and
 // where the scroll moved it: the moved pixels of a part never painted are no picture of anything.
 TEST_F(FrameAssistance, APartWaitingToBePaintedIsPaintedWhereABatchsScrollMovesIt) {
-    Counting_sheet sheet;
-    sheet.add_column("Name", 3000, cell_text);
-    for (int r = 0; r < 6; ++r) {
-        sheet.add_row();
-        sheet.set(0, r, variant("Task"));
-    }
-    Still_presenter presenter;
-    frame.table().attach(&sheet, &presenter);
-    frame.Invalidate(FALSE);
-    frame.UpdateWindow();
+    show_tasks();
     RECT waiting{10, 50, 60, 60};
     frame.InvalidateRect(&waiting, FALSE);
     std::vector<Sheet_paint_record> drawn;
