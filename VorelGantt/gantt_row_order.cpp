@@ -276,7 +276,7 @@ HBITMAP rotate_bitmap(HDC dc, HBITMAP source, int angle) {
     return CreateDIBitmap(dc, &out.bmiHeader, CBM_INIT, copy.data(), &out, DIB_RGB_COLORS);
 }
 
-HICON Rotated_icons::get(HDC dc, HICON icon, int angle) {
+HICON Rotated_icons::get_rotated_icon(HDC dc, HICON icon, int angle) {
     if (icon == nullptr)
         return nullptr;
     if (auto found = m_icons.find(icon); found != m_icons.end())
@@ -298,15 +298,15 @@ HICON Rotated_icons::get(HDC dc, HICON icon, int angle) {
     return copy;
 }
 
-void Rotated_icons::destroy() {
+void Rotated_icons::destroy_rotated_icons() {
     for (auto& [source, copy] : m_icons)
         DestroyIcon(copy);
     m_icons.clear();
 }
 
-void draw_line(HDC dc, int x1, int y1, int x2, int y2) {
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
+void draw_line(HDC dc, long x1, long y1, long x2, long y2) {
+    MoveToEx(dc, static_cast<int>(x1), static_cast<int>(y1), nullptr);
+    LineTo(dc, static_cast<int>(x2), static_cast<int>(y2));
 }
 
 long get_item_long_data(CFitClient* object) {

@@ -5,6 +5,7 @@
 #include "vqcore/variant.h"
 #include "win32/win32_gdi.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,18 +57,24 @@ public:
     Rotated_icons() = default;
     Rotated_icons(const Rotated_icons&) = delete;
     Rotated_icons& operator=(const Rotated_icons&) = delete;
-    ~Rotated_icons() { destroy(); }
+    ~Rotated_icons() { destroy_rotated_icons(); }
 
     // The cached copy (whatever angle it was made for), else a new one; null when it cannot be made.
-    HICON get(HDC dc, HICON icon, int angle);
-    void destroy();
+    HICON get_rotated_icon(HDC dc, HICON icon, int angle);
+    void destroy_rotated_icons();
     std::size_t size() const noexcept { return m_icons.size(); }
 
 private:
-    std::unordered_map<HICON, HICON> m_icons;
+    // Buckets by the handle over 16: handles are 16-byte aligned.
+    struct Handle_hash {
+        std::size_t operator()(HICON icon) const noexcept {
+            return reinterpret_cast<std::uintptr_t>(icon) / 16;
+        }
+    };
+    std::unordered_map<HICON, HICON, Handle_hash> m_icons;
 };
 
-void draw_line(HDC dc, int x1, int y1, int x2, int y2);
+void draw_line(HDC dc, long x1, long y1, long x2, long y2);
 
 // The object's document item handle (long data 200082), or 0 when it gives none.
 long get_item_long_data(CFitClient* object);

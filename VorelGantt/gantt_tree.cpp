@@ -1774,10 +1774,6 @@ void fill(HDC dc, const RECT& r, COLORREF c) {
     win32::fill_solid(dc, r, c);
 }
 
-void line(HDC dc, long x0, long y0, long x1, long y1) {
-    draw_line(dc, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
-}
-
 } // namespace
 
 void CGanttTree::Draw(HDC dc, const RECT& clip) {
@@ -1807,10 +1803,10 @@ void CGanttTree::DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen) {
     const HGDIOBJ was = ::SelectObject(dc, pen);
     if (!m_vertical) {
         const long x = first ? m_rect.right - 1 : m_rect.left + 1;
-        line(dc, x, m_rect.top, x, m_rect.bottom);
+        draw_line(dc, x, m_rect.top, x, m_rect.bottom);
     } else {
         const long y = first ? m_rect.top : m_rect.bottom - 1;
-        line(dc, m_rect.left, y, m_rect.right, y);
+        draw_line(dc, m_rect.left, y, m_rect.right, y);
     }
     ::SelectObject(dc, was);
 }
@@ -1915,9 +1911,9 @@ void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, 
         // so the first row keeps its top.
         ::SelectObject(dc, grid_pen);
         if (m_vertical)
-            line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
+            draw_line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
         else
-            line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
+            draw_line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
     }
     ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
@@ -1973,9 +1969,9 @@ void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, 
             // The column's end edge.
             ::SelectObject(dc, grid_pen);
             if (m_vertical)
-                line(dc, r.left, r.top, r.right, r.top);
+                draw_line(dc, r.left, r.top, r.right, r.top);
             else
-                line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
+                draw_line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
         }
     }
 }

@@ -8,8 +8,8 @@
 // pixels (96 dots an inch without one).
 #pragma once
 
-#include "VorelGantt/gantt_settings_text.h"
 #include "VorelGantt/gantt_row_order.h"
+#include "VorelGantt/gantt_settings_text.h"
 #include "VorelGantt/internal_scroll.h"
 
 #include "vqcore/vq_array.h"
@@ -125,7 +125,6 @@ struct Sort_key {
 // "Name;1;*self.Start - self.End;0": up to three keys, each a name (an expression after a star) and a
 // number, non-zero for ascending. An empty name ends the list.
 std::vector<Sort_key> parse_sort_keys(const std::string& text);
-
 
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font, int escapement = 0);

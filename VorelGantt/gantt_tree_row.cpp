@@ -23,15 +23,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace vorel_gantt {
 namespace {
 
 // Earlier starts first, equal starts by their ends, then by the shape's identity.
 void sort_task_shapes(vq_array<CGanttTaskDo*>& shapes) {
-    if (shapes.size() > 1)
-        std::qsort(shapes.begin(), shapes.size(), sizeof(CGanttTaskDo*), compare_task_shapes);
+    std::sort(shapes.begin(), shapes.end(),
+              [](CGanttTaskDo* a, CGanttTaskDo* b) { return compare_task_shapes(&a, &b) < 0; });
 }
 
 // What a bound number names, by its checked handle: a document port or a document item.

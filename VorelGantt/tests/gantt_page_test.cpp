@@ -1270,10 +1270,13 @@ TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
         info.bmiHeader.biCompression = BI_RGB;
         return info;
     };
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
+    const auto at = [](LONG x, LONG y, LONG width) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    };
+    std::vector<std::uint32_t> pixels(at(0, h, w));
     for (LONG j = 0; j < h; ++j)
         for (LONG i = 0; i < w; ++i)
-            pixels[static_cast<std::size_t>(i + j * w)] = static_cast<std::uint32_t>(RGB(i * 8, j * 4, 77));
+            pixels[at(i, j, w)] = static_cast<std::uint32_t>(RGB(i * 8, j * 4, 77));
     const win32::Bitmap source_bitmap(CreateCompatibleBitmap(dc, w, h));
     HBITMAP source = source_bitmap.get();
     BITMAPINFO in = header(w, h);
@@ -1283,8 +1286,8 @@ TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
         LONG cw, ch;
         LONG x, y; // where pixel (3, 5) goes
     };
-    for (const Case& c : {Case{0, w, h, 3, 5}, Case{90, h, w, h - 1 - 5, 3}, Case{180, w, h, w - 1 - 3, h - 1 - 5},
-                          Case{270, h, w, 5, w - 1 - 3}}) {
+    for (const Case& c : {Case{0, w, h, 3, 5}, Case{90, h, w, h - 1 - 5, 3},
+                          Case{180, w, h, w - 1 - 3, h - 1 - 5}, Case{270, h, w, 5, w - 1 - 3}}) {
         const win32::Bitmap turned_bitmap(rotate_bitmap(dc, source, c.angle));
         HBITMAP turned = turned_bitmap.get();
         ASSERT_NE(turned, nullptr) << c.angle;
@@ -1295,8 +1298,7 @@ TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
         std::vector<std::uint32_t> out(pixels.size());
         BITMAPINFO back = header(c.cw, c.ch);
         ASSERT_EQ(GetDIBits(dc, turned, 0, static_cast<UINT>(c.ch), out.data(), &back, DIB_RGB_COLORS), c.ch);
-        EXPECT_EQ(out[static_cast<std::size_t>(c.x + c.y * c.cw)] & 0xFFFFFFu, pixels[3 + 5 * w] & 0xFFFFFFu)
-            << c.angle;
+        EXPECT_EQ(out[at(c.x, c.y, c.cw)] & 0xFFFFFFu, pixels[at(3, 5, w)] & 0xFFFFFFu) << c.angle;
     }
     EXPECT_EQ(rotate_bitmap(dc, source, 45), nullptr);
     EXPECT_EQ(rotate_bitmap(dc, nullptr, 90), nullptr);
@@ -1308,9 +1310,9 @@ TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
     ASSERT_NE(icon, nullptr);
     {
         Rotated_icons icons;
-        HICON turned = icons.get(dc, icon, 90);
+        HICON turned = icons.get_rotated_icon(dc, icon, 90);
         ASSERT_NE(turned, nullptr);
-        EXPECT_EQ(icons.get(dc, icon, 180), turned);
+        EXPECT_EQ(icons.get_rotated_icon(dc, icon, 180), turned);
         EXPECT_EQ(icons.size(), 1u);
         ICONINFO made{};
         ASSERT_TRUE(GetIconInfo(turned, &made));
@@ -1319,10 +1321,10 @@ TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
         ASSERT_NE(GetObject(made.hbmColor, sizeof bm, &bm), 0);
         EXPECT_EQ(bm.bmWidth, h);
         EXPECT_EQ(bm.bmHeight, w);
-        EXPECT_EQ(icons.get(dc, nullptr, 90), nullptr);
-        icons.destroy();
+        EXPECT_EQ(icons.get_rotated_icon(dc, nullptr, 90), nullptr);
+        icons.destroy_rotated_icons();
         EXPECT_EQ(icons.size(), 0u);
-        EXPECT_NE(icons.get(dc, icon, 270), nullptr); // made afresh, destroyed with the cache
+        EXPECT_NE(icons.get_rotated_icon(dc, icon, 270), nullptr); // made afresh, destroyed with the cache
     }
     DestroyIcon(icon);
 }
