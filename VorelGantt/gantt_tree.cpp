@@ -3,6 +3,7 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_row_order.h"
 #include "VorelGantt/sensor_text.h"
 #include "figura/gdi_objects.h"
 #include "figura/multi_icon.h"
@@ -15,6 +16,7 @@
 #include "mfc/afx_resource.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
+#include "vqcore/vq_exception.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -800,49 +802,6 @@ std::vector<Sort_key> parse_sort_keys(const std::string& text) {
     return keys;
 }
 
-Sort_value sort_value_of(const variant& v) {
-    Sort_value out;
-    if (v.IsFlagOn(variant::flag_invalid) || v.IsEmpty())
-        return out;
-    switch (v.GetType()) {
-    case variant::vt_item: {
-        qItem* item = v.GetItem();
-        out.rank = 3;
-        if (item != nullptr && !item->is_deleted())
-            out.text = item->GetDisplayText().str();
-        return out;
-    }
-    case variant::vt_string:
-        out.rank = 3;
-        out.text = v.GetString().str();
-        return out;
-    case variant::vt_date: {
-        const vq_date d = v.GetDate();
-        if (!d.IsNull()) {
-            out.rank = 2;
-            out.number = d.GetData();
-        }
-        return out;
-    }
-    case variant::vt_array:
-    case variant::vt_memory:
-        return out;
-    default:
-        out.number = v.ToDouble();
-        return out;
-    }
-}
-
-int compare_sort_values(const Sort_value& a, const Sort_value& b) {
-    if (a.rank != b.rank)
-        return a.rank < b.rank ? -1 : 1;
-    if (a.rank == 3) {
-        const int c = string_collate_fun(a.text.c_str(), b.text.c_str());
-        return (c > 0) - (c < 0);
-    }
-    return (a.number > b.number) - (a.number < b.number);
-}
-
 void CGanttTree::SetSortKeys(std::vector<Sort_key> keys) {
     if (keys.size() > 3)
         keys.resize(3);
@@ -896,23 +855,24 @@ bool CGanttTree::ArrangeRows() {
 void CGanttTree::SortChildren(CGanttTreeRow* top, int min_level) {
     if (top == nullptr)
         return;
-    const auto before = [this](const CGanttTreeRow* p, const CGanttTreeRow* q) {
-        for (std::size_t k = 0; k < m_sort_keys.size(); ++k) {
-            if (k >= p->sort_values.size() || k >= q->sort_values.size())
-                return false;
-            const int c = compare_sort_values(p->sort_values[k], q->sort_values[k]);
-            if (c != 0)
-                return m_sort_keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    };
+    set_sort_specification(m_sort_keys);
     // Iterative: a deep tree costs no stack.
     std::vector<CGanttTreeRow*> todo{top};
     while (!todo.empty()) {
         CGanttTreeRow* row = todo.back();
         todo.pop_back();
-        if (row->level >= min_level && row->children.size() > 1)
-            std::stable_sort(row->children.begin(), row->children.end(), before);
+        if (row->level >= min_level && row->children.size() > 1) {
+            // Sorted on a copy: values of kinds that do not compare (a date against a text) stop the
+            // sort with a type error, and the rows keep the order they had.
+            std::vector<CGanttTreeRow*> sorted(row->children.begin(), row->children.end());
+            try {
+                std::stable_sort(sorted.begin(), sorted.end(), [](CGanttTreeRow* p, CGanttTreeRow* q) {
+                    return compare_tree_rows(&p, &q) < 0;
+                });
+                std::copy(sorted.begin(), sorted.end(), row->children.begin());
+            } catch (const variant_error&) {
+            }
+        }
         for (CGanttTreeRow* child : row->children)
             if (!child->children.empty())
                 todo.push_back(child);
@@ -1814,11 +1774,6 @@ void fill(HDC dc, const RECT& r, COLORREF c) {
     win32::fill_solid(dc, r, c);
 }
 
-void line(HDC dc, long x0, long y0, long x1, long y1) {
-    ::MoveToEx(dc, x0, y0, nullptr);
-    ::LineTo(dc, x1, y1);
-}
-
 } // namespace
 
 void CGanttTree::Draw(HDC dc, const RECT& clip) {
@@ -1848,10 +1803,10 @@ void CGanttTree::DrawBorder(HDC dc, const Gantt_row_look& look, HPEN pen) {
     const HGDIOBJ was = ::SelectObject(dc, pen);
     if (!m_vertical) {
         const long x = first ? m_rect.right - 1 : m_rect.left + 1;
-        line(dc, x, m_rect.top, x, m_rect.bottom);
+        draw_line(dc, x, m_rect.top, x, m_rect.bottom);
     } else {
         const long y = first ? m_rect.top : m_rect.bottom - 1;
-        line(dc, m_rect.left, y, m_rect.right, y);
+        draw_line(dc, m_rect.left, y, m_rect.right, y);
     }
     ::SelectObject(dc, was);
 }
@@ -1956,9 +1911,9 @@ void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, 
         // so the first row keeps its top.
         ::SelectObject(dc, grid_pen);
         if (m_vertical)
-            line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
+            draw_line(dc, header.right - 1, header.top, header.right - 1, header.bottom);
         else
-            line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
+            draw_line(dc, header.left, header.bottom - 1, header.right, header.bottom - 1);
     }
     ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
@@ -2014,9 +1969,9 @@ void CGanttTree::draw_header(HDC dc, const Gantt_row_look& look, HPEN grid_pen, 
             // The column's end edge.
             ::SelectObject(dc, grid_pen);
             if (m_vertical)
-                line(dc, r.left, r.top, r.right, r.top);
+                draw_line(dc, r.left, r.top, r.right, r.top);
             else
-                line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
+                draw_line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
         }
     }
 }

@@ -8,6 +8,7 @@
 // pixels (96 dots an inch without one).
 #pragma once
 
+#include "VorelGantt/gantt_row_order.h"
 #include "VorelGantt/gantt_settings_text.h"
 #include "VorelGantt/internal_scroll.h"
 
@@ -124,16 +125,6 @@ struct Sort_key {
 // "Name;1;*self.Start - self.End;0": up to three keys, each a name (an expression after a star) and a
 // number, non-zero for ascending. An empty name ends the list.
 std::vector<Sort_key> parse_sort_keys(const std::string& text);
-
-// A row's value under a key. Numbers (an empty value counts as 0) come before dates and dates before
-// texts, so that values of mixed kinds still have one order.
-struct Sort_value {
-    int rank = 1; // 1 number, 2 date, 3 text
-    double number = 0;
-    std::string text;
-};
-Sort_value sort_value_of(const variant& v);
-int compare_sort_values(const Sort_value& a, const Sort_value& b);
 
 // The font in pixels at 96 dots an inch.
 HFONT create_gantt_font(const Gantt_font& font, int escapement = 0);
@@ -282,7 +273,6 @@ public:
     bool shown = true;
     std::vector<kernel::handle_t> guests; // activities whose bars this row carries beside its own
     CGanttTreeRow* parent = nullptr;
-    std::vector<Sort_value> sort_values;              // one per sort key, read by the tree before it sorts
     std::unique_ptr<CGanttRowStyleWatch> style_watch; // the row style its item names, made when first asked
     // The activities the summary spans: those under the row at every depth, in row order.
     std::vector<kernel::handle_t> SummaryMembers() const;
@@ -641,6 +631,8 @@ public:
     // The keys the children of every row are ordered by; without keys they keep the source's order.
     void SetSortKeys(std::vector<Sort_key> keys);
     const std::vector<Sort_key>& SortKeys() const noexcept { return m_sort_keys; }
+    // Copies of icons turned for a vertical tree, made on first use.
+    Rotated_icons& RotatedIcons() noexcept { return m_rotated_icons; }
     // Reads the keys of a bound tree's sort text (an empty text leaves the keys as they were); true
     // when there are keys to sort by.
     bool ReadSortKeys();
@@ -888,6 +880,7 @@ private:
     bool m_summary_shapes = false;
     std::uint64_t m_columns_stamp = 0;
     std::vector<Sort_key> m_sort_keys;
+    Rotated_icons m_rotated_icons; // destroyed with the tree
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;
     std::vector<std::unique_ptr<CGanttTreeRow>> m_rows; // owned, any order

@@ -380,6 +380,7 @@ CGanttTree::~CGanttTree() {
     // that go now leave no shapes in it.
     m_chart = nullptr;
     FreeIcons();
+    m_rotated_icons.destroy_rotated_icons();
     m_columns.remove_all();
     m_column_store.clear();
     m_map.remove_all();

@@ -4,6 +4,7 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_row_order.h"
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/sensor_text.h"
 
@@ -25,6 +26,12 @@
 
 namespace vorel_gantt {
 namespace {
+
+// Earlier starts first, equal starts by their ends, then by the shape's identity.
+void sort_task_shapes(vq_array<CGanttTaskDo*>& shapes) {
+    std::sort(shapes.begin(), shapes.end(),
+              [](CGanttTaskDo* a, CGanttTaskDo* b) { return compare_task_shapes(&a, &b) < 0; });
+}
 
 // What a bound number names, by its checked handle: a document port or a document item.
 CFitFace* row_face_of(long number) {
@@ -140,8 +147,8 @@ CVQDocItem* CGanttTreeRow::GetServerDocItem() const {
 }
 
 Doc_item* CGanttTreeRow::GetDataItem() {
-    long handle = 0;
-    if (GetServer(0) == nullptr || GetLongData(handle, data_item) == 0)
+    const long handle = GetServer(0) != nullptr ? get_item_long_data(this) : 0;
+    if (handle == 0)
         return nullptr;
     return CVQDocItem::FromHandle(handle);
 }
@@ -309,18 +316,10 @@ void CGanttTreeRow::UpdateBarLines() {
         lines = 1;
         m_summary[0]->SetSubLine(0);
     } else if (packed) {
-        // Earlier starts first; equal starts by end, then by the shape's place, so the order is strict.
-        const auto order = [](const CGanttTaskDo* a, const CGanttTaskDo* b) {
-            if (a->GetStartKey() != b->GetStartKey())
-                return a->GetStartKey() < b->GetStartKey();
-            if (a->GetEndKey() != b->GetEndKey())
-                return a->GetEndKey() < b->GetEndKey();
-            return a < b;
-        };
         std::vector<std::int64_t> ends;
         for (CGanttTaskDo* s : m_source_one)
             s->MeasureSpan(0);
-        std::sort(m_source_one.begin(), m_source_one.end(), order);
+        sort_task_shapes(m_source_one);
         for (CGanttTaskDo* s : m_source_one)
             PlaceOnLine(ends, s, 0);
         lines = static_cast<int>(ends.size());
@@ -329,7 +328,7 @@ void CGanttTreeRow::UpdateBarLines() {
             for (CGanttTaskDo* s : m_source_two)
                 s->MeasureSpan(0);
             ends.clear();
-            std::sort(m_source_two.begin(), m_source_two.end(), order);
+            sort_task_shapes(m_source_two);
             for (CGanttTaskDo* s : m_source_two)
                 PlaceOnLine(ends, s, lines);
             source_two_lines = static_cast<long>(ends.size());
@@ -472,7 +471,8 @@ void CGanttTreeRow::UpdateSortValues(const std::vector<Sort_key>& keys) {
     qItem* item = doc != nullptr ? doc->GetQItem() : Item();
     if (item == nullptr)
         return;
-    sort_values.assign(keys.size(), Sort_value{});
+    for (variant& v : sort_variants)
+        v = variant();
     for (std::size_t k = 0; k < keys.size() && k < 3; ++k) {
         const Sort_key& key = keys[k];
         if (key.name.empty())
@@ -496,7 +496,6 @@ void CGanttTreeRow::UpdateSortValues(const std::vector<Sort_key>& keys) {
         } else {
             sort_variants[k] = value;
         }
-        sort_values[k] = sort_value_of(sort_variants[k]);
     }
 }
 

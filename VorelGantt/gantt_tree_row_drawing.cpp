@@ -4,6 +4,7 @@
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/CWFTaskDo.h"
 #include "VorelGantt/gantt_chart.h"
+#include "VorelGantt/gantt_row_order.h"
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/gdi_objects.h"
@@ -196,11 +197,9 @@ void CGanttTreeRow::DrawRow(HDC dc, long mode, long) {
                                                    tree_look.separator_colour)};
             const HGDIOBJ was = ::SelectObject(dc, separator.get());
             if (vertical) {
-                ::MoveToEx(dc, cell.left, cell.top - 1, nullptr);
-                ::LineTo(dc, cell.right + 1, cell.top - 1);
+                draw_line(dc, cell.left, cell.top - 1, cell.right + 1, cell.top - 1);
             } else {
-                ::MoveToEx(dc, cell.right, cell.top, nullptr);
-                ::LineTo(dc, cell.right, cell.bottom + 1);
+                draw_line(dc, cell.right, cell.top, cell.right, cell.bottom + 1);
             }
             ::SelectObject(dc, was);
         }
@@ -211,20 +210,16 @@ void CGanttTreeRow::DrawRow(HDC dc, long mode, long) {
         SelectGridPen(dc, false);
         const RECT last = GetCellRect(static_cast<int>(m_tree.LastVisibleColumn()));
         if (vertical) {
-            ::MoveToEx(dc, row.left, row.bottom, nullptr);
-            ::LineTo(dc, row.left, last.top);
+            draw_line(dc, row.left, row.bottom, row.left, last.top);
         } else {
-            ::MoveToEx(dc, row.left, row.top, nullptr);
-            ::LineTo(dc, last.right, row.top);
+            draw_line(dc, row.left, row.top, last.right, row.top);
         }
         if (mode == draw_last) {
             SelectGridPen(dc, true);
             if (vertical) {
-                ::MoveToEx(dc, row.right, row.bottom, nullptr);
-                ::LineTo(dc, row.right, last.top);
+                draw_line(dc, row.right, row.bottom, row.right, last.top);
             } else {
-                ::MoveToEx(dc, row.left, row.bottom, nullptr);
-                ::LineTo(dc, last.right, row.bottom);
+                draw_line(dc, row.left, row.bottom, last.right, row.bottom);
             }
         }
     }

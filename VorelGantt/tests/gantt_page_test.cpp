@@ -3,6 +3,7 @@
 // state, keys and Delete), and the chart's settings, split and row window.
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
+#include "VorelGantt/gantt_row_order.h"
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
@@ -1152,23 +1153,180 @@ TEST_F(Gantt_tree_fixture, SortKeysOrderTheSiblingsAndATitlesPressOrdersNothing)
     EXPECT_EQ(names(), (std::vector<std::string>{"L1", "KM0", "A3", "A2", "A1", "A0", "KM1", "B2", "B1"}));
 }
 
-TEST(Gantt_tree_rows, SortValuesOfMixedKindsHaveOneOrder) {
-    // Numbers (empty as 0) before dates before texts; texts by the program's collation.
-    const std::vector<variant> ordered{variant(-3L),
-                                       variant(),
-                                       variant(0L),
-                                       variant(vq_number(2.5)),
-                                       variant(vq_date(2027, 1, 1)),
-                                       variant(vq_date(2027, 1, 2)),
-                                       variant("a"),
-                                       variant("B")};
-    for (std::size_t i = 0; i < ordered.size(); ++i)
-        for (std::size_t j = 0; j < ordered.size(); ++j) {
-            const int c = compare_sort_values(sort_value_of(ordered[i]), sort_value_of(ordered[j]));
-            const bool empty_zero = (i == 1 && j == 2) || (i == 2 && j == 1);
-            const int expected = empty_zero ? 0 : (i < j ? -1 : i > j ? 1 : 0);
-            EXPECT_EQ(c, expected) << i << " against " << j;
+// Equal values on a key leave the order to the next key: 5 and 5.0 are equal, and so is a value marked
+// invalid to anything. Values whose kinds do not compare stop the sort, and the rows keep their order.
+TEST_F(Gantt_tree_fixture, TheNextKeyDecidesEqualValuesAndKindsThatDoNotCompareKeepTheOrder) {
+    CGanttTreeRow* group = row("KM0");
+    ASSERT_NE(group, nullptr);
+    const auto children = [&] {
+        std::vector<std::string> out;
+        for (const CGanttTreeRow* r : group->children)
+            out.push_back(r->Item()->GetDisplayText().str());
+        return out;
+    };
+    const auto set = [&](const char* text, variant first, variant second) {
+        row(text)->sort_variants[0] = std::move(first);
+        row(text)->sort_variants[1] = std::move(second);
+    };
+    variant marked(1L);
+    marked.SetFlag(variant::flag_invalid);
+    struct Case {
+        variant a1, a2, a3;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases{
+        {variant(5L), variant(vq_number(5.0)), variant(2L), {"A3", "A2", "A1"}},
+        {variant(5L), variant(vq_number(5.0)), marked, {"A2", "A1", "A3"}},
+        {variant(vq_date(2027, 1, 1)), variant("x"), variant(2L), {"A1", "A2", "A3"}},
+    };
+    tree.SetSortKeys(parse_sort_keys("first;1;second;0"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<CGanttTreeRow*> before(group->children.begin(), group->children.end());
+        std::sort(before.begin(), before.end(), [&](CGanttTreeRow* p, CGanttTreeRow* q) {
+            return p->Item()->GetDisplayText().str() < q->Item()->GetDisplayText().str();
+        });
+        std::copy(before.begin(), before.end(), group->children.begin()); // A1, A2, A3
+        set("A1", cases[i].a1, variant(1L));
+        set("A2", cases[i].a2, variant(3L));
+        set("A3", cases[i].a3, variant(0L));
+        tree.SortChildren(&tree.Root(), 0);
+        EXPECT_EQ(children(), cases[i].order) << i;
+    }
+    // The empty key ends the keys: nothing moves.
+    tree.SetSortKeys(parse_sort_keys(";1;second;0"));
+    set("A1", variant(), variant(9L));
+    tree.SortChildren(&tree.Root(), 0);
+    EXPECT_EQ(children(), (std::vector<std::string>{"A1", "A2", "A3"}));
+}
+
+TEST(Gantt_tree_rows, ValuesCompareByTheirKinds) {
+    variant marked(vq_number(1.0));
+    marked.SetFlag(variant::flag_invalid);
+    const variant span(date_time_span(90));
+    struct Case {
+        variant a, b;
+        int less, greater; // 1 true, 0 false, -1 a type error
+    };
+    const std::vector<Case> cases{
+        {variant(), variant(), 0, 0},
+        {variant("b"), variant(), 0, 1},
+        {variant(""), variant(), 0, 0},
+        {variant(vq_date(2027, 1, 1)), variant(), 0, 1},
+        {variant(-3L), variant(), 1, 0},
+        {variant(vq_number(2.5)), variant(), 0, 1},
+        {variant(), variant("a"), 1, 0},
+        {variant(), variant(vq_date(2027, 1, 1)), 1, 0},
+        {variant(), variant(-2L), 0, 1},
+        {variant(), span, 1, 0},
+        {variant(5L), variant(vq_number(5.0)), 0, 0},
+        {variant(vq_number(5.0)), variant(5L), 0, 0},
+        {variant(4L), variant(vq_number(4.5)), 1, 0},
+        {variant(true), variant(vq_number(0.5)), 0, 1},
+        {variant(vq_number(0.5)), variant(true), -1, -1},
+        {variant(100L), span, 0, 1},
+        {variant(vq_number(90.0)), span, 0, 0},
+        {variant("a"), variant("B"), 1, 0},
+        {variant("b"), variant("a"), 0, 1},
+        {variant("a"), variant(1L), -1, -1},
+        {variant(vq_date(2027, 1, 1)), variant(vq_date(2027, 1, 2)), 1, 0},
+        {variant(vq_date(2027, 1, 1)), variant("x"), -1, -1},
+        {span, variant(date_time_span(120)), 1, 0},
+        {span, variant(60L), 0, 1},
+        {span, variant("x"), -1, 1},
+        {marked, variant(9L), 0, 0},
+        {variant(9L), marked, 0, 0},
+    };
+    const auto answer = [](auto compare) {
+        try {
+            return compare() ? 1 : 0;
+        } catch (const variant_error& e) {
+            return e.code() == 50 ? -1 : -2;
         }
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(answer([&] { return value_less(c.a, c.b); }), c.less) << i;
+        EXPECT_EQ(answer([&] { return value_greater(c.a, c.b); }), c.greater) << i;
+    }
+    // The plain forms read their value as its variant.
+    EXPECT_TRUE(value_less(3L, variant(vq_number(3.5))));
+    EXPECT_TRUE(value_greater(variant(4L), 3L));
+    EXPECT_TRUE(value_less(vq_date(2027, 1, 1), variant(vq_date(2027, 2, 1))));
+    EXPECT_TRUE(value_greater(vq_number(1.5), variant()));
+}
+
+// A bitmap turned by a quarter is as wide as it was high; each pixel lands where the turn puts it.
+TEST(Gantt_tree_rows, BitmapsAndIconsTurnByQuarters) {
+    const win32::Memory_dc memory(nullptr);
+    HDC dc = memory.get();
+    const LONG w = 16, h = 32;
+    const auto header = [](LONG width, LONG height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        return info;
+    };
+    const auto at = [](LONG x, LONG y, LONG width) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    };
+    std::vector<std::uint32_t> pixels(at(0, h, w));
+    for (LONG j = 0; j < h; ++j)
+        for (LONG i = 0; i < w; ++i)
+            pixels[at(i, j, w)] = static_cast<std::uint32_t>(RGB(i * 8, j * 4, 77));
+    const win32::Bitmap source_bitmap(CreateCompatibleBitmap(dc, w, h));
+    HBITMAP source = source_bitmap.get();
+    BITMAPINFO in = header(w, h);
+    ASSERT_EQ(SetDIBits(dc, source, 0, static_cast<UINT>(h), pixels.data(), &in, DIB_RGB_COLORS), h);
+    struct Case {
+        int angle;
+        LONG cw, ch;
+        LONG x, y; // where pixel (3, 5) goes
+    };
+    for (const Case& c : {Case{0, w, h, 3, 5}, Case{90, h, w, h - 1 - 5, 3},
+                          Case{180, w, h, w - 1 - 3, h - 1 - 5}, Case{270, h, w, 5, w - 1 - 3}}) {
+        const win32::Bitmap turned_bitmap(rotate_bitmap(dc, source, c.angle));
+        HBITMAP turned = turned_bitmap.get();
+        ASSERT_NE(turned, nullptr) << c.angle;
+        BITMAP bm{};
+        ASSERT_NE(GetObject(turned, sizeof bm, &bm), 0);
+        EXPECT_EQ(bm.bmWidth, c.cw) << c.angle;
+        EXPECT_EQ(bm.bmHeight, c.ch) << c.angle;
+        std::vector<std::uint32_t> out(pixels.size());
+        BITMAPINFO back = header(c.cw, c.ch);
+        ASSERT_EQ(GetDIBits(dc, turned, 0, static_cast<UINT>(c.ch), out.data(), &back, DIB_RGB_COLORS), c.ch);
+        EXPECT_EQ(out[at(c.x, c.y, c.cw)] & 0xFFFFFFu, pixels[at(3, 5, w)] & 0xFFFFFFu) << c.angle;
+    }
+    EXPECT_EQ(rotate_bitmap(dc, source, 45), nullptr);
+    EXPECT_EQ(rotate_bitmap(dc, nullptr, 90), nullptr);
+
+    // An icon's copy is made once and kept under the icon, whatever angle is asked later.
+    const win32::Bitmap mask(CreateCompatibleBitmap(dc, w, h));
+    ICONINFO parts{TRUE, 0, 0, mask.get(), source};
+    HICON icon = CreateIconIndirect(&parts);
+    ASSERT_NE(icon, nullptr);
+    {
+        Rotated_icons icons;
+        HICON turned = icons.get_rotated_icon(dc, icon, 90);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(icons.get_rotated_icon(dc, icon, 180), turned);
+        EXPECT_EQ(icons.size(), 1u);
+        ICONINFO made{};
+        ASSERT_TRUE(GetIconInfo(turned, &made));
+        const win32::Bitmap made_mask(made.hbmMask), made_colour(made.hbmColor);
+        BITMAP bm{};
+        ASSERT_NE(GetObject(made.hbmColor, sizeof bm, &bm), 0);
+        EXPECT_EQ(bm.bmWidth, h);
+        EXPECT_EQ(bm.bmHeight, w);
+        EXPECT_EQ(icons.get_rotated_icon(dc, nullptr, 90), nullptr);
+        icons.destroy_rotated_icons();
+        EXPECT_EQ(icons.size(), 0u);
+        EXPECT_NE(icons.get_rotated_icon(dc, icon, 270), nullptr); // made afresh, destroyed with the cache
+    }
+    DestroyIcon(icon);
 }
 
 TEST(Gantt_chart, TheTreeStyleAndTheHeaderFontReadTheirPartsAndKeepTheRest) {

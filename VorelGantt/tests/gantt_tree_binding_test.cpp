@@ -571,8 +571,7 @@ TEST_F(Gantt_row_shapes, SortValuesDoubleClickAndCellTextRunOnTheRowsItem) {
     // A key naming an empty item member orders by the empty text.
     const std::vector<Sort_key> keys{{"Name", false, true}, {"Anything", false, true}, {"", false, true}};
     a1->UpdateSortValues(keys);
-    ASSERT_EQ(a1->sort_values.size(), 3u);
-    EXPECT_EQ(a1->sort_values[0].text, "A1");
+    EXPECT_EQ(a1->sort_variants[0].GetString().str(), "A1");
     EXPECT_EQ(a1->sort_variants[1].IsEmpty(), true);
 
     ASSERT_TRUE(a1->SensorSetExpression(CGanttTreeRow::double_click_sensor, "self.Duration = 40"));
@@ -580,9 +579,8 @@ TEST_F(Gantt_row_shapes, SortValuesDoubleClickAndCellTextRunOnTheRowsItem) {
     EXPECT_EQ(items["A1"]->get_property(duration).ToLong(), 40);
 
     // The virtual root has no item: nothing runs, no values change.
-    tree->Root().sort_values.clear();
     tree->Root().UpdateSortValues(keys);
-    EXPECT_TRUE(tree->Root().sort_values.empty());
+    EXPECT_TRUE(tree->Root().sort_variants[0].IsEmpty());
 }
 
 } // namespace
