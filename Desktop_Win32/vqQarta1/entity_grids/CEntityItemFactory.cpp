@@ -93,9 +93,6 @@ CEntityItemFactory::~CEntityItemFactory() {
         SensorSetExpression(entry.first, "");
     link(nullptr, 0, 0);
     m_self.release();
-    for (const auto& entry : m_cellFonts)
-        if (entry.second != nullptr)
-            ::DeleteObject(entry.second);
 }
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
@@ -1415,10 +1412,10 @@ bool CEntityItemFactory::TypesConvert(long a, long b) {
 HFONT CEntityItemFactory::CellFontHandle(const LOGFONTA& font) {
     std::string key(reinterpret_cast<const char*>(&font), offsetof(LOGFONTA, lfFaceName));
     key.append(font.lfFaceName, ::strnlen(font.lfFaceName, LF_FACESIZE));
-    HFONT& handle = m_cellFonts[key];
-    if (handle == nullptr)
-        handle = ::CreateFontIndirect(&font);
-    return handle;
+    win32::Font& owned = m_cellFonts[key];
+    if (!owned)
+        owned.reset(::CreateFontIndirect(&font));
+    return owned.get();
 }
 
 void CEntityItemFactory::UpdateCellItem(int all, CVQGridItem* item, long skipTypeTest) {

@@ -11,6 +11,7 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/fit_binding.h"
+#include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
 #include <cstdint>
@@ -714,7 +715,7 @@ private:
     static bool TypesConvert(long a, long b);
     // One font handle per cell font, kept until the factory goes.
     HFONT CellFontHandle(const LOGFONTA& font);
-    std::map<std::string, HFONT> m_cellFonts;
+    std::map<std::string, win32::Font> m_cellFonts;
     // Keeps a column arrangement the user made in the saved layout.
     void SaveUserLayout();
     std::string GetHeaderCaption(int all) const;
