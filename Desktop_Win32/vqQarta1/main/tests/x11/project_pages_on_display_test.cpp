@@ -210,6 +210,13 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     shot("links-step-by-step");
     ASSERT_EQ(chosen_y(), first.y + 5 * entry_height)
         << "a click on the links entry did not choose it; first " << first.y << " entry " << entry_height;
+    // Left and entered again, as below: a page that is left gives up its grids' focused rows, so the
+    // picture to compare with is the page entered again, not the one first built.
+    input().click(c.x + first.x + 20, c.y + first.y + 5);
+    ASSERT_TRUE(wait_ready());
+    input().click(links_x, links_y);
+    ASSERT_TRUE(wait_ready());
+    ASSERT_EQ(chosen_y(), first.y + 5 * entry_height) << "the links entry was not chosen again";
     const std::vector<int> links_page = grey_levels(dpy(), pages);
 
     // Back to the project page, then four clicks in a row, none waiting for the page before.
