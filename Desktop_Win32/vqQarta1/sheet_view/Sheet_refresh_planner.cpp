@@ -98,8 +98,12 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
     }
     const Sheet_rect a = view_rect_to_device(area);
     const std::int32_t d = vertical ? now.y - before.y : now.x - before.x;
-    if (d == 0)
+    if (d == 0) {
+        // Less than a pixel: nothing moves, but an edge may round to the next pixel.
+        if (along_rows)
+            repair_rounded_rows(vertical, 0, a);
         return;
+    }
     const std::int32_t extent = vertical ? a.bottom - a.top : a.right - a.left;
     const std::int32_t n = std::abs(d);
     if (n > extent) {
@@ -122,6 +126,26 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
     }
     post_repaint(strip, all_passes);
     repair_ribbons(strip);
+    if (along_rows)
+        repair_rounded_rows(vertical, d, a);
+}
+
+void Sheet_refresh_planner::repair_rounded_rows(bool vertical, std::int32_t d, const Sheet_rect& area) {
+    // Each row's edges are rounded to pixels from where the row lies now, the move from where it lay
+    // before: a row whose moved pixels stand a pixel off those edges is painted again, or its lines
+    // and texts would stand apart from its neighbours' until the next whole picture.
+    const std::int32_t delta = m_layout[Spreadsheet_layout::row_scroll_delta];
+    const auto along = [vertical](Sheet_point p) { return vertical ? p.y : p.x; };
+    const std::int32_t low = vertical ? area.top : area.left, high = vertical ? area.bottom : area.right;
+    for_each_row_span([&](std::int32_t row, std::int32_t start, std::int32_t end) {
+        const std::int32_t now_start = along(to_device(0, start)), now_end = along(to_device(0, end));
+        if (std::max(now_start, now_end) <= low || std::min(now_start, now_end) >= high)
+            return;
+        const bool moved_true = along(to_device(0, start + delta)) + d == now_start &&
+                                along(to_device(0, end + delta)) + d == now_end;
+        if (!moved_true)
+            post_repaint(inflated(range_device_rect(0, row, -1, row), 2), all_passes);
+    });
 }
 
 void Sheet_refresh_planner::repair_ribbons(const Sheet_rect& strip) {

@@ -79,6 +79,7 @@ private:
     void refresh_scroll(bool vertical);
     void post(std::unique_ptr<Update_content_command> command);
     void repair_ribbons(const Sheet_rect& strip);
+    void repair_rounded_rows(bool vertical, std::int32_t d, const Sheet_rect& area);
 
     User_assistance_interface* m_pTarget;
     std::uint32_t m_nChangeFlags;

@@ -633,6 +633,62 @@ TEST(SheetRefreshPlanner, ScrollBecomesOneScrollAndTheUncoveredStrip) {
     }
 }
 
+// A scroll by any amount leaves the screen as a fresh picture would be: a column of pixels, each the
+// row it shows, is painted at the old scroll, moved and repainted as the commands say, and compared with
+// one painted at the new scroll. Rows 45.5 pixels high and scrolls by fractions of a pixel round the two
+// edges of a row apart from where its moved pixels land.
+TEST(SheetRefreshPlanner, ScrolledPixelsAndRepaintsMakeTheFreshPicture) {
+    const std::int32_t height = 455;
+    const auto picture = [&](std::int32_t origin) {
+        Spreadsheet_layout l = small_layout();
+        l[Spreadsheet_layout::scroll_origin] = origin;
+        return Sheet_geometry(l, three_columns(), rows(8, height), ratio, ratio);
+    };
+    // Pixel y shows the row the geometry puts there, where the rect reaches; -1 past the last row.
+    const auto paint = [](const Sheet_geometry& g, std::vector<int>& screen, std::int32_t from,
+                          std::int32_t to) {
+        for (std::int32_t y = std::max(from, 0); y < std::min<std::int32_t>(to, screen.size()); ++y) {
+            int shown = -1;
+            g.for_each_row_span([&](std::int32_t row, std::int32_t, std::int32_t) {
+                const Sheet_rect r = g.range_device_rect(0, row, 0, row);
+                if (y >= r.top && y < r.bottom)
+                    shown = row;
+            });
+            screen[static_cast<std::size_t>(y)] = shown;
+        }
+    };
+    constexpr std::int32_t top = 50, bottom = 270; // below the header, above the summary
+    for (const std::int32_t delta : {7, 13, 3, -3, -8, 455, -455, 918, -913}) {
+        const std::int32_t before = 1000, after = before + delta;
+        std::vector<int> screen(300, -2);
+        paint(picture(before), screen, top, bottom);
+        Spreadsheet_layout l = small_layout();
+        l[Spreadsheet_layout::scroll_origin] = after;
+        l[Spreadsheet_layout::row_scroll_delta] = delta;
+        Recording_target t;
+        Sheet_refresh_planner p(&t, 0, l, three_columns(), rows(8, height), ratio, ratio);
+        p.run_steps(p.get_refresh_steps());
+        const auto entry = thread_update_requests()->take(&t);
+        for (const Update_content_command* c = entry ? entry->first_command() : nullptr; c; c = c->next) {
+            if (c->code() == Sheet_scroll_command::code_value) {
+                const auto& s = static_cast<const Sheet_scroll_command&>(*c);
+                const std::vector<int> was = screen;
+                for (std::int32_t y = s.scroll_rect.top; y < s.scroll_rect.bottom; ++y) {
+                    const std::int32_t to = y + s.dy;
+                    if (to >= s.clip_rect.top && to < s.clip_rect.bottom)
+                        screen[static_cast<std::size_t>(to)] = was[static_cast<std::size_t>(y)];
+                }
+            } else if (c->code() == Sheet_repaint_command::code_value) {
+                const auto& r = static_cast<const Sheet_repaint_command&>(*c).rect;
+                paint(p, screen, std::max(r.top, top), std::min(r.bottom, bottom));
+            }
+        }
+        std::vector<int> fresh(300, -2);
+        paint(p, fresh, top, bottom);
+        EXPECT_EQ(screen, fresh) << "scrolled by " << delta;
+    }
+}
+
 TEST(SheetRefreshPlanner, RibbonCutByTheStripIsRepaintedWhole) {
     Recording_target t;
     Spreadsheet_layout l = small_layout();
