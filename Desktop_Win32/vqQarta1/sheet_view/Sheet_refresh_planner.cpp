@@ -97,7 +97,10 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
         before = {at_before.left, at_before.top};
     }
     const Sheet_rect a = view_rect_to_device(area);
-    const std::int32_t d = vertical ? now.y - before.y : now.x - before.x;
+    // The rows move by the distance most of them move: rounded to pixels from where each one lies, a
+    // few may move a pixel more or less than the zone's edge does.
+    const std::int32_t edge_moved = vertical ? now.y - before.y : now.x - before.x;
+    const std::int32_t d = along_rows ? rows_pixel_move(vertical, a, edge_moved) : edge_moved;
     if (d == 0) {
         // Less than a pixel: nothing moves, but an edge may round to the next pixel.
         if (along_rows)
@@ -128,6 +131,31 @@ void Sheet_refresh_planner::refresh_scroll(bool vertical) {
     repair_ribbons(strip);
     if (along_rows)
         repair_rounded_rows(vertical, d, a);
+}
+
+std::int32_t Sheet_refresh_planner::rows_pixel_move(bool vertical, const Sheet_rect& area,
+                                                    std::int32_t fallback) const {
+    const std::int32_t delta = m_layout[Spreadsheet_layout::row_scroll_delta];
+    const auto along = [vertical](Sheet_point p) { return vertical ? p.y : p.x; };
+    const std::int32_t low = vertical ? area.top : area.left, high = vertical ? area.bottom : area.right;
+    // Rounding puts each row's move at one of two neighbouring distances.
+    std::int32_t first = fallback, second = fallback, first_count = 0, second_count = 0;
+    for_each_row_span([&](std::int32_t, std::int32_t start, std::int32_t end) {
+        const std::int32_t now_start = along(to_device(0, start)), now_end = along(to_device(0, end));
+        if (std::max(now_start, now_end) <= low || std::min(now_start, now_end) >= high)
+            return;
+        const std::int32_t moved = now_start - along(to_device(0, start + delta));
+        if (first_count == 0 || moved == first) {
+            first = moved;
+            ++first_count;
+        } else if (second_count == 0 || moved == second) {
+            second = moved;
+            ++second_count;
+        }
+    });
+    if (first_count == 0)
+        return fallback;
+    return second_count > first_count ? second : first;
 }
 
 void Sheet_refresh_planner::repair_rounded_rows(bool vertical, std::int32_t d, const Sheet_rect& area) {

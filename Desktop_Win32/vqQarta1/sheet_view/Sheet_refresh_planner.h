@@ -80,6 +80,7 @@ private:
     void post(std::unique_ptr<Update_content_command> command);
     void repair_ribbons(const Sheet_rect& strip);
     void repair_rounded_rows(bool vertical, std::int32_t d, const Sheet_rect& area);
+    std::int32_t rows_pixel_move(bool vertical, const Sheet_rect& area, std::int32_t fallback) const;
 
     User_assistance_interface* m_pTarget;
     std::uint32_t m_nChangeFlags;
