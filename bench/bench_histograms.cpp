@@ -6,6 +6,7 @@
 #include "histograms/Employee_allocation_calculator.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "histograms/tests/daily_loads.h"
 
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
@@ -37,7 +38,7 @@ Resource_histogram_data resource_record(int rows) {
             l = load(rng);
         Resource_histogram_row row;
         row.bands = capacity_bands(4);
-        build_bars_from_periods(row, axis.first, 1, loads, axis);
+        build_daily_bars(row, axis.first, loads, axis);
         data.rows.insert_at(row);
     }
     return data;

@@ -700,30 +700,16 @@ bool Histogram_frame::compute_location_rows(Resource_histogram_data& data) {
         const std::vector<variant>* memory = found->memory->get_time_loc_accumulated_memory(no, found->key);
         if (!row.bands || memory == nullptr)
             continue;
-        const int count = std::min(n, static_cast<int>(memory->size()));
-        const auto run_key = [&](int i) {
-            return std::ceil((*memory)[static_cast<std::size_t>(i)].ToDouble());
-        };
-        double location = definition.get_start_location();
-        for (int i = 0; i < count; ++i) {
-            Resource_histogram_bar bar;
-            bar.start_location = static_cast<std::int32_t>(location);
-            bar.value = static_cast<std::int32_t>((*memory)[static_cast<std::size_t>(i)].ToLong());
-            bar.level = bar.value;
-            bar.text.Format("%d", static_cast<int>(bar.value));
-            apply_color_band(bar, row.bands);
-            const double key = run_key(i);
-            for (location += length; i < count - 1 && run_key(i + 1) == key; location += length)
-                ++i;
-            bar.end_location = static_cast<std::int32_t>(location);
-            if (calc_object_ != nullptr) {
-                place_location_bar(data, bar);
-            } else {
-                bar.start_position = location_axis_.position(bar.start_location);
-                bar.end_position = location_axis_.position(bar.end_location);
-            }
-            row.bars.insert_at(bar);
-        }
+        build_bars_from_location_periods(row, definition.get_start_location(), length, *memory, n,
+                                         [this, &data](Resource_histogram_bar& bar) {
+                                             if (calc_object_ != nullptr) {
+                                                 place_location_bar(data, bar);
+                                             } else {
+                                                 bar.start_position =
+                                                     location_axis_.position(bar.start_location);
+                                                 bar.end_position = location_axis_.position(bar.end_location);
+                                             }
+                                         });
     }
     return true;
 }

@@ -293,42 +293,6 @@ void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index*
     join_bars(row);
 }
 
-void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis,
-                             const Bar_placer& place) {
-    row.bars.remove_all();
-    const int n = static_cast<int>(loads.size());
-    const int step = std::max(1, period_days) * day_minutes;
-    vq_date at = start;
-    for (int i = 0; i < n; ++i) {
-        Resource_histogram_bar bar;
-        bar.start_date = at;
-        bar.value = whole(apply_load_rule(loads[static_cast<std::size_t>(i)], row.resource_factor));
-        bar.level = bar.value;
-        bar.text = whole_text(bar.value);
-        apply_color_band(bar, row.bands);
-        while (i < n - 1) {
-            at += step;
-            const std::int32_t next =
-                whole(apply_load_rule(loads[static_cast<std::size_t>(i) + 1], row.resource_factor));
-            if (band_level_for(next, row.bands.get()) != bar.level)
-                break;
-            ++i;
-        }
-        if (i == n - 1)
-            at += step;
-        bar.end_date = at;
-        if (place) {
-            place(bar);
-        } else {
-            bar.start_position = axis.position(bar.start_date);
-            bar.end_position = axis.position(bar.end_date);
-        }
-        row.bars.insert_at(bar);
-    }
-    join_bars(row);
-}
-
 void join_bars(Resource_histogram_row& row) {
     dynamic_array<Resource_histogram_bar>& bars = row.bars;
     for (int i = 1; i < bars.get_count();) {
@@ -346,43 +310,27 @@ void join_bars(Resource_histogram_row& row) {
     }
 }
 
-void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
-                                      const std::vector<double>& loads, const Histogram_location_axis& axis) {
+void build_bars_from_location_periods(Resource_histogram_row& row, double start, double length,
+                                      const std::vector<variant>& loads, int count, const Bar_placer& place) {
     row.bars.remove_all();
-    const int n = std::min<int>(periods.count, static_cast<int>(loads.size()));
-    const auto run_key = [&](int i) { return std::ceil(loads[static_cast<std::size_t>(i)]); };
+    const int n = std::min(count, static_cast<int>(loads.size()));
+    const auto run_key = [&](int i) { return std::ceil(loads[static_cast<std::size_t>(i)].ToDouble()); };
+    double location = start;
     for (int i = 0; i < n; ++i) {
         Resource_histogram_bar bar;
-        bar.start_location = periods.boundary(i);
-        bar.value = whole(loads[static_cast<std::size_t>(i)]);
+        bar.start_location = static_cast<std::int32_t>(location);
+        bar.value = static_cast<std::int32_t>(loads[static_cast<std::size_t>(i)].ToLong());
         bar.level = bar.value;
         bar.text = whole_text(bar.value);
         apply_color_band(bar, row.bands);
         const double key = run_key(i);
-        while (i < n - 1 && run_key(i + 1) == key)
+        for (location += length; i < n - 1 && run_key(i + 1) == key; location += length)
             ++i;
-        bar.end_location = periods.boundary(i + 1);
-        bar.start_position = axis.position(bar.start_location);
-        bar.end_position = axis.position(bar.end_location);
+        bar.end_location = static_cast<std::int32_t>(location);
+        if (place)
+            place(bar);
         row.bars.insert_at(bar);
     }
-}
-
-Histogram_interval_set_ptr capacity_bands(double capacity) {
-    Histogram_interval_set_ptr set = make_histogram_interval_set();
-    set->add(iHistogram_interval({0, transparent_colour, 0}));
-    const auto top = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(capacity)));
-    const int greens = std::min(top, most_green_bands);
-    for (int i = 1; i <= greens; ++i) {
-        // Light green for a little load, deep green at full capacity.
-        const double t = greens == 1 ? 1.0 : static_cast<double>(i - 1) / (greens - 1);
-        const auto g = static_cast<std::uint32_t>(220 - 90 * t),
-                   rb = static_cast<std::uint32_t>(170 - 140 * t);
-        const auto bound = static_cast<std::int32_t>(std::lround(static_cast<double>(top) * i / greens));
-        set->add(iHistogram_interval({i, rb | (g << 8) | (rb << 16), bound}));
-    }
-    set->add(iHistogram_interval({greens + 1, over_capacity_band_colour, INT32_MAX}));
-    return set;
 }
 
 } // namespace histograms

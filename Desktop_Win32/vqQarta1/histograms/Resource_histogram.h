@@ -163,22 +163,13 @@ void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index*
                                   const std::vector<std::int64_t>& boundaries, std::int64_t end,
                                   const Bar_placer& place);
 
-// One bar per run of days whose loads fall in one band, ending where the next band begins; the last
-// bar ends with the last period. Each bar is placed as it is made: by `place` when given, else along
-// the axis. Then touching bars of equal value are joined.
-void build_bars_from_periods(Resource_histogram_row& row, const vq_date& start, std::int32_t period_days,
-                             const std::vector<double>& loads, const Histogram_time_axis& axis,
-                             const Bar_placer& place = {});
 // From the second bar on (the first stays): a bar of no length goes; a bar of the same value whose start
 // is where the bar before it ends is joined to that one. The bar that moves up is looked at next.
 void join_bars(Resource_histogram_row& row);
-// Loads by location: one bar per run of periods whose loads round up to the same whole number; a bar
-// shows its first period's load as a whole number. These bars are not joined.
-void build_bars_from_location_periods(Resource_histogram_row& row, const Location_periods& periods,
-                                      const std::vector<double>& loads, const Histogram_location_axis& axis);
-
-// No load shows nothing; loads up to the capacity are shades of green, one band a unit; loads beyond
-// it are red.
-Histogram_interval_set_ptr capacity_bands(double capacity);
+// Loads by location: one bar per run of periods whose loads round up to the same whole number, from
+// `start` on by `length` each; a bar shows its first period's load as a whole number and is placed by
+// `place`. These bars are not joined.
+void build_bars_from_location_periods(Resource_histogram_row& row, double start, double length,
+                                      const std::vector<variant>& loads, int count, const Bar_placer& place);
 
 } // namespace histograms

@@ -8,6 +8,7 @@
 #include "histograms/Cost_histogram_values.h"
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
+#include "histograms/tests/daily_loads.h"
 #include "histograms/tests/series_values.h"
 
 #include "mfc/afx_gdi.h"
@@ -212,7 +213,7 @@ void compute_resource_rows(Resource_histogram_data& data, const Resource_load_ta
         Resource_histogram_row row;
         row.label = r.name;
         row.bands = capacity_bands(r.capacity);
-        build_bars_from_periods(row, table.first, 1, r.loads, axis);
+        build_daily_bars(row, table.first, r.loads, axis);
         data.rows.insert_at(row);
     }
 }

@@ -3,6 +3,7 @@
 #include "histograms/Resource_histogram.h"
 #include "histograms/Resource_histogram_painter.h"
 
+#include "histograms/tests/daily_loads.h"
 #include "histograms/tests/series_values.h"
 
 #include "figura/CDrawArea.h"
@@ -275,7 +276,7 @@ TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {
     for (const Case& c : cases) {
         Resource_histogram_row row;
         row.bands = bands({2, 4, 6});
-        build_bars_from_periods(row, start, 1, c.loads, axis);
+        build_daily_bars(row, start, c.loads, axis);
         ASSERT_EQ(static_cast<std::size_t>(row.bars.get_count()), c.levels.size()) << c.what;
         for (int i = 0; i < row.bars.get_count(); ++i) {
             const Resource_histogram_bar& b = row.bars[i];
@@ -291,9 +292,12 @@ TEST(ResourceHistogram, BarsRunWhileTheBandStaysAndEndWithTheLastPeriod) {
 }
 
 TEST(ResourceHistogram, BarsAlongTheSiteRunWhileTheLoadRoundsUpAlikeAndAreNotJoined) {
-    // Periods of 100 from 1000; the axis puts 1000..1400 on 0..400.
-    const Location_periods periods{1000, 100, 4};
+    // Four periods of 100 from 1000; the axis puts 1000..1400 on 0..400.
     const Histogram_location_axis axis{1000, 1400, 0, 400};
+    const auto along = [&axis](Resource_histogram_bar& bar) {
+        bar.start_position = axis.position(bar.start_location);
+        bar.end_position = axis.position(bar.end_location);
+    };
     struct Case {
         const char* what;
         std::vector<double> loads;
@@ -312,7 +316,10 @@ TEST(ResourceHistogram, BarsAlongTheSiteRunWhileTheLoadRoundsUpAlikeAndAreNotJoi
     for (const Case& c : cases) {
         Resource_histogram_row row;
         row.bands = bands({2, 4, 6});
-        build_bars_from_location_periods(row, periods, c.loads, axis);
+        std::vector<variant> loads;
+        for (const double load : c.loads)
+            loads.emplace_back(vq_number(load));
+        build_bars_from_location_periods(row, 1000, 100, loads, 4, along);
         ASSERT_EQ(static_cast<std::size_t>(row.bars.get_count()), c.values.size()) << c.what;
         for (int i = 0; i < row.bars.get_count(); ++i) {
             const Resource_histogram_bar& b = row.bars[i];
