@@ -25,8 +25,6 @@ namespace {
 
 using namespace model;
 constexpr int day_minutes = vq_date::minutes_per_day;
-// Green bands past this many would be too alike to tell apart; a larger capacity is cut in as many.
-constexpr int most_green_bands = 12;
 
 vq_string whole_text(std::int32_t value) {
     vq_string text;
