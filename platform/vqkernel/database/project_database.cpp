@@ -698,16 +698,20 @@ bool Project_database::delete_item(std::uint32_t id_hi, std::uint32_t id_lo, std
     return true;
 }
 
-std::int64_t Project_database::item_count(std::string& error) {
+std::int64_t Project_database::count(const char* sql, const char* what, std::string& error) {
     std::vector<Row> rows;
     std::int64_t n = -1;
-    if (!m_conn->execute("SELECT COUNT(*) FROM vq_items", {}, &rows, error))
+    if (!m_conn->execute(sql, {}, &rows, error))
         return -1;
     if (rows.size() != 1 || rows[0].empty() || !as_int(rows[0][0], n)) {
-        error = "Project_database::item_count - unexpected answer";
+        error = std::string("Project_database::") + what + " - unexpected answer";
         return -1;
     }
     return n;
+}
+
+std::int64_t Project_database::item_count(std::string& error) {
+    return count("SELECT COUNT(*) FROM vq_items", "item_count", error);
 }
 
 bool Project_database::check_out(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder,
@@ -777,15 +781,7 @@ bool Project_database::erase_other_users_locks(std::string& error) {
 }
 
 std::int64_t Project_database::lock_count(std::string& error) {
-    std::vector<Row> rows;
-    std::int64_t n = -1;
-    if (!m_conn->execute("SELECT COUNT(*) FROM vq_locks", {}, &rows, error))
-        return -1;
-    if (rows.size() != 1 || rows[0].empty() || !as_int(rows[0][0], n)) {
-        error = "Project_database::lock_count - unexpected answer";
-        return -1;
-    }
-    return n;
+    return count("SELECT COUNT(*) FROM vq_locks", "lock_count", error);
 }
 
 bool Project_database::clear_table_info_rows(int table, long& cleared, std::string& error) {

@@ -101,6 +101,8 @@ private:
     bool has_tables(bool& yes, std::string& error);
     bool create_tables(std::string& error);
     bool require_user(std::string& error) const;
+    // The one number a counting statement answers; -1 with the error otherwise.
+    std::int64_t count(const char* sql, const char* what, std::string& error);
     bool id_list(const char* sql, std::span<const Value> params, std::vector<std::uint64_t>& ids,
                  std::string& error);
     bool held_by_other(std::uint32_t id_hi, std::uint32_t id_lo, std::string& holder, std::string& error);
