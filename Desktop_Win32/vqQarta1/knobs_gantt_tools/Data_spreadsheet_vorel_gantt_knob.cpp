@@ -794,7 +794,7 @@ void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, std::int32_t y
     Gantt_row_band_record record;
     record.y = y;
     record.height = height;
-    // The record lives for the call only; an inserted row's comes after its index.
+    // The record lives for the call only; an inserted or refilled row's comes after its index.
     const long at = reinterpret_cast<long>(&record);
     if (code == gantt_event::row_inserted || code == gantt_event::row_refilled)
         row_band_event(code, index, at);
