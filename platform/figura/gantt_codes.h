@@ -60,7 +60,8 @@ enum : long {
     // To the row band, from the sheet's Gantt knob, as its rows come and go: a row added on top or at
     // the bottom (a: the address of a `Gantt_row_band_record`, b 0), inserted (a its index, b the
     // record), removed at the top or the bottom (0, 0) or inside (a the row, b the flags), refreshed
-    // or shifted (a the row, b the distance). The band repaints from its manager's rows and needs none.
+    // or shifted (a the row, b the distance), refilled with bars that came or went (a the row, b the
+    // record). The band repaints from its manager's rows and needs none.
     row_added_on_top = 10600,
     row_added_at_bottom = 10601,
     top_row_removed = 10602,
@@ -69,6 +70,7 @@ enum : long {
     row_inserted = 10605,
     row_removed = 10606,
     row_shifted = 10608,
+    row_refilled = 10610,
 };
 } // namespace gantt_event
 

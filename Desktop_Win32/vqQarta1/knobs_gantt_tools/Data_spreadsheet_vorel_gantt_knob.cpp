@@ -742,8 +742,9 @@ const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIn
 }
 
 // A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
-// out). A hidden row has no height; any other at least a knob's least, a group row with a headline
-// at least the headline's.
+// out). A hidden row has no height. Any other is as high as its entry keeps (the height its lanes
+// took when the chart last laid it out, or one a tool gave it) and the sheet proposes, and at least
+// a knob's least, a group row with a headline at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
     // Without a drawing to host its bars a row is as high as any, and gets no records.
@@ -766,7 +767,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
                                  std::max(a->headline_height, 0) + std::max(a->headline_bottom_margin, 0);
         least = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, least, max_row_height));
     }
-    return std::max(proposed, least);
+    return std::max({proposed, std::int32_t{e->height} * 10, least});
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
@@ -793,9 +794,9 @@ void Data_spreadsheet_vorel_gantt_knob::row_band_event(long code, std::int32_t y
     Gantt_row_band_record record;
     record.y = y;
     record.height = height;
-    // The record lives for the call only; an inserted row's comes after its index.
+    // The record lives for the call only; an inserted or refilled row's comes after its index.
     const long at = reinterpret_cast<long>(&record);
-    if (code == gantt_event::row_inserted)
+    if (code == gantt_event::row_inserted || code == gantt_event::row_refilled)
         row_band_event(code, index, at);
     else
         row_band_event(code, at, 0);
@@ -995,11 +996,16 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_
     return row_gone(entry);
 }
 
-std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t,
-                                                             std::int32_t) {
+// A row whose data came again: the rows below it are looked over, and when bars came or went in the
+// scan the row band hears where the row stands now.
+std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t row,
+                                                             std::int32_t y) {
     const std::int32_t height = row_shown(entry, default_row_height);
-    if (height > 0 && current_container())
-        refill_sub_entries(entry);
+    if (height <= 0 || !current_container())
+        return height;
+    refill_sub_entries(entry);
+    if (m_shapes_changed)
+        row_band_event(gantt_event::row_refilled, y, height, row);
     return height;
 }
 

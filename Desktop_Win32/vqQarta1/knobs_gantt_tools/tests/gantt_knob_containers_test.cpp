@@ -63,12 +63,11 @@ public:
     };
     bool OnEvent(long code, long a, long b) override {
         Heard h{code, a, b};
-        if (code == gantt_event::row_added_on_top || code == gantt_event::row_added_at_bottom ||
-            code == gantt_event::row_inserted) {
-            // The event carries the record's address.
+        if (carries_record(code)) {
+            // The event carries the record's address, after the row's index when it names one.
             const auto* r =
                 reinterpret_cast<const Gantt_row_band_record*>( // NOLINT(performance-no-int-to-ptr)
-                    code == gantt_event::row_inserted ? b : a);
+                    indexed(code) ? b : a);
             h.y = r->y;
             h.height = r->height;
             h.reserved = r->reserved;
@@ -85,11 +84,10 @@ public:
         std::vector<std::string> out;
         for (const Heard& h : heard) {
             std::string s = std::to_string(h.code);
-            if (h.code == gantt_event::row_added_on_top || h.code == gantt_event::row_added_at_bottom ||
-                h.code == gantt_event::row_inserted) {
+            if (carries_record(h.code)) {
                 s += " y" + std::to_string(h.y) + " h" + std::to_string(h.height) + " " +
                      std::to_string(h.reserved);
-                if (h.code == gantt_event::row_inserted)
+                if (indexed(h.code))
                     s += " @" + std::to_string(h.a);
             } else if (h.code == gantt_event::row_separator_style) {
                 s += " f" + std::to_string(h.style.flags) + " c" + std::to_string(h.style.colour) + " w" +
@@ -104,6 +102,15 @@ public:
     }
     std::vector<Heard> heard;
     static inline int alive = 0;
+
+private:
+    static bool indexed(long code) {
+        return code == gantt_event::row_inserted || code == gantt_event::row_refilled;
+    }
+    static bool carries_record(long code) {
+        return code == gantt_event::row_added_on_top || code == gantt_event::row_added_at_bottom ||
+               indexed(code);
+    }
 };
 
 // Draw object 63 is the recording band while one of these lives, and the program's band again after.
@@ -288,6 +295,16 @@ TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsCom
     knob.row_removed(a, 4, 1);
     knob.top_row_removed(a);
     knob.bottom_row_removed(a);
+    // A refilled row is as high as its entry keeps (the height its lanes took when the chart last
+    // laid it out); the band hears of it only when bars came or went in the scan.
+    a_record.height = 60;
+    knob.begin_change_scan();
+    EXPECT_EQ(knob.row_refilled(a, 5, 700), 600);
+    ASSERT_NE(knob.place_row_shape(*column->container, *chart_of(column), 1, 1), nullptr);
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a, 1); // its bar goes, to be made anew
+    EXPECT_EQ(knob.row_refilled(a, 5, 700), 600);
+    EXPECT_EQ(knob.row_refilled(hidden, 6, 1300), 0);
 
     ASSERT_EQ(Recording_band::alive, 1) << "one band";
     Scan_chart* chart = chart_of(column);
@@ -309,6 +326,7 @@ TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsCom
         "10606 4 1",
         "10602 0 0",
         "10603 0 0",
+        "10610 y700 h600 -1 @5",
     };
     EXPECT_EQ(band->said(), want);
 }

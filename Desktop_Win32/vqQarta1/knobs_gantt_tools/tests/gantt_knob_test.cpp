@@ -306,15 +306,18 @@ TEST(GanttKnobWithoutDrawing, EveryRowIsTheLeastHeightAndGetsNoRecords) {
 TEST_F(GanttKnob, HeightsAndTheRowsLaidAndTheChartGoing) {
     struct Case {
         const char* what;
-        std::uint16_t flags;
+        std::uint16_t flags, tenths; // the entry's own height, in tenths
         std::int32_t proposed, expected;
     } const cases[] = {
-        {"a plain row is at least 450 high", 0, 200, 450},
-        {"a taller proposal stands", 0, 900, 900},
-        {"a hidden row has no height", Tree_data_item::flag_hidden, 900, 0},
+        {"a plain row is at least 450 high", 0, 0, 200, 450},
+        {"a taller proposal stands", 0, 0, 900, 900},
+        {"a row keeps the height its entry holds", 0, 120, 450, 1200},
+        {"a taller proposal than the entry's stands", 0, 60, 900, 900},
+        {"a hidden row has no height", Tree_data_item::flag_hidden, 120, 900, 0},
     };
     for (const Case& c : cases) {
         Sheet_row r(5, c.flags);
+        r.record.height = c.tenths;
         EXPECT_EQ(knob.row_added_at_bottom(r.at, 0, c.proposed), c.expected) << c.what;
         EXPECT_EQ(knob.row_added_on_top(r.at, 0, c.proposed), c.expected) << c.what;
         EXPECT_EQ(knob.row_inserted(r.at, 0, nullptr, 0, c.proposed), c.expected) << c.what;
