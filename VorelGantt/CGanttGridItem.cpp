@@ -452,11 +452,8 @@ bool CGanttGridItem::Init() {
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);
+        // The chart reads its tree style and header font from its own sensors.
         m_chart.Init(m_window.get(), s);
-        Gantt_row_look look = m_chart.RowLook();
-        read_tree_style(sensor_text(tree_style), look);
-        read_font(sensor_text(header_font), look.header_font);
-        m_chart.SetRowLook(look);
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         // The rows' looks: one for each row style item (the default one is the project's, below).
         m_chart.row_presentation_template = sensor_long(row_style_template, 0);

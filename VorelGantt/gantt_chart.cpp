@@ -40,10 +40,10 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     return s;
 }
 
-CGanttChart::CGanttChart()
-    : IInternalScrollFit(&sensor_class()), m_tree(this), m_container(this),
+CGanttChart::CGanttChart(iSensor_class* derived)
+    : IInternalScrollFit(derived != nullptr ? derived : &sensor_class()), m_tree(this), m_container(this),
       m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
-    sensor_set_sensor_class(&sensor_class());
+    sensor_set_sensor_class(&sensor_class(), derived);
 }
 
 CGanttChart::~CGanttChart() {
@@ -59,6 +59,16 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_initialised = true;
     m_window = window;
     m_settings = Clamped(settings);
+    // Bound to its grid item, the chart takes its settings from its own sensors.
+    if (GetDocItem() != nullptr) {
+        sync_expressions();
+        m_settings.scroll_bars = hook_long(560) != 0;
+        m_settings.bold_summaries = hook_long(6) != 0;
+        ReadSettings();
+        ReadTreeStyle();
+        ReadHeaderFont();
+        m_second_font.InitFromMultiValueString(Var2String(hook_value(212)).c_str());
+    }
     m_tree.SetLineHeight(m_settings.line_height);
     m_tree.SetHeaderHimetric(m_settings.header_himetric);
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
