@@ -59,21 +59,27 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_initialised = true;
     m_window = window;
     m_settings = Clamped(settings);
+    m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
+    if (CGanttDrawManager* manager = Manager())
+        manager->attach_chart(this);
     // Bound to its grid item, the chart takes its settings from its own sensors.
-    if (GetDocItem() != nullptr) {
+    CFitServer* server = GetDocItem();
+    if (server != nullptr) {
         sync_expressions();
         m_settings.scroll_bars = hook_long(560) != 0;
         m_settings.bold_summaries = hook_long(6) != 0;
         ReadSettings();
         ReadTreeStyle();
         ReadHeaderFont();
+        // The rows' looks: the default one over the grid item's item, one for each row style.
+        SetUpDefaultRowPresentation(server->GetServerItem(), hook_long(400));
+        row_presentation_template = hook_long(401);
+        if (row_presentation_items)
+            RebuildRowPresentations(row_presentation_items(), row_presentation_template);
         m_second_font.InitFromMultiValueString(Var2String(hook_value(212)).c_str());
     }
     m_tree.SetLineHeight(m_settings.line_height);
     m_tree.SetHeaderHimetric(m_settings.header_himetric);
-    m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
-    if (CGanttDrawManager* manager = Manager())
-        manager->attach_chart(this);
     if (m_settings.scroll_bars) {
         auto bars = std::make_unique<CInternalScrollers>(*this, scroll_bar_thickness);
         bars->SetBar(0, true, 1);
@@ -89,6 +95,8 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
             on_rows_changed();
         Invalidate();
     };
+    if (server != nullptr)
+        ApplyRowWindow(hook_long(570), hook_long(571), hook_long(572) != 0);
 }
 
 void CGanttChart::SetUpDefaultRowPresentation(qItem* source, long template_id) {

@@ -44,7 +44,7 @@ public:
         bool band_pinned = false;  // the band never moves into the clipped part of the item
         long scale_percent = 100;  // what ScaleRect shrinks a rectangle to, 0 to 1000
         bool scroll_bars = true;
-        long line_height = 500;      // hundredths of a millimetre, at least 400
+        long line_height = 500; // hundredths of a millimetre, at least 400
         // The lines of a row's first and second task source (0: the line height), and whether a second
         // source's line adds to the line a row's texts are centred on.
         long source_one_line_height = 0;
@@ -85,7 +85,9 @@ public:
     const Gantt_row_look& RowLook() const noexcept { return m_look; }
     // Whether the rows draw their row lines and the row grid shape draws under them: sensor 110 once
     // the chart has read its settings, else the tree style's lines between rows.
-    bool HasRowGridLines() const noexcept { return m_read_settings ? m_row_grid_lines : m_look.separator_lines; }
+    bool HasRowGridLines() const noexcept {
+        return m_read_settings ? m_row_grid_lines : m_look.separator_lines;
+    }
     void SetRowLook(const Gantt_row_look& look) noexcept { m_look = look; }
 
     // ---- the settings of the chart's own sensors (read by ReadSettings once the client is linked)
@@ -343,7 +345,7 @@ private:
     CWnd* m_window = nullptr;
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
-    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
+    long m_band_user_px = -1;    // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;

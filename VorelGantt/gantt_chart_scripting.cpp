@@ -23,8 +23,8 @@
 #include "vqkernel/script_interpreter.h"
 
 #include <algorithm>
-#include <vector>
 #include <string>
+#include <vector>
 
 using vorel_gantt::CGanttTreeRow;
 
@@ -189,7 +189,9 @@ void CGanttChart::ReadSettings() {
         const variant v = hook_value(id);
         return v.IsEmpty() ? least : std::max(least, bound_whole_number(v));
     };
-    auto within = [this](long id, long low, long high) { return std::clamp(hook_long(id), low, std::max(low, high)); };
+    auto within = [this](long id, long low, long high) {
+        return std::clamp(hook_long(id), low, std::max(low, high));
+    };
     m_settings.line_height = at_least(100, 400);
     m_settings.source_one_line_height = at_least(120, 200);
     m_settings.source_two_line_height = at_least(121, 200);

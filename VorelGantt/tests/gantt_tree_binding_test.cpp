@@ -761,8 +761,13 @@ TEST_F(Gantt_chart_scripting, TheChartsSettingsAreItsSensorsBroughtIntoTheirRang
     const Case cases[] = {
         {"none given: the lower bounds", {}, 400, 200, 200, 0, false},
         {"below the least", {{100, "250"}, {120, "150"}, {121, "-3"}, {105, "-5"}}, 400, 200, 200, 0, false},
-        {"as given", {{100, "520"}, {120, "self.Duration * 10"}, {121, "300"}, {105, "80"}, {1250, "1"}},
-         520, 420, 300, 80, true},
+        {"as given",
+         {{100, "520"}, {120, "self.Duration * 10"}, {121, "300"}, {105, "80"}, {1250, "1"}},
+         520,
+         420,
+         300,
+         80,
+         true},
         {"the scale at most 1000", {{105, "5000"}, {1250, "0"}}, 400, 200, 200, 1000, false},
     };
     root->set_property(thread, duration, variant(42L));
@@ -788,6 +793,28 @@ TEST_F(Gantt_chart_scripting, TheChartsSettingsAreItsSensorsBroughtIntoTheirRang
     chart.SetRects(RECT{0, 0, 400, 200}, RECT{0, 0, 400, 200});
     EXPECT_TRUE(chart.IsInactive()) << "not switched on (sensor 5)";
     EXPECT_EQ(chart.GetTreeDataServer(), nullptr);
+}
+
+// Bound to its cell, the chart starts from its own sensors, not from the settings it is handed; a
+// second set-up changes nothing.
+TEST_F(Gantt_chart_scripting, ABoundChartStartsFromItsOwnSensors) {
+    set_cell(560, "0");
+    set_cell(100, "650");
+    set_cell(570, "1");
+    set_cell(571, "3");
+    set_cell(572, "1");
+    CGanttChart& chart = cell.Chart();
+    CGanttChart::Settings s;
+    s.scroll_bars = true;
+    s.line_height = 500;
+    chart.Init(nullptr, s);
+    EXPECT_FALSE(chart.HasScrollBars());
+    EXPECT_EQ(chart.GetScrollers(), nullptr) << "no bars made";
+    EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
+    EXPECT_EQ(chart.RowWindowStart(), 1) << "the row window applied";
+    set_cell(100, "900");
+    chart.Init(nullptr, s);
+    EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
 }
 
 // A change of one of the chart's sensors reaches its handler once the chart's client applies it.
@@ -974,9 +1001,9 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
 TEST(Gantt_sensor_classes, TheChartsClassHasItsSensorsInOrderWithTheirHandlers) {
     iSensor_class& cls = CGanttChart::sensor_class();
     EXPECT_EQ(cls.get_parent(), &IInternalScrollFit::sensor_class());
-    const std::vector<long> expected{1,   2,   3,   4,   5,   6,   100, 120, 121, 101, 102, 105,
-                                     110, 300, 400, 401, 10,  500, 501, 502, 1150, 1151, 211, 214,
-                                     212, 520, 521, 522, 523, 540, 550, 541, 553, 554, 600, 560,
+    const std::vector<long> expected{1,   2,   3,   4,   5,   6,   100, 120, 121,  101,  102,  105,
+                                     110, 300, 400, 401, 10,  500, 501, 502, 1150, 1151, 211,  214,
+                                     212, 520, 521, 522, 523, 540, 550, 541, 553,  554,  600,  560,
                                      561, 542, 543, 551, 552, 570, 571, 572, 1200, 1250, 1160, 1270};
     const std::vector<long> passive{400, 401, 10, 211, 214, 540, 541, 553, 554, 600, 560, 561, 1200, 1270};
     const std::vector<iSensor_row>& rows = cls.rows();
