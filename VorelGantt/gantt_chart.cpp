@@ -269,7 +269,8 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
     m_origin.x += dx;
     m_origin.y += dy;
     m_tree.SetVerticalOffset(m_origin.y);
-    Invalidate();
+    // Painted at once: a scroll bar's drag or the wheel's glide shows every step.
+    Invalidate(nullptr, false);
     return 1;
 }
 
@@ -550,6 +551,16 @@ void CGanttChart::Invalidate(const RECT* rect) {
         ::InvalidateRect(hwnd, rect, FALSE);
 }
 
+void CGanttChart::Invalidate(const RECT* rect, bool no_update) {
+    HWND hwnd = GetHwnd();
+    if (hwnd == nullptr)
+        return;
+    // The page window draws its ground itself: the erase asked for costs nothing.
+    ::InvalidateRect(hwnd, rect != nullptr ? rect : &m_item, TRUE);
+    if (!no_update)
+        ::UpdateWindow(hwnd);
+}
+
 void CGanttChart::SetBandHimetric(long himetric) {
     m_settings.band_himetric = std::max(0L, himetric);
     // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
@@ -639,8 +650,7 @@ void CGanttChart::DragSplitter(long x0, long y0) {
             ::ClientToScreen(msg.hwnd != nullptr ? msg.hwnd : hwnd, &p);
             ::ScreenToClient(hwnd, &p);
             ProposeBandWidth(ProposedBandWidth(t0, x0, y0, p));
-            ::InvalidateRect(hwnd, &m_item, FALSE);
-            ::UpdateWindow(hwnd);
+            Invalidate(nullptr, false);
             break;
         }
         default:

@@ -226,6 +226,8 @@ public:
     void Invalidate();
     // Only that rectangle of the chart's window (the whole window with none), painted later.
     void Invalidate(const RECT* rect);
+    // That rectangle (the item's with none) with its ground, painted at once unless `no_update`.
+    void Invalidate(const RECT* rect, bool no_update);
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
     // scale from the chart's start, without scroll bars, until every row is printed or the renderer
     // takes no more pages; the screen's view is left as it was. A time span wider than a page goes on

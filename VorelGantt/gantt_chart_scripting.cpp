@@ -260,7 +260,7 @@ void CGanttChart::OnLayoutSensor() {
         SetBandHimetric(bound_whole_number(band));
     else
         Layout();
-    Invalidate(&m_item);
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnStyleSensor(long id, long, long, void*) {
@@ -272,7 +272,7 @@ void CGanttChart::OnStyleSensor(long id, long, long, void*) {
         ReadTreeStyle();
     else if (id == 6)
         m_settings.bold_summaries = hook_long(6) != 0;
-    Invalidate(&m_item);
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnSettingsSensor() {
@@ -285,13 +285,13 @@ void CGanttChart::OnSettingsSensor() {
     m_tree.UpdateContentHeight();
     if (CGanttDrawManager* manager = Manager())
         manager->UpdateAllAreas(0, 0, nullptr);
-    Invalidate(&m_item);
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnRowPresentationsSensor() {
     if (row_presentation_items)
         RebuildRowPresentations(row_presentation_items(), row_presentation_template);
-    Invalidate(&m_item);
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnRowForwardSensor(long id, long stage, long flags, void* subject) {
@@ -306,7 +306,7 @@ void CGanttChart::OnRowWindowSensor() {
 
 void CGanttChart::OnSourceTwoSensor() {
     m_settings.source_two_line_counts = hook_long(1250) != 0;
-    Invalidate(&m_item);
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnScrollScriptError(const std::string& why) {

@@ -817,6 +817,34 @@ TEST_F(Gantt_chart_scripting, ABoundChartStartsFromItsOwnSensors) {
     EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
 }
 
+// The chart's invalidation covers the item (or the rectangle given) and, asked to, paints it at once;
+// so does a scroll.
+TEST_F(Gantt_chart_scripting, AnInvalidatedItemIsPaintedAtOnceOnlyWhenAskedAndAScrollIsPaintedAtOnce) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 200},
+                                nullptr, 0));
+    const HWND hwnd = window.GetSafeHwnd();
+    CGanttChart& chart = cell.Chart();
+    chart.Init(&window, CGanttChart::Settings{});
+    chart.SetRects(RECT{0, 0, 300, 150}, RECT{0, 0, 300, 150});
+    ::ValidateRect(hwnd, nullptr);
+    chart.Invalidate(nullptr, true);
+    RECT pending{};
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &pending, FALSE));
+    const RECT item{0, 0, 300, 150};
+    EXPECT_TRUE(::EqualRect(&pending, &item)) << "the item's rectangle, left for the next paint";
+    chart.Invalidate(nullptr, false);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &pending, FALSE)) << "painted at once";
+    const RECT part{10, 10, 20, 20};
+    chart.Invalidate(&part, true);
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &pending, FALSE));
+    EXPECT_TRUE(::EqualRect(&pending, &part));
+    ::ValidateRect(hwnd, nullptr);
+    chart.DoScroll(0, 5, false, 0);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &pending, FALSE)) << "a scroll is painted at once";
+    window.DestroyWindow();
+}
+
 // A change of one of the chart's sensors reaches its handler once the chart's client applies it.
 TEST_F(Gantt_chart_scripting, AChangedSensorOfTheChartReachesItsHandler) {
     CGanttChart& chart = cell.Chart();
