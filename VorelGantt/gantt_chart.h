@@ -8,6 +8,7 @@
 #include "VorelGantt/internal_scroll.h"
 
 #include "figura/CLogFont.h"
+#include "figura/CShape.h"
 #include "figura/Graphics_container.h"
 
 #include <cstdint>
@@ -29,6 +30,16 @@ class CWnd;
 namespace print {
 class Page_renderer;
 }
+
+// Holds the redrawing of every drawing for as long as it lives, while many shapes change at once (holds
+// nest).
+class Shape_updates_lock {
+public:
+    Shape_updates_lock() { CShapeUpdateInfo::LockShapeUpdates(true); }
+    ~Shape_updates_lock() { CShapeUpdateInfo::LockShapeUpdates(false); }
+    Shape_updates_lock(const Shape_updates_lock&) = delete;
+    Shape_updates_lock& operator=(const Shape_updates_lock&) = delete;
+};
 
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:

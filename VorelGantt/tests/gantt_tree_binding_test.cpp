@@ -1024,6 +1024,18 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
 
 } // namespace
 
+// The lock holds the drawings' redrawing while it lives; locks nest.
+TEST(Gantt_shape_updates_lock, HoldsTheRedrawingWhileItLivesAndNests) {
+    ASSERT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+    {
+        Shape_updates_lock outer;
+        EXPECT_TRUE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+        { Shape_updates_lock inner; }
+        EXPECT_TRUE(CShapeUpdateInfo::AreShapeUpdatesLocked()) << "the outer lock still holds";
+    }
+    EXPECT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+}
+
 // The chart's class: its 48 sensors after the scroll sensors, each with a handler flagged 72 and the
 // others read when asked (1).
 TEST(Gantt_sensor_classes, TheChartsClassHasItsSensorsInOrderWithTheirHandlers) {
