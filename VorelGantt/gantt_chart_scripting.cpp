@@ -361,10 +361,8 @@ void CGanttChart::ProposeBandWidth(long himetric) {
     } catch (const basic_exeption& e) {
         report(e.text());
     }
+    // The band's width (sensor 3) follows at once through its layout handler.
     evaluator->TimersKick(16, 0, 0, 0);
-    // The band's width is the host cell's sensor 3: its change applies at once too.
-    if (m_host_item != nullptr)
-        m_host_item->TimersKick(16, 0, 0, 0);
 }
 
 void CGanttChart::PublishChartSize() {
