@@ -452,12 +452,6 @@ bool CGanttGridItem::Init() {
         s.scroll_bars = sensor_long(scroll_bars, 1) != 0;
         s.day_pixels = sensor_long(day_pixels, s.day_pixels);
         s.splitter_script = sensor_text(splitter_script);
-        m_chart.Init(m_window.get(), s);
-        Gantt_row_look look = m_chart.RowLook();
-        read_tree_style(sensor_text(tree_style), look);
-        read_font(sensor_text(header_font), look.header_font);
-        m_chart.SetRowLook(look);
-        m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         // The rows' looks: one for each row style item (the default one is the project's, below).
         m_chart.row_presentation_template = sensor_long(row_style_template, 0);
         // A collection of styles, or the name of the type whose items are the styles; none, every row
@@ -466,6 +460,9 @@ bool CGanttGridItem::Init() {
             m_chart.row_presentation_items = [this, styles = std::move(styles)]() {
                 return items_of(styles, Project());
             };
+        // The chart reads its settings, tree style and header font from its own sensors.
+        m_chart.Init(m_window.get(), s);
+        m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
         m_chart.RefreshRowPresentations();
         if (std::string definitions = sensor_text(column_definitions); !definitions.empty()) {

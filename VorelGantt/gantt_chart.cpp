@@ -40,10 +40,10 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
     return s;
 }
 
-CGanttChart::CGanttChart()
-    : IInternalScrollFit(&sensor_class()), m_tree(this), m_container(this),
+CGanttChart::CGanttChart(iSensor_class* derived)
+    : IInternalScrollFit(derived != nullptr ? derived : &sensor_class()), m_tree(this), m_container(this),
       m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
-    sensor_set_sensor_class(&sensor_class());
+    sensor_set_sensor_class(&sensor_class(), derived);
 }
 
 CGanttChart::~CGanttChart() {
@@ -59,11 +59,27 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_initialised = true;
     m_window = window;
     m_settings = Clamped(settings);
-    m_tree.SetLineHeight(m_settings.line_height);
-    m_tree.SetHeaderHimetric(m_settings.header_himetric);
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
     if (CGanttDrawManager* manager = Manager())
         manager->attach_chart(this);
+    // Bound to its grid item, the chart takes its settings from its own sensors.
+    CFitServer* server = GetDocItem();
+    if (server != nullptr) {
+        sync_expressions();
+        m_settings.scroll_bars = hook_long(560) != 0;
+        m_settings.bold_summaries = hook_long(6) != 0;
+        ReadSettings();
+        ReadTreeStyle();
+        ReadHeaderFont();
+        // The rows' looks: the default one over the grid item's item, one for each row style.
+        SetUpDefaultRowPresentation(server->GetServerItem(), hook_long(400));
+        row_presentation_template = hook_long(401);
+        if (row_presentation_items)
+            RebuildRowPresentations(row_presentation_items(), row_presentation_template);
+        m_second_font.InitFromMultiValueString(Var2String(hook_value(212)).c_str());
+    }
+    m_tree.SetLineHeight(m_settings.line_height);
+    m_tree.SetHeaderHimetric(m_settings.header_himetric);
     if (m_settings.scroll_bars) {
         auto bars = std::make_unique<CInternalScrollers>(*this, scroll_bar_thickness);
         bars->SetBar(0, true, 1);
@@ -79,6 +95,8 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
             on_rows_changed();
         Invalidate();
     };
+    if (server != nullptr)
+        ApplyRowWindow(hook_long(570), hook_long(571), hook_long(572) != 0);
 }
 
 void CGanttChart::SetUpDefaultRowPresentation(qItem* source, long template_id) {
@@ -251,7 +269,8 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
     m_origin.x += dx;
     m_origin.y += dy;
     m_tree.SetVerticalOffset(m_origin.y);
-    Invalidate();
+    // Painted at once: a scroll bar's drag or the wheel's glide shows every step.
+    Invalidate(nullptr, false);
     return 1;
 }
 
@@ -532,6 +551,16 @@ void CGanttChart::Invalidate(const RECT* rect) {
         ::InvalidateRect(hwnd, rect, FALSE);
 }
 
+void CGanttChart::Invalidate(const RECT* rect, bool no_update) {
+    HWND hwnd = GetHwnd();
+    if (hwnd == nullptr)
+        return;
+    // The page window draws its ground itself: the erase asked for costs nothing.
+    ::InvalidateRect(hwnd, rect != nullptr ? rect : &m_item, TRUE);
+    if (!no_update)
+        ::UpdateWindow(hwnd);
+}
+
 void CGanttChart::SetBandHimetric(long himetric) {
     m_settings.band_himetric = std::max(0L, himetric);
     // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
@@ -621,8 +650,7 @@ void CGanttChart::DragSplitter(long x0, long y0) {
             ::ClientToScreen(msg.hwnd != nullptr ? msg.hwnd : hwnd, &p);
             ::ScreenToClient(hwnd, &p);
             ProposeBandWidth(ProposedBandWidth(t0, x0, y0, p));
-            ::InvalidateRect(hwnd, &m_item, FALSE);
-            ::UpdateWindow(hwnd);
+            Invalidate(nullptr, false);
             break;
         }
         default:

@@ -7,6 +7,8 @@
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 
+#include "figura/CLogFont.h"
+#include "figura/CShape.h"
 #include "figura/Graphics_container.h"
 
 #include <cstdint>
@@ -29,6 +31,16 @@ namespace print {
 class Page_renderer;
 }
 
+// Holds the redrawing of every drawing for as long as it lives, while many shapes change at once (holds
+// nest).
+class Shape_updates_lock {
+public:
+    Shape_updates_lock() { CShapeUpdateInfo::LockShapeUpdates(true); }
+    ~Shape_updates_lock() { CShapeUpdateInfo::LockShapeUpdates(false); }
+    Shape_updates_lock(const Shape_updates_lock&) = delete;
+    Shape_updates_lock& operator=(const Shape_updates_lock&) = delete;
+};
+
 class CGanttChart : public IInternalScrollFit, public Graphics_container_holder {
 public:
     static constexpr long scroll_bar_thickness = 15;
@@ -43,7 +55,7 @@ public:
         bool band_pinned = false;  // the band never moves into the clipped part of the item
         long scale_percent = 100;  // what ScaleRect shrinks a rectangle to, 0 to 1000
         bool scroll_bars = true;
-        long line_height = 500;      // hundredths of a millimetre, at least 400
+        long line_height = 500; // hundredths of a millimetre, at least 400
         // The lines of a row's first and second task source (0: the line height), and whether a second
         // source's line adds to the line a row's texts are centred on.
         long source_one_line_height = 0;
@@ -59,7 +71,8 @@ public:
     // The settings brought into range.
     static Settings Clamped(Settings s);
 
-    CGanttChart();
+    // A class derived from the chart's passes its own sensor class (null: the chart's).
+    explicit CGanttChart(iSensor_class* derived = nullptr);
     ~CGanttChart() override;
 
     // Set-up: the window the chart draws in, its draw manager by name, the settings and the tree's
@@ -81,9 +94,62 @@ public:
     CGanttDrawManager* Manager() const;
     const Settings& settings() const noexcept { return m_settings; }
     const Gantt_row_look& RowLook() const noexcept { return m_look; }
-    // Whether the chart shows its rows' bands and lines (the tree style's lines between rows).
-    bool HasRowGridLines() const noexcept { return m_look.separator_lines; }
+    // Whether the rows draw their row lines and the row grid shape draws under them: sensor 110 once
+    // the chart has read its settings, else the tree style's lines between rows.
+    bool HasRowGridLines() const noexcept {
+        return m_read_settings ? m_row_grid_lines : m_look.separator_lines;
+    }
     void SetRowLook(const Gantt_row_look& look) noexcept { m_look = look; }
+
+    // ---- the settings of the chart's own sensors (read by ReadSettings once the client is linked)
+    // Brings the numbered settings into their ranges (an empty value gives the lower bound) and tells
+    // the shapes (event 10009).
+    void ReadSettings();
+    // Sensor 1150: "background;lines;pen style;pen width in hundredths of a point;pen colour".
+    void ReadTreeStyle();
+    // Sensor 1151: the header's font.
+    void ReadHeaderFont();
+    long GetGeneralLineHeight() const noexcept { return m_settings.line_height; }
+    long GetSourceOneLineHeight() const noexcept { return m_settings.source_one_line_height; }
+    long GetSourceTwoLineHeight() const noexcept { return m_settings.source_two_line_height; }
+    const RECT& GetItemRect() const noexcept { return m_item; }
+    const RECT& GetSafeRect() const noexcept { return m_safe; }
+    // Sensor 6: the texts of a row with a summary bar are bold.
+    bool IsBoldRowsOn() const noexcept { return m_settings.bold_summaries; }
+    // Sensor 560: the chart scrolls itself with its own bars.
+    bool HasScrollBars() const noexcept { return m_settings.scroll_bars; }
+    // No room to draw in (the safe rectangle is empty), or the chart is not switched on (sensor 5).
+    bool IsInactive();
+    // Sensor 1270's item as a data server (null when it names none).
+    CFitServer* GetTreeDataServer();
+    CDocument* GetDocument() const { return Document(); }
+    CGanttDrawManager* GetShapeManager() const { return Manager(); }
+    long PercentageA() const noexcept { return m_percent_a; }
+    long PercentageB() const noexcept { return m_percent_b; }
+    long PercentageC() const noexcept { return m_percent_c; }
+    long PercentageD() const noexcept { return m_percent_d; }
+    long ScalePercentage() const noexcept { return m_settings.scale_percent; }
+    bool Flag520() const noexcept { return m_flag_520; }
+    bool Flag1160() const noexcept { return m_flag_1160; }
+    variant Value521() { return hook_value(521); }
+    // Sensor 561: the chart runs over location; read when it is bound to its grid item.
+    bool LocationAxisMode() const noexcept { return m_location_axis_mode; }
+    // The draw manager's bar settings (false or 0 without a manager).
+    bool BarGradient() const;
+    bool BarShadow() const;
+    bool NoSummaryOutline() const;
+    int BarFadeAlpha() const;
+    const CLogFont& SecondFont() const noexcept { return m_second_font; }
+
+    // Handlers of the chart's sensors.
+    void OnLayoutSensor();
+    void OnStyleSensor(long id, long stage, long flags, void* subject);
+    void OnSettingsSensor();
+    void OnRowPresentationsSensor();
+    void OnRowForwardSensor(long id, long stage, long flags, void* subject);
+    void OnRowWindowSensor();
+    void OnSourceTwoSensor();
+    void OnNothingSensor() {}
 
     // ---- row presentations
     // The look of the rows that name no row style: the template's expressions over `source`.
@@ -171,6 +237,8 @@ public:
     void Invalidate();
     // Only that rectangle of the chart's window (the whole window with none), painted later.
     void Invalidate(const RECT* rect);
+    // That rectangle (the item's with none) with its ground, painted at once unless `no_update`.
+    void Invalidate(const RECT* rect, bool no_update);
     // Prints the rows from the first one on pages of the renderer, each under the header and the time
     // scale from the chart's start, without scroll bars, until every row is printed or the renderer
     // takes no more pages; the screen's view is left as it was. A time span wider than a page goes on
@@ -273,6 +341,9 @@ private:
     // The expression of one of the hooks, the host cell's when it has one, else the template's.
     std::string hook_text(long id);
     variant hook_value(long id);
+    long hook_long(long id);
+    // Every sensor of the chart takes the host cell's expression over its template's.
+    void sync_expressions();
     long chart_width() const;
     void refresh_range();
 
@@ -287,7 +358,7 @@ private:
     CWnd* m_window = nullptr;
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
-    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
+    long m_band_user_px = -1;    // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;
@@ -306,4 +377,10 @@ private:
     bool m_printing = false;
     bool m_painting_window = false;
     int m_drag_column = -1;
+    bool m_read_settings = false; // ReadSettings ran on a linked client
+    bool m_row_grid_lines = false;
+    long m_percent_a = 0, m_percent_b = 0, m_percent_c = 0, m_percent_d = 0;
+    bool m_flag_520 = false, m_flag_1160 = false;
+    bool m_location_axis_mode = false;
+    CLogFont m_second_font; // sensor 212; nothing draws with it
 };

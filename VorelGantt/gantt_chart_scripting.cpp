@@ -7,6 +7,7 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttGridItem.h"
 #include "VorelGantt/CWFTaskDo.h"
+#include "VorelGantt/gantt_settings_text.h"
 
 #include "figura/CEntityDocItem.h"
 #include "vqcore/informer.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using vorel_gantt::CGanttTreeRow;
 
@@ -62,23 +64,94 @@ variant empty_item() {
 
 } // namespace
 
+namespace {
+
+using Chart = CGanttChart;
+constexpr std::uint32_t with_handler = 72;
+constexpr std::uint32_t read_only = 1;
+constexpr auto layout_handler = &sensor_calls<&Chart::OnLayoutSensor>;
+constexpr auto style_handler = &sensor_calls<&Chart::OnStyleSensor>;
+constexpr auto settings_handler = &sensor_calls<&Chart::OnSettingsSensor>;
+constexpr auto presentations_handler = &sensor_calls<&Chart::OnRowPresentationsSensor>;
+constexpr auto row_forward_handler = &sensor_calls<&Chart::OnRowForwardSensor>;
+constexpr auto row_window_handler = &sensor_calls<&Chart::OnRowWindowSensor>;
+constexpr auto source_two_handler = &sensor_calls<&Chart::OnSourceTwoSensor>;
+constexpr auto nothing_handler = &sensor_calls<&Chart::OnNothingSensor>;
+
+// The chart's own sensors, after the scroll sensors of its base.
+constexpr int chart_row_count = 48;
+
+} // namespace
+
 iSensor_class& CGanttChart::sensor_class() {
-    static iSensor_class sensors(&IInternalScrollFit::sensor_class(), 11, 4, "CGanttChart",
-                                 {
-                                     {chart_size_script, nullptr, 1, nullptr},
-                                     {value_500, nullptr, 1, nullptr},
-                                     {value_501, nullptr, 1, nullptr},
-                                     {value_502, nullptr, 1, nullptr},
-                                     {splitter_script, nullptr, 1, nullptr},
-                                     {tree_length_script, nullptr, 1, nullptr},
-                                     {date_variable_a, nullptr, 1, nullptr},
-                                     {date_variable_b, nullptr, 1, nullptr},
-                                     {date_551, nullptr, 1, nullptr},
-                                     {date_552, nullptr, 1, nullptr},
-                                     {hook_553, nullptr, 1, nullptr},
-                                 });
+    // clang-format off
+    static iSensor_class sensors(&IInternalScrollFit::sensor_class(), chart_row_count, 4, "CGanttChart", {
+    {1, nullptr, with_handler, layout_handler},          // relays out
+    {2, nullptr, with_handler, layout_handler},          // the tree band before the chart area
+    {3, nullptr, with_handler, layout_handler},          // the band's width, HIMETRIC
+    {4, nullptr, with_handler, layout_handler},          // the band never moves into the clipped part
+    {5, nullptr, with_handler, layout_handler},          // the chart is switched on
+    {6, nullptr, with_handler, style_handler},           // bold summary rows
+    {100, nullptr, with_handler, settings_handler},      // the general line height
+    {120, nullptr, with_handler, settings_handler},      // the first source's line height
+    {121, nullptr, with_handler, settings_handler},      // the second source's line height
+    {101, nullptr, with_handler, settings_handler},      // percentage A
+    {102, nullptr, with_handler, settings_handler},      // percentage B
+    {105, nullptr, with_handler, settings_handler},      // the scale percentage
+    {110, nullptr, with_handler, settings_handler},      // row lines
+    {300, nullptr, with_handler, presentations_handler}, // the row styles
+    {400, nullptr, read_only, nullptr},          // the default row presentation's template
+    {401, nullptr, read_only, nullptr},          // the row styles' template
+    {10, nullptr, read_only, nullptr},           // the tree's template
+    {value_500, nullptr, with_handler, style_handler},
+    {value_501, nullptr, with_handler, style_handler},
+    {value_502, nullptr, with_handler, style_handler},
+    {1150, nullptr, with_handler, style_handler},        // the tree style
+    {1151, nullptr, with_handler, style_handler},        // the header font
+    {211, nullptr, read_only, nullptr},
+    {214, nullptr, read_only, nullptr},
+    {212, nullptr, with_handler, style_handler},         // the second font
+    {520, nullptr, with_handler, settings_handler},
+    {521, nullptr, with_handler, settings_handler},
+    {522, nullptr, with_handler, settings_handler},      // percentage C
+    {523, nullptr, with_handler, settings_handler},      // percentage D
+    {splitter_script, nullptr, read_only, nullptr},
+    {550, nullptr, with_handler, row_forward_handler},   // passed on to every tree row
+    {tree_length_script, nullptr, read_only, nullptr},
+    {hook_553, nullptr, read_only, nullptr},
+    {554, nullptr, read_only, nullptr},
+    {600, nullptr, read_only, nullptr},
+    {560, nullptr, read_only, nullptr},          // the chart scrolls itself
+    {561, nullptr, read_only, nullptr},          // the location axis mode
+    {date_variable_a, nullptr, with_handler, nothing_handler},
+    {date_variable_b, nullptr, with_handler, nothing_handler},
+    {date_551, nullptr, with_handler, nothing_handler},
+    {date_552, nullptr, with_handler, nothing_handler},
+    {570, nullptr, with_handler, row_window_handler},    // the row window's first row
+    {571, nullptr, with_handler, row_window_handler},    // its end row
+    {572, nullptr, with_handler, row_window_handler},    // the row window is on
+    {chart_size_script, nullptr, read_only, nullptr},
+    {1250, nullptr, with_handler, source_two_handler},   // the second source's lines shown
+    {1160, nullptr, with_handler, settings_handler},
+    {1270, nullptr, read_only, nullptr},         // the tree's data server
+});
+    // clang-format on
     return sensors;
 }
+
+namespace {
+
+// The ids of the chart's own sensors, in their order.
+std::vector<long> own_sensor_ids() {
+    iSensor_class& cls = CGanttChart::sensor_class();
+    const std::vector<iSensor_row>& rows = cls.rows();
+    std::vector<long> ids;
+    for (std::size_t i = static_cast<std::size_t>(cls.get_base_index()); i < rows.size(); ++i)
+        ids.push_back(rows[i].id);
+    return ids;
+}
+
+} // namespace
 
 void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     m_host_item = item;
@@ -89,12 +162,151 @@ void CGanttChart::BindToGridItem(CGanttGridItem* item, CFitServer* server) {
     if (server == nullptr)
         return;
     qEngine_resources::instance().fetch_templates().SetSensorsExpression(GetTemplateId(), *this);
-    for (const long id :
-         std::initializer_list<long>{value_500, value_501, value_502, splitter_script, tree_length_script,
-                                     date_variable_a, date_variable_b, date_551, date_552, hook_553,
-                                     chart_size_script, initial_x, initial_y, script_x, script_y})
+    auto keep = [this](long id) {
         if (std::string text = SensorGetExpression(id); !text.empty())
             m_template_texts.emplace(id, std::move(text));
+    };
+    for (const long id : own_sensor_ids())
+        keep(id);
+    for (const long id : {initial_x, initial_y, script_x, script_y})
+        keep(id);
+    sync_expressions();
+    m_location_axis_mode = hook_long(561) != 0;
+}
+
+void CGanttChart::sync_expressions() {
+    static const std::vector<long> ids = own_sensor_ids();
+    for (const long id : ids)
+        hook_text(id);
+}
+
+long CGanttChart::hook_long(long id) {
+    return bound_whole_number(hook_value(id));
+}
+
+void CGanttChart::ReadSettings() {
+    auto at_least = [this](long id, long least) {
+        const variant v = hook_value(id);
+        return v.IsEmpty() ? least : std::max(least, bound_whole_number(v));
+    };
+    auto within = [this](long id, long low, long high) {
+        return std::clamp(hook_long(id), low, std::max(low, high));
+    };
+    m_settings.line_height = at_least(100, 400);
+    m_settings.source_one_line_height = at_least(120, 200);
+    m_settings.source_two_line_height = at_least(121, 200);
+    m_percent_a = within(101, 10, 100);
+    m_percent_b = within(102, 0, 100 - m_percent_a);
+    m_percent_c = within(522, 10, 100);
+    m_percent_d = within(523, 0, 100 - m_percent_c);
+    m_flag_520 = hook_long(520) != 0;
+    m_flag_1160 = hook_long(1160) != 0;
+    m_settings.scale_percent = within(105, 0, 1000);
+    m_settings.source_two_line_counts = hook_long(1250) != 0;
+    m_row_grid_lines = hook_long(110) != 0;
+    m_read_settings = true;
+    if (CGanttDrawManager* manager = Manager())
+        manager->DispatchEvent2Shapes(1, 10009, nullptr, 0);
+}
+
+void CGanttChart::ReadTreeStyle() {
+    read_tree_style(hook_text(1150).empty() ? std::string() : Var2String(hook_value(1150)).c_str(), m_look);
+}
+
+void CGanttChart::ReadHeaderFont() {
+    if (hook_text(1151).empty())
+        return;
+    read_font(Var2String(hook_value(1151)).c_str(), m_look.header_font);
+}
+
+bool CGanttChart::IsInactive() {
+    if (m_safe.right == m_safe.left || m_safe.bottom == m_safe.top)
+        return true;
+    return hook_long(5) == 0;
+}
+
+CFitServer* CGanttChart::GetTreeDataServer() {
+    qItem* item = hook_value(1270).GetItem();
+    return item != nullptr ? dynamic_cast<CFitServer*>(CVQDocItem::GetItemCommunicator(item)) : nullptr;
+}
+
+bool CGanttChart::BarGradient() const {
+    const CGanttDrawManager* m = Manager();
+    return m != nullptr && m->settings().gradient;
+}
+
+bool CGanttChart::BarShadow() const {
+    const CGanttDrawManager* m = Manager();
+    return m != nullptr && m->settings().shadow;
+}
+
+bool CGanttChart::NoSummaryOutline() const {
+    const CGanttDrawManager* m = Manager();
+    return m != nullptr && m->settings().no_summary_outline;
+}
+
+int CGanttChart::BarFadeAlpha() const {
+    const CGanttDrawManager* m = Manager();
+    return m != nullptr ? m->settings().fade_alpha : 0;
+}
+
+void CGanttChart::OnLayoutSensor() {
+    if (!m_initialised)
+        return;
+    m_settings.tree_first = hook_long(2) != 0;
+    m_settings.band_pinned = hook_long(4) != 0;
+    // A width that is no number leaves the band as it is.
+    if (const variant band = hook_value(3); !band.IsEmpty())
+        SetBandHimetric(bound_whole_number(band));
+    else
+        Layout();
+    Invalidate(nullptr, true);
+}
+
+void CGanttChart::OnStyleSensor(long id, long, long, void*) {
+    if (id == 212)
+        m_second_font.InitFromMultiValueString(Var2String(hook_value(212)).c_str());
+    else if (id == 1151)
+        ReadHeaderFont();
+    else if (id == 1150)
+        ReadTreeStyle();
+    else if (id == 6)
+        m_settings.bold_summaries = hook_long(6) != 0;
+    Invalidate(nullptr, true);
+}
+
+void CGanttChart::OnSettingsSensor() {
+    ReadSettings();
+    if (!m_initialised)
+        return;
+    m_tree.SetLineHeight(m_settings.line_height);
+    m_tree.ArrangeRows();
+    m_tree.RenumberRows();
+    m_tree.UpdateContentHeight();
+    if (CGanttDrawManager* manager = Manager())
+        manager->UpdateAllAreas(0, 0, nullptr);
+    Invalidate(nullptr, true);
+}
+
+void CGanttChart::OnRowPresentationsSensor() {
+    if (row_presentation_items)
+        RebuildRowPresentations(row_presentation_items(), row_presentation_template);
+    Invalidate(nullptr, true);
+}
+
+void CGanttChart::OnRowForwardSensor(long id, long stage, long flags, void* subject) {
+    for (CGanttTreeRow* row : m_tree.Rows())
+        row->OnBarLinesChanged(id, stage, flags, subject);
+}
+
+void CGanttChart::OnRowWindowSensor() {
+    if (m_initialised)
+        ApplyRowWindow(hook_long(570), hook_long(571), hook_long(572) != 0);
+}
+
+void CGanttChart::OnSourceTwoSensor() {
+    m_settings.source_two_line_counts = hook_long(1250) != 0;
+    Invalidate(nullptr, true);
 }
 
 void CGanttChart::OnScrollScriptError(const std::string& why) {
@@ -149,10 +361,8 @@ void CGanttChart::ProposeBandWidth(long himetric) {
     } catch (const basic_exeption& e) {
         report(e.text());
     }
+    // The band's width (sensor 3) follows at once through its layout handler.
     evaluator->TimersKick(16, 0, 0, 0);
-    // The band's width is the host cell's sensor 3: its change applies at once too.
-    if (m_host_item != nullptr)
-        m_host_item->TimersKick(16, 0, 0, 0);
 }
 
 void CGanttChart::PublishChartSize() {

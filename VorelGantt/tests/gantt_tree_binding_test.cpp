@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -748,6 +749,121 @@ TEST_F(Gantt_chart_scripting, TheHooksRunTheCellsTextsAndReadItsValues) {
     EXPECT_DOUBLE_EQ(c, 2.5);
 }
 
+// The chart's settings are its own sensors' values (the cell's texts), each brought into its range; an
+// empty one gives the range's lower bound.
+TEST_F(Gantt_chart_scripting, TheChartsSettingsAreItsSensorsBroughtIntoTheirRanges) {
+    struct Case {
+        const char* name;
+        std::map<long, std::string> fields;
+        long general, source_one, source_two, scale;
+        bool source_two_lines;
+    };
+    const Case cases[] = {
+        {"none given: the lower bounds", {}, 400, 200, 200, 0, false},
+        {"below the least", {{100, "250"}, {120, "150"}, {121, "-3"}, {105, "-5"}}, 400, 200, 200, 0, false},
+        {"as given",
+         {{100, "520"}, {120, "self.Duration * 10"}, {121, "300"}, {105, "80"}, {1250, "1"}},
+         520,
+         420,
+         300,
+         80,
+         true},
+        {"the scale at most 1000", {{105, "5000"}, {1250, "0"}}, 400, 200, 200, 1000, false},
+    };
+    root->set_property(thread, duration, variant(42L));
+    CGanttChart& chart = cell.Chart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const long id : {100L, 120L, 121L, 105L, 1250L})
+            set_cell(id, c.fields.contains(id) ? c.fields.at(id) : "");
+        chart.ReadSettings();
+        EXPECT_EQ(chart.GetGeneralLineHeight(), c.general);
+        EXPECT_EQ(chart.GetSourceOneLineHeight(), c.source_one);
+        EXPECT_EQ(chart.GetSourceTwoLineHeight(), c.source_two);
+        EXPECT_EQ(chart.ScalePercentage(), c.scale);
+        EXPECT_EQ(chart.settings().source_two_line_counts, c.source_two_lines);
+        // What the cell does not give keeps its lower bound.
+        EXPECT_EQ(chart.PercentageA(), 10);
+        EXPECT_EQ(chart.PercentageB(), 0);
+        EXPECT_EQ(chart.PercentageC(), 10);
+        EXPECT_EQ(chart.PercentageD(), 0);
+        EXPECT_FALSE(chart.HasRowGridLines()) << "no row lines without sensor 110";
+    }
+    EXPECT_TRUE(chart.IsInactive()) << "no room to draw in";
+    chart.SetRects(RECT{0, 0, 400, 200}, RECT{0, 0, 400, 200});
+    EXPECT_TRUE(chart.IsInactive()) << "not switched on (sensor 5)";
+    EXPECT_EQ(chart.GetTreeDataServer(), nullptr);
+}
+
+// Bound to its cell, the chart starts from its own sensors, not from the settings it is handed; a
+// second set-up changes nothing.
+TEST_F(Gantt_chart_scripting, ABoundChartStartsFromItsOwnSensors) {
+    set_cell(560, "0");
+    set_cell(100, "650");
+    set_cell(570, "1");
+    set_cell(571, "3");
+    set_cell(572, "1");
+    CGanttChart& chart = cell.Chart();
+    CGanttChart::Settings s;
+    s.scroll_bars = true;
+    s.line_height = 500;
+    chart.Init(nullptr, s);
+    EXPECT_FALSE(chart.HasScrollBars());
+    EXPECT_EQ(chart.GetScrollers(), nullptr) << "no bars made";
+    EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
+    EXPECT_EQ(chart.RowWindowStart(), 1) << "the row window applied";
+    set_cell(100, "900");
+    chart.Init(nullptr, s);
+    EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
+}
+
+// The chart's invalidation covers the item (or the rectangle given) and, asked to, paints it at once;
+// so does a scroll.
+TEST_F(Gantt_chart_scripting, AnInvalidatedItemIsPaintedAtOnceOnlyWhenAskedAndAScrollIsPaintedAtOnce) {
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 200},
+                                nullptr, 0));
+    const HWND hwnd = window.GetSafeHwnd();
+    CGanttChart& chart = cell.Chart();
+    chart.Init(&window, CGanttChart::Settings{});
+    chart.SetRects(RECT{0, 0, 300, 150}, RECT{0, 0, 300, 150});
+    ::ValidateRect(hwnd, nullptr);
+    chart.Invalidate(nullptr, true);
+    RECT pending{};
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &pending, FALSE));
+    const RECT item{0, 0, 300, 150};
+    EXPECT_TRUE(::EqualRect(&pending, &item)) << "the item's rectangle, left for the next paint";
+    chart.Invalidate(nullptr, false);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &pending, FALSE)) << "painted at once";
+    const RECT part{10, 10, 20, 20};
+    chart.Invalidate(&part, true);
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &pending, FALSE));
+    EXPECT_TRUE(::EqualRect(&pending, &part));
+    ::ValidateRect(hwnd, nullptr);
+    chart.DoScroll(0, 5, false, 0);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &pending, FALSE)) << "a scroll is painted at once";
+    window.DestroyWindow();
+}
+
+// A change of one of the chart's sensors reaches its handler once the chart's client applies it.
+TEST_F(Gantt_chart_scripting, AChangedSensorOfTheChartReachesItsHandler) {
+    CGanttChart& chart = cell.Chart();
+    set_cell(100, "700");
+    set_cell(1250, "1");
+    set_cell(1150, "\"16777215;1;0;100;255\"");
+    set_cell(6, "1");
+    // The cell's texts are the chart's once it is bound again to the cell's server.
+    chart.BindToGridItem(&cell, nullptr);
+    chart.BindToGridItem(&cell, &server);
+    chart.Evaluator()->TimersKick(16, 0, 0, 0);
+    EXPECT_EQ(chart.GetGeneralLineHeight(), 700) << "the settings handler read them";
+    EXPECT_TRUE(chart.settings().source_two_line_counts) << "the source-two handler";
+    EXPECT_EQ(chart.RowLook().header_colour, COLORREF{16777215}) << "the style handler read the tree style";
+    EXPECT_EQ(chart.RowLook().separator_colour, COLORREF{255});
+    EXPECT_TRUE(chart.IsBoldRowsOn());
+    EXPECT_EQ(iSensor_class::find("CGanttChart"), &CGanttChart::sensor_class());
+}
+
 // Laid out, the chart tells the scripts of its grid's document how large the grid's window is and runs
 // the cell's field 1200; a cell in no grid, with no document, sets nothing and runs nothing.
 TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsSizeField) {
@@ -827,6 +943,7 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
     root->set_property(thread, duration, variant(70L));
     set_cell(3, "self.Duration * 100");
     set_cell(540, "self.Duration = self.Duration + 1");
+    set_cell(560, "1"); // the chart's own scroll bars
     CGanttChart& chart = cell.Chart();
     CGanttChart::Settings s;
     s.band_himetric = 7000;
@@ -907,6 +1024,40 @@ TEST_F(Gantt_chart_scripting, TheSplitterIsGrabbedAlongTheHeaderAndTheBandFollow
 
 } // namespace
 
+// The lock holds the drawings' redrawing while it lives; locks nest.
+TEST(Gantt_shape_updates_lock, HoldsTheRedrawingWhileItLivesAndNests) {
+    ASSERT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+    {
+        Shape_updates_lock outer;
+        EXPECT_TRUE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+        { Shape_updates_lock inner; }
+        EXPECT_TRUE(CShapeUpdateInfo::AreShapeUpdatesLocked()) << "the outer lock still holds";
+    }
+    EXPECT_FALSE(CShapeUpdateInfo::AreShapeUpdatesLocked());
+}
+
+// The chart's class: its 48 sensors after the scroll sensors, each with a handler flagged 72 and the
+// others read when asked (1).
+TEST(Gantt_sensor_classes, TheChartsClassHasItsSensorsInOrderWithTheirHandlers) {
+    iSensor_class& cls = CGanttChart::sensor_class();
+    EXPECT_EQ(cls.get_parent(), &IInternalScrollFit::sensor_class());
+    const std::vector<long> expected{1,   2,   3,   4,   5,   6,   100, 120, 121,  101,  102,  105,
+                                     110, 300, 400, 401, 10,  500, 501, 502, 1150, 1151, 211,  214,
+                                     212, 520, 521, 522, 523, 540, 550, 541, 553,  554,  600,  560,
+                                     561, 542, 543, 551, 552, 570, 571, 572, 1200, 1250, 1160, 1270};
+    const std::vector<long> passive{400, 401, 10, 211, 214, 540, 541, 553, 554, 600, 560, 561, 1200, 1270};
+    const std::vector<iSensor_row>& rows = cls.rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(cls.get_base_index()) + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const iSensor_row& row = rows[static_cast<std::size_t>(cls.get_base_index()) + i];
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(row.id, expected[i]);
+        const bool read_when_asked = std::find(passive.begin(), passive.end(), row.id) != passive.end();
+        EXPECT_EQ(row.flags, read_when_asked ? 1u : 72u);
+        EXPECT_EQ(row.handler == nullptr, read_when_asked);
+    }
+}
+
 // Each sensor class of the plug-in and the graphics library declares as many sensors as it has, its
 // first one standing after its parents'.
 TEST(Gantt_sensor_classes, EveryClassDeclaresTheSensorsItHasAndWhereTheyStart) {
@@ -915,7 +1066,7 @@ TEST(Gantt_sensor_classes, EveryClassDeclaresTheSensorsItHasAndWhereTheyStart) {
           &CGanttRowPresentation::sensor_class(), &Rows_separating_shape::sensor_class(),
           &CGanttTaskDescriptionInfo::sensor_class(), &CTaskDescription::sensor_class(),
           &CGanttTree::sensor_class(), &CGanttTreeColumn::sensor_class(), &CGanttTreeRow::sensor_class(),
-          &CGanttGridItem::sensors_class()})
+          &CGanttGridItem::sensors_class(), &CGanttChart::sensor_class()})
         ASSERT_NE(cls, nullptr);
     EXPECT_EQ(iSensor_class::find_misdeclared(), std::vector<std::string>{});
     ASSERT_NE(iSensor_class::find("CGanttTaskDo"), nullptr);
