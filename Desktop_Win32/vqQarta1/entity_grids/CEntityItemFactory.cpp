@@ -797,15 +797,41 @@ void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
     interpreter.SetSelfRef(Value::null());
 }
 
+CVQCollectionDocPort* CEntityItemFactory::GetCollectionPort() const {
+    return dynamic_cast<CVQCollectionDocPort*>(GetDocPort());
+}
+
 void CEntityItemFactory::SetFilter(const std::string& text) {
-    m_filter = text;
+    if (CVQCollectionDocPort* port = GetCollectionPort())
+        port->SetFilter(GetContext(), 1, text);
     m_bViewValid = false;
 }
 
+std::string CEntityItemFactory::GetFilter() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr ? port->GetFilter(GetContext()) : std::string();
+}
+
 void CEntityItemFactory::SetUserOrder(bool ascending, const std::vector<std::string>& columns) {
-    m_bAscending = ascending;
-    m_order = columns;
+    if (CVQCollectionDocPort* port = GetCollectionPort())
+        port->SetUserOrder(GetContext(), 1, ascending ? 1 : 0, &columns);
     m_bViewValid = false;
+}
+
+const std::vector<std::string>& CEntityItemFactory::GetUserOrder() const {
+    static const std::vector<std::string> none;
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr ? port->GetUserOrder(GetContext()) : none;
+}
+
+bool CEntityItemFactory::IsUserOrderAscending() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port == nullptr || port->IsUserOrderAscending(GetContext());
+}
+
+bool CEntityItemFactory::HasView() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr && (!port->GetFilter(GetContext()).empty() || !port->GetUserOrder(GetContext()).empty());
 }
 
 void CEntityItemFactory::OnHeaderClick(int shown) {
@@ -814,8 +840,9 @@ void CEntityItemFactory::OnHeaderClick(int shown) {
     if (c == nullptr)
         return;
     // A second click on the sorted column turns the order round.
-    const bool same = m_order.size() == 1 && m_order[0] == c->name;
-    SetUserOrder(same ? !m_bAscending : true, {c->name});
+    const std::vector<std::string>& order = GetUserOrder();
+    const bool same = order.size() == 1 && order[0] == c->name;
+    SetUserOrder(same ? !IsUserOrderAscending() : true, {c->name});
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
 }
@@ -834,8 +861,11 @@ void CEntityItemFactory::BuildView() {
         std::vector<variant> keys;
     };
     std::vector<Entry> rows;
+    const std::string filter = GetFilter();
+    const std::vector<std::string> order = GetUserOrder();
+    const bool ascending = IsUserOrderAscending();
     std::vector<std::string> expressions;
-    for (const std::string& name : m_order) {
+    for (const std::string& name : order) {
         const CEntityFactoryColumn* c = GetColumnAt(FindColumn(name));
         if (c != nullptr && !c->expression.empty())
             expressions.push_back(c->expression);
@@ -845,9 +875,9 @@ void CEntityItemFactory::BuildView() {
         qItem* item = doc ? doc->GetQItem() : nullptr;
         if (item == nullptr)
             continue;
-        if (!m_filter.empty()) {
+        if (!filter.empty()) {
             std::string error;
-            const variant keep = vqgrid::evaluate_on(item, m_filter, &error);
+            const variant keep = vqgrid::evaluate_on(item, filter, &error);
             // A filter that fails shows nothing rather than everything.
             if (!error.empty() || keep.IsEmpty() || keep.ToLong() == 0)
                 continue;
@@ -871,9 +901,9 @@ void CEntityItemFactory::BuildView() {
         std::stable_sort(rows.begin(), rows.end(), [&](const Entry& a, const Entry& b) {
             for (std::size_t i = 0; i < a.keys.size(); ++i) {
                 if (less(a.keys[i], b.keys[i]))
-                    return m_bAscending;
+                    return ascending;
                 if (less(b.keys[i], a.keys[i]))
-                    return !m_bAscending;
+                    return !ascending;
             }
             return false;
         });

@@ -24,6 +24,7 @@
 
 class CDocument;
 class CGridTypeDef;
+class CVQCollectionDocPort;
 struct CGridColumnDef;
 class CMenu;
 class qItem;
@@ -353,14 +354,18 @@ public:
     const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
     void ClearSyncRecords() { m_syncLog.clear(); }
 
-    // ---- Filter and user order (the rows a port lists, narrowed and sorted here)
+    // ---- Filter and user order: the collection port keeps them for the factory's context, the
+    // factory narrows and sorts the rows the port lists by them. Without a collection port there is
+    // neither, and setting them does nothing.
     // A condition on each element ("self.Hours > 4"); empty shows every element.
     void SetFilter(const std::string& text);
-    const std::string& GetFilter() const noexcept { return m_filter; }
+    std::string GetFilter() const;
     // Sorts by the named columns' values; no columns gives the port's own order.
     void SetUserOrder(bool ascending, const std::vector<std::string>& columns);
-    const std::vector<std::string>& GetUserOrder() const noexcept { return m_order; }
-    bool IsUserOrderAscending() const noexcept { return m_bAscending; }
+    const std::vector<std::string>& GetUserOrder() const;
+    bool IsUserOrderAscending() const;
+    // The port as a collection port; null for any other port or none.
+    CVQCollectionDocPort* GetCollectionPort() const;
     void OnHeaderClick(int shown) override;
 
     long GetRowsTotal() override;
@@ -721,7 +726,7 @@ private:
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<CEntityFactoryColumn> columns);
-    bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
+    bool HasView() const;
     void BuildView();
 
     void AddColumnRecord(CEntityFactoryColumn column);
@@ -780,9 +785,6 @@ private:
     std::string m_scrollOverLastItemExpr;
     std::string m_leftMarginExpr;
     std::string m_textColorExpr;
-    std::string m_filter;
-    std::vector<std::string> m_order;
-    bool m_bAscending = true;
     bool m_bViewValid = false;
     std::vector<long> m_view; // port positions in shown order
     bool m_rowSyncEnabled = false;

@@ -41,8 +41,12 @@ CZadIvoruDoc* CSuperLine::FindDocument() const {
 }
 
 CSuperLine::Group CSuperLine::MakeGroup(CZadIvoruDoc* document, long id) const {
-    // The part's figure is its pattern; a part the document does not have gives an empty one.
-    return Group{document->GetSuperLinePartById(id), 1000, 1000, id};
+    // The part's figure is its pattern, drawn at the part's two scales; a part the document does not
+    // have gives an empty pattern at 1000 and 1000.
+    const FigPartDef* part = document->GetSuperLinePartById(id);
+    if (part == nullptr)
+        return Group{nullptr, 1000, 1000, id};
+    return Group{part, part->GetScale1(), part->GetScale2(), id};
 }
 
 void CSuperLine::SetDataValue(const variant& value) {
