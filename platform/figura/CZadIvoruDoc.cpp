@@ -21,7 +21,8 @@ void CSuperLineManager::SetSuperLineParts(std::vector<FigPartDef> parts) {
 }
 
 const FigPartDef* CSuperLineManager::GetSuperLinePartById(long nId) const {
-    auto it = std::find_if(m_parts.begin(), m_parts.end(), [nId](const FigPartDef& p) { return p.GetId() == nId; });
+    auto it =
+        std::find_if(m_parts.begin(), m_parts.end(), [nId](const FigPartDef& p) { return p.GetId() == nId; });
     return it != m_parts.end() ? &*it : nullptr;
 }
 

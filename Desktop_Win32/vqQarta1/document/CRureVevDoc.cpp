@@ -349,7 +349,8 @@ void CRureVevDoc::LoadAllSuperLineParts() {
     parts.reserve(m_superLines.size());
     for (const superlines::Definition_record& d : m_superLines)
         parts.emplace_back(static_cast<std::int32_t>(d.value0), static_cast<std::int32_t>(d.value8),
-                           static_cast<std::int32_t>(d.value12), d.parts.size(), d.name.value_or(std::string()));
+                           static_cast<std::int32_t>(d.value12), d.parts.size(),
+                           d.name.value_or(std::string()));
     manager->SetSuperLineParts(std::move(parts));
     manager->LoadAllSuperLineParts();
 }

@@ -776,8 +776,14 @@ void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
         if (m_focusedRowListener)
             m_focusedRowListener();
     }
+    if (now == before)
+        return;
+    // A tree node that takes the focus is the tree's context-menu node from now on.
+    auto* node = dynamic_cast<CSuperDocItem*>(now);
+    if (node != nullptr && node->GetQItem() != nullptr)
+        CSuperDocPort::SetMenuInfo(node, node->GetQItem());
     const std::string action = GetAction("_ppActionOnRowSelect");
-    if (now == before || !m_rowSelectActions || action.empty())
+    if (!m_rowSelectActions || action.empty())
         return;
     qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
     if (server == nullptr)
@@ -786,15 +792,21 @@ void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
     qItem* item = now ? now->GetQItem() : nullptr;
     const Value element = item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
     Qvm_interpreter interpreter;
+    if (node != nullptr)
+        node->SetUpTreeVariables();
     interpreter.SetChoiceRef(element);
     interpreter.SetElementRef(element);
     interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(server)));
+    // The script knows whether the user moved the focus (a key or a click) or the program did.
+    interpreter.SetUserInputVal(Value::from_bool(GetInUserInputProcessing()));
     Value result;
     interpreter.Evaluate(result, action, 0, 0);
     interpreter.SetUserInputVal(Value::from_long(0));
     interpreter.SetElementRef(Value::null());
     interpreter.SetChoiceRef(Value::null());
     interpreter.SetSelfRef(Value::null());
+    if (node != nullptr)
+        CSuperDocItem::ClearTreeVariables();
 }
 
 CVQCollectionDocPort* CEntityItemFactory::GetCollectionPort() const {
@@ -831,7 +843,8 @@ bool CEntityItemFactory::IsUserOrderAscending() const {
 
 bool CEntityItemFactory::HasView() const {
     CVQCollectionDocPort* port = GetCollectionPort();
-    return port != nullptr && (!port->GetFilter(GetContext()).empty() || !port->GetUserOrder(GetContext()).empty());
+    return port != nullptr &&
+           (!port->GetFilter(GetContext()).empty() || !port->GetUserOrder(GetContext()).empty());
 }
 
 void CEntityItemFactory::OnHeaderClick(int shown) {

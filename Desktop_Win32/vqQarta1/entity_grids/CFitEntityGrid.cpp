@@ -23,8 +23,8 @@
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/CVQSuperDoc.h"
-#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/grid_type_def.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -1156,6 +1156,8 @@ bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
 }
 
 LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A focus change while the grid handles the user's input comes from the user.
+    const CVQItemFactory::User_input_scope input(CVQItemFactory::User_input_scope::is_input_message(message));
     switch (message) {
     case WM_CREATE:
         if (m_dropSite == nullptr)
@@ -1285,7 +1287,8 @@ bool CFitEntityGrid::OnCommand(UINT id) {
         if (CVQCollectionDocPort* port = GetEntityPort(); port != nullptr && GetEntityFactory() != nullptr) {
             CEntityItemFactory* f = GetEntityFactory();
             CGridTypeDef* type = f->GetGridTypeDef();
-            if (port->FilterFindItem(f->GetContext(), m_portUserView.get(), type != nullptr ? type->GetItem() : nullptr))
+            if (port->FilterFindItem(f->GetContext(), m_portUserView.get(),
+                                     type != nullptr ? type->GetItem() : nullptr))
                 RereadFromPort();
         }
         return true;

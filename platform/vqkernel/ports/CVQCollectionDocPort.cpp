@@ -306,7 +306,8 @@ bool CVQCollectionDocPort::IsUserOrderAscending(long context) const {
     return state == nullptr || state->ascending;
 }
 
-bool CVQCollectionDocPort::SetUserOrder(long context, int mode, int flag, const std::vector<std::string>* columns) {
+bool CVQCollectionDocPort::SetUserOrder(long context, int mode, int flag,
+                                        const std::vector<std::string>* columns) {
     if (mode == 1) {
         User_view_state& state = m_user_views[context];
         state.order = columns != nullptr ? *columns : std::vector<std::string>();

@@ -23,8 +23,8 @@ class qItem;
 class Port_user_view {
 public:
     Port_user_view() = default;
-    Port_user_view(const Port_user_view&) : Port_user_view() {}
-    Port_user_view& operator=(const Port_user_view&) { return *this; }
+    Port_user_view(const Port_user_view&) = delete;
+    Port_user_view& operator=(const Port_user_view&) = delete;
     virtual ~Port_user_view() = default;
 
     // The columns to order by and the direction, the current ones given; false keeps the order.

@@ -104,6 +104,20 @@ TEST_F(Factory_rows, ANewlyFocusedElementRunsTheRowSelectAction) {
     factory->OnNewItemFocused(doc(2), doc(2));
     EXPECT_EQ(project->getQString("Name").str(), "kept") << "the same element again";
 
+    // The action knows whether the user moved the focus.
+    factory->SetAction("_ppActionOnRowSelect",
+                       "if UserInput then self.Name = \"user\" else self.Name = \"program\" end if");
+    factory->OnNewItemFocused(doc(3), doc(2));
+    EXPECT_EQ(project->getQString("Name").str(), "program");
+    {
+        const CVQItemFactory::User_input_scope key(
+            CVQItemFactory::User_input_scope::is_input_message(WM_KEYDOWN));
+        factory->OnNewItemFocused(doc(1), doc(3));
+    }
+    EXPECT_EQ(project->getQString("Name").str(), "user");
+    EXPECT_FALSE(CVQItemFactory::GetInUserInputProcessing()) << "only while the input is handled";
+    project->SetProperty(thread, "Name", variant("kept"));
+
     // A port that lists no collection gives no element type.
     CEntityItemFactory untyped(nullptr, nullptr, -1);
     CVQDocPort plain;
