@@ -302,9 +302,9 @@ public:
 
 private:
     std::vector<std::pair<const char*, qItem*>> items() const {
-        return {{"_ppSyncItem", m_info.item},
-                {"_ppSyncRootItem", m_info.rootItem},
-                {"_ppSyncSyncItem", m_info.syncItem}};
+        return {{"_ppSyncItem", m_info.GetItem()},
+                {"_ppSyncRootItem", m_info.GetRootItem()},
+                {"_ppSyncSyncItem", m_info.GetSyncItem()}};
     }
     const CSyncRowInfo& m_info;
     Qvm_interpreter m_interpreter;
@@ -357,7 +357,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     m_syncLog.push_back(info);
     RunSyncRowScript(info);
     const std::string action = GetAction("_ppRowSyncModeAction");
-    qItem* target = info.item;
+    qItem* target = info.GetItem();
     if (target == nullptr && GetDocPortServer() != nullptr)
         target = GetDocPortServer()->GetServerItem();
     if (action.empty() || target == nullptr)
@@ -367,7 +367,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
         return nullptr;
     // Only an item is taken as the row's target: a number is never turned into an object.
     qItem* result = answer.GetType() == variant::vt_item ? answer.GetItem() : nullptr;
-    if (result != nullptr && info.item != nullptr)
+    if (result != nullptr && info.GetItem() != nullptr)
         if (auto* row = dynamic_cast<RowInfoSensored*>(GetRowInfo(info.rowId)))
             row->SetSyncTarget(result);
     return result;
@@ -484,9 +484,9 @@ int CEntityItemFactory::GetGridRowSize(long row) {
         info.row = row;
         info.oldRow = info.top = info.oldTop = info.height = info.oldHeight = -1;
         info.rowId = row;
-        info.rowClass = info.item               ? row_class_item
-                        : IsPlaceholderRow(row) ? row_class_placeholder
-                                                : row_class_none;
+        info.rowClass = info.GetItem() != nullptr ? row_class_item
+                        : IsPlaceholderRow(row)   ? row_class_placeholder
+                                                  : row_class_none;
         info.events = 1;
         const long size = GetSyncRowSize(info, doc);
         return size > 0 ? static_cast<int>(size) : CVQPortItemFactory::GetGridRowSize(row);

@@ -11,6 +11,7 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/qItemLivePtr.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
@@ -33,22 +34,63 @@ class qType;
 struct qMember;
 class iSensor_class;
 
-// One row's change of a layout pass, as the row-synchronisation script sees it.
+// One row's change of a layout pass, as the row-synchronisation script sees it. Its items are live
+// references: a record kept after a pass reads null for an item that has gone since.
 struct CSyncRowInfo {
     // Event bits.
-    enum : int { ev_new = 2, ev_gone = 4, ev_height = 8, ev_row = 16, ev_top = 32, ev_listed = 64 };
+    enum : int {
+        ev_size = 1,
+        ev_new = 2,
+        ev_gone = 4,
+        ev_height = 8,
+        ev_row = 16,
+        ev_top = 32,
+        ev_listed = 64
+    };
     // Unknown numbers are -1, an unknown row id the largest 32-bit value.
-    qItem* item = nullptr;
-    qItem* rootItem = nullptr;
-    qItem* syncItem = nullptr;
+    qItemLivePtr item;
+    qItemLivePtr rootItem;
+    qItemLivePtr syncItem;
     int top = -1, oldTop = -1;
     int row = -1, oldRow = -1;
     long rowId = 2147483647;
     int height = -1, oldHeight = -1;
     int rowClass = -1;
     int events = 0;
+
+    CSyncRowInfo() = default;
+    CSyncRowInfo(qItem* item, qItem* rootItem, int top, int oldTop, int row, int oldRow, long rowId,
+                 int height, int oldHeight, int rowClass, int events, qItem* syncItem)
+        : item(item), rootItem(rootItem), syncItem(syncItem), top(top), oldTop(oldTop), row(row),
+          oldRow(oldRow), rowId(rowId), height(height), oldHeight(oldHeight), rowClass(rowClass),
+          events(events) {}
     // Back to the defaults.
     void Reset() { *this = CSyncRowInfo{}; }
+
+    qItem* GetItem() const noexcept { return item.get(); }
+    void SetItem(qItem* value) { item = value; }
+    qItem* GetRootItem() const noexcept { return rootItem.get(); }
+    void SetRootItem(qItem* value) { rootItem = value; }
+    qItem* GetSyncItem() const noexcept { return syncItem.get(); }
+    void SetSyncItem(qItem* value) { syncItem = value; }
+    int GetTop() const noexcept { return top; }
+    void SetTop(int value) noexcept { top = value; }
+    int GetOldTop() const noexcept { return oldTop; }
+    void SetOldTop(int value) noexcept { oldTop = value; }
+    int GetRow() const noexcept { return row; }
+    void SetRow(int value) noexcept { row = value; }
+    int GetOldRow() const noexcept { return oldRow; }
+    void SetOldRow(int value) noexcept { oldRow = value; }
+    long GetRowId() const noexcept { return rowId; }
+    void SetRowId(long value) noexcept { rowId = value; }
+    int GetHeight() const noexcept { return height; }
+    void SetHeight(int value) noexcept { height = value; }
+    int GetOldHeight() const noexcept { return oldHeight; }
+    void SetOldHeight(int value) noexcept { oldHeight = value; }
+    int GetRowClass() const noexcept { return rowClass; }
+    void SetRowClass(int value) noexcept { rowClass = value; }
+    int GetEvents() const noexcept { return events; }
+    void SetEvents(int value) noexcept { events = value; }
 };
 
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };

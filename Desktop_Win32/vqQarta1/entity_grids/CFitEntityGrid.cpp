@@ -1713,7 +1713,7 @@ void CFitEntityGrid::Synchronise() {
         if (item == nullptr)
             continue;
         CSyncRowInfo info = current(r);
-        const auto it = m_savedRowIndex.find({item, info.rootItem});
+        const auto it = m_savedRowIndex.find({item, info.GetRootItem()});
         if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
             CSavedSyncRow& s = m_savedRows[it->second];
             if (s.row != r)
