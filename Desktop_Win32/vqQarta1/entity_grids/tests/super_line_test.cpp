@@ -40,6 +40,7 @@ TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
     doc.get_superline_manager()->SetSuperLineParts(
         {FigPartDef(7, 1500, 800, 2, "Rail"), FigPartDef(5, 1000, 1000, 1, "")});
     const FigPartDef* rail = doc.GetSuperLinePartById(7);
+    const FigPartDef* part5 = doc.GetSuperLinePartById(5);
     control->GetFactory()->SetDocument(&doc);
     auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 0));
     ASSERT_NE(list, nullptr);
@@ -51,60 +52,15 @@ TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
         int mask;
         bool plain;
     } cases[] = {
-        {9,
-         variant(7L),
-         7,
-         0,
-         0,
-         {rail, 1500, 800, 7},
-         {nullptr, 1000, 1000, 0},
-         CSuperLine::part_start,
-         false},
-        {5,
-         variant(7L),
-         0,
-         7,
-         0,
-         {nullptr, 1000, 10000, 0},
-         {rail, 1500, 800, 7},
-         CSuperLine::part_line,
-         false},
-        {9,
-         variant(3L),
-         3,
-         0,
-         0,
-         {nullptr, 1000, 1000, 3},
-         {nullptr, 1000, 1000, 0},
-         CSuperLine::part_start,
-         false},
-        {20,
-         variant("3, -2, 5"),
-         3,
-         -2,
-         5,
-         {nullptr, 1000, 1000, 3},
-         {nullptr, 1000, 1000, -2},
-         CSuperLine::part_end,
-         false},
-        {20,
-         variant("7, 5, 3"),
-         7,
-         5,
-         3,
-         {rail, 1500, 800, 7},
-         {doc.GetSuperLinePartById(5), 1000, 1000, 5},
-         CSuperLine::part_start | CSuperLine::part_line,
-         false},
-        {20,
-         variant(""),
-         0,
-         0,
-         0,
-         {nullptr, 1000, 1000, 0},
-         {nullptr, 1000, 1000, 0},
-         CSuperLine::part_line,
-         true},
+        // clang-format off
+        {9,  variant(7L),         7, 0,  0, {rail, 1500, 800, 7},      {nullptr, 1000, 1000, 0},  CSuperLine::part_start, false},
+        {5,  variant(7L),         0, 7,  0, {nullptr, 1000, 10000, 0}, {rail, 1500, 800, 7},      CSuperLine::part_line,  false},
+        {9,  variant(3L),         3, 0,  0, {nullptr, 1000, 1000, 3},  {nullptr, 1000, 1000, 0},  CSuperLine::part_start, false},
+        {20, variant("3, -2, 5"), 3, -2, 5, {nullptr, 1000, 1000, 3},  {nullptr, 1000, 1000, -2}, CSuperLine::part_end,   false},
+        // The parts a text names are drawn at 1000 and 1000 whatever their own scales.
+        {20, variant("7, 5, 3"),  7, 5,  3, {rail, 1000, 1000, 7},     {part5, 1000, 1000, 5},    CSuperLine::part_start | CSuperLine::part_line, false},
+        {20, variant(""),         0, 0,  0, {nullptr, 1000, 1000, 0},  {nullptr, 1000, 1000, 0},  CSuperLine::part_line,  true},
+        // clang-format on
     };
     auto same = [](const CSuperLine::Group& a, const CSuperLine::Group& b) {
         return a.pattern == b.pattern && a.scale1 == b.scale1 && a.scale2 == b.scale2 && a.id == b.id;
