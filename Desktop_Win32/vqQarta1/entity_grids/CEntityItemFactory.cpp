@@ -98,8 +98,7 @@ CEntityItemFactory::~CEntityItemFactory() {
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
     if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
-        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask,
-                           "");
+        AddPropertyColumns(m_entityType, HasSettingsFlag(settings_none) ? -1 : m_propertyFlagMask, "");
 }
 
 void CEntityItemFactory::AddColumnRecord(CEntityFactoryColumn column) {
@@ -695,7 +694,7 @@ bool CEntityItemFactory::ActivateOtherDocPort() {
 }
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
-    const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
+    const bool settingsAllowed = !HasSettingsFlag(settings_none);
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
     auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
     // The settings the preset expression names for the new port's context; the commands are read once
@@ -2036,7 +2035,7 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
         m_remoteControl->SetColumnWidth(all, width);
     else if (IsGridTypeDefUsable())
         m_gridTypeDef->setColumnSize(all, width);
-    else if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
+    else if (GetSettingsItem() != nullptr && !HasSettingsFlag(settings_none))
         SaveState();
     // The cells are laid out again for the new width, wherever the width was kept.
     if (GetGrid() != nullptr)
@@ -2044,7 +2043,7 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
 }
 
 bool CEntityItemFactory::IsColumnFixed(int all) const {
-    return (m_settingsFlags & settings_locked) != 0 || CVQPortItemFactory::IsColumnFixed(all);
+    return HasSettingsFlag(settings_locked) || CVQPortItemFactory::IsColumnFixed(all);
 }
 
 bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
@@ -2075,7 +2074,7 @@ bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
 }
 
 void CEntityItemFactory::SaveUserLayout() {
-    if (GetSettingsItem() == nullptr || (m_settingsFlags & settings_none) != 0)
+    if (GetSettingsItem() == nullptr || HasSettingsFlag(settings_none))
         return;
     // The saved columns keep no order or visibility: the active preset ("Default" when none is
     // active) takes the arrangement the user made.
@@ -2256,8 +2255,7 @@ bool CEntityItemFactory::LoadState() {
         return ApplyGridTypeDef(*m_gridTypeDef);
     qItem* settings = GetSettingsItem();
     // Columns kept in a settings object are the remote control's.
-    if ((m_settingsFlags & settings_none) != 0 ||
-        (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
+    if (HasSettingsFlag(settings_none) || (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
     if (settings == nullptr || m_entityType == nullptr) {
         CheckPreset();
@@ -2369,7 +2367,7 @@ bool CEntityItemFactory::LoadState() {
 
 bool CEntityItemFactory::SaveState() {
     qItem* settings = GetSettingsItem();
-    if (settings == nullptr || (m_settingsFlags & settings_none) != 0)
+    if (settings == nullptr || HasSettingsFlag(settings_none))
         return false;
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* expressions = settings->get_collection("Expressions");
@@ -2965,7 +2963,7 @@ void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
 
 bool CEntityItemFactory::IsGridTypeDefUsable() const noexcept {
     return m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 && m_gridTypeDef->isWorking() &&
-           (m_settingsFlags & settings_none) == 0;
+           !HasSettingsFlag(settings_none);
 }
 
 long CEntityItemFactory::GetElementTypeInfo() const {

@@ -664,6 +664,12 @@ public:
     qItem* GetSettingsItem() const;
     void SetSettingsFlags(long flags) noexcept { m_settingsFlags = flags; }
     long GetSettingsFlags() const noexcept { return m_settingsFlags; }
+    // Sets or clears the bits of `mask` ("_ppLockSettings" settings_locked, "_ppNoSettings"
+    // settings_none), and whether any of them is set.
+    void SetSettingsFlag(long mask, bool on) noexcept {
+        m_settingsFlags = on ? m_settingsFlags | mask : m_settingsFlags & ~mask;
+    }
+    bool HasSettingsFlag(long mask) const noexcept { return (m_settingsFlags & mask) != 0; }
     // Brings back the saved columns, special cell texts and presets. A damaged layout changes
     // nothing (the columns the grid was given stay), tells the user and answers false.
     bool LoadState();
@@ -719,8 +725,7 @@ public:
     CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
     // The remote control takes the user's column changes: it holds columns and settings are kept.
     bool IsRemoteControlActive() const noexcept {
-        return m_remoteControl != nullptr && m_remoteControl->HasColumns() &&
-               (m_settingsFlags & settings_none) == 0;
+        return m_remoteControl != nullptr && m_remoteControl->HasColumns() && !HasSettingsFlag(settings_none);
     }
 
     // The string that names the empty choice in the title row.
