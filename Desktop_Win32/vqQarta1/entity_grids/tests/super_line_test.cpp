@@ -36,7 +36,8 @@ class Super_line_cell : public Planning_grid {};
 TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
     make_grid();
     CZadIvoruDoc doc;
-    // Part 7 drawn at 1500 and 800 per mille; part 5 at its plain scales; no part 3 or -2.
+    // The part of id 7 is drawn at 1500 and 800 per mille, that of id 5 at the plain scales; ids 3 and
+    // -2 name no part.
     doc.get_superline_manager()->SetSuperLineParts(
         {FigPartDef(7, 1500, 800, 2, "Rail"), FigPartDef(5, 1000, 1000, 1, "")});
     const FigPartDef* rail = doc.GetSuperLinePartById(7);
