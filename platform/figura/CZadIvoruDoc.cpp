@@ -12,6 +12,20 @@ IMPLEMENT_DYNAMIC(CZadIvoruDoc, CVQSuperDoc)
 
 CSuperLineManager::~CSuperLineManager() = default;
 
+void CSuperLineManager::SetSuperLineParts(std::vector<FigPartDef> parts) {
+    m_parts.clear();
+    m_parts.reserve(parts.size());
+    for (FigPartDef& part : parts)
+        if (GetSuperLinePartById(part.GetId()) == nullptr)
+            m_parts.push_back(std::move(part));
+}
+
+const FigPartDef* CSuperLineManager::GetSuperLinePartById(long nId) const {
+    auto it =
+        std::find_if(m_parts.begin(), m_parts.end(), [nId](const FigPartDef& p) { return p.GetId() == nId; });
+    return it != m_parts.end() ? &*it : nullptr;
+}
+
 namespace {
 // The documents alive, oldest first (UI thread only).
 std::vector<CZadIvoruDoc*>& live_documents() {
@@ -55,7 +69,7 @@ void CZadIvoruDoc::ReloadBitmaps() {
     m_bitmaps.Reload(*this);
 }
 
-FigPartDef* CZadIvoruDoc::GetSuperLinePartById(long nId) const {
+const FigPartDef* CZadIvoruDoc::GetSuperLinePartById(long nId) const {
     return m_pSuperLineManager ? m_pSuperLineManager->GetSuperLinePartById(nId) : nullptr;
 }
 

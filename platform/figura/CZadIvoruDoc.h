@@ -3,17 +3,19 @@
 
 #include "figura/CBitmapManager.h"
 #include "figura/CHistogramManager.h"
+#include "figura/FigPartDef.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/CVQSuperDoc.h"
 
 #include <map>
+#include <vector>
 
 class CVQGridItem;
-class FigPartDef;
 class qItem;
 
-// Keeps the document's super-line parts. Their archive content is read and written by the program;
-// until it loads them the manager holds none.
+// Keeps the document's super-line parts. Their archive content is read and written by the program,
+// which hands the manager the parts it read (SetSuperLineParts) before it loads them; until then the
+// manager holds none.
 class CSuperLineManager {
 public:
     CSuperLineManager() = default;
@@ -21,11 +23,17 @@ public:
     CSuperLineManager(const CSuperLineManager&) = delete;
     CSuperLineManager& operator=(const CSuperLineManager&) = delete;
 
+    // The parts the document defines, in the order read; a later id of an id already given is ignored.
+    void SetSuperLineParts(std::vector<FigPartDef> parts);
     virtual void LoadAllSuperLineParts() { m_bLoaded = true; }
-    virtual FigPartDef* GetSuperLinePartById(long) const { return nullptr; }
+    // The part of that id; null when the document has none. The part stays until the parts are set
+    // again.
+    virtual const FigPartDef* GetSuperLinePartById(long nId) const;
+    std::size_t GetSuperLinePartCount() const noexcept { return m_parts.size(); }
     bool IsLoaded() const noexcept { return m_bLoaded; }
 
 private:
+    std::vector<FigPartDef> m_parts;
     bool m_bLoaded = false;
 };
 
@@ -56,7 +64,7 @@ public:
     virtual CVQGridItem* CreateSpreadsheetXYCell(CVQGridItem* pCurrent) { return pCurrent; }
 
     CSuperLineManager* get_superline_manager() const noexcept { return m_pSuperLineManager.get(); }
-    FigPartDef* GetSuperLinePartById(long nId) const;
+    const FigPartDef* GetSuperLinePartById(long nId) const;
 
     // The histograms of the document that scripts feed.
     CHistogramManager& GetHistogramManager() noexcept { return m_histogramManager; }

@@ -1758,6 +1758,7 @@ UINT CVQGrid::ShowContextMenu(POINT point) {
 }
 
 LRESULT CVQGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const CVQItemFactory::User_input_scope input(CVQItemFactory::User_input_scope::is_input_message(message));
     const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
     case WM_PAINT:

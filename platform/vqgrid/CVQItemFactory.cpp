@@ -534,6 +534,40 @@ void CVQPortItemFactory::SetDocPort(CVQDocPort* port) {
 
 void CVQPortItemFactory::OnNewItemFocused(Doc_item*, Doc_item*) {}
 
+namespace {
+thread_local int user_input_depth = 0;
+} // namespace
+
+bool CVQItemFactory::GetInUserInputProcessing() noexcept {
+    return user_input_depth > 0;
+}
+
+CVQItemFactory::User_input_scope::User_input_scope(bool input) noexcept : m_input(input) {
+    if (m_input)
+        ++user_input_depth;
+}
+
+CVQItemFactory::User_input_scope::~User_input_scope() {
+    if (m_input)
+        --user_input_depth;
+}
+
+bool CVQItemFactory::User_input_scope::is_input_message(unsigned message) noexcept {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Doc_item* CVQPortItemFactory::GetFocusedItem() {
     CVQGrid* grid = GetGrid();
     const long row = grid != nullptr ? grid->GetFocusDataRow() : -1;

@@ -42,6 +42,23 @@ public:
     CVQItemFactory(const CVQItemFactory&) = delete;
     CVQItemFactory& operator=(const CVQItemFactory&) = delete;
 
+    // True while a grid of this thread handles the user's input (a key, a character, a mouse button or
+    // the wheel), so that what a focus change runs knows it came from the user.
+    static bool GetInUserInputProcessing() noexcept;
+    // Marks the handling of one input message; nests.
+    class User_input_scope {
+    public:
+        explicit User_input_scope(bool input) noexcept;
+        ~User_input_scope();
+        User_input_scope(const User_input_scope&) = delete;
+        User_input_scope& operator=(const User_input_scope&) = delete;
+        // The messages that are the user's input.
+        static bool is_input_message(unsigned message) noexcept;
+
+    private:
+        bool m_input;
+    };
+
     CVQGrid* GetGrid() const noexcept { return m_pGrid; }
     // Called by the grid it serves (null when the grid lets it go).
     virtual void Init(CVQGrid* grid);

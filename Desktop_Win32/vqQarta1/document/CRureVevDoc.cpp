@@ -341,8 +341,18 @@ vq_string& CRureVevDoc::LoadResourceString(vq_string& out, UINT id) {
 }
 
 void CRureVevDoc::LoadAllSuperLineParts() {
-    if (CSuperLineManager* manager = get_superline_manager())
-        manager->LoadAllSuperLineParts();
+    CSuperLineManager* manager = get_superline_manager();
+    if (manager == nullptr)
+        return;
+    // A definition's first word is its id, its third and fourth the two scales of its figure.
+    std::vector<FigPartDef> parts;
+    parts.reserve(m_superLines.size());
+    for (const superlines::Definition_record& d : m_superLines)
+        parts.emplace_back(static_cast<std::int32_t>(d.value0), static_cast<std::int32_t>(d.value8),
+                           static_cast<std::int32_t>(d.value12), d.parts.size(),
+                           d.name.value_or(std::string()));
+    manager->SetSuperLineParts(std::move(parts));
+    manager->LoadAllSuperLineParts();
 }
 
 CFitServer* CRureVevDoc::GetDataServerPart() const noexcept {

@@ -217,6 +217,7 @@ BOOL CRureVevDoc::OnNewDocument() {
         return FALSE;
     Wait_cursor wait(this);
     superlines::Superlines_archive::release(m_superLines);
+    LoadAllSuperLineParts();
     m_nLoadState |= load_in_progress;
     {
         // The project's types come from the first repository the document loaded.
@@ -380,6 +381,8 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
         code != qarta_archive::result_not_handled)
         m_superLines = std::move(previousSuperLines);
+    // The parts follow the definitions the document holds now (a file without any has none).
+    LoadAllSuperLineParts();
     if (code == qarta_archive::result_needs_conversion && close_instead_of_conversion)
         code = qarta_archive::result_server_exception;
 

@@ -601,6 +601,7 @@ void CRureVevDoc::OnCloseDocument() {
         SetDatabaseState(false, false);
     }
     superlines::Superlines_archive::release(m_superLines);
+    LoadAllSuperLineParts();
     // The kernel document lets the project's rights go with it.
     m_pDataAccessRights = nullptr;
     archive.m_nStartupFlags &= 0x00FFFFFFu;

@@ -98,8 +98,7 @@ CEntityItemFactory::~CEntityItemFactory() {
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
     if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
-        AddPropertyColumns(m_entityType, (m_settingsFlags & settings_none) != 0 ? -1 : m_propertyFlagMask,
-                           "");
+        AddPropertyColumns(m_entityType, HasSettingsFlag(settings_none) ? -1 : m_propertyFlagMask, "");
 }
 
 void CEntityItemFactory::AddColumnRecord(CEntityFactoryColumn column) {
@@ -302,9 +301,9 @@ public:
 
 private:
     std::vector<std::pair<const char*, qItem*>> items() const {
-        return {{"_ppSyncItem", m_info.item},
-                {"_ppSyncRootItem", m_info.rootItem},
-                {"_ppSyncSyncItem", m_info.syncItem}};
+        return {{"_ppSyncItem", m_info.GetItem()},
+                {"_ppSyncRootItem", m_info.GetRootItem()},
+                {"_ppSyncSyncItem", m_info.GetSyncItem()}};
     }
     const CSyncRowInfo& m_info;
     Qvm_interpreter m_interpreter;
@@ -357,7 +356,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
     m_syncLog.push_back(info);
     RunSyncRowScript(info);
     const std::string action = GetAction("_ppRowSyncModeAction");
-    qItem* target = info.item;
+    qItem* target = info.GetItem();
     if (target == nullptr && GetDocPortServer() != nullptr)
         target = GetDocPortServer()->GetServerItem();
     if (action.empty() || target == nullptr)
@@ -367,7 +366,7 @@ qItem* CEntityItemFactory::ResolveSyncTarget(const CSyncRowInfo& info) {
         return nullptr;
     // Only an item is taken as the row's target: a number is never turned into an object.
     qItem* result = answer.GetType() == variant::vt_item ? answer.GetItem() : nullptr;
-    if (result != nullptr && info.item != nullptr)
+    if (result != nullptr && info.GetItem() != nullptr)
         if (auto* row = dynamic_cast<RowInfoSensored*>(GetRowInfo(info.rowId)))
             row->SetSyncTarget(result);
     return result;
@@ -484,9 +483,9 @@ int CEntityItemFactory::GetGridRowSize(long row) {
         info.row = row;
         info.oldRow = info.top = info.oldTop = info.height = info.oldHeight = -1;
         info.rowId = row;
-        info.rowClass = info.item               ? row_class_item
-                        : IsPlaceholderRow(row) ? row_class_placeholder
-                                                : row_class_none;
+        info.rowClass = info.GetItem() != nullptr ? row_class_item
+                        : IsPlaceholderRow(row)   ? row_class_placeholder
+                                                  : row_class_none;
         info.events = 1;
         const long size = GetSyncRowSize(info, doc);
         return size > 0 ? static_cast<int>(size) : CVQPortItemFactory::GetGridRowSize(row);
@@ -695,7 +694,7 @@ bool CEntityItemFactory::ActivateOtherDocPort() {
 }
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {
-    const bool settingsAllowed = (m_settingsFlags & settings_none) == 0;
+    const bool settingsAllowed = !HasSettingsFlag(settings_none);
     auto* superPort = dynamic_cast<CSuperDocPort*>(port);
     auto* fit = dynamic_cast<CFitGrid*>(GetGrid());
     // The settings the preset expression names for the new port's context; the commands are read once
@@ -776,8 +775,14 @@ void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
         if (m_focusedRowListener)
             m_focusedRowListener();
     }
+    if (now == before)
+        return;
+    // A tree node that takes the focus is the tree's context-menu node from now on.
+    auto* node = dynamic_cast<CSuperDocItem*>(now);
+    if (node != nullptr && node->GetQItem() != nullptr)
+        CSuperDocPort::SetMenuInfo(node, node->GetQItem());
     const std::string action = GetAction("_ppActionOnRowSelect");
-    if (now == before || !m_rowSelectActions || action.empty())
+    if (!m_rowSelectActions || action.empty())
         return;
     qItem* server = GetDocPortServer() ? GetDocPortServer()->GetServerItem() : nullptr;
     if (server == nullptr)
@@ -786,26 +791,59 @@ void CEntityItemFactory::OnNewItemFocused(Doc_item* now, Doc_item* before) {
     qItem* item = now ? now->GetQItem() : nullptr;
     const Value element = item ? Value::from_object(kernel::binding::item_object(item)) : Value::null();
     Qvm_interpreter interpreter;
+    if (node != nullptr)
+        node->SetUpTreeVariables();
     interpreter.SetChoiceRef(element);
     interpreter.SetElementRef(element);
     interpreter.SetSelfRef(Value::from_object(kernel::binding::item_object(server)));
+    // The script knows whether the user moved the focus (a key or a click) or the program did.
+    interpreter.SetUserInputVal(Value::from_bool(GetInUserInputProcessing()));
     Value result;
     interpreter.Evaluate(result, action, 0, 0);
     interpreter.SetUserInputVal(Value::from_long(0));
     interpreter.SetElementRef(Value::null());
     interpreter.SetChoiceRef(Value::null());
     interpreter.SetSelfRef(Value::null());
+    if (node != nullptr)
+        CSuperDocItem::ClearTreeVariables();
+}
+
+CVQCollectionDocPort* CEntityItemFactory::GetCollectionPort() const {
+    return dynamic_cast<CVQCollectionDocPort*>(GetDocPort());
 }
 
 void CEntityItemFactory::SetFilter(const std::string& text) {
-    m_filter = text;
+    if (CVQCollectionDocPort* port = GetCollectionPort())
+        port->SetFilter(GetContext(), 1, text);
     m_bViewValid = false;
 }
 
+std::string CEntityItemFactory::GetFilter() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr ? port->GetFilter(GetContext()) : std::string();
+}
+
 void CEntityItemFactory::SetUserOrder(bool ascending, const std::vector<std::string>& columns) {
-    m_bAscending = ascending;
-    m_order = columns;
+    if (CVQCollectionDocPort* port = GetCollectionPort())
+        port->SetUserOrder(GetContext(), 1, ascending ? 1 : 0, &columns);
     m_bViewValid = false;
+}
+
+const std::vector<std::string>& CEntityItemFactory::GetUserOrder() const {
+    static const std::vector<std::string> none;
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr ? port->GetUserOrder(GetContext()) : none;
+}
+
+bool CEntityItemFactory::IsUserOrderAscending() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port == nullptr || port->IsUserOrderAscending(GetContext());
+}
+
+bool CEntityItemFactory::HasView() const {
+    CVQCollectionDocPort* port = GetCollectionPort();
+    return port != nullptr &&
+           (!port->GetFilter(GetContext()).empty() || !port->GetUserOrder(GetContext()).empty());
 }
 
 void CEntityItemFactory::OnHeaderClick(int shown) {
@@ -814,8 +852,9 @@ void CEntityItemFactory::OnHeaderClick(int shown) {
     if (c == nullptr)
         return;
     // A second click on the sorted column turns the order round.
-    const bool same = m_order.size() == 1 && m_order[0] == c->name;
-    SetUserOrder(same ? !m_bAscending : true, {c->name});
+    const std::vector<std::string>& order = GetUserOrder();
+    const bool same = order.size() == 1 && order[0] == c->name;
+    SetUserOrder(same ? !IsUserOrderAscending() : true, {c->name});
     if (GetGrid() != nullptr)
         GetGrid()->RereadRows(-1, 1, 1);
 }
@@ -834,8 +873,11 @@ void CEntityItemFactory::BuildView() {
         std::vector<variant> keys;
     };
     std::vector<Entry> rows;
+    const std::string filter = GetFilter();
+    const std::vector<std::string> order = GetUserOrder();
+    const bool ascending = IsUserOrderAscending();
     std::vector<std::string> expressions;
-    for (const std::string& name : m_order) {
+    for (const std::string& name : order) {
         const CEntityFactoryColumn* c = GetColumnAt(FindColumn(name));
         if (c != nullptr && !c->expression.empty())
             expressions.push_back(c->expression);
@@ -845,9 +887,9 @@ void CEntityItemFactory::BuildView() {
         qItem* item = doc ? doc->GetQItem() : nullptr;
         if (item == nullptr)
             continue;
-        if (!m_filter.empty()) {
+        if (!filter.empty()) {
             std::string error;
-            const variant keep = vqgrid::evaluate_on(item, m_filter, &error);
+            const variant keep = vqgrid::evaluate_on(item, filter, &error);
             // A filter that fails shows nothing rather than everything.
             if (!error.empty() || keep.IsEmpty() || keep.ToLong() == 0)
                 continue;
@@ -871,9 +913,9 @@ void CEntityItemFactory::BuildView() {
         std::stable_sort(rows.begin(), rows.end(), [&](const Entry& a, const Entry& b) {
             for (std::size_t i = 0; i < a.keys.size(); ++i) {
                 if (less(a.keys[i], b.keys[i]))
-                    return m_bAscending;
+                    return ascending;
                 if (less(b.keys[i], a.keys[i]))
-                    return !m_bAscending;
+                    return !ascending;
             }
             return false;
         });
@@ -1993,7 +2035,7 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
         m_remoteControl->SetColumnWidth(all, width);
     else if (IsGridTypeDefUsable())
         m_gridTypeDef->setColumnSize(all, width);
-    else if (GetSettingsItem() != nullptr && (m_settingsFlags & settings_none) == 0)
+    else if (GetSettingsItem() != nullptr && !HasSettingsFlag(settings_none))
         SaveState();
     // The cells are laid out again for the new width, wherever the width was kept.
     if (GetGrid() != nullptr)
@@ -2001,7 +2043,7 @@ void CEntityItemFactory::OnColSizeChanged(int shown, int width) {
 }
 
 bool CEntityItemFactory::IsColumnFixed(int all) const {
-    return (m_settingsFlags & settings_locked) != 0 || CVQPortItemFactory::IsColumnFixed(all);
+    return HasSettingsFlag(settings_locked) || CVQPortItemFactory::IsColumnFixed(all);
 }
 
 bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
@@ -2032,7 +2074,7 @@ bool CEntityItemFactory::MoveColToPosition(int shown, int newShown) {
 }
 
 void CEntityItemFactory::SaveUserLayout() {
-    if (GetSettingsItem() == nullptr || (m_settingsFlags & settings_none) != 0)
+    if (GetSettingsItem() == nullptr || HasSettingsFlag(settings_none))
         return;
     // The saved columns keep no order or visibility: the active preset ("Default" when none is
     // active) takes the arrangement the user made.
@@ -2213,8 +2255,7 @@ bool CEntityItemFactory::LoadState() {
         return ApplyGridTypeDef(*m_gridTypeDef);
     qItem* settings = GetSettingsItem();
     // Columns kept in a settings object are the remote control's.
-    if ((m_settingsFlags & settings_none) != 0 ||
-        (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
+    if (HasSettingsFlag(settings_none) || (m_remoteControl != nullptr && m_remoteControl->HasColumns()))
         return true;
     if (settings == nullptr || m_entityType == nullptr) {
         CheckPreset();
@@ -2326,7 +2367,7 @@ bool CEntityItemFactory::LoadState() {
 
 bool CEntityItemFactory::SaveState() {
     qItem* settings = GetSettingsItem();
-    if (settings == nullptr || (m_settingsFlags & settings_none) != 0)
+    if (settings == nullptr || HasSettingsFlag(settings_none))
         return false;
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* expressions = settings->get_collection("Expressions");
@@ -2922,7 +2963,7 @@ void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
 
 bool CEntityItemFactory::IsGridTypeDefUsable() const noexcept {
     return m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 && m_gridTypeDef->isWorking() &&
-           (m_settingsFlags & settings_none) == 0;
+           !HasSettingsFlag(settings_none);
 }
 
 long CEntityItemFactory::GetElementTypeInfo() const {

@@ -11,6 +11,7 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/qItemLivePtr.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
@@ -24,6 +25,7 @@
 
 class CDocument;
 class CGridTypeDef;
+class CVQCollectionDocPort;
 struct CGridColumnDef;
 class CMenu;
 class qItem;
@@ -32,22 +34,63 @@ class qType;
 struct qMember;
 class iSensor_class;
 
-// One row's change of a layout pass, as the row-synchronisation script sees it.
+// One row's change of a layout pass, as the row-synchronisation script sees it. Its items are live
+// references: a record kept after a pass reads null for an item that has gone since.
 struct CSyncRowInfo {
     // Event bits.
-    enum : int { ev_new = 2, ev_gone = 4, ev_height = 8, ev_row = 16, ev_top = 32, ev_listed = 64 };
+    enum : int {
+        ev_size = 1,
+        ev_new = 2,
+        ev_gone = 4,
+        ev_height = 8,
+        ev_row = 16,
+        ev_top = 32,
+        ev_listed = 64
+    };
     // Unknown numbers are -1, an unknown row id the largest 32-bit value.
-    qItem* item = nullptr;
-    qItem* rootItem = nullptr;
-    qItem* syncItem = nullptr;
+    qItemLivePtr item;
+    qItemLivePtr rootItem;
+    qItemLivePtr syncItem;
     int top = -1, oldTop = -1;
     int row = -1, oldRow = -1;
     long rowId = 2147483647;
     int height = -1, oldHeight = -1;
     int rowClass = -1;
     int events = 0;
+
+    CSyncRowInfo() = default;
+    CSyncRowInfo(qItem* item, qItem* rootItem, int top, int oldTop, int row, int oldRow, long rowId,
+                 int height, int oldHeight, int rowClass, int events, qItem* syncItem)
+        : item(item), rootItem(rootItem), syncItem(syncItem), top(top), oldTop(oldTop), row(row),
+          oldRow(oldRow), rowId(rowId), height(height), oldHeight(oldHeight), rowClass(rowClass),
+          events(events) {}
     // Back to the defaults.
     void Reset() { *this = CSyncRowInfo{}; }
+
+    qItem* GetItem() const noexcept { return item.get(); }
+    void SetItem(qItem* value) { item = value; }
+    qItem* GetRootItem() const noexcept { return rootItem.get(); }
+    void SetRootItem(qItem* value) { rootItem = value; }
+    qItem* GetSyncItem() const noexcept { return syncItem.get(); }
+    void SetSyncItem(qItem* value) { syncItem = value; }
+    int GetTop() const noexcept { return top; }
+    void SetTop(int value) noexcept { top = value; }
+    int GetOldTop() const noexcept { return oldTop; }
+    void SetOldTop(int value) noexcept { oldTop = value; }
+    int GetRow() const noexcept { return row; }
+    void SetRow(int value) noexcept { row = value; }
+    int GetOldRow() const noexcept { return oldRow; }
+    void SetOldRow(int value) noexcept { oldRow = value; }
+    long GetRowId() const noexcept { return rowId; }
+    void SetRowId(long value) noexcept { rowId = value; }
+    int GetHeight() const noexcept { return height; }
+    void SetHeight(int value) noexcept { height = value; }
+    int GetOldHeight() const noexcept { return oldHeight; }
+    void SetOldHeight(int value) noexcept { oldHeight = value; }
+    int GetRowClass() const noexcept { return rowClass; }
+    void SetRowClass(int value) noexcept { rowClass = value; }
+    int GetEvents() const noexcept { return events; }
+    void SetEvents(int value) noexcept { events = value; }
 };
 
 enum class Entity_cell_kind { text, check, date, list, palette, tree, password };
@@ -353,14 +396,18 @@ public:
     const std::vector<CSyncRowInfo>& GetLastSyncRecords() const noexcept { return m_syncLog; }
     void ClearSyncRecords() { m_syncLog.clear(); }
 
-    // ---- Filter and user order (the rows a port lists, narrowed and sorted here)
+    // ---- Filter and user order: the collection port keeps them for the factory's context, the
+    // factory narrows and sorts the rows the port lists by them. Without a collection port there is
+    // neither, and setting them does nothing.
     // A condition on each element ("self.Hours > 4"); empty shows every element.
     void SetFilter(const std::string& text);
-    const std::string& GetFilter() const noexcept { return m_filter; }
+    std::string GetFilter() const;
     // Sorts by the named columns' values; no columns gives the port's own order.
     void SetUserOrder(bool ascending, const std::vector<std::string>& columns);
-    const std::vector<std::string>& GetUserOrder() const noexcept { return m_order; }
-    bool IsUserOrderAscending() const noexcept { return m_bAscending; }
+    const std::vector<std::string>& GetUserOrder() const;
+    bool IsUserOrderAscending() const;
+    // The port as a collection port; null for any other port or none.
+    CVQCollectionDocPort* GetCollectionPort() const;
     void OnHeaderClick(int shown) override;
 
     long GetRowsTotal() override;
@@ -617,6 +664,12 @@ public:
     qItem* GetSettingsItem() const;
     void SetSettingsFlags(long flags) noexcept { m_settingsFlags = flags; }
     long GetSettingsFlags() const noexcept { return m_settingsFlags; }
+    // Sets or clears the bits of `mask` ("_ppLockSettings" settings_locked, "_ppNoSettings"
+    // settings_none), and whether any of them is set.
+    void SetSettingsFlag(long mask, bool on) noexcept {
+        m_settingsFlags = on ? m_settingsFlags | mask : m_settingsFlags & ~mask;
+    }
+    bool HasSettingsFlag(long mask) const noexcept { return (m_settingsFlags & mask) != 0; }
     // Brings back the saved columns, special cell texts and presets. A damaged layout changes
     // nothing (the columns the grid was given stay), tells the user and answers false.
     bool LoadState();
@@ -672,8 +725,7 @@ public:
     CEIFRemoteControl* GetRemoteControl() const noexcept { return m_remoteControl.get(); }
     // The remote control takes the user's column changes: it holds columns and settings are kept.
     bool IsRemoteControlActive() const noexcept {
-        return m_remoteControl != nullptr && m_remoteControl->HasColumns() &&
-               (m_settingsFlags & settings_none) == 0;
+        return m_remoteControl != nullptr && m_remoteControl->HasColumns() && !HasSettingsFlag(settings_none);
     }
 
     // The string that names the empty choice in the title row.
@@ -721,7 +773,7 @@ private:
     std::string GetHeaderCaption(int all) const;
     void SpecialRowsChanged();
     void ReplaceColumns(std::vector<CEntityFactoryColumn> columns);
-    bool HasView() const noexcept { return !m_filter.empty() || !m_order.empty(); }
+    bool HasView() const;
     void BuildView();
 
     void AddColumnRecord(CEntityFactoryColumn column);
@@ -780,9 +832,6 @@ private:
     std::string m_scrollOverLastItemExpr;
     std::string m_leftMarginExpr;
     std::string m_textColorExpr;
-    std::string m_filter;
-    std::vector<std::string> m_order;
-    bool m_bAscending = true;
     bool m_bViewValid = false;
     std::vector<long> m_view; // port positions in shown order
     bool m_rowSyncEnabled = false;

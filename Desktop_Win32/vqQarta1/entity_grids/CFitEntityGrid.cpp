@@ -23,6 +23,7 @@
 #include "mfc/afx_menu.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/grid_type_def.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -164,7 +165,37 @@ void CBaseGrid::OnFocusChanged(int oldShown, long oldData) {
 
 // ---- CFitEntityGrid
 
-CFitEntityGrid::CFitEntityGrid() {
+// How the collection port asks the grid's user for an order, a filter or an element to find.
+class CFitEntityGrid::Port_user_part : public Port_user_view {
+public:
+    explicit Port_user_part(CFitEntityGrid& grid) : m_grid(grid) {}
+
+    bool ChooseUserOrder(std::vector<std::string>& columns, bool& ascending) override {
+        CEntityItemFactory* f = m_grid.GetEntityFactory();
+        const int all = f ? f->ColumnsShownToAll(m_grid.GetFocusShownCol()) : -1;
+        const Grid_column* column = all >= 0 ? f->GetColumn(all) : nullptr;
+        if (column == nullptr)
+            return false;
+        // Sorting again by the same column turns the order round.
+        const bool again = columns.size() == 1 && columns.front() == column->name;
+        ascending = again ? !ascending : true;
+        columns = {column->name};
+        return true;
+    }
+    bool AskFilterCondition(std::string& condition, qItem*) override {
+        // The condition is the user's own script, run on each element; an empty one shows them all.
+        return m_grid.GetCollection() != nullptr && m_grid.AskFilter(condition);
+    }
+    Doc_item* AskItemToFind() override {
+        m_grid.StartISearch("", 1);
+        return nullptr;
+    }
+
+private:
+    CFitEntityGrid& m_grid;
+};
+
+CFitEntityGrid::CFitEntityGrid() : m_portUserView(std::make_unique<Port_user_part>(*this)) {
     SetColSize(-1, 0);
     SetUserGate(1);
     SetISearchMode(1);
@@ -1125,6 +1156,8 @@ bool CFitEntityGrid::OnKeyDown(UINT key, UINT flags) {
 }
 
 LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A focus change while the grid handles the user's input comes from the user.
+    const CVQItemFactory::User_input_scope input(CVQItemFactory::User_input_scope::is_input_message(message));
     switch (message) {
     case WM_CREATE:
         if (m_dropSite == nullptr)
@@ -1242,31 +1275,33 @@ bool CFitEntityGrid::OnCommand(UINT id) {
     // A command acts on the row focused when it arrived.
     RememberFocusItem();
     switch (id) {
-    case cmd_sort: {
-        CEntityItemFactory* f = GetEntityFactory();
-        const int all = f ? f->ColumnsShownToAll(GetFocusShownCol()) : -1;
-        const Grid_column* column = all >= 0 ? f->GetColumn(all) : nullptr;
-        if (column == nullptr)
-            return true;
-        // Sorting again by the same column turns the order round.
-        const auto& order = f->GetUserOrder();
-        const bool again = order.size() == 1 && order.front() == column->name;
-        f->SetUserOrder(again ? !f->IsUserOrderAscending() : true, {column->name});
-        RereadRows(-1, 1, 1);
-        return true;
-    }
-    case cmd_filter: {
-        CEntityItemFactory* f = GetEntityFactory();
-        std::string condition = f != nullptr ? f->GetFilter() : std::string();
-        // The condition is the user's own script, run on each element; an empty one shows them all.
-        if (f != nullptr && GetCollection() != nullptr && AskFilter(condition)) {
-            f->SetFilter(condition);
-            RereadRows(-1, 1, 1);
+    case cmd_sort:
+        if (CVQCollectionDocPort* port = GetEntityPort(); port != nullptr && GetEntityFactory() != nullptr) {
+            const long context = GetEntityFactory()->GetContext();
+            port->AttachUserView(context, m_portUserView.get());
+            if (port->SetUserOrder(context, 2, 1, nullptr))
+                RereadFromPort();
         }
         return true;
-    }
+    case cmd_filter:
+        if (CVQCollectionDocPort* port = GetEntityPort(); port != nullptr && GetEntityFactory() != nullptr) {
+            CEntityItemFactory* f = GetEntityFactory();
+            CGridTypeDef* type = f->GetGridTypeDef();
+            if (port->FilterFindItem(f->GetContext(), m_portUserView.get(),
+                                     type != nullptr ? type->GetItem() : nullptr))
+                RereadFromPort();
+        }
+        return true;
     case cmd_find:
-        StartISearch("", 1);
+        if (CVQCollectionDocPort* port = GetEntityPort(); port != nullptr && GetEntityFactory() != nullptr) {
+            const long context = GetEntityFactory()->GetContext();
+            port->AttachUserView(context, m_portUserView.get());
+            Doc_item* found = port->FindItem(context);
+            if (qItem* item = found != nullptr ? found->GetQItem() : nullptr) {
+                PostFocus(CPostFocusSruct::For(item, CPostFocusSruct::code_find_and_focus));
+                OnRun(run_post_focus_now, 0, nullptr, 0);
+            }
+        }
         return true;
     case cmd_add:
         NewElement();
@@ -1308,6 +1343,16 @@ public:
 };
 
 } // namespace
+
+Port_user_view& CFitEntityGrid::GetPortUserView() noexcept {
+    return *m_portUserView;
+}
+
+void CFitEntityGrid::RereadFromPort() {
+    if (CEntityItemFactory* f = GetEntityFactory())
+        f->InvalidateView();
+    RereadRows(-1, 1, 1);
+}
 
 bool CFitEntityGrid::AskFilter(std::string& condition) {
     Filter_dialog dialog(this, condition);
@@ -1668,7 +1713,7 @@ void CFitEntityGrid::Synchronise() {
         if (item == nullptr)
             continue;
         CSyncRowInfo info = current(r);
-        const auto it = m_savedRowIndex.find({item, info.rootItem});
+        const auto it = m_savedRowIndex.find({item, info.GetRootItem()});
         if (it != m_savedRowIndex.end() && !m_savedRows[it->second].matched) {
             CSavedSyncRow& s = m_savedRows[it->second];
             if (s.row != r)

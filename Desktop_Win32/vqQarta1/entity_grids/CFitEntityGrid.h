@@ -8,6 +8,7 @@
 
 #include "figura/CVQDragNDropTool.h"
 #include "vqcore/vq_memory.h"
+#include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/qItem.h"
 
 #include <map>
@@ -87,6 +88,11 @@ public:
     // Asks the user for the condition that narrows the rows, starting from the one in force; false
     // when the user gave up.
     virtual bool AskFilter(std::string& condition);
+    // What the collection port asks the user through this grid: the sort command's order (the
+    // focused column, turned round when it is the order already), the filter command's condition
+    // (AskFilter) and the element the find command looks for (the incremental search opened: it
+    // finds as the user types, so nothing is found at once).
+    Port_user_view& GetPortUserView() noexcept;
     // Drag images are at most this wide and high.
     static constexpr int max_drag_image = 1000;
     // The update-request commands that carry a re-read after kernel changes, and the watch of the
@@ -311,6 +317,10 @@ protected:
 private:
     // Mode 1 first, 2 next, 3 previous, 4 last; 2 and 3 without a focused item search as 1.
     bool SearchPort(const std::string* text, long context, int mode);
+    // The port's filter and order changed: the rows follow.
+    void RereadFromPort();
+    class Port_user_part;
+    std::unique_ptr<Port_user_part> m_portUserView;
     std::string m_lastSearchText;
     std::unique_ptr<Grid_remote_slave> m_remoteSlave;
     struct CSavedSyncRow {

@@ -31,7 +31,7 @@ int get_filter(variant& result, const std::vector<variant>&, int& status, void*&
     CEntityItemFactory* f = entity_factory(object);
     if (f == nullptr)
         return 2;
-    result = variant(f->GetFilter().c_str());
+    result = variant(f->GetCollectionPort()->GetFilter(f->GetContext()).c_str());
     status = 1;
     return 1;
 }
@@ -40,7 +40,8 @@ int set_filter(variant&, const std::vector<variant>& args, int& status, void*& o
     CEntityItemFactory* f = entity_factory(object);
     if (f == nullptr || args.size() != 1 || args[0].GetType() != variant::vt_string)
         return 2;
-    f->SetFilter(args[0].GetString().str());
+    f->GetCollectionPort()->SetFilter(f->GetContext(), 1, args[0].GetString().str());
+    f->InvalidateView();
     static_cast<CFitEntityGrid*>(object)->RereadRows(-1, 1, 1);
     status = 1;
     return 1;
@@ -51,12 +52,13 @@ int set_user_sort(variant&, const std::vector<variant>& args, int& status, void*
     // The direction value is required: a call without it fails instead of reading past the arguments.
     if (f == nullptr || args.empty())
         return 2;
-    const bool ascending = args[0].ToLong() == 0;
+    const int ascending = args[0].ToLong() == 0 ? 1 : 0;
     std::vector<std::string> columns;
     columns.reserve(args.size() - 1);
     for (std::size_t i = 1; i < args.size(); ++i)
         columns.push_back(args[i].ToString().str());
-    f->SetUserOrder(ascending, columns);
+    f->GetCollectionPort()->SetUserOrder(f->GetContext(), 1, ascending, &columns);
+    f->InvalidateView();
     static_cast<CFitEntityGrid*>(object)->RereadRows(-1, 1, 1);
     status = 1;
     return 1;

@@ -40,9 +40,14 @@ CZadIvoruDoc* CSuperLine::FindDocument() const {
     return factory ? dynamic_cast<CZadIvoruDoc*>(factory->GetDocument()) : nullptr;
 }
 
-CSuperLine::Group CSuperLine::MakeGroup(CZadIvoruDoc* document, long id) const {
-    // The part's figure is its pattern; a part the document does not have gives an empty one.
-    return Group{document->GetSuperLinePartById(id), 1000, 1000, id};
+CSuperLine::Group CSuperLine::MakeGroup(CZadIvoruDoc* document, long id, bool partScales) const {
+    // The part's figure is its pattern, drawn at the part's two scales when asked (a chosen part),
+    // else at 1000 and 1000 (the parts a text names); a part the document does not have gives an empty
+    // pattern at 1000 and 1000.
+    const FigPartDef* part = document->GetSuperLinePartById(id);
+    if (part == nullptr || !partScales)
+        return Group{part, 1000, 1000, id};
+    return Group{part, part->GetScale1(), part->GetScale2(), id};
 }
 
 void CSuperLine::SetDataValue(const variant& value) {
@@ -55,7 +60,7 @@ void CSuperLine::SetDataValue(const variant& value, CZadIvoruDoc* document) {
         return;
     if (!m_bTextMode) {
         const long id = value.IsEmpty() ? 0 : value.GetLong();
-        const Group part = MakeGroup(document, id);
+        const Group part = MakeGroup(document, id, true);
         if (m_nPartSlot == 0)
             m_lineInfo->SetLinePatterns(part, Group{}, Group{});
         else
@@ -66,8 +71,8 @@ void CSuperLine::SetDataValue(const variant& value, CZadIvoruDoc* document) {
     m_bTextEmpty = text.empty();
     long ids[3] = {0, 0, 0};
     ParseParts(text, ids);
-    m_lineInfo->SetLinePatterns(MakeGroup(document, ids[0]), MakeGroup(document, ids[1]),
-                                MakeGroup(document, ids[2]));
+    m_lineInfo->SetLinePatterns(MakeGroup(document, ids[0], false), MakeGroup(document, ids[1], false),
+                                MakeGroup(document, ids[2], false));
 }
 
 int CSuperLine::GetPartMask(bool& plain) const {

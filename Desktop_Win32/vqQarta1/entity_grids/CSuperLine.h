@@ -43,7 +43,7 @@ public:
 
 private:
     CZadIvoruDoc* FindDocument() const;
-    Group MakeGroup(CZadIvoruDoc* document, long id) const;
+    Group MakeGroup(CZadIvoruDoc* document, long id, bool partScales) const;
 
     std::shared_ptr<CSuperLineInfo> m_lineInfo;
     unsigned char m_nPartSlot;

@@ -1185,12 +1185,8 @@ void CDynControlsBuilder::ApplyEntityGridPresentation(CFormGridControl& grid) {
     factory->SetAction("_ppActionOnRowChoice", onRowChoice);
     factory->SetAction("_ppActionOnRowDblClick", onRowDblClick);
     factory->SetReadOnly(readOnly);
-    long settingsFlags = 0;
-    if (lockSettings)
-        settingsFlags |= CEntityItemFactory::settings_locked;
-    if (noSettings)
-        settingsFlags |= CEntityItemFactory::settings_none;
-    factory->SetSettingsFlags(settingsFlags);
+    factory->SetSettingsFlag(CEntityItemFactory::settings_locked, lockSettings);
+    factory->SetSettingsFlag(CEntityItemFactory::settings_none, noSettings);
     factory->EnableRowSync(rowSync);
     factory->SetAction("_ppRowSyncModeAction", rowSyncAction);
     factory->SetAction("_ppRowSyncModeSizeQuestion", rowSyncSizeQuestion);

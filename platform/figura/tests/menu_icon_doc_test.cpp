@@ -347,8 +347,17 @@ TEST(ZadIvoruDoc, BitmapsByIdAndSuperLines) {
 
     ASSERT_NE(doc.get_superline_manager(), nullptr);
     EXPECT_EQ(doc.GetSuperLinePartById(1), nullptr);
+    // The first part of an id is the one the document keeps.
+    doc.get_superline_manager()->SetSuperLineParts(
+        {FigPartDef(1, 900, 1100, 0, "a"), FigPartDef(1, 5, 5, 0, "b")});
     doc.get_superline_manager()->LoadAllSuperLineParts();
     EXPECT_TRUE(doc.get_superline_manager()->IsLoaded());
+    ASSERT_NE(doc.GetSuperLinePartById(1), nullptr);
+    EXPECT_EQ(doc.GetSuperLinePartById(1)->GetName(), "a");
+    EXPECT_EQ(doc.GetSuperLinePartById(1)->GetScale2(), 1100);
+    EXPECT_EQ(doc.get_superline_manager()->GetSuperLinePartCount(), 1U);
+    doc.get_superline_manager()->SetSuperLineParts({});
+    EXPECT_EQ(doc.GetSuperLinePartById(1), nullptr);
 }
 
 TEST(MenuManager, DocumentActivation) {

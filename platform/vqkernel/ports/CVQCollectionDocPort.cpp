@@ -276,3 +276,82 @@ Doc_item* CVQCollectionDocPort::FindLast(long, const vq_string& text) {
     Doc_item* last = ReadLast();
     return last != nullptr ? SearchPrev(last, search_from_current, text) : nullptr;
 }
+
+// ---- The views' filters and orders
+
+const CVQCollectionDocPort::User_view_state* CVQCollectionDocPort::user_state(long context) const {
+    auto it = m_user_views.find(context);
+    return it != m_user_views.end() ? &it->second : nullptr;
+}
+
+std::string CVQCollectionDocPort::GetFilter(long context) const {
+    const User_view_state* state = user_state(context);
+    return state != nullptr ? state->filter : std::string();
+}
+
+std::string CVQCollectionDocPort::SetFilter(long context, int, std::string condition) {
+    std::string before = std::move(m_user_views[context].filter);
+    m_user_views[context].filter = std::move(condition);
+    return before;
+}
+
+const std::vector<std::string>& CVQCollectionDocPort::GetUserOrder(long context) const {
+    static const std::vector<std::string> none;
+    const User_view_state* state = user_state(context);
+    return state != nullptr ? state->order : none;
+}
+
+bool CVQCollectionDocPort::IsUserOrderAscending(long context) const {
+    const User_view_state* state = user_state(context);
+    return state == nullptr || state->ascending;
+}
+
+bool CVQCollectionDocPort::SetUserOrder(long context, int mode, int flag,
+                                        const std::vector<std::string>* columns) {
+    if (mode == 1) {
+        User_view_state& state = m_user_views[context];
+        state.order = columns != nullptr ? *columns : std::vector<std::string>();
+        state.ascending = flag != 0;
+        return true;
+    }
+    if (mode != 2)
+        return false;
+    Port_user_view* view = GetUserView(context);
+    if (view == nullptr)
+        return false;
+    std::vector<std::string> order = GetUserOrder(context);
+    bool ascending = order.empty() ? flag != 0 : IsUserOrderAscending(context);
+    if (!view->ChooseUserOrder(order, ascending))
+        return false;
+    User_view_state& state = m_user_views[context];
+    state.order = std::move(order);
+    state.ascending = ascending;
+    return true;
+}
+
+bool CVQCollectionDocPort::FilterFindItem(long context, Port_user_view* client, qItem* gridType) {
+    if (client == nullptr)
+        return false;
+    AttachUserView(context, client);
+    std::string condition = GetFilter(context);
+    if (!client->AskFilterCondition(condition, gridType))
+        return false;
+    SetFilter(context, 1, std::move(condition));
+    return true;
+}
+
+Doc_item* CVQCollectionDocPort::FindItem(long context) {
+    Port_user_view* view = GetUserView(context);
+    return view != nullptr ? view->AskItemToFind() : nullptr;
+}
+
+void CVQCollectionDocPort::AttachUserView(long context, Port_user_view* view) {
+    User_view_state& state = m_user_views[context];
+    state.view = view;
+    state.view_alive = view != nullptr ? view->liveness() : std::weak_ptr<const int>();
+}
+
+Port_user_view* CVQCollectionDocPort::GetUserView(long context) const {
+    const User_view_state* state = user_state(context);
+    return state != nullptr && state->view != nullptr && !state->view_alive.expired() ? state->view : nullptr;
+}

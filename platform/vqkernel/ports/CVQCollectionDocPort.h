@@ -8,6 +8,8 @@
 #include "vqcore/variant.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,29 @@
 class CFitFace;
 class qCollection;
 class qItem;
+
+// A view of the port (a grid) that sorts, filters and finds through it: what the port asks its user
+// through the view. A view that goes is forgotten by every port that knew it.
+class Port_user_view {
+public:
+    Port_user_view() = default;
+    Port_user_view(const Port_user_view&) = delete;
+    Port_user_view& operator=(const Port_user_view&) = delete;
+    virtual ~Port_user_view() = default;
+
+    // The columns to order by and the direction, the current ones given; false keeps the order.
+    virtual bool ChooseUserOrder(std::vector<std::string>& columns, bool& ascending) = 0;
+    // The filter condition edited by the user (the view's grid-type item given, may be null); false:
+    // cancelled.
+    virtual bool AskFilterCondition(std::string& condition, qItem* gridType) = 0;
+    // The element the user looks for; null when none was found now (the view may go on looking).
+    virtual Doc_item* AskItemToFind() = 0;
+
+    std::weak_ptr<const int> liveness() const noexcept { return m_alive; }
+
+private:
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+};
 
 class CVQCollectionDocPort : public CVQDocPort {
 public:
@@ -47,6 +72,30 @@ public:
     Doc_item* FindNext(long context, Doc_item* current, const vq_string& text);
     Doc_item* FindPrev(long context, Doc_item* current, const vq_string& text);
     Doc_item* FindLast(long context, const vq_string& text);
+
+    // ---- What the views show of the collection, per context (a grid's): a filter condition every
+    // shown element meets and a user order of the view's columns by name. The port keeps them, each
+    // view applies them to its rows; a context the port has not seen has neither.
+    std::string GetFilter(long context) const;
+    // Sets the context's filter and answers the one it had. `mode` is kept for the callers (1: the
+    // condition as given).
+    std::string SetFilter(long context, int mode, std::string condition);
+    // Mode 1: the columns given (null: none), ascending when `flag` is non-zero. Mode 2: the order the
+    // context's view chooses with its user, from the current one (`flag` non-zero: with nothing
+    // chosen yet, ascending). Answers whether the order was set; any other mode sets nothing.
+    bool SetUserOrder(long context, int mode, int flag, const std::vector<std::string>* columns);
+    const std::vector<std::string>& GetUserOrder(long context) const;
+    bool IsUserOrderAscending(long context) const;
+    // The filter asked of the user through `client` (the context's view from then on) with its
+    // grid-type item; answers whether the filter was set.
+    bool FilterFindItem(long context, Port_user_view* client, qItem* gridType);
+    // The element the context's view finds with its user; null when none was found (or there is no
+    // view).
+    Doc_item* FindItem(long context);
+    // The view that asks the user for the context; null forgets it.
+    void AttachUserView(long context, Port_user_view* view);
+    Port_user_view* GetUserView(long context) const;
+
     void SetOrderExpression(std::string text);
     const std::string& GetOrderExpression() const noexcept { return m_order_expression; }
     // What an incremental search compares with the typed text: this expression's value on each
@@ -89,6 +138,16 @@ private:
     const std::vector<Row>& rows();
     Doc_item* step(Doc_item* current, bool forward);
 
+    struct User_view_state {
+        std::string filter;
+        std::vector<std::string> order;
+        bool ascending = true;
+        Port_user_view* view = nullptr;
+        std::weak_ptr<const int> view_alive;
+    };
+    const User_view_state* user_state(long context) const;
+
+    std::map<long, User_view_state> m_user_views;
     std::uint32_t m_collection = 0; // checked handle
     int m_read_mode;
     std::string m_order_expression;

@@ -650,6 +650,8 @@ TEST_F(Document_lifecycle, SuperLinesTravelWithTheProject) {
     CRureVevDoc* doc = new_planning_project({"Dig"});
     superlines::Definition_record line;
     line.value0 = 7;
+    line.value8 = 1500;
+    line.value12 = 0xFFFFFFFFu;
     line.name = "Rail";
     line.parts.emplace_back();
     line.parts[0].first_text = "track";
@@ -658,9 +660,18 @@ TEST_F(Document_lifecycle, SuperLinesTravelWithTheProject) {
     ASSERT_TRUE(doc->DoSave(file.c_str()));
     doc->OnCloseDocument();
     EXPECT_TRUE(doc->GetSuperLines().empty()) << "closing unloads the definitions";
+    EXPECT_EQ(doc->GetSuperLinePartById(7), nullptr) << "and their parts";
     ASSERT_TRUE(doc->OnOpenDocument(file.c_str())) << doc->GetLastErrorText();
     EXPECT_EQ(doc->GetSuperLines(), superlines::Superline_array{line});
     EXPECT_TRUE(doc->get_superline_manager()->IsLoaded());
+    // The definition read is the document's part of its id, with the scales it carries.
+    const FigPartDef* part = doc->GetSuperLinePartById(7);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetScale1(), 1500);
+    EXPECT_EQ(part->GetScale2(), -1);
+    EXPECT_EQ(part->GetFigureCount(), 1U);
+    EXPECT_EQ(part->GetName(), "Rail");
+    EXPECT_EQ(doc->GetSuperLinePartById(8), nullptr);
 }
 
 TEST_F(Document_lifecycle, AFileWithoutSuperLinesBringsNoneAndAFailedOpenKeepsThem) {
@@ -680,9 +691,11 @@ TEST_F(Document_lifecycle, AFileWithoutSuperLinesBringsNoneAndAFailedOpenKeepsTh
     doc->GetSuperLines() = {line};
     EXPECT_FALSE(doc->OnOpenDocument(damaged.c_str()));
     EXPECT_EQ(doc->GetSuperLines(), superlines::Superline_array{line}) << "a failed open changes nothing";
+    EXPECT_NE(doc->GetSuperLinePartById(0), nullptr) << "and keeps their parts";
 
     ASSERT_TRUE(doc->OnOpenDocument(bare.c_str())) << doc->GetLastErrorText();
     EXPECT_TRUE(doc->GetSuperLines().empty());
+    EXPECT_EQ(doc->get_superline_manager()->GetSuperLinePartCount(), 0U) << "nor their parts";
     // So the next save cannot carry them into the other file.
     const std::string resaved = path("projects/resaved.qvp");
     ASSERT_TRUE(doc->DoSave(resaved.c_str()));

@@ -518,4 +518,37 @@ TEST_F(Filter_command, TheDialogNarrowsTheRowsToTheConditionTyped) {
     EXPECT_EQ(control->GetFactory()->GetFilter(), "");
 }
 
+TEST_F(Filter_command, TheGridsPortKeepsTheFilterAndOrderOfItsContext) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    CVQCollectionDocPort* port = grid->GetEntityPort();
+    ASSERT_NE(port, nullptr);
+    const long context = f->GetContext();
+    Filter_user::typed = "self.Progress < 100";
+    Filter_user::button = IDOK;
+    SetTimer(nullptr, 0, 1, &Filter_user::tick);
+    grid->OnCommand(CFitEntityGrid::cmd_filter);
+    EXPECT_EQ(port->GetFilter(context), "self.Progress < 100");
+    EXPECT_EQ(port->GetFilter(context + 1), "") << "another grid's context";
+    EXPECT_EQ(grid->GetRowsTotal(), 4);
+
+    // The port's filter set by a script of another view of the same context narrows this grid too.
+    port->SetFilter(context, 1, "");
+    grid->RereadRows(-1, 1, 1);
+    EXPECT_EQ(grid->GetRowsTotal(), 7);
+
+    focus(1, 0);
+    grid->OnCommand(CFitEntityGrid::cmd_sort);
+    EXPECT_EQ(port->GetUserOrder(context), std::vector<std::string>{"Code"});
+    EXPECT_EQ(port->GetUserView(context), &grid->GetPortUserView()) << "the grid answers the port";
+    grid->OnCommand(CFitEntityGrid::cmd_sort);
+    EXPECT_FALSE(port->IsUserOrderAscending(context));
+
+    // The find command asks the grid, which opens its incremental search and finds nothing at once.
+    qItem* focused = grid->GetFocusedQItem();
+    EXPECT_EQ(grid->GetPortUserView().AskItemToFind(), nullptr);
+    EXPECT_TRUE(grid->OnCommand(CFitEntityGrid::cmd_find));
+    EXPECT_EQ(grid->GetFocusedQItem(), focused) << "the focus stays";
+}
+
 } // namespace

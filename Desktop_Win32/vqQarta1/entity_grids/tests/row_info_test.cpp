@@ -78,7 +78,7 @@ TEST_F(Row_infos, TheSyncActionsItemBecomesTheRowsTargetAndANumberNever) {
         RowInfoSensored* kept = row_info(row);
         ASSERT_NE(kept, nullptr);
         EXPECT_TRUE(kept->IsSynchronised());
-        EXPECT_EQ(info.syncItem, c.target ? activity(row) : nullptr) << c.action;
+        EXPECT_EQ(info.GetSyncItem(), c.target ? activity(row) : nullptr) << c.action;
         EXPECT_EQ(kept->GetSyncTarget(), c.target ? static_cast<h_target*>(activity(row)) : nullptr)
             << c.action;
         // The second question of the row is only a question: no report, no new target.
@@ -87,7 +87,7 @@ TEST_F(Row_infos, TheSyncActionsItemBecomesTheRowsTargetAndANumberNever) {
         again.syncItem = nullptr;
         EXPECT_EQ(factory->GetSyncRowSize(again, doc), 30);
         EXPECT_TRUE(factory->GetLastSyncRecords().empty()) << c.action;
-        EXPECT_EQ(again.syncItem, nullptr);
+        EXPECT_EQ(again.GetSyncItem(), nullptr);
         ++row;
     }
 }

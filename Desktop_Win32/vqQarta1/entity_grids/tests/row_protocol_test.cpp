@@ -74,7 +74,7 @@ TEST_F(Factory_rows, FirstQuestionOfARowReportsItOnce) {
     EXPECT_EQ(factory->GetGridRowSize(1), 10);
     ASSERT_EQ(factory->GetLastSyncRecords().size(), 1u);
     EXPECT_EQ(factory->GetLastSyncRecords()[0].events, CSyncRowInfo::ev_listed);
-    EXPECT_EQ(factory->GetLastSyncRecords()[0].item, activity(1));
+    EXPECT_EQ(factory->GetLastSyncRecords()[0].GetItem(), activity(1));
     EXPECT_EQ(activity(1)->getQString("Code").str(), "A20*");
 
     // Rows without an element: asked among the first 20 only, never reported.
@@ -85,6 +85,11 @@ TEST_F(Factory_rows, FirstQuestionOfARowReportsItOnce) {
     high.row = 20;
     EXPECT_EQ(factory->GetSyncRowSize(high, nullptr), -1);
     EXPECT_EQ(factory->GetLastSyncRecords().size(), 1u);
+
+    // A kept record does not keep its element: once it goes the record names none.
+    qItem* reported = activity(1);
+    ASSERT_TRUE(activities->DeleteElement(thread, reported));
+    EXPECT_EQ(factory->GetLastSyncRecords()[0].GetItem(), nullptr);
 }
 
 TEST_F(Factory_rows, HeightExpressionRunsOnTheRowsElement) {
@@ -103,6 +108,20 @@ TEST_F(Factory_rows, ANewlyFocusedElementRunsTheRowSelectAction) {
     project->SetProperty(thread, "Name", variant("kept"));
     factory->OnNewItemFocused(doc(2), doc(2));
     EXPECT_EQ(project->getQString("Name").str(), "kept") << "the same element again";
+
+    // The action knows whether the user moved the focus.
+    factory->SetAction("_ppActionOnRowSelect",
+                       "if UserInput then self.Name = \"user\" else self.Name = \"program\" end if");
+    factory->OnNewItemFocused(doc(3), doc(2));
+    EXPECT_EQ(project->getQString("Name").str(), "program");
+    {
+        const CVQItemFactory::User_input_scope key(
+            CVQItemFactory::User_input_scope::is_input_message(WM_KEYDOWN));
+        factory->OnNewItemFocused(doc(1), doc(3));
+    }
+    EXPECT_EQ(project->getQString("Name").str(), "user");
+    EXPECT_FALSE(CVQItemFactory::GetInUserInputProcessing()) << "only while the input is handled";
+    project->SetProperty(thread, "Name", variant("kept"));
 
     // A port that lists no collection gives no element type.
     CEntityItemFactory untyped(nullptr, nullptr, -1);

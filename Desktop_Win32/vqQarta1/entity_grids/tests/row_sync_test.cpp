@@ -96,11 +96,11 @@ TEST_F(RowSync, AMovedRowCarriesTheTargetTheActionGaveItLastTime) {
     ASSERT_TRUE(grid->ScrollDown(1));
     int checked = 0;
     for (const CSyncRowInfo& info : records()) {
-        if (info.item == nullptr || info.events == CSyncRowInfo::ev_gone ||
+        if (info.GetItem() == nullptr || info.events == CSyncRowInfo::ev_gone ||
             info.events == CSyncRowInfo::ev_new)
             continue;
         // The row now at 1 was at 2 a pass ago, where the action answered a number.
-        EXPECT_EQ(info.syncItem, info.oldRow == 2 ? nullptr : info.item) << "row " << info.row;
+        EXPECT_EQ(info.GetSyncItem(), info.oldRow == 2 ? nullptr : info.GetItem()) << "row " << info.row;
         ++checked;
     }
     EXPECT_GT(checked, 2);

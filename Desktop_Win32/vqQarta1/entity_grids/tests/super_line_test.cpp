@@ -36,6 +36,12 @@ class Super_line_cell : public Planning_grid {};
 TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
     make_grid();
     CZadIvoruDoc doc;
+    // The part of id 7 is drawn at 1500 and 800 per mille, that of id 5 at the plain scales; ids 3 and
+    // -2 name no part.
+    doc.get_superline_manager()->SetSuperLineParts(
+        {FigPartDef(7, 1500, 800, 2, "Rail"), FigPartDef(5, 1000, 1000, 1, "")});
+    const FigPartDef* rail = doc.GetSuperLinePartById(7);
+    const FigPartDef* part5 = doc.GetSuperLinePartById(5);
     control->GetFactory()->SetDocument(&doc);
     auto* list = dynamic_cast<CEntityListGridItem*>(cell(col_calendar, 0));
     ASSERT_NE(list, nullptr);
@@ -43,28 +49,38 @@ TEST_F(Super_line_cell, DisplayTypesChooseTheGroupsAndTheMask) {
         int displayType;
         variant value;
         long start, line, end;
-        long startScale2;
+        CSuperLine::Group startGroup, lineGroup;
         int mask;
         bool plain;
     } cases[] = {
-        {9, variant(7L), 7, 0, 0, 1000, CSuperLine::part_start, false},
-        {5, variant(7L), 0, 7, 0, 10000, CSuperLine::part_line, false},
-        {20, variant("3, -2, 5"), 3, -2, 5, 1000, 0, false},
-        {20, variant(""), 0, 0, 0, 1000, CSuperLine::part_line, true},
+        // clang-format off
+        {9,  variant(7L),         7, 0,  0, {rail, 1500, 800, 7},      {nullptr, 1000, 1000, 0},  CSuperLine::part_start, false},
+        {5,  variant(7L),         0, 7,  0, {nullptr, 1000, 10000, 0}, {rail, 1500, 800, 7},      CSuperLine::part_line,  false},
+        {9,  variant(3L),         3, 0,  0, {nullptr, 1000, 1000, 3},  {nullptr, 1000, 1000, 0},  CSuperLine::part_start, false},
+        {20, variant("3, -2, 5"), 3, -2, 5, {nullptr, 1000, 1000, 3},  {nullptr, 1000, 1000, -2}, CSuperLine::part_end,   false},
+        // The parts a text names are drawn at 1000 and 1000 whatever their own scales.
+        {20, variant("7, 5, 3"),  7, 5,  3, {rail, 1000, 1000, 7},     {part5, 1000, 1000, 5},    CSuperLine::part_start | CSuperLine::part_line, false},
+        {20, variant(""),         0, 0,  0, {nullptr, 1000, 1000, 0},  {nullptr, 1000, 1000, 0},  CSuperLine::part_line,  true},
+        // clang-format on
+    };
+    auto same = [](const CSuperLine::Group& a, const CSuperLine::Group& b) {
+        return a.pattern == b.pattern && a.scale1 == b.scale1 && a.scale2 == b.scale2 && a.id == b.id;
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.displayType);
         list->SetDisplayType(c.displayType);
         auto* line = dynamic_cast<CSuperLine*>(list->GetValueObject());
-        ASSERT_NE(line, nullptr) << c.displayType;
+        ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->IsTextMode(), c.displayType == 20);
         line->SetDataValue(c.value);
-        EXPECT_EQ(line->GetStart().id, c.start) << c.displayType;
-        EXPECT_EQ(line->GetLine().id, c.line) << c.displayType;
-        EXPECT_EQ(line->GetEnd().id, c.end) << c.displayType;
-        EXPECT_EQ(line->GetStart().scale2, c.startScale2) << c.displayType;
+        EXPECT_EQ(line->GetStart().id, c.start);
+        EXPECT_EQ(line->GetLine().id, c.line);
+        EXPECT_EQ(line->GetEnd().id, c.end);
+        EXPECT_TRUE(same(line->GetStart(), c.startGroup));
+        EXPECT_TRUE(same(line->GetLine(), c.lineGroup));
         bool plain = false;
-        EXPECT_EQ(line->GetPartMask(plain), c.mask) << c.displayType;
-        EXPECT_EQ(plain, c.plain) << c.displayType;
+        EXPECT_EQ(line->GetPartMask(plain), c.mask);
+        EXPECT_EQ(plain, c.plain);
     }
     control->GetFactory()->SetDocument(nullptr);
 }

@@ -117,6 +117,98 @@ TEST_F(Ports, ReadsInOrderAndFollowsChanges) {
     EXPECT_EQ(port.SearchPrev(nullptr, 0, vq_string("zu")), d);
 }
 
+// A view that answers the port's questions as a user would, and counts them.
+struct Answering_view : Port_user_view {
+    bool ChooseUserOrder(std::vector<std::string>& columns, bool& ascending) override {
+        ++asked;
+        if (!agree)
+            return false;
+        columns = chosen;
+        ascending = !ascending;
+        return true;
+    }
+    bool AskFilterCondition(std::string& condition, qItem* gridType) override {
+        ++asked;
+        shown = condition;
+        typeSeen = gridType;
+        condition = typed;
+        return agree;
+    }
+    Doc_item* AskItemToFind() override {
+        ++asked;
+        return found;
+    }
+    bool agree = true;
+    std::vector<std::string> chosen{"Name"};
+    std::string typed = "self.Hours > 4";
+    std::string shown;
+    qItem* typeSeen = nullptr;
+    Doc_item* found = nullptr;
+    int asked = 0;
+};
+
+TEST_F(Ports, EachContextKeepsItsOwnFilterAndOrder) {
+    CVQCollectionDocPort port(collection);
+    EXPECT_EQ(port.GetFilter(3), "") << "a context the port has not seen";
+    EXPECT_TRUE(port.GetUserOrder(3).empty());
+    EXPECT_TRUE(port.IsUserOrderAscending(3));
+
+    EXPECT_EQ(port.SetFilter(3, 1, "self.Hours > 2"), "");
+    EXPECT_EQ(port.SetFilter(3, 1, "self.Hours > 4"), "self.Hours > 2") << "the filter it had";
+    const std::vector<std::string> columns{"Code", "Name"};
+    EXPECT_TRUE(port.SetUserOrder(3, 1, 0, &columns));
+    EXPECT_EQ(port.GetUserOrder(3), columns);
+    EXPECT_FALSE(port.IsUserOrderAscending(3));
+    EXPECT_EQ(port.GetFilter(4), "") << "another context sees none of it";
+    EXPECT_TRUE(port.GetUserOrder(4).empty());
+    EXPECT_TRUE(port.SetUserOrder(3, 1, 1, nullptr));
+    EXPECT_TRUE(port.GetUserOrder(3).empty()) << "no list: no order";
+    EXPECT_FALSE(port.SetUserOrder(3, 7, 1, &columns)) << "an unknown mode sets nothing";
+    EXPECT_TRUE(port.GetUserOrder(3).empty());
+}
+
+TEST_F(Ports, TheUserChoosesOrderFilterAndElementThroughTheContextsView) {
+    CVQCollectionDocPort port(collection);
+    qItem* plum = add_step("Plum");
+    Answering_view view;
+    // Without a view nothing is asked and nothing changes.
+    EXPECT_FALSE(port.SetUserOrder(1, 2, 1, nullptr));
+    EXPECT_EQ(port.FindItem(1), nullptr);
+    EXPECT_FALSE(port.FilterFindItem(1, nullptr, nullptr));
+
+    port.AttachUserView(1, &view);
+    EXPECT_TRUE(port.SetUserOrder(1, 2, 1, nullptr));
+    EXPECT_EQ(port.GetUserOrder(1), std::vector<std::string>{"Name"});
+    EXPECT_FALSE(port.IsUserOrderAscending(1)) << "the view turned the proposed direction round";
+    view.agree = false;
+    EXPECT_FALSE(port.SetUserOrder(1, 2, 1, nullptr));
+    EXPECT_EQ(port.GetUserOrder(1), std::vector<std::string>{"Name"}) << "a refusal keeps the order";
+
+    // The filter: the view is shown the one in force and asked with the grid-type item.
+    port.SetFilter(2, 1, "self.Hours > 1");
+    EXPECT_FALSE(port.FilterFindItem(2, &view, owner));
+    EXPECT_EQ(view.shown, "self.Hours > 1");
+    EXPECT_EQ(view.typeSeen, owner);
+    EXPECT_EQ(port.GetFilter(2), "self.Hours > 1") << "given up";
+    view.agree = true;
+    EXPECT_TRUE(port.FilterFindItem(2, &view, nullptr));
+    EXPECT_EQ(port.GetFilter(2), "self.Hours > 4");
+    EXPECT_EQ(port.GetUserView(2), &view) << "the client is the context's view from then on";
+
+    view.found = CVQDocItem::GetItemCommunicator(plum);
+    EXPECT_EQ(port.FindItem(2), view.found);
+    const int asked = view.asked;
+    {
+        Answering_view gone;
+        port.AttachUserView(5, &gone);
+        EXPECT_EQ(port.GetUserView(5), &gone);
+    }
+    EXPECT_EQ(port.GetUserView(5), nullptr) << "a view that went is forgotten";
+    EXPECT_EQ(port.FindItem(5), nullptr);
+    EXPECT_FALSE(port.SetUserOrder(5, 2, 1, nullptr));
+    EXPECT_EQ(view.asked, asked);
+}
+
 TEST_F(Ports, DistinctOrderShowsOneRowPerValue) {
     const int day = start;
     const vq_date d1(2025, 3, 3, 8, 0), d2(2025, 3, 4, 8, 0);
