@@ -6,6 +6,7 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/sensor_text.h"
 
+#include "figura/CLogFont.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/variant.h"
@@ -67,12 +68,19 @@ Description_settings Description_settings::parse(const std::string& text) {
 }
 
 Description_font Description_font::parse(const std::string& text) {
+    // The library's font record reads the text; what it leaves out stays unset here (no face, size
+    // or weight), so that the description keeps the program's own font for it.
+    CLogFont record;
+    record.lfFaceName[0] = '\0';
+    record.SetPointSize(0);
+    record.lfWeight = 0;
+    record.lfItalic = 0;
+    record.InitFromMultiValueString(text);
     Description_font f;
-    const char* t = text.c_str();
-    f.face = ExtractStrSubValue(t, 0, ';').c_str();
-    f.points = std::clamp(ExtractLongSubValue(t, 1, ';'), 0L, 500L);
-    f.weight = std::clamp(ExtractLongSubValue(t, 2, ';'), 0L, 1000L);
-    f.italic = ExtractLongSubValue(t, 3, ';') != 0;
+    f.face = record.lfFaceName;
+    f.points = record.GetPointSize() / 100;
+    f.weight = record.lfWeight;
+    f.italic = record.lfItalic != 0;
     return f;
 }
 
@@ -227,6 +235,17 @@ void CGanttTaskDescriptionInfo::OnSettingsChanged(long, long, long, void*) {
     ReadSettings();
     if (m_owner)
         m_owner->RefreshTaskDescriptions();
+}
+
+POINT CGanttTaskDescriptionInfo::GetOffsetPx(const CEntityShapeManager& manager) const noexcept {
+    return POINT{static_cast<LONG>(manager.convHimetric2DP(static_cast<double>(m_settings.layout.dx))),
+                 static_cast<LONG>(manager.convHimetric2DP(static_cast<double>(m_settings.layout.dy)))};
+}
+
+bool CGanttTaskDescriptionInfo::HasSameLayout(const CGanttTaskDescriptionInfo& other) const noexcept {
+    const Description_layout &a = m_settings.layout, &b = other.m_settings.layout;
+    return a.outside == b.outside && a.h_anchor == b.h_anchor && a.v_anchor == b.v_anchor &&
+           a.alignment == b.alignment;
 }
 
 bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class CEntityShapeManager;
 class CGanttDrawManager;
 class CGanttTaskDo;
 class CVQImageBase;
@@ -108,6 +109,12 @@ public:
     // Whether the description is the task's: its flag (9100) as asked, and the filter item's filter
     // when there is one (a filter that fails takes nothing).
     bool IsInFilter(CGanttTaskDo& task) const;
+
+    // The offsets from the anchor in the manager's device pixels.
+    POINT GetOffsetPx(const CEntityShapeManager& manager) const noexcept;
+    // Yes when both stand at the same place of their bars: inside or outside alike, with the same
+    // anchors and alignment.
+    bool HasSameLayout(const CGanttTaskDescriptionInfo& other) const noexcept;
 
     const vorel_gantt::Description_settings& settings() const noexcept { return m_settings; }
     const vorel_gantt::Description_font& font() const noexcept { return m_font; }

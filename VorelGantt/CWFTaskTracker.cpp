@@ -24,23 +24,27 @@ CWFTaskTracker::CWFTaskTracker(bool bLinkHandles, bool bCrewHandle)
     for (int n = 3; n <= 6; ++n)
         SetSwitch(n, false);
     set_dll_instance(plugin_module());
+    fetch_link_tools();
 }
 
 CWFTaskTracker::~CWFTaskTracker() = default;
 
+namespace {
+CWFTaskTracker full_tracker(true, true);
+CWFTaskTracker links_tracker(true, false);
+CWFTaskTracker plain_tracker(false, false);
+} // namespace
+
 CWFTaskTracker& CWFTaskTracker::full() {
-    static CWFTaskTracker tracker(true, true);
-    return tracker;
+    return full_tracker;
 }
 
 CWFTaskTracker& CWFTaskTracker::links() {
-    static CWFTaskTracker tracker(true, false);
-    return tracker;
+    return links_tracker;
 }
 
 CWFTaskTracker& CWFTaskTracker::plain() {
-    static CWFTaskTracker tracker(false, false);
-    return tracker;
+    return plain_tracker;
 }
 
 void CWFTaskTracker::fetch_link_tools() {

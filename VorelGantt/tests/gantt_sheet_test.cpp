@@ -1595,6 +1595,16 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     ASSERT_TRUE(ta && tb);
     EXPECT_EQ(ta->description_count(), 2u) << "A's flag is not the one the third asks for";
     EXPECT_EQ(tb->description_count(), 1u) << "B's flag is only the third's";
+    // Another setting at the first one's place, with offsets of its own: the same layout.
+    const CGanttTaskDescriptionInfo twin(nullptr, nullptr, after, "\"x;2;1;0;0;0;300;-150;1;1;0;0;0\"", "");
+    const auto& infos = m->description_infos();
+    EXPECT_TRUE(twin.HasSameLayout(*infos[0]));
+    EXPECT_FALSE(twin.HasSameLayout(*infos[1])) << "inside";
+    EXPECT_FALSE(twin.HasSameLayout(*infos[2])) << "other anchors";
+    const POINT offsets = twin.GetOffsetPx(*m);
+    EXPECT_EQ(offsets.x, m->convHimetric2DP(300.0));
+    EXPECT_EQ(offsets.y, m->convHimetric2DP(-150.0));
+    EXPECT_NE(offsets.x, 0);
 
     const RECT r = ta->GetRect();
     const auto count = [&](const RECT& box, auto&& pred) {
