@@ -257,17 +257,24 @@ bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
     qItem* item = task.get_item() ? qItem::from_handle(task.get_item()) : nullptr;
     if (!item || item->is_deleted())
         return false;
+    // The filter item is the interpreter's element while the filter runs; the element it had comes
+    // back on every path.
+    Qvm_interpreter interpreter;
+    kernel::script::Value previous;
+    interpreter.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(filter)), 0x130000,
+                              &previous);
+    bool taken = false;
     try {
-        // The machine's "element" is put back as it was when the commander goes, on every path.
         Qarta_vm_commander vm;
-        vm.set_value("element", kernel::script::Value::from_object(kernel::binding::item_object(filter)));
         const kernel::script::Value v =
             vm.evaluate_ui("self.IsInFilter_Online (element)",
                            kernel::script::Value::from_object(kernel::binding::item_object(item)));
-        return bound_whole_number(kernel::binding::to_variant(v)) != 0;
+        taken = bound_whole_number(kernel::binding::to_variant(v)) != 0;
     } catch (const basic_exeption&) {
-        return false; // a filter that fails takes nothing
+        taken = false; // a filter that fails takes nothing
     }
+    interpreter.SetElementRef(previous, 0x130000);
+    return taken;
 }
 
 iSensor_class& CTaskDescription::sensor_class() {
