@@ -6,6 +6,7 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/sensor_text.h"
 
+#include "figura/CEntityDocItem.h"
 #include "figura/CLogFont.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
@@ -217,8 +218,8 @@ CGanttTaskDescriptionInfo::CGanttTaskDescriptionInfo(iSensor_class* pParent, CGa
     sensor_set_sensor_class(&sensor_class(), pParent);
     SensorSetExpression(1, settings_expression);
     SensorSetExpression(2, font_expression);
-    m_server.SetServerItem(item);
-    link(&m_server, 0);
+    // The item's communicator serves it, as it serves everything else that shows the item.
+    link(item != nullptr && !item->is_deleted() ? CEntityDocItem::CreateItemCommunicator(item) : nullptr, 0);
     ReadSettings();
 }
 

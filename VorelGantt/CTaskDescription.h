@@ -123,7 +123,6 @@ public:
 
 private:
     CGanttDrawManager* m_owner;
-    CFitServer m_server;
     vorel_gantt::Description_settings m_settings;
     vorel_gantt::Description_font m_font;
 };
