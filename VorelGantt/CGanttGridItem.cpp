@@ -247,9 +247,9 @@ public:
             ::ScreenToClient(m_hWnd, &at);
             if (chart.CursorAt(at) == 1) {
                 // The split-bar cursors are the platform's size cursors of the same arrows.
-                ::SetCursor(::LoadCursor(nullptr, m_item.SplitterCursor() == CGanttGridItem::splitter_cursor_up_down
-                                                      ? IDC_SIZENS
-                                                      : IDC_SIZEWE));
+                const bool up_down = m_item.SplitterCursor() == CGanttGridItem::splitter_cursor_up_down;
+                LPCSTR cursor = up_down ? IDC_SIZENS : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
+                ::SetCursor(::LoadCursor(nullptr, cursor));
                 return TRUE;
             }
             if (chart.Tree().UpdateCursor(at))
@@ -437,7 +437,10 @@ bool CGanttGridItem::HasTimeAxisOrientation(bool horizontal) const {
 
 void CGanttGridItem::ShowPlaceholderMessage() {
     CWnd* grid = GetGrid();
-    ::MessageBox(Window() ? Window() : grid ? grid->GetSafeHwnd() : nullptr, placeholder_text, nullptr, MB_OK);
+    ::MessageBox(Window() ? Window()
+                 : grid   ? grid->GetSafeHwnd()
+                          : nullptr,
+                 placeholder_text, nullptr, MB_OK);
 }
 
 void CGanttGridItem::Draw(CDC*) {

@@ -262,8 +262,8 @@ bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
     // back on every path.
     Qvm_interpreter interpreter;
     kernel::script::Value previous;
-    interpreter.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(filter)), 0x130000,
-                              &previous);
+    interpreter.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(filter)),
+                              0x130000, &previous);
     bool taken = false;
     try {
         Qarta_vm_commander vm;

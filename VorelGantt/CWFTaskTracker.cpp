@@ -29,22 +29,21 @@ CWFTaskTracker::CWFTaskTracker(bool bLinkHandles, bool bCrewHandle)
 
 CWFTaskTracker::~CWFTaskTracker() = default;
 
-namespace {
-CWFTaskTracker full_tracker(true, true);
-CWFTaskTracker links_tracker(true, false);
-CWFTaskTracker plain_tracker(false, false);
-} // namespace
-
+// Each is made at its first use, when the graphics library whose tools it fetches is there: objects
+// of the module made with the program's statics could come before the library's own.
 CWFTaskTracker& CWFTaskTracker::full() {
-    return full_tracker;
+    static CWFTaskTracker tracker(true, true);
+    return tracker;
 }
 
 CWFTaskTracker& CWFTaskTracker::links() {
-    return links_tracker;
+    static CWFTaskTracker tracker(true, false);
+    return tracker;
 }
 
 CWFTaskTracker& CWFTaskTracker::plain() {
-    return plain_tracker;
+    static CWFTaskTracker tracker(false, false);
+    return tracker;
 }
 
 void CWFTaskTracker::fetch_link_tools() {

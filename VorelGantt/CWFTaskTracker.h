@@ -35,7 +35,7 @@ public:
     CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea) override;
 
     // The three trackers of the task bars: with link and crew handles, with link handles, plain. They
-    // are made when the module starts, in this order, and go at its end in the reverse one.
+    // go at the module's end in the reverse order of their making.
     static CWFTaskTracker& full();
     static CWFTaskTracker& links();
     static CWFTaskTracker& plain();

@@ -1662,7 +1662,8 @@ TEST_F(Sheet_gantt, AFilterItemTakesTheActivitiesItsFilterAnswersYesFor) {
                                   "  return self.NoSuchMember\nend method\n");
     qType* type = add_description_type();
     qItem* filter = b; // B is the filter item: the filter reads its name
-    add_description(type, "\"filtered\";2;1;0;" + std::to_string(filter->get_handle()) + ";0;100;0;1;0;0;0;0");
+    add_description(type,
+                    "\"filtered\";2;1;0;" + std::to_string(filter->get_handle()) + ";0;100;0;1;0;0;0;0");
     thread->commit_transaction();
     const kernel::script::Value before = kernel::script::Value::from_long(77);
     probe.SetElementRef(before);

@@ -676,7 +676,8 @@ protected:
             bool UpdateCellItem(int, CVQGridItem*, Doc_item*) override { return false; }
         };
         Grid_host() {
-            EXPECT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
+            EXPECT_TRUE(
+                window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
             factory.SetDocument(&document);
             EXPECT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
             grid.Init(&factory);

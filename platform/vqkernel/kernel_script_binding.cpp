@@ -220,7 +220,8 @@ public:
                 const std::string type = m_item->get_type()->GetName();
                 const int owner = script::Name_registry::find(type);
                 const int method = name.id >= 0 ? name.id : script::Name_registry::find(name.text);
-                const script::Routine* r = owner < 0 || method < 0 ? nullptr : machine.ns().find_method(owner, method);
+                const script::Routine* r =
+                    owner < 0 || method < 0 ? nullptr : machine.ns().find_method(owner, method);
                 if (r == nullptr)
                     return false;
                 out = machine.call(*r, Value::from_object(this), args);

@@ -159,7 +159,8 @@ TEST_F(Kernel_fixture, AModulesMethodForAnItemsTypeRunsOnTheItem) {
     qItem* a = new_activity("A", 1);
     Qvm_interpreter vm;
     kernel::script::Script_namespace& ns = vm.machine().ns();
-    ns.add_module("Item_methods", "method Activity::Tagged(tag)\nbegin\n  return self.Name & tag\nend method\n");
+    ns.add_module("Item_methods",
+                  "method Activity::Tagged(tag)\nbegin\n  return self.Name & tag\nend method\n");
     vm.SetSelfRef(kernel::binding::item_value(a));
     kernel::script::Value v;
     ASSERT_TRUE(vm.Evaluate(v, "self.Tagged (\"!\")", 0x20));
