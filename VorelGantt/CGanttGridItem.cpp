@@ -245,6 +245,11 @@ public:
             POINT at;
             ::GetCursorPos(&at);
             ::ScreenToClient(m_hWnd, &at);
+            // Over the chart's own scroll bars the pointer is the arrow, whatever lies under them.
+            if (const CInternalScrollers* bars = chart.GetScrollers(); bars && bars->IsOverBar(at)) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+                return TRUE;
+            }
             if (chart.CursorAt(at) == 1) {
                 // The split-bar cursors are the platform's size cursors of the same arrows.
                 const bool up_down = m_item.SplitterCursor() == CGanttGridItem::splitter_cursor_up_down;

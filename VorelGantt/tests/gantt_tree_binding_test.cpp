@@ -829,6 +829,22 @@ TEST_F(Gantt_chart_scripting, TemplateLoadedRunsTheSizeScriptAndTheWheelIsTakenO
         ::ClientToScreen(page.Window(), &screen);
         EXPECT_EQ(page.OnMouseWheel(0, -WHEEL_DELTA, screen), own_bars);
         EXPECT_EQ(page.OnMouseWheel(MK_SHIFT, WHEEL_DELTA, screen), own_bars);
+        if (const CInternalScrollers* bars = page.Chart().GetScrollers()) {
+            // Over the chart's own bar the pointer is the arrow.
+            page.UpdateLayout();
+            POINT on_bar{-1, -1};
+            for (LONG y = 0; y < 200 && on_bar.x < 0; y += 2)
+                for (LONG x = 0; x < 300 && on_bar.x < 0; x += 2)
+                    if (bars->IsOverBar(POINT{x, y}))
+                        on_bar = POINT{x, y};
+            ASSERT_GE(on_bar.x, 0) << "the chart's bars lie in the page";
+            ::SetCursor(nullptr);
+            ::ClientToScreen(page.Window(), &on_bar);
+            ::SetCursorPos(on_bar.x, on_bar.y);
+            ::SendMessage(page.Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(page.Window()),
+                          MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+        }
         page.SetGrid(nullptr);
         page.link(nullptr, 0, 0);
     }
