@@ -19,6 +19,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/gdi_scoped.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -218,21 +219,23 @@ public:
             chart.OnLButtonUp(static_cast<unsigned>(wParam), pt);
             m_item.SaveExpandState();
             return 0;
-        case WM_MOUSEWHEEL: {
-            POINT at = pt; // screen coordinates
-            ::ScreenToClient(m_hWnd, &at);
-            chart.OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), at);
-            return 0;
-        }
+        case WM_MOUSEWHEEL:
+            // Not taken, the wheel goes up to the grid.
+            if (m_item.OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), pt))
+                return 0;
+            break;
         case WM_KEYDOWN:
             if (chart.OnKeyDown(static_cast<unsigned>(wParam))) {
                 m_item.SaveExpandState();
-                return 0;
+                // Escape, after the chart cleared its selection, still reaches the window's own
+                // handling.
+                if (wParam != VK_ESCAPE)
+                    return 0;
             }
             break;
         case WM_KEYUP:
-            if (chart.OnKeyUp(static_cast<unsigned>(wParam)))
-                return 0;
+            // The tree hears the release first; the window's own handling always follows.
+            chart.OnKeyUp(static_cast<unsigned>(wParam));
             break;
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != m_hWnd)
@@ -242,8 +245,16 @@ public:
             POINT at;
             ::GetCursorPos(&at);
             ::ScreenToClient(m_hWnd, &at);
+            // Over the chart's own scroll bars the pointer is the arrow, whatever lies under them.
+            if (const CInternalScrollers* bars = chart.GetScrollers(); bars && bars->IsOverBar(at)) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+                return TRUE;
+            }
             if (chart.CursorAt(at) == 1) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+                // The split-bar cursors are the platform's size cursors of the same arrows.
+                const bool up_down = m_item.SplitterCursor() == CGanttGridItem::splitter_cursor_up_down;
+                LPCSTR cursor = up_down ? IDC_SIZENS : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
+                ::SetCursor(::LoadCursor(nullptr, cursor));
                 return TRUE;
             }
             if (chart.Tree().UpdateCursor(at))
@@ -394,8 +405,47 @@ void CGanttGridItem::SetRect(const RECT& rect) {
 }
 
 void CGanttGridItem::OnGridMessage(long code) {
+    if (code == optimal_size_message) {
+        // The script's answer and its failure alike leave the layout to follow.
+        if (Qvm_interpreter* vm = m_chart.DocumentInterpreter())
+            (void)vm->EvaluateCode(optimal_size_script);
+        UpdateLayout();
+        return;
+    }
     CVQGrabedGridItem::OnGridMessage(code);
+    UpdateLayout();
+}
+
+void CGanttGridItem::UpdateLayout() {
     place_window();
+}
+
+bool CGanttGridItem::OnMouseWheel(unsigned keys, short delta, POINT screen) {
+    if (!m_chart.IsInitialised() || !m_chart.settings().scroll_bars)
+        return false;
+    HWND hwnd = Window();
+    if (hwnd == nullptr)
+        return false;
+    POINT at = screen;
+    ::ScreenToClient(hwnd, &at);
+    m_chart.OnMouseWheel(keys, delta, at);
+    return true;
+}
+
+long CGanttGridItem::SplitterCursor() const {
+    return m_chart.TimeAxisHorizontal() ? splitter_cursor_sideways : splitter_cursor_up_down;
+}
+
+bool CGanttGridItem::HasTimeAxisOrientation(bool horizontal) const {
+    return horizontal == m_chart.TimeAxisHorizontal();
+}
+
+void CGanttGridItem::ShowPlaceholderMessage() {
+    CWnd* grid = GetGrid();
+    ::MessageBox(Window() ? Window()
+                 : grid   ? grid->GetSafeHwnd()
+                          : nullptr,
+                 placeholder_text, nullptr, MB_OK);
 }
 
 void CGanttGridItem::Draw(CDC*) {

@@ -94,7 +94,30 @@ public:
     void SetRect(const RECT& rect) override;
     void Draw(CDC* pDC) override;
     void Update() override;
+    // Message 7 (the cell's template was loaded): the cell takes its best size from the script globals
+    // through the document's interpreter, whatever the script answers, and is laid out again. Other
+    // messages go to the base, then the cell follows its place.
     void OnGridMessage(long code) override;
+    static constexpr long optimal_size_message = 7;
+    static constexpr const char* optimal_size_script =
+        "gDac.XYCellInfo.CellOwner.VorelGridView.SetOptimalSizeFromGlobals";
+    // The window over the cell takes its place and lays the chart out in it.
+    void UpdateLayout();
+
+    // The wheel over the page, at a point of the screen: only a chart that scrolls with its own bars
+    // takes it (Shift over the tree turns the tree's bars, elsewhere the chart's); otherwise it is left
+    // to the grid, which scrolls the cell with the others.
+    bool OnMouseWheel(unsigned keys, short delta, POINT screen);
+    // The split-bar cursor over the splitter: 30981 (up and down) while the rows lie side by side with
+    // the time running down, 30980 (left and right) otherwise.
+    static constexpr long splitter_cursor_sideways = 30980;
+    static constexpr long splitter_cursor_up_down = 30981;
+    long SplitterCursor() const;
+    // Yes when the chart's time axis runs the way asked (horizontal or not).
+    bool HasTimeAxisOrientation(bool horizontal) const;
+    // A box with the placeholder text and OK.
+    static constexpr const char* placeholder_text = "!!!!!!!!!!!!!!!!";
+    void ShowPlaceholderMessage();
     // The chart's own client follows the cell's data server.
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 

@@ -6,6 +6,8 @@
 #include "VorelGantt/CGanttTaskDo.h"
 #include "VorelGantt/sensor_text.h"
 
+#include "figura/CEntityDocItem.h"
+#include "figura/CLogFont.h"
 #include "figura/CMLShapeManager.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/variant.h"
@@ -67,12 +69,19 @@ Description_settings Description_settings::parse(const std::string& text) {
 }
 
 Description_font Description_font::parse(const std::string& text) {
+    // The library's font record reads the text; what it leaves out stays unset here (no face, size
+    // or weight), so that the description keeps the program's own font for it.
+    CLogFont record;
+    record.lfFaceName[0] = '\0';
+    record.SetPointSize(0);
+    record.lfWeight = 0;
+    record.lfItalic = 0;
+    record.InitFromMultiValueString(text);
     Description_font f;
-    const char* t = text.c_str();
-    f.face = ExtractStrSubValue(t, 0, ';').c_str();
-    f.points = std::clamp(ExtractLongSubValue(t, 1, ';'), 0L, 500L);
-    f.weight = std::clamp(ExtractLongSubValue(t, 2, ';'), 0L, 1000L);
-    f.italic = ExtractLongSubValue(t, 3, ';') != 0;
+    f.face = record.lfFaceName;
+    f.points = record.GetPointSize() / 100;
+    f.weight = record.lfWeight;
+    f.italic = record.lfItalic != 0;
     return f;
 }
 
@@ -209,8 +218,8 @@ CGanttTaskDescriptionInfo::CGanttTaskDescriptionInfo(iSensor_class* pParent, CGa
     sensor_set_sensor_class(&sensor_class(), pParent);
     SensorSetExpression(1, settings_expression);
     SensorSetExpression(2, font_expression);
-    m_server.SetServerItem(item);
-    link(&m_server, 0);
+    // The item's communicator serves it, as it serves everything else that shows the item.
+    link(item != nullptr && !item->is_deleted() ? CEntityDocItem::CreateItemCommunicator(item) : nullptr, 0);
     ReadSettings();
 }
 
@@ -229,6 +238,17 @@ void CGanttTaskDescriptionInfo::OnSettingsChanged(long, long, long, void*) {
         m_owner->RefreshTaskDescriptions();
 }
 
+POINT CGanttTaskDescriptionInfo::GetOffsetPx(const CEntityShapeManager& manager) const noexcept {
+    return POINT{static_cast<LONG>(manager.convHimetric2DP(static_cast<double>(m_settings.layout.dx))),
+                 static_cast<LONG>(manager.convHimetric2DP(static_cast<double>(m_settings.layout.dy)))};
+}
+
+bool CGanttTaskDescriptionInfo::HasSameLayout(const CGanttTaskDescriptionInfo& other) const noexcept {
+    const Description_layout &a = m_settings.layout, &b = other.m_settings.layout;
+    return a.outside == b.outside && a.h_anchor == b.h_anchor && a.v_anchor == b.v_anchor &&
+           a.alignment == b.alignment;
+}
+
 bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
     if ((bound_whole_number(task.sensor_value(9100)) != 0) != m_settings.task_flag)
         return false;
@@ -238,17 +258,24 @@ bool CGanttTaskDescriptionInfo::IsInFilter(CGanttTaskDo& task) const {
     qItem* item = task.get_item() ? qItem::from_handle(task.get_item()) : nullptr;
     if (!item || item->is_deleted())
         return false;
+    // The filter item is the interpreter's element while the filter runs; the element it had comes
+    // back on every path.
+    Qvm_interpreter interpreter;
+    kernel::script::Value previous;
+    interpreter.SetElementRef(kernel::script::Value::from_object(kernel::binding::item_object(filter)),
+                              0x130000, &previous);
+    bool taken = false;
     try {
-        // The machine's "element" is put back as it was when the commander goes, on every path.
         Qarta_vm_commander vm;
-        vm.set_value("element", kernel::script::Value::from_object(kernel::binding::item_object(filter)));
         const kernel::script::Value v =
             vm.evaluate_ui("self.IsInFilter_Online (element)",
                            kernel::script::Value::from_object(kernel::binding::item_object(item)));
-        return bound_whole_number(kernel::binding::to_variant(v)) != 0;
+        taken = bound_whole_number(kernel::binding::to_variant(v)) != 0;
     } catch (const basic_exeption&) {
-        return false; // a filter that fails takes nothing
+        taken = false; // a filter that fails takes nothing
     }
+    interpreter.SetElementRef(previous, 0x130000);
+    return taken;
 }
 
 iSensor_class& CTaskDescription::sensor_class() {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class CEntityShapeManager;
 class CGanttDrawManager;
 class CGanttTaskDo;
 class CVQImageBase;
@@ -109,6 +110,12 @@ public:
     // when there is one (a filter that fails takes nothing).
     bool IsInFilter(CGanttTaskDo& task) const;
 
+    // The offsets from the anchor in the manager's device pixels.
+    POINT GetOffsetPx(const CEntityShapeManager& manager) const noexcept;
+    // Yes when both stand at the same place of their bars: inside or outside alike, with the same
+    // anchors and alignment.
+    bool HasSameLayout(const CGanttTaskDescriptionInfo& other) const noexcept;
+
     const vorel_gantt::Description_settings& settings() const noexcept { return m_settings; }
     const vorel_gantt::Description_font& font() const noexcept { return m_font; }
     CGanttDrawManager* owner() const noexcept { return m_owner; }
@@ -116,7 +123,6 @@ public:
 
 private:
     CGanttDrawManager* m_owner;
-    CFitServer m_server;
     vorel_gantt::Description_settings m_settings;
     vorel_gantt::Description_font m_font;
 };

@@ -24,10 +24,13 @@ CWFTaskTracker::CWFTaskTracker(bool bLinkHandles, bool bCrewHandle)
     for (int n = 3; n <= 6; ++n)
         SetSwitch(n, false);
     set_dll_instance(plugin_module());
+    fetch_link_tools();
 }
 
 CWFTaskTracker::~CWFTaskTracker() = default;
 
+// Each is made at its first use, when the graphics library whose tools it fetches is there: objects
+// of the module made with the program's statics could come before the library's own.
 CWFTaskTracker& CWFTaskTracker::full() {
     static CWFTaskTracker tracker(true, true);
     return tracker;

@@ -7,6 +7,7 @@
 
 #include "figura/CSimpleRectTracker.h"
 #include "figura/CTool.h"
+#include "figura/edit_tools.h"
 
 class CWFTaskTracker : public CSimpleRectTracker {
 public:
@@ -23,13 +24,18 @@ public:
     // has none yet; null without link handles or such a tool.
     CTool* link_tool(bool start);
 
-    // Rebuilds the track items for the shape's orientation. The link tools are fetched here the first
-    // time they are there: the trackers are made before the tools are registered.
+    // The tool of the crew link handle: the tracker's own, with no template of its own.
+    const CLinkTool& crew_link_tool() const noexcept { return m_crewLinkTool; }
+
+    // Rebuilds the track items for the shape's orientation. The link tools, fetched when the tracker is
+    // made, are fetched again here while they are missing: a module loaded before the program's
+    // graphics manager registers its tools finds none at first.
     void SetShape(CShape* pShape) override;
     long CalculateHitTestValue(int x, int y, long nCandidate, HitTestInfo* pInfo, CDrawArea* pArea) override;
     CTool* GetTool(long nHitCode, long nFlags, CDrawArea* pArea) override;
 
-    // The three trackers of the task bars: with link and crew handles, with link handles, plain.
+    // The three trackers of the task bars: with link and crew handles, with link handles, plain. They
+    // go at the module's end in the reverse order of their making.
     static CWFTaskTracker& full();
     static CWFTaskTracker& links();
     static CWFTaskTracker& plain();
@@ -38,7 +44,7 @@ private:
     void fetch_link_tools();
     CTool* m_pStartLinkTool = nullptr;
     CTool* m_pEndLinkTool = nullptr;
-    CTool m_crewLinkTool{0};
+    CLinkTool m_crewLinkTool{0, 0};
     bool m_bLinkHandles;
     bool m_bCrewHandle;
 };

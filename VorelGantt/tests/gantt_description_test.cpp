@@ -96,7 +96,9 @@ TEST(GanttDescriptionSettings, ThirteenFieldsAndAFont) {
 
     EXPECT_EQ(Description_font::parse("Arial;8;700;1"), (Description_font{"Arial", 8, 700, true}));
     EXPECT_EQ(Description_font::parse(""), Description_font{});
-    EXPECT_EQ(Description_font::parse("F;100000").points, 500) << "a size out of reason is bounded";
+    EXPECT_EQ(Description_font::parse("F;100000").points, 0) << "a size no font has keeps the program's";
+    EXPECT_EQ(Description_font::parse("F;8,5;;x").points, 8) << "a comma is no decimal point";
+    EXPECT_EQ(Description_font::parse(";10.5;700"), (Description_font{"", 10, 700, false}));
 }
 
 TEST(GanttDescriptionDots, ColoursAndTheRunABarHasRoomFor) {

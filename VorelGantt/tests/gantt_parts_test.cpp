@@ -64,6 +64,14 @@ TEST(TaskTracker, OnlyTheEndsAlongTheTimeAxisStretch) {
     Test_task bar(true, true, false);
     tracker.SetShape(&bar);
     EXPECT_EQ(tracker.CalculateHitTestValue(150, 50, 22, nullptr, nullptr), 0) << "22 is not even tested";
+    // A milestone's finish handle caught left of the tracker's rectangle moves it; a bar's stretches.
+    Test_task milestone(true, true, true);
+    tracker.SetShape(&milestone);
+    EXPECT_EQ(tracker.CalculateHitTestValue(90, 50, 19, nullptr, nullptr), 1);
+    EXPECT_EQ(tracker.CalculateHitTestValue(210, 50, 19, nullptr, nullptr), 19);
+    tracker.SetShape(&bar);
+    EXPECT_EQ(tracker.CalculateHitTestValue(90, 50, 19, nullptr, nullptr), 19);
+    tracker.SetShape(nullptr);
 }
 
 TEST(TaskTracker, LinkHandlesStandOutsideTheEndsOrInsideOnABackwardScale) {
@@ -94,7 +102,12 @@ TEST(TaskTracker, LinkHandlesStandOutsideTheEndsOrInsideOnABackwardScale) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].anchor, 0x3C);
     EXPECT_EQ(items[2].id, CWFTaskTracker::crew_link_handle);
-    EXPECT_NE(items[2].tool, nullptr) << "the crew handle has its own tool";
+    EXPECT_EQ(items[2].tool, &CWFTaskTracker::full().crew_link_tool()) << "the crew handle has its own tool";
+    EXPECT_EQ(CWFTaskTracker::full().crew_link_tool().GetTemplateId(), 0) << "with no template of its own";
+    EXPECT_EQ(items[2].kind, 1001);
+    EXPECT_EQ(items[0].kind, 1000);
+    EXPECT_EQ(items[2].icon_id, -1);
+    EXPECT_EQ(items[2].reserved2, 256);
     CWFTaskTracker::full().SetShape(nullptr);
 }
 

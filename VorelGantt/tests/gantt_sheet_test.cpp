@@ -23,6 +23,8 @@
 #include "knobs_gantt_tools/Gantt_tools.h"
 #include "vqcore/date_time_span.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
@@ -1595,6 +1597,16 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     ASSERT_TRUE(ta && tb);
     EXPECT_EQ(ta->description_count(), 2u) << "A's flag is not the one the third asks for";
     EXPECT_EQ(tb->description_count(), 1u) << "B's flag is only the third's";
+    // Another setting at the first one's place, with offsets of its own: the same layout.
+    const CGanttTaskDescriptionInfo twin(nullptr, nullptr, after, "\"x;2;1;0;0;0;300;-150;1;1;0;0;0\"", "");
+    const auto& infos = m->description_infos();
+    EXPECT_TRUE(twin.HasSameLayout(*infos[0]));
+    EXPECT_FALSE(twin.HasSameLayout(*infos[1])) << "inside";
+    EXPECT_FALSE(twin.HasSameLayout(*infos[2])) << "other anchors";
+    const POINT offsets = twin.GetOffsetPx(*m);
+    EXPECT_EQ(offsets.x, m->convHimetric2DP(300.0));
+    EXPECT_EQ(offsets.y, m->convHimetric2DP(-150.0));
+    EXPECT_NE(offsets.x, 0);
 
     const RECT r = ta->GetRect();
     const auto count = [&](const RECT& box, auto&& pred) {
@@ -1636,6 +1648,35 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     const RECT rc = m->find_task(c->get_handle())->GetRect();
     EXPECT_GT(count(RECT{rc.left - 40, rc.top - 4, rc.left - 4, rc.bottom + 4}, dark), 8)
         << "the name before C";
+}
+
+// A setting naming a filter item asks the activity's "IsInFilter_Online" with that item as the
+// element: only the activities it answers yes for (not 0, nor "0", nor a failure) get the description,
+// and the element is as it was afterwards. A filter item that is gone filters nothing.
+TEST_F(Sheet_gantt, AFilterItemTakesTheActivitiesItsFilterAnswersYesFor) {
+    Qvm_interpreter probe;
+    kernel::script::Script_namespace& ns = probe.machine().ns();
+    ns.add_module("Filter_probe", "method Activity::IsInFilter_Online(f)\nbegin\n"
+                                  "  if self.Name = \"A\" then\n    return f.Name = \"B\"\n  end if\n"
+                                  "  if self.Name = \"B\" then\n    return \"0\"\n  end if\n"
+                                  "  return self.NoSuchMember\nend method\n");
+    qType* type = add_description_type();
+    qItem* filter = b; // B is the filter item: the filter reads its name
+    add_description(type,
+                    "\"filtered\";2;1;0;" + std::to_string(filter->get_handle()) + ";0;100;0;1;0;0;0;0");
+    thread->commit_transaction();
+    const kernel::script::Value before = kernel::script::Value::from_long(77);
+    probe.SetElementRef(before);
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->find_task(a->get_handle())->description_count(), 1u) << "yes for A";
+    EXPECT_EQ(m->find_task(b->get_handle())->description_count(), 0u) << "\"0\" for B";
+    EXPECT_EQ(m->find_task(c->get_handle())->description_count(), 0u) << "the filter fails for C";
+    kernel::script::Value after;
+    probe.SetElementRef(kernel::script::Value(), 0x130000, &after);
+    EXPECT_EQ(kernel::script::to_long(after), 77) << "the element is put back";
+    ns.add_module("Filter_probe", "");
 }
 
 // A task put to sleep keeps its descriptions, asleep, and leaves the chart's registry; woken, it reads

@@ -15,6 +15,7 @@
 #include "mfc/afx_wnd.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
+#include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -23,6 +24,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -668,6 +670,28 @@ protected:
     static qItem* item_in(const char* name) { return kernel::binding::answered_item(global(name)); }
     CGanttTreeRow* chart_row(const char* n) { return cell.Chart().Tree().FindRow(items.at(n)->get_handle()); }
 
+    // A grid of no rows in a window of its own: only its window and its factory's document matter.
+    struct Grid_host {
+        struct No_rows : CVQPortItemFactory {
+            CVQGridItem* CreateCellItem(int, long, Doc_item*) override { return nullptr; }
+            bool UpdateCellItem(int, CVQGridItem*, Doc_item*) override { return false; }
+        };
+        Grid_host() {
+            EXPECT_TRUE(
+                window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
+            factory.SetDocument(&document);
+            EXPECT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
+            grid.Init(&factory);
+        }
+        ~Grid_host() { grid.Init(nullptr); }
+        Grid_host(const Grid_host&) = delete;
+        Grid_host& operator=(const Grid_host&) = delete;
+        CWnd window;
+        CVQSuperDoc document;
+        No_rows factory;
+        CVQGrid grid;
+    };
+
     Entity_communicators communicators;
     CFitServer server;
     CGanttGridItem cell;
@@ -867,20 +891,8 @@ TEST_F(Gantt_chart_scripting, AChangedSensorOfTheChartReachesItsHandler) {
 // Laid out, the chart tells the scripts of its grid's document how large the grid's window is and runs
 // the cell's field 1200; a cell in no grid, with no document, sets nothing and runs nothing.
 TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsSizeField) {
-    CWnd window;
-    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 600, 300}, nullptr, 0));
-    // A grid of no rows: only its window and its factory's document matter.
-    struct No_rows : CVQPortItemFactory {
-        CVQGridItem* CreateCellItem(int, long, Doc_item*) override { return nullptr; }
-        bool UpdateCellItem(int, CVQGridItem*, Doc_item*) override { return false; }
-    };
-    CVQSuperDoc document;
-    No_rows factory;
-    factory.SetDocument(&document);
-    CVQGrid grid;
-    ASSERT_TRUE(grid.Create(WS_CHILD, RECT{0, 0, 500, 260}, &window, 1));
-    grid.Init(&factory);
-    cell.SetGrid(&grid);
+    Grid_host host;
+    cell.SetGrid(&host.grid);
     set_cell(1200, "gSizeSeen = gWholeChartWidth * 1000 + gWholeChartHeight");
     CGanttChart& chart = cell.Chart();
     chart.PublishChartSize();
@@ -895,7 +907,83 @@ TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsS
     chart.PublishChartSize();
     EXPECT_EQ(kernel::script::to_long(global("gWholeChartWidth")), -1) << "no document: nothing set";
     EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), -1) << "and nothing run";
-    grid.Init(nullptr);
+}
+
+// Grid message 7 runs the size script through the document's interpreter and lays the cell out again,
+// though the script fails; the wheel is the chart's only when it scrolls with its own bars.
+TEST_F(Gantt_chart_scripting, TemplateLoadedRunsTheSizeScriptAndTheWheelIsTakenOnlyWithOwnBars) {
+    Grid_host host;
+    cell.SetGrid(&host.grid);
+    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+    Qvm_interpreter* vm = host.document.GetBasicInterpreter();
+    ASSERT_NE(vm, nullptr);
+    cell.OnGridMessage(CGanttGridItem::optimal_size_message);
+    EXPECT_NE(vm->GetLastError(), nullptr) << "the script ran, and failed: no global names the view";
+    ASSERT_NE(cell.Window(), nullptr) << "laid out all the same";
+    RECT placed{};
+    ::GetWindowRect(cell.Window(), &placed);
+    ::MapWindowPoints(nullptr, host.grid.GetSafeHwnd(), reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, 10);
+    EXPECT_EQ(placed.top, 20);
+    EXPECT_EQ(placed.right - placed.left, 400);
+    const int heard = cell.GetGridMessageCount();
+    cell.OnGridMessage(CGanttGridItem::optimal_size_message);
+    EXPECT_EQ(cell.GetGridMessageCount(), heard) << "message 7 is the cell's own";
+
+    for (const bool own_bars : {false, true}) {
+        SCOPED_TRACE(own_bars ? "own bars" : "the grid's bars");
+        CGanttGridItem page;
+        page.link(&server, 0, 0);
+        ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::scroll_bars, own_bars ? "1" : "0"));
+        page.SetGrid(&host.grid);
+        page.SetGrabbedRect(RECT{0, 0, 300, 200});
+        page.OnGridMessage(CVQXYItemFactory::msg_layout);
+        ASSERT_NE(page.Window(), nullptr);
+        page.Init();
+        ASSERT_TRUE(page.Chart().IsInitialised());
+        POINT screen{200, 100};
+        ::ClientToScreen(page.Window(), &screen);
+        EXPECT_EQ(page.OnMouseWheel(0, -WHEEL_DELTA, screen), own_bars);
+        EXPECT_EQ(page.OnMouseWheel(MK_SHIFT, WHEEL_DELTA, screen), own_bars);
+        if (const CInternalScrollers* bars = page.Chart().GetScrollers()) {
+            // Over the chart's own bar the pointer is the arrow.
+            page.UpdateLayout();
+            POINT on_bar{-1, -1};
+            for (LONG y = 0; y < 200 && on_bar.x < 0; y += 2)
+                for (LONG x = 0; x < 300 && on_bar.x < 0; x += 2)
+                    if (bars->IsOverBar(POINT{x, y}))
+                        on_bar = POINT{x, y};
+            ASSERT_GE(on_bar.x, 0) << "the chart's bars lie in the page";
+            ::SetCursor(nullptr);
+            ::ClientToScreen(page.Window(), &on_bar);
+            ::SetCursorPos(on_bar.x, on_bar.y);
+            ::SendMessage(page.Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(page.Window()),
+                          MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+        }
+        page.SetGrid(nullptr);
+        page.link(nullptr, 0, 0);
+    }
+    EXPECT_TRUE(cell.HasTimeAxisOrientation(true)) << "the time runs across by default";
+    EXPECT_FALSE(cell.HasTimeAxisOrientation(false));
+    EXPECT_EQ(cell.SplitterCursor(), CGanttGridItem::splitter_cursor_sideways);
+    cell.SetGrid(nullptr);
+}
+
+TEST(Gantt_grid_item, ThePlaceholderMessageShowsItsTextWithOKAlone) {
+    std::vector<std::string> seen;
+    win32::set_standard_dialog_hook([&seen](const char* kind, HWND dlg) {
+        char text[64] = {};
+        ::GetDlgItemTextA(dlg, 0xFFFF, text, sizeof text);
+        seen.push_back(std::string(kind) + ":" + text);
+        EXPECT_NE(::GetDlgItem(dlg, IDOK), nullptr);
+        EXPECT_EQ(::GetDlgItem(dlg, IDCANCEL), nullptr);
+        ::EndDialog(dlg, IDOK);
+    });
+    CGanttGridItem page;
+    page.ShowPlaceholderMessage();
+    win32::set_standard_dialog_hook(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"message:!!!!!!!!!!!!!!!!"});
 }
 
 // A rectangle shrinks about its centre to the scale's percentage; points along the rows are measured

@@ -196,7 +196,7 @@ public:
         return m_item->set_property(nullptr, no, to_variant(v));
     }
 
-    bool call_member(Script_machine&, const Member_name& name, Args args, Value& out) override {
+    bool call_member(Script_machine& machine, const Member_name& name, Args args, Value& out) override {
         // The model's own operations take no arguments: their text is evaluated on the item.
         if (const qMember* m = m_item->get_type()->get_member(m_item->get_type()->get_member_no(name.text));
             m && m->kind == member_operation) {
@@ -214,8 +214,19 @@ public:
                 out = display_text_value();
                 return true;
             }
-            if (!is_delete(name))
-                return false;
+            if (!is_delete(name)) {
+                // A method a script module defines for the item's type ("method Activity::Name(...)"),
+                // the item as its self.
+                const std::string type = m_item->get_type()->GetName();
+                const int owner = script::Name_registry::find(type);
+                const int method = name.id >= 0 ? name.id : script::Name_registry::find(name.text);
+                const script::Routine* r =
+                    owner < 0 || method < 0 ? nullptr : machine.ns().find_method(owner, method);
+                if (r == nullptr)
+                    return false;
+                out = machine.call(*r, Value::from_object(this), args);
+                return true;
+            }
             if (!args.empty())
                 throw basic_exeption(script::err_argument_count, "'delete' takes no arguments");
             out = delete_item();

@@ -153,6 +153,23 @@ TEST_F(Kernel_fixture, EveryItemAnswersItsDisplayTextAndAWatchOfItHearsOfARename
     EXPECT_FALSE(vm.Evaluate(v, "self.getDisplayText(1)", 0x20)) << "it takes no arguments";
 }
 
+// A method a script module defines for an item's type is called on the item, its arguments passed
+// and the item its self; a name no module defines stays unknown.
+TEST_F(Kernel_fixture, AModulesMethodForAnItemsTypeRunsOnTheItem) {
+    qItem* a = new_activity("A", 1);
+    Qvm_interpreter vm;
+    kernel::script::Script_namespace& ns = vm.machine().ns();
+    ns.add_module("Item_methods",
+                  "method Activity::Tagged(tag)\nbegin\n  return self.Name & tag\nend method\n");
+    vm.SetSelfRef(kernel::binding::item_value(a));
+    kernel::script::Value v;
+    ASSERT_TRUE(vm.Evaluate(v, "self.Tagged (\"!\")", 0x20));
+    EXPECT_EQ(kernel::script::to_text(v), "A!");
+    EXPECT_FALSE(vm.Evaluate(v, "self.Untagged (\"!\")", 0x20)) << "no module defines it";
+    ns.add_module("Item_methods", "");
+    EXPECT_FALSE(vm.Evaluate(v, "self.Tagged (\"!\")", 0x20)) << "gone with its module";
+}
+
 // Most items never get an element in most of their collections: a script that only reads a
 // collection member the item has not made sees it empty and makes none. The first write through
 // such a read makes the item's collection, and every value read before sees what went in.
