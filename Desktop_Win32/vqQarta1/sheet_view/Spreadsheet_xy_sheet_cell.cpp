@@ -152,6 +152,7 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell(iSensor_class* sensors, CWn
     : Spreadsheet_xy_cell(grid, rect, first, second) {
     t_cells_of_thread.push_back(this);
     m_frame.set_scroll_bars(false);
+    m_frame.set_table_flag(false);
     // The cell's own menu replaces the frame's, and its commands come back to the cell.
     m_frame.set_menu_owner(
         {[](const Sheet_context_menu::Request& r) { return Sheet_context_menu::build_for_xy_cell(r); },
@@ -261,6 +262,7 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     if (m_frame.GetSafeHwnd() == nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
+    m_frame.set_filter_expression(m_parameters.filter_expression);
     if (xy_factory() != nullptr)
         m_frame.table().set_zoom(m_parameters.zoom);
     // The fitting switch is read once here, so that its sensor has a value before the first fitting.
