@@ -584,6 +584,36 @@ qType* Spreadsheet_frame::get_source_type() const {
     return m_open ? m_open->resolver->get_source_type() : nullptr;
 }
 
+void Spreadsheet_frame::apply_control_state(int state) {
+    m_control_state = state;
+    if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+        p->set_control_state(state);
+}
+
+void Spreadsheet_frame::refill_rows(std::uint32_t flags) {
+    if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+        p->refill_from_first_row(flags);
+}
+
+void Spreadsheet_frame::update_layout(std::uint32_t flags) {
+    refill_rows(flags);
+    if (!m_open)
+        return;
+    // The room in sheet units: the horizontal ratio serves both axes.
+    const RECT room = m_table.client();
+    const auto himetric = [](LONG pixels) {
+        return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio / 10000);
+    };
+    m_open->contract->set_view_area(this, 0, {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
+    if (GetSafeHwnd()) {
+        RECT client;
+        GetClientRect(&client);
+        lay_out(client.right, client.bottom);
+        Invalidate(FALSE);
+    }
+    apply_slider_margins();
+}
+
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
     if (m_open && m_open->contract)
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
@@ -1235,6 +1265,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_open->contract->set_option_word(m_option_word);
     if (!m_filter_expression.empty())
         m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
+    m_open->contract->set_presentation_id(m_presentation_id);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -1256,6 +1287,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_refresh_steps = std::make_unique<Refresh_steps>(*this);
     presenter->set_frame(this, m_refresh_steps.get());
     m_open->presenter = presenter;
+    if (m_control_state != -1)
+        presenter->set_control_state(m_control_state);
     m_column_listener = new Column_listener(*this);
     m_column_listener_hold = m_column_listener;
     sheet->set_slot(iData_set_spreadsheet::slot_column_listener, m_column_listener);

@@ -322,6 +322,18 @@ public:
     // their settings give; 0 leaves it to the settings.
     void set_option_word(std::int32_t word) noexcept { m_option_word = word; }
     std::int32_t option_word() const noexcept { return m_option_word; }
+    // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
+    void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
+    std::int32_t presentation_id() const noexcept { return m_presentation_id; }
+    // The owner's control state (-1 not given, 0 normal, 1 disabled, 2 hidden): the presentations opened
+    // later take it; apply_control_state also hands it to the presentation shown now.
+    void set_control_state(int state) noexcept { m_control_state = state; }
+    void apply_control_state(int state);
+    int control_state() const noexcept { return m_control_state; }
+    // The presenter collects its rows again from the first one (the argument: its refill flags); a
+    // re-layout also lays the sheet out again over the frame's room and sets the sliders' margins.
+    void refill_rows(std::uint32_t flags);
+    void update_layout(std::uint32_t flags);
     // The holder's filter expression ("_ppComboFilter"): the presentations opened later take its text
     // as their condition, which decides whether the marks of the sheet's drawings show.
     void set_filter_expression(std::string text) { m_filter_expression = std::move(text); }
@@ -488,6 +500,8 @@ private:
     std::string m_row_select_action;
     std::int32_t m_option_word = 0;
     std::string m_filter_expression;
+    std::int32_t m_presentation_id = 0;
+    int m_control_state = -1;
     bool m_resort = false;       // a sort key changed since the last idle pass
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.

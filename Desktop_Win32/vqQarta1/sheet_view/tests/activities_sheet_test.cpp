@@ -1470,6 +1470,37 @@ TEST_F(Activities_sheet, TheFocusSelectsTheRowItNamesAndTheSelectedItemIsThatRow
     EXPECT_EQ(frame->get_source_type(), nullptr);
 }
 
+// The owner's control state goes to the presentation shown when applied, and to those opened later
+// when set. A re-layout collects the rows again and gives the contract the frame's room in HIMETRIC.
+TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGivesTheRoom) {
+    make_project(4);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->control_state(), -1);
+    frame->apply_control_state(1);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 1);
+    frame->set_control_state(2);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 1) << "set alone: for the next opening";
+    frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 2);
+    frame->apply_control_state(0);
+
+    const std::int64_t rows = frame->table_presenter()->get_entry_count();
+    ::MoveWindow(frame->GetSafeHwnd(), 0, 0, width - 100, height - 50, FALSE);
+    frame->update_layout(0);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), rows);
+    Presentation_info_record record;
+    ASSERT_EQ(frame->get_presentation_info(&record), 1);
+    const RECT room = frame->table().client();
+    const std::array<std::int32_t, 4>& view = record.contract->get_view_rect();
+    EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} *
+                                                 Spreadsheet_table::himetric_ratio / 10000));
+    EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
+                                                 Spreadsheet_table::himetric_ratio / 10000));
+}
+
 // The sliders of the frame's bars keep the presentation's insets from the bars' ends, in pixels. A
 // batch's repaint draws the mark of the sheet's drawing below and right of the drawing's top-left
 // corner (further down by the top inset), only while the presentation's condition (the holder's filter
