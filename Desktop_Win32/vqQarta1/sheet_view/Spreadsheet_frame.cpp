@@ -29,9 +29,9 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "figura/CMLShapeManager.h"
+#include "figura/Gantt_row_keeper.h"
 #include "figura/Graphics_container.h"
 #include "figura/icon_manager.h"
-#include "figura/Gantt_row_keeper.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
@@ -604,7 +604,8 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
     const auto himetric = [](LONG pixels) {
         return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio / 10000);
     };
-    m_open->contract->set_view_area(this, 0, {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
+    m_open->contract->set_view_area(
+        this, 0, {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);
@@ -2101,7 +2102,8 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
 }
 
 void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
-    if (!dc || !m_open || !m_open->contract || is_non_screen_device(dc) || !m_open->resolver->evaluate_condition())
+    if (!dc || !m_open || !m_open->contract || is_non_screen_device(dc) ||
+        !m_open->resolver->evaluate_condition())
         return;
     SIZE size{32, 32};
     HICON icon = icon_manager.GetIconHandleById(marker_icon_id, 32, 32, 32, &size, 0);
@@ -2124,7 +2126,8 @@ void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
         // A sheet laid out downwards (kinds 4 and 5) has its drawings turned: the mark goes to their
         // bottom-left corner.
         const bool turned = record.orientation == 4 || record.orientation == 5;
-        const POINT at = turned ? POINT{r.left + dy, r.bottom - dx - marker_size} : POINT{r.left + dx, r.top + dy};
+        const POINT at =
+            turned ? POINT{r.left + dy, r.bottom - dx - marker_size} : POINT{r.left + dx, r.top + dy};
         if (back)
             BitBlt(dc, at.x, at.y, marker_size, marker_size, back, at.x, at.y, SRCCOPY);
         DrawIconEx(dc, at.x, at.y, icon, marker_size, marker_size, 0, nullptr, DI_NORMAL);

@@ -1532,7 +1532,8 @@ TEST_F(Activities_sheet, TheSlidersAndTheDrawingsMarkKeepThePresentationsInsets)
     const auto repaint = [&] {
         Update_content_commands batch(frame);
         batch.add_command(Frame_update_batch::code_repaint);
-        batch.add_command(std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
+        batch.add_command(
+            std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
         frame->update_content(0, &batch);
     };
     const auto pixel = [&](int x, int y) {
@@ -1547,7 +1548,8 @@ TEST_F(Activities_sheet, TheSlidersAndTheDrawingsMarkKeepThePresentationsInsets)
         std::int32_t top_inset;
         bool drawn;
     };
-    for (const Case& c : {Case{"", 0, false}, Case{"0", 0, false}, Case{"1", 0, true}, Case{"1", 529, true}}) {
+    for (const Case& c :
+         {Case{"", 0, false}, Case{"0", 0, false}, Case{"1", 0, true}, Case{"1", 529, true}}) {
         // The holder's filter expression is the condition of the presentation opened next.
         frame->set_filter_expression(c.condition);
         frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
