@@ -584,6 +584,16 @@ qType* Spreadsheet_frame::get_source_type() const {
     return m_open ? m_open->resolver->get_source_type() : nullptr;
 }
 
+void Spreadsheet_frame::set_parameters(const Spreadsheet_parameters* parameters) {
+    if (!parameters)
+        return;
+    m_parameters = *parameters;
+    m_option_word = parameters->option_word;
+    m_filter_expression = parameters->filter_expression;
+    m_row_select_action = parameters->action_on_row_select;
+    m_menu_context = parameters->menu_context;
+}
+
 void Spreadsheet_frame::apply_control_state(int state) {
     m_control_state = state;
     if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
@@ -1267,6 +1277,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     if (!m_filter_expression.empty())
         m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
     m_open->contract->set_presentation_id(m_presentation_id);
+    if (m_parameters.no_scroll_position_saving)
+        m_open->contract->set_save_scroll_position(false);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.

@@ -43,6 +43,34 @@ class qCollection;
 class vq_string;
 class Operation_menu;
 
+// What the owner of a frame gives it for the presentations it opens: texts of the form's or cell's
+// expressions (evaluated where they are used) and plain settings.
+struct Spreadsheet_parameters {
+    std::int32_t definition_word = 0;
+    std::int32_t definition_flag = 0;
+    std::string preset_expression;          // "_ppPresetExpression"
+    std::string action_on_new_element;      // "_ppActionOnNewElement"
+    std::string action_on_f4;               // "_ppActionOnF4"
+    std::string action_on_row_dbl_click;    // "_ppActionOnRowDblClick"
+    std::string action_on_header_dbl_click; // "_ppActionOnHeaderDblClick"
+    std::string action_on_row_select;       // "_ppActionOnRowSelect"
+    std::string action_on_row_choice;       // "_ppActionOnRowChoice"
+    std::string multi_select;               // "_ppMultiSelect"
+    std::string action_on_delete_element;   // "_ppActionOnDeleteElement"
+    std::string extra_text;
+    std::string commands_expression; // "_ppCommandsExpression"
+    std::string secondary_text;
+    std::int32_t option_word = 0; // handed to the presentation when not 0
+    std::int32_t zoom = 10000;    // ten-thousandths
+    bool embedded = false;
+    bool no_scroll_position_saving = false;
+    bool force_settings_flag = false;
+    std::string filter_expression; // "_ppComboFilter": the presentation's condition
+    bool condition_byte = false;
+    std::string on_drop_files; // "_ppOnDropFiles"
+    std::int32_t menu_context = 0; // "_ppMenuContext"
+};
+
 class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
                           public IScrollbar_holder,
@@ -322,6 +350,11 @@ public:
     // their settings give; 0 leaves it to the settings.
     void set_option_word(std::int32_t word) noexcept { m_option_word = word; }
     std::int32_t option_word() const noexcept { return m_option_word; }
+    // The owner's parameters, copied (a null record changes nothing): the option word, the filter
+    // expression, the row-select action and the menu number take effect for the presentations opened
+    // later, and a presentation opened with scroll-position saving off does not keep its place.
+    void set_parameters(const Spreadsheet_parameters* parameters);
+    const Spreadsheet_parameters& get_parameters() const noexcept { return m_parameters; }
     // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
     void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
     std::int32_t presentation_id() const noexcept { return m_presentation_id; }
@@ -500,6 +533,7 @@ private:
     std::string m_row_select_action;
     std::int32_t m_option_word = 0;
     std::string m_filter_expression;
+    Spreadsheet_parameters m_parameters;
     std::int32_t m_presentation_id = 0;
     int m_control_state = -1;
     bool m_resort = false;       // a sort key changed since the last idle pass
