@@ -67,7 +67,7 @@ struct Spreadsheet_parameters {
     bool force_settings_flag = false;
     std::string filter_expression; // "_ppComboFilter": the presentation's condition
     bool condition_byte = false;
-    std::string on_drop_files; // "_ppOnDropFiles"
+    std::string on_drop_files;     // "_ppOnDropFiles"
     std::int32_t menu_context = 0; // "_ppMenuContext"
 };
 
