@@ -543,6 +543,13 @@ void Spreadsheet_frame::set_cached_source_value(const variant* value) {
         m_cached_source.reset();
 }
 
+qItem* Spreadsheet_frame::get_target_item() {
+    if (!m_source->get_sensors_container())
+        return nullptr;
+    const variant value = m_source->SensorGetValue(source_sensor);
+    return value.GetType() == variant::vt_item ? value.GetItem() : nullptr;
+}
+
 void Spreadsheet_frame::on_source_sensor() {
     // Read again since it changed: what it gives now was taken already.
     if (m_source->SensorIsValid_Idx(m_source->SensorIdToIdx(source_sensor)))

@@ -131,6 +131,9 @@ public:
     // current value.
     variant get_source_value();
     void set_cached_source_value(const variant* value);
+    // The item the source sensor gives (the target of the sheet's scripts); none when its value is no
+    // item: a number never stands for one.
+    qItem* get_target_item();
     // Sensor 1 changed: unless it was read again meanwhile, the presentation's knob may take the new
     // source; otherwise the presentation is renewed for it (renew_mask_source) and the owner hears
     // the server-change code.

@@ -1400,6 +1400,14 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     frame->set_cached_source_value(&cached);
     EXPECT_DOUBLE_EQ(frame->get_source_value().ToDouble(), 7.0);
     frame->set_cached_source_value(nullptr);
+    EXPECT_EQ(frame->get_target_item(), nullptr) << "a number is no item";
+    frame->set_source_expression("self");
+    EXPECT_EQ(frame->get_target_item(), nullptr) << "nothing stands for self";
+    CFitServer project;
+    project.SetServerItem(doc->GetProjectItem());
+    source.link(&project, 0, 0);
+    EXPECT_EQ(frame->get_target_item(), doc->GetProjectItem()) << "the source client's item";
+    source.link(nullptr, 0, 0);
 
     // The knob takes the new source: the presentation stays.
     const Presentation_contract* before = contract_of();
