@@ -281,6 +281,7 @@ public:
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
     void set_condition_expression(const vq_string& text) { m_strCondition = text; }
+    const vq_string& get_condition_expression() const noexcept { return m_strCondition; }
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
     void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
     void set_second_select_item(std::int32_t item) noexcept { m_nSecondSelectItem = item; }
@@ -314,6 +315,13 @@ public:
     // The scroll bar (by its id) a view showing the contract highlights at its next update; 0 none.
     std::int32_t get_highlight_target() const noexcept { return m_nHighlightTarget; }
     void set_highlight_target(std::int32_t bar_id) noexcept { m_nHighlightTarget = bar_id; }
+    // How far the sliders of a view's scroll bars keep from the bars' ends (left, top, right, bottom, in
+    // HIMETRIC), and the top inset the markers of its drawings keep below their drawing's top; all 0
+    // until set.
+    const std::array<std::int32_t, 4>& get_slider_insets() const noexcept { return m_sliderInsets; }
+    void set_slider_insets(const std::array<std::int32_t, 4>& insets) noexcept { m_sliderInsets = insets; }
+    std::int32_t get_top_slider_inset() const noexcept { return m_nTopSliderInset; }
+    void set_top_slider_inset(std::int32_t inset) noexcept { m_nTopSliderInset = inset; }
     // The word the assistance engine reads with the contract of a view it animates.
     std::uint32_t get_assistance_word() const noexcept { return m_nAssistanceWord; }
     void set_assistance_word(std::uint32_t word) noexcept { m_nAssistanceWord = word; }
@@ -375,6 +383,8 @@ private:
     User_assistance_interface* m_pViewArea = nullptr;
     std::uint32_t m_nAssistanceWord = 0;
     std::int32_t m_nHighlightTarget = 0;
+    std::array<std::int32_t, 4> m_sliderInsets{};
+    std::int32_t m_nTopSliderInset = 0;
     void* m_pViewOption = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
     // Set once the rows are collected; read again from the data set each time (never kept across a

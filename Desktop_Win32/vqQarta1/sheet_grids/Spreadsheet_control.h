@@ -34,6 +34,7 @@ public:
     void SetCreateInfo(const Create_info& info) {
         m_info = info;
         set_menu_context(info.menu_context);
+        set_filter_expression(info.combo_filter);
     }
     const Create_info& GetCreateInfo() const noexcept { return m_info; }
     void SetDataExpression(const std::string& expression) { m_dataExpression = expression; }

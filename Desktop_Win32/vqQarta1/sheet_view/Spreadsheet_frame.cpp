@@ -14,6 +14,7 @@
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_control_window.h"
+#include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -29,17 +30,21 @@
 
 #include "figura/CMLShapeManager.h"
 #include "figura/Gantt_row_keeper.h"
+#include "figura/Graphics_container.h"
+#include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 
 #include "qvm_os/process_point.h"
 #include "vqcore/string_collate.h"
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
+#include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -51,6 +56,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
 #include "win32/gdi_scoped.h"
@@ -61,6 +67,7 @@
 #include "vqcore/vq_string.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 BEGIN_MESSAGE_MAP(Spreadsheet_frame, CWnd)
@@ -84,6 +91,28 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
+
+// The kernel client of a frame's source sensor: its sensor class is the frame's, and its changes go to
+// the frame.
+class Frame_source_client final : public CFitClient {
+public:
+    explicit Frame_source_client(Spreadsheet_frame& frame);
+    Spreadsheet_frame& frame;
+};
+
+void source_sensor_changed(CFitClient* client, long, long, long, void*) {
+    if (auto* source = dynamic_cast<Frame_source_client*>(client))
+        source->frame.on_source_sensor();
+}
+
+iSensor_id g_source_sensor;
+iSensor_class frame_sensor_class(nullptr, 1, 0, "Spreadsheet_frame",
+                                 {{Spreadsheet_frame::source_sensor, &g_source_sensor,
+                                   Spreadsheet_frame::source_sensor_flags, &source_sensor_changed}});
+
+Frame_source_client::Frame_source_client(Spreadsheet_frame& owner) : CFitClient(1, -1, 0, 0), frame(owner) {
+    sensor_set_sensor_class(&frame_sensor_class);
+}
 
 // The layout's extents reach the table's last pixels: extents rounded down to sheet units would stop
 // short of them, and a moved area would leave them behind.
@@ -351,7 +380,9 @@ public:
         renewed->set_select_text(select_text);
         refresh(0);
     }
-    void reread_source() override { refresh(0); }
+    // The renewed presentation reads its source afresh: the sensor's value is read (and not used), so
+    // that the sensor is valid again and watches the data the value now comes from.
+    void reread_source() override { (void)m_frame.m_source->SensorGetValue(source_sensor); }
     void refresh(std::uint32_t flags) override {
         if (Data_set_spreadsheet_presenter_with_sensors* p = m_frame.table_presenter()) {
             // The table keeps its columns scrolled over a refresh; so does the sheet's layout.
@@ -483,6 +514,122 @@ void Spreadsheet_frame::deactivate(std::uint32_t flags) {
 
 void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
     Update_actions(*this, false).renew(mask, attach_flags);
+}
+
+void Spreadsheet_frame::set_source_expression(std::string_view text) {
+    const Tree_data_collector_switch collecting;
+    (void)m_source->SensorSetExpression_Idx(m_source->SensorIdToIdx(source_sensor), text);
+}
+
+std::string Spreadsheet_frame::source_expression() const {
+    return m_source->SensorGetExpression(source_sensor);
+}
+
+void Spreadsheet_frame::set_source_evaluator(CFitClient* evaluator) {
+    m_source->SensorSetEvaluator(evaluator);
+}
+
+variant Spreadsheet_frame::get_source_value() {
+    if (m_cached_source)
+        return *m_cached_source;
+    const Tree_data_collector_switch collecting;
+    return m_source->SensorGetValue(source_sensor);
+}
+
+void Spreadsheet_frame::set_cached_source_value(const variant* value) {
+    if (value)
+        m_cached_source = *value;
+    else
+        m_cached_source.reset();
+}
+
+qItem* Spreadsheet_frame::get_target_item() {
+    if (!m_source->get_sensors_container())
+        return nullptr;
+    const variant value = m_source->SensorGetValue(source_sensor);
+    return value.GetType() == variant::vt_item ? value.GetItem() : nullptr;
+}
+
+void Spreadsheet_frame::on_source_sensor() {
+    // Read again since it changed: what it gives now was taken already.
+    if (m_source->SensorIsValid_Idx(m_source->SensorIdToIdx(source_sensor)))
+        return;
+    const variant value = get_source_value();
+    if (m_open && m_open->contract)
+        if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
+            if (knob->handle_sensor_value(m_open->contract.get(), value) != 0)
+                return;
+    renew_contract(renew_mask_source, 0);
+    if (m_owner_assistance)
+        (void)m_owner_assistance->on_command(static_cast<long>(Frame_update_batch::code_server_changed));
+}
+
+void Spreadsheet_frame::set_focused(bool focused, std::int32_t row, long) {
+    m_focused = focused;
+    if (row != -1)
+        if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+            p->select_cell(0, row, false, 0);
+    m_table.repaint_focus_cell(this);
+}
+
+const tIndex_entry* Spreadsheet_frame::get_selected_entry() const {
+    iData_set_spreadsheet* sheet = m_open ? m_open->resolver->get_data_sheet() : nullptr;
+    return sheet ? &sheet->get_selected_index_entry() : nullptr;
+}
+
+qItem* Spreadsheet_frame::get_selected_item() const {
+    const tIndex_entry* selected = get_selected_entry();
+    const auto* entry = selected ? selected->get<Tree_data_item>() : nullptr;
+    // Bits 3 and 4: the entry stands for no item of its own.
+    if (!entry || (entry->flags & 0x18) != 0)
+        return nullptr;
+    qItem* item = qItem::from_handle(entry->item);
+    return item && !item->is_deleted() ? item : nullptr;
+}
+
+qType* Spreadsheet_frame::get_source_type() const {
+    return m_open ? m_open->resolver->get_source_type() : nullptr;
+}
+
+void Spreadsheet_frame::set_parameters(const Spreadsheet_parameters* parameters) {
+    if (!parameters)
+        return;
+    m_parameters = *parameters;
+    m_option_word = parameters->option_word;
+    m_filter_expression = parameters->filter_expression;
+    m_row_select_action = parameters->action_on_row_select;
+    m_menu_context = parameters->menu_context;
+}
+
+void Spreadsheet_frame::apply_control_state(int state) {
+    m_control_state = state;
+    if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+        p->set_control_state(state);
+}
+
+void Spreadsheet_frame::refill_rows(std::uint32_t flags) {
+    if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+        p->refill_from_first_row(flags);
+}
+
+void Spreadsheet_frame::update_layout(std::uint32_t flags) {
+    refill_rows(flags);
+    if (!m_open)
+        return;
+    // The room in sheet units: the horizontal ratio serves both axes.
+    const RECT room = m_table.client();
+    const auto himetric = [](LONG pixels) {
+        return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio / 10000);
+    };
+    m_open->contract->set_view_area(
+        this, 0, {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
+    if (GetSafeHwnd()) {
+        RECT client;
+        GetClientRect(&client);
+        lay_out(client.right, client.bottom);
+        Invalidate(FALSE);
+    }
+    apply_slider_margins();
 }
 
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
@@ -955,7 +1102,7 @@ void report_cell_icons(std::vector<win32::Drawn_control>& out) {
 
 } // namespace
 
-Spreadsheet_frame::Spreadsheet_frame() {
+Spreadsheet_frame::Spreadsheet_frame() : m_source(std::make_unique<Frame_source_client>(*this)) {
     static const bool reporting = [] {
         win32::set_drawn_controls_report([](std::vector<win32::Drawn_control>& out) {
             report_cell_editors(out);
@@ -1134,6 +1281,11 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     // The holder's orientation (a sheet in a cell laid downwards) stands over the presentation's.
     if (m_option_word != 0)
         m_open->contract->set_option_word(m_option_word);
+    if (!m_filter_expression.empty())
+        m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
+    m_open->contract->set_presentation_id(m_presentation_id);
+    if (m_parameters.no_scroll_position_saving)
+        m_open->contract->set_save_scroll_position(false);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -1155,6 +1307,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_refresh_steps = std::make_unique<Refresh_steps>(*this);
     presenter->set_frame(this, m_refresh_steps.get());
     m_open->presenter = presenter;
+    if (m_control_state != -1)
+        presenter->set_control_state(m_control_state);
     m_column_listener = new Column_listener(*this);
     m_column_listener_hold = m_column_listener;
     sheet->set_slot(iData_set_spreadsheet::slot_column_listener, m_column_listener);
@@ -1220,6 +1374,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     // The opened sheet lights what its presentation names at the next idle pass.
     post_update(Frame_update_batch::code_highlight);
+    apply_slider_margins();
     Sheet_paint_settings& settings = m_table.settings();
     settings.show_headlines = m_open->resolver->shows_headlines();
     settings.tree_on_headlines = m_open->resolver->shows_tree_on_headlines();
@@ -1250,8 +1405,12 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         lay_out(client.right, client.bottom);
         Invalidate(FALSE);
     }
-    // A sheet just opened is the view the user works in.
-    become_active_view();
+    // A sheet just opened is the view the user works in, unless it refuses the focus: then it is one
+    // of the thread's views without taking the active place.
+    if (can_take_focus())
+        become_active_view();
+    else
+        join_view_holders(this);
     return true;
 }
 
@@ -1789,6 +1948,9 @@ void Spreadsheet_frame::OnPaint() {
             FillRect(back, &table_update, white);
         paint(back, table_update);
     }
+    // The drawings' marks go over the table the batch's repaint painted.
+    if (m_paint_commands)
+        draw_graphics_markers(back, nullptr);
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
     const RECT below{update.left, std::max(update.top, table.bottom), std::min(update.right, table.right),
@@ -1956,6 +2118,50 @@ void Spreadsheet_frame::paint_pending_commands(HDC dc, HDC back, long) {
             list.add_command(std::move(c));
         }
     }
+}
+
+void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
+    if (!dc || !m_open || !m_open->contract || is_non_screen_device(dc) ||
+        !m_open->resolver->evaluate_condition())
+        return;
+    SIZE size{32, 32};
+    HICON icon = icon_manager.GetIconHandleById(marker_icon_id, 32, 32, 32, &size, 0);
+    if (!icon)
+        return;
+    // HIMETRIC at the sheet's zoom, in pixels.
+    const int zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
+    const auto pixels = [zoom](std::int32_t himetric) {
+        return static_cast<int>(std::int64_t{MulDiv(himetric, zoom, 10000)} * 10000 /
+                                Spreadsheet_table::himetric_ratio);
+    };
+    const int dx = pixels(marker_offset);
+    const int dy = pixels(m_open->contract->get_top_slider_inset() + marker_offset);
+    const Sheet_graphics_cells& cells = m_table.graphics_cells();
+    for (int i = 0; i < cells.count(); ++i) {
+        const Graphics_cell_record& record = cells.at(i);
+        if (!record.container)
+            continue;
+        const RECT r = record.container->get_rect();
+        // A sheet laid out downwards (kinds 4 and 5) has its drawings turned: the mark goes to their
+        // bottom-left corner.
+        const bool turned = record.orientation == 4 || record.orientation == 5;
+        const POINT at =
+            turned ? POINT{r.left + dy, r.bottom - dx - marker_size} : POINT{r.left + dx, r.top + dy};
+        if (back)
+            BitBlt(dc, at.x, at.y, marker_size, marker_size, back, at.x, at.y, SRCCOPY);
+        DrawIconEx(dc, at.x, at.y, icon, marker_size, marker_size, 0, nullptr, DI_NORMAL);
+    }
+}
+
+void Spreadsheet_frame::apply_slider_margins() {
+    if (!m_open || !m_open->contract || !m_scroll_bars)
+        return;
+    const std::array<std::int32_t, 4>& insets = m_open->contract->get_slider_insets();
+    const auto pixels = [](std::int32_t himetric) {
+        return static_cast<int>(std::int64_t{himetric} * 10000 / Spreadsheet_table::himetric_ratio);
+    };
+    m_vertical.set_slider_margins(pixels(insets[1]), pixels(insets[3]));
+    m_horizontal.set_slider_margins(pixels(insets[0]), pixels(insets[2]));
 }
 
 HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {
@@ -2774,6 +2980,7 @@ BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
 void Spreadsheet_frame::OnSetFocus(CWnd* pOldWnd) {
     CWnd::OnSetFocus(pOldWnd);
     become_active_view();
+    set_focused(true, -1, 0);
 }
 
 void Spreadsheet_frame::become_active_view() {
@@ -2786,7 +2993,7 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
     Ascii_editor_delayed_runner::instance().cancel();
     // The focus cell shows without its focus look now.
-    m_table.on_kill_focus(this);
+    set_focused(false, -1, 0);
 }
 
 void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {

@@ -28,16 +28,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class CFitClient;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
+class qType;
+class tIndex_entry;
 class Multiselection_container;
 struct Row_drag_items;
 class qCollection;
 class vq_string;
 class Operation_menu;
+
+// What the owner of a frame gives it for the presentations it opens: texts of the form's or cell's
+// expressions (evaluated where they are used) and plain settings.
+struct Spreadsheet_parameters {
+    std::int32_t definition_word = 0;
+    std::int32_t definition_flag = 0;
+    std::string preset_expression;          // "_ppPresetExpression"
+    std::string action_on_new_element;      // "_ppActionOnNewElement"
+    std::string action_on_f4;               // "_ppActionOnF4"
+    std::string action_on_row_dbl_click;    // "_ppActionOnRowDblClick"
+    std::string action_on_header_dbl_click; // "_ppActionOnHeaderDblClick"
+    std::string action_on_row_select;       // "_ppActionOnRowSelect"
+    std::string action_on_row_choice;       // "_ppActionOnRowChoice"
+    std::string multi_select;               // "_ppMultiSelect"
+    std::string action_on_delete_element;   // "_ppActionOnDeleteElement"
+    std::string extra_text;
+    std::string commands_expression; // "_ppCommandsExpression"
+    std::string secondary_text;
+    std::int32_t option_word = 0; // handed to the presentation when not 0
+    std::int32_t zoom = 10000;    // ten-thousandths
+    bool embedded = false;
+    bool no_scroll_position_saving = false;
+    bool force_settings_flag = false;
+    std::string filter_expression; // "_ppComboFilter": the presentation's condition
+    bool condition_byte = false;
+    std::string on_drop_files;     // "_ppOnDropFiles"
+    std::int32_t menu_context = 0; // "_ppMenuContext"
+};
 
 class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
@@ -86,6 +118,27 @@ public:
     // out its own update with the sensor code (0), and its holder what the value asks of it.
     static constexpr long code_sensor_update = 8195;
     long report_sensor_value(const variant& value);
+    // The frame's source: sensor 1 of the frame's own sensor class ("Spreadsheet_frame") watches the
+    // expression the owner gives; "self" in it is the item of the evaluator the owner names (a client
+    // of its own), else of the source client's server.
+    static constexpr long source_sensor = 1;
+    static constexpr std::uint32_t source_sensor_flags = 0x5008;
+    void set_source_expression(std::string_view text);
+    std::string source_expression() const;
+    void set_source_evaluator(CFitClient* evaluator);
+    CFitClient& source_client() noexcept { return *m_source; }
+    // The source value: the cached one while one is set (set_cached_source_value), else sensor 1's
+    // current value.
+    variant get_source_value();
+    void set_cached_source_value(const variant* value);
+    // The item the source sensor gives (the target of the sheet's scripts); none when its value is no
+    // item: a number never stands for one.
+    qItem* get_target_item();
+    // Sensor 1 changed: unless it was read again meanwhile, the presentation's knob may take the new
+    // source; otherwise the presentation is renewed for it (renew_mask_source) and the owner hears
+    // the server-change code.
+    static constexpr std::uint32_t renew_mask_source = 0x2003;
+    void on_source_sensor();
     static constexpr int loading_report_ms = 2000;
     // How long the first paint of an opened sheet waits for the worker to finish its rows.
     static constexpr std::chrono::milliseconds first_paint_wait{50};
@@ -146,6 +199,16 @@ public:
     // `back` where one is given; commands of no one else's are freed, the sheet's stay in their order.
     // Nothing without a paint list.
     void paint_pending_commands(HDC dc, HDC back, long);
+    // The mark in the top corner of each drawing of the sheet (icon marker_icon_id at 16 x 16 pixels,
+    // its square first copied from `back` where one is given), shown on screens only and only while
+    // the presentation's condition holds. A batch's repaint draws them over the table it painted.
+    static constexpr long marker_icon_id = 50011;
+    static constexpr int marker_size = 16;
+    static constexpr std::int32_t marker_offset = 200; // HIMETRIC from the drawing's corner
+    void draw_graphics_markers(HDC dc, HDC back);
+    // The presentation's slider insets (HIMETRIC) as pixels on the frame's two bars: the vertical bar
+    // keeps the top and bottom ones, the horizontal bar the left and right ones.
+    void apply_slider_margins();
     // Draws the visible bars: all of them (-1), or those of that id.
     void draw_scroll_bars(HDC dc, long id);
     // While the animator scrolls, a repaint of the table repaints every bar too: one bar repaint per
@@ -175,6 +238,20 @@ public:
     qCollection* collection() const noexcept { return m_collection; }
     // Renews the open presentation for the parts the mask names, as an update's renewal does.
     void renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
+    // The frame takes or loses the focus: a row other than -1 becomes the current one (at the first
+    // column), and the current cell is drawn again with or without its focus look.
+    void set_focused(bool focused, std::int32_t row, long);
+    bool is_focused() const noexcept { return m_focused; }
+    // The entry the sheet has selected (null: none or nothing open), and its item: none for an entry
+    // that gives no item of its own (bits 3 and 4 of its flags), or whose item is gone.
+    const tIndex_entry* get_selected_entry() const;
+    qItem* get_selected_item() const;
+    // The type of the items the open presentation shows; null while nothing is open.
+    qType* get_source_type() const;
+    // Off (the sheet of a grid cell), the drawings of the sheet's GRAPHICS columns keep the orientation
+    // they have and new ones are made without one.
+    void set_table_flag(bool on) noexcept { m_table.graphics_cells().set_fixed_orientation(!on); }
+    User_assistance_interface* get_owner_assistance() const noexcept { return m_owner_assistance; }
     // The rows the last walk over the active set reached (update code 0x1FF1).
     std::int32_t rows_walked() const noexcept { return m_rows_walked; }
     // The process point of that walk.
@@ -276,6 +353,27 @@ public:
     // their settings give; 0 leaves it to the settings.
     void set_option_word(std::int32_t word) noexcept { m_option_word = word; }
     std::int32_t option_word() const noexcept { return m_option_word; }
+    // The owner's parameters, copied (a null record changes nothing): the option word, the filter
+    // expression, the row-select action and the menu number take effect for the presentations opened
+    // later, and a presentation opened with scroll-position saving off does not keep its place.
+    void set_parameters(const Spreadsheet_parameters* parameters);
+    const Spreadsheet_parameters& get_parameters() const noexcept { return m_parameters; }
+    // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
+    void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
+    std::int32_t presentation_id() const noexcept { return m_presentation_id; }
+    // The owner's control state (-1 not given, 0 normal, 1 disabled, 2 hidden): the presentations opened
+    // later take it; apply_control_state also hands it to the presentation shown now.
+    void set_control_state(int state) noexcept { m_control_state = state; }
+    void apply_control_state(int state);
+    int control_state() const noexcept { return m_control_state; }
+    // The presenter collects its rows again from the first one (the argument: its refill flags); a
+    // re-layout also lays the sheet out again over the frame's room and sets the sliders' margins.
+    void refill_rows(std::uint32_t flags);
+    void update_layout(std::uint32_t flags);
+    // The holder's filter expression ("_ppComboFilter"): the presentations opened later take its text
+    // as their condition, which decides whether the marks of the sheet's drawings show.
+    void set_filter_expression(std::string text) { m_filter_expression = std::move(text); }
+    const std::string& filter_expression() const noexcept { return m_filter_expression; }
     // A sheet on a printed page's layout keeps the focus where it is when clicked.
     void set_refuses_focus(bool refuses) noexcept { m_refuses_focus = refuses; }
     bool can_take_focus() const noexcept { return !m_refuses_focus; }
@@ -437,6 +535,10 @@ private:
     bool m_multi_select = false;
     std::string m_row_select_action;
     std::int32_t m_option_word = 0;
+    std::string m_filter_expression;
+    Spreadsheet_parameters m_parameters;
+    std::int32_t m_presentation_id = 0;
+    int m_control_state = -1;
     bool m_resort = false;       // a sort key changed since the last idle pass
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.
@@ -459,6 +561,10 @@ private:
     const void* m_pending_server = nullptr;
     const void* m_applied_server = nullptr;
     std::int32_t m_rows_walked = 0;
+    bool m_focused = false;
+    // The kernel client that carries the source sensor, and the value that stands for it while set.
+    std::unique_ptr<CFitClient> m_source;
+    std::optional<variant> m_cached_source;
     bool m_painting = false; // inside OnPaint
     Update_content_commands* m_paint_commands = nullptr;
     // The part of the table that was waiting to be painted when the paint with commands began.

@@ -152,6 +152,7 @@ Spreadsheet_xy_sheet_cell::Spreadsheet_xy_sheet_cell(iSensor_class* sensors, CWn
     : Spreadsheet_xy_cell(grid, rect, first, second) {
     t_cells_of_thread.push_back(this);
     m_frame.set_scroll_bars(false);
+    m_frame.set_table_flag(false);
     // The cell's own menu replaces the frame's, and its commands come back to the cell.
     m_frame.set_menu_owner(
         {[](const Sheet_context_menu::Request& r) { return Sheet_context_menu::build_for_xy_cell(r); },
@@ -261,6 +262,24 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     if (m_frame.GetSafeHwnd() == nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
         m_frame.CreateFrame(grid, rect, 0);
     m_parameters = frame_parameters();
+    Spreadsheet_parameters given;
+    given.preset_expression = m_parameters.preset_expression;
+    given.action_on_new_element = m_parameters.action_on_new_element;
+    given.action_on_f4 = m_parameters.action_on_f4;
+    given.action_on_row_dbl_click = m_parameters.action_on_row_dbl_click;
+    given.action_on_header_dbl_click = m_parameters.action_on_header_dbl_click;
+    given.action_on_row_select = m_parameters.action_on_row_select;
+    given.action_on_row_choice = m_parameters.action_on_row_choice;
+    given.multi_select = m_parameters.multi_select;
+    given.action_on_delete_element = m_parameters.action_on_delete_element;
+    given.commands_expression = m_parameters.commands_expression;
+    given.secondary_text = m_parameters.secondary_text;
+    given.option_word = m_parameters.option_word;
+    given.zoom = m_parameters.zoom;
+    given.embedded = m_parameters.embedded;
+    given.no_scroll_position_saving = m_parameters.no_scroll_position_saving;
+    given.filter_expression = m_parameters.filter_expression;
+    m_frame.set_parameters(&given);
     if (xy_factory() != nullptr)
         m_frame.table().set_zoom(m_parameters.zoom);
     // The fitting switch is read once here, so that its sensor has a value before the first fitting.
@@ -282,8 +301,6 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     // The expression is evaluated on the shown collection's owner: a text counts by its leading number.
     m_frame.set_multi_select(Spreadsheet_table::evaluate_multi_select(
         m_parameters.multi_select, collection != nullptr ? collection->get_owner() : nullptr));
-    m_frame.set_row_select_action(m_parameters.action_on_row_select);
-    m_frame.set_option_word(m_parameters.option_word);
     // The cell's row double-click script runs on the row's item, with the cell's item as its target.
     m_cell_settings.row_double_click = m_parameters.action_on_row_dbl_click;
     m_cell_settings.context_item = GetEvaluatorItem();

@@ -37,6 +37,7 @@
 #include "figura/CShape.h"
 #include "figura/CTool.h"
 #include "figura/Scrollbar.h"
+#include "figura/icon_manager.h"
 #include "figura/ui_settings.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQXYEntityFactory.h"
@@ -49,6 +50,8 @@
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/sensors.h"
+#include "win32/tests/pictures.h"
 #include "win32/win32_kernel.h"
 
 #include "document/CRureVevDoc.h"
@@ -1350,6 +1353,226 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
     first->setQString("Name", vq_string("Renamed"));
     thread->commit_transaction();
     check("after a change");
+}
+
+// The frame's source sensor watches the expression its owner gives: its value is the expression's, or
+// the cached one while that is set. A change the kernel delivers goes to the presentation's knob first;
+// one the knob does not take renews the presentation and tells the owner of the server change. A
+// renewal of the source reads the sensor again, so that a change it already took asks nothing more.
+TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentation) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(iSensor_class::find("Spreadsheet_frame"), nullptr) << "registered at start-up";
+    CFitClient& source = frame->source_client();
+    const int sensor = source.SensorIdToIdx(Spreadsheet_frame::source_sensor);
+    ASSERT_EQ(sensor, 0);
+    const auto contract_of = [&] {
+        Presentation_info_record record;
+        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
+    };
+    struct Owner : User_assistance_interface {
+        std::vector<long> codes;
+        long on_command(long code) override {
+            codes.push_back(code);
+            return 0;
+        }
+    } owner;
+    frame->set_owner_assistance(&owner);
+    struct Knob : Spreadsheet_manipulator_knob {
+        std::int32_t takes = 1;
+        std::vector<double> offered;
+        std::int32_t handle_sensor_value(Presentation_contract*, const variant& value) override {
+            offered.push_back(value.ToDouble());
+            return takes;
+        }
+    };
+    ipointer<Knob> knob;
+    knob = new Knob;
+    contract_of()->set_knob(knob.get());
+
+    frame->set_source_expression("20 + 22");
+    EXPECT_EQ(frame->source_expression(), "20 + 22");
+    EXPECT_DOUBLE_EQ(frame->get_source_value().ToDouble(), 42.0);
+    const variant cached(7L);
+    frame->set_cached_source_value(&cached);
+    EXPECT_DOUBLE_EQ(frame->get_source_value().ToDouble(), 7.0);
+    frame->set_cached_source_value(nullptr);
+    EXPECT_EQ(frame->get_target_item(), nullptr) << "a number is no item";
+    frame->set_source_expression("self");
+    EXPECT_EQ(frame->get_target_item(), nullptr) << "nothing stands for self";
+    CFitServer project;
+    project.SetServerItem(doc->GetProjectItem());
+    source.link(&project, 0, 0);
+    EXPECT_EQ(frame->get_target_item(), doc->GetProjectItem()) << "the source client's item";
+    source.link(nullptr, 0, 0);
+
+    // The knob takes the new source: the presentation stays.
+    const Presentation_contract* before = contract_of();
+    frame->set_source_expression("20 + 23");
+    source.TimersKick(16, 0, 0, 0);
+    EXPECT_EQ(knob->offered, std::vector<double>{43.0});
+    EXPECT_EQ(contract_of(), before);
+    EXPECT_TRUE(owner.codes.empty());
+    // A change read before its delivery was taken already.
+    frame->set_source_expression("20 + 24");
+    (void)frame->get_source_value();
+    frame->on_source_sensor();
+    EXPECT_EQ(knob->offered.size(), 1u);
+    // Refused: renewed for the source, and the owner hears of the server change.
+    knob->takes = 0;
+    frame->set_source_expression("20 + 25");
+    source.TimersKick(16, 0, 0, 0);
+    EXPECT_EQ(knob->offered.back(), 45.0);
+    EXPECT_NE(contract_of(), before);
+    EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_server_changed});
+
+    // The source's renewal reads the sensor: the change it stands for asks nothing more.
+    frame->set_source_expression("20 + 26");
+    EXPECT_FALSE(source.SensorIsValid_Idx(sensor));
+    owner.codes.clear();
+    send_update_command(frame, Frame_update_batch::code_renew_source);
+    EXPECT_TRUE(source.SensorIsValid_Idx(sensor));
+    EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_renew_source});
+    frame->set_owner_assistance(nullptr);
+}
+
+// The frame's focus: a row other than -1 becomes the current one, and the current cell is queued to be
+// drawn again with or without its focus look. The selected item is the current row's item, none while
+// nothing is open. A frame that refuses the focus does not take the active place when it opens.
+TEST_F(Activities_sheet, TheFocusSelectsTheRowItNamesAndTheSelectedItemIsThatRowsItem) {
+    make_project(4);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    (void)requests->take(frame);
+    frame->set_focused(true, 2, 0);
+    EXPECT_TRUE(frame->is_focused());
+    Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->state().active_row, 2);
+    ASSERT_NE(frame->get_selected_entry(), nullptr);
+    EXPECT_NE(frame->get_selected_item(), nullptr);
+    EXPECT_EQ(frame->get_selected_item(), presenter->item_at(2));
+    EXPECT_EQ(frame->get_source_type(), frame->collection()->get_element_type());
+    EXPECT_NE(requests->take(frame), nullptr) << "the focus cell drawn again";
+    frame->set_focused(false, -1, 0);
+    EXPECT_FALSE(frame->is_focused());
+    EXPECT_EQ(presenter->state().active_row, 2) << "-1 leaves the current row";
+    EXPECT_NE(requests->take(frame), nullptr);
+    // A frame that refuses the focus opens as one of the thread's views, not the active one.
+    drop_active_view_holder(frame);
+    frame->set_refuses_focus(true);
+    frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+    EXPECT_NE(active_view_holder(), frame);
+    EXPECT_NE(view_holder_alive(frame).lock(), nullptr);
+    frame->set_refuses_focus(false);
+    frame->close();
+    EXPECT_EQ(frame->get_selected_entry(), nullptr);
+    EXPECT_EQ(frame->get_selected_item(), nullptr);
+    EXPECT_EQ(frame->get_source_type(), nullptr);
+}
+
+// The owner's control state goes to the presentation shown when applied, and to those opened later
+// when set. A re-layout collects the rows again and gives the contract the frame's room in HIMETRIC.
+TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGivesTheRoom) {
+    make_project(4);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->control_state(), -1);
+    frame->apply_control_state(1);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 1);
+    frame->set_control_state(2);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 1) << "set alone: for the next opening";
+    frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 2);
+    frame->apply_control_state(0);
+
+    const std::int64_t rows = frame->table_presenter()->get_entry_count();
+    ::MoveWindow(frame->GetSafeHwnd(), 0, 0, width - 100, height - 50, FALSE);
+    frame->update_layout(0);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), rows);
+    Presentation_info_record record;
+    ASSERT_EQ(frame->get_presentation_info(&record), 1);
+    const RECT room = frame->table().client();
+    const std::array<std::int32_t, 4>& view = record.contract->get_view_rect();
+    EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} *
+                                                 Spreadsheet_table::himetric_ratio / 10000));
+    EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
+                                                 Spreadsheet_table::himetric_ratio / 10000));
+}
+
+// The sliders of the frame's bars keep the presentation's insets from the bars' ends, in pixels. A
+// batch's repaint draws the mark of the sheet's drawing below and right of the drawing's top-left
+// corner (further down by the top inset), only while the presentation's condition (the holder's filter
+// expression) holds.
+TEST_F(Activities_sheet, TheSlidersAndTheDrawingsMarkKeepThePresentationsInsets) {
+    Spreadsheet_frame* frame = show_gantt_sheet(40);
+    ASSERT_NE(frame, nullptr);
+    const auto contract_of = [&] {
+        Presentation_info_record record;
+        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
+    };
+    ASSERT_NE(contract_of(), nullptr);
+    const RECT vertical = frame->vertical_bar().get_slider_area_rect();
+    const RECT horizontal = frame->horizontal_bar().get_slider_area_rect();
+    contract_of()->set_slider_insets({1323, 2646, 0, 1323}); // 50, 100, 0 and 50 pixels
+    frame->apply_slider_margins();
+    const RECT v = frame->vertical_bar().get_slider_area_rect();
+    const RECT h = frame->horizontal_bar().get_slider_area_rect();
+    EXPECT_EQ(v.top - vertical.top, 100);
+    EXPECT_EQ(vertical.bottom - v.bottom, 50);
+    EXPECT_EQ(h.left - horizontal.left, 50);
+    EXPECT_EQ(h.right, horizontal.right);
+
+    // Shown, so that the batch's repaint paints the window.
+    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+    ::UpdateWindow(parent.GetSafeHwnd());
+    constexpr COLORREF green = RGB(0, 180, 0);
+    ASSERT_TRUE(icon_manager.AddIconImage(Spreadsheet_frame::marker_icon_id, wtest::solid_icon(green, 32)));
+    const auto repaint = [&] {
+        Update_content_commands batch(frame);
+        batch.add_command(Frame_update_batch::code_repaint);
+        batch.add_command(
+            std::make_unique<Spreadsheet_frame::Bar_repaint_command>(Spreadsheet_table::vertical_bar));
+        frame->update_content(0, &batch);
+    };
+    const auto pixel = [&](int x, int y) {
+        HDC dc = ::GetDC(frame->GetSafeHwnd());
+        const COLORREF c = ::GetPixel(dc, x, y);
+        ::ReleaseDC(frame->GetSafeHwnd(), dc);
+        return c;
+    };
+    // 200 HIMETRIC are 7 pixels; the top inset of 529 HIMETRIC adds 20.
+    struct Case {
+        const char* condition;
+        std::int32_t top_inset;
+        bool drawn;
+    };
+    for (const Case& c :
+         {Case{"", 0, false}, Case{"0", 0, false}, Case{"1", 0, true}, Case{"1", 529, true}}) {
+        // The holder's filter expression is the condition of the presentation opened next.
+        frame->set_filter_expression(c.condition);
+        frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+        EXPECT_EQ(std::string(contract_of()->get_condition_expression().str()), c.condition);
+        contract_of()->set_top_slider_inset(c.top_inset);
+        repaint();
+        ASSERT_EQ(frame->table().graphics_cells().count(), 1);
+        const RECT drawing = frame->table().graphics_cells().at(0).container->get_rect();
+        const int x = drawing.left + 7, y = drawing.top + 7 + (c.top_inset ? 20 : 0);
+        EXPECT_EQ(pixel(x + 1, y + 1) == green, c.drawn) << c.condition << " " << c.top_inset;
+        EXPECT_EQ(pixel(x + 14, y + 14) == green, c.drawn) << c.condition << " " << c.top_inset;
+        EXPECT_NE(pixel(x + 17, y + 17), green) << "16 x 16 pixels";
+        if (c.top_inset)
+            EXPECT_NE(pixel(x + 1, y - 19), green) << "moved down by the inset";
+    }
 }
 
 // The activities by location keep their Gantt column as the sheet's right margin: it stands at the

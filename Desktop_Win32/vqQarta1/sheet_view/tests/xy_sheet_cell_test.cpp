@@ -123,6 +123,18 @@ TEST_F(Xy_sheet_cell, SensorsGiveTheFrameItsParameters) {
     EXPECT_EQ(p.zoom, 10000);
     cell->SensorSetExpression(Spreadsheet_xy_sheet_cell::laid_downwards, "0 + 1");
     EXPECT_EQ(cell->frame_parameters().option_word, 5);
+    // Initialised, the cell hands them to its frame.
+    (void)cell->Init(nullptr);
+    const Spreadsheet_parameters& given = cell->frame().get_parameters();
+    EXPECT_EQ(given.preset_expression, "Activities");
+    EXPECT_EQ(given.filter_expression, "self.Done = 0");
+    EXPECT_EQ(given.option_word, 5);
+    EXPECT_TRUE(given.no_scroll_position_saving);
+    EXPECT_EQ(cell->frame().filter_expression(), "self.Done = 0");
+    EXPECT_EQ(cell->frame().option_word(), 5);
+    // A null record changes nothing.
+    cell->frame().set_parameters(nullptr);
+    EXPECT_EQ(cell->frame().get_parameters().filter_expression, "self.Done = 0");
 }
 
 TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
