@@ -106,8 +106,8 @@ public:
                        const Clipboard_dnd_contract&) final {
         return paste(Row_drag_items::of(items), POINT{x, y}, flags);
     }
-    bool can_paste_from_other_app(const std::vector<Clipboard_item_record>& items, std::int32_t x, std::int32_t y,
-                                  unsigned) final {
+    bool can_paste_from_other_app(const std::vector<Clipboard_item_record>& items, std::int32_t x,
+                                  std::int32_t y, unsigned) final {
         return can_paste_remote(Row_drag_items::of(items), POINT{x, y});
     }
     bool paste_from_other_app(const Clipboard_items_info& items, std::int32_t x, std::int32_t y,

@@ -167,8 +167,8 @@ bool Clipboard_access_on_drag::paste(Clipboard_drop_destination* destination, st
 }
 
 bool Clipboard_access_on_drag::can_paste_remote(qThread*, Clipboard_drop_destination* destination,
-                                                const std::vector<Clipboard_item_record>& items, std::int32_t x,
-                                                std::int32_t y, unsigned flags) const {
+                                                const std::vector<Clipboard_item_record>& items,
+                                                std::int32_t x, std::int32_t y, unsigned flags) const {
     return destination && !items.empty() && destination->can_paste_from_other_app(items, x, y, flags);
 }
 

@@ -59,7 +59,8 @@ public:
     std::vector<std::uint8_t> serialize() const;
     // False, `out` empty and `error` told why, for a form cut short, with stray bytes, with more items
     // or properties than allowed, or of another kind.
-    static bool read(const void* data, std::size_t size, Clipboard_items_info& out, std::string* error = nullptr);
+    static bool read(const void* data, std::size_t size, Clipboard_items_info& out,
+                     std::string* error = nullptr);
 };
 
 // Where dragged items may land: a paste destination that takes them at a client point.
@@ -68,8 +69,8 @@ public:
     // Items of this process, on the drag clipboard.
     virtual bool can_paste_dragged(const Clipboard_items_info& items, std::int32_t x, std::int32_t y,
                                    unsigned flags) = 0;
-    virtual bool paste_dragged(const Clipboard_items_info& items, std::int32_t x, std::int32_t y, unsigned flags,
-                               const Clipboard_dnd_contract& contract) = 0;
+    virtual bool paste_dragged(const Clipboard_items_info& items, std::int32_t x, std::int32_t y,
+                               unsigned flags, const Clipboard_dnd_contract& contract) = 0;
     // Items of another instance: only the records to ask about, the values to paste.
     virtual bool can_paste_from_other_app(const std::vector<Clipboard_item_record>& items, std::int32_t x,
                                           std::int32_t y, unsigned flags) = 0;
@@ -82,7 +83,8 @@ public:
 class Clipboard_access_on_drag {
 public:
     // A new content: the items given, for a drag of the contract; the options go back to 1.
-    void put(qThread* thread, const Clipboard_dnd_contract& contract, const std::vector<Clipboard_item_record>& items);
+    void put(qThread* thread, const Clipboard_dnd_contract& contract,
+             const std::vector<Clipboard_item_record>& items);
     // What the clipboard holds; null when it holds no item.
     const Clipboard_items_info* get() const;
     // The options a drop takes (a drop with Ctrl down sets 0); 1 after each put.
@@ -102,7 +104,7 @@ public:
     bool can_paste_remote(qThread* thread, Clipboard_drop_destination* destination,
                           const std::vector<Clipboard_item_record>& items, std::int32_t x, std::int32_t y,
                           unsigned flags) const;
-    bool paste_on_drop_from_other_app(Clipboard_drop_destination* destination, const Clipboard_items_info& items,
-                                      std::int32_t x, std::int32_t y, unsigned flags,
-                                      const Clipboard_dnd_contract& contract) const;
+    bool paste_on_drop_from_other_app(Clipboard_drop_destination* destination,
+                                      const Clipboard_items_info& items, std::int32_t x, std::int32_t y,
+                                      unsigned flags, const Clipboard_dnd_contract& contract) const;
 };

@@ -220,8 +220,8 @@ bool Drag_and_drop_tool::find_drop_target(POINT screen, Drop_target& target) {
 int Drag_and_drop_tool::can_drop(const Drop_target& target, POINT screen) {
     if (target.target) {
         const POINT client = to_client(target.target_window, screen);
-        return Clipboard_access_on_drag().can_paste(Qarta_server::get_current_calling_thread(), target.target, client.x,
-                                                    client.y, flags())
+        return Clipboard_access_on_drag().can_paste(Qarta_server::get_current_calling_thread(), target.target,
+                                                    client.x, client.y, flags())
                    ? 1
                    : 2;
     }
@@ -440,8 +440,8 @@ LRESULT answer_row_drop_request(const void* data, std::size_t size,
         records.reserve(question.items.size());
         for (const Drag_item_record& r : question.items)
             records.push_back({0, r.type_key, r.handle});
-        return Clipboard_access_on_drag().can_paste_remote(Qarta_server::get_current_calling_thread(), target, records,
-                                                           client.x, client.y, 0)
+        return Clipboard_access_on_drag().can_paste_remote(Qarta_server::get_current_calling_thread(), target,
+                                                           records, client.x, client.y, 0)
                    ? 1
                    : 0;
     }
@@ -451,8 +451,8 @@ LRESULT answer_row_drop_request(const void* data, std::size_t size,
         return 0;
     const Row_drag_contract contract{};
     target->on_before_drop(contract);
-    const bool pasted =
-        Clipboard_access_on_drag().paste_on_drop_from_other_app(target, items, client.x, client.y, 0, contract);
+    const bool pasted = Clipboard_access_on_drag().paste_on_drop_from_other_app(target, items, client.x,
+                                                                                client.y, 0, contract);
     target->on_after_drop(contract);
     return pasted ? 1 : 0;
 }

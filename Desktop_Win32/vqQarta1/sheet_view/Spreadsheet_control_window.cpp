@@ -41,6 +41,7 @@ bool Spreadsheet_control_window::register_class() {
         // The class itself does nothing: each window of it is taken over by what creates it (a
         // control window here, a sheet frame through its CWnd). The background is never erased.
         wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system colour brush is named by its number
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(background_brush));
         wc.lpszClassName = window_class;
         return ::RegisterClassA(&wc) != 0;

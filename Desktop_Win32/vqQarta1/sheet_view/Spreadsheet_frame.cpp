@@ -136,9 +136,13 @@ public:
     Frame_row_drag_source(Spreadsheet_frame& frame, Sheet_paint_source& source, std::int32_t row)
         : m_frame(frame), m_table(frame.table()), m_source(source), m_row(row) {}
 
-    std::string drag_expression(Expression which) const override { return m_frame.row_drag_expression(which); }
+    std::string drag_expression(Expression which) const override {
+        return m_frame.row_drag_expression(which);
+    }
     qItem* get_drag_source_item() const override { return m_frame.drag_source_item(); }
-    void run_drag_script(const std::string& text, qItem* item) override { m_frame.run_row_drag_script(text, item); }
+    void run_drag_script(const std::string& text, qItem* item) override {
+        m_frame.run_row_drag_script(text, item);
+    }
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
         Row_drag_items items;

@@ -320,7 +320,6 @@ public:
     void on_sys_key_down() noexcept;
 
 protected:
-
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);

@@ -193,7 +193,8 @@ TEST_F(Drag_clipboard_items, TheValuesTravelByNameAndReadBackAsTheyWere) {
 }
 
 TEST_F(Drag_clipboard_items, DamagedRecordsAreRefusedWhole) {
-    Clipboard_items_info info = Clipboard_items_info::of({{0, activity_code, new_activity("Scavo", 5)->get_handle()}});
+    Clipboard_items_info info =
+        Clipboard_items_info::of({{0, activity_code, new_activity("Scavo", 5)->get_handle()}});
     info.take_values();
     const std::vector<std::uint8_t> good = info.serialize();
     auto with = [&](std::size_t at, std::uint8_t byte) {

@@ -44,11 +44,11 @@
 #include "vqcore/update_request.h"
 #include "vqcore/view_holders.h"
 #include "vqkernel/clipboard_renderer.h"
-#include "vqkernel/drag_clipboard.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/drag_clipboard.h"
 #include "vqkernel/fit_binding.h"
 #include "win32/win32_kernel.h"
 
@@ -3188,8 +3188,8 @@ TEST_F(Activities_sheet, RowsDroppedFromAnotherInstanceBecomeNewActivitiesWithTh
     qItem* there = frame->table_presenter()->item_at(1);
     ASSERT_NE(there, nullptr);
     there->setQString("Name", vq_string("Scavo di fondazione"));
-    Clipboard_items_info sent = Clipboard_items_info::of({{1, there->get_type_code(), there->get_handle()},
-                                                          {1, 0x7777, 0x1234}});
+    Clipboard_items_info sent =
+        Clipboard_items_info::of({{1, there->get_type_code(), there->get_handle()}, {1, 0x7777, 0x1234}});
     sent.take_values();
     ASSERT_EQ(sent.values.size(), 2u);
     sent.values[1].type_name = "Resource";
