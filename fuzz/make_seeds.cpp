@@ -7,6 +7,7 @@
 #include "shell/instance_requests.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
+#include "vqkernel/drag_clipboard.h"
 #include "vqkernel/kernel_bytes.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/presentation_storage.h"
@@ -168,6 +169,16 @@ void values() {
     }
 }
 
+void dragged_items() {
+    Clipboard_items_info none;
+    put("dragged_items", "empty", none.serialize());
+    Clipboard_items_info two = Clipboard_items_info::of({{1, 0x10, 7}, {1, 0x10, 9}});
+    two.values.resize(2);
+    two.values[0].type_name = "Activity";
+    two.values[0].properties = {{"Name", variant("Scavo")}, {"Duration", variant(5)}};
+    put("dragged_items", "two", two.serialize());
+}
+
 void superlines_content() {
     using namespace superlines;
     Superline_array lines(2);
@@ -281,6 +292,7 @@ int main(int argc, char** argv) {
     g_out = argv[1];
     archives();
     values();
+    dragged_items();
     superlines_content();
     programs();
     requests();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "vqkernel/clipboard_items.h"
+#include "vqkernel/drag_clipboard.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CDC;
@@ -22,12 +24,8 @@ struct Drag_item_record {
     friend bool operator==(const Drag_item_record&, const Drag_item_record&) = default;
 };
 
-// What the source of a drag says about it: its own selection goes to the drag clipboard (byte 0 of
-// the kernel's contract), and the alternative paste mode (byte 1).
-struct Row_drag_contract {
-    bool own_selection = false;
-    bool alternative_paste = false;
-};
+// What the source of a drag says about it: the kernel's drag contract.
+using Row_drag_contract = Clipboard_dnd_contract;
 
 // Flags handed with every paste question and paste.
 enum : unsigned {
@@ -42,9 +40,13 @@ unsigned drag_modifier_flags(const Row_drag_contract& contract, bool ctrl, bool 
 struct Row_drag_items {
     std::vector<Drag_item_record> records;
     bool empty() const noexcept { return records.empty(); }
+    // The same items as the kernel's drag clipboard holds them, and back.
+    static Row_drag_items of(const Clipboard_items_info& info);
+    static std::vector<Drag_item_record> of(const std::vector<Clipboard_item_record>& records);
+    std::vector<Clipboard_item_record> kernel_records() const;
 };
 
-class IVQDragNdrop : public Clipboard_paste_destination {
+class IVQDragNdrop : public Clipboard_drop_destination {
 public:
     enum class Expression { can_drag, on_start, on_cancel };
 
@@ -62,12 +64,15 @@ public:
     // ---- source side
     // Puts the rows to drag on the drag clipboard and answers them.
     virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
-    // The rows serialised for another instance; empty when they cannot travel.
-    virtual std::vector<std::uint8_t> serialize_for_other_instance(const Row_drag_items&) { return {}; }
-    // Runs one of the source's drag expressions for its document item; nothing when it has none.
-    virtual void run_drag_expression(Expression) {}
-    // The item a drag from the window takes; null when it has none.
-    virtual qItem* GetDragItem() const { return nullptr; }
+    // The source's drag expression of that kind, as its definition gives it; empty: none.
+    virtual std::string drag_expression(Expression) const { return {}; }
+    // The document item of the window a drag starts from, which its expressions run for; null: none.
+    virtual qItem* get_drag_source_item() const { return nullptr; }
+    // Runs a drag expression for the item as the window runs its scripts; the value is not wanted.
+    virtual void run_drag_script(const std::string& text, qItem* item) {
+        (void)text;
+        (void)item;
+    }
     // Paints the dragged thing `dragged` (what the source handed the drag) into the drag image's DC,
     // its top-left corner at the DC's origin; nothing for a thing the window does not know.
     virtual void DrawDragImage(CDC* dc, const void* dragged) {
@@ -89,7 +94,26 @@ public:
 
     // ---- target side, rows of another instance (the items as that instance named them)
     virtual bool can_paste_remote(const std::vector<Drag_item_record>&, POINT) { return false; }
-    virtual bool paste_remote(const std::vector<std::uint8_t>&, POINT) { return false; }
+    // The items with the values they had there; the receiver makes its own items of them.
+    virtual bool paste_remote(const Clipboard_items_info&, POINT) { return false; }
+
+    // ---- as the kernel's drop destination: the calls above, at the client point
+    bool can_paste_dragged(const Clipboard_items_info& items, std::int32_t x, std::int32_t y,
+                           unsigned flags) final {
+        return can_paste(Row_drag_items::of(items), POINT{x, y}, flags);
+    }
+    bool paste_dragged(const Clipboard_items_info& items, std::int32_t x, std::int32_t y, unsigned flags,
+                       const Clipboard_dnd_contract&) final {
+        return paste(Row_drag_items::of(items), POINT{x, y}, flags);
+    }
+    bool can_paste_from_other_app(const std::vector<Clipboard_item_record>& items, std::int32_t x,
+                                  std::int32_t y, unsigned) final {
+        return can_paste_remote(Row_drag_items::of(items), POINT{x, y});
+    }
+    bool paste_from_other_app(const Clipboard_items_info& items, std::int32_t x, std::int32_t y,
+                              unsigned) final {
+        return paste_remote(items, POINT{x, y});
+    }
 
     // ---- the windows of this process that take part
     static void register_window(HWND hwnd, IVQDragNdrop* dnd);

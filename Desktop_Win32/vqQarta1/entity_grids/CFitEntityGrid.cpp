@@ -247,7 +247,7 @@ public:
             out.records.push_back({item->get_handle(), item->get_type_code()});
         return out;
     }
-    qItem* GetDragItem() const override { return m_grid.GetDragSourceItem(); }
+    qItem* get_drag_source_item() const override { return m_grid.GetDragSourceItem(); }
     bool can_paste(const Row_drag_items& items, POINT client, unsigned) override {
         const CDragItemSet set = live_items(items);
         return m_grid.CanDropItems(set, client);

@@ -133,7 +133,7 @@ public:
     // ---- Drag and drop: a drop goes to the control's document, a drag takes the control's item.
     // The control drags and takes no rows.
     CVQSuperDoc* GetDropDocument() const override { return GetDocument(); }
-    qItem* GetDragItem() const override { return GetEvaluatorItem(); }
+    qItem* get_drag_source_item() const override { return GetEvaluatorItem(); }
     // Draws the dragged item, one of the control's own, as its drag image, with its top-left corner at
     // the DC's origin; anything else draws nothing.
     void DrawDragImage(CDC* dc, const void* dragged) override;

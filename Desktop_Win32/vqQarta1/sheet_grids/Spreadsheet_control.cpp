@@ -127,23 +127,28 @@ bool Spreadsheet_control::can_start_row_drag() {
            !answer.is_nullish() && kernel::script::to_long(answer) != 0;
 }
 
-void Spreadsheet_control::run_row_drag_script(IVQDragNdrop::Expression which) {
-    const std::string* script = nullptr;
+std::string Spreadsheet_control::row_drag_expression(IVQDragNdrop::Expression which) const {
     switch (which) {
     case IVQDragNdrop::Expression::can_drag:
-        return;
+        return m_dragDrop.can_drag;
     case IVQDragNdrop::Expression::on_start:
-        script = &m_dragDrop.on_start_dragging;
-        break;
+        return m_dragDrop.on_start_dragging;
     case IVQDragNdrop::Expression::on_cancel:
-        script = &m_dragDrop.on_cancel_dragging;
-        break;
+        return m_dragDrop.on_cancel_dragging;
     }
-    if (script == nullptr || script->empty())
+    return {};
+}
+
+qItem* Spreadsheet_control::drag_source_item() const {
+    return GetEvaluatorItem();
+}
+
+void Spreadsheet_control::run_row_drag_script(const std::string& text, qItem* item) {
+    if (text.empty())
         return;
     // Its value is not wanted; a failing script leaves the drag as it is.
     kernel::script::Value ignored;
-    (void)EvaluateOn(GetEvaluatorItem(), ignored, *script, VM_EXECUTE);
+    (void)EvaluateOn(item, ignored, text, VM_EXECUTE);
 }
 
 LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -76,8 +76,12 @@ public:
     bool can_start_row_drag() override;
     // As the owner of its frame: the window the control lies in.
     CWnd* get_host_window() override;
-    // The "on start" or "on cancel" script runs for the page's item.
-    void run_row_drag_script(IVQDragNdrop::Expression which) override;
+    // The form's "can drag", "on start" and "on cancel" scripts; the drag runs the last two for the
+    // page's item.
+    std::string row_drag_expression(IVQDragNdrop::Expression which) const override;
+    // The control's item: the first of its sensors' container.
+    qItem* drag_source_item() const override;
+    void run_row_drag_script(const std::string& text, qItem* item) override;
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;

@@ -3,6 +3,10 @@
 #include "figura/Drag_loop.h"
 #include "forms/CVQGroupFrameCtrl.h"
 
+#include "vqkernel/drag_clipboard.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/qThread.h"
+
 #include "win32/system_ipc.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -160,9 +164,12 @@ Drag_and_drop_tool::Drag_and_drop_tool(HWND message_window, Row_drag_image* imag
     set_message_hwnd(message_window);
 }
 
+bool Drag_and_drop_tool::key_is_down(int virtual_key) const {
+    return key_down ? key_down(virtual_key) : (::GetKeyState(virtual_key) & 0x8000) != 0;
+}
+
 unsigned Drag_and_drop_tool::flags() const {
-    auto down = [&](int vk) { return key_down ? key_down(vk) : (::GetKeyState(vk) & 0x8000) != 0; };
-    return drag_modifier_flags(m_data.contract, down(VK_CONTROL), down(VK_SHIFT));
+    return drag_modifier_flags(m_data.contract, key_is_down(VK_CONTROL), key_is_down(VK_SHIFT));
 }
 
 void Drag_and_drop_tool::set_cursor(int cursor) {
@@ -198,8 +205,10 @@ bool Drag_and_drop_tool::find_drop_target(POINT screen, Drop_target& target) {
     // Nothing of ours there: perhaps a window of another instance; ask without waiting.
     if (!m_peers)
         return false;
+    // The question names the drag clipboard's items; none there, no question.
     Drag_item_block block;
-    block.items = m_items.records;
+    if (const Clipboard_items_info* items = Clipboard_access_on_drag().get())
+        block.items = Row_drag_items::of(*items).records;
     Row_drop_peer_query::Peer peer;
     if (m_peers->poll(block.encode(), &peer) != Row_drop_peer_query::Answer::peer)
         return false;
@@ -209,10 +218,15 @@ bool Drag_and_drop_tool::find_drop_target(POINT screen, Drop_target& target) {
 }
 
 int Drag_and_drop_tool::can_drop(const Drop_target& target, POINT screen) {
-    if (target.target)
-        return target.target->can_paste(m_items, to_client(target.target_window, screen), flags()) ? 1 : 2;
+    if (target.target) {
+        const POINT client = to_client(target.target_window, screen);
+        return Clipboard_access_on_drag().can_paste(Qarta_server::get_current_calling_thread(), target.target,
+                                                    client.x, client.y, flags())
+                   ? 1
+                   : 2;
+    }
     // The peer said yes for these items (find_drop_target only names a peer that did).
-    if (target.other_instance && !m_items.empty())
+    if (target.other_instance && Clipboard_access_on_drag().get() != nullptr)
         return 1;
     return 2;
 }
@@ -234,14 +248,21 @@ Drag_and_drop_tool::Outcome Drag_and_drop_tool::drop(const Drop_target& target, 
             return Outcome::refused;
         const POINT client = to_client(target.target_window, screen);
         target.target->on_before_drop(m_data.contract);
-        const bool pasted = target.target->paste(m_items, client, flags());
+        const bool pasted =
+            Clipboard_access_on_drag().paste(target.target, client.x, client.y, flags(), m_data.contract);
         target.target->on_after_drop(m_data.contract);
         return pasted ? Outcome::pasted_here : Outcome::refused;
     }
-    if (!m_peers || m_items.empty() || !m_data.source)
+    if (!m_peers)
         return Outcome::refused;
+    Clipboard_access_on_drag clipboard;
+    clipboard.on_before_drop_to_other_app();
+    const Clipboard_items_info* items = clipboard.get();
+    if (!items)
+        return Outcome::refused;
+    // The items travel with their values: their handles name nothing in the other process.
     Dropped_items_block block;
-    block.payload = m_data.source->serialize_for_other_instance(m_items);
+    block.payload = items->serialize();
     const std::vector<std::uint8_t> bytes = block.encode();
     if (bytes.empty())
         return Outcome::refused;
@@ -294,12 +315,18 @@ void Drag_and_drop_tool::run_drag(Drag_start_data& data) {
     m_outcome = Outcome::cancelled;
     if (!m_data.source)
         return;
-    m_items = m_data.source->put_on_drag_clipboard(m_data.contract);
-    if (m_items.empty())
+    // The source names the rows (its own selection where the contract says so); they go on the
+    // kernel's drag clipboard, which every question and paste of the drag reads.
+    Clipboard_access_on_drag clipboard;
+    clipboard.put(Qarta_server::get_current_calling_thread(), m_data.contract,
+                  m_data.source->put_on_drag_clipboard(m_data.contract).kernel_records());
+    const Clipboard_items_info* on_drag = clipboard.get();
+    if (!on_drag)
         return;
-    m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_start);
+    m_items = Row_drag_items::of(*on_drag);
+    run_expression(IVQDragNdrop::Expression::on_start);
     m_data.grab_offset = {m_data.start.x - m_data.image_rect.left, m_data.start.y - m_data.image_rect.top};
-    m_data.several_items = m_items.records.size() > 1;
+    m_data.several_items = selected_items_count() > 1;
     POINT at = cursor_position();
     if (m_image && m_data.image_source && m_image->CaptureImage(m_data.image_source, m_data.image_rect))
         m_image->ShowAt({at.x - m_data.grab_offset.x, at.y - m_data.grab_offset.y});
@@ -309,6 +336,8 @@ void Drag_and_drop_tool::run_drag(Drag_start_data& data) {
     Mouse_manipulator_data own_mouse{};
     set_right_button_drag(m_data.right_button);
     const bool dropped = enter_drag_state(m_data.mouse ? *m_data.mouse : own_mouse) == 1;
+    if (key_is_down(VK_CONTROL))
+        clipboard.update_clipboard_options(0);
 
     clear_drag_dc();
     at = cursor_position();
@@ -325,14 +354,30 @@ void Drag_and_drop_tool::run_drag(Drag_start_data& data) {
             }
         }
         if (!target.target && !target.other_instance)
-            m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_cancel);
+            run_expression(IVQDragNdrop::Expression::on_cancel);
         else
             m_outcome = drop(target, at);
     } else {
-        m_data.source->run_drag_expression(IVQDragNdrop::Expression::on_cancel);
+        run_expression(IVQDragNdrop::Expression::on_cancel);
     }
     data = m_data;
+    // What the drag carried (the values taken for another instance among it) goes with it.
+    clipboard.clear();
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+}
+
+void Drag_and_drop_tool::run_expression(IVQDragNdrop::Expression which) {
+    const std::string text = m_data.source->drag_expression(which);
+    if (text.empty())
+        return;
+    m_data.source->run_drag_script(text, m_data.source->get_drag_source_item());
+}
+
+int Drag_and_drop_tool::selected_items_count() {
+    // The focus activator's multiselection: the focused object and the ones selected besides it.
+    if (focus_activator.focused_object() == nullptr)
+        return 0;
+    return 1 + static_cast<int>(iSelection_set::instance().count());
 }
 
 // ---- the receiving instance ------------------------------------------------------------------------
@@ -389,12 +434,25 @@ LRESULT answer_row_drop_request(const void* data, std::size_t size,
     if (answered != nullptr)
         *answered = window;
     const POINT client = to_client(window, at);
-    if (kind == Row_drag_block_header::kind_can_drop)
-        return target->can_paste_remote(question.items, client) ? 1 : 0;
+    // Modifier keys do not travel: the receiver asks with flags 0.
+    if (kind == Row_drag_block_header::kind_can_drop) {
+        std::vector<Clipboard_item_record> records;
+        records.reserve(question.items.size());
+        for (const Drag_item_record& r : question.items)
+            records.push_back({0, r.type_key, r.handle});
+        return Clipboard_access_on_drag().can_paste_remote(Qarta_server::get_current_calling_thread(), target,
+                                                           records, client.x, client.y, 0)
+                   ? 1
+                   : 0;
+    }
     // Items of another instance come with no contract of this one: the receiver's own, the plain paste.
+    Clipboard_items_info items;
+    if (!Clipboard_items_info::read(dropped.payload.data(), dropped.payload.size(), items))
+        return 0;
     const Row_drag_contract contract{};
     target->on_before_drop(contract);
-    const bool pasted = target->paste_remote(dropped.payload, client);
+    const bool pasted = Clipboard_access_on_drag().paste_on_drop_from_other_app(target, items, client.x,
+                                                                                client.y, 0, contract);
     target->on_after_drop(contract);
     return pasted ? 1 : 0;
 }

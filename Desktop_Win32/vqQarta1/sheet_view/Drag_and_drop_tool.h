@@ -153,7 +153,13 @@ public:
     // Injected state of the modifier keys (tests); without it the keyboard is read.
     std::function<bool(int virtual_key)> key_down;
 
+    // How many items the focus activator's multiselection holds: 0 when nothing has the focus.
+    static int selected_items_count();
+
 private:
+    bool key_is_down(int virtual_key) const;
+    // The source's expression of that kind, for its document item; nothing when it has none.
+    void run_expression(IVQDragNdrop::Expression which);
     unsigned flags() const;
     void set_cursor(int cursor);
     HWND window_under(POINT screen);

@@ -38,8 +38,11 @@ bool Spreadsheet_control_window::register_class() {
     static const bool registered = [] {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
-        wc.lpfnWndProc = window_proc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+        // The class itself does nothing: each window of it is taken over by what creates it (a
+        // control window here, a sheet frame through its CWnd). The background is never erased.
+        wc.lpfnWndProc = ::DefWindowProcA;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a system colour brush is named by its number
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(background_brush));
         wc.lpszClassName = window_class;
         return ::RegisterClassA(&wc) != 0;
     }();
@@ -59,6 +62,7 @@ HWND Spreadsheet_control_window::create(HWND parent, const RECT& rect, int id,
         std::lock_guard lock(g_windows_mutex);
         windows()[hwnd] = new Spreadsheet_control_window(hwnd, client);
     }
+    ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_proc));
     RECT c{};
     ::GetClientRect(hwnd, &c);
     client.on_resize(c);

@@ -43,6 +43,8 @@ public:
 class Spreadsheet_control_window {
 public:
     static constexpr const char* window_class = "SpreadsheetWndClass";
+    // The class's background brush handle value (its windows erase nothing).
+    static constexpr std::uintptr_t background_brush = 15;
     static constexpr int default_scroll_bar = 202020;
     static constexpr int wheel_units = 700;
     static constexpr LRESULT dialog_code = 0x1002087;

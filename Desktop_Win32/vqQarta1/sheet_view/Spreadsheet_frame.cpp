@@ -162,14 +162,15 @@ private:
 // when the pressed row is one of the selection. Dropped rows are not taken here.
 class Frame_row_drag_source : public IVQDragNdrop {
 public:
-    using Script_runner = std::function<void(Expression)>;
-    Frame_row_drag_source(Spreadsheet_table& table, Sheet_paint_source& source, std::int32_t row,
-                          Script_runner scripts)
-        : m_table(table), m_source(source), m_row(row), m_scripts(std::move(scripts)) {}
+    Frame_row_drag_source(Spreadsheet_frame& frame, Sheet_paint_source& source, std::int32_t row)
+        : m_frame(frame), m_table(frame.table()), m_source(source), m_row(row) {}
 
-    void run_drag_expression(Expression which) override {
-        if (m_scripts)
-            m_scripts(which);
+    std::string drag_expression(Expression which) const override {
+        return m_frame.row_drag_expression(which);
+    }
+    qItem* get_drag_source_item() const override { return m_frame.drag_source_item(); }
+    void run_drag_script(const std::string& text, qItem* item) override {
+        m_frame.run_row_drag_script(text, item);
     }
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
@@ -200,10 +201,10 @@ public:
     bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
 
 private:
+    Spreadsheet_frame& m_frame;
     Spreadsheet_table& m_table;
     Sheet_paint_source& m_source;
     std::int32_t m_row;
-    Script_runner m_scripts;
 };
 
 } // namespace
@@ -231,6 +232,12 @@ public:
     }
     bool paste(const Row_drag_items& items, POINT client, unsigned) override {
         return m_frame.take_rows(items, client);
+    }
+    bool can_paste_remote(const std::vector<Drag_item_record>& items, POINT client) override {
+        return m_frame.can_take_remote_rows(items, client);
+    }
+    bool paste_remote(const Clipboard_items_info& items, POINT client) override {
+        return m_frame.take_remote_rows(items, client);
     }
     void on_before_drop(const Row_drag_contract&) override {
         m_frame.m_items_to_select = m_frame.table().on_before_drop();
@@ -855,8 +862,7 @@ void Spreadsheet_frame::resort_later() {
 void Spreadsheet_frame::drag_row(std::int32_t row, POINT start) {
     if (!m_open || !GetSafeHwnd() || !can_start_row_drag())
         return;
-    Frame_row_drag_source source(m_table, *m_open->source, row,
-                                 [this](IVQDragNdrop::Expression which) { run_row_drag_script(which); });
+    Frame_row_drag_source source(*this, *m_open->source, row);
     // What the press changed before it became a row drag (a drawing that gave the press up) shows
     // before the row's picture does.
     UpdateWindow();
@@ -1210,20 +1216,24 @@ void Spreadsheet_frame::AttachFrameParts() {
     Link_tool_client::register_window(m_hWnd, this);
 }
 
-std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) {
-    std::vector<qItem*> out;
+bool Spreadsheet_frame::takes_drop_at(POINT client) {
     const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const RECT& table = m_table.client();
     if (!p || !m_collection || m_collection->is_all_items() || p->is_clipboard_disabled() ||
         client.x < table.left || client.x >= table.right || client.y < table.top || client.y >= table.bottom)
-        return out;
+        return false;
     // Rows land where the sheet's paste destination finds a row: never on a header, a column's edge
     // or below the rows.
     Clipboard_destination_info place;
     place.flags = Clipboard_destination_info::drop_point;
     place.x = client.x;
     place.y = client.y;
-    if (m_table.find_paste_target(0, place) != 1)
+    return m_table.find_paste_target(0, place) == 1;
+}
+
+std::vector<qItem*> Spreadsheet_frame::rows_to_take(const Row_drag_items& items, POINT client) {
+    std::vector<qItem*> out;
+    if (!takes_drop_at(client))
         return out;
     for (const Drag_item_record& record : items.records) {
         // Handles are looked up: one that names no live item, or an item of another type, is passed over.
@@ -1244,6 +1254,39 @@ void Spreadsheet_frame::drop_files(HDROP drop, const std::string& handler, qItem
 
 bool Spreadsheet_frame::can_take_rows(const Row_drag_items& items, POINT client) {
     return !rows_to_take(items, client).empty();
+}
+
+bool Spreadsheet_frame::can_take_remote_rows(const std::vector<Drag_item_record>& items, POINT client) {
+    if (!takes_drop_at(client))
+        return false;
+    // The other instance knows the items by the type keys its repository gave: the same repository
+    // gives the same keys.
+    const std::uint32_t element_type = m_collection->get_element_type()->get_type_code();
+    return std::any_of(items.begin(), items.end(),
+                       [element_type](const Drag_item_record& r) { return r.type_key == element_type; });
+}
+
+bool Spreadsheet_frame::take_remote_rows(const Clipboard_items_info& items, POINT client) {
+    if (!takes_drop_at(client))
+        return false;
+    const qType* type = m_collection->get_element_type();
+    std::vector<kernel::handle_t>* to_select = m_items_to_select;
+    bool taken = false;
+    for (const Clipboard_items_info::Item_values& values : items.values) {
+        // Only items of a type of the collection's name; an item that was gone there carries no type.
+        if (values.type_name.empty() || values.type_name != type->GetName())
+            continue;
+        qItem* made = m_collection->CreateNewElement(nullptr);
+        if (made == nullptr)
+            continue;
+        for (const auto& [name, value] : values.properties)
+            if (const int no = type->get_property_no(name); no >= 0 && !value.IsEmpty())
+                made->set_property(nullptr, no, value);
+        taken = true;
+        if (to_select != nullptr)
+            to_select->push_back(made->get_handle());
+    }
+    return taken;
 }
 
 bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {

@@ -290,6 +290,20 @@ public:
     // target item; a handler's error is shown to the user.
     void drop_files(HDROP drop, const std::string& handler, qItem* target_item);
     bool take_rows(const Row_drag_items& items, POINT client);
+    // Rows dragged from another running instance: items of a type of the shown collection's name
+    // become new elements with the values they had there. False when none would (or none did).
+    bool can_take_remote_rows(const std::vector<Drag_item_record>& items, POINT client);
+    bool take_remote_rows(const Clipboard_items_info& items, POINT client);
+    // The owner's say on rows dragged out of the sheet: whether a drag may start from the row under the
+    // press, its expressions for when a drag starts and when it ends without a drop, the item they run
+    // for, and how they run. A frame without an owner lets rows go and runs nothing.
+    virtual bool can_start_row_drag() { return true; }
+    virtual std::string row_drag_expression(IVQDragNdrop::Expression) const { return {}; }
+    virtual qItem* drag_source_item() const { return nullptr; }
+    virtual void run_row_drag_script(const std::string& text, qItem* item) {
+        (void)text;
+        (void)item;
+    }
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);
     // The level "expand to level" asks for; false: the user cancelled. Without one the level is 1.
@@ -404,12 +418,6 @@ public:
     void on_sys_key_down() noexcept;
 
 protected:
-    // The owner's say on rows dragged out of the sheet: whether a drag may start from the row under the
-    // press, and its scripts for when a drag starts and when it ends without a drop. A frame without an
-    // owner lets rows go and runs nothing.
-    virtual bool can_start_row_drag() { return true; }
-    virtual void run_row_drag_script(IVQDragNdrop::Expression) {}
-
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -506,6 +514,8 @@ private:
     bool gantt_extension() const;
     // The dropped items the shown collection would take.
     std::vector<qItem*> rows_to_take(const Row_drag_items& items, POINT client);
+    // Whether a drop at the point lands on a row of a collection that takes dropped items.
+    bool takes_drop_at(POINT client);
     friend class Frame_row_drop_target;
     // While a drop runs: the presenter's items to select, which the rows taken go into.
     std::vector<kernel::handle_t>* m_items_to_select = nullptr;

@@ -4,6 +4,7 @@
 
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/drag_clipboard.h"
 
 #include "win32/ctl_common.h"
 #include "win32/win32_clipboard.h"
@@ -152,3 +153,95 @@ TEST_F(Clipboard_items, WithoutAnOwnerWindowTheItemsStillComeBack) {
 }
 
 } // namespace
+
+// ---- the drag clipboard ----------------------------------------------------------------------------
+
+class Drag_clipboard_items : public Kernel_fixture {};
+
+// Items that travel to another instance carry their values by name; references to items read back
+// empty there, and the handles stay the sender's numbers.
+TEST_F(Drag_clipboard_items, TheValuesTravelByNameAndReadBackAsTheyWere) {
+    qItem* dig = new_activity("Scavo", 5);
+    qItem* other = new_activity("Getto", 2);
+    dig->set_property(thread, cost, variant(vq_number(12.5)));
+    dig->set_property(thread, any, variant(other));
+    Clipboard_items_info info = Clipboard_items_info::of({{0, activity_code, dig->get_handle()},
+                                                          {0, activity_code, dig->get_handle()},
+                                                          {0, activity_code, 0xFFFF0}});
+    ASSERT_EQ(info.items.size(), 2u) << "an item put twice goes once";
+    EXPECT_EQ(info.items[0].state, 1u);
+    EXPECT_EQ(info.items[1].state, 0u) << "a handle that names no item";
+    info.take_values();
+    const std::vector<std::uint8_t> bytes = info.serialize();
+
+    Clipboard_items_info read;
+    ASSERT_TRUE(Clipboard_items_info::read(bytes.data(), bytes.size(), read));
+    EXPECT_EQ(read.items, info.items);
+    ASSERT_EQ(read.values.size(), 2u);
+    EXPECT_EQ(read.values[0].type_name, "Activity");
+    EXPECT_TRUE(read.values[1].type_name.empty()) << "no values for an item that is not there";
+    auto value = [&](const char* member) {
+        for (const auto& [n, v] : read.values[0].properties)
+            if (n == member)
+                return v;
+        return variant();
+    };
+    EXPECT_EQ(value("Name").ToString().str(), "Scavo");
+    EXPECT_EQ(value("Duration").ToLong(), 5);
+    EXPECT_DOUBLE_EQ(value("Cost").ToDouble(), 12.5) << "numbers whatever the locale";
+    EXPECT_TRUE(value("Anything").IsEmpty()) << "an item reference names nothing in another process";
+}
+
+TEST_F(Drag_clipboard_items, DamagedRecordsAreRefusedWhole) {
+    Clipboard_items_info info =
+        Clipboard_items_info::of({{0, activity_code, new_activity("Scavo", 5)->get_handle()}});
+    info.take_values();
+    const std::vector<std::uint8_t> good = info.serialize();
+    auto with = [&](std::size_t at, std::uint8_t byte) {
+        std::vector<std::uint8_t> b = good;
+        b[at] = byte;
+        return b;
+    };
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"nothing", {}},
+        {"another kind", with(0, 'X')},
+        {"cut short", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
+        {"stray bytes", longer},
+        {"a count beyond the data", with(7, 0x7F)},
+        {"a name longer than the data", with(23, 0x7F)},
+    };
+    for (const auto& c : cases) {
+        Clipboard_items_info out = info;
+        std::string why;
+        EXPECT_FALSE(Clipboard_items_info::read(c.bytes.data(), c.bytes.size(), out, &why)) << c.name;
+        EXPECT_TRUE(out.empty() && out.values.empty()) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+}
+
+// The accessor keeps nothing of its own: what one puts, another reads, until the drag clears it.
+TEST_F(Drag_clipboard_items, OnePutIsWhatEveryAccessorSees) {
+    qItem* dig = new_activity("Scavo", 5);
+    Clipboard_access_on_drag().put(thread, Clipboard_dnd_contract{false, true},
+                                   {{0, activity_code, dig->get_handle()}});
+    Clipboard_access_on_drag reader;
+    ASSERT_NE(reader.get(), nullptr);
+    EXPECT_EQ(reader.get()->items.size(), 1u);
+    EXPECT_TRUE(reader.contract().alternative_paste);
+    EXPECT_EQ(reader.clipboard_options(), 1);
+    Clipboard_access_on_drag().update_clipboard_options(0);
+    EXPECT_EQ(reader.clipboard_options(), 0);
+    EXPECT_TRUE(reader.get()->values.empty()) << "values are taken only for another instance";
+    Clipboard_access_on_drag().on_before_drop_to_other_app();
+    ASSERT_EQ(reader.get()->values.size(), 1u);
+    EXPECT_EQ(reader.get()->values[0].type_name, "Activity");
+    reader.clear();
+    EXPECT_EQ(Clipboard_access_on_drag().get(), nullptr);
+    Clipboard_access_on_drag().put(thread, {}, {});
+    EXPECT_EQ(reader.get(), nullptr) << "no items, nothing on the drag clipboard";
+}

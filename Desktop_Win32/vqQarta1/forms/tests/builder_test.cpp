@@ -776,9 +776,13 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
     EXPECT_TRUE(plain->can_start_row_drag()) << "without a script every row may go";
     typed->GetDragDropExpressions().can_drag = "no such thing +";
     EXPECT_FALSE(typed->can_start_row_drag()) << "a failing script keeps the rows";
-    typed->run_row_drag_script(IVQDragNdrop::Expression::on_start);
+    // The drag runs each of them for the control's item.
+    ASSERT_EQ(typed->drag_source_item(), project);
+    typed->run_row_drag_script(typed->row_drag_expression(IVQDragNdrop::Expression::on_start),
+                               typed->drag_source_item());
     EXPECT_EQ(formstest::text_of(project, "Name"), "Moving");
-    typed->run_row_drag_script(IVQDragNdrop::Expression::on_cancel);
+    typed->run_row_drag_script(typed->row_drag_expression(IVQDragNdrop::Expression::on_cancel),
+                               typed->drag_source_item());
     EXPECT_EQ(formstest::text_of(project, "Name"), "Stayed");
 }
 

@@ -232,7 +232,7 @@ TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {
     EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "an item of no control of this one draws nothing";
     dnd.DrawDragImage(CDC::FromHandle(dc), box.GetItem(2));
     EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(255, 0, 0)) << "the third row drawn at the top, as a drag image";
-    EXPECT_EQ(dnd.GetDragItem(), box.GetEvaluatorItem());
+    EXPECT_EQ(dnd.get_drag_source_item(), box.GetEvaluatorItem());
     EXPECT_EQ(dnd.GetDropDocument(), box.GetDocument());
     Clipboard_destination_info place;
     EXPECT_EQ(dnd.find_paste_target(0, place), IVQDragNdrop::no_paste_place)

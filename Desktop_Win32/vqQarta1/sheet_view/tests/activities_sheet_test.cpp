@@ -49,6 +49,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/drag_clipboard.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/sensors.h"
 #include "win32/tests/pictures.h"
@@ -3389,6 +3390,58 @@ TEST_F(Activities_sheet, RowsDroppedOnTheSheetBecomeItsSelection) {
     EXPECT_EQ(selected, several ? both : std::vector<qItem*>{loose})
         << "the dropped activities are the selection";
     EXPECT_EQ(now.get_focused_item(), loose) << "the first of them the focus";
+}
+
+// Rows dragged from another running instance: the question names the items by handle and type key, the
+// drop carries their values, and the sheet makes new activities of them where the cursor is over a row.
+// The other instance's handles name nothing here: a handle of a live item of this one stays as it is.
+TEST_F(Activities_sheet, RowsDroppedFromAnotherInstanceBecomeNewActivitiesWithTheirValues) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    Spreadsheet_table& table = frame->table();
+    const Sheet_rect first = table.cell_rect(name_column(table), 0);
+    POINT at{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    ::ClientToScreen(frame->GetSafeHwnd(), &at);
+    win32::inject_mouse_move(at.x, at.y);
+    win32::pump_messages();
+
+    // What the sending instance puts on the wire: one of its activities, named, and an item of a type
+    // this sheet does not show.
+    qItem* there = frame->table_presenter()->item_at(1);
+    ASSERT_NE(there, nullptr);
+    there->setQString("Name", vq_string("Scavo di fondazione"));
+    Clipboard_items_info sent =
+        Clipboard_items_info::of({{1, there->get_type_code(), there->get_handle()}, {1, 0x7777, 0x1234}});
+    sent.take_values();
+    ASSERT_EQ(sent.values.size(), 2u);
+    sent.values[1].type_name = "Resource";
+    const std::uint32_t activity_type = there->get_type_code();
+    const std::int32_t before = activities->GetElementsNo();
+    // The sender names the sheet by the token this instance handed out for it.
+    auto tokens = [&](std::uint32_t t) { return t == 5 ? frame->GetSafeHwnd() : nullptr; };
+    auto ask = [&](std::vector<Drag_item_record> items) {
+        const std::vector<std::uint8_t> block = Drag_item_block{5, std::move(items)}.encode();
+        return answer_row_drop_request(block.data(), block.size(), tokens);
+    };
+    auto drop = [&](std::vector<std::uint8_t> payload) {
+        const std::vector<std::uint8_t> block = Dropped_items_block{5, std::move(payload)}.encode();
+        return answer_row_drop_request(block.data(), block.size(), tokens);
+    };
+    EXPECT_EQ(ask({{0x1234, 0x7777}}), 0) << "no item of the sheet's type";
+    EXPECT_EQ(ask({{0x1234, 0x7777}, {0x99, activity_type}}), 1);
+
+    std::vector<std::uint8_t> damaged = sent.serialize();
+    damaged.pop_back();
+    EXPECT_EQ(drop(damaged), 0) << "a record cut short is refused whole";
+    EXPECT_EQ(activities->GetElementsNo(), before);
+
+    EXPECT_EQ(drop(sent.serialize()), 1);
+    EXPECT_EQ(activities->GetElementsNo(), before + 1) << "the resource stays out";
+    qItem* made = activities->GetAt(before);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, there) << "a new activity, not the one the handle names here";
+    EXPECT_EQ(made->getQString("Name").str(), "Scavo di fondazione");
 }
 
 // A sort key written elsewhere (a script, a page, another sheet) moves the row at the next idle pass,

@@ -3,6 +3,9 @@
 #include "forms/CVQGroupFrameCtrl.h"
 #include "mfc/afx_wnd.h"
 
+#include "vqkernel/drag_clipboard.h"
+#include "vqkernel/focus/uiFocus_activator.h"
+
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
@@ -183,7 +186,8 @@ struct Dnd_window : IVQDragNdrop {
     unsigned last_flags = 0;
     POINT last_point{};
     std::vector<Drag_item_record> remote_asked;
-    std::vector<std::uint8_t> remote_payload;
+    std::vector<Clipboard_item_record> remote_items;
+    long options_at_paste = -1; // the drag clipboard's options as the paste came
     int scroll_status = 0; // answered to every auto-scroll question
     std::vector<std::string> scrolls;
 
@@ -191,15 +195,18 @@ struct Dnd_window : IVQDragNdrop {
         log.push_back("put");
         return offered;
     }
-    std::vector<std::uint8_t> serialize_for_other_instance(const Row_drag_items& items) override {
-        return std::vector<std::uint8_t>(items.records.size(), 0xAB);
+    // Each drag expression is its own name; a window without one runs nothing.
+    bool has_expressions = true;
+    std::string drag_expression(Expression e) const override {
+        if (!has_expressions)
+            return {};
+        return e == Expression::on_start ? "start" : e == Expression::on_cancel ? "cancel" : "can";
     }
-    void run_drag_expression(Expression e) override {
-        log.push_back(e == Expression::on_start ? "start" : e == Expression::on_cancel ? "cancel" : "can");
-    }
+    void run_drag_script(const std::string& text, qItem*) override { log.push_back(text); }
     bool can_paste(const Row_drag_items&, POINT, unsigned) override { return accepts; }
     bool paste(const Row_drag_items& items, POINT client, unsigned flags) override {
         log.push_back("paste " + std::to_string(items.records.size()));
+        options_at_paste = Clipboard_access_on_drag().clipboard_options();
         last_flags = flags;
         last_point = client;
         return true;
@@ -222,8 +229,8 @@ struct Dnd_window : IVQDragNdrop {
         remote_asked = items;
         return accepts;
     }
-    bool paste_remote(const std::vector<std::uint8_t>& payload, POINT client) override {
-        remote_payload = payload;
+    bool paste_remote(const Clipboard_items_info& items, POINT client) override {
+        remote_items = items.items;
         last_point = client;
         return true;
     }
@@ -251,9 +258,22 @@ protected:
         IVQDragNdrop::register_window(source_hwnd, &source);
         IVQDragNdrop::register_window(target_hwnd, &target);
         source.offered.records = {{1, 10}, {2, 10}};
+        select_in_activator(2);
         win32::pump_messages();
     }
+    // The focus activator's multiselection: `n` objects, the first of them the focused one.
+    void select_in_activator(int n) {
+        focus_activator.reset();
+        if (n > 0)
+            focus_activator.focus_object(&selected[0]);
+        for (int i = 1; i < n; ++i) {
+            Selected_item also;
+            also.object = &selected[i];
+            iSelection_set::instance().add(also);
+        }
+    }
     void TearDown() override {
+        focus_activator.reset();
         IVQDragNdrop::unregister_window(source_hwnd);
         IVQDragNdrop::unregister_window(target_hwnd);
         for (HWND h : {source_hwnd, target_hwnd, plain_hwnd})
@@ -285,6 +305,7 @@ protected:
         win32::inject_mouse_button(x, y, button, false);
     }
 
+    h_target selected[3];
     Dnd_window source, target;
     HWND source_hwnd{}, target_hwnd{}, plain_hwnd{};
     Image image;
@@ -302,6 +323,8 @@ TEST_F(Row_drag, a_drop_on_a_window_of_this_instance_pastes) {
     EXPECT_EQ(source.log, (std::vector<std::string>{"put", "start"}));
     EXPECT_EQ(target.log, (std::vector<std::string>{"before", "paste 2", "after"}));
     EXPECT_EQ(target.last_flags, drag_flag_plain_paste | drag_flag_ctrl);
+    EXPECT_EQ(target.options_at_paste, 0) << "Ctrl at the release sets the options before the paste";
+    EXPECT_EQ(Clipboard_access_on_drag().get(), nullptr) << "the drag clipboard empties with the drag";
     EXPECT_EQ(target.last_point.x, 50) << "client coordinates of the target";
     EXPECT_EQ(d.grab_offset.x, 20);
     EXPECT_EQ(d.grab_offset.y, 10);
@@ -310,6 +333,32 @@ TEST_F(Row_drag, a_drop_on_a_window_of_this_instance_pastes) {
     EXPECT_EQ(image.captures, 1);
     EXPECT_GE(image.hides, 1) << "the picture goes when the drag ends";
     EXPECT_EQ(image.at.x, 450 - 20) << "the picture follows the cursor by the grab offset";
+}
+
+// The cursor over a target says "several" by the focus activator's multiselection, whatever the source
+// put on the drag; without Ctrl the options stay as the put left them. A source without expressions
+// runs none.
+TEST_F(Row_drag, the_cursor_counts_the_focus_activators_selection) {
+    source.has_expressions = false;
+    const struct {
+        int selected;
+        int cursor;
+    } cases[] = {{0, Drag_and_drop_tool::cursor_one_item},
+                 {1, Drag_and_drop_tool::cursor_one_item},
+                 {3, Drag_and_drop_tool::cursor_several_items}};
+    for (const auto& c : cases) {
+        select_in_activator(c.selected);
+        gesture(450, 60);
+        Drag_and_drop_tool tool(source_hwnd, nullptr, nullptr);
+        tool.key_down = [](int) { return false; };
+        Drag_start_data d = start();
+        tool.run_drag(d);
+        EXPECT_EQ(d.several_items, c.selected > 1) << c.selected;
+        EXPECT_EQ(tool.last_cursor(), c.cursor) << c.selected;
+        EXPECT_EQ(target.options_at_paste, 1) << c.selected;
+        EXPECT_EQ(source.log.back(), "put") << c.selected;
+        win32::pump_messages();
+    }
 }
 
 TEST_F(Row_drag, a_drag_over_a_window_that_scrolls_scrolls_it_a_step_at_each_move) {
@@ -400,7 +449,11 @@ TEST_F(Row_drag, a_drop_over_another_instance_sends_the_items_once) {
     Dropped_items_block dropped;
     ASSERT_EQ(Dropped_items_block::decode(sent.back().data(), sent.back().size(), dropped),
               Row_drag_block_error::none);
-    EXPECT_EQ(dropped.payload.size(), 2u);
+    // The dropped block carries the drag clipboard's items in their binary form.
+    Clipboard_items_info carried;
+    ASSERT_TRUE(Clipboard_items_info::read(dropped.payload.data(), dropped.payload.size(), carried));
+    EXPECT_EQ(carried.items, (std::vector<Clipboard_item_record>{{0, 10, 1}, {0, 10, 2}}))
+        << "handle and type key of each; state 0: no item of this process lives under them";
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](auto& b) { return b[0] == 4; }), 1);
     peers.settle(std::chrono::seconds(5)); // no round still reading `sent`
 }
@@ -409,16 +462,21 @@ TEST_F(Row_drag, the_receiving_instance_checks_the_target) {
     Drag_item_block q;
     q.items = {{3, 4}};
     Dropped_items_block d;
-    d.payload = {9, 9, 9};
+    d.payload = Clipboard_items_info::of({{1, 4, 3}}).serialize();
     win32::inject_mouse_move(420, 30);
     win32::pump_messages();
     EXPECT_EQ(answer_row_drop_request(q.encode().data(), q.encode().size(), nullptr), 1);
     EXPECT_EQ(target.remote_asked, q.items);
     const std::vector<std::uint8_t> drop = d.encode();
     EXPECT_EQ(answer_row_drop_request(drop.data(), drop.size(), nullptr), 1);
-    EXPECT_EQ(target.remote_payload, d.payload);
+    EXPECT_EQ(target.remote_items, (std::vector<Clipboard_item_record>{{0, 4, 3}}));
     EXPECT_EQ(target.last_point.x, 20);
     EXPECT_EQ(target.log, (std::vector<std::string>{"before", "after"}));
+    target.log.clear();
+    d.payload.pop_back();
+    const std::vector<std::uint8_t> damaged = d.encode();
+    EXPECT_EQ(answer_row_drop_request(damaged.data(), damaged.size(), nullptr), 0);
+    EXPECT_TRUE(target.log.empty()) << "a payload cut short reaches no target";
 
     // Tokens name only windows this instance handed out.
     auto tokens = [&](std::uint32_t t) { return t == 5 ? target_hwnd : nullptr; };
@@ -478,12 +536,12 @@ TEST_F(Row_drag, a_group_frame_stands_for_the_window_under_the_cursor_inside_it)
     }
     Dropped_items_block d;
     d.target = 5;
-    d.payload = {1, 2};
+    d.payload = Clipboard_items_info::of({{1, 9, 8}}).serialize();
     win32::inject_mouse_move(340, 360);
     win32::pump_messages();
     const std::vector<std::uint8_t> drop = d.encode();
     EXPECT_EQ(answer_row_drop_request(drop.data(), drop.size(), tokens), 1);
-    EXPECT_EQ(inner.remote_payload, d.payload);
+    EXPECT_EQ(inner.remote_items.size(), 1u);
     EXPECT_EQ(inner.last_point.x, 40) << "the cursor in the client coordinates of the window inside";
     EXPECT_EQ(inner.last_point.y, 40);
 

@@ -59,6 +59,13 @@ TEST_F(Spreadsheet_control, paints_through_its_back_buffer) {
     char name[64] = {};
     ::GetClassNameA(control, name, sizeof name);
     EXPECT_STREQ(name, "SpreadsheetWndClass");
+    // The class is a plain one: the default procedure, no erasing brush of its own; the window is
+    // taken over by what makes it.
+    WNDCLASSA wc{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, "SpreadsheetWndClass", &wc));
+    EXPECT_EQ(wc.style, 0x400Bu);
+    EXPECT_EQ(wc.lpfnWndProc, &::DefWindowProcA);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wc.hbrBackground), 15u);
     EXPECT_NE(::GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_COMPOSITED, 0);
     ::InvalidateRect(control, nullptr, TRUE);
     ::UpdateWindow(control);

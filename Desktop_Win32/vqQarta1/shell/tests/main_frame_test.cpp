@@ -493,7 +493,7 @@ TEST_F(Main_frame, AnswersAnotherInstanceAskingForItsProject) {
 struct Remote_drop_window : IVQDragNdrop {
     bool accepts = true;
     std::vector<Drag_item_record> asked;
-    std::vector<std::uint8_t> dropped;
+    std::vector<Clipboard_item_record> dropped;
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
     bool can_paste(const Row_drag_items&, POINT, unsigned) override { return false; }
     bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
@@ -501,8 +501,8 @@ struct Remote_drop_window : IVQDragNdrop {
         asked = items;
         return accepts;
     }
-    bool paste_remote(const std::vector<std::uint8_t>& payload, POINT) override {
-        dropped = payload;
+    bool paste_remote(const Clipboard_items_info& items, POINT) override {
+        dropped = items.items;
         return accepts;
     }
 };
@@ -523,9 +523,9 @@ TEST_F(Main_frame, RowsDraggedFromAnotherInstanceReachTheWindowOfTheirToken) {
     Drag_item_block question{token, {{7, 0x10}, {9, 0x10}}};
     EXPECT_EQ(send(question.encode()), 1);
     EXPECT_EQ(dnd.asked, question.items);
-    Dropped_items_block drop{token, {1, 2, 3}};
+    Dropped_items_block drop{token, Clipboard_items_info::of({{1, 0x10, 7}}).serialize()};
     EXPECT_EQ(send(drop.encode()), 1);
-    EXPECT_EQ(dnd.dropped, drop.payload);
+    EXPECT_EQ(dnd.dropped, (std::vector<Clipboard_item_record>{{0, 0x10, 7}}));
 
     struct Case {
         const char* name;
