@@ -2,6 +2,9 @@
 
 #include "forms/CCloseQueue.h"
 
+#include "controls/CBasicButton.h"
+#include "document/pending_edits.h"
+
 #include "mfc/afx_app.h"
 #include "vqframe/CFocusState.h"
 #include "win32/win32_user.h"
@@ -139,11 +142,17 @@ void CButtonCmbDlg::Unhook() {
     }
 }
 
+void CButtonCmbDlg::ResetOwnerHotParts() const {
+    if (auto* owner = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(m_ownerButton)))
+        owner->OnDropDownClosed();
+}
+
 void CButtonCmbDlg::Queue(bool ok) {
     m_focusState.reset(); // the focus goes back where it was when the drop-down opened
     if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr)
         g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok});
     m_queued = true;
+    ResetOwnerHotParts();
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
     Unhook();
@@ -158,6 +167,8 @@ void CButtonCmbDlg::AfterShow(bool ok) {
 }
 
 bool CButtonCmbDlg::Finish(bool ok, bool deleteIfModeless) {
+    // What is still typed into an in-place editor is committed before the drop-down goes.
+    flush_all_edited_data(5);
     if (IsModal()) {
         EndDialog(ok ? IDOK : IDCANCEL);
     } else if (deleteIfModeless) {
@@ -171,6 +182,7 @@ bool CButtonCmbDlg::Finish(bool ok, bool deleteIfModeless) {
 BOOL CButtonCmbDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN)) {
         Unhook();
+        ResetOwnerHotParts();
         Finish(pMsg->wParam == VK_RETURN, true);
         return TRUE;
     }
@@ -181,8 +193,8 @@ BOOL CButtonCmbDlg::DestroyWindow() {
     if (m_stacked)
         Unhook();
     // The button that opened the drop-down no longer shows its strip pressed.
-    if (auto* owner = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(m_ownerButton)))
-        owner->OnDropDownClosed();
+    ResetOwnerHotParts();
+    Finish(false, false);
     return CUserDialog::DestroyWindow();
 }
 

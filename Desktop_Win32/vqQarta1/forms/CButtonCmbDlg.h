@@ -65,6 +65,8 @@ protected:
 private:
     void Unhook();
     void Queue(bool ok);
+    // The button that opened the drop-down drops its highlighted parts (nothing when it is gone).
+    void ResetOwnerHotParts() const;
     bool BelongsToMe(HWND hwnd) const;
 
     RECT m_ownerRect{};

@@ -246,7 +246,7 @@ TEST_F(Drop_downs, ADialogDeletedWhileQueuedLeavesTheQueue) {
     ASSERT_NE(dlg, nullptr);
     dlg->AfterShow(false);
     ASSERT_EQ(g_pCloseQueue->GetCount(), 1u);
-    destroy_document_user_dialogs(nullptr); // its document goes
+    close_modeless_user_dialogs(nullptr); // its document goes
     EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
     close_queue_on_idle();
 }
