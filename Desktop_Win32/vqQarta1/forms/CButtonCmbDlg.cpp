@@ -142,15 +142,25 @@ void CButtonCmbDlg::Unhook() {
     }
 }
 
+void CButtonCmbDlg::SetOwnerButton(HWND button) {
+    m_ownerButton = button;
+    m_ownerTarget = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(button));
+}
+
+CBasicButton* CButtonCmbDlg::OwnerButton() const {
+    return dynamic_cast<CBasicButton*>(m_ownerTarget.get());
+}
+
 void CButtonCmbDlg::ResetOwnerHotParts() const {
-    if (auto* owner = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(m_ownerButton)))
+    if (CBasicButton* owner = OwnerButton())
         owner->OnDropDownClosed();
 }
 
 void CButtonCmbDlg::Queue(bool ok) {
     m_focusState.reset(); // the focus goes back where it was when the drop-down opened
-    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr)
-        g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok});
+    // Queued already under its window: the first request holds.
+    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr && !g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok}))
+        return;
     m_queued = true;
     ResetOwnerHotParts();
     if (GetSafeHwnd() != nullptr)
@@ -160,8 +170,6 @@ void CButtonCmbDlg::Queue(bool ok) {
 
 void CButtonCmbDlg::AfterShow(bool ok) {
     if (m_queued)
-        return;
-    if (g_pCloseQueue != nullptr && g_pCloseQueue->Contains(m_hWnd))
         return;
     Queue(ok);
 }
@@ -222,6 +230,10 @@ LRESULT CButtonCmbDlg::OnMouseHook(WPARAM wParam, LPARAM lParam) {
         return 0;
     if (const HWND capture = ::GetCapture(); capture != nullptr && top->BelongsToMe(capture))
         return 0;
+    // A press on the owner button lights the part it hits; the part stays hot as the drop-down goes.
+    if (CBasicButton* owner = top->OwnerButton();
+        owner != nullptr && ::WindowFromPoint(*pt) == owner->GetSafeHwnd() && owner->HitTestParts(*pt) != 0)
+        owner->UpdateHotParts(*pt);
     if (top->m_queued)
         return 1;
     top->Queue(false);

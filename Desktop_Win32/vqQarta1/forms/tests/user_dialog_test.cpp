@@ -51,6 +51,11 @@ public:
                               "buttoninfo 16 0 0 0 0 0x01000000\n"
                               "end\n"
                               "dialog 924 \"Iconed\" size 200 60 icon 32512\n"
+                              "end\n"
+                              "dialog 925 \"Gridded\" type Activity size 320 160\n"
+                              "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtName\"\n"
+                              "  control entitygrid 2 at 4 30 300 100 data \"self.Assignments\" name "
+                              "\"Assignments\"\n"
                               "end\n"}};
     }
     void SetUp() override {
@@ -177,6 +182,29 @@ TEST_F(User_dialogs, EnterPressesTheDefaultButtonWhichEndsTheDialog) {
     EXPECT_EQ(dlg.RunModal("Defaulted", "", activity, true, false, 0), IDOK);
     EXPECT_EQ(counter("nInit"), 10);
     EXPECT_EQ(counter("nKill"), 0) << "the other button is not pressed";
+}
+
+// A grid takes Enter itself (to end its cell's edit or move its row), so OK, the bar's default button,
+// stays unpressed while the grid has the focus; from the name's edit box Enter presses it.
+TEST_F(User_dialogs, EnterInAGridNeverPressesTheDefaultButton) {
+    app->step = [&] {
+        CUserDialog* dlg = modal();
+        ASSERT_NE(dlg, nullptr);
+        CWnd* grid = dlg->GetControlsBuilder().FindControlByName("Assignments");
+        CWnd* name = dlg->GetControlsBuilder().FindControlByName("EdtName");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(dlg->GetBarButton(IDOK), nullptr);
+        grid->SetFocus();
+        MSG m{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+        EXPECT_FALSE(dlg->PreTranslateMessage(&m)) << "the dialog took the grid's Enter";
+        EXPECT_TRUE(dlg->ContinueModal()) << "the grid's Enter ended the dialog";
+        name->SetFocus();
+        m.hwnd = ::GetFocus();
+        EXPECT_TRUE(dlg->PreTranslateMessage(&m));
+    };
+    CUserDialog dlg;
+    EXPECT_EQ(dlg.RunModal("Gridded", "", activity, true, false, 2), IDOK);
 }
 
 TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
