@@ -159,7 +159,8 @@ void CButtonCmbDlg::ResetOwnerHotParts() const {
 void CButtonCmbDlg::Queue(bool ok) {
     m_focusState.reset(); // the focus goes back where it was when the drop-down opened
     // Queued already under its window: the first request holds.
-    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr && !g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok}))
+    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr &&
+        !g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok}))
         return;
     m_queued = true;
     ResetOwnerHotParts();

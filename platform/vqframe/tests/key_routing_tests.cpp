@@ -129,7 +129,12 @@ TEST_F(KeyRoutingTest, DialogAsksTheFocusedControlThenTheDefaultButton) {
         {"claimed Escape reaches the control", VK_ESCAPE, TRUE, FALSE, {"claims?", "edit key"}},
         {"unclaimed Escape cancels", VK_ESCAPE, FALSE, TRUE, {"claims?", "cancel"}},
         {"claimed Tab stays in the control", VK_TAB, TRUE, FALSE, {"claims?", "edit key"}},
-        {"a control claiming Enter alone takes it", VK_RETURN, FALSE, TRUE, {"claims?", "edit key"}, VK_RETURN},
+        {"a control claiming Enter alone takes it",
+         VK_RETURN,
+         FALSE,
+         TRUE,
+         {"claims?", "edit key"},
+         VK_RETURN},
         {"and leaves Escape to the dialog", VK_ESCAPE, FALSE, TRUE, {"claims?", "cancel"}, VK_RETURN},
     };
     for (const KeyCase& c : cases) {

@@ -248,7 +248,8 @@ TEST_F(Drop_downs, APressOnTheOwnerButtonQueuesTheDropDownAndLightsThePartItHits
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         owner.UpdateHotParts(POINT{-1000, -1000});
-        CButtonCmbDlg* dlg = CButtonCmbDlg::Open(nullptr, owner.GetSafeHwnd(), "ActivityDetails", activities->GetAt(0));
+        CButtonCmbDlg* dlg =
+            CButtonCmbDlg::Open(nullptr, owner.GetSafeHwnd(), "ActivityDetails", activities->GetAt(0));
         ASSERT_NE(dlg, nullptr);
         POINT at = c.at;
         EXPECT_EQ(::SendMessageA(dlg->GetSafeHwnd(), CButtonCmbDlg::hook_message, WM_LBUTTONDOWN,

@@ -27,8 +27,9 @@ protected:
     static std::string shown(CUserDialog* dialog) {
         auto* panel =
             dynamic_cast<CVQEditTextCtrl*>(dialog->GetControlsBuilder().FindControlByName("ScanOutputPanel"));
-        return panel != nullptr && panel->GetAsciiEditor() != nullptr ? panel->GetAsciiEditor()->get_text().str()
-                                                                        : std::string("(no panel)");
+        return panel != nullptr && panel->GetAsciiEditor() != nullptr
+                   ? panel->GetAsciiEditor()->get_text().str()
+                   : std::string("(no panel)");
     }
 };
 
