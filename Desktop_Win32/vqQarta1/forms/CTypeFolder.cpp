@@ -9,6 +9,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qarta_archive.h"
 #include "vqkernel/qType.h"
 #include "win32/win32_menus.h"
 
@@ -247,6 +248,12 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
             if (id != 1)
                 return 1;
             HMENU m = menu_of(menu);
+            // "New Type" is offered to a project whose type word lacks 0x400, or has it with 0x200.
+            if (const std::uint32_t word = qarta_archive::instance().GetDocumentType();
+                (word & 0x400) == 0 || (word & 0x600) == 0x600) {
+                append(m, cmd_new_type, "New Type");
+                separator(m);
+            }
             if (prompts.choose_type) {
                 append(m, cmd_add_type, "Add Type");
                 separator(m);
@@ -266,9 +273,9 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
                 if (prompts.ask_text("Type Name", name))
                     Rename(name);
             }
-            return 1;
+            return 1; // "New Type" has nothing to do
         }
-        return 0;
+        return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     }
     if (code == request_fill_menu) {
         if (id == 1) {
@@ -438,7 +445,7 @@ int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, voi
         return 1;
     }
     if (cell == nullptr || *cell == nullptr || (code != request_fill_menu && code != request_command))
-        return 0;
+        return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     int& element = *static_cast<int*>(*cell);
     if (element == -1) {
         if (code == request_fill_menu && id == 1 && m_prompts.ask_text)

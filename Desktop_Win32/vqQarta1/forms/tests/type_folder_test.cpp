@@ -13,6 +13,7 @@
 #include "desktop/CAddModifyDlg.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/qarta_archive.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_menus.h"
@@ -202,8 +203,23 @@ TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
     call(-1, request_command, cmd_add_folder);
     ASSERT_EQ(server->GetFolderCount(), 1);
     EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
-    EXPECT_EQ(call(1, request_fill_menu, 1),
-              (std::vector<std::string>{"Add Type", "-", "Change Folder Name", "Delete Folder"}));
+    // "New Type" comes first by the project's type word: without 0x400, or with 0x400 and 0x200.
+    const struct {
+        std::uint32_t word;
+        bool new_type;
+    } words[] = {{0, true}, {0x400, false}, {0x600, true}, {0x200, true}};
+    const std::uint32_t kept_word = qarta_archive::instance().m_nDocumentType;
+    for (const auto& w : words) {
+        SCOPED_TRACE(w.word);
+        qarta_archive::instance().m_nDocumentType = w.word;
+        std::vector<std::string> expected{"Add Type", "-", "Change Folder Name", "Delete Folder"};
+        if (w.new_type)
+            expected.insert(expected.begin(), {"New Type", "-"});
+        EXPECT_EQ(call(1, request_fill_menu, 1), expected);
+    }
+    qarta_archive::instance().m_nDocumentType = kept_word;
+    call(1, request_command, cmd_new_type);
+    EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{}) << "New Type files nothing";
     call(1, request_command, cmd_add_type);
     EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{"Activity"});
 
@@ -335,7 +351,7 @@ TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands)
     } cases[] = {
         {pages, {"Add Folder"}},
         {pages + 1, {}}, // "All Types" is the type port's
-        {pages + 2, {"Add Type", "-", "Change Folder Name", "Delete Folder"}},
+        {pages + 2, {"New Type", "-", "Add Type", "-", "Change Folder Name", "Delete Folder"}},
         {pages + 3, {"-", "Remove Type From Folder"}},
         {0, {}}, // a page
         {pages + 4, {}},
