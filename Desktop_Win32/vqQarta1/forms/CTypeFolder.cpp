@@ -9,8 +9,8 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
-#include "vqkernel/qarta_archive.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
 #include "win32/win32_menus.h"
 
 #include <algorithm>
