@@ -6,6 +6,7 @@
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -67,6 +68,30 @@ void notify_clients(CFitServer& server, long code, long arg) {
     const std::vector<CFitClient*> clients = server.get_clients();
     for (CFitClient* c : clients)
         c->Run(code, arg, &server, 0);
+}
+
+// The evaluation both kinds of entry answer: `icon_class` is the entry's class constant.
+int evaluate_entry(CFitServer& entry, CVQSuperDoc* document, long icon_class, variant& result,
+                   std::string_view expression, long flags) {
+    if ((flags & 0x10000) != 0) {
+        result = variant(std::string(expression).c_str());
+        return 1;
+    }
+    if ((flags & 0x2000) != 0) {
+        result = variant(icon_class);
+        return 1;
+    }
+    if (document == nullptr)
+        return 1;
+    kernel::script::Value value;
+    const bool done = document->NoncontextEvaluate(value, std::string(expression));
+    if (done)
+        result = kernel::binding::to_variant(value);
+    if ((flags & 0x4000) != 0) {
+        notify_clients(entry, notify_evaluated, 0);
+        return 1;
+    }
+    return done ? 1 : 0;
 }
 
 } // namespace
@@ -292,6 +317,10 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
     return 0;
 }
 
+int CTypeFolder::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {
+    return evaluate_entry(*this, m_server.GetDocument(), 3, result, expression, flags);
+}
+
 void CTypeFolder::Notify(long code, long arg) {
     notify_clients(*this, code, arg);
 }
@@ -464,6 +493,10 @@ int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, voi
     CTypeFolder* folder = GetFolder(element - 1);
     element = -1;
     return folder->OnServerCall(code, id, menu, cell);
+}
+
+int CTypeFolderServer::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {
+    return evaluate_entry(*this, m_document, 9, result, expression, flags);
 }
 
 void CTypeFolderServer::Notify(long code, long arg) {

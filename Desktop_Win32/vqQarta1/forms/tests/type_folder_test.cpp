@@ -13,6 +13,7 @@
 #include "desktop/CAddModifyDlg.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qarta_archive.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
@@ -242,6 +243,47 @@ TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
     call(1, request_command, cmd_delete_folder);
     EXPECT_EQ(server->GetFolderCount(), 0);
     EXPECT_EQ(asked, std::vector<std::string>{"Type Name"});
+}
+
+// An entry evaluates as the explorer asks: its text, its icon class, or the text run in the project
+// (the clients told after with 0x4000); without a project nothing runs.
+TEST_F(Type_folders, EntriesEvaluateByTheFlagsInTheirProject) {
+    CTypeFolder* folder = server->AddFolder("Bridges");
+    ASSERT_NE(folder, nullptr);
+    Recording_client folder_client;
+    folder_client.link(folder, 0, 0);
+    CVQSuperDoc doc;
+    CTypeFolderServer in_project(&doc);
+    Recording_client project_client;
+    project_client.link(&in_project, 0, 0);
+    const struct {
+        const char* what;
+        CFitServer* entry;
+        long flags;
+        const char* result; // as text
+        Recording_client* told; // the client that hears 0x10000011, or none
+    } cases[] = {
+        {"the text", server.get(), 0x10000, "2 + 3", nullptr},
+        {"the server's icon class", server.get(), 0x2000, "9", nullptr},
+        {"the folder's icon class", folder, 0x2000, "3", nullptr},
+        {"no project: nothing runs", folder, 0, "", nullptr},
+        {"run in the project", &in_project, 0, "5", nullptr},
+        {"run, then the clients told", &in_project, 0x4000, "5", &project_client},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Recording_client* r : {&client, &folder_client, &project_client})
+            r->runs.clear();
+        variant result;
+        EXPECT_EQ(c.entry->Evaluate(result, "2 + 3", "", c.flags), 1);
+        EXPECT_EQ(result.ToString(), std::string(c.result));
+        for (Recording_client* r : {&client, &folder_client, &project_client}) {
+            const bool told = std::count(r->runs.begin(), r->runs.end(), std::make_pair(long{notify_evaluated}, 0L)) > 0;
+            EXPECT_EQ(told, r == c.told);
+        }
+    }
+    project_client.link(nullptr, 0, 0);
+    folder_client.link(nullptr, 0, 0);
 }
 
 TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
