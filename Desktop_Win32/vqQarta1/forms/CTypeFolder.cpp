@@ -257,8 +257,8 @@ int CTypeFolder::GetLongData(long& out, long id) {
 int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** cell) {
     if (cell == nullptr)
         return 0;
-    code &= ~1ul;
-    if (code == request_label) {
+    const unsigned long request = code & ~1ul; // the low bit is ignored
+    if (request == request_label) {
         variant v;
         if (GetElementData(v, data_text, static_cast<int>(id)) && *cell != nullptr)
             *static_cast<vq_string*>(*cell) = v.ToString();
@@ -269,7 +269,7 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
     const int element = *static_cast<int*>(*cell);
     const Prompts& prompts = m_server.GetPrompts();
     if (element < 0) {
-        if (code == request_fill_menu) {
+        if (request == request_fill_menu) {
             if (id != 1)
                 return 1;
             HMENU m = menu_of(menu);
@@ -288,7 +288,7 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
             append(m, cmd_delete_folder, "Delete Folder");
             return 1;
         }
-        if (code == request_command) {
+        if (request == request_command) {
             if (id == cmd_add_type && prompts.choose_type) {
                 std::uint32_t type = 0;
                 if (prompts.choose_type(type))
@@ -302,7 +302,7 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
         }
         return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     }
-    if (code == request_fill_menu) {
+    if (request == request_fill_menu) {
         if (id == 1) {
             HMENU m = menu_of(menu);
             separator(m);
@@ -310,7 +310,7 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
         }
         return 1;
     }
-    if (code == request_command && id == cmd_remove_type) {
+    if (request == request_command && id == cmd_remove_type) {
         RemoveType(element);
         return 1;
     }
@@ -466,20 +466,20 @@ int CTypeFolderServer::GetLongData(long& out, long id) {
 }
 
 int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, void** cell) {
-    code &= ~1ul;
-    if (code == request_label) {
+    const unsigned long request = code & ~1ul; // the low bit is ignored
+    if (request == request_label) {
         variant v;
         if (cell != nullptr && *cell != nullptr && GetElementData(v, data_text, static_cast<int>(id)))
             *static_cast<vq_string*>(*cell) = v.ToString();
         return 1;
     }
-    if (cell == nullptr || *cell == nullptr || (code != request_fill_menu && code != request_command))
+    if (cell == nullptr || *cell == nullptr || (request != request_fill_menu && request != request_command))
         return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     int& element = *static_cast<int*>(*cell);
     if (element == -1) {
-        if (code == request_fill_menu && id == 1 && m_prompts.ask_text)
+        if (request == request_fill_menu && id == 1 && m_prompts.ask_text)
             append(menu_of(menu), cmd_add_folder, "Add Folder");
-        if (code == request_command && id == cmd_add_folder && m_prompts.ask_text) {
+        if (request == request_command && id == cmd_add_folder && m_prompts.ask_text) {
             std::string name;
             if (m_prompts.ask_text("Type Name", name))
                 AddFolder(name);
@@ -488,7 +488,7 @@ int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, voi
     }
     if (element == 0 || element > GetFolderCount())
         return 0; // "All Types" is the type port's own
-    if (code == request_command && id == cmd_delete_folder)
+    if (request == request_command && id == cmd_delete_folder)
         return DeleteFolder(element - 1) ? 1 : 0;
     CTypeFolder* folder = GetFolder(element - 1);
     element = -1;

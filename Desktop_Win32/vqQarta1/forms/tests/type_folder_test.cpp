@@ -260,7 +260,7 @@ TEST_F(Type_folders, EntriesEvaluateByTheFlagsInTheirProject) {
         const char* what;
         CFitServer* entry;
         long flags;
-        const char* result; // as text
+        const char* result;     // as text
         Recording_client* told; // the client that hears 0x10000011, or none
     } cases[] = {
         {"the text", server.get(), 0x10000, "2 + 3", nullptr},
@@ -278,7 +278,8 @@ TEST_F(Type_folders, EntriesEvaluateByTheFlagsInTheirProject) {
         EXPECT_EQ(c.entry->Evaluate(result, "2 + 3", "", c.flags), 1);
         EXPECT_EQ(result.ToString(), std::string(c.result));
         for (Recording_client* r : {&client, &folder_client, &project_client}) {
-            const bool told = std::count(r->runs.begin(), r->runs.end(), std::make_pair(long{notify_evaluated}, 0L)) > 0;
+            const bool told =
+                std::count(r->runs.begin(), r->runs.end(), std::make_pair(long{notify_evaluated}, 0L)) > 0;
             EXPECT_EQ(told, r == c.told);
         }
     }
