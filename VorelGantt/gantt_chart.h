@@ -43,7 +43,7 @@ public:
         bool band_pinned = false;  // the band never moves into the clipped part of the item
         long scale_percent = 100;  // what ScaleRect shrinks a rectangle to, 0 to 1000
         bool scroll_bars = true;
-        long line_height = 500;      // hundredths of a millimetre, at least 400
+        long line_height = 500; // hundredths of a millimetre, at least 400
         // The lines of a row's first and second task source (0: the line height), and whether a second
         // source's line adds to the line a row's texts are centred on.
         long source_one_line_height = 0;
@@ -287,7 +287,7 @@ private:
     CWnd* m_window = nullptr;
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
-    long m_band_user_px = -1; // the width the band was set to while the user dragged it (-1: as set)
+    long m_band_user_px = -1;    // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;

@@ -78,7 +78,7 @@ int evaluate_entry(CFitServer& entry, CVQSuperDoc* document, long icon_class, va
         return 1;
     }
     if ((flags & 0x2000) != 0) {
-        result = variant(icon_class);
+        result.AssignKeepType(variant(icon_class));
         return 1;
     }
     if (document == nullptr)
@@ -221,7 +221,7 @@ int CTypeFolder::OnShuttingDown(long code) {
 
 int CTypeFolder::GetElementData(variant& out, long id, int element) {
     if (id == data_icon) {
-        out = variant(3L);
+        out.AssignKeepType(variant(3L)); // a result of fixed type keeps it
         return 1;
     }
     if (element < 0 || element >= static_cast<int>(m_types.size()))
@@ -436,7 +436,7 @@ int CTypeFolderServer::OnShuttingDown(long code) {
 
 int CTypeFolderServer::GetElementData(variant& out, long id, int element) {
     if (id == data_icon) {
-        out = variant(9L);
+        out.AssignKeepType(variant(9L)); // a result of fixed type keeps it
         return 1;
     }
     if (id != data_text || element < 0 || element > GetFolderCount())

@@ -172,8 +172,15 @@ TEST_F(Type_folders, ExplorerDataNumbersAllTypesFirst) {
     variant v;
     EXPECT_EQ(f->GetElementData(v, data_text, 0), 1);
     EXPECT_EQ(v.ToString().str(), "Resource");
-    EXPECT_EQ(f->GetElementData(v, data_icon, 0), 1);
-    EXPECT_EQ(v.ToLong(), 3);
+    // The icon class goes into the result under the variant's rules: an empty result becomes a whole
+    // number, a number keeps its type, a text cannot take it (error 50).
+    variant icon;
+    EXPECT_EQ(f->GetElementData(icon, data_icon, 0), 1);
+    EXPECT_EQ(icon.GetType(), variant::vt_long);
+    EXPECT_EQ(icon.ToLong(), 3);
+    EXPECT_EQ(server->GetElementData(icon, data_icon, 0), 1);
+    EXPECT_EQ(icon.ToLong(), 9);
+    EXPECT_ANY_THROW(f->GetElementData(v, data_icon, 0)) << "the text result holds " << v.ToString().str();
     vq_string label;
     void* out = &label;
     EXPECT_EQ(server->OnServerCall(request_label, 1, nullptr, &out), 1);
