@@ -14,6 +14,24 @@ ON_WM_SIZE()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
+namespace {
+
+const MSG* key_in_question = nullptr;
+
+// Publishes the key for the length of the claims question (questions may nest: a control may ask its own).
+class Key_in_question {
+public:
+    explicit Key_in_question(const MSG* key) noexcept : m_previous(key_in_question) { key_in_question = key; }
+    ~Key_in_question() { key_in_question = m_previous; }
+    Key_in_question(const Key_in_question&) = delete;
+    Key_in_question& operator=(const Key_in_question&) = delete;
+
+private:
+    const MSG* m_previous;
+};
+
+} // namespace
+
 namespace vqframe::detail {
 
 HWND focused_control(HWND dialog) {
@@ -47,6 +65,7 @@ KeyVerdict run_key_protocol(HWND dialog, HWND hDefault, const MSG* pMsg) {
         return KeyVerdict::not_mine;
     if (HWND control = focused_control(dialog)) {
         const WPARAM w = MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(control)), VQN_CLAIMS_KEY);
+        const Key_in_question asked(pMsg);
         if (::SendMessageA(control, WM_COMMAND, w, 0) != 0)
             return KeyVerdict::claimed_by_control;
     }
@@ -61,6 +80,10 @@ KeyVerdict run_key_protocol(HWND dialog, HWND hDefault, const MSG* pMsg) {
 } // namespace vqframe::detail
 
 using vqframe::detail::KeyVerdict;
+
+const MSG* VQGetKeyInQuestion() noexcept {
+    return key_in_question;
+}
 
 CVQDialog::CVQDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog(nIDTemplate, pParentWnd) {}
 

@@ -26,6 +26,10 @@ KeyVerdict run_key_protocol(HWND dialog, HWND hDefault, const MSG* pMsg);
 bool is_dialog_key(const MSG* pMsg);
 } // namespace vqframe::detail
 
+// The key message a control is asked about while it answers VQN_CLAIMS_KEY (a grid claims Enter, which
+// ends its cell's edit, and leaves Escape to the dialog); null at any other time.
+const MSG* VQGetKeyInQuestion() noexcept;
+
 // A rule of a dialog's dynamic layout: as the dialog's client area grows by (dx, dy) from the size it
 // had when the rule first applied, the control's left and right edges move by `left` and `right`
 // percent of dx and its top and bottom edges by `top` and `bottom` percent of dy. (0, 100, 0, 100)

@@ -211,7 +211,7 @@ void read_control(const std::vector<Word>& w, CControlDef& c,
 void read_head(const std::vector<Word>& w, CDialogDef& d) {
     if (w.size() < 3 || w[0].text != "dialog" || !w[2].quoted)
         fail("dialog <id> \"<name>\" [type <Type>] [size <w> <h>] [design <w> <h>] [arrange] [const <h>] "
-             "[context <n>] [icon <id>]");
+             "[min <w> <h>] [context <n>] [icon <id>]");
     d.id = static_cast<std::int32_t>(number(w[1], "dialog id", 1, 0x7FFFFFFF));
     d.name = w[2].text;
     for (std::size_t i = 3; i < w.size(); ++i) {
@@ -225,6 +225,11 @@ void read_head(const std::vector<Word>& w, CDialogDef& d) {
             const int height = static_cast<int>(number(w[++i], "height", 0, 32767));
             (key == "size" ? d.width : d.design_width) = width;
             (key == "size" ? d.height : d.design_height) = height;
+        } else if (key == "min") {
+            if (i + 2 >= w.size())
+                fail("'min' needs <width> <height>");
+            d.min_width = static_cast<int>(number(w[++i], "width", 0, 32767));
+            d.min_height = static_cast<int>(number(w[++i], "height", 0, 32767));
         } else if (key == "arrange") {
             d.arrange = true;
         } else if (key == "context") {

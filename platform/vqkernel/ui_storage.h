@@ -89,6 +89,7 @@ struct CDialogDef {
     std::string name;
     int width = 0, height = 0;               // optimal size
     int design_width = 0, design_height = 0; // design size
+    int min_width = 0, min_height = 0;       // least window size, screen pixels as they stand
     std::uint16_t const_area_height = 0;
     std::string entity_type; // the type whose items the dialog shows; empty for any
     bool arrange = false;    // the controls manager arranges the controls itself

@@ -5,6 +5,7 @@
 #include "vqkernel/script_machine.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // ---- The entry list
@@ -184,6 +185,23 @@ CWnd* ShowBuildOutput(const std::string& title, const std::string& text, bool sk
 CWnd* build_output_window() {
     auto& window = output_window();
     return window && window->GetSafeHwnd() ? window.get() : nullptr;
+}
+
+namespace {
+Scan_output_opener& scan_output_opener() {
+    static Scan_output_opener opener;
+    return opener;
+}
+} // namespace
+
+void set_scan_output_opener(Scan_output_opener opener) {
+    scan_output_opener() = std::move(opener);
+}
+
+void show_scan_output(CRureVevDoc& doc, const std::string& caption, const std::string& text) {
+    if (const Scan_output_opener& opener = scan_output_opener(); opener && opener(doc, caption))
+        return;
+    ShowBuildOutput(caption, text);
 }
 
 void close_build_output_window() {

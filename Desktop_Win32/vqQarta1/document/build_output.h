@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -80,11 +81,20 @@ bool is_debug_info_current();
 // With an empty text and `skip_empty` nothing is shown. Answers the window, null when none is shown.
 CWnd* ShowBuildOutput(const std::string& title, const std::string& text, bool skip_empty = false);
 // The collected notifications of `kinds` for the user: into the project's settings.InvScanOutput, where
-// scripts and the output's page read them, and into the build output window. False, showing nothing,
-// when the project has no script settings.
+// scripts and the output's page read them, then shown in the scan output (show_scan_output). False,
+// showing nothing, when the project has no script settings.
 bool ShowSystemNotifications(CRureVevDoc& doc, int kinds);
 // The window ShowBuildOutput shows, null while it is not open.
 CWnd* build_output_window();
 void close_build_output_window();
+
+// Opens the scan output, the dialog definition "InvariantsScanOutput" that reads settings.InvScanOutput,
+// as a modeless user dialog of the document under `caption`; false when it opened none. The forms layer
+// installs it at start-up.
+using Scan_output_opener = std::function<bool(CRureVevDoc& doc, const std::string& caption)>;
+void set_scan_output_opener(Scan_output_opener opener);
+// The scan output in its user dialog; without an opener, or when it opened none, `text` in the build
+// output window.
+void show_scan_output(CRureVevDoc& doc, const std::string& caption, const std::string& text);
 
 } // namespace vqdoc

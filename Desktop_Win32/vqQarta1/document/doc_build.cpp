@@ -36,7 +36,7 @@ bool ShowSystemNotifications(CRureVevDoc& doc, int kinds) {
         return false;
     const std::string text = system_notifications_text(kinds);
     settings->set_value(build_output_setting, kernel::script::Value::from_text(text));
-    ShowBuildOutput(build_output_title, text);
+    show_scan_output(doc, build_output_title, text);
     return true;
 }
 
@@ -77,7 +77,7 @@ bool CRureVevDoc::ShowBuildOutput() {
         if (Document_host* host = Document_host::get();
             host != nullptr && host->show_sheet_page_of_dialog(def->id))
             return true;
-    vqdoc::ShowBuildOutput(vqdoc::build_output_title, text);
+    vqdoc::show_scan_output(*this, vqdoc::build_output_title, text);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "entity_grids/CFitEntityGrid.h"
 
 #include "vqframe/CFocusState.h"
+#include "vqframe/CVQDialog.h"
 #include "vqgrid/CFitGrid.h"
 
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -150,6 +151,14 @@ long CVQGridControl::Run(long code) {
 
 LRESULT CVQGridControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_COMMAND:
+        // On a dialog the grid takes Enter itself, also while a cell is edited in place: Enter ends the
+        // cell's edit or moves on, and never presses the dialog's default button.
+        if (HIWORD(wParam) == VQN_CLAIMS_KEY) {
+            const MSG* key = VQGetKeyInQuestion();
+            return key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN ? 1 : 0;
+        }
+        break;
     case WM_SIZE:
         PlaceGrid();
         break;

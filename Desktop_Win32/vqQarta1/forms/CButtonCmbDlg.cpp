@@ -2,6 +2,9 @@
 
 #include "forms/CCloseQueue.h"
 
+#include "controls/CBasicButton.h"
+#include "document/pending_edits.h"
+
 #include "mfc/afx_app.h"
 #include "vqframe/CFocusState.h"
 #include "win32/win32_user.h"
@@ -139,11 +142,28 @@ void CButtonCmbDlg::Unhook() {
     }
 }
 
+void CButtonCmbDlg::SetOwnerButton(HWND button) {
+    m_ownerButton = button;
+    m_ownerTarget = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(button));
+}
+
+CBasicButton* CButtonCmbDlg::OwnerButton() const {
+    return dynamic_cast<CBasicButton*>(m_ownerTarget.get());
+}
+
+void CButtonCmbDlg::ResetOwnerHotParts() const {
+    if (CBasicButton* owner = OwnerButton())
+        owner->OnDropDownClosed();
+}
+
 void CButtonCmbDlg::Queue(bool ok) {
     m_focusState.reset(); // the focus goes back where it was when the drop-down opened
-    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr)
-        g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok});
+    // Queued already under its window: the first request holds.
+    if (g_pCloseQueue != nullptr && GetSafeHwnd() != nullptr &&
+        !g_pCloseQueue->Add(SButtonCmbInfo{this, m_hWnd, ok}))
+        return;
     m_queued = true;
+    ResetOwnerHotParts();
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
     Unhook();
@@ -152,12 +172,12 @@ void CButtonCmbDlg::Queue(bool ok) {
 void CButtonCmbDlg::AfterShow(bool ok) {
     if (m_queued)
         return;
-    if (g_pCloseQueue != nullptr && g_pCloseQueue->Contains(m_hWnd))
-        return;
     Queue(ok);
 }
 
 bool CButtonCmbDlg::Finish(bool ok, bool deleteIfModeless) {
+    // What is still typed into an in-place editor is committed before the drop-down goes.
+    flush_all_edited_data(5);
     if (IsModal()) {
         EndDialog(ok ? IDOK : IDCANCEL);
     } else if (deleteIfModeless) {
@@ -171,6 +191,7 @@ bool CButtonCmbDlg::Finish(bool ok, bool deleteIfModeless) {
 BOOL CButtonCmbDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN)) {
         Unhook();
+        ResetOwnerHotParts();
         Finish(pMsg->wParam == VK_RETURN, true);
         return TRUE;
     }
@@ -181,8 +202,8 @@ BOOL CButtonCmbDlg::DestroyWindow() {
     if (m_stacked)
         Unhook();
     // The button that opened the drop-down no longer shows its strip pressed.
-    if (auto* owner = dynamic_cast<CBasicButton*>(CWnd::FromHandlePermanent(m_ownerButton)))
-        owner->OnDropDownClosed();
+    ResetOwnerHotParts();
+    Finish(false, false);
     return CUserDialog::DestroyWindow();
 }
 
@@ -210,6 +231,10 @@ LRESULT CButtonCmbDlg::OnMouseHook(WPARAM wParam, LPARAM lParam) {
         return 0;
     if (const HWND capture = ::GetCapture(); capture != nullptr && top->BelongsToMe(capture))
         return 0;
+    // A press on the owner button lights the part it hits; the part stays hot as the drop-down goes.
+    if (CBasicButton* owner = top->OwnerButton();
+        owner != nullptr && ::WindowFromPoint(*pt) == owner->GetSafeHwnd() && owner->HitTestParts(*pt) != 0)
+        owner->UpdateHotParts(*pt);
     if (top->m_queued)
         return 1;
     top->Queue(false);

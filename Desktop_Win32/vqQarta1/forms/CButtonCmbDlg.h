@@ -7,6 +7,8 @@
 #include "forms/CUserDialog.h"
 #include "forms/mouse_hook.h"
 
+#include "vqcore/h_ptr.h"
+
 #include <memory>
 
 class CFocusState;
@@ -31,15 +33,18 @@ public:
     const RECT& GetOwnerRect() const noexcept { return m_ownerRect; }
     void SetOrigin(int x, int y) noexcept { m_origin = POINT{x, y}; }
     POINT GetOrigin() const noexcept { return m_origin; }
-    void SetOwnerButton(HWND button) noexcept { m_ownerButton = button; }
+    // The button that opened the drop-down; a data-bound one is held weakly, so that a button that has
+    // gone is never touched.
+    void SetOwnerButton(HWND button);
     HWND GetOwnerButton() const noexcept { return m_ownerButton; }
     bool IsQueued() const noexcept { return m_queued; }
 
     // Asks the drop-down to close: it is hidden, unhooked and queued for closing.
     void AfterShow(bool ok);
-    // A button of the drop-down ending it with OK (1) or Cancel (2) queues it for closing.
+    // Ending the drop-down queues it for closing, accepted unless the code cancels: it is never
+    // destroyed at once, under a script of it that may still run.
     bool CloseWithResult(int result) override {
-        AfterShow(result == 1);
+        AfterShow(result != IDCANCEL);
         return true;
     }
     bool IsDropDownHost() const override { return true; }
@@ -65,6 +70,9 @@ protected:
 private:
     void Unhook();
     void Queue(bool ok);
+    // The button that opened the drop-down drops its highlighted parts (nothing when it is gone).
+    void ResetOwnerHotParts() const;
+    CBasicButton* OwnerButton() const;
     bool BelongsToMe(HWND hwnd) const;
 
     RECT m_ownerRect{};
@@ -72,6 +80,7 @@ private:
     CButtonCmbDlg* m_previous = nullptr;
     SHookInfo m_savedHook;
     HWND m_ownerButton = nullptr;
+    h_ptr m_ownerTarget;
     std::unique_ptr<CFocusState> m_focusState;
     bool m_queued = false;
     bool m_stacked = false;

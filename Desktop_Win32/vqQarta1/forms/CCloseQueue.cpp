@@ -67,9 +67,9 @@ void CCloseQueue::ProcessQueue() {
     m_processing = false;
     m_entries = std::move(m_waiting);
     m_waiting.clear();
-    for (const SButtonCmbInfo& e : m_incoming)
-        if (!holds(m_entries, e.hWnd))
-            m_entries.push_back(e);
+    for (auto e = m_incoming.rbegin(); e != m_incoming.rend(); ++e)
+        if (!holds(m_entries, e->hWnd))
+            m_entries.push_back(*e);
     m_incoming.clear();
 }
 

@@ -6,10 +6,12 @@
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/qarta_archive.h"
 #include "win32/win32_menus.h"
 
 #include <algorithm>
@@ -66,6 +68,30 @@ void notify_clients(CFitServer& server, long code, long arg) {
     const std::vector<CFitClient*> clients = server.get_clients();
     for (CFitClient* c : clients)
         c->Run(code, arg, &server, 0);
+}
+
+// The evaluation both kinds of entry answer: `icon_class` is the entry's class constant.
+int evaluate_entry(CFitServer& entry, CVQSuperDoc* document, long icon_class, variant& result,
+                   std::string_view expression, long flags) {
+    if ((flags & 0x10000) != 0) {
+        result = variant(std::string(expression).c_str());
+        return 1;
+    }
+    if ((flags & 0x2000) != 0) {
+        result.AssignKeepType(variant(icon_class));
+        return 1;
+    }
+    if (document == nullptr)
+        return 1;
+    kernel::script::Value value;
+    const bool done = document->NoncontextEvaluate(value, std::string(expression));
+    if (done)
+        result = kernel::binding::to_variant(value);
+    if ((flags & 0x4000) != 0) {
+        notify_clients(entry, notify_evaluated, 0);
+        return 1;
+    }
+    return done ? 1 : 0;
 }
 
 } // namespace
@@ -195,7 +221,7 @@ int CTypeFolder::OnShuttingDown(long code) {
 
 int CTypeFolder::GetElementData(variant& out, long id, int element) {
     if (id == data_icon) {
-        out = variant(3L);
+        out.AssignKeepType(variant(3L)); // a result of fixed type keeps it
         return 1;
     }
     if (element < 0 || element >= static_cast<int>(m_types.size()))
@@ -231,8 +257,8 @@ int CTypeFolder::GetLongData(long& out, long id) {
 int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** cell) {
     if (cell == nullptr)
         return 0;
-    code &= ~1ul;
-    if (code == request_label) {
+    const unsigned long request = code & ~1ul; // the low bit is ignored
+    if (request == request_label) {
         variant v;
         if (GetElementData(v, data_text, static_cast<int>(id)) && *cell != nullptr)
             *static_cast<vq_string*>(*cell) = v.ToString();
@@ -243,10 +269,16 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
     const int element = *static_cast<int*>(*cell);
     const Prompts& prompts = m_server.GetPrompts();
     if (element < 0) {
-        if (code == request_fill_menu) {
+        if (request == request_fill_menu) {
             if (id != 1)
                 return 1;
             HMENU m = menu_of(menu);
+            // "New Type" is offered to a project whose type word lacks 0x400, or has it with 0x200.
+            if (const std::uint32_t word = qarta_archive::instance().GetDocumentType();
+                (word & 0x400) == 0 || (word & 0x600) == 0x600) {
+                append(m, cmd_new_type, "New Type");
+                separator(m);
+            }
             if (prompts.choose_type) {
                 append(m, cmd_add_type, "Add Type");
                 separator(m);
@@ -256,7 +288,7 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
             append(m, cmd_delete_folder, "Delete Folder");
             return 1;
         }
-        if (code == request_command) {
+        if (request == request_command) {
             if (id == cmd_add_type && prompts.choose_type) {
                 std::uint32_t type = 0;
                 if (prompts.choose_type(type))
@@ -266,11 +298,11 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
                 if (prompts.ask_text("Type Name", name))
                     Rename(name);
             }
-            return 1;
+            return 1; // "New Type" has nothing to do
         }
-        return 0;
+        return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     }
-    if (code == request_fill_menu) {
+    if (request == request_fill_menu) {
         if (id == 1) {
             HMENU m = menu_of(menu);
             separator(m);
@@ -278,11 +310,15 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
         }
         return 1;
     }
-    if (code == request_command && id == cmd_remove_type) {
+    if (request == request_command && id == cmd_remove_type) {
         RemoveType(element);
         return 1;
     }
     return 0;
+}
+
+int CTypeFolder::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {
+    return evaluate_entry(*this, m_server.GetDocument(), 3, result, expression, flags);
 }
 
 void CTypeFolder::Notify(long code, long arg) {
@@ -400,7 +436,7 @@ int CTypeFolderServer::OnShuttingDown(long code) {
 
 int CTypeFolderServer::GetElementData(variant& out, long id, int element) {
     if (id == data_icon) {
-        out = variant(9L);
+        out.AssignKeepType(variant(9L)); // a result of fixed type keeps it
         return 1;
     }
     if (id != data_text || element < 0 || element > GetFolderCount())
@@ -430,20 +466,20 @@ int CTypeFolderServer::GetLongData(long& out, long id) {
 }
 
 int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, void** cell) {
-    code &= ~1ul;
-    if (code == request_label) {
+    const unsigned long request = code & ~1ul; // the low bit is ignored
+    if (request == request_label) {
         variant v;
         if (cell != nullptr && *cell != nullptr && GetElementData(v, data_text, static_cast<int>(id)))
             *static_cast<vq_string*>(*cell) = v.ToString();
         return 1;
     }
-    if (cell == nullptr || *cell == nullptr || (code != request_fill_menu && code != request_command))
-        return 0;
+    if (cell == nullptr || *cell == nullptr || (request != request_fill_menu && request != request_command))
+        return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     int& element = *static_cast<int*>(*cell);
     if (element == -1) {
-        if (code == request_fill_menu && id == 1 && m_prompts.ask_text)
+        if (request == request_fill_menu && id == 1 && m_prompts.ask_text)
             append(menu_of(menu), cmd_add_folder, "Add Folder");
-        if (code == request_command && id == cmd_add_folder && m_prompts.ask_text) {
+        if (request == request_command && id == cmd_add_folder && m_prompts.ask_text) {
             std::string name;
             if (m_prompts.ask_text("Type Name", name))
                 AddFolder(name);
@@ -452,11 +488,15 @@ int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, voi
     }
     if (element == 0 || element > GetFolderCount())
         return 0; // "All Types" is the type port's own
-    if (code == request_command && id == cmd_delete_folder)
+    if (request == request_command && id == cmd_delete_folder)
         return DeleteFolder(element - 1) ? 1 : 0;
     CTypeFolder* folder = GetFolder(element - 1);
     element = -1;
     return folder->OnServerCall(code, id, menu, cell);
+}
+
+int CTypeFolderServer::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {
+    return evaluate_entry(*this, m_document, 9, result, expression, flags);
 }
 
 void CTypeFolderServer::Notify(long code, long arg) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CVQSuperDoc;
@@ -108,6 +109,9 @@ public:
     // Context-menu and label requests; `cell` points to the element index (-1: the folder itself) or,
     // for a label, to the output text.
     int OnServerCall(unsigned long code, long id, void* menu, void** cell);
+    // 0x10000: the expression's text; 0x2000: the folder's icon class (3); otherwise the text is run
+    // without context in the server's document, and with 0x4000 the clients are told after.
+    int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
 
     void Notify(long code, long arg);
 
@@ -165,6 +169,8 @@ public:
     int GetLongData(long& out, long id) override;
     int GetElementData(variant& out, long id, int element);
     int OnServerCall(unsigned long code, long id, void* menu, void** cell);
+    // As a folder's, with the server's icon class (9).
+    int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
 
     void Notify(long code, long arg);
 

@@ -12,8 +12,10 @@
 #include "entity_grids/CFitDlgControl.h"
 
 #include "figura/CursorItem.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
+#include "presentation/Open_combo_request.h"
 #include "vqframe/CModalSheet.h"
 #include "vqframe/CVQApp.h"
 #include "vqframe/CVQMDIFrame.h"
@@ -29,6 +31,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -65,8 +68,13 @@ bool has_caption(HWND hwnd) {
 }
 
 long whole_number(const kernel::script::Value& v) {
-    if (v.type() == kernel::script::Vt::text)
-        return std::atol(kernel::script::to_text(v).c_str());
+    if (v.type() == kernel::script::Vt::text) {
+        // Only a text of digits is a number.
+        const std::string text = kernel::script::to_text(v);
+        long n = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        return error == std::errc() && end == text.data() + text.size() ? n : 0;
+    }
     return v.is_invalid() || v.is_nullish() ? 0 : kernel::script::to_long(v);
 }
 
@@ -315,6 +323,11 @@ BOOL CUserDialog::OnInitDialog() {
             m_disabled = static_cast<int>(whole_number(v));
         }
     }
+    // The set-active code may have changed what the controls show.
+    if (!setActiveCode.empty()) {
+        CFitDlgControlUpdater updater;
+        updater.UpdateDialog(this);
+    }
 
     SetWindowText(m_caption.c_str());
     if (def != nullptr) {
@@ -325,7 +338,13 @@ BOOL CUserDialog::OnInitDialog() {
             ::ShowWindow(m_hWnd, SW_HIDE);
     }
     CreateButtonBar();
+    CFitDlgControl::ActivateAll(this);
     refresh_clients(-1, this);
+    if (def != nullptr && def->icon_id != 0)
+        if (HICON icon = icon_manager.GetIconHandleById(def->icon_id, 16, 16, 8, nullptr)) {
+            ::SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        }
 
     if (m_centerOnInit)
         CenterWindow(GetParent());
@@ -375,6 +394,10 @@ void CUserDialog::CreateButtonBar() {
         def.y = static_cast<std::uint16_t>(std::max(0, y));
         def.text = static_cast<const char*>(load_text(b.caption, b.fallback));
         def.action_code = b.action;
+        // Close and OK are default buttons (Enter presses them); every bar button is a tab stop.
+        def.has_button_info = true;
+        def.button_info[0] = b.id == IDCANCEL ? 0 : 16;
+        def.button_info[5] = 2;
         if (CFitDlgControl* control = m_builder.CreateControl(def, nullptr)) {
             control->link(this, 0, 0);
             m_barButtons.emplace_back(b.id, def.id);
@@ -418,10 +441,17 @@ void CUserDialog::PlaceBarButtons(int cx, int cy) {
 }
 
 INT_PTR CUserDialog::DoModal() {
+    // The modal run disables the window that owns the dialog; a failure on the way must not leave it so.
+    CWnd* const ownerWnd = GetSafeOwner(m_pParentWnd);
+    const HWND owner = ownerWnd != nullptr ? ownerWnd->GetSafeHwnd() : nullptr;
+    const bool ownerEnabled = owner != nullptr && ::IsWindowEnabled(owner) != FALSE;
     try {
         return CVQDialog::DoModal();
     } catch (...) {
         // A failing control or script must not leave the modal state behind.
+        m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
+        if (ownerEnabled && ::IsWindow(owner))
+            ::EnableWindow(owner, TRUE);
         if (GetSafeHwnd() != nullptr)
             CVQDialog::DestroyWindow();
         return -1;
@@ -449,7 +479,8 @@ BOOL CUserDialog::PreTranslateMessage(MSG* pMsg) {
             RunKillActiveCode();
             OnCancel();
             return TRUE;
-        } else if (ctrl && (pMsg->wParam == 'Z' || pMsg->wParam == 'Y')) {
+        } else if (const bool alt = ::GetKeyState(VK_MENU) < 0;
+                   ctrl && !alt && ((pMsg->wParam == 'Z') || (pMsg->wParam == 'Y' && !shift))) {
             // An edit box undoes its own typing (the key reaches it, or its in-place editor, first);
             // anywhere else the kernel thread's last step goes.
             const HWND parent = ::GetParent(pMsg->hwnd);
@@ -498,6 +529,8 @@ void CUserDialog::PostNcDestroy() {
 
 void CUserDialog::OnClose() {
     RunKillActiveCode();
+    // A drop-down list open over the dialog goes first, without a choice.
+    cancel_running_combo_popup();
     OnCancel();
 }
 
@@ -509,12 +542,9 @@ LRESULT CUserDialog::OnWindowPosChanging(WPARAM wParam, LPARAM lParam) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
     if (pos != nullptr && (pos->flags & SWP_NOSIZE) == 0)
         if (const CDialogDef* def = CUIStorage::instance().GetDialogDef(m_definitionName)) {
-            // The definition's design size is the least the controls need.
-            const SIZE least = def->design_width > 0 && def->design_height > 0
-                                   ? ComputeWindowSize(def->design_width, def->design_height)
-                                   : SIZE{0, 0};
-            pos->cx = std::max(pos->cx, static_cast<int>(least.cx));
-            pos->cy = std::max(pos->cy, static_cast<int>(least.cy));
+            // The definition's least window size, in screen pixels.
+            pos->cx = std::max(pos->cx, def->min_width);
+            pos->cy = std::max(pos->cy, def->min_height);
         }
     return ::DefWindowProcA(m_hWnd, WM_WINDOWPOSCHANGING, wParam, lParam);
 }
@@ -588,7 +618,7 @@ bool remove_modeless_user_dialog(CUserDialog* dialog) {
     return true;
 }
 
-void destroy_document_user_dialogs(CVQSuperDoc* document) {
+void close_modeless_user_dialogs(CVQSuperDoc* document) {
     auto& list = modeless_list();
     for (std::size_t i = list.size(); i-- > 0;) {
         if (i >= list.size())

@@ -164,7 +164,7 @@ protected:
 const std::vector<CUserDialog*>& modeless_user_dialogs();
 // Destroys and deletes every modeless user dialog of the document, taking it out of the list (the
 // document is going).
-void destroy_document_user_dialogs(CVQSuperDoc* document);
+void close_modeless_user_dialogs(CVQSuperDoc* document);
 // Takes one dialog out of the list; false when it was not in it.
 bool remove_modeless_user_dialog(CUserDialog* dialog);
 

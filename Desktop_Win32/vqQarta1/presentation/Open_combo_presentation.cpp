@@ -1,4 +1,5 @@
 #include "presentation/Open_combo_presentation.h"
+#include "presentation/Open_combo_request.h"
 
 #include "presentation/Presentation_resolver.h"
 
@@ -51,3 +52,20 @@ Popup_size choose_popup_size(Presentation_resolver& resolver, std::int32_t reque
 }
 
 } // namespace open_combo
+
+namespace {
+Open_combo_popup* s_running_popup = nullptr;
+} // namespace
+
+void set_running_combo_popup(Open_combo_popup* popup) noexcept {
+    s_running_popup = popup;
+}
+
+Open_combo_popup* running_combo_popup() noexcept {
+    return s_running_popup;
+}
+
+void cancel_running_combo_popup() {
+    if (s_running_popup != nullptr)
+        s_running_popup->cancel_loop();
+}

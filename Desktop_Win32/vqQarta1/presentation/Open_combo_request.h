@@ -129,4 +129,13 @@ public:
     virtual bool choose_lit_row() { return false; }
     // Called when a click in the shown popup made a row the request's choice.
     virtual void set_choice_callback(const std::function<void()>& chosen) { (void)chosen; }
+    // Ends the popup's running loop without a choice.
+    virtual void cancel_loop() {}
 };
+
+// The popup whose loop runs (one at a time), so that a window closing under it can end it; null when
+// none runs. The popup sets itself when its loop starts and clears itself when the loop ends.
+void set_running_combo_popup(Open_combo_popup* popup) noexcept;
+Open_combo_popup* running_combo_popup() noexcept;
+// Ends the running popup's loop without a choice; nothing when none runs.
+void cancel_running_combo_popup();

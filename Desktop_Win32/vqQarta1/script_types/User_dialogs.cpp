@@ -1,6 +1,8 @@
 #include "script_types/User_dialogs.h"
 
 #include "document/CRureVevDoc.h"
+#include "document/build_commands.h"
+#include "document/build_output.h"
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 
@@ -15,6 +17,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
+#include "vqkernel/ui_storage.h"
 
 #include "qvm_os/process_point.h"
 
@@ -155,10 +158,28 @@ int run_modal_user_dialog(CRureVevDoc& doc, const std::string& name, const std::
                            CUserDialog::button_ok | CUserDialog::button_cancel);
 }
 
+// The scan output of the document in a modeless developer dialog. Its text is the scripts' settings,
+// which are no item of the project: the dialog is opened on the project's item (on none while the
+// project has none) and reads the text through its definition's expression.
+bool open_scan_output(CRureVevDoc& doc, const std::string& caption) {
+    // A repository without the definition keeps the plain output window.
+    if (CUIStorage::instance().GetDialogDef(std::string(vqdoc::build_output_dialog)) == nullptr)
+        return false;
+    qItem* project = doc.GetProjectItem();
+    auto* dialog = new CDevUserDialog;
+    dialog->SetDocument(&doc);
+    dialog->SetAllowNoItem(project == nullptr);
+    dialog->SetResizable(true);
+    dialog->SetShowMaximized(false);
+    dialog->SetDefaultFocus(true);
+    return dialog->CreateModeless(vqdoc::build_output_dialog, caption, project, nullptr);
+}
+
 } // namespace
 
 void install_user_dialogs(kernel::script::Name_table& system) {
     CRureVevDoc::SetModalUserDialogRunner(run_modal_user_dialog);
+    vqdoc::set_scan_output_opener(open_scan_output);
     system.set_function("DoModalUserDialog", do_modal_user_dialog, 1, 7);
     system.set_function("CreateModelessDialog", create_modeless_dialog, 1, 7);
     system.set_function(

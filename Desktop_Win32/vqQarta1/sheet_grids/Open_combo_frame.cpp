@@ -95,6 +95,8 @@ Open_combo_frame::Open_combo_frame() {
 }
 
 Open_combo_frame::~Open_combo_frame() {
+    if (running_combo_popup() == this)
+        set_running_combo_popup(nullptr);
     if (s_current == this) {
         end_loop(0);
         s_current = nullptr;
@@ -138,6 +140,11 @@ Open_combo_frame* Open_combo_frame::current() noexcept {
 void Open_combo_frame::cancel_popup() {
     if (s_current != nullptr)
         s_current->end_loop(0);
+}
+
+void Open_combo_frame::cancel_loop() {
+    if (s_current == this)
+        end_loop(0);
 }
 
 bool Open_combo_frame::create_popup(HWND host, LONG width, LONG height) {
@@ -504,6 +511,7 @@ int Open_combo_frame::run_popup(HWND host, const RECT& screen_rect, Open_combo_r
     lay_out();
     Invalidate(FALSE);
     s_current = this;
+    set_running_combo_popup(this);
     m_host = host;
     preselect_combo_row(request);
     Win_message_handler_contract contract;
@@ -512,6 +520,8 @@ int Open_combo_frame::run_popup(HWND host, const RECT& screen_rect, Open_combo_r
     end_search();
     m_host = nullptr;
     s_current = nullptr;
+    if (running_combo_popup() == this)
+        set_running_combo_popup(nullptr);
     end_popup();
     m_request = nullptr;
     return result == 1 ? 1 : 0;

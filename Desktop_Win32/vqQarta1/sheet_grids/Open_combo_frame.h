@@ -94,6 +94,7 @@ public:
     void set_choice_callback(const std::function<void()>& chosen) override { m_on_choice = chosen; }
     // Ends the current frame's loop without a choice; nothing when no frame runs.
     static void cancel_popup();
+    void cancel_loop() override;
     // The frame whose loop runs, or null.
     static Open_combo_frame* current() noexcept;
 

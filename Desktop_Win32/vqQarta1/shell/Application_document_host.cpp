@@ -148,7 +148,7 @@ public:
             frame->ForgetDocument(doc);
     }
 
-    void close_document_dialogs(CRureVevDoc& doc) override { destroy_document_user_dialogs(&doc); }
+    void close_document_dialogs(CRureVevDoc& doc) override { close_modeless_user_dialogs(&doc); }
 
     void show_current_desktop() override {
         if (shown_main_frame() == nullptr || !g_DesktopManager.IsEnabled())

@@ -54,11 +54,16 @@ TEST_F(KeyRoutingTest, KeyboardMessagesGoToTheMainFrameBeforeTheWindowChain) {
 class CClaimingEdit : public CWnd {
 public:
     BOOL m_claim = FALSE;
+    WPARAM m_onlyKey = 0; // not 0: claims that key alone, as the question tells it
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         if (HIWORD(wParam) == VQN_CLAIMS_KEY) {
             trace().push_back("claims?");
+            if (m_onlyKey != 0) {
+                const MSG* key = VQGetKeyInQuestion();
+                return key != nullptr && key->wParam == m_onlyKey ? TRUE : FALSE;
+            }
             return m_claim;
         }
         return CWnd::OnCommand(wParam, lParam);
@@ -113,6 +118,7 @@ struct KeyCase {
     BOOL claim;
     BOOL defaultAnswer;
     std::vector<std::string> expected;
+    WPARAM onlyKey = 0;
 };
 
 TEST_F(KeyRoutingTest, DialogAsksTheFocusedControlThenTheDefaultButton) {
@@ -123,16 +129,25 @@ TEST_F(KeyRoutingTest, DialogAsksTheFocusedControlThenTheDefaultButton) {
         {"claimed Escape reaches the control", VK_ESCAPE, TRUE, FALSE, {"claims?", "edit key"}},
         {"unclaimed Escape cancels", VK_ESCAPE, FALSE, TRUE, {"claims?", "cancel"}},
         {"claimed Tab stays in the control", VK_TAB, TRUE, FALSE, {"claims?", "edit key"}},
+        {"a control claiming Enter alone takes it",
+         VK_RETURN,
+         FALSE,
+         TRUE,
+         {"claims?", "edit key"},
+         VK_RETURN},
+        {"and leaves Escape to the dialog", VK_ESCAPE, FALSE, TRUE, {"claims?", "cancel"}, VK_RETURN},
     };
     for (const KeyCase& c : cases) {
         CKeyDialog dlg;
         ASSERT_TRUE(dlg.Create(400, nullptr));
         dlg.m_edit.m_claim = c.claim;
+        dlg.m_edit.m_onlyKey = c.onlyKey;
         dlg.m_ok.m_answer = c.defaultAnswer;
         ::SetFocus(dlg.m_edit.m_hWnd);
         trace().clear();
         pump(MSG{dlg.m_edit.m_hWnd, WM_KEYDOWN, c.key, 0, 0, {0, 0}});
         EXPECT_EQ(trace(), c.expected) << c.name;
+        EXPECT_EQ(VQGetKeyInQuestion(), nullptr) << c.name;
         dlg.DestroyWindow();
     }
 }

@@ -182,7 +182,7 @@ TEST_F(Document_close, DocumentTakesItsModelessDialogsItsLockAndItsGraphicsOwner
     EXPECT_EQ(modeless_user_dialogs()[0], foreign) << "a dialog of no document stays";
     EXPECT_EQ(mfc::detail::ole_lock_count(), locks);
     EXPECT_EQ(graphics->GetOwner(), nullptr);
-    destroy_document_user_dialogs(nullptr);
+    close_modeless_user_dialogs(nullptr);
 }
 
 TEST_F(Document_close, ASavedProjectRetitlesTheMainWindowAndAFailedOneKeepsItsName) {

@@ -33,7 +33,7 @@ TEST_F(Scan_output_dialog, ShowsTheLastScanOutputOfTheSettings) {
     ASSERT_NE(panel->GetAsciiEditor(), nullptr);
     const std::string shown = panel->GetAsciiEditor()->get_text().str();
     EXPECT_NE(shown.find("Activity::Check - Duration below zero"), std::string::npos) << shown;
-    destroy_document_user_dialogs(nullptr);
+    close_modeless_user_dialogs(nullptr);
     vqdoc::clear_system_notifications();
 }
 

@@ -228,6 +228,40 @@ TEST_F(Drop_downs, ADataBoundButtonOpensItsDropDownOverItsTarget) {
     EXPECT_EQ(CButtonCmbDlg::GetTop(), nullptr);
 }
 
+// A press on the button that opened the drop-down closes it like any press outside; on the button's
+// strip that part turns hot and stays so as the drop-down goes.
+TEST_F(Drop_downs, APressOnTheOwnerButtonQueuesTheDropDownAndLightsThePartItHits) {
+    CBasicButton owner;
+    ASSERT_TRUE(owner.Create("...", WS_VISIBLE, RECT{10, 50, 110, 80}, &main_wnd, 7));
+    const long strip[6] = {0, 0, 0, 0, 0, 0x1};
+    owner.SetButtonInfo(strip, "", "");
+    RECT b{};
+    ::GetWindowRect(owner.GetSafeHwnd(), &b);
+    const struct {
+        const char* what;
+        POINT at; // screen
+        bool hot;
+    } cases[] = {
+        {"on the strip", {b.right - 3, (b.top + b.bottom) / 2}, true},
+        {"on the face", {b.left + 5, (b.top + b.bottom) / 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.UpdateHotParts(POINT{-1000, -1000});
+        CButtonCmbDlg* dlg =
+            CButtonCmbDlg::Open(nullptr, owner.GetSafeHwnd(), "ActivityDetails", activities->GetAt(0));
+        ASSERT_NE(dlg, nullptr);
+        POINT at = c.at;
+        EXPECT_EQ(::SendMessageA(dlg->GetSafeHwnd(), CButtonCmbDlg::hook_message, WM_LBUTTONDOWN,
+                                 reinterpret_cast<LPARAM>(&at)),
+                  1);
+        EXPECT_TRUE(dlg->IsQueued());
+        EXPECT_EQ(owner.GetHotParts() != 0, c.hot);
+        close_queue_on_idle();
+        EXPECT_EQ(CButtonCmbDlg::GetTop(), nullptr);
+    }
+}
+
 TEST_F(Drop_downs, EnterAndEscapeFinishAtOnce) {
     for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
         CButtonCmbDlg* dlg = open();
@@ -246,7 +280,7 @@ TEST_F(Drop_downs, ADialogDeletedWhileQueuedLeavesTheQueue) {
     ASSERT_NE(dlg, nullptr);
     dlg->AfterShow(false);
     ASSERT_EQ(g_pCloseQueue->GetCount(), 1u);
-    destroy_document_user_dialogs(nullptr); // its document goes
+    close_modeless_user_dialogs(nullptr); // its document goes
     EXPECT_EQ(g_pCloseQueue->GetCount(), 0u);
     close_queue_on_idle();
 }

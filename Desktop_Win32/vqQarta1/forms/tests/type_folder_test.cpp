@@ -13,6 +13,8 @@
 #include "desktop/CAddModifyDlg.h"
 
 #include "mfc/afx_app.h"
+#include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/qarta_archive.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_menus.h"
@@ -170,8 +172,15 @@ TEST_F(Type_folders, ExplorerDataNumbersAllTypesFirst) {
     variant v;
     EXPECT_EQ(f->GetElementData(v, data_text, 0), 1);
     EXPECT_EQ(v.ToString().str(), "Resource");
-    EXPECT_EQ(f->GetElementData(v, data_icon, 0), 1);
-    EXPECT_EQ(v.ToLong(), 3);
+    // The icon class goes into the result under the variant's rules: an empty result becomes a whole
+    // number, a number keeps its type, a text cannot take it (error 50).
+    variant icon;
+    EXPECT_EQ(f->GetElementData(icon, data_icon, 0), 1);
+    EXPECT_EQ(icon.GetType(), variant::vt_long);
+    EXPECT_EQ(icon.ToLong(), 3);
+    EXPECT_EQ(server->GetElementData(icon, data_icon, 0), 1);
+    EXPECT_EQ(icon.ToLong(), 9);
+    EXPECT_ANY_THROW(f->GetElementData(v, data_icon, 0)) << "the text result holds " << v.ToString().str();
     vq_string label;
     void* out = &label;
     EXPECT_EQ(server->OnServerCall(request_label, 1, nullptr, &out), 1);
@@ -202,8 +211,23 @@ TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
     call(-1, request_command, cmd_add_folder);
     ASSERT_EQ(server->GetFolderCount(), 1);
     EXPECT_EQ(server->GetFolder(0)->GetName(), "Bridges");
-    EXPECT_EQ(call(1, request_fill_menu, 1),
-              (std::vector<std::string>{"Add Type", "-", "Change Folder Name", "Delete Folder"}));
+    // "New Type" comes first by the project's type word: without 0x400, or with 0x400 and 0x200.
+    const struct {
+        std::uint32_t word;
+        bool new_type;
+    } words[] = {{0, true}, {0x400, false}, {0x600, true}, {0x200, true}};
+    const std::uint32_t kept_word = qarta_archive::instance().m_nDocumentType;
+    for (const auto& w : words) {
+        SCOPED_TRACE(w.word);
+        qarta_archive::instance().m_nDocumentType = w.word;
+        std::vector<std::string> expected{"Add Type", "-", "Change Folder Name", "Delete Folder"};
+        if (w.new_type)
+            expected.insert(expected.begin(), {"New Type", "-"});
+        EXPECT_EQ(call(1, request_fill_menu, 1), expected);
+    }
+    qarta_archive::instance().m_nDocumentType = kept_word;
+    call(1, request_command, cmd_new_type);
+    EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{}) << "New Type files nothing";
     call(1, request_command, cmd_add_type);
     EXPECT_EQ(names_of(*server->GetFolder(0)), std::vector<std::string>{"Activity"});
 
@@ -226,6 +250,48 @@ TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
     call(1, request_command, cmd_delete_folder);
     EXPECT_EQ(server->GetFolderCount(), 0);
     EXPECT_EQ(asked, std::vector<std::string>{"Type Name"});
+}
+
+// An entry evaluates as the explorer asks: its text, its icon class, or the text run in the project
+// (the clients told after with 0x4000); without a project nothing runs.
+TEST_F(Type_folders, EntriesEvaluateByTheFlagsInTheirProject) {
+    CTypeFolder* folder = server->AddFolder("Bridges");
+    ASSERT_NE(folder, nullptr);
+    Recording_client folder_client;
+    folder_client.link(folder, 0, 0);
+    CVQSuperDoc doc;
+    CTypeFolderServer in_project(&doc);
+    Recording_client project_client;
+    project_client.link(&in_project, 0, 0);
+    const struct {
+        const char* what;
+        CFitServer* entry;
+        long flags;
+        const char* result;     // as text
+        Recording_client* told; // the client that hears 0x10000011, or none
+    } cases[] = {
+        {"the text", server.get(), 0x10000, "2 + 3", nullptr},
+        {"the server's icon class", server.get(), 0x2000, "9", nullptr},
+        {"the folder's icon class", folder, 0x2000, "3", nullptr},
+        {"no project: nothing runs", folder, 0, "", nullptr},
+        {"run in the project", &in_project, 0, "5", nullptr},
+        {"run, then the clients told", &in_project, 0x4000, "5", &project_client},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Recording_client* r : {&client, &folder_client, &project_client})
+            r->runs.clear();
+        variant result;
+        EXPECT_EQ(c.entry->Evaluate(result, "2 + 3", "", c.flags), 1);
+        EXPECT_EQ(result.ToString(), std::string(c.result));
+        for (Recording_client* r : {&client, &folder_client, &project_client}) {
+            const bool told =
+                std::count(r->runs.begin(), r->runs.end(), std::make_pair(long{notify_evaluated}, 0L)) > 0;
+            EXPECT_EQ(told, r == c.told);
+        }
+    }
+    project_client.link(nullptr, 0, 0);
+    folder_client.link(nullptr, 0, 0);
 }
 
 TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
@@ -335,7 +401,7 @@ TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands)
     } cases[] = {
         {pages, {"Add Folder"}},
         {pages + 1, {}}, // "All Types" is the type port's
-        {pages + 2, {"Add Type", "-", "Change Folder Name", "Delete Folder"}},
+        {pages + 2, {"New Type", "-", "Add Type", "-", "Change Folder Name", "Delete Folder"}},
         {pages + 3, {"-", "Remove Type From Folder"}},
         {0, {}}, // a page
         {pages + 4, {}},

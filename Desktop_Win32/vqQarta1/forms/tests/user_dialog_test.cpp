@@ -5,14 +5,17 @@
 #include <cstdlib>
 
 #include "controls/CBasicButton.h"
+#include "controls/CPushButton.h"
 #include "entity_grids/CFitDlgControl.h"
 #include "entity_grids/Fit_controls_host.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CUserDialog.h"
 #include "forms/modal_window.h"
 #include "forms/target_variable.h"
+#include "presentation/Open_combo_request.h"
 
 #include "controls/CVQEditBoxCtrl.h"
+#include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -46,6 +49,13 @@ public:
                               "  control button 1 \"Later\" at 4 4 60 22 action \"nKill = nKill + 1\"\n"
                               "  control button 2 \"Go\" at 70 4 60 22 action \"nInit = nInit + 10\" "
                               "buttoninfo 16 0 0 0 0 0x01000000\n"
+                              "end\n"
+                              "dialog 924 \"Iconed\" size 200 60 icon 32512\n"
+                              "end\n"
+                              "dialog 925 \"Gridded\" type Activity size 320 160\n"
+                              "  control edit 1 at 4 4 150 22 data \"self.Name\" name \"EdtName\"\n"
+                              "  control entitygrid 2 at 4 30 300 100 data \"self.Assignments\" name "
+                              "\"Assignments\"\n"
                               "end\n"}};
     }
     void SetUp() override {
@@ -174,6 +184,29 @@ TEST_F(User_dialogs, EnterPressesTheDefaultButtonWhichEndsTheDialog) {
     EXPECT_EQ(counter("nKill"), 0) << "the other button is not pressed";
 }
 
+// A grid takes Enter itself (to end its cell's edit or move its row), so OK, the bar's default button,
+// stays unpressed while the grid has the focus; from the name's edit box Enter presses it.
+TEST_F(User_dialogs, EnterInAGridNeverPressesTheDefaultButton) {
+    app->step = [&] {
+        CUserDialog* dlg = modal();
+        ASSERT_NE(dlg, nullptr);
+        CWnd* grid = dlg->GetControlsBuilder().FindControlByName("Assignments");
+        CWnd* name = dlg->GetControlsBuilder().FindControlByName("EdtName");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(dlg->GetBarButton(IDOK), nullptr);
+        grid->SetFocus();
+        MSG m{::GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+        EXPECT_FALSE(dlg->PreTranslateMessage(&m)) << "the dialog took the grid's Enter";
+        EXPECT_TRUE(dlg->ContinueModal()) << "the grid's Enter ended the dialog";
+        name->SetFocus();
+        m.hwnd = ::GetFocus();
+        EXPECT_TRUE(dlg->PreTranslateMessage(&m));
+    };
+    CUserDialog dlg;
+    EXPECT_EQ(dlg.RunModal("Gridded", "", activity, true, false, 2), IDOK);
+}
+
 TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
     app->step = [&] {
         ASSERT_NE(modal(), nullptr);
@@ -184,6 +217,16 @@ TEST_F(User_dialogs, EscapeRunsTheKillCodeOnceAndCancels) {
     EXPECT_EQ(dlg.RunModal("Counted", "", activity, true, false, 0), IDCANCEL);
     EXPECT_EQ(counter("nInit"), 1);
     EXPECT_EQ(counter("nKill"), 1);
+}
+
+// A failure while the dialog runs ends it with -1 and gives the owner back its input.
+TEST_F(User_dialogs, FailureWhileRunningEndsWithMinusOneAndFreesTheOwner) {
+    app->step = [] { throw 42; };
+    CUserDialog dlg;
+    EXPECT_EQ(dlg.RunModal("ActivityDetails", "", activity, true, false, 0), -1);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(host));
+    EXPECT_EQ(g_pModalWnd, nullptr);
 }
 
 TEST_F(User_dialogs, RefusedDialogsTellWhyAndKeepTheOldResult) {
@@ -234,6 +277,10 @@ TEST_F(User_dialogs, ButtonBarHoldsTheAskedButtonsInTheCorner) {
                 const RECT r = client_rect_of(b, dlg->GetSafeHwnd());
                 EXPECT_EQ(r.right, expected_right) << id;
                 EXPECT_EQ(r.bottom, expected_bottom) << id;
+                // Enter presses Close and OK, never Cancel.
+                auto* push = dynamic_cast<CPushButton*>(b);
+                ASSERT_NE(push, nullptr) << id;
+                EXPECT_EQ(push->IsDefault(), id != IDCANCEL) << id;
                 if (c.column)
                     expected_bottom -= 21 + 10;
                 else
@@ -304,7 +351,49 @@ TEST_F(User_dialogs, ModelessDialogsLeaveTheListWhenClosedOrWithTheirDocument) {
     ASSERT_EQ(modeless_user_dialogs().size(), 1u);
     EXPECT_EQ(modeless_user_dialogs()[0], second);
 
-    destroy_document_user_dialogs(nullptr);
+    close_modeless_user_dialogs(nullptr);
+    EXPECT_TRUE(modeless_user_dialogs().empty());
+}
+
+// The definition's icon is the window's small and big icon; a definition without one leaves the window
+// without.
+TEST_F(User_dialogs, DefinitionsIconIsTheWindowsIcon) {
+    struct Case {
+        const char* name;
+        HICON icon;
+    } const cases[] = {{"Iconed", icon_manager.GetIconHandleById(32512, 16, 16, 8, nullptr)},
+                       {"Bare", nullptr}};
+    ASSERT_NE(cases[0].icon, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dlg = new CDevUserDialog;
+        dlg->SetAllowNoItem(true);
+        ASSERT_TRUE(dlg->CreateModeless(c.name, "", nullptr, CWnd::FromHandle(host)));
+        for (WPARAM kind : {ICON_SMALL, ICON_BIG}) {
+            const LRESULT answer = ::SendMessageA(dlg->GetSafeHwnd(), WM_GETICON, kind, 0);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the icon's handle
+            EXPECT_EQ(reinterpret_cast<HICON>(answer), c.icon);
+        }
+        ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+// Closing a dialog ends the drop-down list whose loop runs over it, without a choice.
+TEST_F(User_dialogs, ClosingEndsTheRunningDropDownList) {
+    struct Popup : Open_combo_popup {
+        bool create_popup(HWND, LONG, LONG) override { return true; }
+        void refresh_content(Open_combo_request&) override {}
+        SIZE frame_size_for_content(SIZE content) override { return content; }
+        int run_popup(HWND, const RECT&, Open_combo_request&) override { return 0; }
+        void cancel_loop() override { ++cancelled; }
+        int cancelled = 0;
+    } popup;
+    auto* dlg = new CDevUserDialog;
+    ASSERT_TRUE(dlg->CreateModeless("ActivityDetails", "", activity, CWnd::FromHandle(host)));
+    set_running_combo_popup(&popup);
+    ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    set_running_combo_popup(nullptr);
+    EXPECT_EQ(popup.cancelled, 1);
     EXPECT_TRUE(modeless_user_dialogs().empty());
 }
 
@@ -327,7 +416,8 @@ TEST_F(User_dialogs, WindowKeepsTheDefinitionsLeastSize) {
     ::SetWindowPos(dlg->GetSafeHwnd(), nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER);
     RECT r{};
     ::GetWindowRect(dlg->GetSafeHwnd(), &r);
-    const SIZE least = dlg->ComputeWindowSize(300, 80);
+    // The definition's least window size, in pixels as they stand.
+    const SIZE least{300, 110};
     EXPECT_EQ(r.right - r.left, least.cx);
     EXPECT_EQ(r.bottom - r.top, least.cy);
     // The edit box anchored to the right edge follows a wider window.

@@ -142,13 +142,14 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     EXPECT_NE(w->title.find("| named Bridges"), std::string::npos)
         << "the typed name was not taken: " << w->title;
 
-    // The folder's menu starts with "Add Type", whose dialog lists the project's types.
+    // The folder's menu: "New Type", then "Add Type", whose dialog lists the project's types.
     w = wait_title("page Progetto", "| filed 0");
     ASSERT_TRUE(w) << "the folder's entry is not listed";
     const auto [fx, fy] = point_in_title(*w, "folder");
     m_input->click(fx, fy, 3);
     wait_until([] { return false; }, 300ms);
     shot("29-type-folder-menu");
+    m_input->key("Down");
     m_input->key("Down");
     m_input->key("Return");
     const auto shown = wait_title("Select type");
