@@ -90,7 +90,14 @@ public:
     // Sets the bubble up for a new target and texts; it becomes hideable again and is laid out anew.
     void reset(POINT target, std::string caption, std::string description, unsigned flags,
                int icon = application_icon_id);
-    // User-interface thread only.
+    // The frame's window, made on the calling thread when it has none yet (that thread owns it then);
+    // null when it could not be made.
+    HWND create() {
+        create_window();
+        return m_hwnd;
+    }
+    // On the thread that shows the frame: the user-interface thread, or the animator for the frames of
+    // lesson messages.
     void show();
     void hide();
     bool shown() const noexcept { return m_shown; }
