@@ -199,7 +199,12 @@ Animator_thread::~Animator_thread() {
 void Animator_thread::join() noexcept {
     if (m_hThread == nullptr)
         return;
-    ::WaitForSingleObject(m_hThread, INFINITE);
+    // The animator shows and hides bubbles of this thread's windows and may be waiting for one of
+    // them to answer: what it sends is answered while its end is awaited.
+    while (::WaitForSingleObject(m_hThread, 10) == WAIT_TIMEOUT) {
+        MSG msg;
+        (void)::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
     ::CloseHandle(m_hThread);
     m_hThread = nullptr;
 }

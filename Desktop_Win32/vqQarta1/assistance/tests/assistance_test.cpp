@@ -839,6 +839,44 @@ TEST_F(Centre, TheAnimatorsLoopNestsAndABreakEndsOnlyTheInnermost) {
     EXPECT_TRUE(idle_until([&] { return counting->steps.load() >= 3; })) << "the thread's own loop goes on";
 }
 
+// A bubble whose window this thread made is shown and hidden by the animator, which never waits for
+// this thread: the placement waits in this thread's queue until it next looks at it.
+TEST_F(Centre, TheAnimatorShowsAndHidesABubbleOfThisThreadWithoutWaitingForIt) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    auto frame = std::make_shared<Lesson_hint_frame>();
+    frame->reset(POINT{300, 300}, "Suggerimento", "Un testo.", 0);
+    const HWND window = frame->hwnd();
+    ASSERT_NE(window, nullptr);
+    const auto without_looking = [](auto done) {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return done();
+    };
+    const auto look_at_queue = [] {
+        MSG msg;
+        (void)PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    };
+    auto job = show_hint(frame, POINT{300, 300}, "Suggerimento", "Un testo.", 0);
+    ASSERT_TRUE(without_looking([&] { return frame->shown(); }));
+    EXPECT_FALSE(IsWindowVisible(window));
+    look_at_queue();
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, frame->layout().position.x);
+    EXPECT_EQ(placed.right - placed.left, frame->layout().width);
+    char name[64] = {};
+    GetWindowTextA(window, name, sizeof name);
+    EXPECT_STREQ(name, "Suggerimento") << "titled by this thread when placed";
+
+    job->close();
+    ASSERT_TRUE(without_looking([&] { return !frame->shown(); }));
+    EXPECT_TRUE(IsWindowVisible(window));
+    look_at_queue();
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
 // The lesson settings by index: 1 and 2 whole numbers, 3 to 6 truth values; values of other kinds
 // convert, anything unknown gives 0 or false, and an index outside 1 to 6 changes nothing.
 TEST(Lesson_settings, AreReadAndWrittenByIndexAsValues) {
