@@ -7,6 +7,7 @@
 #include "assistance/Physics_sim.h"
 #include "controls/CPushButton.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_wnd.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -188,6 +189,9 @@ Lesson_settings Assistant_thread::settings() const {
     return m_settings;
 }
 
+BEGIN_MESSAGE_MAP(Animator_thread, CWinThread)
+END_MESSAGE_MAP()
+
 Animator_thread::Animator_thread(User_assistance_center& centre) noexcept : m_centre(centre) {
     m_bAutoDelete = FALSE;
 }
@@ -221,7 +225,7 @@ BOOL Animator_thread::InitInstance() {
 }
 
 int Animator_thread::Run() {
-    init_qvm_thread_heap_instance(1, nullptr, -1, -1);
+    m_heapIndex = init_qvm_thread_heap_instance(1, nullptr, -1, -1)->thread_index;
     // Its own kernel thread, for the work it may do on items; made current only where it is used.
     m_kernelThread = Qarta_server::instance().allocate_qthread("Animator_thread::Run", 2, 0);
     m_runThread = ::GetCurrentThreadId();
@@ -231,6 +235,7 @@ int Animator_thread::Run() {
         Qarta_server::instance().free_qthread(thread);
     // A closing application does not wait for the animator's exit routine.
     const int result = global_app_state.get_state() == Global_app_state::closing ? 0 : ExitInstance();
+    m_heapIndex = -1;
     exit_qvm_thread_heap_instance(0, nullptr, 0);
     return result;
 }
@@ -258,6 +263,8 @@ int Animator_thread::frame_index(HWND frame) const noexcept {
 
 void Animator_thread::make_current(HWND frame) noexcept {
     m_currentFrame = frame;
+    // The thread's main window is its current frame.
+    m_pMainWnd = CWnd::FromHandle(frame);
     // The thread's window-update requests wake it through the frame it waits in.
     if (Update_request_list* list = thread_update_requests())
         list->set_window(frame);

@@ -162,6 +162,8 @@ public:
     bool joinable() const noexcept { return m_hThread != nullptr; }
     // The kernel thread the animator allocated for itself, while it runs; null otherwise.
     qThread* kernel_thread() const noexcept { return m_kernelThread.load(); }
+    // The index of the thread's heap while its run lasts; -1 otherwise.
+    int heap_index() const noexcept { return m_heapIndex.load(); }
     Lesson_settings settings() const;
 
     // The frames the thread shows, bottom first. The top one is the current frame: while no job runs
@@ -205,8 +207,12 @@ private:
     // The thread's id while its run lasts, the depth of its nested loops and the request to end the
     // innermost one.
     std::atomic<DWORD> m_runThread{0};
+    std::atomic<int> m_heapIndex{-1};
     std::atomic<int> m_nesting{0};
     std::atomic<bool> m_breakRequest{false};
+
+    // The thread's own map, with the entries it inherits.
+    DECLARE_MESSAGE_MAP()
     mutable std::mutex m_lock;
     Lesson_settings m_settings;
 };

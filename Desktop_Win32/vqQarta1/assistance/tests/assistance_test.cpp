@@ -778,7 +778,10 @@ TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
     const HWND window = frame->hwnd();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(animator.current_frame(), window);
+    ASSERT_NE(animator.m_pMainWnd, nullptr);
+    EXPECT_EQ(animator.m_pMainWnd->GetSafeHwnd(), window) << "the thread's main window";
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), animator.m_nThreadID) << "the animator owns it";
+    EXPECT_GT(animator.heap_index(), 0) << "a heap of its own";
     EXPECT_TRUE(IsWindowVisible(window));
     char name[64] = {};
     GetWindowTextA(window, name, sizeof name);
