@@ -722,6 +722,7 @@ TEST_F(Centre, TheAnimatorsFrameStackHoldsSixteenFramesInOrderWithTheTopCurrent)
     HWND__* const window_before = list->window();
     std::vector<HWND> frames;
     for (std::uintptr_t i = 1; i <= 17; ++i)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): stand-in handles the stack only compares
         frames.push_back(reinterpret_cast<HWND>(i * 16));
     EXPECT_EQ(stack.top(), -1);
     EXPECT_EQ(stack.push_frame(nullptr), -1);
@@ -772,8 +773,8 @@ TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
     auto frame = std::make_shared<Lesson_hint_frame>(300, 200, 10, 10, "Salva", "Salva il progetto.", 0);
     auto job = std::make_shared<Lesson_hint_frame_job>(frame);
     job->frame_turn = frame->set_job(job);
-    ASSERT_TRUE(centre.post_message(new Asr_animation_job_message(job, asr::hint_show, 0xFFFF),
-                                    asr::animator));
+    ASSERT_TRUE(
+        centre.post_message(new Asr_animation_job_message(job, asr::hint_show, 0xFFFF), asr::animator));
     ASSERT_TRUE(idle_until([&] { return frame->shown() && animator.current_frame() != nullptr; }));
     const HWND window = frame->hwnd();
     ASSERT_NE(window, nullptr);
@@ -791,8 +792,8 @@ TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
     ASSERT_TRUE(centre.add_job(counting));
     EXPECT_TRUE(idle_until([&] { return counting->steps.load() >= 3; })) << "the frame's wait was woken";
 
-    ASSERT_TRUE(centre.post_message(new Asr_animation_job_message(job, asr::hint_close, 0xFFFF),
-                                    asr::animator));
+    ASSERT_TRUE(
+        centre.post_message(new Asr_animation_job_message(job, asr::hint_close, 0xFFFF), asr::animator));
     ASSERT_TRUE(idle_until([&] { return job->is_closed(); }));
     EXPECT_TRUE(idle_until([&] { return animator.current_frame() == nullptr; }));
     EXPECT_FALSE(frame->shown());
