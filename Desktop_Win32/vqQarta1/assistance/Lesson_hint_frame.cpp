@@ -259,12 +259,12 @@ void Lesson_hint_frame::show() {
     if (!m_hwnd)
         return;
     const Layout& l = m_layout;
-    // The window takes the region over.
-    SetWindowRgn(m_hwnd, bubble_region(), FALSE);
-    if ((m_flags & hint_translucent) && layered_attributes) {
-        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-        layered_attributes(m_hwnd, 0, translucent_alpha, LWA_ALPHA);
-    }
+    // The shape and the translucency reach the display through the window's own thread: shown from
+    // another thread (the animator), the window takes them as that thread places it.
+    if (GetWindowThreadProcessId(m_hwnd, nullptr) == GetCurrentThreadId())
+        apply_look();
+    else
+        m_lookPending = true;
     // Topmost for a moment, which brings it above every other window without keeping it above them.
     const UINT how = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS;
     SetWindowPos(m_hwnd, HWND_TOPMOST, l.position.x, l.position.y, l.width, l.height, how);
@@ -272,6 +272,15 @@ void Lesson_hint_frame::show() {
     InvalidateRect(m_hwnd, nullptr, TRUE);
     UpdateWindow(m_hwnd);
     m_shown = true;
+}
+
+void Lesson_hint_frame::apply_look() {
+    // The window takes the region over.
+    SetWindowRgn(m_hwnd, bubble_region(), FALSE);
+    if ((m_flags & hint_translucent) && layered_attributes) {
+        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        layered_attributes(m_hwnd, 0, translucent_alpha, LWA_ALPHA);
+    }
 }
 
 void Lesson_hint_frame::hide() {
@@ -412,6 +421,12 @@ LRESULT CALLBACK Lesson_hint_frame::window_proc(HWND hwnd, UINT message, WPARAM 
             self->on_create();
         }
         return 0;
+    case WM_WINDOWPOSCHANGING:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_WINDOWPOSCHANGING carries the placement
+        if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
+            self && wp && (wp->flags & SWP_SHOWWINDOW) && self->m_lookPending.exchange(false))
+            self->apply_look();
+        break;
     case WM_WINDOWPOSCHANGED:
         // Shown, the window is titled by what it says (the display's window list and screen readers
         // read a pop-up by its title); the window's own thread titles it when it is placed.

@@ -136,6 +136,8 @@ private:
     void measure();
     void paint(HDC dc);
     void paint_window();
+    // The window's region and, with 0x200, its translucency.
+    void apply_look();
     HRGN bubble_region() const;
     HICON frame_icon() const;
 
@@ -156,6 +158,8 @@ private:
     // Written by the animator, read by the owner.
     std::atomic<bool> m_shown{false};
     std::atomic<bool> m_hidden{false};
+    // Shown from another thread: the look waits for the window's thread to place it.
+    std::atomic<bool> m_lookPending{false};
     // The job holds the frame; the frame only looks at its job, so neither keeps the other alive. The
     // owner hands jobs over while the animator drops them.
     mutable std::mutex m_jobLock;

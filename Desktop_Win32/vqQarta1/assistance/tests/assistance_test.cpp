@@ -864,8 +864,11 @@ TEST_F(Centre, TheAnimatorShowsAndHidesABubbleOfThisThreadWithoutWaitingForIt) {
     auto job = show_hint(frame, POINT{300, 300}, "Suggerimento", "Un testo.", 0);
     ASSERT_TRUE(without_looking([&] { return frame->shown(); }));
     EXPECT_FALSE(IsWindowVisible(window));
+    const win32::Region shape{CreateRectRgn(0, 0, 0, 0)};
+    EXPECT_EQ(GetWindowRgn(window, shape.get()), ERROR) << "the shape is this thread's to give";
     look_at_queue();
     EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowRgn(window, shape.get()), COMPLEXREGION) << "taken as the window was placed";
     RECT placed{};
     GetWindowRect(window, &placed);
     EXPECT_EQ(placed.left, frame->layout().position.x);
