@@ -120,6 +120,10 @@ Qvm_thread_heap* thread_heap() {
     return rec;
 }
 
+Qvm_thread_heap* existing_thread_heap() noexcept {
+    return t_holder.record;
+}
+
 Qvm_thread_heap* init_qvm_thread_heap_instance(int, const char* name, int, int) {
     Qvm_thread_heap* rec = thread_heap();
     if (name) {

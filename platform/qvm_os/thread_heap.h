@@ -29,6 +29,9 @@ struct Qvm_thread_heap {
 
 // The calling thread's record, made on first use (never null).
 Qvm_thread_heap* thread_heap();
+// The calling thread's record when it has one now (none after exit_qvm_thread_heap_instance); never
+// makes one.
+Qvm_thread_heap* existing_thread_heap() noexcept;
 
 // Makes sure the calling thread has a record and names it (name may be null).
 Qvm_thread_heap* init_qvm_thread_heap_instance(int kind, const char* name, int, int);

@@ -216,11 +216,10 @@ private:
 
 // Owns the calling thread's list; it goes with the thread.
 struct Thread_list_holder {
-    Qvm_thread_heap* heap = nullptr;
     std::unique_ptr<Update_request_list> list;
     ~Thread_list_holder() {
-        // The thread heap record was made before this holder, so it is still there.
-        if (heap && heap->update_requests == list.get())
+        // A thread that ended its heap before its end left no record to clear.
+        if (Qvm_thread_heap* heap = existing_thread_heap(); heap && heap->update_requests == list.get())
             heap->update_requests = nullptr;
     }
 };
@@ -360,7 +359,6 @@ Update_request_list* thread_update_requests() {
     Qvm_thread_heap* heap = thread_heap();
     thread_local Thread_list_holder holder;
     if (!holder.list) {
-        holder.heap = heap;
         holder.list = std::make_unique<Update_request_list>();
         heap->update_requests = holder.list.get();
     }

@@ -123,7 +123,10 @@ bool serve_one_sent(ThreadQueue& q) {
         q.sent.pop_front();
     }
     LRESULT r = 0;
-    if (auto w = find_window(sm->hwnd)) {
+    if (sm->call) {
+        if (find_window(sm->hwnd))
+            sm->call();
+    } else if (auto w = find_window(sm->hwnd)) {
         q.serving.push_back(sm.get());
         r = call_window_proc(w, sm->msg, sm->wparam, sm->lparam);
         q.serving.pop_back();
@@ -453,6 +456,22 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     if (result)
         *result = ok ? static_cast<DWORD_PTR>(r) : 0;
     return ok ? TRUE : FALSE;
+}
+
+bool win32::detail::call_on_window_thread(HWND hwnd, std::function<void()> call) {
+    auto w = get_window(hwnd);
+    if (!w || !w->queue || !call)
+        return false;
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->notify_only = true;
+    sm->call = std::move(call);
+    std::lock_guard<std::mutex> lk(w->queue->host->m);
+    if (!w->queue->alive)
+        return false;
+    w->queue->sent.push_back(std::move(sm));
+    notify_queue(*w->queue);
+    return true;
 }
 
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

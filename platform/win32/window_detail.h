@@ -119,6 +119,9 @@ struct SentMessage {
     bool done = false;        // guarded by the sender's host mutex
     bool notify_only = false; // SendNotifyMessage: nobody waits for the result
     std::shared_ptr<WaitHost> sender;
+    // Work another thread left for the window's own (an asynchronous placement): run instead of the
+    // window procedure while the window lives.
+    std::function<void()> call;
 };
 
 enum class InputKind { mouse_move, button, wheel, key, character };
@@ -222,6 +225,9 @@ std::shared_ptr<ThreadQueue> current_queue();
 std::shared_ptr<ThreadQueue> existing_queue();
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id);
 void notify_queue(ThreadQueue& q); // call with q.host->m held
+// Leaves the work to the window's thread, which runs it when it next looks at its queue; the caller
+// does not wait. False when the window or its thread is gone.
+bool call_on_window_thread(HWND hwnd, std::function<void()> call);
 void hint_paint(const std::shared_ptr<ThreadQueue>& q);
 void remove_window_messages(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
 void kill_window_timers(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);

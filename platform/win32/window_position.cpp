@@ -226,6 +226,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     auto w = get_window(hwnd);
     if (!w || w->foreign || hwnd == desktop_handle())
         return FALSE;
+    // Asked from another thread not to wait: the window's own thread places it when it next looks at
+    // its queue, and the caller goes on at once.
+    if ((flags & SWP_ASYNCWINDOWPOS) && w->queue && w->thread_id != GetCurrentThreadId()) {
+        const UINT own = flags & ~static_cast<UINT>(SWP_ASYNCWINDOWPOS);
+        return call_on_window_thread(hwnd, [=] { SetWindowPos(hwnd, insertAfter, x, y, cx, cy, own); })
+                   ? TRUE
+                   : FALSE;
+    }
     WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
     RECT old_window, old_client;
     bool was_visible;

@@ -222,7 +222,10 @@ void Lesson_hint_frame::reset(POINT target, std::string caption, std::string des
     m_flags = flags;
     m_icon = icon;
     m_hidden = false;
-    m_job.reset();
+    {
+        const std::lock_guard<std::mutex> lock(m_jobLock);
+        m_job.reset();
+    }
     if (!m_hwnd) {
         create_window(); // its creation lays it out
         return;
@@ -236,6 +239,7 @@ void Lesson_hint_frame::reset(POINT target, std::string caption, std::string des
 }
 
 bool Lesson_hint_frame::is_current_job(const Animation_job* job) const {
+    const std::lock_guard<std::mutex> lock(m_jobLock);
     const std::shared_ptr<Animation_job> current = m_job.lock();
     return current && current.get() == job;
 }
@@ -255,15 +259,12 @@ void Lesson_hint_frame::show() {
     if (!m_hwnd)
         return;
     const Layout& l = m_layout;
-    // Shown, the window is titled by what it says: the display's window list and screen readers read a
-    // pop-up by its title.
-    SetWindowTextA(m_hwnd, m_caption.c_str());
-    // The window takes the region over.
-    SetWindowRgn(m_hwnd, bubble_region(), FALSE);
-    if ((m_flags & hint_translucent) && layered_attributes) {
-        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-        layered_attributes(m_hwnd, 0, translucent_alpha, LWA_ALPHA);
-    }
+    // The shape and the translucency reach the display through the window's own thread: shown from
+    // another thread (the animator), the window takes them as that thread places it.
+    if (GetWindowThreadProcessId(m_hwnd, nullptr) == GetCurrentThreadId())
+        apply_look();
+    else
+        m_lookPending = true;
     // Topmost for a moment, which brings it above every other window without keeping it above them.
     const UINT how = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS;
     SetWindowPos(m_hwnd, HWND_TOPMOST, l.position.x, l.position.y, l.width, l.height, how);
@@ -273,20 +274,38 @@ void Lesson_hint_frame::show() {
     m_shown = true;
 }
 
-void Lesson_hint_frame::hide() {
-    if (m_hidden)
-        return;
-    m_hidden = true;
-    m_job.reset();
-    if (m_hwnd) {
-        ShowWindow(m_hwnd, SW_HIDE);
-        SetWindowTextA(m_hwnd, window_name);
+void Lesson_hint_frame::apply_look() {
+    // The window takes the region over.
+    SetWindowRgn(m_hwnd, bubble_region(), FALSE);
+    if ((m_flags & hint_translucent) && layered_attributes) {
+        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        layered_attributes(m_hwnd, 0, translucent_alpha, LWA_ALPHA);
     }
+}
+
+void Lesson_hint_frame::hide() {
+    if (m_hidden.exchange(true))
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_jobLock);
+        m_job.reset();
+    }
+    // Not waiting for the window's thread: the animator hides its last bubbles while that thread may
+    // be waiting for the animator to end.
+    if (m_hwnd)
+        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         SWP_ASYNCWINDOWPOS);
     m_shown = false;
 }
 
 void Lesson_hint_frame::close_job() {
-    if (std::shared_ptr<Animation_job> job = m_job.lock())
+    std::shared_ptr<Animation_job> job;
+    {
+        const std::lock_guard<std::mutex> lock(m_jobLock);
+        job = m_job.lock();
+    }
+    if (job)
         job->close();
     // Nobody may be animating it any more (no animator): the bubble goes all the same.
     hide();
@@ -402,6 +421,23 @@ LRESULT CALLBACK Lesson_hint_frame::window_proc(HWND hwnd, UINT message, WPARAM 
             self->on_create();
         }
         return 0;
+    case WM_WINDOWPOSCHANGING:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_WINDOWPOSCHANGING carries the placement
+        if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
+            self && wp && (wp->flags & SWP_SHOWWINDOW) && self->m_lookPending.exchange(false))
+            self->apply_look();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        // Shown, the window is titled by what it says (the display's window list and screen readers
+        // read a pop-up by its title); the window's own thread titles it when it is placed.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_WINDOWPOSCHANGED carries the placement
+        if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam); self && wp) {
+            if (wp->flags & SWP_SHOWWINDOW)
+                SetWindowTextA(hwnd, self->m_caption.c_str());
+            else if (wp->flags & SWP_HIDEWINDOW)
+                SetWindowTextA(hwnd, window_name);
+        }
+        break;
     case WM_NCCALCSIZE:
     case WM_NCPAINT:
         return 0; // all client area, no frame drawn
@@ -463,26 +499,13 @@ Lesson_hint_frame_job::~Lesson_hint_frame_job() {
 void Lesson_hint_frame_job::animate() {
     // Shown once: the count stays at two until the job is closed.
     pending_updates += 2;
-    auto self = std::static_pointer_cast<Lesson_hint_frame_job>(shared_from_this());
-    post_job_update(self, asr::ui_update, [self] {
-        if (self->m_frame && self->m_frame->is_current_job(self.get()))
-            self->m_frame->show();
-    });
+    if (m_frame && m_frame->is_current_job(this))
+        m_frame->show();
 }
 
 void Lesson_hint_frame_job::job_closed() {
-    // The closed job's update would be dropped: the hide travels on its own.
-    std::shared_ptr<Lesson_hint_frame> frame = m_frame;
-    const Animation_job* self = this;
-    auto keep = shared_from_this();
-    post_from_this_thread(new Asr_call_message(asr::member_call, 1,
-                                               [frame, self, keep] {
-                                                   if (frame && frame->is_current_job(self))
-                                                       frame->hide();
-                                               }),
-                          asr::ui);
-    if (User_assistance_center* centre = User_assistance_center::instance())
-        centre->wake_ui_thread(User_assistance_center::wake_idle);
+    if (m_frame && m_frame->is_current_job(this))
+        m_frame->hide();
 }
 
 std::shared_ptr<Lesson_hint_frame_job> show_hint(std::shared_ptr<Lesson_hint_frame> frame, POINT target,

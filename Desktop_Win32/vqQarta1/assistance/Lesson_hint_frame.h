@@ -1,8 +1,9 @@
 // The lesson's speech bubble: a borderless pop-up that points at a place on the screen with a
 // 30-pixel tail and shows a bold caption over a plain description, wrapped at 300 pixels, optionally
-// with an icon, a close glyph and translucency. The window belongs to the user-interface thread: the
-// job that shows it asks that thread to show and hide it. The frame draws both texts itself and has no
-// text window of its own.
+// with an icon, a close glyph and translucency. The window belongs to the thread that made it (the
+// user-interface thread for tooltips, the animator for lesson messages); the animator shows and hides
+// it, placing it without waiting for the window's thread. The frame draws both texts itself and has
+// no text window of its own.
 #pragma once
 
 #include "assistance/Animation_job.h"
@@ -12,7 +13,9 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CGDIObjectManager;
@@ -90,10 +93,17 @@ public:
     // Sets the bubble up for a new target and texts; it becomes hideable again and is laid out anew.
     void reset(POINT target, std::string caption, std::string description, unsigned flags,
                int icon = application_icon_id);
-    // User-interface thread only.
+    // The frame's window, made on the calling thread when it has none yet (that thread owns it then);
+    // null when it could not be made.
+    HWND create() {
+        create_window();
+        return m_hwnd;
+    }
+    // Run by the animator (or by the owner when no animator runs); neither waits for the window's
+    // thread to place the window.
     void show();
     void hide();
-    bool shown() const noexcept { return m_shown; }
+    bool shown() const noexcept { return m_shown.load(); }
     HWND hwnd() const noexcept { return m_hwnd; }
     const Layout& layout() const noexcept { return m_layout; }
     const std::string& caption() const noexcept { return m_caption; }
@@ -108,12 +118,16 @@ public:
     // The job that shows the frame now; a second job takes the frame over from the first.
     // Answers the job's turn, which tells later whether the frame still shows for it.
     std::uint64_t set_job(const std::shared_ptr<Animation_job>& job) {
+        const std::lock_guard<std::mutex> lock(m_jobLock);
         m_job = job;
         return ++m_jobTurn;
     }
     bool is_current_job(const Animation_job* job) const;
     // Whether the frame shows for the job of this turn still.
-    bool shows_turn(std::uint64_t turn) const noexcept { return turn == m_jobTurn && m_shown; }
+    bool shows_turn(std::uint64_t turn) const {
+        const std::lock_guard<std::mutex> lock(m_jobLock);
+        return turn == m_jobTurn && m_shown.load();
+    }
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -122,6 +136,8 @@ private:
     void measure();
     void paint(HDC dc);
     void paint_window();
+    // The window's region and, with 0x200, its translucency.
+    void apply_look();
     HRGN bubble_region() const;
     HICON frame_icon() const;
 
@@ -139,15 +155,19 @@ private:
     unsigned m_flags = 0;
     int m_icon = application_icon_id;
     Layout m_layout;
-    bool m_shown = false;
-    bool m_hidden = false;
-    // The job holds the frame; the frame only looks at its job, so neither keeps the other alive.
+    // Written by the animator, read by the owner.
+    std::atomic<bool> m_shown{false};
+    std::atomic<bool> m_hidden{false};
+    // Shown from another thread: the look waits for the window's thread to place it.
+    std::atomic<bool> m_lookPending{false};
+    // The job holds the frame; the frame only looks at its job, so neither keeps the other alive. The
+    // owner hands jobs over while the animator drops them.
+    mutable std::mutex m_jobLock;
     std::weak_ptr<Animation_job> m_job;
     std::uint64_t m_jobTurn = 0;
 };
 
-// Shows its frame once (the first look) and hides it when closed; the window work runs on the
-// user-interface thread.
+// Shows its frame once (the first look) and hides it when closed, both on the animator thread.
 class Lesson_hint_frame_job : public Animation_job {
 public:
     explicit Lesson_hint_frame_job(std::shared_ptr<Lesson_hint_frame> frame);

@@ -3,9 +3,11 @@
 #include "assistance/Ui_script_request.h"
 
 #include "assistance/Assistance_jobs.h"
+#include "assistance/Lesson_hint_frame.h"
 #include "assistance/Physics_sim.h"
 #include "controls/CPushButton.h"
 #include "mfc/afx_resource.h"
+#include "mfc/afx_wnd.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -23,6 +25,8 @@
 #include <cstdio>
 #include <exception>
 #include <future>
+#include <list>
+#include <utility>
 
 namespace User_assistance {
 
@@ -185,6 +189,9 @@ Lesson_settings Assistant_thread::settings() const {
     return m_settings;
 }
 
+BEGIN_MESSAGE_MAP(Animator_thread, CWinThread)
+END_MESSAGE_MAP()
+
 Animator_thread::Animator_thread(User_assistance_center& centre) noexcept : m_centre(centre) {
     m_bAutoDelete = FALSE;
 }
@@ -196,7 +203,12 @@ Animator_thread::~Animator_thread() {
 void Animator_thread::join() noexcept {
     if (m_hThread == nullptr)
         return;
-    ::WaitForSingleObject(m_hThread, INFINITE);
+    // The animator shows and hides bubbles of this thread's windows and may be waiting for one of
+    // them to answer: what it sends is answered while its end is awaited.
+    while (::WaitForSingleObject(m_hThread, 10) == WAIT_TIMEOUT) {
+        MSG msg;
+        (void)::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
     ::CloseHandle(m_hThread);
     m_hThread = nullptr;
 }
@@ -213,14 +225,17 @@ BOOL Animator_thread::InitInstance() {
 }
 
 int Animator_thread::Run() {
-    init_qvm_thread_heap_instance(1, nullptr, -1, -1);
+    m_heapIndex = init_qvm_thread_heap_instance(1, nullptr, -1, -1)->thread_index;
     // Its own kernel thread, for the work it may do on items; made current only where it is used.
     m_kernelThread = Qarta_server::instance().allocate_qthread("Animator_thread::Run", 2, 0);
+    m_runThread = ::GetCurrentThreadId();
     m_centre.animator_run();
+    m_runThread = 0;
     if (qThread* thread = m_kernelThread.exchange(nullptr))
         Qarta_server::instance().free_qthread(thread);
     // A closing application does not wait for the animator's exit routine.
     const int result = global_app_state.get_state() == Global_app_state::closing ? 0 : ExitInstance();
+    m_heapIndex = -1;
     exit_qvm_thread_heap_instance(0, nullptr, 0);
     return result;
 }
@@ -237,6 +252,82 @@ Lesson_settings Animator_thread::settings() const {
     return m_settings;
 }
 
+int Animator_thread::frame_index(HWND frame) const noexcept {
+    if (frame == nullptr)
+        return -1;
+    for (int i = 0; i <= m_top; ++i)
+        if (m_frames[static_cast<std::size_t>(i)] == frame)
+            return i;
+    return -1;
+}
+
+void Animator_thread::make_current(HWND frame) noexcept {
+    m_currentFrame = frame;
+    // The thread's main window is its current frame.
+    m_pMainWnd = CWnd::FromHandle(frame);
+    // The thread's window-update requests wake it through the frame it waits in.
+    if (Update_request_list* list = thread_update_requests())
+        list->set_window(frame);
+}
+
+int Animator_thread::push_frame(HWND frame) {
+    if (frame == nullptr)
+        return -1;
+    if (has_frame(frame))
+        return m_top;
+    if (m_top >= max_frames - 1)
+        return -1;
+    m_frames[static_cast<std::size_t>(++m_top)] = frame;
+    make_current(frame);
+    return m_top;
+}
+
+int Animator_thread::remove_frame(HWND frame) {
+    const int at = frame_index(frame);
+    if (at < 0)
+        return m_top;
+    for (int i = at; i < m_top; ++i)
+        m_frames[static_cast<std::size_t>(i)] = m_frames[static_cast<std::size_t>(i) + 1];
+    m_frames[static_cast<std::size_t>(m_top)] = nullptr;
+    --m_top;
+    make_current(m_top >= 0 ? m_frames[static_cast<std::size_t>(m_top)] : nullptr);
+    return m_top;
+}
+
+void Animator_thread::destroy_frames() noexcept {
+    make_current(nullptr);
+    for (int i = m_top; i >= 0; --i) {
+        HWND frame = std::exchange(m_frames[static_cast<std::size_t>(i)], nullptr);
+        if (IsWindow(frame))
+            DestroyWindow(frame);
+    }
+    m_top = -1;
+}
+
+void Animator_thread::show_hint_job(const Job_ptr& job) {
+    auto* hint = dynamic_cast<Lesson_hint_frame_job*>(job.get());
+    if (hint == nullptr || !hint->frame())
+        return;
+    m_hintJob = job;
+    const std::shared_ptr<Lesson_hint_frame> frame = hint->frame();
+    // A frame without a window gets it here: this thread owns it and serves its messages.
+    if (push_frame(frame->create()) >= 0)
+        frame->show();
+    m_hintJob.reset();
+}
+
+void Animator_thread::close_hint_job(const Job_ptr& job) {
+    if (!job)
+        return;
+    m_hintJob = job;
+    if (auto* hint = dynamic_cast<Lesson_hint_frame_job*>(job.get()); hint && hint->frame()) {
+        remove_frame(hint->frame()->hwnd());
+        hint->frame()->hide();
+    }
+    job->close();
+    m_hintJob.reset();
+}
+
 void set_assistance_host(Assistance_host* host) noexcept {
     the_host = host;
 }
@@ -250,9 +341,15 @@ void fail_next_thread_start_for_test(bool fail) noexcept {
 }
 
 bool post_from_this_thread(Asr_message* message, int receiver) {
-    if (Asr_queue_reader* reader = current_assistance_reader())
-        return reader->post(message, receiver);
-    if (User_assistance_center* centre = User_assistance_center::instance())
+    User_assistance_center* centre = User_assistance_center::instance();
+    if (Asr_queue_reader* reader = current_assistance_reader()) {
+        const bool posted = reader->post(message, receiver);
+        // The animator may wait in a frame's window queue rather than on the assistance queue.
+        if (posted && centre && receiver == asr::animator)
+            centre->wake_ui_thread(User_assistance_center::wake_animator);
+        return posted;
+    }
+    if (centre)
         return centre->post_message(message, receiver);
     Asr_message_ptr dropped(message);
     return false;
@@ -289,7 +386,10 @@ User_assistance_center* User_assistance_center::instance() noexcept {
 }
 
 bool User_assistance_center::post_message(Asr_message* message, int receiver) {
-    return m_reader.post(message, receiver);
+    const bool posted = m_reader.post(message, receiver);
+    if (posted && receiver == asr::animator)
+        wake_ui_thread(wake_animator);
+    return posted;
 }
 
 bool User_assistance_center::post_ui_message(std::function<void()> work) {
@@ -435,6 +535,7 @@ void User_assistance_center::signal_stop() {
     // Every reader but the user-interface thread's leaves on it.
     assistance_messages().post_stop(all_classes | asr::sender_bit(asr::ui) |
                                     asr::receiver_bit(asr::assistant));
+    wake_ui_thread(wake_animator);
 }
 
 bool User_assistance_center::stop_threads() {
@@ -607,19 +708,80 @@ void User_assistance_center::run_script_on_this_thread(const std::string& text) 
     m_bLessonBusy = was_busy;
 }
 
+struct User_assistance_center::Animator_loop_state {
+    explicit Animator_loop_state(Asr_queue_reader& r) noexcept : reader(r) {}
+    Asr_queue_reader& reader;
+    // Entries keep their places while a loop nested in a pass adds jobs.
+    std::list<Job_ptr> jobs;
+    std::chrono::steady_clock::time_point next_pass = std::chrono::steady_clock::now();
+    bool stepping = false;
+    // A loop ended on WM_QUIT; the loops it was nested in end on it too.
+    bool quit = false;
+};
+
 void User_assistance_center::animator_run() {
-    using clock = std::chrono::steady_clock;
-    constexpr auto poll = std::chrono::milliseconds(30);
     Asr_queue_reader reader(assistance_messages(), asr::animator);
     const Asr_queue_reader_guard reading(reader);
     Service_registration service(
         "Animator_thread::Run", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
-    std::vector<Job_ptr> jobs;
+    Animator_loop_state state(reader);
+    auto& jobs = state.jobs;
     reader.post(new Asr_message(asr::animator_started, all_classes), asr::ui);
     wake_ui_thread(wake_idle);
-    clock::time_point next_pass = clock::now();
+    m_animatorLoop = &state;
+    run_animator_loop(0);
+    m_animatorLoop = nullptr;
+    // Nobody waits forever for a job the ending animator leaves.
+    for (auto& job : jobs) {
+        job->close();
+        try {
+            job->job_closed();
+        } catch (...) {
+        }
+        job->unlinked = true;
+    }
+    jobs.clear();
+    m_animator.destroy_frames();
+    // Whatever was posted to the thread's own window queue goes with it.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
+    wake_ui_thread(wake_idle);
+}
+
+int User_assistance_center::run_animator_loop(int /*flag*/) {
+    // Only the animator's own thread runs its loop, while its run lasts.
+    if (::GetCurrentThreadId() != m_animator.m_runThread.load() || m_animatorLoop == nullptr)
+        return 0;
+    ++m_animator.m_nesting;
+    animator_loop(*m_animatorLoop);
+    m_animator.m_breakRequest = false;
+    if (--m_animator.m_nesting > 0 && m_animatorLoop->quit) {
+        m_animatorLoop->quit = false;
+        ::PostQuitMessage(0);
+    }
+    return 0;
+}
+
+void User_assistance_center::break_animator_loop() {
+    // The outermost loop is the thread's own: it ends only with the thread.
+    if (m_animator.m_nesting.load() > 1)
+        m_animator.m_breakRequest = true;
+}
+
+void User_assistance_center::animator_loop(Animator_loop_state& state) {
+    using clock = std::chrono::steady_clock;
+    constexpr auto poll = std::chrono::milliseconds(30);
+    Asr_queue_reader& reader = state.reader;
+    auto& jobs = state.jobs;
+    auto& next_pass = state.next_pass;
     auto step_jobs = [&] {
+        // A loop nested in a job's step leaves the pass to the loop that runs it.
+        if (state.stepping)
+            return;
+        state.stepping = true;
         const bool was_running = m_bAnimationRunning.exchange(true);
         for (auto it = jobs.begin(); it != jobs.end();) {
             Animation_job& job = **it;
@@ -643,8 +805,11 @@ void User_assistance_center::animator_run() {
             ++it;
         }
         m_bAnimationRunning = was_running;
+        state.stepping = false;
     };
     for (;;) {
+        if (m_animator.m_breakRequest.exchange(false))
+            return;
         std::uint32_t wait = asr::infinite;
         // Jobs parked by their actors need no looks until a message wakes the animator; those with
         // updates in flight are looked at again, since the user-interface thread settles them silently.
@@ -657,15 +822,46 @@ void User_assistance_center::animator_run() {
             wait = static_cast<std::uint32_t>(std::max<long long>(0, left.count()));
         }
         Asr_message_ptr m;
-        const std::int32_t result = reader.wait_take(m, wait);
+        std::int32_t result = 0;
+        if (!m_animator.current_frame()) {
+            result = reader.wait_take(m, wait);
+        } else if (any_animatable) {
+            // Jobs run: one window message if there is one, then the queue until the next pass.
+            MSG msg;
+            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    state.quit = true;
+                    break;
+                }
+                serve_animator_message(msg);
+            }
+            result = reader.wait_take(m, wait);
+        } else {
+            // A frame shown and no job running: the thread sleeps in the frame's window queue, which
+            // a post to the thread wakes (0x8064), and looks at the assistance queue again after each
+            // window message.
+            result = reader.wait_take(m, 0);
+            if (result != asr::found && result != asr::stopped && result != asr::ended) {
+                MSG msg;
+                if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+                    state.quit = true;
+                    break;
+                }
+                serve_animator_message(msg);
+                continue;
+            }
+        }
         if (result == asr::stopped || result == asr::ended)
             break;
         if (result == asr::found) {
             ++m_busy;
             switch (m->code) {
-            case asr::run_job:
             case asr::hint_show:
             case asr::hint_show_again:
+                if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job)
+                    m_animator.show_hint_job(jm->job);
+                break;
+            case asr::run_job:
                 if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job) {
                     if (jm->job->uses_physics)
                         reader.post(new Asr_animation_job_message(jm->job, asr::physics_job, all_classes),
@@ -677,7 +873,7 @@ void User_assistance_center::animator_run() {
                 break;
             case asr::hint_close:
                 if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job)
-                    jm->job->close();
+                    m_animator.close_hint_job(jm->job);
                 break;
             case asr::animator_wake:
                 // Something a job watches has moved on (a worker's collection finished, a parked job
@@ -700,22 +896,20 @@ void User_assistance_center::animator_run() {
             next_pass = clock::now() + poll;
         }
     }
-    // Nobody waits forever for a job the ending animator leaves.
-    for (auto& job : jobs) {
-        job->close();
-        try {
-            job->job_closed();
-        } catch (...) {
-        }
-        job->unlinked = true;
+}
+
+void User_assistance_center::serve_animator_message(MSG& msg) {
+    if (msg.message == kick_idle) {
+        (void)serve_due_update_request();
+        return;
     }
-    jobs.clear();
-    // Whatever was posted to the thread's own window queue goes with it.
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The wake only ends the wait.
+    if (msg.message == animator_tick)
+        return;
+    if (!m_animator.PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
     }
-    reader.post(new Asr_message(asr::animator_stopped, all_classes), asr::ui);
-    wake_ui_thread(wake_idle);
 }
 
 void User_assistance_center::physics_run(std::promise<void>* attached) {
@@ -766,10 +960,13 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
 // ---- the user-interface thread ----------------------------------------------------------------------
 
 int User_assistance_center::wake_ui_thread(int kind) {
-    // The animator waits on the queue, so a post has woken it already.
     if (kind == wake_idle)
         if (HWND main = m_hMainWnd.load())
             return PostMessageA(main, kick_idle, 0, 0);
+    // Without a frame the animator waits on the queue, so the post has woken it already.
+    if (kind == wake_animator)
+        if (HWND frame = m_animator.current_frame())
+            return PostMessageA(frame, animator_tick, 0, 0);
     return 0;
 }
 
@@ -887,6 +1084,10 @@ bool User_assistance_center::process_one_request() {
         }
         return true;
     }
+    return serve_due_update_request();
+}
+
+bool User_assistance_center::serve_due_update_request() {
     if (Update_request_list* list = thread_update_requests()) {
         if (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount())) {
             try {

@@ -2,10 +2,11 @@
 // the owner of the assistant, animator and physics threads. Other threads hand it work by posting; in
 // idle time it carries out one message, or else dispatches one due window-update request.
 //
-// Threads: every window the assistance shows (hint bubbles, highlighted scroll bars, pressed buttons)
-// belongs to the user-interface thread. The animator and physics threads own no windows; what they
-// want shown comes back to the user-interface thread as an update message, and a post wakes it with
-// 0x36A to the main window.
+// Threads: the windows of the pages and controls the assistance works on (highlighted scroll bars,
+// pressed buttons) belong to the user-interface thread; what the animator wants shown there comes back
+// as an update message, and a post wakes that thread with 0x36A to the main window. The animator owns
+// the hint frames lesson messages show (codes 16 to 18) and waits in their window queue while one is
+// shown; a post to it then wakes it with 0x8064 to that frame. The physics thread owns no windows.
 #pragma once
 
 #include "assistance/Animation_job.h"
@@ -17,6 +18,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -160,15 +162,57 @@ public:
     bool joinable() const noexcept { return m_hThread != nullptr; }
     // The kernel thread the animator allocated for itself, while it runs; null otherwise.
     qThread* kernel_thread() const noexcept { return m_kernelThread.load(); }
+    // The index of the thread's heap while its run lasts; -1 otherwise.
+    int heap_index() const noexcept { return m_heapIndex.load(); }
     Lesson_settings settings() const;
+
+    // The frames the thread shows, bottom first. The top one is the current frame: while no job runs
+    // the thread waits in its window queue, and the thread's wakes and window-update requests go to
+    // its window. Animator thread only, but for current_frame.
+    static constexpr int max_frames = 16;
+    // Pushes the frame and answers the new top index; a frame on the stack already stays where it is
+    // (its top index is answered), a full stack answers -1 and the frame is not shown.
+    int push_frame(HWND frame);
+    // Takes the frame out (the frames above it move down) and answers the top index; a frame that is
+    // not on the stack changes nothing.
+    int remove_frame(HWND frame);
+    int frame_index(HWND frame) const noexcept;
+    bool has_frame(HWND frame) const noexcept { return frame_index(frame) >= 0; }
+    int top() const noexcept { return m_top; }
+    HWND frame_at(int index) const noexcept {
+        return index >= 0 && index <= m_top ? m_frames[static_cast<std::size_t>(index)] : nullptr;
+    }
+    HWND current_frame() const noexcept { return m_currentFrame.load(); }
+    // Codes 16 and 17: the job's hint frame on the stack (its window made on this thread when it has
+    // none) and shown; code 18: the frame off the stack, hidden, and the job closed.
+    void show_hint_job(const Job_ptr& job);
+    void close_hint_job(const Job_ptr& job);
+    // The hint job codes 16 to 18 work on, only while one of them is handled.
+    const Job_ptr& current_hint_job() const noexcept { return m_hintJob; }
 
 private:
     friend class User_assistance_center;
     void join() noexcept;
+    void make_current(HWND frame) noexcept;
+    // The thread's end: the windows of the frames still on the stack go with it.
+    void destroy_frames() noexcept;
 
     User_assistance_center& m_centre;
     std::atomic<int> m_started{0};
     std::atomic<qThread*> m_kernelThread{nullptr};
+    std::array<HWND, max_frames> m_frames{};
+    int m_top = -1;
+    std::atomic<HWND> m_currentFrame{nullptr};
+    Job_ptr m_hintJob;
+    // The thread's id while its run lasts, the depth of its nested loops and the request to end the
+    // innermost one.
+    std::atomic<DWORD> m_runThread{0};
+    std::atomic<int> m_heapIndex{-1};
+    std::atomic<int> m_nesting{0};
+    std::atomic<bool> m_breakRequest{false};
+
+    // The thread's own map, with the entries it inherits.
+    DECLARE_MESSAGE_MAP()
     mutable std::mutex m_lock;
     Lesson_settings m_settings;
 };
@@ -232,6 +276,11 @@ public:
     int tell_messages_left();
     // Hands a job to the animator (code 307); false when the animator does not run.
     bool add_job(Job_ptr job);
+    // On the animator thread, while its run lasts: its loop again, nested in the one running, until a
+    // stop, WM_QUIT or break_animator_loop; answers 0. Elsewhere nothing runs.
+    int run_animator_loop(int flag);
+    // Asks the innermost nested loop to return; the thread's own outermost loop is never broken.
+    void break_animator_loop();
     // Makes the browse-info panel's one job the current job and answers it.
     std::shared_ptr<Browse_info_job> select_browse_info_job();
     // The lesson settings as the animator copied them when it started.
@@ -263,6 +312,8 @@ public:
     bool on_idle() override;
     // One unit of idle work: the next message for this thread, or else the first due update request.
     bool process_one_request();
+    // The calling thread's first due window-update request, carried out; false when none was due.
+    static bool serve_due_update_request();
     // Lets the views follow the kernel's item moves, unless items are locked exclusively; answers
     // how many were delivered.
     int work_item_move_messages();
@@ -273,8 +324,9 @@ public:
     static constexpr UINT modals_open_string = 62872;
     // Code 128: runs the message's script command on this thread.
     void run_pending_command(const Asr_message& message);
-    // Posts the idle kick to the main window for kind wake_idle: what the post answers (0 without a
-    // main window, or for a kind the user-interface thread needs no kick for).
+    // Posts the idle kick to the main window for kind wake_idle, the animator's wake (0x8064) to its
+    // current frame for kind wake_animator: what the post answers (0 without that window, or for
+    // another kind).
     int wake_ui_thread(int kind);
 
     // The lesson step the user is expected to take (code 0x100000).
@@ -302,11 +354,18 @@ private:
     void signal_stop();
     void assistant_run(Assistant_thread& thread);
     void animator_run();
+    struct Animator_loop_state;
+    void animator_loop(Animator_loop_state& state);
+    // A window message the animator took while a frame is shown: 0x36A serves the thread's first due
+    // update request, 0x8064 only wakes, others go to their window.
+    void serve_animator_message(MSG& msg);
     void physics_run(std::promise<void>* attached);
     void run_script_on_this_thread(const std::string& text);
 
     std::atomic<HWND> m_hMainWnd{nullptr};
     Asr_queue_reader m_reader;
+    // The animator's loop state while its run lasts; animator thread only.
+    Animator_loop_state* m_animatorLoop = nullptr;
     Assistant_thread m_assistant{*this, asr::assistant};
     Animator_thread m_animator{*this};
     std::thread m_physics;

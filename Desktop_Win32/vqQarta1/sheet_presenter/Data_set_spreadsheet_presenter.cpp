@@ -1241,9 +1241,10 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_upward(Context& c) {
         set_origin(c, 0);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::trim_below(Context& c) {
-    // Rows wholly below the room go; the first row always stays.
-    while (row_count() > 1 && rows_length(row_count() - 1) - c.l()[L::scroll_origin] >= c.room())
+void Data_set_spreadsheet_presenter_with_sensors::trim_below(Context& c, bool keep_first) {
+    // Rows wholly below the room go; the first row stays unless the caller lets it go too.
+    const std::int32_t keep = keep_first ? 1 : 0;
+    while (row_count() > keep && rows_length(row_count() - 1) - c.l()[L::scroll_origin] >= c.room())
         drop_last_row(c);
 }
 
@@ -5367,7 +5368,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_from_first_row(std::uin
                 fill_upward(c);
                 on_rows_added_on_top(c, row_count() - rows_below);
             } else {
-                trim_below(c);
+                trim_below(c, false);
             }
         }
         if (c.ctx.knob)

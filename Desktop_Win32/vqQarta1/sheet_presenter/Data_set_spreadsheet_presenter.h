@@ -1252,7 +1252,7 @@ private:
     bool refill_anchor(tIndex_entry& anchor) const;
     // The rows filled again from the anchor, the first as far scrolled in as before where it is that high.
     void refill_from(Context& c, const tIndex_position& anchor);
-    void trim_below(Context& c);
+    void trim_below(Context& c, bool keep_first = true);
     // The loaded rows from `from` (at least 1) on become the shown entries that follow the row before
     // it again after the index changed: rows of entries that went or no longer show leave, rows of
     // new entries come in between, and the rows that stay keep their sensors and bars.

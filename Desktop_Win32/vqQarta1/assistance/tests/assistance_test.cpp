@@ -23,6 +23,7 @@
 
 #include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
+#include "vqcore/update_request.h"
 #include "win32/tests/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -710,6 +711,177 @@ TEST_F(Centre, AHintJobLetGoOfWhileOpenHidesItsFrameUnlessAnotherJobTookTheFrame
     EXPECT_TRUE(frame->shown()) << "the second job shows it now";
     second.reset();
     EXPECT_TRUE(idle_until([&] { return !frame->shown(); }));
+}
+
+// The animator's frame stack: a frame twice is one entry, a seventeenth is refused, one taken from the
+// middle leaves the others in order, and the top is the current frame, where the thread's window-update
+// requests wake it.
+TEST_F(Centre, TheAnimatorsFrameStackHoldsSixteenFramesInOrderWithTheTopCurrent) {
+    Animator_thread stack(centre);
+    Update_request_list* list = thread_update_requests();
+    HWND__* const window_before = list->window();
+    std::vector<HWND> frames;
+    for (std::uintptr_t i = 1; i <= 17; ++i)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): stand-in handles the stack only compares
+        frames.push_back(reinterpret_cast<HWND>(i * 16));
+    EXPECT_EQ(stack.top(), -1);
+    EXPECT_EQ(stack.push_frame(nullptr), -1);
+    for (int i = 0; i < Animator_thread::max_frames; ++i)
+        ASSERT_EQ(stack.push_frame(frames[static_cast<std::size_t>(i)]), i);
+    EXPECT_EQ(stack.push_frame(frames[3]), 15) << "already on the stack";
+    EXPECT_EQ(stack.push_frame(frames[16]), -1) << "the stack holds sixteen";
+    EXPECT_FALSE(stack.has_frame(frames[16]));
+    EXPECT_EQ(stack.current_frame(), frames[15]);
+    EXPECT_EQ(list->window(), frames[15]);
+
+    EXPECT_EQ(stack.remove_frame(frames[16]), 15) << "not on the stack: nothing changes";
+    EXPECT_EQ(stack.remove_frame(frames[5]), 14);
+    EXPECT_EQ(stack.frame_index(frames[5]), -1);
+    EXPECT_EQ(stack.frame_index(frames[4]), 4);
+    EXPECT_EQ(stack.frame_index(frames[6]), 5) << "the frames above move down";
+    EXPECT_EQ(stack.frame_at(14), frames[15]);
+    EXPECT_EQ(stack.frame_at(15), nullptr);
+    EXPECT_EQ(stack.remove_frame(frames[15]), 13);
+    EXPECT_EQ(stack.current_frame(), frames[14]) << "the new top is current";
+    for (HWND f : frames)
+        stack.remove_frame(f);
+    EXPECT_EQ(stack.top(), -1);
+    EXPECT_EQ(stack.current_frame(), nullptr);
+    EXPECT_EQ(list->window(), nullptr);
+    list->set_window(window_before);
+}
+
+namespace {
+// Animated a few times, then closes itself.
+class Counting_job : public Animation_job {
+public:
+    Counting_job() noexcept : Animation_job(false) {}
+    void animate() override {
+        if (++steps >= 3)
+            close();
+    }
+    std::atomic<int> steps{0};
+};
+} // namespace
+
+// A lesson message's hint frame is the animator's: its window is made on that thread and shown there,
+// the thread then sleeps in the frame's window queue and a job handed over meanwhile wakes it; closing
+// takes the frame off, and the thread's end destroys a frame still shown.
+TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    const Animator_thread& animator = centre.animator_thread();
+    auto frame = std::make_shared<Lesson_hint_frame>(300, 200, 10, 10, "Salva", "Salva il progetto.", 0);
+    auto job = std::make_shared<Lesson_hint_frame_job>(frame);
+    job->frame_turn = frame->set_job(job);
+    ASSERT_TRUE(
+        centre.post_message(new Asr_animation_job_message(job, asr::hint_show, 0xFFFF), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return frame->shown() && animator.current_frame() != nullptr; }));
+    const HWND window = frame->hwnd();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(animator.current_frame(), window);
+    ASSERT_NE(animator.m_pMainWnd, nullptr);
+    EXPECT_EQ(animator.m_pMainWnd->GetSafeHwnd(), window) << "the thread's main window";
+    EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), animator.m_nThreadID) << "the animator owns it";
+    EXPECT_GT(animator.heap_index(), 0) << "a heap of its own";
+    EXPECT_TRUE(IsWindowVisible(window));
+    char name[64] = {};
+    GetWindowTextA(window, name, sizeof name);
+    EXPECT_STREQ(name, "Salva");
+
+    auto counting = std::make_shared<Counting_job>();
+    ASSERT_TRUE(centre.add_job(counting));
+    EXPECT_TRUE(idle_until([&] { return counting->steps.load() >= 3; })) << "the frame's wait was woken";
+
+    ASSERT_TRUE(
+        centre.post_message(new Asr_animation_job_message(job, asr::hint_close, 0xFFFF), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return job->is_closed(); }));
+    EXPECT_TRUE(idle_until([&] { return animator.current_frame() == nullptr; }));
+    EXPECT_FALSE(frame->shown());
+    EXPECT_TRUE(IsWindow(window)) << "hidden, kept for the next show";
+
+    auto again = std::make_shared<Lesson_hint_frame_job>(frame);
+    again->frame_turn = frame->set_job(again);
+    ASSERT_TRUE(centre.post_message(new Asr_animation_job_message(again, asr::hint_show_again, 0xFFFF),
+                                    asr::animator));
+    ASSERT_TRUE(idle_until([&] { return frame->shown(); }));
+    EXPECT_EQ(frame->hwnd(), window);
+    ASSERT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(IsWindow(window)) << "the animator's end took its frames with it";
+    EXPECT_EQ(frame->hwnd(), nullptr);
+}
+
+// A loop run from within the animator's own is nested: break_animator_loop ends the innermost one and
+// nothing with one level running; off the animator thread no loop runs.
+TEST_F(Centre, TheAnimatorsLoopNestsAndABreakEndsOnlyTheInnermost) {
+    EXPECT_EQ(centre.run_animator_loop(0), 0) << "not the animator thread";
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    centre.break_animator_loop();
+    class Nesting_job : public Animation_job {
+    public:
+        explicit Nesting_job(User_assistance_center& c) noexcept : Animation_job(false), centre(c) {}
+        void animate() override {
+            if (runs++ != 0)
+                return;
+            entered = true;
+            centre.run_animator_loop(0);
+            left = true;
+            close();
+        }
+        User_assistance_center& centre;
+        int runs = 0;
+        std::atomic<bool> entered{false}, left{false};
+    };
+    auto job = std::make_shared<Nesting_job>(centre);
+    ASSERT_TRUE(centre.add_job(job));
+    ASSERT_TRUE(idle_until([&] { return job->entered.load(); }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(job->left.load()) << "the break asked with one level running did nothing";
+    centre.break_animator_loop();
+    ASSERT_TRUE(idle_until([&] { return job->left.load(); }));
+    auto counting = std::make_shared<Counting_job>();
+    ASSERT_TRUE(centre.add_job(counting));
+    EXPECT_TRUE(idle_until([&] { return counting->steps.load() >= 3; })) << "the thread's own loop goes on";
+}
+
+// A bubble whose window this thread made is shown and hidden by the animator, which never waits for
+// this thread: the placement waits in this thread's queue until it next looks at it.
+TEST_F(Centre, TheAnimatorShowsAndHidesABubbleOfThisThreadWithoutWaitingForIt) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    auto frame = std::make_shared<Lesson_hint_frame>();
+    frame->reset(POINT{300, 300}, "Suggerimento", "Un testo.", 0);
+    const HWND window = frame->hwnd();
+    ASSERT_NE(window, nullptr);
+    const auto without_looking = [](auto done) {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return done();
+    };
+    const auto look_at_queue = [] {
+        MSG msg;
+        (void)PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    };
+    auto job = show_hint(frame, POINT{300, 300}, "Suggerimento", "Un testo.", 0);
+    ASSERT_TRUE(without_looking([&] { return frame->shown(); }));
+    EXPECT_FALSE(IsWindowVisible(window));
+    const win32::Region shape{CreateRectRgn(0, 0, 0, 0)};
+    EXPECT_EQ(GetWindowRgn(window, shape.get()), ERROR) << "the shape is this thread's to give";
+    look_at_queue();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowRgn(window, shape.get()), COMPLEXREGION) << "taken as the window was placed";
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, frame->layout().position.x);
+    EXPECT_EQ(placed.right - placed.left, frame->layout().width);
+    char name[64] = {};
+    GetWindowTextA(window, name, sizeof name);
+    EXPECT_STREQ(name, "Suggerimento") << "titled by this thread when placed";
+
+    job->close();
+    ASSERT_TRUE(without_looking([&] { return !frame->shown(); }));
+    EXPECT_TRUE(IsWindowVisible(window));
+    look_at_queue();
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 // The lesson settings by index: 1 and 2 whole numbers, 3 to 6 truth values; values of other kinds

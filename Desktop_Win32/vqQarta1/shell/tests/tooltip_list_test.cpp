@@ -142,10 +142,11 @@ TEST_F(Tooltip_on_screen, TheAnimatorShowsTheBubbleAndHidesItOnceClosed) {
     tips.show(9102, 0, 200, 200, "Durata: 5 giorni");
     tips.process();
     ASSERT_NE(tips.host_frame(), nullptr);
-    ASSERT_TRUE(idle_until([&] { return tips.host_frame()->shown(); }));
-    EXPECT_TRUE(::IsWindowVisible(tips.host_frame()->hwnd()));
+    // The animator shows it; this thread places the window when it next looks at its queue.
+    const HWND bubble = tips.host_frame()->hwnd();
+    ASSERT_TRUE(idle_until([&] { return tips.host_frame()->shown() && ::IsWindowVisible(bubble); }));
     tips.close(9102);
-    EXPECT_TRUE(idle_until([&] { return !tips.host_frame()->shown(); }));
+    EXPECT_TRUE(idle_until([&] { return !tips.host_frame()->shown() && !::IsWindowVisible(bubble); }));
 }
 
 } // namespace
