@@ -2876,8 +2876,8 @@ bool CGanttDrawManager::Ground::row_at(POINT point, Gantt_ground_row& out) const
     bool any = false;
     std::vector<std::uint32_t> items{hit->item};
     items.insert(items.end(), hit->hosted.begin(), hit->hosted.end());
-    for (const std::uint32_t item : items) {
-        const CGanttTaskDo* task = item ? m_manager.find_task(item) : nullptr;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const CGanttTaskDo* task = items[k] ? m_manager.find_task(items[k]) : nullptr;
         if (!task)
             continue;
         const RECT box = task->GetRect();
@@ -2886,6 +2886,15 @@ bool CGanttDrawManager::Ground::row_at(POINT point, Gantt_ground_row& out) const
         out.bars_start = any ? std::min(out.bars_start, top) : top;
         out.bars_end = any ? std::max(out.bars_end, bottom) : bottom;
         any = true;
+        if (k == 0) {
+            out.own_bar = true;
+            out.own_start = top;
+            out.own_end = bottom;
+        } else {
+            out.hosted_start = out.hosted_bars ? std::min(out.hosted_start, top) : top;
+            out.hosted_end = out.hosted_bars ? std::max(out.hosted_end, bottom) : bottom;
+            out.hosted_bars = true;
+        }
     }
     if (!any) {
         out.bars_start = hit->start;

@@ -1051,6 +1051,14 @@ TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
         table.on_mouse_move(at(k.to * day, 2), true);
         EXPECT_TRUE(m->has_new_bar()) << k.what << ": the new bar follows the mouse";
         if (&k == cases) {
+            // The ground the tool asks tells a row's own bar apart from bars it carries for others.
+            auto* ground = dynamic_cast<Gantt_chart_ground*>(m->active_tool()->GetContext().tracker);
+            ASSERT_NE(ground, nullptr);
+            Gantt_ground_row on_b;
+            ASSERT_TRUE(ground->row_at(at(0.625, 1), on_b));
+            EXPECT_TRUE(on_b.own_bar);
+            EXPECT_FALSE(on_b.hosted_bars);
+            EXPECT_EQ(std::pair(on_b.own_start, on_b.own_end), std::pair(on_b.bars_start, on_b.bars_end));
             // Mid-drag the column shows the new bar as a dotted frame over the days dragged, in the
             // row pressed, with nothing inside.
             paint();

@@ -243,6 +243,11 @@ struct Gantt_ground_row {
     std::int32_t bars_start = 0, bars_end = 0;
     std::int32_t position = 0;
     bool beyond_last = false; // the point lies past the last row, which is the row given
+    // The row's own bar and the bars it carries for others, apart, each with its gaps (valid when
+    // own_bar / hosted_bars): the bars extent above is the span of both.
+    bool own_bar = false, hosted_bars = false;
+    std::int32_t own_start = 0, own_end = 0;
+    std::int32_t hosted_start = 0, hosted_end = 0;
 };
 
 // The ground of a Gantt column as the insert tool sees it: a press on it names this as its tracker.

@@ -352,6 +352,18 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
                 p.row = r;
         if (p.row < 0)
             return nullptr;
+        // The row's own bar counts for its bars only where its entry lets it and the row is an
+        // activity's; without it, the bars it carries for others, or one bar line below its edge.
+        if (hit.own_bar) {
+            const Data_window_row* w = window->get_row(p.row);
+            const auto* live = static_cast<const Tree_data_item*>(w->position.entry());
+            const Tree_data_item& e = live ? *live : w->item;
+            if ((e.display_flags & display_own_bar) == 0 || !is_activity_row(e)) {
+                hit.bars_start = hit.hosted_bars ? hit.hosted_start : hit.start;
+                hit.bars_end = hit.hosted_bars ? hit.hosted_end : hit.start + top_gap + bar + bottom_gap;
+                p.location = locate(true, on_row, hit);
+            }
+        }
         const std::int32_t device = hit.end - hit.start;
         const std::int32_t units = window->get_row(p.row)->height;
         p.row_height = p.height_of(p.row);

@@ -244,6 +244,11 @@ public:
             const Data_window_row* w = presenter->window()->get_row(r);
             const std::int32_t h = w->height / 10;
             out = Gantt_ground_row{w->item.item, y, y + h, y, y + 65, point.y, false};
+            if (r == own_row) {
+                out.own_bar = true;
+                out.own_start = out.bars_start = y + own_from;
+                out.own_end = out.bars_end = y + own_to;
+            }
             if (point.y < y + h)
                 return true;
             y += h;
@@ -266,6 +271,8 @@ public:
     Data_set_spreadsheet_presenter_with_sensors* presenter;
     Holder holder;
     bool bar_shown = false;
+    // The one row with a bar of its own, and where its bar lies below the row's edge, with its gaps.
+    std::int32_t own_row = -1, own_from = 0, own_to = 0;
 };
 
 class Gantt_insert_in_sheet : public Presented_sheet_fixture {
@@ -381,6 +388,40 @@ TEST_F(Gantt_insert_in_sheet, APressBelowTheBarsOfATallRowGivesTheNewRowThePartB
     EXPECT_EQ(height(1), 1000) << "B keeps what lies above the pointer";
     EXPECT_EQ(height(2), 650) << "the rest, at least a bar line";
     tool.OnKeyDown(VK_ESCAPE, 1);
+}
+
+// A row's own bar counts for its bars only when its entry lets it (display flag 0x0002) and the row is
+// an activity's: a tall row pressed on its bar then keeps what reaches down to the bar's end;
+// otherwise its bars are one bar line and it keeps what lies above the pointer.
+TEST_F(Gantt_insert_in_sheet, ARowsOwnBarCountsForItsBarsOnlyWhereItsEntryLetsIt) {
+    const struct {
+        const char* name;
+        std::uint16_t display, flags;
+        std::int32_t kept, rest;
+    } cases[] = {
+        {"the entry lets the bar count", 0x0002, 0, 1300, 650},
+        {"the entry does not", 0, 0, 1000, 650},
+        {"a row of no activity", 0x0002, 0x0001, 1000, 650},
+    };
+    presenter->set_row_height(position(1), 1350); // B from 45 to 180
+    ground->own_row = 1;                          // its bar from 70 to 130 below its edge
+    ground->own_from = 70;
+    ground->own_to = 130;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* b = const_cast<Tree_data_item*>(entry(1));
+        b->display_flags = c.display;
+        b->flags = static_cast<std::uint16_t>((b->flags & ~0x0001) | c.flags);
+        const int before = activity->GetQAllItemCollection()->GetElementsNo();
+        tool.OnLButtonDown(20, 145, 0); // 1000 below B's edge, on its bar
+        ASSERT_NE(tool.made_item(), nullptr);
+        ASSERT_EQ(names().rfind("A B new ", 0), 0U) << names();
+        EXPECT_EQ(height(1), c.kept);
+        EXPECT_EQ(height(2), c.rest);
+        tool.OnKeyDown(VK_ESCAPE, 1);
+        ASSERT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
+        presenter->set_row_height(position(1), 1350);
+    }
 }
 
 TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAddsTheRowAfterIt) {
