@@ -199,6 +199,22 @@ void give_block(char* block, std::uint32_t words, std::uint32_t cap) noexcept {
         ::operator delete(block);
 }
 
+// An object of a pooled class comes from its pool; one of a derived class of another size from the heap.
+template <class Pool>
+void* take_pooled(Pool& pool, std::size_t size, std::size_t pooled_size) {
+    return size == pooled_size ? pool.take() : ::operator new(size);
+}
+
+template <class Pool>
+void give_pooled(Pool& pool, void* p, std::size_t size, std::size_t pooled_size) noexcept {
+    if (!p)
+        return;
+    if (size == pooled_size)
+        pool.give(p);
+    else
+        ::operator delete(p);
+}
+
 // Equal texts given one after another to the same member of a type (a kind, a unit, a calendar on
 // every row of a file) share one buffer instead of holding one each. Texts are copied before they are
 // written, so sharing changes nothing a reader sees. Each thread remembers the last text of a few
@@ -238,16 +254,11 @@ bool is_blank(const variant& v) noexcept {
 } // namespace
 
 void* Item_extra::operator new(std::size_t size) {
-    return size == sizeof(Item_extra) ? pools().extras.take() : ::operator new(size);
+    return take_pooled(pools().extras, size, sizeof(Item_extra));
 }
 
 void Item_extra::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(Item_extra))
-        pools().extras.give(p);
-    else
-        ::operator delete(p);
+    give_pooled(pools().extras, p, size, sizeof(Item_extra));
 }
 
 void set_change_hook(Change_hook hook) noexcept {
@@ -420,16 +431,11 @@ qItem::~qItem() {
 }
 
 void* qItem::operator new(std::size_t size) {
-    return size == sizeof(qItem) ? kernel::pools().items.take() : ::operator new(size);
+    return kernel::take_pooled(kernel::pools().items, size, sizeof(qItem));
 }
 
 void qItem::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(qItem))
-        kernel::pools().items.give(p);
-    else
-        ::operator delete(p);
+    kernel::give_pooled(kernel::pools().items, p, size, sizeof(qItem));
 }
 
 void qItem::reserve(std::size_t items) {
@@ -845,16 +851,11 @@ qCollection::qCollection(qType* element_type, qItem* owner, int member_no)
     : m_element_type(element_type), m_owner(owner), m_member_no(member_no) {}
 
 void* qCollection::operator new(std::size_t size) {
-    return size == sizeof(qCollection) ? kernel::pools().collections.take() : ::operator new(size);
+    return kernel::take_pooled(kernel::pools().collections, size, sizeof(qCollection));
 }
 
 void qCollection::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(qCollection))
-        kernel::pools().collections.give(p);
-    else
-        ::operator delete(p);
+    kernel::give_pooled(kernel::pools().collections, p, size, sizeof(qCollection));
 }
 
 qCollection::~qCollection() {
