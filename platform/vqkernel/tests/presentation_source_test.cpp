@@ -1,5 +1,5 @@
 // Presentation blocks of the repository text sources, and the presentations of the default repository.
-#include "kernel_fixture.h"
+#include "clean_repository_fixture.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qarta_archive.h"
@@ -14,17 +14,10 @@ std::string program_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-class Presentation_source_fixture : public Kernel_fixture {
+class Presentation_source_fixture : public Clean_repository_fixture {
 protected:
-    void SetUp() override {
-        qarta_archive::instance().close_document(nullptr);
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
-        Kernel_fixture::SetUp();
-    }
     void TearDown() override {
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
+        close_repositories();
         qEngine_resources::instance().unload(origin);
         Kernel_fixture::TearDown();
     }
