@@ -39,6 +39,18 @@ protected:
         CVQDocItem::ReleaseItemCommunicators();
         Document_fixture::TearDown();
     }
+    // A user operation of the owner type, with the order, id and caption given and the expression "1".
+    qItem* add_user_operation(const char* owner_type, long order, long id, const char* caption) {
+        auto& engine = qEngine_resources::instance();
+        qItem* op = engine.create_item(m_doc->GetCallingThread(), engine.get_qtype("UserOperation"));
+        op->setQString("OwnerType", vq_string(owner_type));
+        op->setQLong("OrderNo", order);
+        op->setQLong("Id", id);
+        op->setQLong("KindKey", 1);
+        op->setQString("Caption", vq_string(caption));
+        op->setQString("Expression", vq_string("1"));
+        return op;
+    }
     Ids collect(qItem* item, qItem* context, unsigned flags = 0) {
         m_ops.set_size(0);
         build_context_operations(m_doc, m_ops, m_ids, flags, item, context);
@@ -94,14 +106,7 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
 
     // Once the focused item is activated its page stands for it: the project's own operations stay out
     // until the focus changes again.
-    qItem* plain = qEngine_resources::instance().create_item(
-        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
-    plain->setQString("OwnerType", vq_string("tl_Project"));
-    plain->setQLong("OrderNo", 40);
-    plain->setQLong("Id", 9200);
-    plain->setQLong("KindKey", 1);
-    plain->setQString("Caption", vq_string("Renumber"));
-    plain->setQString("Expression", vq_string("1"));
+    add_user_operation("tl_Project", 40, 9200, "Renumber");
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     // A focus request with the marker flag (0x10) sets the activated flag; one without it clears it.
@@ -242,14 +247,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     vm->SetValue(kernel::script::Value::from_object(kernel::binding::item_object(m_dig)),
                  "g_ContextMenuContextItem");
     EXPECT_EQ(get_context_menu_context_item(m_doc), m_dig);
-    qItem* quoted = qEngine_resources::instance().create_item(
-        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
-    quoted->setQString("OwnerType", vq_string("Activity"));
-    quoted->setQLong("OrderNo", 30);
-    quoted->setQLong("Id", 9100);
-    quoted->setQLong("KindKey", 1);
-    quoted->setQString("Caption", vq_string("Say \"hi\""));
-    quoted->setQString("Expression", vq_string("1"));
+    qItem* quoted = add_user_operation("Activity", 30, 9100, "Say \"hi\"");
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();
