@@ -234,7 +234,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         const QPointF at = e->globalPosition();
         if (m_clicked)
-            m_clicked(detail::mouse_button_of(e->button()), static_cast<int>(at.x()), static_cast<int>(at.y()));
+            m_clicked(detail::mouse_button_of(e->button()), static_cast<int>(at.x()),
+                      static_cast<int>(at.y()));
     }
 
 private:

@@ -200,8 +200,7 @@ void give_block(char* block, std::uint32_t words, std::uint32_t cap) noexcept {
 }
 
 // An object of a pooled class comes from its pool; one of a derived class of another size from the heap.
-template <class Pool>
-void* take_pooled(Pool& pool, std::size_t size, std::size_t pooled_size) {
+template <class Pool> void* take_pooled(Pool& pool, std::size_t size, std::size_t pooled_size) {
     return size == pooled_size ? pool.take() : ::operator new(size);
 }
 

@@ -17,8 +17,7 @@ std::string item_key(const qItem* item) {
 }
 
 // Offers `visit` each element of the item's collections, in member order, until it answers true.
-template <class Visit>
-bool any_collection_element(qItem* item, Visit&& visit) {
+template <class Visit> bool any_collection_element(qItem* item, Visit&& visit) {
     qType* type = item->get_type();
     for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
         const qMember* member = type->get_member(no);

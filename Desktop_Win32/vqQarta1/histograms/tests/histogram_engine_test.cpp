@@ -92,7 +92,8 @@ namespace {
 // A painter's context over `d`, an 8-point Arial record in the case's style and orientation, painting
 // on `s` at the holder's zoom.
 template <class Context, class Data, class Case>
-void paint_font_case(Context& context, Data& d, const Case& c, Paint_surface& s, const Engine_holder& holder) {
+void paint_font_case(Context& context, Data& d, const Case& c, Paint_surface& s,
+                     const Engine_holder& holder) {
     d.font_name = "Arial";
     d.font_size = 8;
     d.font_bold = c.bold;

@@ -195,9 +195,7 @@ TEST_P(DatabaseTest, DeletedItemsStayDeletedAfterSaveAndReopen) {
 // Two sessions save at once: one wins with all of its project, the other is told who has it and
 // writes nothing; once the first closes, the second can save.
 TEST_P(DatabaseTest, SecondWriterIsRefusedWholeAndToldWhoHasTheProject) {
-    {
-        ASSERT_TRUE(create_with_bob());
-    }
+    ASSERT_TRUE(create_with_bob()); // anna's session ends here
     struct Case {
         const char* name;
         const char* second_user;
