@@ -89,8 +89,9 @@ bool as_i32(const Value& v, std::int32_t& out) {
     return true;
 }
 
-bool as_text(const Value& v, std::string& out) {
-    if (auto* p = std::get_if<std::string>(&v)) {
+// A column of text or bytes: a NULL reads as empty, a value of another kind not at all.
+template <class T> bool as_held(const Value& v, T& out) {
+    if (auto* p = std::get_if<T>(&v)) {
         out = *p;
         return true;
     }
@@ -101,16 +102,12 @@ bool as_text(const Value& v, std::string& out) {
     return false;
 }
 
+bool as_text(const Value& v, std::string& out) {
+    return as_held(v, out);
+}
+
 bool as_blob(const Value& v, Blob& out) {
-    if (auto* p = std::get_if<Blob>(&v)) {
-        out = *p;
-        return true;
-    }
-    if (std::holds_alternative<std::monostate>(v)) {
-        out.clear();
-        return true;
-    }
-    return false;
+    return as_held(v, out);
 }
 
 Value id(std::uint32_t x) {
