@@ -342,54 +342,58 @@ void restore_item(qItem* item, std::size_t position) {
     all->raw_insert(item, std::min<std::size_t>(position, static_cast<std::size_t>(all->GetElementsNo())));
 }
 
-void undo_change(Change& c) {
+namespace {
+
+// An item put back into the kernel, or taken out of it, with the sensors told.
+void item_back(Change& c) {
+    restore_item(c.item.get(), static_cast<std::size_t>(c.number));
+    notify_change(c.item.get(), -1, Change_what::created);
+}
+void item_out(Change& c) {
+    retract_item(c.item.get());
+    notify_change(c.item.get(), -1, Change_what::deleted);
+}
+
+// An element put back into its collection, or taken out of it, with the sensors told.
+void element_back(Change& c) {
+    c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
+    notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
+}
+void element_out(Change& c) {
+    c.collection->raw_erase(static_cast<std::size_t>(c.number));
+    notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
+}
+
+// Undoing a change does the opposite of what it did; redoing does it again.
+void apply_change(Change& c, bool undo) {
     switch (c.kind) {
     case Change::set_property:
         c.item->raw_swap(c.number, c.value);
         notify_change(c.item.get(), c.number, Change_what::property);
         break;
     case Change::create_item:
-        retract_item(c.item.get());
-        notify_change(c.item.get(), -1, Change_what::deleted);
+        undo ? item_out(c) : item_back(c);
         break;
     case Change::delete_item:
-        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.item.get(), -1, Change_what::created);
+        undo ? item_back(c) : item_out(c);
         break;
     case Change::insert_element:
-        c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
+        undo ? element_out(c) : element_back(c);
         break;
     case Change::erase_element:
-        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
+        undo ? element_back(c) : element_out(c);
         break;
     }
 }
 
+} // namespace
+
+void undo_change(Change& c) {
+    apply_change(c, true);
+}
+
 void redo_change(Change& c) {
-    switch (c.kind) {
-    case Change::set_property:
-        c.item->raw_swap(c.number, c.value);
-        notify_change(c.item.get(), c.number, Change_what::property);
-        break;
-    case Change::create_item:
-        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.item.get(), -1, Change_what::created);
-        break;
-    case Change::delete_item:
-        retract_item(c.item.get());
-        notify_change(c.item.get(), -1, Change_what::deleted);
-        break;
-    case Change::insert_element:
-        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
-        break;
-    case Change::erase_element:
-        c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
-        break;
-    }
+    apply_change(c, false);
 }
 
 } // namespace kernel
