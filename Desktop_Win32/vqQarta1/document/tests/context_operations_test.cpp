@@ -16,6 +16,17 @@ namespace {
 
 using Ids = std::vector<long>;
 
+// Dig's context menu after its one progress command: its own groups, then the project's commands.
+const char* const after_progress_entry =
+    "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
+    "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
+    "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
+    "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
+    "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+    "per luogo di fine|Nessun "
+    "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
+    "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script";
+
 // A planning project with the default repository's operations: an activity offers the group
 // "Progress" (1000) with "Mark as complete" (1001, while Progress < 100) and "Reset progress" (1002,
 // while Progress > 0), the group "Look" (1010) with the submenu "Colour" (1011: Red 1012, Green
@@ -171,16 +182,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
-    EXPECT_EQ(menu_text(popup),
-              "Segna come completata"
-              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
-              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
-              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
-              "per luogo di fine|Nessun "
-              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
-              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
+    EXPECT_EQ(menu_text(popup), std::string("Segna come completata") + after_progress_entry);
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -197,16 +199,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
-    EXPECT_EQ(menu_text(popup),
-              "Azzera l'avanzamento"
-              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
-              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
-              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
-              "per luogo di fine|Nessun "
-              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
-              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
+    EXPECT_EQ(menu_text(popup), std::string("Azzera l'avanzamento") + after_progress_entry);
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 10));
     EXPECT_EQ(activity_names().size(), before + 1);
