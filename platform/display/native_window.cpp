@@ -38,6 +38,19 @@
 
 namespace display {
 
+MouseButton detail::mouse_button_of(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return MouseButton::left;
+    case Qt::RightButton:
+        return MouseButton::right;
+    case Qt::MiddleButton:
+        return MouseButton::middle;
+    default:
+        return MouseButton::none;
+    }
+}
+
 namespace {
 
 // What both kinds of window keep alike: the state last known and the sink that hears the events, which
@@ -162,19 +175,6 @@ std::uint32_t modifiers_of(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
     if (b & Qt::MiddleButton)
         out |= mod_middle_button;
     return out;
-}
-
-MouseButton button_of(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return MouseButton::left;
-    case Qt::RightButton:
-        return MouseButton::right;
-    case Qt::MiddleButton:
-        return MouseButton::middle;
-    default:
-        return MouseButton::none;
-    }
 }
 
 struct KeyPair {
@@ -779,7 +779,7 @@ void QtWindow::mouse(EventKind kind, QMouseEvent* e) {
     const QPointF g = e->globalPosition();
     ev.x = static_cast<int>(std::floor(g.x()));
     ev.y = static_cast<int>(std::floor(g.y()));
-    ev.button = button_of(e->button());
+    ev.button = detail::mouse_button_of(e->button());
     ev.modifiers = modifiers_of(e->modifiers(), e->buttons());
     owner_->send_event(ev);
 }

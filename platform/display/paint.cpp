@@ -195,14 +195,23 @@ bool set_brush(QPainter& p, const PaintState& st, std::uint32_t color) {
     return true;
 }
 
+// Readies the painter to stroke with the pen and gives the pen's colour after the raster operation;
+// false when nothing is to be stroked.
+bool begin_stroke(QPainter& p, const PaintState& st, std::uint32_t& color) {
+    if (!has_pen(st))
+        return false;
+    color = st.pen.rgb;
+    if (!apply_rop(p, st.rop, color))
+        return false;
+    p.setBrush(Qt::NoBrush);
+    return true;
+}
+
 // Strokes with the pen, painting dash gaps in the background colour when the mode is opaque.
 template <class Draw> void stroke(QPainter& p, const PaintState& st, Draw draw) {
-    if (!has_pen(st))
+    std::uint32_t color = 0;
+    if (!begin_stroke(p, st, color))
         return;
-    std::uint32_t color = st.pen.rgb;
-    if (!apply_rop(p, st.rop, color))
-        return;
-    p.setBrush(Qt::NoBrush);
     if (st.opaque_background && st.rop == Rop2::copy_pen && std::max(st.pen.width, 1) <= 1 &&
         !dashes(st.pen.style).isEmpty()) {
         p.setPen(qpen(st.pen, st.background, true));
@@ -316,12 +325,9 @@ QPen paper_pen(const Pen& pen, std::uint32_t color) {
 }
 
 template <class Draw> void paper_stroke(QPainter& p, const PaintState& st, Draw draw) {
-    if (!has_pen(st))
+    std::uint32_t color = 0;
+    if (!begin_stroke(p, st, color))
         return;
-    std::uint32_t color = st.pen.rgb;
-    if (!apply_rop(p, st.rop, color))
-        return;
-    p.setBrush(Qt::NoBrush);
     p.setPen(paper_pen(st.pen, color));
     draw();
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ struct xcb_connection_t;
 
 namespace display {
 class Vector_page;
+enum class MouseButton : std::uint8_t;
 }
 
 namespace display::detail {
@@ -42,6 +44,9 @@ void replay(QPainter& p, const VectorPageImpl& page);
 // The lock_* bits in the modifier state an X server reports with its input events and pointer
 // queries: Lock is caps lock, and num lock is bound to the second modifier by every common keymap.
 int lock_keys_of_state(unsigned state);
+
+// The button a Qt mouse event names; none for any but the left, right and middle ones.
+MouseButton mouse_button_of(Qt::MouseButton b);
 
 // The X connection Qt draws through; null without an X display.
 xcb_connection_t* x_connection();

@@ -71,19 +71,6 @@ void draw_icon(QPainter& p, int size) {
     p.drawRect(QRectF(7 * u, 11.5 * u, 2 * u, 2 * u));
 }
 
-MouseButton tray_button_of(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return MouseButton::left;
-    case Qt::RightButton:
-        return MouseButton::right;
-    case Qt::MiddleButton:
-        return MouseButton::middle;
-    default:
-        return MouseButton::none;
-    }
-}
-
 // ---- status notifier item ------------------------------------------------------------------------------
 
 class Sni_object : public QDBusVirtualObject {
@@ -247,7 +234,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         const QPointF at = e->globalPosition();
         if (m_clicked)
-            m_clicked(tray_button_of(e->button()), static_cast<int>(at.x()), static_cast<int>(at.y()));
+            m_clicked(detail::mouse_button_of(e->button()), static_cast<int>(at.x()),
+                      static_cast<int>(at.y()));
     }
 
 private:

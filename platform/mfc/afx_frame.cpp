@@ -10,6 +10,18 @@
 #include "mfc/afx_resource.h"
 #include "mfc/afx_window_number.h"
 
+namespace {
+
+// A frame's title: the first line of the frame's resource string.
+CString frame_title(UINT nIDResource) {
+    CString full;
+    AfxLoadString(nIDResource, full);
+    const int nl = full.Find('\n');
+    return nl >= 0 ? full.Left(nl) : full;
+}
+
+} // namespace
+
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
@@ -64,10 +76,7 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
                           CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
-    CString full;
-    AfxLoadString(nIDResource, full);
-    const int nl = full.Find('\n');
-    CString title = nl >= 0 ? full.Left(nl) : full;
+    CString title = frame_title(nIDResource);
     HMENU menu = mfc::rc::load_menu(nIDResource);
     m_hMenuDefault = menu;
     if (!Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext)) {
@@ -935,10 +944,7 @@ BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
 BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
                              CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
-    CString full;
-    AfxLoadString(nIDResource, full);
-    const int nl = full.Find('\n');
-    const CString title = nl >= 0 ? full.Left(nl) : full;
+    const CString title = frame_title(nIDResource);
     // The template's menu is shown while this child is active; the first activation comes during
     // creation.
     if (pContext != nullptr && pContext->m_pNewDocTemplate != nullptr)

@@ -199,6 +199,21 @@ void give_block(char* block, std::uint32_t words, std::uint32_t cap) noexcept {
         ::operator delete(block);
 }
 
+// An object of a pooled class comes from its pool; one of a derived class of another size from the heap.
+template <class Pool> void* take_pooled(Pool& pool, std::size_t size, std::size_t pooled_size) {
+    return size == pooled_size ? pool.take() : ::operator new(size);
+}
+
+template <class Pool>
+void give_pooled(Pool& pool, void* p, std::size_t size, std::size_t pooled_size) noexcept {
+    if (!p)
+        return;
+    if (size == pooled_size)
+        pool.give(p);
+    else
+        ::operator delete(p);
+}
+
 // Equal texts given one after another to the same member of a type (a kind, a unit, a calendar on
 // every row of a file) share one buffer instead of holding one each. Texts are copied before they are
 // written, so sharing changes nothing a reader sees. Each thread remembers the last text of a few
@@ -238,16 +253,11 @@ bool is_blank(const variant& v) noexcept {
 } // namespace
 
 void* Item_extra::operator new(std::size_t size) {
-    return size == sizeof(Item_extra) ? pools().extras.take() : ::operator new(size);
+    return take_pooled(pools().extras, size, sizeof(Item_extra));
 }
 
 void Item_extra::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(Item_extra))
-        pools().extras.give(p);
-    else
-        ::operator delete(p);
+    give_pooled(pools().extras, p, size, sizeof(Item_extra));
 }
 
 void set_change_hook(Change_hook hook) noexcept {
@@ -332,54 +342,58 @@ void restore_item(qItem* item, std::size_t position) {
     all->raw_insert(item, std::min<std::size_t>(position, static_cast<std::size_t>(all->GetElementsNo())));
 }
 
-void undo_change(Change& c) {
+namespace {
+
+// An item put back into the kernel, or taken out of it, with the sensors told.
+void item_back(Change& c) {
+    restore_item(c.item.get(), static_cast<std::size_t>(c.number));
+    notify_change(c.item.get(), -1, Change_what::created);
+}
+void item_out(Change& c) {
+    retract_item(c.item.get());
+    notify_change(c.item.get(), -1, Change_what::deleted);
+}
+
+// An element put back into its collection, or taken out of it, with the sensors told.
+void element_back(Change& c) {
+    c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
+    notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
+}
+void element_out(Change& c) {
+    c.collection->raw_erase(static_cast<std::size_t>(c.number));
+    notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
+}
+
+// Undoing a change does the opposite of what it did; redoing does it again.
+void apply_change(Change& c, bool undo) {
     switch (c.kind) {
     case Change::set_property:
         c.item->raw_swap(c.number, c.value);
         notify_change(c.item.get(), c.number, Change_what::property);
         break;
     case Change::create_item:
-        retract_item(c.item.get());
-        notify_change(c.item.get(), -1, Change_what::deleted);
+        undo ? item_out(c) : item_back(c);
         break;
     case Change::delete_item:
-        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.item.get(), -1, Change_what::created);
+        undo ? item_back(c) : item_out(c);
         break;
     case Change::insert_element:
-        c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
+        undo ? element_out(c) : element_back(c);
         break;
     case Change::erase_element:
-        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
+        undo ? element_back(c) : element_out(c);
         break;
     }
 }
 
+} // namespace
+
+void undo_change(Change& c) {
+    apply_change(c, true);
+}
+
 void redo_change(Change& c) {
-    switch (c.kind) {
-    case Change::set_property:
-        c.item->raw_swap(c.number, c.value);
-        notify_change(c.item.get(), c.number, Change_what::property);
-        break;
-    case Change::create_item:
-        restore_item(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_change(c.item.get(), -1, Change_what::created);
-        break;
-    case Change::delete_item:
-        retract_item(c.item.get());
-        notify_change(c.item.get(), -1, Change_what::deleted);
-        break;
-    case Change::insert_element:
-        c.collection->raw_insert(c.item.get(), static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), true);
-        break;
-    case Change::erase_element:
-        c.collection->raw_erase(static_cast<std::size_t>(c.number));
-        notify_elements_change(c.collection_owner.get(), c.collection, c.item.get(), false);
-        break;
-    }
+    apply_change(c, false);
 }
 
 } // namespace kernel
@@ -420,16 +434,11 @@ qItem::~qItem() {
 }
 
 void* qItem::operator new(std::size_t size) {
-    return size == sizeof(qItem) ? kernel::pools().items.take() : ::operator new(size);
+    return kernel::take_pooled(kernel::pools().items, size, sizeof(qItem));
 }
 
 void qItem::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(qItem))
-        kernel::pools().items.give(p);
-    else
-        ::operator delete(p);
+    kernel::give_pooled(kernel::pools().items, p, size, sizeof(qItem));
 }
 
 void qItem::reserve(std::size_t items) {
@@ -845,16 +854,11 @@ qCollection::qCollection(qType* element_type, qItem* owner, int member_no)
     : m_element_type(element_type), m_owner(owner), m_member_no(member_no) {}
 
 void* qCollection::operator new(std::size_t size) {
-    return size == sizeof(qCollection) ? kernel::pools().collections.take() : ::operator new(size);
+    return kernel::take_pooled(kernel::pools().collections, size, sizeof(qCollection));
 }
 
 void qCollection::operator delete(void* p, std::size_t size) noexcept {
-    if (!p)
-        return;
-    if (size == sizeof(qCollection))
-        kernel::pools().collections.give(p);
-    else
-        ::operator delete(p);
+    kernel::give_pooled(kernel::pools().collections, p, size, sizeof(qCollection));
 }
 
 qCollection::~qCollection() {

@@ -7,6 +7,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/source_words.h"
 #include "vqkernel/type_events.h"
 #include "vqkernel/ui_storage.h"
 
@@ -44,9 +45,7 @@ std::vector<std::string> split_words(const std::string& s, const Location& at) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        if (i >= s.size() || s[i] == '#')
+        if (!kernel::source_words::at_word(s, i))
             break;
         std::size_t j = i;
         if (s[i] == '"') {

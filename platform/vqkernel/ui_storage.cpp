@@ -5,6 +5,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/sensors.h"
+#include "vqkernel/source_words.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,9 +34,7 @@ std::vector<Word> split(const std::string& s) {
     std::vector<Word> words;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        if (i >= s.size() || s[i] == '#')
+        if (!kernel::source_words::at_word(s, i))
             break;
         Word w;
         if (s[i] == '"') {

@@ -32,6 +32,19 @@ Target target(HDC hdc, bool reading = false) {
     return t;
 }
 
+// The surface pixel of the logical point (x, y); false for no target, or one outside the clip or the
+// surface.
+bool pixel_of(const Target& t, int x, int y, display::Point& p) {
+    if (!t)
+        return false;
+    p = to_surface(*t.dc, POINT{x, y});
+    bool limited = false;
+    const Region clip = effective_clip(*t.dc, &limited);
+    if (limited && !clip.contains(p.x - t.dc->origin.x, p.y - t.dc->origin.y))
+        return false;
+    return p.x >= 0 && p.y >= 0 && p.x < t.surface->width() && p.y < t.surface->height();
+}
+
 std::vector<display::Point> to_surface_points(const Dc& dc, const POINT* pts, int n) {
     std::vector<display::Point> out;
     out.reserve(static_cast<size_t>(n));
@@ -297,14 +310,8 @@ BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, 
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Target t = target(hdc);
-    if (!t)
-        return CLR_INVALID;
-    const display::Point p = to_surface(*t.dc, POINT{x, y});
-    bool limited = false;
-    const Region clip = effective_clip(*t.dc, &limited);
-    if (limited && !clip.contains(p.x - t.dc->origin.x, p.y - t.dc->origin.y))
-        return CLR_INVALID;
-    if (p.x < 0 || p.y < 0 || p.x >= t.surface->width() || p.y >= t.surface->height())
+    display::Point p;
+    if (!pixel_of(t, x, y, p))
         return CLR_INVALID;
     t.surface->set_pixel(p.x, p.y, rgb_of(color));
     return color & 0xFFFFFF;
@@ -316,14 +323,8 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     Target t = target(hdc, true);
-    if (!t)
-        return CLR_INVALID;
-    const display::Point p = to_surface(*t.dc, POINT{x, y});
-    bool limited = false;
-    const Region clip = effective_clip(*t.dc, &limited);
-    if (limited && !clip.contains(p.x - t.dc->origin.x, p.y - t.dc->origin.y))
-        return CLR_INVALID;
-    if (p.x < 0 || p.y < 0 || p.x >= t.surface->width() || p.y >= t.surface->height())
+    display::Point p;
+    if (!pixel_of(t, x, y, p))
         return CLR_INVALID;
     return colorref_of(t.surface->pixel(p.x, p.y));
 }

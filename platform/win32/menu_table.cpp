@@ -68,6 +68,19 @@ bool locate_locked(HMENU menu, UINT item, UINT flags, HMENU& where, std::size_t&
     return false;
 }
 
+// The item `item` names, as locate_locked finds it; null when there is none.
+MenuItem* item_locked(HMENU menu, UINT item, UINT flags) {
+    HMENU where;
+    std::size_t index;
+    if (!locate_locked(menu, item, flags, where, index))
+        return nullptr;
+    return &find_locked(where)->items[index];
+}
+
+// The bits of an item's flags that MIIM_FTYPE and MIIM_STATE read and write.
+constexpr UINT item_type_bits = MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK;
+constexpr UINT item_state_bits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
+
 MenuItem make_item(UINT flags, UINT_PTR id, LPCSTR text) {
     MenuItem it;
     // The MF_CHANGE/APPEND/DELETE/REMOVE bits share values with item flags; only the addressing bit goes.
@@ -254,11 +267,10 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int maxCount, UINT flags) 
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, item, flags & MF_BYPOSITION, where, index))
+    const MenuItem* found = item_locked(menu, item, flags & MF_BYPOSITION);
+    if (!found)
         return static_cast<UINT>(-1);
-    const MenuItem& it = find_locked(where)->items[index];
+    const MenuItem& it = *found;
     UINT state = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_HILITE |
                              MF_OWNERDRAW | MF_MENUBARBREAK | MF_MENUBREAK | MF_DEFAULT);
     if (it.sub) {
@@ -270,11 +282,10 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
     std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, item, check & MF_BYPOSITION, where, index))
+    MenuItem* found = item_locked(menu, item, check & MF_BYPOSITION);
+    if (!found)
         return static_cast<DWORD>(-1);
-    MenuItem& it = find_locked(where)->items[index];
+    MenuItem& it = *found;
     const DWORD old = it.flags & MF_CHECKED;
     it.flags = (it.flags & ~static_cast<UINT>(MF_CHECKED)) | (check & MF_CHECKED);
     return old;
@@ -291,11 +302,10 @@ BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flag
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, item, enable & MF_BYPOSITION, where, index))
+    MenuItem* found = item_locked(menu, item, enable & MF_BYPOSITION);
+    if (!found)
         return -1;
-    MenuItem& it = find_locked(where)->items[index];
+    MenuItem& it = *found;
     const UINT old = it.flags & (MF_GRAYED | MF_DISABLED);
     it.flags =
         (it.flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
@@ -354,15 +364,14 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA in
     if (!info)
         return FALSE;
     std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, item, byPosition ? MF_BYPOSITION : 0, where, index))
+    const MenuItem* found = item_locked(menu, item, byPosition ? MF_BYPOSITION : 0);
+    if (!found)
         return FALSE;
-    const MenuItem& it = find_locked(where)->items[index];
+    const MenuItem& it = *found;
     if (info->fMask & (MIIM_TYPE | MIIM_FTYPE))
-        info->fType = it.flags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK);
+        info->fType = it.flags & item_type_bits;
     if (info->fMask & MIIM_STATE)
-        info->fState = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
+        info->fState = it.flags & item_state_bits;
     if (info->fMask & MIIM_ID)
         info->wID = static_cast<UINT>(it.sub ? reinterpret_cast<UINT_PTR>(it.sub) : it.id);
     if (info->fMask & MIIM_SUBMENU)
@@ -384,19 +393,14 @@ BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA i
     if (!info)
         return FALSE;
     std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, item, byPosition ? MF_BYPOSITION : 0, where, index))
+    MenuItem* found = item_locked(menu, item, byPosition ? MF_BYPOSITION : 0);
+    if (!found)
         return FALSE;
-    MenuItem& it = find_locked(where)->items[index];
-    if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) {
-        const UINT type_bits = MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK;
-        it.flags = (it.flags & ~type_bits) | (info->fType & type_bits);
-    }
-    if (info->fMask & MIIM_STATE) {
-        const UINT state_bits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
-        it.flags = (it.flags & ~state_bits) | (info->fState & state_bits);
-    }
+    MenuItem& it = *found;
+    if (info->fMask & (MIIM_TYPE | MIIM_FTYPE))
+        it.flags = (it.flags & ~item_type_bits) | (info->fType & item_type_bits);
+    if (info->fMask & MIIM_STATE)
+        it.flags = (it.flags & ~item_state_bits) | (info->fState & item_state_bits);
     if (info->fMask & MIIM_ID)
         it.id = info->wID;
     if (info->fMask & MIIM_SUBMENU) {

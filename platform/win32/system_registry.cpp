@@ -268,6 +268,15 @@ bool key_of(HKEY h, std::string& path, REGSAM& access) {
     });
 }
 
+// The full path of an open key or a root that grants `needed`: ERROR_INVALID_HANDLE for an unknown
+// handle, ERROR_ACCESS_DENIED for one opened without that access.
+LSTATUS key_with_access(HKEY h, REGSAM needed, std::string& path) {
+    REGSAM access = 0;
+    if (!key_of(h, path, access))
+        return ERROR_INVALID_HANDLE;
+    return (access & needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // "a\\b\" -> "a\b"; false for a name with an empty component in the middle.
 std::string clean_subkey(const char* sub) {
     std::string out;
@@ -628,11 +637,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
 LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
     std::string path;
-    REGSAM access = 0;
-    if (!key_of(hKey, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS rc = key_with_access(hKey, KEY_QUERY_VALUE, path); rc != ERROR_SUCCESS)
+        return rc;
     return store().read([&](const RegistryData& d) -> LSTATUS {
         auto k = d.keys.find(path);
         if (k == d.keys.end())
@@ -646,11 +652,8 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType,
 
 LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     std::string path;
-    REGSAM access = 0;
-    if (!key_of(hKey, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS rc = key_with_access(hKey, KEY_SET_VALUE, path); rc != ERROR_SUCCESS)
+        return rc;
     if (cbData && !lpData)
         return ERROR_INVALID_PARAMETER;
     RegValue v;
@@ -675,11 +678,8 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
 
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     std::string path;
-    REGSAM access = 0;
-    if (!key_of(hKey, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    if (const LSTATUS rc = key_with_access(hKey, KEY_SET_VALUE, path); rc != ERROR_SUCCESS)
+        return rc;
     Change c;
     c.kind = Change::delete_value;
     c.path = path;

@@ -125,6 +125,12 @@ long figure_axis_mode(const qItem* position, Shape_property_record& record) {
     }
 }
 
+// What the attached manager answers, or zero without one.
+template <class Question> auto ask(const CTimeLocShapeManager* manager, Question question) {
+    using Answer = decltype((manager->*question)());
+    return manager ? (manager->*question)() : Answer{};
+}
+
 } // namespace
 
 // ---- common ------------------------------------------------------------------------------------------
@@ -138,22 +144,22 @@ std::int32_t Chart_converter_base::trunc32(double v) noexcept {
 }
 
 double Chart_converter_base::dX() const {
-    return m_pManager ? m_pManager->GetXDensity() : 0.0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetXDensity);
 }
 double Chart_converter_base::dY() const {
-    return m_pManager ? m_pManager->GetYDensity() : 0.0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetYDensity);
 }
 double Chart_converter_base::mpH() const {
-    return m_pManager ? m_pManager->GetMinutesPerHimetric() : 0.0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetMinutesPerHimetric);
 }
 double Chart_converter_base::lpH() const {
-    return m_pManager ? m_pManager->GetLocPerHimetricDensity() : 0.0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetLocPerHimetricDensity);
 }
 long Chart_converter_base::horz_mode() const {
-    return m_pManager ? m_pManager->GetHorzAxeMode() : 0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetHorzAxeMode);
 }
 long Chart_converter_base::vert_mode() const {
-    return m_pManager ? m_pManager->GetVertAxeMode() : 0;
+    return ask(m_pManager, &CTimeLocShapeManager::GetVertAxeMode);
 }
 double Chart_converter_base::device_to_himetric(long pixels) const {
     return m_pManager ? m_pManager->convDP2Himetric(pixels) : 0.0;

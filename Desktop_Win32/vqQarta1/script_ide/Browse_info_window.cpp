@@ -172,6 +172,10 @@ bool Browse_info_window::open(const Browse_request& request, std::vector<std::st
         close();
         return false;
     }
+    return show_listed(at, owner);
+}
+
+bool Browse_info_window::show_listed(POINT at, HWND owner) {
     if (!make_window(owner))
         return false;
     if (m_pChild)
@@ -493,12 +497,7 @@ bool Browse_info_window::open_list(const Browse_request& request, std::shared_pt
         close();
         return false;
     }
-    if (!make_window(owner))
-        return false;
-    if (m_pChild)
-        m_pChild->end_with(0);
-    show_rows();
-    return show_at(at, owner);
+    return show_listed(at, owner);
 }
 
 // --- the data views

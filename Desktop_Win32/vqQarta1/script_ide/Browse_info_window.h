@@ -175,6 +175,8 @@ private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     bool visited(Symbol_info* s) const;
     bool make_window(HWND owner);
+    // Shows the rows listed at `at`, in place of an open child list; false when no window could be made.
+    bool show_listed(POINT at, HWND owner);
 
     int m_nMode = Browse_request::completion;
     std::shared_ptr<Browse_symbols> m_pSymbols;

@@ -10,16 +10,6 @@ bool CSpreadsheetEditor::is_live() const {
     return m_bActive && m_pGrid && ::IsWindow(m_pGrid->grid_window());
 }
 
-POINT CSpreadsheetEditor::caret_point(CDC* dc) const {
-    POINT p{m_caret.x, m_caret.y};
-    if (m_pViewer) {
-        const RECT margins = m_pViewer->MarginsInPixels(dc);
-        p.x += margins.left;
-        p.y += margins.top;
-    }
-    return p;
-}
-
 int CSpreadsheetEditor::page_lines(CDC* dc) const {
     RECT rc{};
     ::GetClientRect(m_pGrid->grid_window(), &rc);

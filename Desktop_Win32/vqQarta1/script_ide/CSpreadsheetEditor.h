@@ -74,7 +74,6 @@ public:
 
 private:
     void keep_caret_visible(CDC* dc);
-    POINT caret_point(CDC* dc) const;
     void edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) override;
     template <class Op> void move_reported(CDC* dc, Op&& op);
     int page_lines(CDC* dc) const;

@@ -134,16 +134,6 @@ void Embedded_ascii_editor::load_as_modified(const vq_string& text) {
 
 // --- reports
 
-POINT Embedded_ascii_editor::caret_point(CDC* dc) const {
-    POINT p{m_caret.x, m_caret.y};
-    if (m_pViewer) {
-        const RECT margins = m_pViewer->MarginsInPixels(dc);
-        p.x += margins.left;
-        p.y += margins.top;
-    }
-    return p;
-}
-
 int Embedded_ascii_editor::first_visible() const {
     return m_pViewer ? m_pViewer->GetFirstVisibleLine() : 0;
 }

@@ -56,9 +56,6 @@ public:
     // Find without a host; a hosted editor leaves finding to its host.
     virtual void start_find_unhosted(CDC* dc);
 
-    // What the reports measure: the caret's point in the viewer with its margins.
-    POINT caret_point(CDC* dc) const;
-
 private:
     void edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) override;
     // Runs a caret move and reports a changed first visible line.

@@ -1,5 +1,7 @@
 #include "script_ide/Reporting_editor.h"
 
+#include "script_ide/CEditViewer.h"
+
 void Reporting_editor::delete_forward(CDC* dc, int count, int modifiers) {
     edit_reported(dc, Scroll::none, [&] { CBasicEditor::delete_forward(dc, count, modifiers); });
 }
@@ -34,4 +36,14 @@ void Reporting_editor::redo(CDC* dc) {
 
 void Reporting_editor::browse_symbol_reported(CDC* dc) {
     edit_reported(dc, Scroll::last_line, [&] { browse_symbol(dc, 0); });
+}
+
+POINT Reporting_editor::caret_point(CDC* dc) const {
+    POINT p{m_caret.x, m_caret.y};
+    if (m_pViewer) {
+        const RECT margins = m_pViewer->MarginsInPixels(dc);
+        p.x += margins.left;
+        p.y += margins.top;
+    }
+    return p;
 }

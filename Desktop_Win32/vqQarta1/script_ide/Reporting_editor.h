@@ -24,4 +24,6 @@ protected:
     enum class Scroll { none, first_line, last_line, first_line_if_grew };
     // Runs an edit and reports a changed line count, then the scroll named.
     virtual void edit_reported(CDC* dc, Scroll scroll, const std::function<void()>& op) = 0;
+    // What the reports measure: the caret's point in the viewer with its margins.
+    POINT caret_point(CDC* dc) const;
 };

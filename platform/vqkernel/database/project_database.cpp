@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -88,8 +89,9 @@ bool as_i32(const Value& v, std::int32_t& out) {
     return true;
 }
 
-bool as_text(const Value& v, std::string& out) {
-    if (auto* p = std::get_if<std::string>(&v)) {
+// A column of text or bytes: a NULL reads as empty, a value of another kind not at all.
+template <class T> bool as_held(const Value& v, T& out) {
+    if (auto* p = std::get_if<T>(&v)) {
         out = *p;
         return true;
     }
@@ -100,16 +102,12 @@ bool as_text(const Value& v, std::string& out) {
     return false;
 }
 
+bool as_text(const Value& v, std::string& out) {
+    return as_held(v, out);
+}
+
 bool as_blob(const Value& v, Blob& out) {
-    if (auto* p = std::get_if<Blob>(&v)) {
-        out = *p;
-        return true;
-    }
-    if (std::holds_alternative<std::monostate>(v)) {
-        out.clear();
-        return true;
-    }
-    return false;
+    return as_held(v, out);
 }
 
 Value id(std::uint32_t x) {
@@ -528,67 +526,55 @@ bool Project_database::load_image(Archive_image& image, std::string& error) {
         ~End() { db->rollback(); }
     } end{this};
 
-    // Each table in turn: every row must parse, or the whole image is refused as damaged.
-    auto read_table = [&](const char* sql, const char* what, auto&& parse) {
+    // Each table in turn: every row must parse into a new record of its list, or the whole image is
+    // refused as damaged.
+    auto read_table = [&](const char* sql, const char* what, auto& list, auto&& parse) {
         rows.clear();
         if (!m_conn->execute(sql, {}, &rows, error))
             return false;
-        for (Row& r : rows)
-            if (!parse(r))
+        for (Row& r : rows) {
+            typename std::remove_reference_t<decltype(list)>::value_type record;
+            if (!parse(r, record))
                 return damaged(what);
+            list.push_back(std::move(record));
+        }
         return true;
     };
     const bool read =
-        read_table("SELECT id, tag, version, data FROM vq_contents ORDER BY id", "content",
-                   [&](Row& r) {
-                       storage::Content_record c;
-                       if (r.size() != 4 || !as_i32(r[0], c.id) || !as_text(r[1], c.tag) ||
-                           !as_i32(r[2], c.version) || !as_blob(r[3], c.data))
-                           return false;
-                       out.contents.push_back(std::move(c));
-                       return true;
+        read_table("SELECT id, tag, version, data FROM vq_contents ORDER BY id", "content", out.contents,
+                   [](Row& r, storage::Content_record& c) {
+                       return r.size() == 4 && as_i32(r[0], c.id) && as_text(r[1], c.tag) &&
+                              as_i32(r[2], c.version) && as_blob(r[3], c.data);
                    }) &&
         read_table("SELECT code, name, flags, next_instance, members FROM vq_types ORDER BY code", "type",
-                   [&](Row& r) {
-                       storage::Type_record t;
-                       if (r.size() != 5 || !as_u32(r[0], t.code) || !as_text(r[1], t.name) ||
-                           !as_u32(r[2], t.flags) || !as_u32(r[3], t.next_instance) ||
-                           !as_blob(r[4], t.members))
-                           return false;
-                       out.types.push_back(std::move(t));
-                       return true;
+                   out.types,
+                   [](Row& r, storage::Type_record& t) {
+                       return r.size() == 5 && as_u32(r[0], t.code) && as_text(r[1], t.name) &&
+                              as_u32(r[2], t.flags) && as_u32(r[3], t.next_instance) &&
+                              as_blob(r[4], t.members);
                    }) &&
         read_table("SELECT id, kind, number, name FROM vq_presentations ORDER BY id", "presentation",
-                   [&](Row& r) {
-                       storage::Presentation_record p;
-                       if (r.size() != 4 || !as_int(r[0], p.id) || !as_int(r[1], p.kind) ||
-                           !as_int(r[2], p.number) || !as_text(r[3], p.name))
-                           return false;
-                       out.presentations.push_back(std::move(p));
-                       return true;
+                   out.presentations,
+                   [](Row& r, storage::Presentation_record& p) {
+                       return r.size() == 4 && as_int(r[0], p.id) && as_int(r[1], p.kind) &&
+                              as_int(r[2], p.number) && as_text(r[3], p.name);
                    }) &&
         read_table("SELECT presentation, type, flags, preset_name, version, payload "
                    "FROM vq_presentation_components ORDER BY seq",
-                   "presentation component",
-                   [&](Row& r) {
-                       storage::Presentation_component_record c;
-                       if (r.size() != 6 || !as_int(r[0], c.presentation) || !as_int(r[1], c.type) ||
-                           !as_int(r[2], c.flags) || !as_text(r[3], c.preset_name) ||
-                           !as_int(r[4], c.version) || !as_blob(r[5], c.payload))
-                           return false;
-                       out.presentation_components.push_back(std::move(c));
-                       return true;
+                   "presentation component", out.presentation_components,
+                   [](Row& r, storage::Presentation_component_record& c) {
+                       return r.size() == 6 && as_int(r[0], c.presentation) && as_int(r[1], c.type) &&
+                              as_int(r[2], c.flags) && as_text(r[3], c.preset_name) &&
+                              as_int(r[4], c.version) && as_blob(r[5], c.payload);
                    }) &&
-        read_table("SELECT id_hi, id_lo, properties FROM vq_items ORDER BY id_hi, id_lo", "item",
-                   [&](Row& r) {
-                       Item_record it;
+        read_table("SELECT id_hi, id_lo, properties FROM vq_items ORDER BY id_hi, id_lo", "item", out.items,
+                   [](Row& r, Item_record& it) {
                        if (r.size() != 3 || !as_u32(r[0], it.id_hi) || !as_u32(r[1], it.id_lo))
                            return false;
                        if (auto* b = std::get_if<Blob>(&r[2]))
                            it.properties = std::move(*b);
                        else if (!std::holds_alternative<std::monostate>(r[2]))
                            return false;
-                       out.items.push_back(std::move(it));
                        return true;
                    });
     if (!read)

@@ -31,6 +31,20 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// The units a time period may be counted in.
+bool is_period_unit(Data_accumulator_definition::Unit unit) noexcept {
+    switch (unit) {
+    case Data_accumulator_definition::unit_hour:
+    case Data_accumulator_definition::unit_day:
+    case Data_accumulator_definition::unit_week:
+    case Data_accumulator_definition::unit_month:
+    case Data_accumulator_definition::unit_quarter:
+    case Data_accumulator_definition::unit_year:
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int Data_accumulator_definition::add_accumulator(Accumulator a) {
@@ -99,18 +113,7 @@ int Data_accumulator_definition::get_memory_size(int no) const noexcept {
 }
 
 bool Data_accumulator_definition::set_time_phasing(Unit unit, int units_per_period) noexcept {
-    switch (unit) {
-    case unit_hour:
-    case unit_day:
-    case unit_week:
-    case unit_month:
-    case unit_quarter:
-    case unit_year:
-        break;
-    default:
-        return false;
-    }
-    if (units_per_period < 1)
+    if (!is_period_unit(unit) || units_per_period < 1)
         return false;
     m_phased_unit = unit;
     m_phased_per = units_per_period;
@@ -199,18 +202,7 @@ std::int64_t Data_accumulator_definition::next_boundary(std::int64_t date, Unit 
 
 bool Data_accumulator_definition::set_time_periods(std::int64_t start, std::int64_t end, Unit unit,
                                                    int units_per_period) {
-    switch (unit) {
-    case unit_hour:
-    case unit_day:
-    case unit_week:
-    case unit_month:
-    case unit_quarter:
-    case unit_year:
-        break;
-    default:
-        return false;
-    }
-    if (units_per_period < 1 || end < start)
+    if (!is_period_unit(unit) || units_per_period < 1 || end < start)
         return false;
     std::vector<std::int64_t> bounds;
     std::int64_t b = unit_start(start, unit);

@@ -16,6 +16,21 @@ std::string item_key(const qItem* item) {
     return std::to_string(item->get_id_hi()) + ":" + std::to_string(item->get_id_lo());
 }
 
+// Offers `visit` each element of the item's collections, in member order, until it answers true.
+template <class Visit> bool any_collection_element(qItem* item, Visit&& visit) {
+    qType* type = item->get_type();
+    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
+        const qMember* member = type->get_member(no);
+        if (member == nullptr || member->kind != member_collection)
+            continue;
+        if (qCollection* collection = item->get_collection(no))
+            for (int i = 0; i < collection->GetElementsNo(); ++i)
+                if (visit(collection->GetAt(i)))
+                    return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- CSuperDocItem
@@ -99,15 +114,10 @@ std::vector<qItem*> CVQTreeDocPort::ChildrenOf(qItem* item) const {
     if (m_rule) {
         children = m_rule(item);
     } else {
-        qType* type = item->get_type();
-        for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
-            const qMember* member = type->get_member(no);
-            if (member == nullptr || member->kind != member_collection)
-                continue;
-            if (qCollection* collection = item->get_collection(no))
-                for (int i = 0; i < collection->GetElementsNo(); ++i)
-                    children.push_back(collection->GetAt(i));
-        }
+        any_collection_element(item, [&](qItem* c) {
+            children.push_back(c);
+            return false;
+        });
     }
     children.erase(std::remove_if(children.begin(), children.end(),
                                   [](qItem* c) { return c == nullptr || c->is_deleted(); }),
@@ -120,17 +130,7 @@ bool CVQTreeDocPort::HasChildren(qItem* item) const {
         return false;
     if (m_rule)
         return !ChildrenOf(item).empty();
-    qType* type = item->get_type();
-    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
-        const qMember* member = type->get_member(no);
-        if (member == nullptr || member->kind != member_collection)
-            continue;
-        if (qCollection* collection = item->get_collection(no))
-            for (int i = 0; i < collection->GetElementsNo(); ++i)
-                if (const qItem* c = collection->GetAt(i); c != nullptr && !c->is_deleted())
-                    return true;
-    }
-    return false;
+    return any_collection_element(item, [](const qItem* c) { return c != nullptr && !c->is_deleted(); });
 }
 
 std::vector<qItem*> CVQTreeDocPort::TopItems() const {

@@ -5,6 +5,7 @@
 #include "vqkernel/presentation/presentation_names.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/source_words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,9 +34,7 @@ Parsed parse_line(const Presentation_source_line& line) {
     const std::string& s = line.text;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        if (i >= s.size() || s[i] == '#')
+        if (!kernel::source_words::at_word(s, i))
             break;
         if (s[i] == '=' && (i + 1 == s.size() || s[i + 1] == ' ' || s[i + 1] == '\t')) {
             std::string v = s.substr(std::min(i + 1, s.size()));

@@ -1,7 +1,7 @@
 // A project of 10,000 activities made by script, collected into a data set the way a sheet collects
 // its presentation; then one activity changes, and the data set's container hears of it through
 // item-move messages while a bound control's sensor is told at idle.
-#include "kernel_fixture.h"
+#include "clean_repository_fixture.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_container.h"
@@ -58,6 +58,17 @@ void on_name(CFitClient* client, long id, long, long, void*) {
 iSensor_id id_watched_name;
 iSensor_class watching_class(nullptr, 1, 0, "TestCollectionWatcher", {{7, &id_watched_name, 0x48, &on_name}});
 
+// The batch's way of making activities: ten thousand "Task"s in the project's Activities, made by a
+// script.
+void create_tasks_by_script(qItem* project) {
+    Qarta_vm_commander vm;
+    kernel::script::Value result;
+    vm.execute_ui(result,
+                  "dim i\nfor i = 1 to 10000\n  self.Activities.CreateNewElement(\"element.Name = "
+                  "\"\"Task\"\"\")\nnext",
+                  kernel::script::Value::from_object(kernel::binding::item_object(project)));
+}
+
 class Collection_kernel_test : public Kernel_fixture {
 public:
     static constexpr std::uint32_t project_code = 0x40400240;
@@ -86,15 +97,7 @@ public:
 };
 
 TEST_F(Collection_kernel_test, TenThousandActivitiesCollectedThenOneChanges) {
-    // The batch's way of making activities.
-    {
-        Qarta_vm_commander vm;
-        kernel::script::Value result;
-        vm.execute_ui(result,
-                      "dim i\nfor i = 1 to 10000\n  self.Activities.CreateNewElement(\"element.Name = "
-                      "\"\"Task\"\"\")\nnext",
-                      kernel::script::Value::from_object(kernel::binding::item_object(project)));
-    }
+    create_tasks_by_script(project);
     thread->commit_transaction();
     qCollection* activities = project->get_collection(activities_member);
     ASSERT_EQ(activities->GetElementsNo(), 10000);
@@ -189,21 +192,16 @@ TEST_F(Collection_kernel_test, TenThousandActivitiesCollectedThenOneChanges) {
     container.unregister_container();
 }
 
-class Default_repository_collection_test : public Kernel_fixture {
+class Default_repository_collection_test : public Clean_repository_fixture {
 protected:
     void SetUp() override {
-        qarta_archive::instance().close_document(nullptr);
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
-        Kernel_fixture::SetUp();
+        Clean_repository_fixture::SetUp();
         qEngine_resources::instance().unload(0, true); // the model brings its own "Activity"
     }
     void TearDown() override {
         data_set_worker.stop();
         data_set_worker.process_main_thread_idle_actions();
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
-        Kernel_fixture::TearDown();
+        Clean_repository_fixture::TearDown();
     }
 };
 
@@ -218,14 +216,7 @@ TEST_F(Default_repository_collection_test, TheActivitiesPresentationCollectsAScr
     qType* activity_type = engine.get_qtype("Activity");
     ASSERT_TRUE(project_type && activity_type);
     qItem* project = engine.create_item(thread, project_type);
-    {
-        Qarta_vm_commander vm;
-        kernel::script::Value result;
-        vm.execute_ui(result,
-                      "dim i\nfor i = 1 to 10000\n  self.Activities.CreateNewElement(\"element.Name = "
-                      "\"\"Task\"\"\")\nnext",
-                      kernel::script::Value::from_object(kernel::binding::item_object(project)));
-    }
+    create_tasks_by_script(project);
     thread->commit_transaction();
     ASSERT_EQ(activity_type->GetQAllItemCollection()->GetElementsNo(), 10000);
 

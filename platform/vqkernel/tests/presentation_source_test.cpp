@@ -1,5 +1,5 @@
 // Presentation blocks of the repository text sources, and the presentations of the default repository.
-#include "kernel_fixture.h"
+#include "clean_repository_fixture.h"
 
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qarta_archive.h"
@@ -14,22 +14,24 @@ std::string program_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-class Presentation_source_fixture : public Kernel_fixture {
+class Presentation_source_fixture : public Clean_repository_fixture {
 protected:
-    void SetUp() override {
-        qarta_archive::instance().close_document(nullptr);
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
-        Kernel_fixture::SetUp();
-    }
     void TearDown() override {
-        qarta_archive::instance().close_repositories();
-        presentation_library.unload_all();
+        close_repositories();
         qEngine_resources::instance().unload(origin);
         Kernel_fixture::TearDown();
     }
     bool compile(const std::string& text, std::vector<std::string>& errors) {
         return kernel::repository::compile({{"p.qvrs", model + text}}, origin, errors);
+    }
+    // The presentation `name` of a source that compiles; none, with the first error, when it does not.
+    Presentation_header* compiled(const std::string& text, const char* name) {
+        std::vector<std::string> errors;
+        if (!compile(text, errors)) {
+            ADD_FAILURE() << (errors.empty() ? std::string("no error given") : errors[0]);
+            return nullptr;
+        }
+        return presentation_library.find_presentation(Presentation_signature_string(name), origin);
     }
     static constexpr int origin = 9;
     // Lines 1 to 4.
@@ -45,38 +47,34 @@ const Source_descriptor thing_source = [] {
 }();
 
 TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
-    std::vector<std::string> errors;
-    ASSERT_TRUE(compile("presentation \"Things\"\n"
-                        "  setting 1 = 2\n"
-                        "  setting 9 = \"(none)\"\n"
-                        "  preset \"Standard\" default active\n"
-                        "    frozen 1\n"
-                        "    column 4 \"Name\" width 2500 cell TREE icon sort desc\n"
-                        "      expression 1 = self.Name\n"
-                        "      expression 2 = self.Name = UserInput\n"
-                        "      expression 1 set 1 = self.Name + \" (level 2)\"\n"
-                        "    end\n"
-                        "    column 5 \"Start\" cell 10 hidden\n"
-                        "    end\n"
-                        "    column 6 \"Band\" cell RIBBON\n"
-                        "      value 63 = 2\n"
-                        "      value 71 set 1 = -400\n"
-                        "    end\n"
-                        "  end\n"
-                        "  collector Thing default active\n"
-                        "    tree\n"
-                        "    expand 3\n"
-                        "    group desc = self.Start\n"
-                        "    display = \"Week \" + self.Start\n"
-                        "    sort = self.Name\n"
-                        "    filter = self.Name <> \"\"\n"
-                        "    none_group\n"
-                        "  end\n"
-                        "end\n",
-                        errors))
-        << errors[0];
-    Presentation_header* h =
-        presentation_library.find_presentation(Presentation_signature_string("Things"), origin);
+    Presentation_header* h = compiled("presentation \"Things\"\n"
+                                      "  setting 1 = 2\n"
+                                      "  setting 9 = \"(none)\"\n"
+                                      "  preset \"Standard\" default active\n"
+                                      "    frozen 1\n"
+                                      "    column 4 \"Name\" width 2500 cell TREE icon sort desc\n"
+                                      "      expression 1 = self.Name\n"
+                                      "      expression 2 = self.Name = UserInput\n"
+                                      "      expression 1 set 1 = self.Name + \" (level 2)\"\n"
+                                      "    end\n"
+                                      "    column 5 \"Start\" cell 10 hidden\n"
+                                      "    end\n"
+                                      "    column 6 \"Band\" cell RIBBON\n"
+                                      "      value 63 = 2\n"
+                                      "      value 71 set 1 = -400\n"
+                                      "    end\n"
+                                      "  end\n"
+                                      "  collector Thing default active\n"
+                                      "    tree\n"
+                                      "    expand 3\n"
+                                      "    group desc = self.Start\n"
+                                      "    display = \"Week \" + self.Start\n"
+                                      "    sort = self.Name\n"
+                                      "    filter = self.Name <> \"\"\n"
+                                      "    none_group\n"
+                                      "  end\n"
+                                      "end\n",
+                                      "Things");
     ASSERT_NE(h, nullptr);
     constexpr std::uint16_t gs = General_spreadsheet_presentation_settings::type;
     auto* settings = h->get_component<General_spreadsheet_presentation_settings>(gs, 0);
@@ -133,20 +131,16 @@ TEST_F(Presentation_source_fixture, ABlockBuildsSettingsPresetsAndCollectors) {
 // A collector for an owner's collection is filed where a view of that collection looks: kind 4, the
 // owner's type and the collection's member number; its rows stay of the named type.
 TEST_F(Presentation_source_fixture, ACollectorInAnOwnersCollectionIsFiledUnderTheOwnerAndTheMember) {
-    std::vector<std::string> errors;
-    ASSERT_TRUE(compile("type 0x40480F04 Site\n"
-                        "  property Name text\n"
-                        "  collection Things of Thing\n"
-                        "end\n"
-                        "presentation \"Site things\"\n"
-                        "  collector Thing in Site.Things default active\n"
-                        "    sort asc = self.Start\n"
-                        "  end\n"
-                        "end\n",
-                        errors))
-        << errors[0];
-    Presentation_header* h =
-        presentation_library.find_presentation(Presentation_signature_string("Site things"), origin);
+    Presentation_header* h = compiled("type 0x40480F04 Site\n"
+                                      "  property Name text\n"
+                                      "  collection Things of Thing\n"
+                                      "end\n"
+                                      "presentation \"Site things\"\n"
+                                      "  collector Thing in Site.Things default active\n"
+                                      "    sort asc = self.Start\n"
+                                      "  end\n"
+                                      "end\n",
+                                      "Site things");
     ASSERT_NE(h, nullptr);
     qType* site = qEngine_resources::instance().get_qtype("Site");
     ASSERT_NE(site, nullptr);
@@ -159,7 +153,8 @@ TEST_F(Presentation_source_fixture, ACollectorInAnOwnersCollectionIsFiledUnderTh
     EXPECT_EQ(instructions->get_sort_keys().at(0).expression, "self.Start");
     EXPECT_EQ(h->get_component<Auto_collector_instructions>(3, thing_source), nullptr);
     Auto_collector_instructions* default_one = nullptr;
-    Component_array<Auto_collector_instructions>(h->get_base_content_array()).find_default(4, d, &default_one);
+    Component_array<Auto_collector_instructions>(h->get_base_content_array())
+        .find_default(4, d, &default_one);
     ASSERT_NE(default_one, nullptr);
     EXPECT_EQ(default_one->preset_name.str(),
               "AUTO " + std::to_string(d.type_id) + " " + std::to_string(d.attribute_index));
@@ -168,18 +163,15 @@ TEST_F(Presentation_source_fixture, ACollectorInAnOwnersCollectionIsFiledUnderTh
 // "rows" gives the grid-row attributes of a source: one record per attribute number and row kind, each
 // with the parts it names (a font part when any of its font words is there).
 TEST_F(Presentation_source_fixture, RowsGiveTheGridRowAttributesOfTheirSource) {
-    std::vector<std::string> errors;
-    ASSERT_TRUE(compile("presentation \"Things\"\n"
-                        "  rows Thing\n"
-                        "    attribute 2 kind 1 background 0x00FF00 line 2 1 word 7\n"
-                        "    attribute 1 font \"Liberation Serif\" size 11 bold underline colour 255\n"
-                        "    attribute 3 italic\n"
-                        "  end\n"
-                        "end\n",
-                        errors))
-        << errors[0];
     Presentation_header* h =
-        presentation_library.find_presentation(Presentation_signature_string("Things"), origin);
+        compiled("presentation \"Things\"\n"
+                 "  rows Thing\n"
+                 "    attribute 2 kind 1 background 0x00FF00 line 2 1 word 7\n"
+                 "    attribute 1 font \"Liberation Serif\" size 11 bold underline colour 255\n"
+                 "    attribute 3 italic\n"
+                 "  end\n"
+                 "end\n",
+                 "Things");
     ASSERT_NE(h, nullptr);
     const auto* rows = h->get_component<Grid_rows_attributes>(Grid_rows_attributes::type, thing_source);
     ASSERT_NE(rows, nullptr);

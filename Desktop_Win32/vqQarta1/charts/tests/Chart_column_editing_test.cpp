@@ -17,6 +17,8 @@
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
+#include "Activities_chart_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,14 +62,7 @@ protected:
         project = new_project();
         ASSERT_NE(project, nullptr);
         manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
-        manager.set_presentation_name("TimeLocationChart");
-        manager.set_default_presentation_name("TimeLocationChart");
-        manager.set_shapes_source_var("Activities");
-        area.SetShapeManager(&manager, true);
-        area.SetLogicalRect(RECT{0, 0, 2300, 300});
-        tool.set_shape_manager(&manager);
-        tool.set_draw_area(&area);
-        tool.set_server_item(project);
+        bind_activities_chart(manager, area, tool, project);
         saved = chart_column_editing();
         Chart_column_editing recording;
         recording.edit_simple = [this](Presentation_header* edited, const Source_descriptor* descriptor,

@@ -28,6 +28,8 @@
 
 #include "vqkernel/tests/default_repository_fixture.h"
 
+#include "Activities_chart_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,14 +62,7 @@ protected:
         manager.SetDateRange(origin, origin + 60 * 1440);
         manager.SetLocationRange(0.0, 500.0);
         manager.SetDensities(1, 1, 1.44, 500.0 / 6000);
-        manager.set_presentation_name("TimeLocationChart");
-        manager.set_default_presentation_name("TimeLocationChart");
-        manager.set_shapes_source_var("Activities");
-        area.SetShapeManager(&manager, true);
-        area.SetLogicalRect(RECT{0, 0, 2300, 300});
-        tool.set_shape_manager(&manager);
-        tool.set_draw_area(&area);
-        tool.set_server_item(project);
+        bind_activities_chart(manager, area, tool, project);
     }
     void TearDown() override {
         focus_activator.reset();

@@ -16,6 +16,17 @@ namespace {
 
 using Ids = std::vector<long>;
 
+// Dig's context menu after its one progress command: its own groups, then the project's commands.
+const char* const after_progress_entry =
+    "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
+    "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
+    "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
+    "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
+    "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
+    "per luogo di fine|Nessun "
+    "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
+    "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script";
+
 // A planning project with the default repository's operations: an activity offers the group
 // "Progress" (1000) with "Mark as complete" (1001, while Progress < 100) and "Reset progress" (1002,
 // while Progress > 0), the group "Look" (1010) with the submenu "Colour" (1011: Red 1012, Green
@@ -38,6 +49,18 @@ protected:
         UOKernel::instance().InvalidateMenus();
         CVQDocItem::ReleaseItemCommunicators();
         Document_fixture::TearDown();
+    }
+    // A user operation of the owner type, with the order, id and caption given and the expression "1".
+    qItem* add_user_operation(const char* owner_type, long order, long id, const char* caption) {
+        auto& engine = qEngine_resources::instance();
+        qItem* op = engine.create_item(m_doc->GetCallingThread(), engine.get_qtype("UserOperation"));
+        op->setQString("OwnerType", vq_string(owner_type));
+        op->setQLong("OrderNo", order);
+        op->setQLong("Id", id);
+        op->setQLong("KindKey", 1);
+        op->setQString("Caption", vq_string(caption));
+        op->setQString("Expression", vq_string("1"));
+        return op;
     }
     Ids collect(qItem* item, qItem* context, unsigned flags = 0) {
         m_ops.set_size(0);
@@ -94,14 +117,7 @@ TEST_F(Context_operations, ItemThenContextOperationsFromTheModel) {
 
     // Once the focused item is activated its page stands for it: the project's own operations stay out
     // until the focus changes again.
-    qItem* plain = qEngine_resources::instance().create_item(
-        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
-    plain->setQString("OwnerType", vq_string("tl_Project"));
-    plain->setQLong("OrderNo", 40);
-    plain->setQLong("Id", 9200);
-    plain->setQLong("KindKey", 1);
-    plain->setQString("Caption", vq_string("Renumber"));
-    plain->setQString("Expression", vq_string("1"));
+    add_user_operation("tl_Project", 40, 9200, "Renumber");
     UOKernel::instance().InvalidateMenus();
     EXPECT_EQ(collect(m_dig, m_project).back(), 9200) << "not activated: every context operation";
     // A focus request with the marker flag (0x10) sets the activated flag; one without it clears it.
@@ -166,16 +182,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
     HMENU popup = ::CreatePopupMenu();
     Operation_menu menu;
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
-    EXPECT_EQ(menu_text(popup),
-              "Segna come completata"
-              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
-              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
-              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
-              "per luogo di fine|Nessun "
-              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
-              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
+    EXPECT_EQ(menu_text(popup), std::string("Segna come completata") + after_progress_entry);
 
     qThread* thread = m_doc->GetCallingThread();
     const std::size_t steps = thread->undo_steps();
@@ -192,16 +199,7 @@ TEST_F(Context_operations, MenuShowsGroupsAndSubmenusAndRunsTheChosenOperation) 
 
     // Filled again, the menu offers what the item offers now; the project's command works on it.
     EXPECT_EQ(menu.Fill(popup, m_doc, m_dig, m_project), 28);
-    EXPECT_EQ(menu_text(popup),
-              "Azzera l'avanzamento"
-              "|-|Colore[Rosso|Verde]|-|Copia il nome|Ricordamelo|Confronta le note con "
-              "quelle salvate|Dettagli...|Apri|Aggiungi un passo|Passi...|-|"
-              "Aggiungi attività|Esporta le attività...|Mostrami: aggiungi un'attività|Mostra il foglio di "
-              "controllo|Mostra il foglio delle proprietà|Fogli come pannelli|Calcola programma|Colonne del "
-              "programma|-|Raggruppa per luogo di inizio|Sottogruppi "
-              "per luogo di fine|Nessun "
-              "raggruppamento|Comprimi tutto|Comprimi il primo livello|Espandi fino al livello 2|Salva le "
-              "colonne come 'Planning'|Ripristina le colonne|Modifica le colonne|Traccia degli script");
+    EXPECT_EQ(menu_text(popup), std::string("Azzera l'avanzamento") + after_progress_entry);
     const std::size_t before = activity_names().size();
     EXPECT_TRUE(menu.Run(Operation_menu::first_command + 10));
     EXPECT_EQ(activity_names().size(), before + 1);
@@ -242,14 +240,7 @@ TEST_F(Context_operations, StatusItemsAndTheirModesWrittenBack) {
     vm->SetValue(kernel::script::Value::from_object(kernel::binding::item_object(m_dig)),
                  "g_ContextMenuContextItem");
     EXPECT_EQ(get_context_menu_context_item(m_doc), m_dig);
-    qItem* quoted = qEngine_resources::instance().create_item(
-        m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("UserOperation"));
-    quoted->setQString("OwnerType", vq_string("Activity"));
-    quoted->setQLong("OrderNo", 30);
-    quoted->setQLong("Id", 9100);
-    quoted->setQLong("KindKey", 1);
-    quoted->setQString("Caption", vq_string("Say \"hi\""));
-    quoted->setQString("Expression", vq_string("1"));
+    qItem* quoted = add_user_operation("Activity", 30, 9100, "Say \"hi\"");
     quoted->setQString("IconExpr", vq_string("self.Progress + 40"));
     quoted->setQLong("IconKey", 7);
     UOKernel::instance().InvalidateMenus();

@@ -10,11 +10,13 @@
 #include "mfc/afx_doc.h"
 #include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/informer.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/script_value.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +123,20 @@ protected:
     qThread* m_pThread = nullptr;
     qarta_archive& m_archive = qarta_archive::instance();
     std::optional<std::string> m_savedConfigHome;
+};
+
+// A planning project a derived SetUp makes into m_pDoc, and lets go of before the document fixture's
+// TearDown.
+class Planning_project_fixture : public Document_fixture {
+protected:
+    void TearDown() override {
+        delete m_pDoc;
+        Document_fixture::TearDown();
+    }
+    qItem* activity(int i) const { return project_item()->get_collection("Activities")->GetAt(i); }
+    static kernel::script::Value self_of(qItem* item) {
+        return kernel::script::Value::from_object(kernel::binding::item_object(item));
+    }
+
+    CRureVevDoc* m_pDoc = nullptr;
 };

@@ -35,6 +35,13 @@ protected:
         op->setQLong("Flags", flags);
         op->setQLong("UpperOperationId", upper);
     }
+    // The document's statistics, keeping 20 records, with one use of operation 9001.
+    COperationStatistics& document_statistics_with_one_use() {
+        COperationStatistics& stats = m_doc->GetOperationStatistics();
+        stats.SetSettings(1, -1, 20, -1, -1);
+        stats.RecordOperation(9001, true, false);
+        return stats;
+    }
     SOperationStat stat(long id) {
         SOperationStat s;
         m_stats.GetOperationStat(id, s);
@@ -172,9 +179,7 @@ TEST_F(Operation_statistics, TheVersionWordIsReadPastUnlookedAt) {
 }
 
 TEST_F(Operation_statistics, DocumentKeepsThemInAMemoryProperty) {
-    COperationStatistics& stats = m_doc->GetOperationStatistics();
-    stats.SetSettings(1, -1, 20, -1, -1);
-    stats.RecordOperation(9001, true, false);
+    COperationStatistics& stats = document_statistics_with_one_use();
     const std::vector<std::uint8_t> saved = stats.Save();
     qItem* holder = qEngine_resources::instance().create_item(
         m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("Bitmap"));
@@ -199,9 +204,7 @@ TEST_F(Operation_statistics, DocumentKeepsThemInAMemoryProperty) {
 // holds anything else is left alone, and a damaged block is a script error that changes nothing.
 TEST_F(Operation_statistics, ScriptsSaveAndLoadThemThroughTheSystemObject) {
     CRureVevDoc::InstallStatisticsScriptOperations();
-    COperationStatistics& stats = m_doc->GetOperationStatistics();
-    stats.SetSettings(1, -1, 20, -1, -1);
-    stats.RecordOperation(9001, true, false);
+    COperationStatistics& stats = document_statistics_with_one_use();
     const std::vector<std::uint8_t> saved = stats.Save();
     qItem* holder = qEngine_resources::instance().create_item(
         m_doc->GetCallingThread(), qEngine_resources::instance().get_qtype("Bitmap"));

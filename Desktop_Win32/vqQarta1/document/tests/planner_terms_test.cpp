@@ -88,10 +88,10 @@ TEST(Assignment_units, AreAPositiveNumberWithAPointOrAComma) {
 
 // A project of two activities over a calendar of its own, with two resources, and a second project
 // whose resource no activity of the first may take.
-class Planner_terms : public Document_fixture {
+class Planner_terms : public Planning_project_fixture {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
+        Planning_project_fixture::SetUp();
         planning::register_planning_operations();
         planning::register_assignment_operations();
         planning::register_calendar_operations();
@@ -109,15 +109,9 @@ protected:
                                            "r.Name = \"Squadra\""));
         m_pThread->commit_transaction();
     }
-    void TearDown() override {
-        delete m_pDoc;
-        Document_fixture::TearDown();
-    }
     qItem* project() const { return project_item(); }
     qItem* calendar() const { return project()->get_collection("Calendars")->GetAt(0); }
-    qItem* activity(int i) const { return project()->get_collection("Activities")->GetAt(i); }
     qItem* resource(int i) const { return project()->get_collection("Resources")->GetAt(i); }
-    static Value self_of(qItem* item) { return Value::from_object(kernel::binding::item_object(item)); }
     static Value evaluate(qItem* item, const std::string& text) {
         Qvm_expression code{text};
         return code.evaluate(kernel::script::Script_machine::current(), self_of(item));
@@ -145,7 +139,6 @@ protected:
             return v.GetDate().GetData();
         return v.IsEmpty() ? -1 : v.ToLong();
     }
-    CRureVevDoc* m_pDoc = nullptr;
 };
 
 TEST_F(Planner_terms, CheckBoxesAndTimesEditTheStoredFieldsAndUndoPutsThemBack) {

@@ -55,19 +55,13 @@ TEST(Work_week, CountsWorkingDaysAndFindsTheEndOfADuration) {
         << "an end before the start";
 }
 
-class Planning_operations : public Document_fixture {
+class Planning_operations : public Planning_project_fixture {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
+        Planning_project_fixture::SetUp();
         planning::register_planning_operations();
         m_pDoc = new_planning_project({"Dig", "Pour", "Cure"});
     }
-    void TearDown() override {
-        delete m_pDoc;
-        Document_fixture::TearDown();
-    }
-    qItem* activity(int i) const { return project_item()->get_collection("Activities")->GetAt(i); }
-    static Value self_of(qItem* item) { return Value::from_object(kernel::binding::item_object(item)); }
     // The expression's value on the item; the script's error text is thrown as it is.
     static Value evaluate(qItem* item, const std::string& text) {
         Qvm_expression code{text};
@@ -83,7 +77,6 @@ protected:
             return e.text();
         }
     }
-    CRureVevDoc* m_pDoc = nullptr;
 };
 
 TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) {

@@ -237,21 +237,13 @@ TEST(Schedule, LoopsAndCalendarsWithoutWorkingDaysAreRefused) {
     EXPECT_EQ(none.culprit, 0);
 }
 
-class Project_schedule : public Document_fixture {
+class Project_schedule : public Planning_project_fixture {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
+        Planning_project_fixture::SetUp();
         planning::register_planning_operations();
         planning::register_schedule_operations();
         m_pDoc = new_planning_project({"A", "B", "C"});
-    }
-    void TearDown() override {
-        delete m_pDoc;
-        Document_fixture::TearDown();
-    }
-    qItem* activity(int i) const { return project_item()->get_collection("Activities")->GetAt(i); }
-    static kernel::script::Value self_of(qItem* item) {
-        return kernel::script::Value::from_object(kernel::binding::item_object(item));
     }
     static std::string run(qItem* item, const std::string& text) {
         try {
@@ -275,7 +267,6 @@ protected:
         item->SetProperty(m_pThread, "Start", variant(start));
         item->SetProperty(m_pThread, "End", variant(end));
     }
-    CRureVevDoc* m_pDoc = nullptr;
 };
 
 // A from Monday 1 March 2027 for 12 days; B from 26 March for 6, after A by picking: scheduled, B

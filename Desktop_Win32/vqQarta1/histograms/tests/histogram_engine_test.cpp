@@ -87,6 +87,26 @@ TEST(HistogramEngines, HandlesToAnEngineAnswerNullOnceItWent) {
     EXPECT_EQ(handle.get(), nullptr);
 }
 
+namespace {
+
+// A painter's context over `d`, an 8-point Arial record in the case's style and orientation, painting
+// on `s` at the holder's zoom.
+template <class Context, class Data, class Case>
+void paint_font_case(Context& context, Data& d, const Case& c, Paint_surface& s,
+                     const Engine_holder& holder) {
+    d.font_name = "Arial";
+    d.font_size = 8;
+    d.font_bold = c.bold;
+    d.font_italic = c.italic;
+    d.font_underline = c.underline;
+    d.geometry.set_orientation(c.orientation);
+    context.dc = &s.dc;
+    context.record = &d;
+    context.holder = &holder;
+}
+
+} // namespace
+
 TEST(ResourceHistogramPainter, TheFontFollowsTheRecordAndTheDrawAreasZoom) {
     struct Case {
         std::int32_t bold, italic, underline, orientation;
@@ -103,17 +123,9 @@ TEST(ResourceHistogramPainter, TheFontFollowsTheRecordAndTheDrawAreasZoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         Resource_histogram_data d;
-        d.font_name = "Arial";
-        d.font_size = 8;
-        d.font_bold = c.bold;
-        d.font_italic = c.italic;
-        d.font_underline = c.underline;
-        d.geometry.set_orientation(c.orientation);
         const Engine_holder holder({0, 0, 10, 10}, c.zoom);
         Resource_histogram_paint_context context;
-        context.dc = &s.dc;
-        context.record = &d;
-        context.holder = &holder;
+        paint_font_case(context, d, c, s, holder);
         LOGFONTA lf;
         context.make_font(lf);
         EXPECT_EQ(lf.lfHeight, c.height);
@@ -323,17 +335,9 @@ TEST(CostHistogramPainter, TheFontFollowsTheRecordTheZoomAndTheTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << " rotated " << c.rotated);
         Cost_histogram_data d;
-        d.font_name = "Arial";
-        d.font_size = 8;
-        d.font_bold = c.bold;
-        d.font_italic = c.italic;
-        d.font_underline = c.underline;
-        d.geometry.set_orientation(c.orientation);
         const Engine_holder holder({0, 0, 10, 10}, c.zoom);
         Cost_histogram_paint_context context;
-        context.dc = &s.dc;
-        context.record = &d;
-        context.holder = &holder;
+        paint_font_case(context, d, c, s, holder);
         const LOGFONTA lf = context.make_font(c.rotated);
         EXPECT_EQ(lf.lfHeight, c.height);
         EXPECT_EQ(lf.lfWidth, 0);

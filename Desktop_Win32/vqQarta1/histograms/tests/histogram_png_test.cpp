@@ -157,8 +157,8 @@ Cost_histogram_data costs(std::uint32_t grouping, std::uint32_t flags) {
     return d;
 }
 
-// The width of a text in the histograms' font, unturned.
-std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
+// The extent of a text in the histograms' font, unturned.
+SIZE text_extent(const Cost_histogram_data& d, const std::string& text) {
     const win32::Memory_dc memory{win32::Window_dc{nullptr}.get()};
     CDC dc;
     dc.Attach(memory.get());
@@ -170,27 +170,19 @@ std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* old = dc.SelectObject(&font);
-    const std::int32_t w = dc.GetTextExtent(CString(text.c_str())).cx;
+    const CSize extent = dc.GetTextExtent(CString(text.c_str()));
     dc.SelectObject(old);
-    return w;
+    return SIZE{extent.cx, extent.cy};
+}
+
+// The width of a text in the histograms' font, unturned.
+std::int32_t text_width(const Cost_histogram_data& d, const std::string& text) {
+    return text_extent(d, text).cx;
 }
 
 // The height of a line of text in the histograms' font.
 std::int32_t text_height(const Cost_histogram_data& d) {
-    const win32::Memory_dc memory{win32::Window_dc{nullptr}.get()};
-    CDC dc;
-    dc.Attach(memory.get());
-    LOGFONTA lf{};
-    lf.lfHeight = histogram_font_height(d.font_size, 96, 1.0);
-    lf.lfWeight = 400;
-    lf.lfCharSet = 1;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", d.font_name.c_str());
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    const std::int32_t h = dc.GetTextExtent(CString("0")).cy;
-    dc.SelectObject(old);
-    return h;
+    return text_extent(d, "0").cy;
 }
 
 // A picture's loads given per resource and day, from `first` on, made into the record's rows: one per

@@ -116,6 +116,16 @@ protected:
         EXPECT_TRUE(db) << error;
         return db;
     }
+    // A project made by anna, who lets bob in too; none when either step fails.
+    std::unique_ptr<Project_database> create_with_bob() {
+        auto db = create("anna", "Secret#1");
+        std::string error;
+        if (db && !db->add_user("bob", "Builder#7", error)) {
+            ADD_FAILURE() << error;
+            db.reset();
+        }
+        return db;
+    }
     std::unique_ptr<Project_database> open_as(const std::string& user, const std::string& pw) {
         std::string error;
         auto db = Project_database::open(*m_driver, m_database, error);
@@ -185,12 +195,7 @@ TEST_P(DatabaseTest, DeletedItemsStayDeletedAfterSaveAndReopen) {
 // Two sessions save at once: one wins with all of its project, the other is told who has it and
 // writes nothing; once the first closes, the second can save.
 TEST_P(DatabaseTest, SecondWriterIsRefusedWholeAndToldWhoHasTheProject) {
-    {
-        auto anna = create("anna", "Secret#1");
-        ASSERT_TRUE(anna);
-        std::string error;
-        ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
-    }
+    ASSERT_TRUE(create_with_bob()); // anna's session ends here
     struct Case {
         const char* name;
         const char* second_user;
@@ -282,10 +287,9 @@ TEST_P(DatabaseTest, CreateAndOpenCheckWhatTheDatabaseHolds) {
 }
 
 TEST_P(DatabaseTest, LoginsAreCheckedAgainstSaltedHashes) {
-    auto db = create("anna", "Secret#1");
+    auto db = create_with_bob();
     ASSERT_TRUE(db);
     std::string error;
-    ASSERT_TRUE(db->add_user("bob", "Builder#7", error)) << error;
 
     struct Case {
         const char* what;
@@ -329,10 +333,9 @@ TEST_P(DatabaseTest, LoginsAreCheckedAgainstSaltedHashes) {
 }
 
 TEST_P(DatabaseTest, SecondUserSeesCommitsAndIsKeptOffCheckedOutItems) {
-    auto anna = create("anna", "Secret#1");
+    auto anna = create_with_bob();
     ASSERT_TRUE(anna);
     std::string error;
-    ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
     ASSERT_TRUE(anna->save_image(sample_image(3), error)) << error;
     auto bob = open_as("bob", "Builder#7");
     ASSERT_TRUE(bob);
@@ -369,10 +372,9 @@ TEST_P(DatabaseTest, SecondUserSeesCommitsAndIsKeptOffCheckedOutItems) {
 // Read items stay cached up to the size set, the least recently read going first: one another user
 // changed since is still seen as it was read, one pushed out is read again.
 TEST_P(DatabaseTest, ReadItemsStayCachedUpToTheSizeSet) {
-    auto anna = create("anna", "Secret#1");
+    auto anna = create_with_bob();
     ASSERT_TRUE(anna);
     std::string error;
-    ASSERT_TRUE(anna->add_user("bob", "Builder#7", error)) << error;
     ASSERT_TRUE(anna->save_image(sample_image(4), error)) << error;
     auto bob = open_as("bob", "Builder#7");
     ASSERT_TRUE(bob);

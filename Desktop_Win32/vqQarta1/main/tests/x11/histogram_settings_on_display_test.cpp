@@ -45,14 +45,9 @@ TEST_P(OnDisplay, TheLoadHistogramDrawsItsRowLinesInThePresentationsGridColour) 
                                        "x = a.Assignments.CreateNewElement()\n"
                                        "x.Resource = r\n"
                                        "x.Units = 1\n");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    // The histograms are the tree's ninth entry.
-    EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
-    const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
+    const std::optional<Box> histograms = open_histograms_page(project);
+    ASSERT_TRUE(histograms) << "the project's histograms did not show";
+    const Box page = *histograms;
     std::vector<int> lines;
     ASSERT_TRUE(wait_until([&] {
         lines = rows_with_at_least(dpy(), page, load_grid_line, page.w / 3);

@@ -50,13 +50,9 @@ TEST_P(OnDisplay, TheCostHistogramShowsTheCriticalActivitiesCostsItsScriptGives)
                                      "x = b.Assignments.CreateNewElement()\n"
                                      "x.Resource = crew\n"
                                      "x.Units = 1\n");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    EXPECT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
-    const Box page{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
+    const std::optional<Box> histograms = open_histograms_page(project);
+    ASSERT_TRUE(histograms) << "the project's histograms did not show";
+    const Box page = *histograms;
     ASSERT_TRUE(wait_until([&] { return pixels_of(dpy(), page, planned_cost) > 0; })) << "no planned costs";
     ASSERT_TRUE(wait_ready());
     shot("critical-costs");

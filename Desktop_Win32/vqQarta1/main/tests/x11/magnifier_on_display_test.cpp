@@ -56,11 +56,9 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
                                       "a.StartLocation = last\n"
                                       "a.EndLocation = first\n"
                                       "a.Color = 16711680\n");
-    const std::optional<Top_window> main = open_project_window(project);
+    const std::optional<Top_window> main = open_drawn_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box below{c.x, c.y + 40, c.w, c.h - 40};
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
     const std::optional<Page_tree> tree = page_tree(*main);
     ASSERT_TRUE(tree) << "no chosen entry in the tree";
     // "Magnifier" is the fourteenth entry, after "Gantt".

@@ -46,11 +46,9 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
                                      "  a.Code = \"A\" & (10 + i)\n"
                                      "  a.Name = \"N\" & (100 + i)\n"
                                      "next");
-    const std::optional<Top_window> main = open_project_window(project);
+    const std::optional<Top_window> main = open_drawn_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const Box below{c.x, c.y + 40, c.w, c.h - 40};
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), below) > 3; }));
     shot("opened");
     // The explorer's tree, top left, shows the first page chosen; the overview is its seventh entry.
     const std::optional<Page_tree> tree = page_tree(*main);

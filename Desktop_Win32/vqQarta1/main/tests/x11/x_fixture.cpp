@@ -420,6 +420,25 @@ std::optional<Top_window> OnDisplay::open_project_window(const std::filesystem::
     return again(main->id);
 }
 
+std::optional<Top_window> OnDisplay::open_drawn_project_window(const std::filesystem::path& project) {
+    std::optional<Top_window> main = open_project_window(project);
+    if (!main)
+        return std::nullopt;
+    const Box& c = main->client;
+    const Box below{c.x, c.y + 40, c.w, c.h - 40};
+    if (!wait_until([&] { return distinct_colours(dpy(), below) > 3; }))
+        return std::nullopt;
+    return main;
+}
+
+std::optional<Box> OnDisplay::open_histograms_page(const std::filesystem::path& project) {
+    const std::optional<Top_window> main = open_project_window(project);
+    if (!main || !show_page(*main, 8))
+        return std::nullopt;
+    const Box& c = main->client;
+    return Box{page_left(*main), c.y + 40, c.right() - page_left(*main), c.h - 60};
+}
+
 std::optional<Top_window> OnDisplay::wait_main_window() {
     // The main window is made and shown before any other window of the program; X hands out a client's
     // window ids in increasing order, so among the managed windows it has the lowest.

@@ -150,6 +150,12 @@ protected:
     std::optional<Top_window> choose_embedded_driver(const Top_window& drivers);
     // Starts the program on the project and waits for its main window with the project drawn in it.
     std::optional<Top_window> open_project_window(const std::filesystem::path& project);
+    // The same, then waits until all but the top 40 pixels of its client show more than three colours:
+    // the page drawn under the menus and bars; nullopt when either fails.
+    std::optional<Top_window> open_drawn_project_window(const std::filesystem::path& project);
+    // Opens the project and shows its histograms, the page tree's ninth entry: the page right of the
+    // explorer, below its head and above the bars; nullopt when a step fails.
+    std::optional<Box> open_histograms_page(const std::filesystem::path& project);
     // A window that was not shown when known was taken.
     std::optional<Top_window> wait_new_window(const std::set<Window>& known) const;
     // A new window with this title.
