@@ -112,6 +112,15 @@ extern char** environ;
 
 namespace {
 
+// A frame's owner that keeps the codes of the commands the frame hands it.
+struct Command_recording_owner : User_assistance_interface {
+    std::vector<long> codes;
+    long on_command(long code) override {
+        codes.push_back(code);
+        return 0;
+    }
+};
+
 std::filesystem::path program_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
@@ -1141,13 +1150,7 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(area.bottom, view[3]);
     EXPECT_GT(area.right, width) << "in logical units, wider than the window's pixels";
 
-    struct Owner : User_assistance_interface {
-        std::vector<long> codes;
-        long on_command(long code) override {
-            codes.push_back(code);
-            return 0;
-        }
-    } owner;
+    Command_recording_owner owner;
     frame->set_owner_assistance(&owner);
     struct Knob : Spreadsheet_manipulator_knob {
         std::vector<std::string> told;
@@ -1374,13 +1377,7 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
         Presentation_info_record record;
         return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
     };
-    struct Owner : User_assistance_interface {
-        std::vector<long> codes;
-        long on_command(long code) override {
-            codes.push_back(code);
-            return 0;
-        }
-    } owner;
+    Command_recording_owner owner;
     frame->set_owner_assistance(&owner);
     struct Knob : Spreadsheet_manipulator_knob {
         std::int32_t takes = 1;
