@@ -458,20 +458,28 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     return ok ? TRUE : FALSE;
 }
 
+namespace {
+// A message or call the window's thread carries out when it next reads its queue; no answer is awaited.
+// False when the thread's queue has gone.
+bool queue_notification(const Window& w, std::shared_ptr<SentMessage> sm) {
+    sm->notify_only = true;
+    std::lock_guard<std::mutex> lk(w.queue->host->m);
+    if (!w.queue->alive)
+        return false;
+    w.queue->sent.push_back(std::move(sm));
+    notify_queue(*w.queue);
+    return true;
+}
+} // namespace
+
 bool win32::detail::call_on_window_thread(HWND hwnd, std::function<void()> call) {
     auto w = get_window(hwnd);
     if (!w || !w->queue || !call)
         return false;
     auto sm = std::make_shared<SentMessage>();
     sm->hwnd = hwnd;
-    sm->notify_only = true;
     sm->call = std::move(call);
-    std::lock_guard<std::mutex> lk(w->queue->host->m);
-    if (!w->queue->alive)
-        return false;
-    w->queue->sent.push_back(std::move(sm));
-    notify_queue(*w->queue);
-    return true;
+    return queue_notification(*w, std::move(sm));
 }
 
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -487,13 +495,7 @@ BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     sm->msg = msg;
     sm->wparam = wParam;
     sm->lparam = lParam;
-    sm->notify_only = true;
-    std::lock_guard<std::mutex> lk(w->queue->host->m);
-    if (!w->queue->alive)
-        return FALSE;
-    w->queue->sent.push_back(std::move(sm));
-    notify_queue(*w->queue);
-    return TRUE;
+    return queue_notification(*w, std::move(sm)) ? TRUE : FALSE;
 }
 
 namespace {
