@@ -188,7 +188,7 @@ struct Dnd_window : IVQDragNdrop {
     std::vector<Drag_item_record> remote_asked;
     std::vector<Clipboard_item_record> remote_items;
     long options_at_paste = -1; // the drag clipboard's options as the paste came
-    int scroll_status = 0; // answered to every auto-scroll question
+    int scroll_status = 0;      // answered to every auto-scroll question
     std::vector<std::string> scrolls;
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override {
