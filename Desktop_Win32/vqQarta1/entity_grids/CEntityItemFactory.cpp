@@ -486,6 +486,17 @@ int CEntityItemFactory::GetGridRowSize(long row) {
         info.rowClass = info.GetItem() != nullptr ? row_class_item
                         : IsPlaceholderRow(row)   ? row_class_placeholder
                                                   : row_class_none;
+        // A row the grid shows already has its place and its cells: the record tells where it is
+        // and what its first cell says. A row being laid out for the first time has neither yet.
+        if (const CVQGrid* grid = GetGrid()) {
+            if (const int gridRow = grid->DataRowToGridRow(row); gridRow >= 0) {
+                info.top = grid->RowToY(gridRow);
+                if (CVQGridItem* cell = grid->GetGridItem(grid->GetHeaderColumnsNo(), gridRow)) {
+                    info.rowId = cell->GetFactoryData()[0];
+                    info.rowClass = GetRowClass(gridRow, cell);
+                }
+            }
+        }
         info.events = 1;
         const long size = GetSyncRowSize(info, doc);
         return size > 0 ? static_cast<int>(size) : CVQPortItemFactory::GetGridRowSize(row);
@@ -688,9 +699,10 @@ void CEntityItemFactory::RestoreState(CVQDocPort* port) {
 }
 
 bool CEntityItemFactory::ActivateOtherDocPort() {
-    SetDocPort(GetOtherDocPort());
     m_rowSelectActions = true;
-    return GetDocPort() != nullptr;
+    SetDocPort(GetOtherDocPort());
+    // The grid reads its rows again only when the port's items differ from those it knows.
+    return UpdateDocPort();
 }
 
 void CEntityItemFactory::OnDocPortChange(CVQDocPort* port) {

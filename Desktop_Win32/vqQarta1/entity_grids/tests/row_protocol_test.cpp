@@ -92,6 +92,22 @@ TEST_F(Factory_rows, FirstQuestionOfARowReportsItOnce) {
     EXPECT_EQ(factory->GetLastSyncRecords()[0].GetItem(), nullptr);
 }
 
+TEST_F(Factory_rows, AShownRowsQuestionKnowsWhereTheRowIs) {
+    make_grid(640, 80); // room for the first rows only
+    CEntityItemFactory* f = control->GetFactory();
+    f->EnableRowSync(true);
+    f->SetAction("_ppRowSyncModeAction", "self.Code = self.Code");
+    f->SetAction("_ppRowSyncModeSizeQuestion", "_ppSyncTop * 2");
+    const int shown = grid->DataRowToGridRow(1);
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(f->GetGridRowSize(1), grid->RowToY(shown) * 2) << "the row's top in the grid";
+    ASSERT_LT(grid->DataRowToGridRow(5), 0);
+    EXPECT_EQ(f->GetGridRowSize(5), f->CVQPortItemFactory::GetGridRowSize(5))
+        << "a row not laid out yet has no top (-1 times 2 is no height)";
+    f->SetAction("_ppRowSyncModeSizeQuestion", "_ppSyncRowClass * 10 + _ppSyncRowId");
+    EXPECT_EQ(f->GetGridRowSize(1), 11) << "an element's row, its cell's row id";
+}
+
 TEST_F(Factory_rows, HeightExpressionRunsOnTheRowsElement) {
     factory->SetAction("_ppRowHeightExpression", "self.Progress / 2");
     EXPECT_EQ(factory->GetGridRowSize(2), 20);

@@ -99,9 +99,12 @@ TEST_F(Super_port_choice, EachSuperPortKeepsItsOwnExpansionAcrossSwitches) {
     EXPECT_TRUE(open(b)) << "and so does B";
 
     // The chosen port becomes the factory's, rows and all.
-    ASSERT_TRUE(f.ActivateOtherDocPort());
+    ASSERT_TRUE(f.ActivateOtherDocPort()) << "rows the factory did not know";
     EXPECT_EQ(f.GetDocPort(), &b);
     EXPECT_EQ(f.GetRowDocItem(2)->GetQItem(), activity(1));
+    EXPECT_FALSE(f.ActivateOtherDocPort()) << "the same rows again: nothing to read";
+    ASSERT_TRUE(b.Expand(b.ReadFirst(), false));
+    EXPECT_TRUE(f.ActivateOtherDocPort()) << "the port's rows changed meanwhile";
 }
 
 TEST_F(Super_port_choice, ThePortShownUnderANewViewKeepsItsExpansion) {
@@ -121,8 +124,9 @@ TEST_F(Super_port_choice, APortThatIsGoneIsNeitherKeptNorChosen) {
     ASSERT_EQ(f.GetDocPortSpecialWay(3), gone.get());
     gone.reset();
     EXPECT_EQ(f.GetOtherDocPort(), nullptr) << "the factory only observes the port";
-    EXPECT_FALSE(f.ActivateOtherDocPort());
+    (void)f.ActivateOtherDocPort();
     EXPECT_EQ(f.GetDocPort(), nullptr);
+    EXPECT_FALSE(f.ActivateOtherDocPort()) << "no port and no rows, as before";
     EXPECT_EQ(f.GetDocPortSpecialWay(3), nullptr) << "the script value outlives the port harmlessly";
     EXPECT_EQ(kernel::binding::object_doc_port(Qvm_interpreter().GetValue("g_shownPort").object()), nullptr);
 }
