@@ -2,6 +2,9 @@
 // activities: the presentations of the planning model as the program meets them.
 #pragma once
 
+#include "presentation/Presentation_contract.h"
+
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -62,4 +65,22 @@ public:
     qType* project_type = nullptr;
     qItem* project = nullptr;
     qCollection* activities = nullptr;
+};
+
+// The fixture for collecting: a contract over the project's "Activities", and a data-set worker that
+// is stopped, with its last main-thread actions run, before the repository closes.
+class Collecting_presentation_fixture : public Presentation_fixture {
+public:
+    void TearDown() override {
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        Presentation_fixture::TearDown();
+    }
+
+    ipointer<Presentation_contract> activities_contract() {
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Activities"));
+        c->set_source_collection(activities);
+        return c;
+    }
 };
