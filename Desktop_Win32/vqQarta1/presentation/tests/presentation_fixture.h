@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -60,6 +61,23 @@ public:
         return item;
     }
 
+    // Activities "C00", "C01", ... named "Activity 0", "Activity 1", ...
+    void add_numbered_activities(int count) {
+        for (int i = 0; i < count; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "C%02d", i);
+            add_activity(code, ("Activity " + std::to_string(i)).c_str());
+        }
+    }
+
+    // A contract over the project's "Activities".
+    ipointer<Presentation_contract> activities_contract() {
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Activities"));
+        c->set_source_collection(activities);
+        return c;
+    }
+
     qThread* thread = nullptr;
     qType* activity = nullptr;
     qType* project_type = nullptr;
@@ -67,20 +85,13 @@ public:
     qCollection* activities = nullptr;
 };
 
-// The fixture for collecting: a contract over the project's "Activities", and a data-set worker that
-// is stopped, with its last main-thread actions run, before the repository closes.
+// The fixture for collecting: the data-set worker is stopped, with its last main-thread actions run,
+// before the repository closes.
 class Collecting_presentation_fixture : public Presentation_fixture {
 public:
     void TearDown() override {
         data_set_worker.stop();
         data_set_worker.process_main_thread_idle_actions();
         Presentation_fixture::TearDown();
-    }
-
-    ipointer<Presentation_contract> activities_contract() {
-        ipointer<Presentation_contract> c(new Presentation_contract());
-        c->set_knob_parameter_text(vq_string("Activities"));
-        c->set_source_collection(activities);
-        return c;
     }
 };
