@@ -37,7 +37,7 @@ std::vector<std::string> rows_of(const Tree_data_index_set* set) {
 
 class Collection_test : public Collecting_presentation_fixture {
 public:
-    ipointer<Presentation_contract> contract() { return activities_contract(); }
+    ipointer<Presentation_contract> contract() { return contract_over_activities(); }
 };
 
 TEST_F(Collection_test, AtOnceAndOnTheWorkerGiveTheSameRows) {

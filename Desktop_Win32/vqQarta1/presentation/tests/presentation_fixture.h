@@ -71,7 +71,7 @@ public:
     }
 
     // A contract over the project's "Activities".
-    ipointer<Presentation_contract> activities_contract() {
+    ipointer<Presentation_contract> contract_over_activities() {
         ipointer<Presentation_contract> c(new Presentation_contract());
         c->set_knob_parameter_text(vq_string("Activities"));
         c->set_source_collection(activities);

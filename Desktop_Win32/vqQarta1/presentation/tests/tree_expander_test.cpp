@@ -25,7 +25,7 @@ public:
         code.set_expand_level(1);
     }
     ipointer<Presentation_contract> contract() {
-        ipointer<Presentation_contract> c = activities_contract();
+        ipointer<Presentation_contract> c = contract_over_activities();
         c->set_collector_instructions(&code);
         c->set_force_synchronous(true);
         return c;

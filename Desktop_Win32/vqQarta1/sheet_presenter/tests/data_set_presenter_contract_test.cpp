@@ -35,7 +35,7 @@ public:
         Presentation_fixture::SetUp();
         install_data_set_spreadsheet_presenter_factory();
         add_numbered_activities(20);
-        contract = activities_contract();
+        contract = contract_over_activities();
         contract->set_force_synchronous(true);
         resolver = std::make_unique<Presentation_resolver>(contract.get());
         ASSERT_NE(resolver->get_data_sheet(), nullptr);
