@@ -31,13 +31,19 @@ std::unordered_map<const qItem*, long>& item_refs() {
     return refs;
 }
 
-void item_add_ref(qItem* item) {
+// True when there is nothing to count here: no item, or a hook of the kernel's that counts it.
+template <class Hook> bool counted_elsewhere(Hook hook, qItem* item) {
     if (!item)
+        return true;
+    if (!hook)
+        return false;
+    hook(item);
+    return true;
+}
+
+void item_add_ref(qItem* item) {
+    if (counted_elsewhere(variant::m_pItemAddRef, item))
         return;
-    if (const auto add = variant::m_pItemAddRef) {
-        add(item);
-        return;
-    }
     bool first = false;
     {
         std::lock_guard<std::mutex> guard(g_item_refs_lock);
@@ -48,12 +54,8 @@ void item_add_ref(qItem* item) {
 }
 
 void item_release(qItem* item) {
-    if (!item)
+    if (counted_elsewhere(variant::m_pItemRelease, item))
         return;
-    if (const auto release = variant::m_pItemRelease) {
-        release(item);
-        return;
-    }
     bool last = false;
     {
         std::lock_guard<std::mutex> guard(g_item_refs_lock);

@@ -331,24 +331,28 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 // ---- Rectangle fills ----
 
+// The target of a rectangle call: false, with the call's answer, for bad arguments or a stale DC (0) and
+// for a DC with nothing to paint on (1); true to paint.
+bool rect_target(HDC hdc, bool arguments_valid, Target& t, int& answer) {
+    t = target(hdc);
+    answer = arguments_valid && t.obj ? 1 : 0;
+    return answer == 1 && t;
+}
+
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     ObjectPtr brush = brush_from(hbr);
-    Target t = target(hdc);
-    if (!lprc || !brush || !t.obj)
-        return 0;
-    if (!t)
-        return 1;
+    Target t;
+    if (int answer = 0; !rect_target(hdc, lprc && brush, t, answer))
+        return answer;
     // FillRect paints the brush as it is, whatever the DC's raster operation.
     return rect_blit(t, *lprc, brush.get(), 0xF0);
 }
 
 int FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     ObjectPtr brush = brush_from(hbr);
-    Target t = target(hdc);
-    if (!lprc || !brush || !t.obj)
-        return 0;
-    if (!t)
-        return 1;
+    Target t;
+    if (int answer = 0; !rect_target(hdc, lprc && brush, t, answer))
+        return answer;
     const RECT r = *lprc;
     if (r.right <= r.left || r.bottom <= r.top)
         return 1;
@@ -362,20 +366,16 @@ int FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
 }
 
 BOOL InvertRect(HDC hdc, const RECT* lprc) {
-    Target t = target(hdc);
-    if (!lprc || !t.obj)
-        return FALSE;
-    if (!t)
-        return TRUE;
+    Target t;
+    if (int answer = 0; !rect_target(hdc, lprc != nullptr, t, answer))
+        return answer;
     return rect_blit(t, *lprc, nullptr, 0x55);
 }
 
 BOOL DrawFocusRect(HDC hdc, const RECT* lprc) {
-    Target t = target(hdc);
-    if (!lprc || !t.obj)
-        return FALSE;
-    if (!t)
-        return TRUE;
+    Target t;
+    if (int answer = 0; !rect_target(hdc, lprc != nullptr, t, answer))
+        return answer;
     // Dotted by inverting every other pixel, so a second call restores the picture.
     static const std::shared_ptr<display::Surface> dots = [] {
         auto s = std::make_shared<display::Surface>(2, 2);

@@ -11,6 +11,17 @@ Embedded_editor_viewer* embedded_viewer(CEditViewer* viewer) {
     return dynamic_cast<Embedded_editor_viewer*>(viewer);
 }
 
+// Moves the viewer's frame to its client rectangle shifted by (dx, dy), keeping the old frame.
+void shift_frame(Embedded_editor_viewer* v, int dx, int dy) {
+    if (!v)
+        return;
+    RECT rc{};
+    v->GetClientRect(&rc);
+    v->frame_changed = true;
+    v->previous_frame = v->frame;
+    v->frame = RECT{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy};
+}
+
 } // namespace
 
 // --- the cell
@@ -24,25 +35,11 @@ void Embedded_ascii_editor::set_cell_rect(const RECT& rc) {
 }
 
 void Embedded_ascii_editor::shift_cell_rect_x(int dx) {
-    Embedded_editor_viewer* v = embedded_viewer(m_pViewer);
-    if (!v)
-        return;
-    RECT rc{};
-    v->GetClientRect(&rc);
-    v->frame_changed = true;
-    v->previous_frame = v->frame;
-    v->frame = RECT{rc.left + dx, rc.top, rc.right + dx, rc.bottom};
+    shift_frame(embedded_viewer(m_pViewer), dx, 0);
 }
 
 void Embedded_ascii_editor::shift_cell_rect_y(int dy) {
-    Embedded_editor_viewer* v = embedded_viewer(m_pViewer);
-    if (!v)
-        return;
-    RECT rc{};
-    v->GetClientRect(&rc);
-    v->frame_changed = true;
-    v->previous_frame = v->frame;
-    v->frame = RECT{rc.left, rc.top + dy, rc.right, rc.bottom + dy};
+    shift_frame(embedded_viewer(m_pViewer), 0, dy);
 }
 
 bool Embedded_ascii_editor::is_cell_rect_changed() const {

@@ -44,11 +44,23 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 using namespace histograms;
 
 namespace {
+
+// A plain window class for the parents of cells, registered once per name.
+void register_parent_class(const char* name) {
+    static std::set<std::string> registered;
+    if (!registered.insert(name).second)
+        return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
 
 class Holder : public Histogram_holder {
 public:
@@ -768,14 +780,7 @@ TEST_F(HistogramFrame, ItTakesTheFocusAndLooksAfterItsContractsDataSet) {
 // A histogram cell computes its histogram when a grid takes it in and at every click on it; a copy of
 // the cell is a new empty cell of its kind.
 TEST_F(HistogramFrame, AGridCellComputesWhenTakenInAndAtEachClickAndCopiesEmpty) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "HistogramCellFrameTestParent";
-        RegisterClassA(&wc);
-        registered = true;
-    }
+    register_parent_class("HistogramCellFrameTestParent");
     HWND parent = CreateWindowExA(0, "HistogramCellFrameTestParent", "cell", WS_POPUP | WS_VISIBLE, 0, 0, 700,
                                   300, nullptr, nullptr, nullptr, nullptr);
     {
@@ -906,14 +911,7 @@ TEST_F(HistogramFrame, EachCellKindPaintsItsHistogramOverTheWholeCell) {
         activities->GetAt(i)->SetProperty(thread, "EndLocation", variant(at[i + 1]));
     }
     install_histogram_cells();
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "HistogramCellPictureParent";
-        RegisterClassA(&wc);
-        registered = true;
-    }
+    register_parent_class("HistogramCellPictureParent");
     constexpr int width = 600, height = 300;
     // The planned costs' colour and their running sum's in the repository.
     constexpr COLORREF planned = 12615744, cumulated = 2121920;

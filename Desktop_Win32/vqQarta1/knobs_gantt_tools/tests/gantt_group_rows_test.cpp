@@ -24,14 +24,7 @@ public:
     void make() {
         for (long days = 1; days <= 5; ++days)
             items.push_back(new_activity("A", days)->get_handle());
-        Auto_data_collector& c = new_collector();
-        auto code =
-            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
-        code->group_levels().push_back({"self.Duration mod 2", Collector_sort_direction::ascending, ""});
-        c.set_auto_code(*code);
-        c.set_auto_expand_level(3);
-        c.set_source_collection(activity->GetQAllItemCollection());
-        present();
+        present_grouped_by_duration_parity();
     }
 
     std::vector<std::uint32_t> items;

@@ -187,14 +187,7 @@ TEST_F(Knob_containers, ARefreshedRowMovesItsBarsAndThoseOfItsSubRowsWithGraphic
     // Three activities in one group: the group's row holds them as its sub-entries.
     for (long days = 2; days <= 6; days += 2)
         new_activity("A", days);
-    Auto_data_collector& c = new_collector();
-    auto code =
-        build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
-    code->group_levels().push_back({"self.Duration mod 2", Collector_sort_direction::ascending, ""});
-    c.set_auto_code(*code);
-    c.set_auto_expand_level(3);
-    c.set_source_collection(activity->GetQAllItemCollection());
-    present();
+    present_grouped_by_duration_parity();
     ASSERT_NE(entry(0), nullptr);
     ASSERT_TRUE(entry(0)->flags & Tree_data_item::flag_group_own_value);
 

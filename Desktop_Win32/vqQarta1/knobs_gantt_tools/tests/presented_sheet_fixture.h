@@ -7,6 +7,7 @@
 
 #include "sheet_view/tests/presented_rows_fixture.h"
 
+#include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/tree_data_item.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,17 @@ protected:
         presenter->bind(set->get_active_set(), &preset, collector.get());
         presenter->set_layout(9000, 20 * 450);
         presenter->refresh();
+    }
+    // Collects every activity in groups by their duration's parity, all levels open, and shows the rows.
+    void present_grouped_by_duration_parity() {
+        Auto_data_collector& c = new_collector();
+        auto code =
+            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        code->group_levels().push_back({"self.Duration mod 2", Collector_sort_direction::ascending, ""});
+        c.set_auto_code(*code);
+        c.set_auto_expand_level(3);
+        c.set_source_collection(activity->GetQAllItemCollection());
+        present();
     }
     // A filled row's entry; null past the rows.
     const Tree_data_item* entry(std::int32_t row) const {

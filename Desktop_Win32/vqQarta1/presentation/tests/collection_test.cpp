@@ -35,19 +35,9 @@ std::vector<std::string> rows_of(const Tree_data_index_set* set) {
     return out;
 }
 
-class Collection_test : public Presentation_fixture {
+class Collection_test : public Collecting_presentation_fixture {
 public:
-    void TearDown() override {
-        data_set_worker.stop();
-        data_set_worker.process_main_thread_idle_actions();
-        Presentation_fixture::TearDown();
-    }
-    ipointer<Presentation_contract> contract() {
-        ipointer<Presentation_contract> c(new Presentation_contract());
-        c->set_knob_parameter_text(vq_string("Activities"));
-        c->set_source_collection(activities);
-        return c;
-    }
+    ipointer<Presentation_contract> contract() { return contract_over_activities(); }
 };
 
 TEST_F(Collection_test, AtOnceAndOnTheWorkerGiveTheSameRows) {

@@ -2,6 +2,9 @@
 // activities: the presentations of the planning model as the program meets them.
 #pragma once
 
+#include "presentation/Presentation_contract.h"
+
+#include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -57,9 +61,37 @@ public:
         return item;
     }
 
+    // Activities "C00", "C01", ... named "Activity 0", "Activity 1", ...
+    void add_numbered_activities(int count) {
+        for (int i = 0; i < count; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "C%02d", i);
+            add_activity(code, ("Activity " + std::to_string(i)).c_str());
+        }
+    }
+
+    // A contract over the project's "Activities".
+    ipointer<Presentation_contract> contract_over_activities() {
+        ipointer<Presentation_contract> c(new Presentation_contract());
+        c->set_knob_parameter_text(vq_string("Activities"));
+        c->set_source_collection(activities);
+        return c;
+    }
+
     qThread* thread = nullptr;
     qType* activity = nullptr;
     qType* project_type = nullptr;
     qItem* project = nullptr;
     qCollection* activities = nullptr;
+};
+
+// The fixture for collecting: the data-set worker is stopped, with its last main-thread actions run,
+// before the repository closes.
+class Collecting_presentation_fixture : public Presentation_fixture {
+public:
+    void TearDown() override {
+        data_set_worker.stop();
+        data_set_worker.process_main_thread_idle_actions();
+        Presentation_fixture::TearDown();
+    }
 };

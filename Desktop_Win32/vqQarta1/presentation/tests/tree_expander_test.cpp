@@ -13,10 +13,10 @@
 
 namespace {
 
-class Tree_expander_test : public Presentation_fixture {
+class Tree_expander_test : public Collecting_presentation_fixture {
 public:
     void SetUp() override {
-        Presentation_fixture::SetUp();
+        Collecting_presentation_fixture::SetUp();
         // Two groups by name, closed at the start (expand level 1 opens nothing).
         for (auto [code, name] : {std::pair{"A1", "X"}, {"A2", "Y"}, {"A3", "X"}})
             add_activity(code, name);
@@ -24,15 +24,8 @@ public:
         code.sort_keys() = {{"self.Code", Collector_sort_direction::ascending}};
         code.set_expand_level(1);
     }
-    void TearDown() override {
-        data_set_worker.stop();
-        data_set_worker.process_main_thread_idle_actions();
-        Presentation_fixture::TearDown();
-    }
     ipointer<Presentation_contract> contract() {
-        ipointer<Presentation_contract> c(new Presentation_contract());
-        c->set_knob_parameter_text(vq_string("Activities"));
-        c->set_source_collection(activities);
+        ipointer<Presentation_contract> c = contract_over_activities();
         c->set_collector_instructions(&code);
         c->set_force_synchronous(true);
         return c;

@@ -26,14 +26,8 @@ public:
         Presentation_fixture::SetUp();
         Qarta_server::instance().set_system_main_thread(thread);
         install_data_set_spreadsheet_presenter_factory();
-        for (int i = 0; i < 20; ++i) {
-            char code[8];
-            std::snprintf(code, sizeof code, "C%02d", i);
-            add_activity(code, ("Activity " + std::to_string(i)).c_str());
-        }
-        contract = new Presentation_contract();
-        contract->set_knob_parameter_text(vq_string("Activities"));
-        contract->set_source_collection(activities);
+        add_numbered_activities(20);
+        contract = contract_over_activities();
         contract->set_force_synchronous(true);
         resolver = std::make_unique<Presentation_resolver>(contract.get());
         ASSERT_NE(resolver->get_data_sheet(), nullptr);
