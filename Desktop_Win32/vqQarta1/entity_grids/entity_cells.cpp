@@ -903,6 +903,25 @@ public:
 private:
     bool m_bWas;
 };
+
+// The drop-down run from the pushed button to its end: the grid painted, the chooser opened while the
+// focus stays put, the value taken and the cell told of the accept, or the cell told of the cancel.
+template <class Cell, class Open, class Take>
+void run_drop_down(const CVQGraphObject& button, bool& droppedDown, Cell& cell, Open open, Take take) {
+    repaint_grid(button);
+    bool accepted = false;
+    {
+        const Focus_propagation_lock lock;
+        accepted = open();
+    }
+    if (accepted) {
+        take();
+        cell.OnDropDownAccept();
+    } else {
+        cell.OnDropDownCancel();
+    }
+    end_drop_down(button, droppedDown);
+}
 } // namespace
 
 void CVQDateComboBoxOb::FitToCell(const RECT& cell) {
@@ -934,19 +953,9 @@ bool CVQDateComboBoxOb::DropDown() {
     if (cell == nullptr)
         return false;
     vq_date date = cell->GetDate();
-    repaint_grid(*this);
-    bool accepted = false;
-    {
-        const Focus_propagation_lock lock;
-        accepted = date_opener != nullptr && date_opener(*cell, date);
-    }
-    if (accepted) {
-        cell->SetDate(date);
-        cell->OnDropDownAccept();
-    } else {
-        cell->OnDropDownCancel();
-    }
-    end_drop_down(*this, m_bDroppedDown);
+    run_drop_down(
+        *this, m_bDroppedDown, *cell, [&] { return date_opener != nullptr && date_opener(*cell, date); },
+        [&] { cell->SetDate(date); });
     return true;
 }
 
@@ -969,19 +978,9 @@ bool CVQPaletteComboBoxOb::DropDown(const std::string& text, bool userPalette, b
     }
     cell->SetDropDownModes(CPaletteGridItem::Drop_down_modes{userPalette, lock, localMode, text});
     COLORREF color = cell->GetColorValue();
-    repaint_grid(*this);
-    bool accepted = false;
-    {
-        const Focus_propagation_lock focus;
-        accepted = color_opener != nullptr && color_opener(*cell, color);
-    }
-    if (accepted) {
-        cell->SetPendingColor(color);
-        cell->OnDropDownAccept();
-    } else {
-        cell->OnDropDownCancel();
-    }
-    end_drop_down(*this, m_bDroppedDown);
+    run_drop_down(
+        *this, m_bDroppedDown, *cell, [&] { return color_opener != nullptr && color_opener(*cell, color); },
+        [&] { cell->SetPendingColor(color); });
     return true;
 }
 
