@@ -205,7 +205,7 @@ void Animator_thread::join() noexcept {
         return;
     // The animator shows and hides bubbles of this thread's windows and may be waiting for one of
     // them to answer: what it sends is answered while its end is awaited.
-    while (::WaitForSingleObject(m_hThread, 10) == WAIT_TIMEOUT) {
+    while (::MsgWaitForMultipleObjects(1, &m_hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
         MSG msg;
         (void)::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
