@@ -690,12 +690,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_GE(released.size(), 4u);
     const int row_x = released[3].first + 2, row_y = released[3].second + 2;
     const std::pair<int, int> row_bar = bar_run(dpy(), c, row_x, row_y);
-    const auto picture_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.id != main->id && w.override_redirect && w.client.w > c.w / 3)
-                return true;
-        return false;
-    };
+    const auto picture_shown = [&] { return row_picture_shown(*main); };
     ASSERT_FALSE(picture_shown());
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     input().press(c.x + row_x, c.y + row_y);

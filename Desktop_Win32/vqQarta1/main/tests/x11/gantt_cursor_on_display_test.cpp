@@ -52,10 +52,9 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     int event_base = 0, error_base = 0;
     ASSERT_TRUE(XFixesQueryExtension(dpy(), &event_base, &error_base)) << "the X server has no XFixes";
     const std::filesystem::path project = make_project("gantt_cursor.qvp", forty);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(project, true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
         band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
@@ -118,10 +117,9 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
 // manager binds them, so that walk leaves the Alt drag out.
 TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
     const std::filesystem::path project = make_project("gantt_alt.qvp", forty);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(project, true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     Extent band;
     ASSERT_TRUE(wait_until([&] {
         band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);

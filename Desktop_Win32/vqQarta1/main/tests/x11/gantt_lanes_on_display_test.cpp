@@ -90,10 +90,9 @@ Stack tallest_stack(Display* d, const Box& box) {
 
 TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewOne) {
     const std::filesystem::path project = make_project("gantt_lanes.qvp", lanes);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(project, true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too), under the group's row,
     // whose summary bar spans the activities of the group.
     ASSERT_TRUE(wait_until([&] {

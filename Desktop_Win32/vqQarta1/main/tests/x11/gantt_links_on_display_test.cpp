@@ -419,15 +419,10 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
                                    "    p = a\n"
                                    "  next\n"
                                    "next\n");
-    std::optional<Top_window> main = open_project_window(project);
+    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
+    std::optional<Top_window> main = open_gantt_page(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
-        << "no bars";
-    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
-    ASSERT_TRUE(wait_ready());
     const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
     // The group rows: where the tree's band colour fills most of a line left of the bars.
     constexpr unsigned long group_band = 0xE8ECF4;

@@ -40,11 +40,11 @@ double number_of(std::string text) {
 
 TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
     const std::filesystem::path project = make_project("group-sums.qvp", timed_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
+    const std::optional<Shown_sheet> opened = open_sheet_showing(project, 7);
+    ASSERT_TRUE(opened);
+    const std::optional<Top_window> main = opened->main;
+    const Box band = opened->band;
     const auto lines = [&] { return text_lines_in(band); };
-    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
     // "Group by start location": the tenth of the sheet's operations counted up from the last.
     { ASSERT_TRUE(run_operation_from_end(band, 9, "sums-group")) << "the sheet brought no operations menu"; }
     ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
@@ -109,11 +109,11 @@ TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
 // the other group's stays.
 TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
     const std::filesystem::path project = make_project("group-sums-typed.qvp", timed_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
+    const std::optional<Shown_sheet> opened = open_sheet_showing(project, 7);
+    ASSERT_TRUE(opened);
+    const std::optional<Top_window> main = opened->main;
+    const Box band = opened->band;
     const auto lines = [&] { return text_lines_in(band); };
-    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
     { ASSERT_TRUE(run_operation_from_end(band, 9)) << "the sheet brought no operations menu"; }
     ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
     // The groups' rows as the sheet copies them: group name to its sum, and its activities' sum.

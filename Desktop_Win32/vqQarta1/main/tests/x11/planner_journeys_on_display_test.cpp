@@ -195,17 +195,11 @@ TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
     // Letters on the code and name columns search the sheet: F2 edits them.
     input().key("Home");
     input().key("Right");
-    input().key("F2");
-    input().type("Renamed");
-    input().key("Return");
-    input().key("F2");
-    input().type("Again");
-    input().key("Return");
+    type_into_current_cell("Renamed");
+    type_into_current_cell("Again");
     input().key("F3");
     input().key("Home");
-    input().key("F2");
-    input().type("U2");
-    input().key("Return");
+    type_into_current_cell("U2");
     rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 1, c_code) == "U2"; });
     shot("renamed-twice-and-added");
     ASSERT_EQ(rows.size(), 2u);

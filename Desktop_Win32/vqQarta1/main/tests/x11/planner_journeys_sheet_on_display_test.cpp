@@ -259,9 +259,7 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     input().click(c.x + x, c.y + look.rows_top + 8);
     input().key("ctrl+Home");
     input().key("Home");
-    input().key("F2");
-    input().type("Z1");
-    input().key("Return");
+    type_into_current_cell("Z1");
     ASSERT_TRUE(wait_ready());
     shot("code-typed");
     EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B4 B5 B6 Z1"; }))
@@ -311,9 +309,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     // would start an edit after a delay, which would take the keys.)
     input().key("Up");
     input().key("Up");
-    input().key("F2");
-    input().type("10");
-    input().key("Return");
+    type_into_current_cell("10");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
     EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B1"; }))

@@ -147,24 +147,8 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
 
     // "Create New Developer Database", the menu's second entry.
     point_at(*main);
-    const std::optional<Top_window> drivers = open_driver_choice(1);
-    ASSERT_TRUE(drivers) << "no driver choice";
-    const std::optional<Top_window> name = choose_embedded_driver(*drivers);
-    ASSERT_TRUE(name) << "no question for the database";
-    point_at(*name);
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
-    ASSERT_TRUE(login) << "no login";
-    point_at(*login);
-    input().type("anna");
-    input().key("Tab");
-    input().type("Secret#1");
-    known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
-    ASSERT_TRUE(save) << "the project file was not asked for";
-    point_at(*save);
+    const std::optional<Top_window> save = project_file_for_new_database(1);
+    ASSERT_TRUE(save);
     input().key("ctrl+a");
     input().type((projects() / "commit-bound.qvp").string());
     input().key("Return");
@@ -183,7 +167,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     shot("offline");
     input().key("alt+d");
     shot("database-menu-offline");
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("o");
     ASSERT_TRUE(log_in(known)) << "going online did not ask for the login";
     shot("online-again");
@@ -198,9 +182,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     input().key("ctrl+Home");
     for (int i = 0; i < 4; ++i)
         input().key("Right");
-    input().key("F2");
-    input().type("10");
-    input().key("Return");
+    type_into_current_cell("10");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
     std::vector<std::vector<std::string>> rows;

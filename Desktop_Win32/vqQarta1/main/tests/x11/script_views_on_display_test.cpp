@@ -75,13 +75,13 @@ std::optional<int> caret_y(Display* d, const Box& box) {
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const std::filesystem::path project = make_project("views.qvp", two_place_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const Box band = sheet_name_band(c);
-    const auto rows = [&] { return text_line_count(band); };
     // The header and the six activities, once painted.
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
+    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    ASSERT_TRUE(shown);
+    const std::optional<Top_window> main = shown->main;
+    const Box& c = main->client;
+    const Box band = shown->band;
+    const auto rows = [&] { return text_line_count(band); };
     const int flat = rows();
     shot("flat");
 
@@ -392,11 +392,10 @@ TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
     const std::filesystem::path project =
         make_project("predecessor.qvp", std::string(two_place_activities) +
                                             "\nself.Activities(5).AddPredecessor(self.Activities(2))");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
-    const auto rows = [&] { return text_line_count(band); };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
+    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    ASSERT_TRUE(shown);
+    const std::optional<Top_window> main = shown->main;
+    const Box band = shown->band;
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.
     const auto choose = [&](int downs, const std::string& step) {
         const std::set<Window> known = known_windows();
@@ -437,11 +436,11 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
                                                                  "  if i > 3 then\n"
                                                                  "    a.EndLocation = portal\n"
                                                                  "  end if\n"));
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
+    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    ASSERT_TRUE(shown);
+    const std::optional<Top_window> main = shown->main;
+    const Box band = shown->band;
     const auto rows = [&] { return text_line_count(band); };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     shot("subgroup-flat");
     // The sheet's operations, counted up from the menu's last entry: "Trace output", "Edit columns",
     // "Reset columns", "Save columns as 'Planning'", "Expand to level 2", "Collapse top level",

@@ -34,15 +34,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
     // Six locations 100 apart; three activities of their own colours (each End its last day) and 37
     // others later on.
     const std::filesystem::path project =
-        make_project("time_location.qvp", "dim k, i, loc, prev, first, l1, l2, last, a\n"
-                                          "self.Start = #2027-03-01#\n"
-                                          "for k = 0 to 5\n"
-                                          "  loc = self.Locations.CreateNewElement()\n"
-                                          "  loc.Name = \"KM\" & k\n"
-                                          "  loc.Chainage = k * 100\n"
-                                          "  if k = 0 then\n"
-                                          "    first = loc\n"
-                                          "  end if\n"
+        make_project("time_location.qvp", six_locations(", i, l1, l2, a", "self.Start = #2027-03-01#\n",
                                           "  if k = 1 then\n"
                                           "    l1 = loc\n"
                                           "  end if\n"
@@ -58,10 +50,7 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
                                           "      a.StartLocation = prev\n"
                                           "      a.EndLocation = loc\n"
                                           "    next\n"
-                                          "  end if\n"
-                                          "  prev = loc\n"
-                                          "next\n"
-                                          "last = prev\n"
+                                          "  end if\n") +
                                           "for i = 1 to 2\n"
                                           "  a = self.Activities.CreateNewElement()\n"
                                           "  a.Name = \"X\" & i\n"
@@ -91,14 +80,10 @@ TEST_P(OnDisplay, TheTimeLocationPageDrawsTheActivitiesWhereTheirDatesAndChainag
                                           "a.StartLocation = last\n"
                                           "a.EndLocation = first\n"
                                           "a.Color = 16711680\n");
-    const std::optional<Top_window> main = open_drawn_project_window(project);
+    // "Time-location" is the eighth entry, after "Overview".
+    const std::optional<Top_window> main = open_drawn_on_page(project, 7);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    ASSERT_GT(tree->entry_h, 8);
-    // "Time-location" is the eighth entry, after "Overview".
-    EXPECT_TRUE(choose_page(*tree, 7)) << "the time-location entry was not chosen";
     const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent r, g, b;
     ASSERT_TRUE(wait_until([&] {

@@ -140,6 +140,33 @@ std::string numbered_activities(int n) {
            "next";
 }
 
+std::string six_locations(const std::string& variables, const std::string& before, const std::string& each) {
+    return "dim k, loc, prev, first, last" + variables + "\n" + before +
+           "for k = 0 to 5\n"
+           "  loc = self.Locations.CreateNewElement()\n"
+           "  loc.Name = \"KM\" & k\n"
+           "  loc.Chainage = k * 100\n"
+           "  if k = 0 then\n"
+           "    first = loc\n"
+           "  end if\n" +
+           each +
+           "  prev = loc\n"
+           "  last = loc\n"
+           "next\n";
+}
+
+std::string scavo_and_getto(const std::string& variables, const std::string& then) {
+    return "dim a" + variables +
+           "\n"
+           "a = self.Activities.CreateNewElement()\n"
+           "a.Code = \"A1\"\n"
+           "a.Name = \"Scavo\"\n"
+           "a = self.Activities.CreateNewElement()\n"
+           "a.Code = \"A2\"\n"
+           "a.Name = \"Getto\"\n" +
+           then;
+}
+
 std::string coded_activities(int n, const std::string& prefix) {
     return "dim i, a\n"
            "for i = 1 to " +

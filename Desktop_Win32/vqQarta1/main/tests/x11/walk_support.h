@@ -74,6 +74,15 @@ std::optional<Shown_cursor> shown_cursor(Display* d);
 // A project script making n activities coded "A1".."An" and named "Activity 1".."Activity n".
 std::string numbered_activities(int n);
 
+// A project script that dims k, loc, prev, first, last and the `variables` named (", i, a"), runs
+// `before`, then makes six locations "KM0".."KM5" 100 apart, each followed by `each` (with k its number,
+// loc itself and prev the one before); first and last keep the first and the last location.
+std::string six_locations(const std::string& variables, const std::string& before, const std::string& each);
+
+// A project script making two activities, A1 "Scavo" and A2 "Getto", then running `then` on the second
+// (the script's variable a); `variables` are dimmed beside a (", s").
+std::string scavo_and_getto(const std::string& variables, const std::string& then);
+
 // A project script making n unnamed activities coded prefix & 1 .. prefix & n.
 std::string coded_activities(int n, const std::string& prefix);
 
