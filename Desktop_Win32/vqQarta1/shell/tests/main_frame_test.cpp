@@ -3380,6 +3380,24 @@ protected:
         sheet->PutPages(0);
         return sheet;
     }
+    // Two windows of the project from a template of project windows, the project the frame's active one:
+    // their frames.
+    std::vector<HWND> two_project_windows() {
+        auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
+                                              RUNTIME_CLASS(CRureVevView));
+        m_app->AddDocTemplate(windows);
+        std::vector<HWND> frames;
+        for (int i = 0; i < 2; ++i) {
+            CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
+            EXPECT_NE(frame, nullptr);
+            if (frame == nullptr)
+                break;
+            windows->InitialUpdateFrame(frame, m_doc, TRUE);
+            frames.push_back(frame->GetSafeHwnd());
+        }
+        m_frame->SetActiveDocument(m_doc, true);
+        return frames;
+    }
     // The document no longer open: out of its template and deleted.
     void close_document(CRureVevDoc* doc) {
         const auto it =
@@ -3420,17 +3438,8 @@ TEST_F(Document_activation, TheProjectThatLeavesTakesItsSheetsWithItsStateInThei
 TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAndTheFramesMenu) {
     install_document_host();
     use_window_menu();
-    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                          RUNTIME_CLASS(CRureVevView));
-    m_app->AddDocTemplate(windows);
-    std::vector<HWND> frames;
-    for (int i = 0; i < 2; ++i) {
-        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
-        ASSERT_NE(frame, nullptr);
-        windows->InitialUpdateFrame(frame, m_doc, TRUE);
-        frames.push_back(frame->GetSafeHwnd());
-    }
-    m_frame->SetActiveDocument(m_doc, true);
+    const std::vector<HWND> frames = two_project_windows();
+    ASSERT_EQ(frames.size(), 2u);
     CEntityPropertySheet* sheet = watching_sheet(1601, 51, 60051);
     m_frame->ShowControlBar(sheet, TRUE, FALSE);
     ASSERT_EQ(::GetMenu(m_hwnd), menu_manager.GetDefaultMenu()) << "the project's menus are shown";
@@ -3468,17 +3477,8 @@ TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAn
 }
 
 TEST_F(Document_activation, AProjectThatClosesWhileAnotherWindowIsActiveKeepsOneWindowOfItsOwn) {
-    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                          RUNTIME_CLASS(CRureVevView));
-    m_app->AddDocTemplate(windows);
-    std::vector<HWND> frames;
-    for (int i = 0; i < 2; ++i) {
-        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
-        ASSERT_NE(frame, nullptr);
-        windows->InitialUpdateFrame(frame, m_doc, TRUE);
-        frames.push_back(frame->GetSafeHwnd());
-    }
-    m_frame->SetActiveDocument(m_doc, true);
+    const std::vector<HWND> frames = two_project_windows();
+    ASSERT_EQ(frames.size(), 2u);
     m_frame->MDIActivate(CWnd::FromHandle(g_watched_child));
     ASSERT_EQ(m_frame->MDIGetActive()->GetSafeHwnd(), g_watched_child);
     m_frame->ResetForProjectClose(0x10000);

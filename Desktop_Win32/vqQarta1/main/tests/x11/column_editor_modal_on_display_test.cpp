@@ -74,8 +74,7 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
 
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    const Sheet_rows after =
-        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    const Sheet_rows after = rows_of_cells(cells + 1);
     shot("sheet-after-ok");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].size(), cells + 1) << "the sheet did not get the new column";

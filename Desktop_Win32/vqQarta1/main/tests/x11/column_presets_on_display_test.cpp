@@ -64,8 +64,7 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
     ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
     input().click(c.x + x, c.y + c.h / 2);
-    const Sheet_rows after =
-        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    const Sheet_rows after = rows_of_cells(cells + 1);
     shot("sheet-after-ok");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].size(), cells + 1) << "the preset chosen from the list did not bring its column back";

@@ -3,20 +3,6 @@
 #include "x_fixture.h"
 
 namespace x11test {
-namespace {
-
-// Every database file under the folder.
-std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".vqdb")
-            found.push_back(it->path());
-    return found;
-}
-
-} // namespace
 
 TEST_P(OnDisplay, ACancelledDatabaseCreationLeavesNoDatabase) {
     const std::optional<Top_window> main = start_on_project("nodb.qvp");

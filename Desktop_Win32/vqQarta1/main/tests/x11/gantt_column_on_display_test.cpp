@@ -306,12 +306,8 @@ TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
                                                                   "b.Code = \"L2\"\n"
                                                                   "b.Name = \"After the lag\"\n"
                                                                   "b.Start = #2027-03-10#\n"
-                                                                  "b.End = #2027-03-15#\n"
-                                                                  "l = self.Links.CreateNewElement()\n"
-                                                                  "l.Predecessor = a\n"
-                                                                  "l.Successor = b\n"
-                                                                  "l.Kind = \"FS\"\n"
-                                                                  "l.Lag = 2 * 540\n");
+                                                                  "b.End = #2027-03-15#\n" +
+                                                                  finish_to_start("a", "b") + "l.Lag = 2 * 540\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -427,24 +423,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     // A selected bar carries black square handles on its corners: the span they cover on the bar's
     // top row, {-1, -1} when there are none. (The round link handles beside its ends are no squares:
     // their outline crosses the row in short runs.)
-    const auto handles = [&] {
-        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 60);
-        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
-        std::pair<int, int> span{-1, -1};
-        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
-            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
-                ++run;
-                continue;
-            }
-            if (run >= 5) {
-                if (span.first < 0)
-                    span.first = from + i - run;
-                span.second = from + i - 1;
-            }
-            run = 0;
-        }
-        return span;
-    };
+    const auto handles = [&] { return square_handles_span(dpy(), c, bar, y, 60); };
     const auto handles_at = [&](int left, int right, const char* what) {
         std::pair<int, int> now;
         const bool ok = wait_until([&] {

@@ -30,8 +30,7 @@ const char* const three_one_done = "dim i, loc, a\n"
 } // namespace
 
 TEST_P(OnDisplay, ACompletedActivityShowsTheCompletedPictureBeforeItsBarOnTheGanttPage) {
-    const std::filesystem::path project = make_project("pictures.qvp", three_one_done);
-    std::optional<Top_window> main = open_gantt_page(project, true);
+    std::optional<Top_window> main = open_gantt_page(make_project("pictures.qvp", three_one_done), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
     // The page's own chart only (the sheet beside it has a Gantt column too).

@@ -29,8 +29,7 @@ const char* const six_at_one_place = "dim i, loc, a\n"
 } // namespace
 
 TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOnTheGanttPage) {
-    const std::filesystem::path project = make_project("row_styles.qvp", six_at_one_place);
-    std::optional<Top_window> main = open_gantt_page(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("row_styles.qvp", six_at_one_place));
     ASSERT_TRUE(main);
     const Box& c = main->client;
     // The tree band: the group's row runs from the tree's left edge.

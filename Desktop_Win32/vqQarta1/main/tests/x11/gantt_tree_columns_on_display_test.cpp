@@ -88,8 +88,7 @@ std::optional<std::pair<int, int>> dark_run(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroupRow) {
-    const std::filesystem::path project = make_project("tree_columns.qvp", two_places);
-    std::optional<Top_window> main = open_gantt_page(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("tree_columns.qvp", two_places));
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box middle{c.x, c.y + c.h / 2 - 20, c.w, 40};

@@ -39,10 +39,9 @@ double number_of(std::string text) {
 }
 
 TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
-    const std::filesystem::path project = make_project("group-sums.qvp", timed_activities);
-    const std::optional<Shown_sheet> opened = open_sheet_showing(project, 7);
+    const std::optional<Shown_sheet> opened =
+        open_sheet_showing(make_project("group-sums.qvp", timed_activities), 7);
     ASSERT_TRUE(opened);
-    const std::optional<Top_window> main = opened->main;
     const Box band = opened->band;
     const auto lines = [&] { return text_lines_in(band); };
     // "Group by start location": the tenth of the sheet's operations counted up from the last.
@@ -108,10 +107,9 @@ TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
 // A duration typed into an activity's row of the grouped sheet: its group row's "Durata" follows, and
 // the other group's stays.
 TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
-    const std::filesystem::path project = make_project("group-sums-typed.qvp", timed_activities);
-    const std::optional<Shown_sheet> opened = open_sheet_showing(project, 7);
+    const std::optional<Shown_sheet> opened =
+        open_sheet_showing(make_project("group-sums-typed.qvp", timed_activities), 7);
     ASSERT_TRUE(opened);
-    const std::optional<Top_window> main = opened->main;
     const Box band = opened->band;
     const auto lines = [&] { return text_lines_in(band); };
     { ASSERT_TRUE(run_operation_from_end(band, 9)) << "the sheet brought no operations menu"; }

@@ -238,12 +238,7 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
 // others, and Ctrl+Z moves it back, without the sheet being opened again.
 TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     const std::filesystem::path project =
-        make_project("sorted.qvp", "dim i, a\n"
-                                   "for i = 1 to 6\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"B\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "next");
+        make_project("sorted.qvp", numbered_activities(6, "B"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -277,14 +272,7 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
 // writes the end through the activity's calendar).
 TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     const std::filesystem::path project =
-        make_project("by-end.qvp", "dim i, a\n"
-                                   "for i = 1 to 3\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"B\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "  a.Start = #2027-03-01#\n"
-                                   "  a.End = a.Start + i * 1440\n"
-                                   "next");
+        make_project("by-end.qvp", numbered_activities(3, "B", "  a.Start = #2027-03-01#\n" "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -85,17 +85,6 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
     return ok;
 }
 
-// Every database file under the folder.
-std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".vqdb")
-            found.push_back(it->path());
-    return found;
-}
-
 // The items a database holds, as another connection reads them: ids and stored values, one row a line.
 std::string stored_items(const std::filesystem::path& database) {
     sqlite3* db = nullptr;
@@ -123,14 +112,7 @@ std::string stored_items(const std::filesystem::path& database) {
 // modifiche"): another connection finds the change in the database, which typing alone did not put there.
 TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifiche) {
     const std::filesystem::path project =
-        make_project("commit.qvp", "dim i, a\n"
-                                   "for i = 1 to 2\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"C\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "  a.Start = #2027-03-01#\n"
-                                   "  a.End = a.Start + i * 1440\n"
-                                   "next");
+        make_project("commit.qvp", numbered_activities(2, "C", "  a.Start = #2027-03-01#\n" "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const auto log_in = [&](const std::set<Window>& known) {

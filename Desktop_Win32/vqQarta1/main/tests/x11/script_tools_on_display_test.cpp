@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 // start location, each location's group row takes its handler's colour, through collapsing all and
 // expanding to level 2.
 TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
-    const std::filesystem::path project = make_project("tools.qvp", two_place_activities);
-    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    const std::optional<Shown_sheet> shown =
+        open_sheet_showing(make_project("tools.qvp", two_place_activities), 7);
     ASSERT_TRUE(shown);
     const std::optional<Top_window> main = shown->main;
     const Box& c = main->client;

@@ -389,12 +389,10 @@ TEST_P(OnDisplay, TheWatchSheetShowsTheProjectsPageBesideTheExplorer) {
 // "Go to predecessor" of an activity makes its predecessor the sheet's current row: the Operations menu
 // then works on the predecessor, whose name "Copy name" puts on the clipboard.
 TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
-    const std::filesystem::path project =
-        make_project("predecessor.qvp", std::string(two_place_activities) +
-                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))");
-    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    const std::optional<Shown_sheet> shown =
+        open_sheet_showing(make_project("predecessor.qvp", std::string(two_place_activities) +
+                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))"), 7);
     ASSERT_TRUE(shown);
-    const std::optional<Top_window> main = shown->main;
     const Box band = shown->band;
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.
     const auto choose = [&](int downs, const std::string& step) {
@@ -438,7 +436,6 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
                                                                  "  end if\n"));
     const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
     ASSERT_TRUE(shown);
-    const std::optional<Top_window> main = shown->main;
     const Box band = shown->band;
     const auto rows = [&] { return text_line_count(band); };
     shot("subgroup-flat");

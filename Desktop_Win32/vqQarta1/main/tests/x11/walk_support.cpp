@@ -17,6 +17,16 @@ std::string file_bytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".vqdb")
+            found.push_back(it->path());
+    return found;
+}
+
 std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
@@ -130,14 +140,20 @@ std::optional<Shown_cursor> shown_cursor(Display* d) {
 }
 
 std::string numbered_activities(int n) {
+    return numbered_activities(n, "A");
+}
+
+std::string numbered_activities(int n, const std::string& prefix, const std::string& each) {
     return "dim i, a\n"
            "for i = 1 to " +
            std::to_string(n) +
            "\n"
            "  a = self.Activities.CreateNewElement()\n"
-           "  a.Code = \"A\" & i\n"
-           "  a.Name = \"Activity \" & i\n"
-           "next";
+           "  a.Code = \"" +
+           prefix +
+           "\" & i\n"
+           "  a.Name = \"Activity \" & i\n" +
+           each + "next";
 }
 
 std::string six_locations(const std::string& variables, const std::string& before, const std::string& each) {
@@ -165,6 +181,32 @@ std::string scavo_and_getto(const std::string& variables, const std::string& the
            "a.Code = \"A2\"\n"
            "a.Name = \"Getto\"\n" +
            then;
+}
+
+std::string finish_to_start(const std::string& predecessor, const std::string& successor) {
+    return "l = self.Links.CreateNewElement()\n"
+           "l.Predecessor = " +
+           predecessor +
+           "\n"
+           "l.Successor = " +
+           successor +
+           "\n"
+           "l.Kind = \"FS\"\n";
+}
+
+std::string daily_work(int n, int days, const std::string& variables, const std::string& each) {
+    return "dim i, a" + variables +
+           "\n"
+           "self.Start = #2027-03-01#\n"
+           "for i = 1 to " +
+           std::to_string(n) +
+           "\n"
+           "  a = self.Activities.CreateNewElement()\n"
+           "  a.Code = \"A\" & i\n"
+           "  a.Name = \"Work \" & i\n"
+           "  a.Start = #2027-03-01# + i * 1440\n"
+           "  a.End = a.Start + " +
+           std::to_string(days) + " * 1440\n" + each + "next\n";
 }
 
 std::string coded_activities(int n, const std::string& prefix) {

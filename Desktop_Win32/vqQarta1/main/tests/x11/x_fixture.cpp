@@ -545,6 +545,17 @@ std::optional<OnDisplay::Sheet_columns> OnDisplay::open_sheet_columns(const std:
     return out;
 }
 
+std::optional<Extent> OnDisplay::page_colour_extent(const Top_window& main, unsigned long colour) {
+    const Box& c = main.client;
+    Extent found;
+    if (!wait_until([&] {
+            found = colour_extent(dpy(), Box{c.x, c.y, explorer_right(main) - c.x, c.h}, colour);
+            return found.count > 100;
+        }))
+        return std::nullopt;
+    return found;
+}
+
 std::optional<Top_window> OnDisplay::open_drawn_on_page(const std::filesystem::path& project, int entry) {
     std::optional<Top_window> main = open_drawn_project_window(project);
     if (!main) {

@@ -110,6 +110,10 @@ protected:
     Sheet_rows copied_rows();
     // The rows once they hold what pred wants; the last rows read when they never do.
     Sheet_rows rows_when(const std::function<bool(const Sheet_rows&)>& pred);
+    // The copied rows once their first has `cells` cells; the last rows read when it never does.
+    Sheet_rows rows_of_cells(std::size_t cells) {
+        return rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells; });
+    }
     // A cell of the copied rows; empty past the rows or the row's cells.
     static std::string cell(const Sheet_rows& rows, std::size_t row, std::size_t column) {
         return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
@@ -180,6 +184,9 @@ protected:
     // Gantt column too) and the program has drawn all of the page; nullopt (with the failure told) when
     // a step fails.
     std::optional<Top_window> open_gantt_page(const std::filesystem::path& project, bool page_only = false);
+    // Where a colour stands on the project window's page left of the explorer, once more than 100 of its
+    // pixels show there; none when they never do.
+    std::optional<Extent> page_colour_extent(const Top_window& main, unsigned long colour);
     // The project opened drawn (a picture "opened") and its page tree's entry chosen; nullopt (with the
     // failure told) when a step fails.
     std::optional<Top_window> open_drawn_on_page(const std::filesystem::path& project, int entry);
