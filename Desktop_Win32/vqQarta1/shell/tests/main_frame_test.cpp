@@ -98,6 +98,16 @@
 
 namespace {
 
+// The project's types leave the engine with the test: the document and repositories closed, the
+// engine unloaded, whatever the test found.
+struct Project_types_unloaded_at_end {
+    ~Project_types_unloaded_at_end() {
+        qarta_archive::instance().close_document(nullptr);
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+    }
+};
+
 // What an update handler set.
 class Probe : public CCmdUI {
 public:
@@ -849,13 +859,7 @@ TEST_F(Main_frame, TheErrorIndicatorOpensTheProjectsOutputWithTheCollectedMessag
     CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
     ASSERT_NE(doc, nullptr);
     // The project's types leave the engine with the test, whatever it finds.
-    struct Unload {
-        ~Unload() {
-            qarta_archive::instance().close_document(nullptr);
-            qarta_archive::instance().close_repositories();
-            qEngine_resources::instance().unload(0, true);
-        }
-    } unload;
+    const Project_types_unloaded_at_end unload;
     ASSERT_TRUE(doc->OnNewDocument());
     ASSERT_NE(doc->GetBasicInterpreter(), nullptr);
     m_frame->SetActiveDocument(doc, true);
@@ -894,13 +898,7 @@ TEST_F(Main_frame, ScriptsLeaveTrayMessagesThatTheirClickScriptsTakeAway) {
     CRureVevDoc* other = open_project("/srv/Progetti/Altro.qvp");
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(other, nullptr);
-    struct Unload {
-        ~Unload() {
-            qarta_archive::instance().close_document(nullptr);
-            qarta_archive::instance().close_repositories();
-            qEngine_resources::instance().unload(0, true);
-        }
-    } unload;
+    const Project_types_unloaded_at_end unload;
     // The system object's operations, as the program's start installs them.
     ASSERT_TRUE(script_types::install_system_object(kernel::script::Script_machine::current().ns()));
     ASSERT_TRUE(doc->OnNewDocument());

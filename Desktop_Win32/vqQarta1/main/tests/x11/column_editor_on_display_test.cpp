@@ -11,7 +11,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
@@ -38,7 +37,7 @@ protected:
             return std::nullopt;
         input().key("End");
         input().key("Return");
-        return wait_new_window_titled(known, editor_title);
+        return wait_new_window_titled(known, column_editor_title);
     }
     // The first row's caption cell of the editor's column pane, edited as a user does.
     void type_first_caption(const Top_window& editor, const std::string& text) {

@@ -9,7 +9,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 
 class ColumnLevelsOnDisplay : public OnDisplay {
 protected:
@@ -31,7 +30,7 @@ protected:
         input().key("End");
         input().key("Up");
         input().key("Return");
-        return wait_new_window_titled(known, editor_title);
+        return wait_new_window_titled(known, column_editor_title);
     }
     // The "Tree definition" column of the column pane, from its header band down: the pane starts at x
     // 230, y 30 of the client; its "No" column is about 30 pixels wide.

@@ -334,7 +334,7 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
         return wait_new_window_titled(known, title);
     };
     const std::optional<Top_window> editor =
-        choose_last(1, "edit-columns", "Impostaazioni foglio elettronico");
+        choose_last(1, "edit-columns", column_editor_title);
     ASSERT_TRUE(editor) << "no column editor";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
     shot("column-editor");

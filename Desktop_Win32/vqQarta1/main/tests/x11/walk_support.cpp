@@ -139,21 +139,29 @@ std::optional<Shown_cursor> shown_cursor(Display* d) {
     return c;
 }
 
+namespace {
+
+// A project script making n activities, each followed by `each` (the script's a, with i its number).
+std::string activities_made(int n, const std::string& each) {
+    return "dim i, a\n"
+           "for i = 1 to " +
+           std::to_string(n) +
+           "\n"
+           "  a = self.Activities.CreateNewElement()\n" +
+           each + "next";
+}
+
+} // namespace
+
 std::string numbered_activities(int n) {
     return numbered_activities(n, "A");
 }
 
 std::string numbered_activities(int n, const std::string& prefix, const std::string& each) {
-    return "dim i, a\n"
-           "for i = 1 to " +
-           std::to_string(n) +
-           "\n"
-           "  a = self.Activities.CreateNewElement()\n"
-           "  a.Code = \"" +
-           prefix +
-           "\" & i\n"
-           "  a.Name = \"Activity \" & i\n" +
-           each + "next";
+    return activities_made(n, "  a.Code = \"" + prefix +
+                                  "\" & i\n"
+                                  "  a.Name = \"Activity \" & i\n" +
+                                  each);
 }
 
 std::string six_locations(const std::string& variables, const std::string& before, const std::string& each) {
@@ -210,15 +218,7 @@ std::string daily_work(int n, int days, const std::string& variables, const std:
 }
 
 std::string coded_activities(int n, const std::string& prefix) {
-    return "dim i, a\n"
-           "for i = 1 to " +
-           std::to_string(n) +
-           "\n"
-           "  a = self.Activities.CreateNewElement()\n"
-           "  a.Code = \"" +
-           prefix +
-           "\" & i\n"
-           "next";
+    return activities_made(n, "  a.Code = \"" + prefix + "\" & i\n");
 }
 
 Box column_editor_client(const Top_window& editor) {

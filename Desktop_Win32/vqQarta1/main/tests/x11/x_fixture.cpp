@@ -556,6 +556,38 @@ std::optional<Extent> OnDisplay::page_colour_extent(const Top_window& main, unsi
     return found;
 }
 
+std::optional<Top_window> OnDisplay::column_editor_over_rows(const Top_window& main, std::size_t rows,
+                                                             std::size_t& cells) {
+    const int rows_top = sheet_rows_below_header(main);
+    if (rows_top < 0)
+        return std::nullopt;
+    const Sheet_rows before = rows_when([&](const Sheet_rows& r) { return r.size() >= rows; });
+    if (before.size() < rows) {
+        ADD_FAILURE() << "the sheet gave " << before.size() << " rows, not " << rows;
+        return std::nullopt;
+    }
+    cells = before[0].size();
+    return column_editor_from_header(main, rows_top, column_editor_title);
+}
+
+OnDisplay::Sheet_rows OnDisplay::rows_copied_from_header(const Box& band, std::size_t at_least,
+                                                         const std::string& step) {
+    const std::vector<int> shown = text_lines_in(band);
+    const std::optional<Top_window> menu =
+        shown.empty() ? std::nullopt : context_menu_at(band.x + band.w / 2, shown.front());
+    if (!menu)
+        return {};
+    if (!choose_from_menu_end(*menu, 2, step.empty() ? step : step + "-copy"))
+        return {};
+    Sheet_rows rows;
+    wait_until([&] {
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
+        rows = text ? rows_of(*text) : Sheet_rows();
+        return rows.size() >= at_least;
+    });
+    return rows.size() >= at_least ? rows : Sheet_rows();
+}
+
 std::optional<Top_window> OnDisplay::open_drawn_on_page(const std::filesystem::path& project, int entry) {
     std::optional<Top_window> main = open_drawn_project_window(project);
     if (!main) {

@@ -20,6 +20,9 @@
 
 namespace x11test {
 
+// The column editor's title, as the program spells it.
+constexpr const char* column_editor_title = "Impostaazioni foglio elettronico";
+
 // Below this a file dialog cannot show its folder list, name field and buttons.
 constexpr int file_dialog_min_w = 400, file_dialog_min_h = 260;
 
@@ -152,6 +155,10 @@ protected:
     // right of the explorer; nullopt (and a failure of the test) when no menu or no editor comes.
     std::optional<Top_window> column_editor_from_header(const Top_window& main, int rows_top,
                                                         const std::string& title);
+    // The column editor opened from the header of the project window's sheet once it has copied at least
+    // `rows` rows, and the cells of its first row then; nullopt (with the failure told) when a step failed.
+    std::optional<Top_window> column_editor_over_rows(const Top_window& main, std::size_t rows,
+                                                      std::size_t& cells);
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
                                           std::chrono::milliseconds limit = wait_limit) const;
@@ -316,6 +323,10 @@ protected:
     bool bars_shown(const Box& box, std::size_t at_least, std::vector<std::pair<int, int>>& tops);
     // The right button at the point (screen pixels) and the menu it brings; none when no menu came.
     std::optional<Top_window> context_menu_at(int x, int y);
+    // The sheet's data as its header's menu copies it ("Copia dati nel ritaglio", two above the menu's end;
+    // a picture "<step>-copy-chosen" when a step is named), once the clipboard holds at least `at_least`
+    // rows; empty when no menu came or the rows did not.
+    Sheet_rows rows_copied_from_header(const Box& band, std::size_t at_least, const std::string& step = {});
     // The right button at the point, the menu's last entry (a histogram's export) and the name typed into
     // the Save As dialog: the text of the file written under that name below the test's folder; empty,
     // the test failing, when no menu, dialog or file came.
