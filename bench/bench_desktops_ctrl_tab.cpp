@@ -19,7 +19,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-
 // Switches the desktops on and opens every activity, the last one opened showing (the title then
 // names an activity).
 constexpr const char* open_all = "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")\n"
@@ -31,7 +30,8 @@ constexpr const char* open_all = "system.InitDesktop(\"self.Activities\", \"\", 
 void BM_CtrlTabAmongFiftyOpenedItems(benchmark::State& state) {
     const bench::Scratch scratch("vq-ctrl-tab-bench");
     const std::filesystem::path project = scratch.root / "items-50.qvp";
-    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 50, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 50, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 50 activities could not be made");
         return;
     }

@@ -32,7 +32,8 @@ constexpr int sheet_view_id = 0xE900;
 void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) {
     const bench::Scratch scratch("vq-gantt-open-bench");
     const std::filesystem::path project = scratch.root / "gantt-100k.qvp";
-    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
         return;
     }

@@ -31,7 +31,6 @@ namespace {
 using namespace x11test;
 using namespace std::chrono_literals;
 
-
 std::optional<Top_window> wait_for(Display* d, long pid, const std::function<bool(const Top_window&)>& pred) {
     std::optional<Top_window> found;
     wait_until([&] {

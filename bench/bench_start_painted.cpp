@@ -24,7 +24,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-
 // One start: the program on the session with `args`, its main window (title holding `title`) found and
 // its picture followed until it stands still; the time to its last change and the peak memory then.
 struct Start {
@@ -123,7 +122,8 @@ BENCHMARK(BM_StartToThePaintedEmptyWindow)->UseManualTime()->Iterations(5)->Unit
 void BM_OpenAThousandActivitiesToThePaintedSheet(benchmark::State& state) {
     const bench::Scratch scratch("vq-start-1k-bench");
     const std::filesystem::path project = scratch.root / "start-1k.qvp";
-    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 1000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 1000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 1,000 activities could not be made");
         return;
     }

@@ -30,7 +30,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0.0;
@@ -41,7 +40,8 @@ double percentile(std::vector<double> v, double p) {
 void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-wheel-bench");
     const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
-    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
         return;
     }

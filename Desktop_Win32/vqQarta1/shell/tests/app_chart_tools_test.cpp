@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <string>
 
-
 TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
     Program_in_process program;
     ASSERT_TRUE(program.started) << program.app.GetStartupFailureText();

@@ -1586,7 +1586,8 @@ protected:
     // The text of the edit box "EdtName" on the forms' page; "(no box)" without one.
     static std::string shown_name(CEntitySheetPage* shown) {
         CDynPropertyPage* dynamic = shown != nullptr ? shown->GetRunTimePage() : nullptr;
-        auto* name = dynamic != nullptr ? dynamic_cast<CVQEditBoxCtrl*>(dynamic->GetControl("EdtName")) : nullptr;
+        auto* name =
+            dynamic != nullptr ? dynamic_cast<CVQEditBoxCtrl*>(dynamic->GetControl("EdtName")) : nullptr;
         return name != nullptr ? std::string(name->GetShownText()) : std::string("(no box)");
     }
     // A sheet of pages that show an item, with the hidden-pages feature on and every page given the
@@ -1931,17 +1932,17 @@ TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
 TEST_F(Entity_sheets, ADockedSheetShowsAPageTheProjectBorrowsWithTheItemThatLendsIt) {
     qEngine_resources& engine = qEngine_resources::instance();
     ASSERT_TRUE(compile_pages("type 0x40480109 Turno flags 0x100\n"
-                         "  property Name text\n"
-                         "end\n"
-                         "type 0x40480108 tl_Project flags 0x100\n"
-                         "  property Name text\n"
-                         "  property Shift item\n"
-                         "end\n"
-                         "dialog 301 \"ShiftName\" type Turno size 320 60 design 300 50\n"
-                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
-                         "end\n"
-                         "page \"Turno\" dialog 301 for Turno order 1\n"
-                         "pages of \"self.Shift\" for tl_Project order 2\n"));
+                              "  property Name text\n"
+                              "end\n"
+                              "type 0x40480108 tl_Project flags 0x100\n"
+                              "  property Name text\n"
+                              "  property Shift item\n"
+                              "end\n"
+                              "dialog 301 \"ShiftName\" type Turno size 320 60 design 300 50\n"
+                              "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+                              "end\n"
+                              "page \"Turno\" dialog 301 for Turno order 1\n"
+                              "pages of \"self.Shift\" for tl_Project order 2\n"));
     qType* project_type = engine.get_qtype("tl_Project");
     qItem* shift = engine.create_item(nullptr, engine.get_qtype("Turno"));
     shift->raw_set(shift->get_type()->get_property_no("Name"), variant(vq_string("Notte")));
@@ -3381,8 +3382,8 @@ protected:
     // Two windows of the project from a template of project windows, the project the frame's active one:
     // their frames.
     std::vector<HWND> two_project_windows() {
-        auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                              RUNTIME_CLASS(CRureVevView));
+        auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc),
+                                              RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView));
         m_app->AddDocTemplate(windows);
         std::vector<HWND> frames;
         for (int i = 0; i < 2; ++i) {

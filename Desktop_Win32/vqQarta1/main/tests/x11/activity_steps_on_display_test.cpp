@@ -9,11 +9,10 @@ namespace x11test {
 namespace {
 
 // Two activities; the second has two steps.
-const std::string stepped_activities = scavo_and_getto(", s",
-                                                      "s = a.Steps.CreateNewElement()\n"
-                                           "s.Name = \"Armatura\"\n"
-                                           "s = a.Steps.CreateNewElement()\n"
-                                           "s.Name = \"Casseri\"\n");
+const std::string stepped_activities = scavo_and_getto(", s", "s = a.Steps.CreateNewElement()\n"
+                                                              "s.Name = \"Armatura\"\n"
+                                                              "s = a.Steps.CreateNewElement()\n"
+                                                              "s.Name = \"Casseri\"\n");
 
 // Which pixels are dark (text).
 std::vector<bool> dark_of(const std::vector<int>& grey) {

@@ -9,7 +9,6 @@
 namespace x11test {
 namespace {
 
-
 class ColumnEditorButtonsOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {

@@ -9,7 +9,6 @@
 namespace x11test {
 namespace {
 
-
 class ColumnEditorModalOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {

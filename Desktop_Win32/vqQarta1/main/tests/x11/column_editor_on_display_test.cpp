@@ -11,7 +11,6 @@
 namespace x11test {
 namespace {
 
-
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
 int first_white_line(const std::vector<int>& grey, int width, int height, int x) {

@@ -9,7 +9,6 @@
 namespace x11test {
 namespace {
 
-
 class ColumnLevelsOnDisplay : public OnDisplay {
 protected:
     // The editor's client area, below the caption the program draws when no window manager does.

@@ -296,18 +296,19 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
 // edge over the weekend and turns down to its successor at Monday evening, not on Friday evening as
 // eighteen hours of plain time would.
 TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
-    const std::filesystem::path project = make_project("lag.qvp", "dim a, b, l\n"
-                                                                  "a = self.Activities.CreateNewElement()\n"
-                                                                  "a.Code = \"L1\"\n"
-                                                                  "a.Name = \"Before the lag\"\n"
-                                                                  "a.Start = #2027-03-01#\n"
-                                                                  "a.End = #2027-03-05#\n"
-                                                                  "b = self.Activities.CreateNewElement()\n"
-                                                                  "b.Code = \"L2\"\n"
-                                                                  "b.Name = \"After the lag\"\n"
-                                                                  "b.Start = #2027-03-10#\n"
-                                                                  "b.End = #2027-03-15#\n" +
-                                                                  finish_to_start("a", "b") + "l.Lag = 2 * 540\n");
+    const std::filesystem::path project =
+        make_project("lag.qvp", "dim a, b, l\n"
+                                "a = self.Activities.CreateNewElement()\n"
+                                "a.Code = \"L1\"\n"
+                                "a.Name = \"Before the lag\"\n"
+                                "a.Start = #2027-03-01#\n"
+                                "a.End = #2027-03-05#\n"
+                                "b = self.Activities.CreateNewElement()\n"
+                                "b.Code = \"L2\"\n"
+                                "b.Name = \"After the lag\"\n"
+                                "b.Start = #2027-03-10#\n"
+                                "b.End = #2027-03-15#\n" +
+                                    finish_to_start("a", "b") + "l.Lag = 2 * 540\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -56,7 +56,8 @@ Extent flags_in(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, AConstrainedActivitysBarCarriesAFlagAtEachOfItsConstraintDays) {
-    std::optional<Top_window> main = open_gantt_page(make_project("gantt_constraints.qvp", constrained), true);
+    std::optional<Top_window> main =
+        open_gantt_page(make_project("gantt_constraints.qvp", constrained), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const Box chart{c.x, c.y + 40, explorer_right(*main) - c.x, c.h - 80};

@@ -76,7 +76,7 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
                                    "c.Name = \"Roof\"\n"
                                    "c.Start = #2027-03-11#\n"
                                    "c.End = #2027-03-14#\n" +
-                                   finish_to_start("a", "b"));
+                                       finish_to_start("a", "b"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -259,7 +259,9 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
 // bar of the lower one, the link is made and both windows show its rows.
 TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     const std::filesystem::path project =
-        make_project("two-windows.qvp", numbered_activities(3, "A", "  a.Start = #2027-03-01# + i * 7 * 1440\n" "  a.End = a.Start + 4 * 1440\n"));
+        make_project("two-windows.qvp", numbered_activities(3, "A",
+                                                            "  a.Start = #2027-03-01# + i * 7 * 1440\n"
+                                                            "  a.End = a.Start + 4 * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

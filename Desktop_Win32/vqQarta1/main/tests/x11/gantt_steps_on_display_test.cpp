@@ -20,10 +20,10 @@ constexpr unsigned long step_outline = 0x603000; // RGB(96, 48, 0)
 // Twelve ten-day activities; the first four have a step "Half way" five days in.
 const std::string with_steps = daily_work(12, 9, ", s",
                                           "  if i <= 4 then\n"
-                               "    s = a.Steps.CreateNewElement()\n"
-                               "    s.Name = \"Half way\"\n"
-                               "    s.Date = a.Start + 5 * 1440\n"
-                               "  end if\n");
+                                          "    s = a.Steps.CreateNewElement()\n"
+                                          "    s.Name = \"Half way\"\n"
+                                          "    s.Date = a.Start + 5 * 1440\n"
+                                          "  end if\n");
 
 struct Mark {
     int x = 0, y = 0; // the middle of its top row

@@ -237,8 +237,7 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
 // Rows follow their sort key (the code) wherever it changes: a code typed over moves its row among the
 // others, and Ctrl+Z moves it back, without the sheet being opened again.
 TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
-    const std::filesystem::path project =
-        make_project("sorted.qvp", numbered_activities(6, "B"));
+    const std::filesystem::path project = make_project("sorted.qvp", numbered_activities(6, "B"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -272,7 +271,9 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
 // writes the end through the activity's calendar).
 TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     const std::filesystem::path project =
-        make_project("by-end.qvp", numbered_activities(3, "B", "  a.Start = #2027-03-01#\n" "  a.End = a.Start + i * 1440\n"));
+        make_project("by-end.qvp", numbered_activities(3, "B",
+                                                       "  a.Start = #2027-03-01#\n"
+                                                       "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -112,7 +112,9 @@ std::string stored_items(const std::filesystem::path& database) {
 // modifiche"): another connection finds the change in the database, which typing alone did not put there.
 TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifiche) {
     const std::filesystem::path project =
-        make_project("commit.qvp", numbered_activities(2, "C", "  a.Start = #2027-03-01#\n" "  a.End = a.Start + i * 1440\n"));
+        make_project("commit.qvp", numbered_activities(2, "C",
+                                                       "  a.Start = #2027-03-01#\n"
+                                                       "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const auto log_in = [&](const std::set<Window>& known) {

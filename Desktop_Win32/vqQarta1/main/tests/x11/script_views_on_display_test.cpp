@@ -333,8 +333,7 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
         input().key("Return");
         return wait_new_window_titled(known, title);
     };
-    const std::optional<Top_window> editor =
-        choose_last(1, "edit-columns", column_editor_title);
+    const std::optional<Top_window> editor = choose_last(1, "edit-columns", column_editor_title);
     ASSERT_TRUE(editor) << "no column editor";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
     shot("column-editor");
@@ -389,9 +388,10 @@ TEST_P(OnDisplay, TheWatchSheetShowsTheProjectsPageBesideTheExplorer) {
 // "Go to predecessor" of an activity makes its predecessor the sheet's current row: the Operations menu
 // then works on the predecessor, whose name "Copy name" puts on the clipboard.
 TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
-    const std::optional<Shown_sheet> shown =
-        open_sheet_showing(make_project("predecessor.qvp", std::string(two_place_activities) +
-                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))"), 7);
+    const std::optional<Shown_sheet> shown = open_sheet_showing(
+        make_project("predecessor.qvp", std::string(two_place_activities) +
+                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))"),
+        7);
     ASSERT_TRUE(shown);
     const Box band = shown->band;
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.

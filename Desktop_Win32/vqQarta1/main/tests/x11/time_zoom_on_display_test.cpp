@@ -284,15 +284,14 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
 TEST_P(OnDisplay, TheTimeLocationChartSpreadsItsLocationsOverThePanesHeightAndFollowsAResize) {
     // Six locations 0 to 500 and a red activity from the first to the last: its line spans the
     // locations from the top of the plotted area to its bottom.
-    const std::filesystem::path project =
-        make_project("time_location_fill.qvp", six_locations(", a", "", "") +
-                                               "a = self.Activities.CreateNewElement()\n"
-                                               "a.Name = \"Red\"\n"
-                                               "a.Start = #2027-03-02#\n"
-                                               "a.End = #2027-03-04#\n"
-                                               "a.StartLocation = first\n"
-                                               "a.EndLocation = last\n"
-                                               "a.Color = 255\n");
+    const std::filesystem::path project = make_project(
+        "time_location_fill.qvp", six_locations(", a", "", "") + "a = self.Activities.CreateNewElement()\n"
+                                                                 "a.Name = \"Red\"\n"
+                                                                 "a.Start = #2027-03-02#\n"
+                                                                 "a.End = #2027-03-04#\n"
+                                                                 "a.StartLocation = first\n"
+                                                                 "a.EndLocation = last\n"
+                                                                 "a.Color = 255\n");
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     Box c = main->client;

@@ -515,7 +515,7 @@ std::optional<Screen_spot> OnDisplay::chosen_page_entry(const Top_window& main, 
 }
 
 std::optional<OnDisplay::Shown_sheet> OnDisplay::open_sheet_showing(const std::filesystem::path& project,
-                                                                   int lines) {
+                                                                    int lines) {
     const std::optional<Top_window> main = open_project_window(project);
     if (!main) {
         ADD_FAILURE() << "no project window";
@@ -530,7 +530,7 @@ std::optional<OnDisplay::Shown_sheet> OnDisplay::open_sheet_showing(const std::f
 }
 
 std::optional<OnDisplay::Sheet_columns> OnDisplay::open_sheet_columns(const std::filesystem::path& project,
-                                                                     std::size_t more_than) {
+                                                                      std::size_t more_than) {
     const std::optional<Top_window> main = open_project_window(project);
     if (!main) {
         ADD_FAILURE() << "no project window";

@@ -150,7 +150,8 @@ protected:
         std::vector<int> edges;
         int rows_top = -1;
     };
-    std::optional<Sheet_columns> open_sheet_columns(const std::filesystem::path& project, std::size_t more_than);
+    std::optional<Sheet_columns> open_sheet_columns(const std::filesystem::path& project,
+                                                    std::size_t more_than);
     // The column editor the last entry of the sheet header's menu opens, at the middle of the header band
     // right of the explorer; nullopt (and a failure of the test) when no menu or no editor comes.
     std::optional<Top_window> column_editor_from_header(const Top_window& main, int rows_top,
@@ -346,7 +347,8 @@ protected:
                                                              const std::string& shot_name = {});
     // The second row's "Details" dialog (the menu's sixth entry) where it stands once it is placed and
     // drawn, with a picture "details-dialog"; none (with the failure told) when no dialog came.
-    std::optional<Top_window> details_dialog_on_second_row(const Box& band, const std::string& shot_name = {});
+    std::optional<Top_window> details_dialog_on_second_row(const Box& band,
+                                                           const std::string& shot_name = {});
     // The Operations menu on the band's second row, End, Up `ups` times (a picture "<step>-chosen" when a
     // step is named) and Enter: false when no menu came or it stayed.
     bool run_operation_from_end(const Box& band, int ups, const std::string& step = {});
