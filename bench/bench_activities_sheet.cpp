@@ -29,6 +29,8 @@
 #include "vqkernel/sensors.h"
 #include "win32/win32_gdi.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -44,38 +46,17 @@ namespace {
 
 constexpr int width = 1600, height = 900;
 
-class Quiet_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
-};
-
-double peak_rss_mb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 // A saved project of 10k activities on the planning model; with `linked`, each linked to the one before.
 struct Saved_project {
-    Quiet_app app;
+    bench::Quiet_app app;
     qThread* thread = nullptr;
     std::string folder, file;
 
     explicit Saved_project(bool linked = false) {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        std::string templ = (std::filesystem::temp_directory_path() / "bench_sheet_XXXXXX").string();
-        folder = ::mkdtemp(templ.data());
+        thread = bench::fresh_calling_thread();
+        folder = bench::new_scratch_folder("bench_sheet_");
         file = folder + "/site.qvp";
-        auto* doc = new CRureVevDoc;
-        if (!doc->OnNewDocument() ||
-            doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() + "/Vorel20.qvr") !=
-                qarta_archive::result_loaded)
-            std::abort();
+        auto* doc = bench::new_planning_document();
         auto& engine = qEngine_resources::instance();
         qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
         qCollection* list = project->get_collection("Activities");
@@ -103,10 +84,7 @@ struct Saved_project {
         delete doc;
     }
     ~Saved_project() {
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        bench::release_calling_thread(thread);
         std::filesystem::remove_all(folder);
     }
 };
@@ -142,7 +120,7 @@ void BM_open_10k_project_to_painted_sheet(benchmark::State& state) {
         doc->OnCloseDocument();
         delete doc;
     }
-    state.counters["peak_MB"] = peak_rss_mb();
+    state.counters["peak_MB"] = bench::peak_rss_mb();
 }
 BENCHMARK(BM_open_10k_project_to_painted_sheet)->Unit(benchmark::kMillisecond);
 
@@ -333,7 +311,7 @@ void BM_scroll_one_page_of_a_million_rows(benchmark::State& state) {
         down = !down;
     }
     state.counters["rows"] = m.source->row_count();
-    state.counters["peak_MB"] = peak_rss_mb();
+    state.counters["peak_MB"] = bench::peak_rss_mb();
 }
 BENCHMARK(BM_scroll_one_page_of_a_million_rows)->Unit(benchmark::kMillisecond);
 

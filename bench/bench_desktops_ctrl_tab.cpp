@@ -19,9 +19,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
-const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
 // Switches the desktops on and opens every activity, the last one opened showing (the title then
 // names an activity).
 constexpr const char* open_all = "system.InitDesktop(\"self.Activities\", \"\", -1, \"\")\n"
@@ -33,19 +30,18 @@ constexpr const char* open_all = "system.InitDesktop(\"self.Activities\", \"\", 
 void BM_CtrlTabAmongFiftyOpenedItems(benchmark::State& state) {
     const bench::Scratch scratch("vq-ctrl-tab-bench");
     const std::filesystem::path project = scratch.root / "items-50.qvp";
-    if (!bench::make_generated_project(program_path, generator_path, 50, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 50, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 50 activities could not be made");
         return;
     }
     X_session session(scratch.root, false);
-    if (!session.error().empty()) {
-        state.SkipWithError(("no X session: " + session.error()).c_str());
+    if (bench::skipped_without_x(state, session))
         return;
-    }
     Display* d = session.display();
     Child_process program;
     const std::filesystem::path home = scratch.root / "home";
-    if (!program.start({program_path.string(), project.string(), "-e", open_all},
+    if (!program.start({bench::program_path.string(), project.string(), "-e", open_all},
                        bench::program_environment(home, session.name()), scratch.root / "program.log", -1,
                        home)) {
         state.SkipWithError("the program could not be started");

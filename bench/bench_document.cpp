@@ -10,6 +10,8 @@
 #include "vqcore/vq_number.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,34 +22,18 @@
 
 namespace {
 
-// Answers every message box at once, as an unattended run does.
-class Quiet_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR, UINT, UINT) override { return 0; }
-};
-
 struct Project {
-    Quiet_app app;
+    bench::Quiet_app app;
     qThread* thread = nullptr;
     CRureVevDoc* doc = nullptr;
     std::string folder;
     std::string file;
 
     explicit Project(int activities) {
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
-        std::string templ = (std::filesystem::temp_directory_path() / "bench_document_XXXXXX").string();
-        folder = ::mkdtemp(templ.data());
+        thread = bench::fresh_calling_thread();
+        folder = bench::new_scratch_folder("bench_document_");
         file = folder + "/site.qvp";
-        doc = new CRureVevDoc;
-        if (!doc->OnNewDocument() ||
-            doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() + "/Vorel20.qvr") !=
-                qarta_archive::result_loaded)
-            std::abort();
+        doc = bench::new_planning_document();
         auto& engine = qEngine_resources::instance();
         qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
         qCollection* list = project->get_collection("Activities");
@@ -62,10 +48,7 @@ struct Project {
     ~Project() {
         doc->OnCloseDocument();
         delete doc;
-        qarta_archive::instance().close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        Qarta_server::set_current_calling_thread(nullptr);
-        Qarta_server::instance().free_qthread(thread);
+        bench::release_calling_thread(thread);
         std::filesystem::remove_all(folder);
     }
 };

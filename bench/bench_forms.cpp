@@ -93,24 +93,20 @@ void BM_BuildActivitiesPage(benchmark::State& state) {
     CPageTemplate t;
     t.name = "Activities";
     t.dialog_id = 110;
-    for (auto _ : state) {
+    // The page built and painted: the rows its grid has loaded, -1 without a grid.
+    const auto build = [&] {
         CDynPropertyPage page;
         page.SetPageTemplate(t);
         page.Create(CWnd::FromHandle(p.host), RECT{0, 0, 740, 400}, 1);
         page.SetItem(p.project);
         page.OnSetActive();
         paint_all(page.GetSafeHwnd());
-        CFitEntityGrid* grid = page.GetGrid("Activities");
-        benchmark::DoNotOptimize(grid != nullptr ? grid->GetLoadedRowsNo() : 0);
-    }
-    CDynPropertyPage page;
-    page.SetPageTemplate(t);
-    page.Create(CWnd::FromHandle(p.host), RECT{0, 0, 740, 400}, 1);
-    page.SetItem(p.project);
-    page.OnSetActive();
-    paint_all(page.GetSafeHwnd());
-    CFitEntityGrid* grid = page.GetGrid("Activities");
-    state.counters["rows_loaded"] = grid != nullptr ? grid->GetLoadedRowsNo() : -1;
+        const CFitEntityGrid* grid = page.GetGrid("Activities");
+        return grid != nullptr ? grid->GetLoadedRowsNo() : -1;
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build());
+    state.counters["rows_loaded"] = build();
 }
 BENCHMARK(BM_BuildActivitiesPage)->Unit(benchmark::kMillisecond);
 

@@ -24,42 +24,29 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
-const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
 // The progress line's colour, RGB(220, 0, 0): the column draws the line last, over its bars and links.
 constexpr unsigned long progress_line_pixel = 0xDC0000;
 // The project window's sheet view (AFX_IDW_PANE_FIRST).
 constexpr int sheet_view_id = 0xE900;
 
-// The most resident memory the process has had, in MB (0 when it cannot be read).
-double peak_mb(long pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
 void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) {
     const bench::Scratch scratch("vq-gantt-open-bench");
     const std::filesystem::path project = scratch.root / "gantt-100k.qvp";
-    if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
         return;
     }
     X_session session(scratch.root, false);
-    if (!session.error().empty()) {
-        state.SkipWithError(("no X session: " + session.error()).c_str());
+    if (bench::skipped_without_x(state, session))
         return;
-    }
     Display* d = session.display();
     Input input(d);
     std::vector<double> times, shown, peaks;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         Child_process program;
-        if (!bench::start_program(program, program_path, project, session, scratch.root)) {
+        if (!bench::start_program(program, bench::program_path, project, session, scratch.root)) {
             state.SkipWithError("the program could not be started");
             return;
         }
@@ -99,7 +86,7 @@ void BM_OpenAHundredThousandActivitiesToTheGanttColumn(benchmark::State& state) 
         const double took = bench::ms(Clock::now() - start);
         state.SetIterationTime(took / 1000.0);
         times.push_back(took);
-        peaks.push_back(peak_mb(program.pid()));
+        peaks.push_back(bench::peak_mb(program.pid()));
         program.stop();
     }
     std::sort(times.begin(), times.end());

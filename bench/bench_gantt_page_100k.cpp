@@ -18,13 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 void BM_GanttPageOfHundredThousandActivities(benchmark::State& state) {
     bench::Opened_project open("vq-gantt-page-bench", bench::program_under_test(VQ_BENCH_PROGRAM));
-    std::string why = open.make(VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true);
-    if (why.empty())
-        why = open.open(true);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true, true))
         return;
-    }
     state.counters["project_shown_ms"] = open.shown_ms;
     Display* d = open.display();
     x11test::Input& input = open.input();

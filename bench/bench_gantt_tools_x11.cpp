@@ -147,13 +147,8 @@ int bar_depth(Display* d, const x11test::Box& box, int x, int y) {
 
 void BM_GanttToolsOn10kActivities(benchmark::State& state) {
     bench::Opened_project open("vq-gantt-tools-bench", VQ_BENCH_PROGRAM);
-    std::string why = open.make(VQ_BENCH_GENERATOR, 10000, "tools10k.qvp");
-    if (why.empty())
-        why = open.open(true);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 10000, "tools10k.qvp", true))
         return;
-    }
     state.counters["goal_median_ms"] = 30;
     state.counters["goal_grown_mb"] = 2;
     const int gestures = std::getenv("VQ_BENCH_GESTURES") ? std::atoi(std::getenv("VQ_BENCH_GESTURES")) : 100;

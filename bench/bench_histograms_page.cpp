@@ -16,13 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 void BM_HistogramsPageOfTenThousandActivities(benchmark::State& state) {
     bench::Opened_project open("vq-histograms-bench", VQ_BENCH_PROGRAM);
-    std::string why = open.make(VQ_BENCH_GENERATOR, 10000, "histograms-10k.qvp");
-    if (why.empty())
-        why = open.open(true);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 10000, "histograms-10k.qvp", true))
         return;
-    }
     Display* d = open.display();
     x11test::Input& input = open.input();
     const x11test::Box& page = open.page;

@@ -30,13 +30,8 @@ long long context_switches(long pid) {
 
 void BM_RestWithTenThousandActivitiesOpen(benchmark::State& state) {
     bench::Opened_project open("vq-idle-bench", bench::program_under_test(VQ_BENCH_PROGRAM));
-    std::string why = open.make(VQ_BENCH_GENERATOR, 10000, "site10k.qvp");
-    if (why.empty())
-        why = open.open(false);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 10000, "site10k.qvp", false))
         return;
-    }
     const long pid = static_cast<long>(open.program().pid());
     // What the opening set going (the first idle passes, the process monitor's last looks) ends first.
     bench::rest(5s);

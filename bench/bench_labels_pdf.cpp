@@ -19,13 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 void BM_PrintALayoutOfAThousandLabelsToPdf(benchmark::State& state) {
     bench::Opened_project open("vq-labels-bench", VQ_BENCH_PROGRAM);
-    std::string why = open.make(VQ_BENCH_GENERATOR, 1000, "labels-1000.qvp");
-    if (why.empty())
-        why = open.open(false);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 1000, "labels-1000.qvp", false))
         return;
-    }
     const std::filesystem::path pdf = open.scratch_root() / "labels-1000-LabelsLayout.pdf";
     Display* d = open.display();
     Input& input = open.input();

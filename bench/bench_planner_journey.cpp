@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,8 +30,6 @@ namespace {
 
 using namespace x11test;
 using namespace std::chrono_literals;
-
-const std::filesystem::path program_path = VQ_BENCH_PROGRAM;
 
 std::optional<Top_window> wait_for(Display* d, long pid, const std::function<bool(const Top_window&)>& pred) {
     std::optional<Top_window> found;
@@ -114,14 +113,30 @@ struct Journey_run {
     const bench::Scratch scratch{"vq-journey-bench"};
     X_session session{scratch.root, false};
     Child_process program;
+    std::optional<Input> input;
     std::string start() {
         if (!session.error().empty())
             return "no X session: " + session.error();
-        if (!program.start({program_path.string()},
+        if (!program.start({bench::program_path.string()},
                            bench::program_environment(scratch.root / "home", session.name()),
                            scratch.root / "program.log", -1, scratch.root / "home"))
             return "the program could not be started";
+        input.emplace(session.display());
         return {};
+    }
+    // start(), then a new blank project with the journey's activities typed into it: its main window;
+    // none, with the benchmark skipped saying why (`why` when the typing failed), when a step failed.
+    std::optional<Top_window> filled_project(benchmark::State& state, const char* why) {
+        if (const std::string error = start(); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return std::nullopt;
+        }
+        std::optional<Top_window> main = new_blank_project(session.display(), *input, program);
+        if (!main || !type_activities(session.display(), *input, program.pid())) {
+            state.SkipWithError(why);
+            return std::nullopt;
+        }
+        return main;
     }
 };
 
@@ -129,19 +144,12 @@ void BM_PlannerJourneyStartToSavedFile(benchmark::State& state) {
     for (auto _ : state) {
         Journey_run run;
         const auto begin = std::chrono::steady_clock::now();
-        if (const std::string error = run.start(); !error.empty()) {
-            state.SkipWithError(error.c_str());
+        if (!run.filled_project(state, "the journey stopped before the activities were typed"))
             return;
-        }
         Display* d = run.session.display();
-        Input input(d);
+        Input& input = *run.input;
         Child_process& program = run.program;
         const std::filesystem::path& root = run.scratch.root;
-        const std::optional<Top_window> main = new_blank_project(d, input, program);
-        if (!main || !type_activities(d, input, program.pid())) {
-            state.SkipWithError("the journey stopped before the activities were typed");
-            return;
-        }
         const std::set<Window> known = ids_of(d, program.pid());
         input.key("ctrl+s");
         const std::optional<Top_window> save = wait_new(d, program.pid(), known);
@@ -175,18 +183,11 @@ BENCHMARK(BM_PlannerJourneyStartToSavedFile)->UseManualTime()->Iterations(1)->Un
 // the sheet's pixels around those rows change on the screen.
 void BM_KeyPressToPaintedCell(benchmark::State& state) {
     Journey_run run;
-    if (const std::string error = run.start(); !error.empty()) {
-        state.SkipWithError(error.c_str());
+    const std::optional<Top_window> main = run.filled_project(state, "the sheet could not be filled");
+    if (!main)
         return;
-    }
     Display* d = run.session.display();
-    Input input(d);
-    Child_process& program = run.program;
-    const std::optional<Top_window> main = new_blank_project(d, input, program);
-    if (!main || !type_activities(d, input, program.pid())) {
-        state.SkipWithError("the sheet could not be filled");
-        return;
-    }
+    Input& input = *run.input;
     input.key("ctrl+Home");
     // The rows' band of the sheet: right of the explorer, from below the header.
     const Box band{main->client.x + main->client.w / 3, main->client.y, main->client.w * 2 / 3,
@@ -215,7 +216,7 @@ void BM_KeyPressToPaintedCell(benchmark::State& state) {
         // The next press starts from a settled screen.
         wait_until([&] { return false; }, 100ms);
     }
-    program.stop();
+    run.program.stop();
 }
 BENCHMARK(BM_KeyPressToPaintedCell)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,8 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,9 +25,7 @@ struct Project {
 
     explicit Project(int count) {
         auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
+        thread = bench::new_calling_thread();
         const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
         loaded = qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
                                                            qarta_archive::repository_default) ==

@@ -15,6 +15,8 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -26,31 +28,11 @@
 
 namespace {
 
-class Quiet_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
-};
-
-double peak_rss_mb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 void BM_print_1000_activities_to_pdf(benchmark::State& state) {
-    Quiet_app app;
-    auto& archive = qarta_archive::instance();
-    archive.close_document(nullptr);
-    archive.close_repositories();
-    qEngine_resources::instance().unload(0, true);
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
-    std::string templ = (std::filesystem::temp_directory_path() / "bench_print_XXXXXX").string();
-    const std::string folder = ::mkdtemp(templ.data());
-    auto* doc = new CRureVevDoc;
-    if (!doc->OnNewDocument() || doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() +
-                                                             "/Vorel20.qvr") != qarta_archive::result_loaded)
-        std::abort();
+    bench::Quiet_app app;
+    qThread* thread = bench::fresh_calling_thread();
+    const std::string folder = bench::new_scratch_folder("bench_print_");
+    auto* doc = bench::new_planning_document();
     auto& engine = qEngine_resources::instance();
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     qCollection* list = project->get_collection("Activities");
@@ -91,13 +73,10 @@ void BM_print_1000_activities_to_pdf(benchmark::State& state) {
         frame.DestroyWindow();
         parent.DestroyWindow();
     }
-    state.counters["peak_MB"] = peak_rss_mb();
+    state.counters["peak_MB"] = bench::peak_rss_mb();
     doc->OnCloseDocument();
     delete doc;
-    archive.close_repositories();
-    qEngine_resources::instance().unload(0, true);
-    Qarta_server::set_current_calling_thread(nullptr);
-    Qarta_server::instance().free_qthread(thread);
+    bench::release_calling_thread(thread);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_print_1000_activities_to_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,6 +12,8 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,21 +61,12 @@ void BM_ScheduleNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleNetwork)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class Quiet_app : public CWinApp {
-public:
-    int DoMessageBox(LPCTSTR, UINT, UINT) override { return 0; }
-};
-
 // The project's operation: the activities and links read from the kernel, the dates written back
 // (the first run moves them, the others find them in place and write nothing).
 void BM_ScheduleProject10k(benchmark::State& state) {
-    Quiet_app app;
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
-    auto* doc = new CRureVevDoc;
-    if (!doc->OnNewDocument() || doc->LoadRepositoryDocument(doc->GetExecutableDirectory().str() +
-                                                             "/Vorel20.qvr") != qarta_archive::result_loaded)
-        std::abort();
+    bench::Quiet_app app;
+    qThread* thread = bench::new_calling_thread();
+    auto* doc = bench::new_planning_document();
     auto& engine = qEngine_resources::instance();
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     const Network net = network(10000);
@@ -102,10 +95,7 @@ void BM_ScheduleProject10k(benchmark::State& state) {
     }
     doc->OnCloseDocument();
     delete doc;
-    qarta_archive::instance().close_repositories();
-    engine.unload(0, true);
-    Qarta_server::set_current_calling_thread(nullptr);
-    Qarta_server::instance().free_qthread(thread);
+    bench::release_calling_thread(thread);
 }
 BENCHMARK(BM_ScheduleProject10k)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,8 @@
 
 #include "vqcore/update_request.h"
 
+#include "bench_planning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,9 +80,7 @@ struct Grouped_project {
 
     explicit Grouped_project(int count) {
         auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
+        thread = bench::new_calling_thread();
         const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
         if (qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
                                                       qarta_archive::repository_default) !=

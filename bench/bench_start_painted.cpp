@@ -24,9 +24,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
-const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
 // One start: the program on the session with `args`, its main window (title holding `title`) found and
 // its picture followed until it stands still; the time to its last change and the peak memory then.
 struct Start {
@@ -41,7 +38,7 @@ std::optional<Box> monitor_box(X_session& session, const std::filesystem::path& 
                                const std::filesystem::path& log) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "run");
-    args.insert(args.begin(), program_path.string());
+    args.insert(args.begin(), bench::program_path.string());
     Display* d = session.display();
     Child_process program;
     if (!program.start(args, bench::program_environment(home, session.name()), log, -1, home))
@@ -62,7 +59,7 @@ Start start_once(X_session& session, const std::filesystem::path& home, std::vec
                  const std::optional<Box>& monitor) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "run");
-    args.insert(args.begin(), program_path.string());
+    args.insert(args.begin(), bench::program_path.string());
     Display* d = session.display();
     Start result;
     const Clock::time_point started = Clock::now();
@@ -98,10 +95,8 @@ Start start_once(X_session& session, const std::filesystem::path& home, std::vec
 void run_starts(benchmark::State& state, const std::vector<std::string>& args, const std::string& title,
                 const std::filesystem::path& root) {
     X_session session(root, false);
-    if (!session.error().empty()) {
-        state.SkipWithError(("no X session: " + session.error()).c_str());
+    if (bench::skipped_without_x(state, session))
         return;
-    }
     const std::optional<Box> monitor = monitor_box(session, root / "home", args, title, root / "program.log");
     bench::Timings times;
     double peak = 0;
@@ -127,7 +122,8 @@ BENCHMARK(BM_StartToThePaintedEmptyWindow)->UseManualTime()->Iterations(5)->Unit
 void BM_OpenAThousandActivitiesToThePaintedSheet(benchmark::State& state) {
     const bench::Scratch scratch("vq-start-1k-bench");
     const std::filesystem::path project = scratch.root / "start-1k.qvp";
-    if (!bench::make_generated_project(program_path, generator_path, 1000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 1000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 1,000 activities could not be made");
         return;
     }

@@ -1,6 +1,6 @@
 // Start of the program, from the application object to the end of its first idle pass, with the
 // default repository beside the program and a new project (goal: under 150 ms).
-#include "shell/CRureVevApp.h"
+#include "shell/tests/program_in_process.h"
 
 #include "vqkernel/qarta_archive.h"
 
@@ -12,34 +12,20 @@
 
 namespace {
 
-std::string program_path() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
-}
-
 void BM_StartToFirstIdle(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string exe = program_path();
+    const std::string exe = Program_in_process::program_beside();
     const char* argv[] = {exe.c_str()};
     for (auto _ : state) {
         CRureVevApp app;
-        app.SetExecutablePathForRun(vq_string(exe.c_str()));
-        app.SetQuietMode(true);
-        app.SetArgs(1, argv);
+        Program_in_process::prepare(app, exe, argv);
         if (!app.InitInstance()) {
             state.SkipWithError(app.GetStartupFailureText().c_str());
             break;
         }
         app.OnIdle(0);
         state.PauseTiming();
-        app.CloseAllDocuments(TRUE);
-        if (CWnd* main = app.m_pMainWnd) {
-            main->DestroyWindow();
-            app.m_pMainWnd = nullptr;
-        }
-        app.ExitInstance();
-        qarta_archive::instance().close_repositories();
-        qarta_archive::instance().m_nStartupFlags = 0;
-        qarta_archive::instance().m_nDocumentState = 0;
+        Program_in_process::end_run(app);
         state.ResumeTiming();
     }
 }

@@ -19,13 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 void BM_TimeLocationPageOfHundredThousandActivities(benchmark::State& state) {
     bench::Opened_project open("vq-tl-page-bench", VQ_BENCH_PROGRAM);
-    std::string why = open.make(VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true);
-    if (why.empty())
-        why = open.open(true);
-    if (!why.empty()) {
-        state.SkipWithError(why.c_str());
+    if (!open.ready(state, VQ_BENCH_GENERATOR, 100000, "site100k.qvp", true, true))
         return;
-    }
     Display* d = open.display();
     x11test::Input& input = open.input();
     const x11test::Box& c = open.client;

@@ -30,9 +30,6 @@ using namespace x11test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path program_path = bench::program_under_test(VQ_BENCH_PROGRAM);
-const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0.0;
@@ -43,12 +40,13 @@ double percentile(std::vector<double> v, double p) {
 void BM_WheelOverAHundredThousandActivities(benchmark::State& state) {
     const bench::Scratch scratch("vq-wheel-bench");
     const std::filesystem::path project = scratch.root / "wheel-100k.qvp";
-    if (!bench::make_generated_project(program_path, generator_path, 100000, project, scratch.root)) {
+    if (!bench::make_generated_project(bench::program_path, bench::generator_path, 100000, project,
+                                       scratch.root)) {
         state.SkipWithError("the project of 100,000 activities could not be made");
         return;
     }
     bench::Program_on_display screen(scratch.root);
-    if (const std::string why = screen.start(program_path, project, scratch.root); !why.empty()) {
+    if (const std::string why = screen.start(bench::program_path, project, scratch.root); !why.empty()) {
         state.SkipWithError(why.c_str());
         return;
     }

@@ -36,6 +36,15 @@ inline std::filesystem::path program_under_test(const char* built) {
     return other != nullptr && *other != '\0' ? std::filesystem::path(other) : std::filesystem::path(built);
 }
 
+#ifdef VQ_BENCH_PROGRAM
+// The program this benchmark runs, of those the build names (program_under_test).
+inline const std::filesystem::path program_path = program_under_test(VQ_BENCH_PROGRAM);
+#endif
+#ifdef VQ_BENCH_GENERATOR
+// The script that generates the benchmark's projects.
+inline const std::filesystem::path generator_path = VQ_BENCH_GENERATOR;
+#endif
+
 // This process's environment without its display, home and toolkit settings, then a fresh home with
 // its private run folder, and the display (none: offscreen).
 inline std::vector<std::string> program_environment(const std::filesystem::path& home,
@@ -71,6 +80,14 @@ inline bool make_generated_project(const std::filesystem::path& program,
                         generator.string(), "-sa", project.string(), "-q"},
                        program_environment(home, {}), scratch_root / "make.log", -1, home) &&
            maker.wait_for_exit(600s) == 0;
+}
+
+// Skips the benchmark, saying why, when the session has no X server; answers whether it did.
+inline bool skipped_without_x(benchmark::State& state, const x11test::X_session& session) {
+    if (session.error().empty())
+        return false;
+    state.SkipWithError(("no X session: " + session.error()).c_str());
+    return true;
 }
 
 // Starts the program with the project on the X session, in the scratch folder's home, writing its
@@ -227,6 +244,18 @@ public:
         if (!make_generated_project(m_program_path, generator, activities, project, m_scratch.root))
             return "the project of " + std::to_string(activities) + " activities could not be made";
         return {};
+    }
+
+    // make, then open; false, with the benchmark skipped saying why, when either fails.
+    bool ready(benchmark::State& state, const std::filesystem::path& generator, long activities,
+               const std::string& file_name, bool painted_page, bool may_be_given = false) {
+        std::string why = make(generator, activities, file_name, may_be_given);
+        if (why.empty())
+            why = open(painted_page);
+        if (why.empty())
+            return true;
+        state.SkipWithError(why.c_str());
+        return false;
     }
 
     // Starts the program on the project and waits until its window shows the explorer's tree with its

@@ -1,7 +1,7 @@
 // The started program: it knows the four chart collection tools, and each one it makes builds a chart,
 // and the four charts' selectors; its grids name the context menu's edit entry, and its two clipboard
 // formats are registered; its spreadsheet presentations have their presenter.
-#include "shell/CRureVevApp.h"
+#include "program_in_process.h"
 
 #include "charts/XY_chart_collection_tool.h"
 #include "charts/XY_selector.h"
@@ -21,43 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-// The program started in this process on no project, and ended again at the end of the test.
-struct Program_in_process {
-    Program_in_process() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vqQARTA1").string();
-        argv[0] = exe.c_str();
-        // A started program has a kernel of its own: types another test of this process made (with other
-        // members than the repositories give them) would make the repositories look damaged.
-        qEngine_resources::instance().unload(0, true);
-        app.SetExecutablePathForRun(vq_string(exe.c_str()));
-        app.SetQuietMode(true);
-        app.SetArgs(1, argv);
-        started = app.InitInstance();
-        if (started)
-            app.OnIdle(0);
-    }
-    ~Program_in_process() {
-        app.CloseAllDocuments(TRUE);
-        if (CWnd* main = app.m_pMainWnd) {
-            main->DestroyWindow();
-            app.m_pMainWnd = nullptr;
-        }
-        app.ExitInstance();
-        qarta_archive::instance().close_repositories();
-        qarta_archive::instance().m_nStartupFlags = 0;
-        qarta_archive::instance().m_nDocumentState = 0;
-    }
-    std::string exe;
-    const char* argv[1] = {nullptr};
-    CRureVevApp app;
-    bool started = false;
-};
-
-} // namespace
 
 TEST(StartupChartTools, TheStartedProgramMakesEveryChartCollectionTool) {
     Program_in_process program;

@@ -98,6 +98,16 @@
 
 namespace {
 
+// The project's types leave the engine with the test: the document and repositories closed, the
+// engine unloaded, whatever the test found.
+struct Project_types_unloaded_at_end {
+    ~Project_types_unloaded_at_end() {
+        qarta_archive::instance().close_document(nullptr);
+        qarta_archive::instance().close_repositories();
+        qEngine_resources::instance().unload(0, true);
+    }
+};
+
 // What an update handler set.
 class Probe : public CCmdUI {
 public:
@@ -849,13 +859,7 @@ TEST_F(Main_frame, TheErrorIndicatorOpensTheProjectsOutputWithTheCollectedMessag
     CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
     ASSERT_NE(doc, nullptr);
     // The project's types leave the engine with the test, whatever it finds.
-    struct Unload {
-        ~Unload() {
-            qarta_archive::instance().close_document(nullptr);
-            qarta_archive::instance().close_repositories();
-            qEngine_resources::instance().unload(0, true);
-        }
-    } unload;
+    const Project_types_unloaded_at_end unload;
     ASSERT_TRUE(doc->OnNewDocument());
     ASSERT_NE(doc->GetBasicInterpreter(), nullptr);
     m_frame->SetActiveDocument(doc, true);
@@ -894,13 +898,7 @@ TEST_F(Main_frame, ScriptsLeaveTrayMessagesThatTheirClickScriptsTakeAway) {
     CRureVevDoc* other = open_project("/srv/Progetti/Altro.qvp");
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(other, nullptr);
-    struct Unload {
-        ~Unload() {
-            qarta_archive::instance().close_document(nullptr);
-            qarta_archive::instance().close_repositories();
-            qEngine_resources::instance().unload(0, true);
-        }
-    } unload;
+    const Project_types_unloaded_at_end unload;
     // The system object's operations, as the program's start installs them.
     ASSERT_TRUE(script_types::install_system_object(kernel::script::Script_machine::current().ns()));
     ASSERT_TRUE(doc->OnNewDocument());
@@ -1548,6 +1546,50 @@ protected:
         sheet->PutPages(0);
         return sheet;
     }
+    // The model of one source file compiled as repository 7; false, with the first error told, when it
+    // does not compile.
+    static bool compile_pages(const std::string& source) {
+        std::vector<std::string> errors;
+        if (kernel::repository::compile({{"pagine.qvrs", source}}, 7, errors))
+            return true;
+        ADD_FAILURE() << (errors.empty() ? std::string("no error told") : errors.front());
+        return false;
+    }
+    // The project type with a name, and the form "ProjectName" (dialog 300, `height` pixels high) that
+    // shows it in the edit box "EdtName" on the page "Progetto".
+    static std::string project_name_page(int height) {
+        return "type 0x40480108 tl_Project flags 0x100\n"
+               "  property Name text\n"
+               "end\n"
+               "dialog 300 \"ProjectName\" type tl_Project size 320 " +
+               std::to_string(height) + " design 300 " + std::to_string(height - 10) +
+               "\n"
+               "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+               "end\n"
+               "page \"Progetto\" dialog 300 for tl_Project order 1\n";
+    }
+    // A bar of one page that the forms build (no page creator of the test's), docked in the frame with
+    // its pages put.
+    CEntityPropertySheet* forms_sheet(std::uint64_t id, long key, const char* page_name, UINT bar_id) {
+        Bar_layout_record record = Bar_layout_record::made_here();
+        record.id = id;
+        record.key = key;
+        record.pages.push_back(Layout_pair{page(page_name, 0), 0});
+        m_doc->GetBarLayoutRecords().push_back(record);
+        auto* sheet = new CEntityPropertySheet(m_doc, record.id);
+        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+        m_frame->AddUserBar(sheet);
+        sheet->ApplyLayoutRecord(record);
+        sheet->PutPages(0);
+        return sheet;
+    }
+    // The text of the edit box "EdtName" on the forms' page; "(no box)" without one.
+    static std::string shown_name(CEntitySheetPage* shown) {
+        CDynPropertyPage* dynamic = shown != nullptr ? shown->GetRunTimePage() : nullptr;
+        auto* name =
+            dynamic != nullptr ? dynamic_cast<CVQEditBoxCtrl*>(dynamic->GetControl("EdtName")) : nullptr;
+        return name != nullptr ? std::string(name->GetShownText()) : std::string("(no box)");
+    }
     // A sheet of pages that show an item, with the hidden-pages feature on and every page given the
     // state it lists with, as the set-up page's OK leaves them.
     CEntityPropertySheet* personalized_sheet(std::uint64_t id, long key, std::vector<std::uint64_t> pages,
@@ -1858,32 +1900,13 @@ TEST_F(Entity_sheets, ARefreshOfThePagesKeepsEachBarsPageInFront) {
 // are asked for again, the page binds to it and shows its name.
 TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
     qEngine_resources& engine = qEngine_resources::instance();
-    std::vector<std::string> errors;
-    ASSERT_TRUE(kernel::repository::compile(
-        {{"pagine.qvrs", "type 0x40480108 tl_Project flags 0x100\n"
-                         "  property Name text\n"
-                         "end\n"
-                         "dialog 300 \"ProjectName\" type tl_Project size 320 60 design 300 50\n"
-                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
-                         "end\n"
-                         "page \"Progetto\" dialog 300 for tl_Project order 1\n"}},
-        7, errors))
-        << errors.front();
+    ASSERT_TRUE(compile_pages(project_name_page(60)));
     qType* project_type = engine.get_qtype("tl_Project");
     qItem* first = engine.create_item(nullptr, project_type);
     first->raw_set(project_type->get_property_no("Name"), variant(vq_string("Primo")));
     ASSERT_EQ(m_doc->GetProjectItem(), first);
 
-    Bar_layout_record record = Bar_layout_record::made_here();
-    record.id = 521;
-    record.key = 9;
-    record.pages.push_back(Layout_pair{page("Progetto", 0), 0});
-    m_doc->GetBarLayoutRecords().push_back(record);
-    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
-    ASSERT_TRUE(sheet->Create(m_frame, "", 60121, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-    m_frame->AddUserBar(sheet);
-    sheet->ApplyLayoutRecord(record);
-    sheet->PutPages(0);
+    CEntityPropertySheet* sheet = forms_sheet(521, 9, "Progetto", 60121);
     auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
     ASSERT_NE(shown, nullptr) << "the forms build the page";
     EXPECT_EQ(shown->GetItem(), first);
@@ -1895,10 +1918,7 @@ TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
     EXPECT_EQ(m_frame->RefreshSheetPageTabs(), 1);
     EXPECT_EQ(sheet->GetTabCtrl()->GetActivePage(), shown);
     EXPECT_EQ(shown->GetItem(), second);
-    ASSERT_NE(shown->GetRunTimePage(), nullptr);
-    auto* name = dynamic_cast<CVQEditBoxCtrl*>(shown->GetRunTimePage()->GetControl("EdtName"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->GetShownText(), "Secondo");
+    EXPECT_EQ(shown_name(shown), "Secondo");
 
     sheet->DeleteBar(FALSE);
     m_items.pop_back();
@@ -1911,38 +1931,25 @@ TEST_F(Entity_sheets, ARefreshBindsTheFormsPagesToTheProjectTheyShowNow) {
 // page shows the project's calendar.
 TEST_F(Entity_sheets, ADockedSheetShowsAPageTheProjectBorrowsWithTheItemThatLendsIt) {
     qEngine_resources& engine = qEngine_resources::instance();
-    std::vector<std::string> errors;
-    ASSERT_TRUE(kernel::repository::compile(
-        {{"pagine.qvrs", "type 0x40480109 Turno flags 0x100\n"
-                         "  property Name text\n"
-                         "end\n"
-                         "type 0x40480108 tl_Project flags 0x100\n"
-                         "  property Name text\n"
-                         "  property Shift item\n"
-                         "end\n"
-                         "dialog 301 \"ShiftName\" type Turno size 320 60 design 300 50\n"
-                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
-                         "end\n"
-                         "page \"Turno\" dialog 301 for Turno order 1\n"
-                         "pages of \"self.Shift\" for tl_Project order 2\n"}},
-        7, errors))
-        << errors.front();
+    ASSERT_TRUE(compile_pages("type 0x40480109 Turno flags 0x100\n"
+                              "  property Name text\n"
+                              "end\n"
+                              "type 0x40480108 tl_Project flags 0x100\n"
+                              "  property Name text\n"
+                              "  property Shift item\n"
+                              "end\n"
+                              "dialog 301 \"ShiftName\" type Turno size 320 60 design 300 50\n"
+                              "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
+                              "end\n"
+                              "page \"Turno\" dialog 301 for Turno order 1\n"
+                              "pages of \"self.Shift\" for tl_Project order 2\n"));
     qType* project_type = engine.get_qtype("tl_Project");
     qItem* shift = engine.create_item(nullptr, engine.get_qtype("Turno"));
     shift->raw_set(shift->get_type()->get_property_no("Name"), variant(vq_string("Notte")));
     qItem* project = engine.create_item(nullptr, project_type);
     ASSERT_EQ(m_doc->GetProjectItem(), project);
 
-    Bar_layout_record record = Bar_layout_record::made_here();
-    record.id = 522;
-    record.key = 9;
-    record.pages.push_back(Layout_pair{page("Turno", 0), 0});
-    m_doc->GetBarLayoutRecords().push_back(record);
-    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
-    ASSERT_TRUE(sheet->Create(m_frame, "", 60122, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-    m_frame->AddUserBar(sheet);
-    sheet->ApplyLayoutRecord(record);
-    sheet->PutPages(0);
+    CEntityPropertySheet* sheet = forms_sheet(522, 9, "Turno", 60122);
     EXPECT_EQ(dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage()), nullptr)
         << "a project without a shift borrows no page";
 
@@ -1951,10 +1958,7 @@ TEST_F(Entity_sheets, ADockedSheetShowsAPageTheProjectBorrowsWithTheItemThatLend
     auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
     ASSERT_NE(shown, nullptr) << "the forms build the lent page";
     EXPECT_EQ(shown->GetItem(), shift);
-    ASSERT_NE(shown->GetRunTimePage(), nullptr);
-    auto* name = dynamic_cast<CVQEditBoxCtrl*>(shown->GetRunTimePage()->GetControl("EdtName"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->GetShownText(), "Notte");
+    EXPECT_EQ(shown_name(shown), "Notte");
 
     sheet->DeleteBar(FALSE);
     engine.delete_item(nullptr, project);
@@ -1967,29 +1971,10 @@ TEST_F(Entity_sheets, ADockedSheetShowsAPageTheProjectBorrowsWithTheItemThatLend
 // the control its definition gained, also on a bar the refresh leaves its pages to (one the reload made).
 TEST_F(Entity_sheets, TheRebuildBuildsEachSheetsPagesFromTheirDefinitionsAsTheyReadNow) {
     qEngine_resources& engine = qEngine_resources::instance();
-    std::vector<std::string> errors;
-    ASSERT_TRUE(kernel::repository::compile(
-        {{"pagine.qvrs", "type 0x40480108 tl_Project flags 0x100\n"
-                         "  property Name text\n"
-                         "end\n"
-                         "dialog 300 \"ProjectName\" type tl_Project size 320 90 design 300 80\n"
-                         "  control edit 1 at 10 10 200 22 data \"self.Name\" name \"EdtName\"\n"
-                         "end\n"
-                         "page \"Progetto\" dialog 300 for tl_Project order 1\n"}},
-        7, errors))
-        << errors.front();
+    ASSERT_TRUE(compile_pages(project_name_page(90)));
     qItem* project = engine.create_item(nullptr, engine.get_qtype("tl_Project"));
     m_items.push_back(project);
-    Bar_layout_record record = Bar_layout_record::made_here();
-    record.id = 531;
-    record.key = 10;
-    record.pages.push_back(Layout_pair{page("Progetto", 0), 0});
-    m_doc->GetBarLayoutRecords().push_back(record);
-    auto* sheet = new CEntityPropertySheet(m_doc, record.id);
-    ASSERT_TRUE(sheet->Create(m_frame, "", 60131, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-    m_frame->AddUserBar(sheet);
-    sheet->ApplyLayoutRecord(record);
-    sheet->PutPages(0);
+    CEntityPropertySheet* sheet = forms_sheet(531, 10, "Progetto", 60131);
     sheet->SetCreatedByReload(true);
     auto* shown = dynamic_cast<CEntitySheetPage*>(sheet->GetTabCtrl()->GetActivePage());
     ASSERT_NE(shown, nullptr);
@@ -3394,6 +3379,24 @@ protected:
         sheet->PutPages(0);
         return sheet;
     }
+    // Two windows of the project from a template of project windows, the project the frame's active one:
+    // their frames.
+    std::vector<HWND> two_project_windows() {
+        auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc),
+                                              RUNTIME_CLASS(CRureVevChildFrame), RUNTIME_CLASS(CRureVevView));
+        m_app->AddDocTemplate(windows);
+        std::vector<HWND> frames;
+        for (int i = 0; i < 2; ++i) {
+            CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
+            EXPECT_NE(frame, nullptr);
+            if (frame == nullptr)
+                break;
+            windows->InitialUpdateFrame(frame, m_doc, TRUE);
+            frames.push_back(frame->GetSafeHwnd());
+        }
+        m_frame->SetActiveDocument(m_doc, true);
+        return frames;
+    }
     // The document no longer open: out of its template and deleted.
     void close_document(CRureVevDoc* doc) {
         const auto it =
@@ -3434,17 +3437,8 @@ TEST_F(Document_activation, TheProjectThatLeavesTakesItsSheetsWithItsStateInThei
 TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAndTheFramesMenu) {
     install_document_host();
     use_window_menu();
-    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                          RUNTIME_CLASS(CRureVevView));
-    m_app->AddDocTemplate(windows);
-    std::vector<HWND> frames;
-    for (int i = 0; i < 2; ++i) {
-        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
-        ASSERT_NE(frame, nullptr);
-        windows->InitialUpdateFrame(frame, m_doc, TRUE);
-        frames.push_back(frame->GetSafeHwnd());
-    }
-    m_frame->SetActiveDocument(m_doc, true);
+    const std::vector<HWND> frames = two_project_windows();
+    ASSERT_EQ(frames.size(), 2u);
     CEntityPropertySheet* sheet = watching_sheet(1601, 51, 60051);
     m_frame->ShowControlBar(sheet, TRUE, FALSE);
     ASSERT_EQ(::GetMenu(m_hwnd), menu_manager.GetDefaultMenu()) << "the project's menus are shown";
@@ -3482,17 +3476,8 @@ TEST_F(Document_activation, AProjectThatClosesLeavesOneBlankWindowHiddenSheetsAn
 }
 
 TEST_F(Document_activation, AProjectThatClosesWhileAnotherWindowIsActiveKeepsOneWindowOfItsOwn) {
-    auto* windows = new CMultiDocTemplate(0, RUNTIME_CLASS(CRureVevDoc), RUNTIME_CLASS(CRureVevChildFrame),
-                                          RUNTIME_CLASS(CRureVevView));
-    m_app->AddDocTemplate(windows);
-    std::vector<HWND> frames;
-    for (int i = 0; i < 2; ++i) {
-        CFrameWnd* frame = windows->CreateNewFrame(m_doc, nullptr);
-        ASSERT_NE(frame, nullptr);
-        windows->InitialUpdateFrame(frame, m_doc, TRUE);
-        frames.push_back(frame->GetSafeHwnd());
-    }
-    m_frame->SetActiveDocument(m_doc, true);
+    const std::vector<HWND> frames = two_project_windows();
+    ASSERT_EQ(frames.size(), 2u);
     m_frame->MDIActivate(CWnd::FromHandle(g_watched_child));
     ASSERT_EQ(m_frame->MDIGetActive()->GetSafeHwnd(), g_watched_child);
     m_frame->ResetForProjectClose(0x10000);

@@ -45,6 +45,14 @@ Call_result call(CRureVevView& view, const char* method, std::vector<variant> ar
     return r;
 }
 
+// A project window brought to the top of the other as activation tells their views: the view that leaves
+// the top first, then the one that comes to it.
+void bring_to_top(CMDIFrameWnd& main, CRureVevChildFrame* frame, CRureVevChildFrame* other) {
+    main.MDIActivate(frame);
+    other->FindRureVevView()->UpdateTopmostState();
+    frame->FindRureVevView()->UpdateTopmostState();
+}
+
 using Project_view = Project_window_test;
 
 TEST(Project_view_methods, SixMethodsAreRegisteredInOrderAndFoundWithoutRegardToCase) {
@@ -191,14 +199,8 @@ TEST_F(Project_view, TheFrameOnTopActivatesItsPageAndTakesTheTarget) {
     CRureVevView* view_a = a->FindRureVevView();
     CRureVevView* view_b = b->FindRureVevView();
 
-    // As activation tells them: the view that leaves the top first, then the one that comes to it.
-    auto bring_to_top = [&](CRureVevChildFrame* frame) {
-        m_main->MDIActivate(frame);
-        (frame == a ? view_b : view_a)->UpdateTopmostState();
-        (frame == a ? view_a : view_b)->UpdateTopmostState();
-    };
-    bring_to_top(b);
-    bring_to_top(a);
+    bring_to_top(*m_main, b, a);
+    bring_to_top(*m_main, a, b);
     EXPECT_TRUE(view_a->IsFrameOnTop());
     EXPECT_FALSE(view_b->IsFrameOnTop());
     EXPECT_TRUE(page_a.IsActive());
@@ -206,7 +208,7 @@ TEST_F(Project_view, TheFrameOnTopActivatesItsPageAndTakesTheTarget) {
     EXPECT_EQ(CRureVevView::GetFocusTarget(), &shown_in_a);
     EXPECT_EQ(CRureVevView::GetFocusedPageServer(), &shown_in_a);
 
-    bring_to_top(b);
+    bring_to_top(*m_main, b, a);
     EXPECT_FALSE(view_a->IsFrameOnTop());
     EXPECT_TRUE(view_b->IsFrameOnTop());
     EXPECT_FALSE(page_a.IsActive());
@@ -251,14 +253,8 @@ TEST_F(Project_view_focus, ThePageServerOfTheFrameOnTopBecomesTheScriptsTarget) 
     vm.set_value("Target", kernel::script::Value());
     h_target* requested = vqdoc::focus_activator.last_requested();
 
-    // As activation tells them: the view that leaves the top first, then the one that comes to it.
-    auto bring_to_top = [&](CRureVevChildFrame* frame) {
-        m_main->MDIActivate(frame);
-        (frame == a ? view_b : view_a)->UpdateTopmostState();
-        (frame == a ? view_a : view_b)->UpdateTopmostState();
-    };
-    bring_to_top(b);
-    bring_to_top(a);
+    bring_to_top(*m_main, b, a);
+    bring_to_top(*m_main, a, b);
     ASSERT_TRUE(view_a->IsFrameOnTop());
     const kernel::script::Value* target = vm.get_variable_ptr("Target");
     ASSERT_NE(target, nullptr);

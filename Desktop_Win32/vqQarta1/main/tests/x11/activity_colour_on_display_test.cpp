@@ -11,14 +11,7 @@ namespace x11test {
 namespace {
 
 // Two activities; the second has a colour no palette cell has (red 201, green 73, blue 155).
-constexpr const char* coloured_activities = "dim a\n"
-                                            "a = self.Activities.CreateNewElement()\n"
-                                            "a.Code = \"A1\"\n"
-                                            "a.Name = \"Scavo\"\n"
-                                            "a = self.Activities.CreateNewElement()\n"
-                                            "a.Code = \"A2\"\n"
-                                            "a.Name = \"Getto\"\n"
-                                            "a.Color = 10176969\n";
+const std::string coloured_activities = scavo_and_getto("", "a.Color = 10176969\n");
 
 class ActivityColourOnDisplay : public OnDisplay {};
 

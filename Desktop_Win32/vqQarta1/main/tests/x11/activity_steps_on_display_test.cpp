@@ -9,17 +9,10 @@ namespace x11test {
 namespace {
 
 // Two activities; the second has two steps.
-constexpr const char* stepped_activities = "dim a, s\n"
-                                           "a = self.Activities.CreateNewElement()\n"
-                                           "a.Code = \"A1\"\n"
-                                           "a.Name = \"Scavo\"\n"
-                                           "a = self.Activities.CreateNewElement()\n"
-                                           "a.Code = \"A2\"\n"
-                                           "a.Name = \"Getto\"\n"
-                                           "s = a.Steps.CreateNewElement()\n"
-                                           "s.Name = \"Armatura\"\n"
-                                           "s = a.Steps.CreateNewElement()\n"
-                                           "s.Name = \"Casseri\"\n";
+const std::string stepped_activities = scavo_and_getto(", s", "s = a.Steps.CreateNewElement()\n"
+                                                              "s.Name = \"Armatura\"\n"
+                                                              "s = a.Steps.CreateNewElement()\n"
+                                                              "s.Name = \"Casseri\"\n");
 
 // Which pixels are dark (text).
 std::vector<bool> dark_of(const std::vector<int>& grey) {

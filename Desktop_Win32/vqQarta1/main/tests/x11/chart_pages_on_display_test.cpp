@@ -13,7 +13,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 constexpr unsigned long red = 0xFF0000;
 // The value charts' pins.
 constexpr unsigned long pin_blue = 0x0000C0;
@@ -89,7 +88,7 @@ protected:
         const std::set<Window> known = known_windows();
         if (!choose_chart_entry(page, from_last))
             return std::nullopt;
-        return wait_new_window_titled(known, editor_title);
+        return wait_new_window_titled(known, column_editor_title);
     }
 };
 

@@ -9,8 +9,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
-
 class ColumnEditorButtonsOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {
@@ -19,7 +17,7 @@ TEST_P(ColumnEditorButtonsOnDisplay, AButtonLeftBeforeTheReleaseDoesNothing) {
     ASSERT_TRUE(main);
     const int rows_top = sheet_rows_below_header(*main);
     ASSERT_GE(rows_top, 0);
-    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, column_editor_title);
     ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
     // "Anuluj", right of "OK" at the bottom of the editor's client area.

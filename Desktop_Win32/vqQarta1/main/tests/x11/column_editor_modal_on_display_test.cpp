@@ -9,8 +9,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
-
 class ColumnEditorModalOnDisplay : public OnDisplay {};
 
 TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAgainAfterAnuluj) {
@@ -22,7 +20,7 @@ TEST_P(ColumnEditorModalOnDisplay, TheSheetWaitsWhileTheEditorIsOpenAndAnswersAg
     // The middle of the sheet's header band, right of the explorer.
     const int header_x = (explorer_right(*main) + main->client.right()) / 2;
     const int header_y = main->client.y + rows_top - 8;
-    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, column_editor_title);
     shot("editor-open");
     ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
@@ -54,13 +52,8 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
     const std::filesystem::path project = make_project("new_column.qvp", coded_activities(20, "N"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
-    const int rows_top = sheet_rows_below_header(*main);
-    ASSERT_GE(rows_top, 0);
-    const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
-    ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
-    const std::size_t cells = before[0].size();
-
-    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    std::size_t cells = 0;
+    const std::optional<Top_window> editor = column_editor_over_rows(*main, 20, cells);
     ASSERT_TRUE(editor);
     const Box e = column_editor_client(*editor);
     // The first column's caption cell, then "New" (its window 700 wide: 110 to 40 from the right edge,
@@ -74,8 +67,7 @@ TEST_P(ColumnEditorModalOnDisplay, NewAndOkGiveTheSheetOneMoreColumn) {
 
     const Box& c = main->client;
     input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    const Sheet_rows after =
-        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    const Sheet_rows after = rows_of_cells(cells + 1);
     shot("sheet-after-ok");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].size(), cells + 1) << "the sheet did not get the new column";

@@ -11,8 +11,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
-
 // The first line from the top, in a strip around x, that is white across: where the sheet's rows
 // start below its header band.
 int first_white_line(const std::vector<int>& grey, int width, int height, int x) {
@@ -38,7 +36,7 @@ protected:
             return std::nullopt;
         input().key("End");
         input().key("Return");
-        return wait_new_window_titled(known, editor_title);
+        return wait_new_window_titled(known, column_editor_title);
     }
     // The first row's caption cell of the editor's column pane, edited as a user does.
     void type_first_caption(const Top_window& editor, const std::string& text) {
@@ -46,9 +44,7 @@ protected:
         // The column pane starts at x 170, y 30 (a fifth of the width plus 30); its header band is about
         // 19 pixels deep and a row 17.
         input().click(c.x + 200, c.y + 30 + 19 + 8);
-        input().key("F2");
-        input().type(text);
-        input().key("Return");
+        type_into_current_cell(text);
     }
     void click_button(const Top_window& editor, int from_right, int from_bottom) {
         const Box c = column_editor_client(editor);
@@ -113,22 +109,6 @@ TEST_P(ColumnEditorOnDisplay, ACaptionChangedInTheEditorShowsInTheSheetAndAnuluj
         << "Annulla changed the sheet";
     shot("sheet-after-anuluj");
     EXPECT_TRUE(program_running());
-}
-
-// The runs of lines with dark pixels (text, frames) in a strip of the screen, top to bottom.
-int dark_bands(Display* d, const Box& strip) {
-    const std::vector<int> grey = grey_levels(d, strip);
-    int bands = 0;
-    bool inside = false;
-    for (int y = 0; y < strip.h && !grey.empty(); ++y) {
-        bool dark = false;
-        for (int x = 0; x < strip.w && !dark; ++x)
-            dark = grey[static_cast<std::size_t>(y * strip.w + x)] < 120;
-        if (dark && !inside)
-            ++bands;
-        inside = dark;
-    }
-    return bands;
 }
 
 TEST_P(ColumnEditorOnDisplay, ThePropertyTableListsWhatTheCurrentCellOfTheColumnsTableHasSet) {

@@ -9,25 +9,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
-
-// The runs of lines with dark pixels (text) in a strip of the screen, top to bottom.
-int text_bands(Display* d, const Box& strip) {
-    const std::vector<int> grey = grey_levels(d, strip);
-    int bands = 0;
-    bool inside = false;
-    for (int y = 0; y < strip.h && !grey.empty(); ++y) {
-        bool dark = false;
-        for (int x = 0; x < strip.w && !dark; ++x)
-            dark = grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.w) +
-                        static_cast<std::size_t>(x)] < 120;
-        if (dark && !inside)
-            ++bands;
-        inside = dark;
-    }
-    return bands;
-}
-
 class ColumnLevelsOnDisplay : public OnDisplay {
 protected:
     // The editor's client area, below the caption the program draws when no window manager does.
@@ -48,7 +29,7 @@ protected:
         input().key("End");
         input().key("Up");
         input().key("Return");
-        return wait_new_window_titled(known, editor_title);
+        return wait_new_window_titled(known, column_editor_title);
     }
     // The "Tree definition" column of the column pane, from its header band down: the pane starts at x
     // 230, y 30 of the client; its "No" column is about 30 pixels wide.
@@ -68,7 +49,7 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     Box e = editor_client(*editor);
     EXPECT_GE(e.w, 900) << "not the full editor";
     // The header's caption and the presentation's one level.
-    EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 2)
+    EXPECT_EQ(dark_bands(dpy(), tree_strip(e)), 2)
         << "the level of the presentation's collection is not shown";
 
     // The header cell: the template pane lists what the source reaches; its first association and ">"
@@ -76,14 +57,14 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     click_in(e, 300, 30 + 19 + 8);
     ASSERT_TRUE(wait_ready());
     shot("header-cell");
-    const int before = text_bands(dpy(), Box{e.x + 12, e.y + 32, 190, 19 + 17 * 8});
+    const int before = dark_bands(dpy(), Box{e.x + 12, e.y + 32, 190, 19 + 17 * 8});
     EXPECT_GE(before, 2) << "the template pane lists no association";
     click_in(e, 60, 30 + 19 + 8);
     ASSERT_TRUE(wait_ready());
     click_in(e, 220, 185); // ">"
     ASSERT_TRUE(wait_ready());
     shot("level-added");
-    EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 3) << "\">\" added no level";
+    EXPECT_EQ(dark_bands(dpy(), tree_strip(e)), 3) << "\">\" added no level";
 
     click_in(e, 665, 448); // "OK"
     ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
@@ -97,7 +78,7 @@ TEST_P(ColumnLevelsOnDisplay, TheLevelsShowTheCollectionAndALevelAddedStaysAfter
     ASSERT_TRUE(editor);
     e = editor_client(*editor);
     shot("editor-again");
-    EXPECT_EQ(text_bands(dpy(), tree_strip(e)), 3) << "the level added did not stay";
+    EXPECT_EQ(dark_bands(dpy(), tree_strip(e)), 3) << "the level added did not stay";
     click_in(e, 755, 448); // "Anuluj"
     EXPECT_TRUE(wait_gone(editor->id));
     EXPECT_TRUE(program_running());

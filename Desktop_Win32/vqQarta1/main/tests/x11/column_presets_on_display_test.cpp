@@ -9,7 +9,6 @@
 namespace x11test {
 namespace {
 
-constexpr const char* editor_title = "Impostaazioni foglio elettronico";
 constexpr const char* name_dialog_title = "Nome Default";
 
 class ColumnPresetsOnDisplay : public OnDisplay {};
@@ -20,13 +19,8 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     ASSERT_TRUE(main);
     const Box& c = main->client;
     const int x = c.w * 3 / 4;
-    const int rows_top = sheet_rows_below_header(*main);
-    ASSERT_GE(rows_top, 0);
-    const Sheet_rows before = rows_when([](const Sheet_rows& rows) { return rows.size() >= 20; });
-    ASSERT_GE(before.size(), 20u) << "the sheet gave no rows";
-    const std::size_t cells = before[0].size();
-
-    const std::optional<Top_window> editor = column_editor_from_header(*main, rows_top, editor_title);
+    std::size_t cells = 0;
+    const std::optional<Top_window> editor = column_editor_over_rows(*main, 20, cells);
     ASSERT_TRUE(editor);
     std::set<Window> known;
     const Box e = column_editor_client(*editor);
@@ -64,8 +58,7 @@ TEST_P(ColumnPresetsOnDisplay, APresetSavedUnderANameIsChosenAgainFromTheCombosL
     input().click(e.right() - (700 - 365), e.bottom() - (373 - 340 - 8)); // "OK"
     ASSERT_TRUE(wait_gone(editor->id)) << "OK left the editor open";
     input().click(c.x + x, c.y + c.h / 2);
-    const Sheet_rows after =
-        rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells + 1; });
+    const Sheet_rows after = rows_of_cells(cells + 1);
     shot("sheet-after-ok");
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].size(), cells + 1) << "the preset chosen from the list did not bring its column back";

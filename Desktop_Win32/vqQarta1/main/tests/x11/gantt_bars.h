@@ -149,4 +149,28 @@ inline bool has_handles(Display* d, const Box& client, int y, int from, int to) 
     return false;
 }
 
+// The span of the square handles a selected bar shows along its top row y (client pixels), from the
+// first to the last: runs of at least five black pixels, looked for from 40 pixels before the bar to
+// `after` pixels past its end; {-1, -1} when there are none. (The round link handles beside its ends
+// are no squares: their outline crosses the row in short runs.)
+inline std::pair<int, int> square_handles_span(Display* d, const Box& client, std::pair<int, int> bar, int y,
+                                               int after) {
+    const int from = std::max(0, bar.first - 40), to = std::min(client.w, bar.second + after);
+    const std::vector<unsigned long> px = screen_pixels(d, Box{client.x + from, client.y + y, to - from, 1});
+    std::pair<int, int> span{-1, -1};
+    for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
+        if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
+            ++run;
+            continue;
+        }
+        if (run >= 5) {
+            if (span.first < 0)
+                span.first = from + i - run;
+            span.second = from + i - 1;
+        }
+        run = 0;
+    }
+    return span;
+}
+
 } // namespace x11test

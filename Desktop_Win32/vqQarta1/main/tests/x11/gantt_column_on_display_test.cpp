@@ -296,22 +296,19 @@ TEST_P(OnDisplay, TheProgressLineBendsBackToTheActivitiesBehindTheStatusDate) {
 // edge over the weekend and turns down to its successor at Monday evening, not on Friday evening as
 // eighteen hours of plain time would.
 TEST_P(OnDisplay, ALinksLineTurnsWhereItsLagOverTheWorkingDaysEnds) {
-    const std::filesystem::path project = make_project("lag.qvp", "dim a, b, l\n"
-                                                                  "a = self.Activities.CreateNewElement()\n"
-                                                                  "a.Code = \"L1\"\n"
-                                                                  "a.Name = \"Before the lag\"\n"
-                                                                  "a.Start = #2027-03-01#\n"
-                                                                  "a.End = #2027-03-05#\n"
-                                                                  "b = self.Activities.CreateNewElement()\n"
-                                                                  "b.Code = \"L2\"\n"
-                                                                  "b.Name = \"After the lag\"\n"
-                                                                  "b.Start = #2027-03-10#\n"
-                                                                  "b.End = #2027-03-15#\n"
-                                                                  "l = self.Links.CreateNewElement()\n"
-                                                                  "l.Predecessor = a\n"
-                                                                  "l.Successor = b\n"
-                                                                  "l.Kind = \"FS\"\n"
-                                                                  "l.Lag = 2 * 540\n");
+    const std::filesystem::path project =
+        make_project("lag.qvp", "dim a, b, l\n"
+                                "a = self.Activities.CreateNewElement()\n"
+                                "a.Code = \"L1\"\n"
+                                "a.Name = \"Before the lag\"\n"
+                                "a.Start = #2027-03-01#\n"
+                                "a.End = #2027-03-05#\n"
+                                "b = self.Activities.CreateNewElement()\n"
+                                "b.Code = \"L2\"\n"
+                                "b.Name = \"After the lag\"\n"
+                                "b.Start = #2027-03-10#\n"
+                                "b.End = #2027-03-15#\n" +
+                                    finish_to_start("a", "b") + "l.Lag = 2 * 540\n");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -427,24 +424,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     // A selected bar carries black square handles on its corners: the span they cover on the bar's
     // top row, {-1, -1} when there are none. (The round link handles beside its ends are no squares:
     // their outline crosses the row in short runs.)
-    const auto handles = [&] {
-        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 60);
-        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
-        std::pair<int, int> span{-1, -1};
-        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
-            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
-                ++run;
-                continue;
-            }
-            if (run >= 5) {
-                if (span.first < 0)
-                    span.first = from + i - run;
-                span.second = from + i - 1;
-            }
-            run = 0;
-        }
-        return span;
-    };
+    const auto handles = [&] { return square_handles_span(dpy(), c, bar, y, 60); };
     const auto handles_at = [&](int left, int right, const char* what) {
         std::pair<int, int> now;
         const bool ok = wait_until([&] {
@@ -690,12 +670,7 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
     ASSERT_GE(released.size(), 4u);
     const int row_x = released[3].first + 2, row_y = released[3].second + 2;
     const std::pair<int, int> row_bar = bar_run(dpy(), c, row_x, row_y);
-    const auto picture_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.id != main->id && w.override_redirect && w.client.w > c.w / 3)
-                return true;
-        return false;
-    };
+    const auto picture_shown = [&] { return row_picture_shown(*main); };
     ASSERT_FALSE(picture_shown());
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     input().press(c.x + row_x, c.y + row_y);

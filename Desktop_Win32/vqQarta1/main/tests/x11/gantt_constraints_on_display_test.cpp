@@ -56,11 +56,10 @@ Extent flags_in(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, AConstrainedActivitysBarCarriesAFlagAtEachOfItsConstraintDays) {
-    const std::filesystem::path project = make_project("gantt_constraints.qvp", constrained);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main =
+        open_gantt_page(make_project("gantt_constraints.qvp", constrained), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     const Box chart{c.x, c.y + 40, explorer_right(*main) - c.x, c.h - 80};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), chart, bar_colour).count > 100; })) << "no bars";
     ASSERT_TRUE(wait_until([&] {

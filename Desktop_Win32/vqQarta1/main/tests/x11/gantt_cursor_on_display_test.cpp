@@ -51,16 +51,11 @@ bool is_drag_cursor(const Shown_cursor& c) {
 TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
     int event_base = 0, error_base = 0;
     ASSERT_TRUE(XFixesQueryExtension(dpy(), &event_base, &error_base)) << "the X server has no XFixes";
-    const std::filesystem::path project = make_project("gantt_cursor.qvp", forty);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("gantt_cursor.qvp", forty), true);
     ASSERT_TRUE(main);
-    const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    Extent band;
-    ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
-        return band.count > 100;
-    })) << "no group row";
+    const std::optional<Extent> group_row = page_colour_extent(*main, group_band);
+    ASSERT_TRUE(group_row) << "no group row";
+    const Extent band = *group_row;
     const int first_top = band.top;
     const int x = band.left + 60;
     const int header_y = first_top - header_h / 2;
@@ -117,16 +112,12 @@ TEST_P(OnDisplay, TheGanttPageShowsItsDragCursorsOverSelectedActivities) {
 // moves it. Under the window manager Alt and the left button move the window instead, as the
 // manager binds them, so that walk leaves the Alt drag out.
 TEST_P(OnDisplay, AGanttBarDraggedWithAltHeldStaysWhereItWas) {
-    const std::filesystem::path project = make_project("gantt_alt.qvp", forty);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("gantt_alt.qvp", forty), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    Extent band;
-    ASSERT_TRUE(wait_until([&] {
-        band = colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band);
-        return band.count > 100;
-    })) << "no group row";
+    const std::optional<Extent> group_row = page_colour_extent(*main, group_band);
+    ASSERT_TRUE(group_row) << "no group row";
+    const Extent band = *group_row;
     const int row_top = band.top + row_h; // the first activity's row
     // The page's own chart only (the sheet beside it has a Gantt column too).
     const auto bar = [&] {

@@ -16,15 +16,7 @@ namespace {
 constexpr unsigned long bar_colour = 0x4678C8;    // RGB(70, 120, 200)
 constexpr unsigned long description_ground = 0xFFFACD; // RGB(255, 250, 205)
 
-const char* const twelve = "dim i, a\n"
-                           "self.Start = #2027-03-01#\n"
-                           "for i = 1 to 12\n"
-                           "  a = self.Activities.CreateNewElement()\n"
-                           "  a.Code = \"A\" & i\n"
-                           "  a.Name = \"Work \" & i\n"
-                           "  a.Start = #2027-03-01# + i * 1440\n"
-                           "  a.End = a.Start + 4 * 1440\n"
-                           "next\n";
+const std::string twelve = daily_work(12, 4);
 
 // The bars in the box, top to bottom: for each its middle row and the right end of its run there.
 struct Bar {

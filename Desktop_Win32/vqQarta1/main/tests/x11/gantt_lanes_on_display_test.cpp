@@ -89,16 +89,12 @@ Stack tallest_stack(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, OverlappingBarsOfOneGanttRowLieInLanesAndADroppedBarTakesANewOne) {
-    const std::filesystem::path project = make_project("gantt_lanes.qvp", lanes);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("gantt_lanes.qvp", lanes), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too), under the group's row,
     // whose summary bar spans the activities of the group.
-    ASSERT_TRUE(wait_until([&] {
-        return colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).count > 100;
-    })) << "no group row";
+    ASSERT_TRUE(page_colour_extent(*main, group_band)) << "no group row";
     const int group_top =
         colour_extent(dpy(), Box{c.x, c.y, explorer_right(*main) - c.x, c.h}, group_band).top;
     const Box chart{c.x, group_top + row_h, explorer_right(*main) - c.x, c.y + c.h - group_top - row_h};

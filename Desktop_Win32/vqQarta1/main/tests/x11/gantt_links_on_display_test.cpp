@@ -75,11 +75,8 @@ TEST_P(GanttLinks, ALinksEndDraggedOntoAnotherBarMovesTheLink) {
                                    "c.Code = \"R3\"\n"
                                    "c.Name = \"Roof\"\n"
                                    "c.Start = #2027-03-11#\n"
-                                   "c.End = #2027-03-14#\n"
-                                   "l = self.Links.CreateNewElement()\n"
-                                   "l.Predecessor = a\n"
-                                   "l.Successor = b\n"
-                                   "l.Kind = \"FS\"\n");
+                                   "c.End = #2027-03-14#\n" +
+                                       finish_to_start("a", "b"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -262,14 +259,9 @@ TEST_P(GanttLinks, ALinkDrawnFromABarsFinishHandleIsListedOnTheLinksPageAndEscap
 // bar of the lower one, the link is made and both windows show its rows.
 TEST_P(GanttLinks, ALinkDrawnFromOneWindowEndsOnABarOfAnotherWindow) {
     const std::filesystem::path project =
-        make_project("two-windows.qvp", "dim i, a\n"
-                                        "for i = 1 to 3\n"
-                                        "  a = self.Activities.CreateNewElement()\n"
-                                        "  a.Code = \"A\" & i\n"
-                                        "  a.Name = \"Activity \" & i\n"
-                                        "  a.Start = #2027-03-01# + i * 7 * 1440\n"
-                                        "  a.End = a.Start + 4 * 1440\n"
-                                        "next");
+        make_project("two-windows.qvp", numbered_activities(3, "A",
+                                                            "  a.Start = #2027-03-01# + i * 7 * 1440\n"
+                                                            "  a.End = a.Start + 4 * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -419,15 +411,10 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
                                    "    p = a\n"
                                    "  next\n"
                                    "next\n");
-    std::optional<Top_window> main = open_project_window(project);
+    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
+    std::optional<Top_window> main = open_gantt_page(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, gantt_bar_pixel).count > 100; }))
-        << "no bars";
-    // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
-    ASSERT_TRUE(wait_ready());
     const Extent bars = colour_extent(dpy(), c, gantt_bar_pixel);
     // The group rows: where the tree's band colour fills most of a line left of the bars.
     constexpr unsigned long group_band = 0xE8ECF4;

@@ -86,12 +86,10 @@ std::optional<int> splitter_x(Display* d, const Box& strip) {
 
 TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOpenGroups) {
     const std::filesystem::path project = make_project("gantt_page.qvp", five_hundred);
-    std::optional<Top_window> main = open_project_window(project);
+    // "Gantt" is the thirteenth entry, after "Procedure".
+    std::optional<Top_window> main = open_gantt_page(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    // "Gantt" is the thirteenth entry, after "Procedure".
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     const Box middle{c.x, c.y + c.h / 2 - 20, c.w, 40};
     ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), middle, bar_colour).count > 100; }))
         << "no bars on the page";

@@ -30,17 +30,11 @@ const char* const three_one_done = "dim i, loc, a\n"
 } // namespace
 
 TEST_P(OnDisplay, ACompletedActivityShowsTheCompletedPictureBeforeItsBarOnTheGanttPage) {
-    const std::filesystem::path project = make_project("pictures.qvp", three_one_done);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("pictures.qvp", three_one_done), true);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
     // The page's own chart only (the sheet beside it has a Gantt column too).
     const Box page{c.x, c.y, explorer_right(*main) - c.x, c.h};
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), page, bar_colour).count > 100; }))
-        << "no bars on the page";
-    ASSERT_TRUE(wait_ready());
     shot("page");
     const Extent picture = colour_extent(dpy(), page, picture_green);
     ASSERT_GT(picture.count, 50) << "no picture on the page";

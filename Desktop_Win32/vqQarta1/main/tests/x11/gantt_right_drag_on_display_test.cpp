@@ -30,12 +30,7 @@ TEST_P(OnDisplay, ARightButtonDragOfABarAcrossTheRowsDragsItsRowAndAlongTimeMove
     const int bar = middle();
     ASSERT_GT(bar, 0);
     const auto at_rest = [&] { return std::abs(middle() - bar) <= 2; };
-    const auto picture_shown = [&] {
-        for (const Top_window& w : windows())
-            if (w.id != main->id && w.override_redirect && w.client.w > c.w / 3)
-                return true;
-        return false;
-    };
+    const auto picture_shown = [&] { return row_picture_shown(*main); };
     ASSERT_FALSE(picture_shown());
 
     // Along time with the right button: the bar stays and no row goes anywhere.

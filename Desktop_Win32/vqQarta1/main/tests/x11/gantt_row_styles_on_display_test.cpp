@@ -11,7 +11,6 @@ namespace x11test {
 namespace {
 
 constexpr unsigned long group_band = 0xE8ECF4;
-constexpr unsigned long bar_colour = 0x4678C8;
 constexpr unsigned long completed_band = 0xE2EFDA; // the "Completed" row style's band
 constexpr int row_h = 19;
 
@@ -30,16 +29,9 @@ const char* const six_at_one_place = "dim i, loc, a\n"
 } // namespace
 
 TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOnTheGanttPage) {
-    const std::filesystem::path project = make_project("row_styles.qvp", six_at_one_place);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("row_styles.qvp", six_at_one_place));
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, bar_colour).count > 100; }))
-        << "no bars on the page";
-    // The page as the program shows it once it has drawn all of it: no row may be missed.
-    ASSERT_TRUE(wait_ready());
     // The tree band: the group's row runs from the tree's left edge.
     const Extent band = colour_extent(dpy(), c, group_band);
     ASSERT_GT(band.count, 100) << "no group row";
@@ -56,9 +48,7 @@ TEST_P(OnDisplay, AnActivityMarkedCompletedInTheSheetTakesTheCompletedRowStyleOn
     input().key("Home");
     for (int i = 0; i < 8; ++i)
         input().key("Right");
-    input().key("F2");
-    input().type("100");
-    input().key("Return");
+    type_into_current_cell("100");
     shot("progress-typed");
 
     // Its row in the tree, the third under the group's, takes the style's band; the rows of the others

@@ -18,20 +18,12 @@ constexpr unsigned long step_mark = 0xFFB000;    // RGB(255, 176, 0)
 constexpr unsigned long step_outline = 0x603000; // RGB(96, 48, 0)
 
 // Twelve ten-day activities; the first four have a step "Half way" five days in.
-const char* const with_steps = "dim i, a, s\n"
-                               "self.Start = #2027-03-01#\n"
-                               "for i = 1 to 12\n"
-                               "  a = self.Activities.CreateNewElement()\n"
-                               "  a.Code = \"A\" & i\n"
-                               "  a.Name = \"Work \" & i\n"
-                               "  a.Start = #2027-03-01# + i * 1440\n"
-                               "  a.End = a.Start + 9 * 1440\n"
-                               "  if i <= 4 then\n"
-                               "    s = a.Steps.CreateNewElement()\n"
-                               "    s.Name = \"Half way\"\n"
-                               "    s.Date = a.Start + 5 * 1440\n"
-                               "  end if\n"
-                               "next\n";
+const std::string with_steps = daily_work(12, 9, ", s",
+                                          "  if i <= 4 then\n"
+                                          "    s = a.Steps.CreateNewElement()\n"
+                                          "    s.Name = \"Half way\"\n"
+                                          "    s.Date = a.Start + 5 * 1440\n"
+                                          "  end if\n");
 
 struct Mark {
     int x = 0, y = 0; // the middle of its top row

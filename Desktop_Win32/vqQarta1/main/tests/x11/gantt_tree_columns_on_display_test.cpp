@@ -88,15 +88,9 @@ std::optional<std::pair<int, int>> dark_run(Display* d, const Box& box) {
 } // namespace
 
 TEST_P(OnDisplay, TheGanttPageShowsItsColumnsAsDefinedAndASummaryBarOnEveryGroupRow) {
-    const std::filesystem::path project = make_project("tree_columns.qvp", two_places);
-    std::optional<Top_window> main = open_project_window(project);
+    std::optional<Top_window> main = open_gantt_page(make_project("tree_columns.qvp", two_places));
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), Box{c.x, c.y + 40, c.w, c.h - 40}) > 3; }));
-    ASSERT_TRUE(show_page(*main, 12)) << "the Gantt entry was not chosen";
-    ASSERT_TRUE(wait_until([&] { return colour_extent(dpy(), c, bar_colour).count > 100; }))
-        << "no bars on the page";
-    ASSERT_TRUE(wait_ready());
     const Box middle{c.x, c.y + c.h / 2 - 20, c.w, 40};
     const std::optional<int> split = splitter_x(dpy(), middle);
     ASSERT_TRUE(split) << "no splitter";

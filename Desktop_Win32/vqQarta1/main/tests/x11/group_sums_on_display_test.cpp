@@ -38,46 +38,22 @@ double number_of(std::string text) {
     }
 }
 
-TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
-    const std::filesystem::path project = make_project("group-sums.qvp", timed_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
-    const auto lines = [&] { return text_lines_in(band); };
-    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
-    // "Group by start location": the tenth of the sheet's operations counted up from the last.
-    { ASSERT_TRUE(run_operation_from_end(band, 9, "sums-group")) << "the sheet brought no operations menu"; }
-    ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
-    shot("sums-grouped");
-    // The header's menu copies the sheet's data: its last entries are "Copia dati nel ritaglio", "Reset
-    // to default" and "Impostazioni".
-    const std::vector<int> shown = lines();
-    const std::optional<Top_window> menu = context_menu_at(band.x + band.w / 2, shown.front());
-    ASSERT_TRUE(menu) << "the sheet's header brought no menu";
-    input().key("End");
-    input().key("Up");
-    input().key("Up");
-    shot("sums-copy-chosen");
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(menu->id));
-    std::vector<std::vector<std::string>> rows;
-    ASSERT_TRUE(wait_until([&] {
-        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
-        rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>();
-        return rows.size() >= 9;
-    })) << "the sheet's data did not reach the clipboard";
+// A group's duration as its row shows it, and the sum of its activities' durations.
+using Group_sums = std::map<std::string, std::pair<double, double>>;
+
+// The groups of a grouped sheet's copied rows (group rows carry no code; the activities under a group
+// follow it); none without a Codice, Nome or Durata column.
+std::optional<Group_sums> group_sums_of(const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty())
+        return std::nullopt;
     const std::vector<std::string>& header = rows.front();
     const auto column = [&](const std::string& caption) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) - header.begin());
     };
-    const std::size_t code = column("Codice");
-    const std::size_t name = column("Nome");
-    const std::size_t duration = column("Durata");
-    ASSERT_LT(duration, header.size()) << "no Durata column";
-    ASSERT_LT(name, header.size());
-    ASSERT_LT(code, header.size());
-    // Group rows carry no code; the activities under a group follow it.
-    std::map<std::string, double> group_sum, activities_sum;
+    const std::size_t code = column("Codice"), name = column("Nome"), duration = column("Durata");
+    if (std::max({code, name, duration}) >= header.size())
+        return std::nullopt;
+    Group_sums out;
     std::string group;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
@@ -85,79 +61,57 @@ TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
             continue;
         if (row[code].empty()) {
             group = row[name];
-            group_sum[group] = number_of(row[duration]);
+            out[group].first = number_of(row[duration]);
         } else {
-            activities_sum[group] += number_of(row[duration]);
+            out[group].second += number_of(row[duration]);
         }
     }
+    return out;
+}
+
+TEST_P(OnDisplay, TheGroupRowsOfTheActivitiesSheetSumTheirDurations) {
+    const std::optional<Shown_sheet> opened =
+        open_sheet_showing(make_project("group-sums.qvp", timed_activities), 7);
+    ASSERT_TRUE(opened);
+    const Box band = opened->band;
+    const auto lines = [&] { return text_lines_in(band); };
+    // "Group by start location": the tenth of the sheet's operations counted up from the last.
+    { ASSERT_TRUE(run_operation_from_end(band, 9, "sums-group")) << "the sheet brought no operations menu"; }
+    ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
+    shot("sums-grouped");
+    // The header's menu copies the sheet's data: its last entries are "Copia dati nel ritaglio", "Reset
+    // to default" and "Impostazioni".
+    const Sheet_rows rows = rows_copied_from_header(band, 9, "sums");
+    ASSERT_FALSE(rows.empty()) << "the sheet's data did not reach the clipboard";
+    const std::optional<Group_sums> sums = group_sums_of(rows);
+    ASSERT_TRUE(sums) << "no Codice, Nome or Durata column";
     std::string copied;
     for (const auto& row : rows) {
         for (const std::string& cell : row)
             copied += cell + " | ";
         copied += "\n";
     }
-    ASSERT_EQ(group_sum.size(), 2u) << "two groups, Pier and Portal:\n" << copied;
-    for (const auto& [g, sum] : group_sum) {
-        EXPECT_GT(sum, 0.0) << g;
-        EXPECT_DOUBLE_EQ(sum, activities_sum[g]) << g << ": the group row sums its activities' durations";
+    ASSERT_EQ(sums->size(), 2u) << "two groups, Pier and Portal:\n" << copied;
+    for (const auto& [g, sum] : *sums) {
+        EXPECT_GT(sum.first, 0.0) << g;
+        EXPECT_DOUBLE_EQ(sum.first, sum.second) << g << ": the group row sums its activities' durations";
     }
-    EXPECT_GT(group_sum.begin()->second + group_sum.rbegin()->second, 0.0);
+    EXPECT_GT(sums->begin()->second.first + sums->rbegin()->second.first, 0.0);
     EXPECT_TRUE(program_running());
 }
 
 // A duration typed into an activity's row of the grouped sheet: its group row's "Durata" follows, and
 // the other group's stays.
 TEST_P(OnDisplay, AGroupRowsDurationFollowsADurationTypedUnderIt) {
-    const std::filesystem::path project = make_project("group-sums-typed.qvp", timed_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
+    const std::optional<Shown_sheet> opened =
+        open_sheet_showing(make_project("group-sums-typed.qvp", timed_activities), 7);
+    ASSERT_TRUE(opened);
+    const Box band = opened->band;
     const auto lines = [&] { return text_lines_in(band); };
-    ASSERT_TRUE(wait_until([&] { return lines().size() == 7; })) << lines().size() << " lines";
     { ASSERT_TRUE(run_operation_from_end(band, 9)) << "the sheet brought no operations menu"; }
     ASSERT_TRUE(wait_until([&] { return lines().size() == 9; })) << lines().size() << " lines: no groups";
     // The groups' rows as the sheet copies them: group name to its sum, and its activities' sum.
-    const auto sums = [&] {
-        std::map<std::string, std::pair<double, double>> out;
-        const std::vector<int> shown = lines();
-        if (shown.empty())
-            return out;
-        const std::optional<Top_window> menu = context_menu_at(band.x + band.w / 2, shown.front());
-        if (!menu)
-            return out;
-        input().key("End");
-        input().key("Up");
-        input().key("Up");
-        input().key("Return");
-        wait_gone(menu->id);
-        std::vector<std::vector<std::string>> rows;
-        wait_until([&] {
-            const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
-            rows = text ? rows_of(*text) : std::vector<std::vector<std::string>>();
-            return rows.size() >= 9;
-        });
-        if (rows.empty())
-            return out;
-        const std::vector<std::string>& header = rows.front();
-        const auto column = [&](const std::string& caption) {
-            return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) -
-                                            header.begin());
-        };
-        const std::size_t code = column("Codice"), name = column("Nome"), duration = column("Durata");
-        std::string group;
-        for (std::size_t r = 1; r < rows.size(); ++r) {
-            const std::vector<std::string>& row = rows[r];
-            if (row.size() <= std::max({code, name, duration}))
-                continue;
-            if (row[code].empty()) {
-                group = row[name];
-                out[group].first = number_of(row[duration]);
-            } else {
-                out[group].second += number_of(row[duration]);
-            }
-        }
-        return out;
-    };
+    const auto sums = [&] { return group_sums_of(rows_copied_from_header(band, 9)).value_or(Group_sums()); };
     const auto before = sums();
     ASSERT_EQ(before.size(), 2u);
     ASSERT_TRUE(before.count("Pier"));

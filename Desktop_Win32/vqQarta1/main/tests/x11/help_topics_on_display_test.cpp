@@ -18,12 +18,9 @@ TEST_P(OnDisplay, F1OnTheProjectsNameOpensThatFieldsHelpPage) {
         open_project_window(make_project("topics.qvp", "self.Name = \"Argine\""));
     ASSERT_TRUE(main);
     const Box c = main->client;
-    Screen_spot first;
-    ASSERT_TRUE(wait_until([&] {
-        first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                             control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
+    const std::optional<Screen_spot> first_spot = chosen_page_entry(*main);
+    ASSERT_TRUE(first_spot) << "the explorer's tree shows no chosen entry";
+    const Screen_spot first = *first_spot;
     const int tree_right = first.x + first.w;
     Screen_spot box;
     ASSERT_TRUE(wait_until([&] {

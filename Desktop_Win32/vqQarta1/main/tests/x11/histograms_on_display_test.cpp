@@ -217,8 +217,7 @@ TEST_P(OnDisplay, TheHistogramsPageShowsEachResourcesLoadAndTheResourcesTheirAll
     input().key("Down");
     input().key("Right");
     input().key("Return");
-    const std::optional<Top_window> editor =
-        wait_new_window_titled(known, "Impostaazioni foglio elettronico");
+    const std::optional<Top_window> editor = wait_new_window_titled(known, column_editor_title);
     ASSERT_TRUE(editor) << "\"Setup\" opened no column editor";
     shot("costs-setup");
     {

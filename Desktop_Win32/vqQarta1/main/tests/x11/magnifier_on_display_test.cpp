@@ -20,49 +20,35 @@ TEST_P(OnDisplay, TheMagnifierPageShowsTheChartUnderTheMouseEnlargedAtTheFactorI
     // Six locations 100 apart; a red activity from the first to the last over three days, a blue one
     // back a day later, and a few others.
     const std::filesystem::path project =
-        make_project("magnifier.qvp", "dim k, i, loc, prev, first, last, a\n"
-                                      "self.Start = #2027-03-01#\n"
-                                      "for k = 0 to 5\n"
-                                      "  loc = self.Locations.CreateNewElement()\n"
-                                      "  loc.Name = \"KM\" & k\n"
-                                      "  loc.Chainage = k * 100\n"
-                                      "  if k = 0 then\n"
-                                      "    first = loc\n"
-                                      "  end if\n"
-                                      "  if k > 0 then\n"
-                                      "    for i = 1 to 3\n"
-                                      "      a = self.Activities.CreateNewElement()\n"
-                                      "      a.Name = \"W\" & k & i\n"
-                                      "      a.Start = #2027-03-01# + (10 + k * 4 + i) * 1440\n"
-                                      "      a.End = a.Start + 2 * 1440\n"
-                                      "      a.StartLocation = prev\n"
-                                      "      a.EndLocation = loc\n"
-                                      "    next\n"
-                                      "  end if\n"
-                                      "  prev = loc\n"
-                                      "next\n"
-                                      "last = prev\n"
-                                      "a = self.Activities.CreateNewElement()\n"
-                                      "a.Name = \"Red\"\n"
-                                      "a.Start = #2027-03-02#\n"
-                                      "a.End = #2027-03-05#\n"
-                                      "a.StartLocation = first\n"
-                                      "a.EndLocation = last\n"
-                                      "a.Color = 255\n"
-                                      "a = self.Activities.CreateNewElement()\n"
-                                      "a.Name = \"Blue\"\n"
-                                      "a.Start = #2027-03-06#\n"
-                                      "a.End = #2027-03-07#\n"
-                                      "a.StartLocation = last\n"
-                                      "a.EndLocation = first\n"
-                                      "a.Color = 16711680\n");
-    const std::optional<Top_window> main = open_drawn_project_window(project);
+        make_project("magnifier.qvp", six_locations(", i, a", "self.Start = #2027-03-01#\n",
+                                                    "  if k > 0 then\n"
+                                                    "    for i = 1 to 3\n"
+                                                    "      a = self.Activities.CreateNewElement()\n"
+                                                    "      a.Name = \"W\" & k & i\n"
+                                                    "      a.Start = #2027-03-01# + (10 + k * 4 + i) * 1440\n"
+                                                    "      a.End = a.Start + 2 * 1440\n"
+                                                    "      a.StartLocation = prev\n"
+                                                    "      a.EndLocation = loc\n"
+                                                    "    next\n"
+                                                    "  end if\n") +
+                                          "a = self.Activities.CreateNewElement()\n"
+                                          "a.Name = \"Red\"\n"
+                                          "a.Start = #2027-03-02#\n"
+                                          "a.End = #2027-03-05#\n"
+                                          "a.StartLocation = first\n"
+                                          "a.EndLocation = last\n"
+                                          "a.Color = 255\n"
+                                          "a = self.Activities.CreateNewElement()\n"
+                                          "a.Name = \"Blue\"\n"
+                                          "a.Start = #2027-03-06#\n"
+                                          "a.End = #2027-03-07#\n"
+                                          "a.StartLocation = last\n"
+                                          "a.EndLocation = first\n"
+                                          "a.Color = 16711680\n");
+    // "Magnifier" is the fourteenth entry, after "Gantt".
+    const std::optional<Top_window> main = open_drawn_on_page(project, 13);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    // "Magnifier" is the fourteenth entry, after "Gantt".
-    EXPECT_TRUE(choose_page(*tree, 13)) << "the magnifier entry was not chosen";
     const Box page{page_left(*main), c.y + 30, c.right() - page_left(*main), c.h - 30};
     Extent r;
     ASSERT_TRUE(wait_until([&] {

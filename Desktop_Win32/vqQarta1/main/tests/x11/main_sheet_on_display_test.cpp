@@ -22,19 +22,7 @@ TEST_P(OnDisplay, TheMainPropertySheetShowsFromTheOperationsAndItsSetUpOffersAut
 
     // "Mostra il foglio delle proprietà" follows "Show watch sheet", two above "Calcola programma", which
     // stands eleven up from the Operations menu's end.
-    point_at(*main);
-    {
-        const std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
-        ASSERT_TRUE(menu) << "Alt+O opened no menu";
-        input().key("End");
-        for (int i = 0; i < 13; ++i)
-            input().key("Up");
-        shot("main-sheet-chosen");
-        input().key("Return");
-        EXPECT_TRUE(wait_gone(menu->id));
-    }
+    ASSERT_TRUE(run_main_operation_from_end(*main, 13, "main-sheet")) << "Alt+O opened no menu, or it stayed";
     std::optional<Reported_window> bar;
     ASSERT_TRUE(wait_until([&] { return (bar = sheet_bar()).has_value(); }))
         << "the operation showed no sheet titled Proprietà:\n"

@@ -46,15 +46,10 @@ TEST_P(OnDisplay, TheOverviewPageShowsTheActivitiesInASheetCellThatTakesClicksAn
                                      "  a.Code = \"A\" & (10 + i)\n"
                                      "  a.Name = \"N\" & (100 + i)\n"
                                      "next");
-    const std::optional<Top_window> main = open_drawn_project_window(project);
+    // The explorer's tree, top left, shows the first page chosen; the overview is its seventh entry.
+    const std::optional<Top_window> main = open_drawn_on_page(project, 6);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    shot("opened");
-    // The explorer's tree, top left, shows the first page chosen; the overview is its seventh entry.
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the tree";
-    ASSERT_GT(tree->entry_h, 8);
-    EXPECT_TRUE(choose_page(*tree, 6)) << "the overview's entry was not chosen";
     shot("overview");
     // The page right of the tree shows the sheet: a line under each of the twelve activities, the first
     // row marked as the current one.

@@ -12,23 +12,14 @@ constexpr unsigned long label_fill = 0xFFF8DC;
 
 TEST_P(OnDisplay, TheWizardOfThePageDesignerLaysATypeOutOnANewPage) {
     // A new project: the kept pages are of the system repository it is built on.
-    start_program({"-new"});
-    const std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main);
-    point_at(*main);
-    const std::optional<Top_window> designer = open_page_designer();
+    const std::optional<Top_window> designer = start_page_designer({"-new"});
     ASSERT_TRUE(designer);
     const Box& c = designer->client;
     EXPECT_EQ(colour_extent(dpy(), c, label_fill).count, 0) << "a page shows before one was made";
 
     // The list has the focus; Tab goes on to "Nuova pagina", then past "Puntatore" to the wizard.
-    ASSERT_TRUE(new_page_with_the_wizard());
-
-    std::set<Window> known = known_windows();
-    input().click(c.x + c.w / 2, c.y + c.h / 2);
-    const std::optional<Top_window> types = wait_new_window_titled(known, "Select type");
+    const std::optional<Top_window> types = wizard_type_choice(*designer);
     ASSERT_TRUE(types) << "the wizard's click asked for no type";
-    point_at(*types);
     ASSERT_TRUE(wait_ready()) << "the type choice did not settle";
     input().key("Home");
     input().key("Return");

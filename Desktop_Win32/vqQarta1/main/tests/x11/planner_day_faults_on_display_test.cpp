@@ -16,22 +16,19 @@ namespace {
 
 class PlannerDayFaults : public OnDisplay {
 protected:
-    // A copy of the program folder of the test's own, so that what it saves into the repositories stays
-    // in the test: the program and its repositories copied, the rest linked.
-    std::filesystem::path own_program_folder() {
-        namespace fs = std::filesystem;
-        const fs::path own = m_scratch / "bin";
-        fs::create_directories(own);
-        for (const auto& entry : fs::directory_iterator(built_program().parent_path())) {
-            const std::string name = entry.path().filename().string();
-            std::error_code ec;
-            if (name == "vqQARTA1" || entry.path().extension() == ".qvr")
-                fs::copy_file(entry.path(), own / name, fs::copy_options::overwrite_existing, ec);
-            else
-                fs::create_symlink(entry.path(), own / name, ec);
-            EXPECT_FALSE(ec) << name << ": " << ec.message();
-        }
-        return own / "vqQARTA1";
+    // The planning module of the program started from its own folder on a new project of that name, the
+    // keys on a new line after the module's last.
+    std::optional<Top_window> module_on_a_new_last_line(const std::string& project_file) {
+        const std::optional<Top_window> main = start_own_program_on(make_project(project_file));
+        if (!main)
+            return std::nullopt;
+        std::optional<Top_window> editor = open_planning_module(*main);
+        if (!editor)
+            return std::nullopt;
+        point_at(*editor);
+        input().key("ctrl+End");
+        input().key("Return");
+        return editor;
     }
 };
 
@@ -99,16 +96,8 @@ TEST_P(PlannerDayFaults, TheMainWindowGrowsFromTheGripInItsCorner) {
 // A routine typed into the module window: each Enter starts the new line where the line above starts,
 // one Tab goes one level in and one Backspace out again; the module saved holds the lines so.
 TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove) {
-    const std::filesystem::path program = own_program_folder();
-    start_program_at(program, {make_project("indent.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
-    const std::optional<Top_window> editor = open_planning_module(*main);
+    const std::optional<Top_window> editor = module_on_a_new_last_line("indent.qvp");
     ASSERT_TRUE(editor);
-    point_at(*editor);
-    input().key("ctrl+End");
-    input().key("Return");
     input().type("function zzlevels()");
     input().key("Return");
     input().key("Tab");
@@ -147,17 +136,9 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
 // A click on the build output window's title is no move: the window stays where it is when the pointer
 // goes on and clicks elsewhere.
 TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
-    const std::filesystem::path program = own_program_folder();
-    start_program_at(program, {make_project("output.qvp").string()});
-    const std::optional<Top_window> main = wait_main_window();
-    ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
-    const std::optional<Top_window> editor = open_planning_module(*main);
+    const std::optional<Top_window> editor = module_on_a_new_last_line("output.qvp");
     ASSERT_TRUE(editor);
     // A syntax error saved brings the build output.
-    point_at(*editor);
-    input().key("ctrl+End");
-    input().key("Return");
     input().type("zz = (");
     std::set<Window> known = known_windows();
     input().key("ctrl+s");
@@ -179,6 +160,8 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
     XFlush(dpy());
     ASSERT_TRUE(wait_ready());
     // Elsewhere, well away: over the main window's sheet.
+    const std::optional<Top_window> main = wait_main_window();
+    ASSERT_TRUE(main);
     const int away_x = main->client.x + main->client.w * 3 / 4, away_y = main->client.y + main->client.h / 2;
     input().move(away_x, away_y);
     input().click(away_x, away_y);
@@ -194,7 +177,6 @@ TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
 // A routine run from the module window renames the thirtieth activity: the sheet beside shows its row
 // with the new name at once, and the row below it stays as it was.
 TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
-    const std::filesystem::path program = own_program_folder();
     const std::filesystem::path project =
         make_project("thirty.qvp", "dim i, a\n"
                                    "for i = 1 to 40\n"
@@ -202,8 +184,7 @@ TEST_P(PlannerDayFaults, ARoutineThatRenamesTheThirtiethRowRepaintsThatRow) {
                                    "  a.Code = \"A\" & (100 + i)\n"
                                    "  a.Name = \"Activity \" & i\n"
                                    "next");
-    start_program_at(program, {project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_own_program_on(project);
     ASSERT_TRUE(main);
     // The code and name columns down to the sheet's scroll bar.
     const Box names = sheet_name_band(main->client);

@@ -86,6 +86,22 @@ protected:
         wait_until([&] { return (text = clipboard_text(dpy(), std::chrono::seconds(2))).has_value(); });
         return text ? rows_of(*text) : std::vector<std::vector<std::string>>{};
     }
+    // The project opened, its page tree, and where the pages start right of the tree (client pixels);
+    // none (with the failure told) when no window or tree came.
+    struct Opened_project {
+        Top_window main;
+        Page_tree tree;
+        int page_x = 0;
+    };
+    std::optional<Opened_project> open_with_page_tree(const std::filesystem::path& project) {
+        const std::optional<Top_window> main = open_project_window(project);
+        const std::optional<Page_tree> tree = main ? page_tree(*main) : std::nullopt;
+        if (!tree) {
+            ADD_FAILURE() << "no chosen entry in the explorer's tree";
+            return std::nullopt;
+        }
+        return Opened_project{*main, *tree, tree->box.x - main->client.x + tree->box.w + 20};
+    }
     // The End cell of an activity's row (by its code) as the sheet copies it.
     std::string end_of(const Box& c, const std::string& code) {
         for (const std::vector<std::string>& row : sheet_rows(c))
@@ -99,15 +115,13 @@ protected:
 
 TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAndLoadsTheHistogram) {
     const std::filesystem::path project = make_project("assign.qvp", two_week_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the explorer's tree";
-    const int page_x = tree->box.x - c.x + tree->box.w + 20;
+    const std::optional<Opened_project> opened = open_with_page_tree(project);
+    ASSERT_TRUE(opened);
+    const auto& [main, tree, page_x] = *opened;
+    const Box& c = main.client;
 
     // Before: the histograms page shows no load.
-    ASSERT_TRUE(choose_page(*tree, 8)) << "the histograms' entry was not chosen";
+    ASSERT_TRUE(choose_page(tree, 8)) << "the histograms' entry was not chosen";
     const Box histograms{c.x + page_x, c.y + 40, c.w - page_x, c.h - 60};
     ASSERT_TRUE(wait_ready());
     shot("histograms-empty");
@@ -115,7 +129,7 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
 
     // The resources page: the name typed into the empty row makes the resource (the roller, one of
     // those the histograms' presentation has a row for); its capacity is the third column of its row.
-    ASSERT_TRUE(choose_page(*tree, 2)) << "the resources' entry was not chosen";
+    ASSERT_TRUE(choose_page(tree, 2)) << "the resources' entry was not chosen";
     const std::optional<int> row = first_row_middle(c, page_x + 60);
     ASSERT_TRUE(row) << "the resources page shows no row";
     shot("resources-page");
@@ -128,17 +142,12 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
 
     // The second activity's "Details...": the resource's name typed into the empty row of its
     // resources, then the units beside it; OK keeps them.
-    ASSERT_TRUE(choose_page(*tree, 1)) << "the activities' entry was not chosen";
+    ASSERT_TRUE(choose_page(tree, 1)) << "the activities' entry was not chosen";
     const Box band = sheet_name_band(c);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
     // Mark as complete, Colour, Copy name, Remind me, Compare notes, Details...
-    std::optional<Top_window> dialog = operation_window_on_second_row(band, 5, "Details", "operations-menu");
-    ASSERT_TRUE(dialog) << "the operations menu brought no \"Details\" dialog";
-    // Where the dialog stands once it is placed and drawn.
-    ASSERT_TRUE(wait_ready());
-    dialog = again(dialog->id);
+    const std::optional<Top_window> dialog = details_dialog_on_second_row(band, "operations-menu");
     ASSERT_TRUE(dialog);
-    shot("details-dialog");
     const Box& d = dialog->client;
     // The resources' grid lies under the notes, right of its label: down the dialog, the white run
     // after the notes' tall white editor is the grid's empty row.
@@ -182,14 +191,14 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
                 return r.size() > 9 && r[9] == "Rullo (2)";
         return false;
     })) << "the sheet's resources column does not show the assignment";
-    ASSERT_TRUE(choose_page(*tree, 8));
+    ASSERT_TRUE(choose_page(tree, 8));
     EXPECT_TRUE(wait_until([&] { return load_pixels(dpy(), histograms) > 20; }))
         << "the histograms page shows no load of the assigned resource";
     shot("histograms-loaded");
 
     // Saved, the file holds the resource typed and its assignment.
     const auto written = std::filesystem::last_write_time(project);
-    point_at(*main);
+    point_at(main);
     input().key("ctrl+s");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::last_write_time(project) != written; }))
         << "the project was not saved";
@@ -198,19 +207,17 @@ TEST_P(PlannerJourneysAssign, AResourceTypedIntoTheEmptyRowIsAssignedWithUnitsAn
 
 TEST_P(PlannerJourneysAssign, AHolidayTypedIntoACalendarsPageMovesTheEndOfTheActivityOverIt) {
     const std::filesystem::path project = make_project("holiday.qvp", two_week_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const std::optional<Page_tree> tree = page_tree(*main);
-    ASSERT_TRUE(tree) << "no chosen entry in the explorer's tree";
-    const int page_x = tree->box.x - c.x + tree->box.w + 20;
-    ASSERT_TRUE(choose_page(*tree, 1));
+    const std::optional<Opened_project> opened = open_with_page_tree(project);
+    ASSERT_TRUE(opened);
+    const auto& [main, tree, page_x] = *opened;
+    const Box& c = main.client;
+    ASSERT_TRUE(choose_page(tree, 1));
     std::string end;
     ASSERT_TRUE(wait_until([&] { return (end = end_of(c, "A1")).find("08") != std::string::npos; }))
         << "the first activity does not end on Friday 8: " << end;
 
     // The calendars page: "Proprietà" on the project's calendar opens its page.
-    ASSERT_TRUE(choose_page(*tree, 4)) << "the calendars' entry was not chosen";
+    ASSERT_TRUE(choose_page(tree, 4)) << "the calendars' entry was not chosen";
     const std::optional<int> row = first_row_middle(c, page_x + 60);
     ASSERT_TRUE(row) << "the calendars page shows no row";
     shot("calendars-page");
@@ -227,14 +234,14 @@ TEST_P(PlannerJourneysAssign, AHolidayTypedIntoACalendarsPageMovesTheEndOfTheAct
     const std::vector<int> grey = grey_levels(dpy(), c);
     int holidays_top = -1;
     ASSERT_TRUE(wait_until([&] {
-        holidays_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, page_x + 60);
+        holidays_top = sheet_rows_top(grey_levels(dpy(), c), c.w, c.h, opened->page_x + 60);
         return holidays_top > 0;
     })) << "the calendar's page shows no holidays' grid";
     type_into(c.x + page_x + 40, c.y + holidays_top + 8, "06/01/2027");
     shot("holiday-typed");
 
     // The activities sheet: the first activity keeps its five working days and ends on Monday 11.
-    ASSERT_TRUE(choose_page(*tree, 1));
+    ASSERT_TRUE(choose_page(tree, 1));
     EXPECT_TRUE(wait_until([&] { return (end = end_of(c, "A1")).find("11") != std::string::npos; }))
         << "the end did not move over the holiday: " << end;
     shot("end-moved");

@@ -85,14 +85,6 @@ protected:
         wait_ready();
         return dialog_within([this] { return windows(); }, known, span);
     }
-    std::optional<Top_window> wait_title_with(Window id, const std::string& part) {
-        std::optional<Top_window> seen;
-        wait_until([&] {
-            seen = again(id);
-            return seen && seen->title.find(part) != std::string::npos;
-        });
-        return seen;
-    }
     // The toolbar's first button, found as a person finds it: pointing down from the top of the window
     // until a button's tip shows. The point and the tip; nullopt when no tip came.
     struct Found_button {
@@ -200,12 +192,9 @@ TEST_P(PlannerJourneysMore, TheOpenProjectFromTheRecentListOrASecondStartBringsI
 // ---- 6: a script module saves, compiles, reports and runs
 
 TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutineAtTheCaret) {
-    const std::filesystem::path program = own_program_folder();
     const std::filesystem::path project = make_project("scripts.qvp");
-    start_program_at(program, {project.string()});
-    const std::optional<Top_window> main = wait_main_window();
+    const std::optional<Top_window> main = start_own_program_on(project);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
     point_at(*main);
     input().key("alt+p");
     std::set<Window> known = known_windows();
@@ -396,16 +385,12 @@ TEST_P(PlannerJourneysMore, DatesAreReadInTheLocalesFormAndIsoAndARefusalIsSaid)
     input().key("Right");
     shot("start-cell");
     // Day, month, four-digit year as the program's texts suggest under the C locale.
-    input().key("F2");
-    input().type("25/03/2027");
-    input().key("Return");
+    type_into_current_cell("25/03/2027");
     shot("locale-date-typed");
     // Two digits for the year are refused with a message, never read as another year.
     input().key("Down");
     std::set<Window> known = known_windows();
-    input().key("F2");
-    input().type("01/03/27");
-    input().key("Return");
+    type_into_current_cell("01/03/27");
     const std::optional<Top_window> refused = new_dialog_within(known, 5s);
     shot("two-digit-year-refused");
     ASSERT_TRUE(refused) << "a two-digit year was taken without a word";

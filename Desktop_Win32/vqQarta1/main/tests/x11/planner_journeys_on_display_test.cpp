@@ -195,17 +195,11 @@ TEST_P(PlannerJourney, UndoTakesBackOneRenameOrOneAddedRowAtATime) {
     // Letters on the code and name columns search the sheet: F2 edits them.
     input().key("Home");
     input().key("Right");
-    input().key("F2");
-    input().type("Renamed");
-    input().key("Return");
-    input().key("F2");
-    input().type("Again");
-    input().key("Return");
+    type_into_current_cell("Renamed");
+    type_into_current_cell("Again");
     input().key("F3");
     input().key("Home");
-    input().key("F2");
-    input().type("U2");
-    input().key("Return");
+    type_into_current_cell("U2");
     rows = rows_when([&](const auto& r) { return r.size() == 2 && cell(r, 1, c_code) == "U2"; });
     shot("renamed-twice-and-added");
     ASSERT_EQ(rows.size(), 2u);
@@ -363,23 +357,7 @@ TEST_P(PlannerJourney, TheExampleRoadsBarsCoverTheirDaysAndABarDraggedThreeDaysK
     EXPECT_NEAR((bar.second - bar.first + 3) / day, 3.0, 0.3);
     const int y = tops[markings].second, mid = (bar.first + bar.second) / 2;
     // The square handles of the selected bar on its top row: the span from the first to the last.
-    const auto handles = [&] {
-        const int from = std::max(0, bar.first - 40), to = std::min(c.w, bar.second + 80);
-        const std::vector<unsigned long> px = screen_pixels(dpy(), Box{c.x + from, c.y + y, to - from, 1});
-        std::pair<int, int> span{-1, -1};
-        for (int i = 0, run = 0; i <= static_cast<int>(px.size()); ++i) {
-            if (i < static_cast<int>(px.size()) && px[static_cast<std::size_t>(i)] == 0x000000u) {
-                ++run;
-                continue;
-            }
-            if (run >= 5) {
-                span.first = span.first < 0 ? from + i - run : span.first;
-                span.second = from + i - 1;
-            }
-            run = 0;
-        }
-        return span;
-    };
+    const auto handles = [&] { return square_handles_span(dpy(), c, bar, y, 80); };
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no double click with the earlier one
     input().click(c.x + mid, c.y + y + 2);
     std::pair<int, int> rest;

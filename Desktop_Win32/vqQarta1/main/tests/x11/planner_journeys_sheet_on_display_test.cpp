@@ -237,13 +237,7 @@ TEST_P(PlannerJourneysSheet, TheProjectsCalendarIsPickedFromItsCalendarsAndUndon
 // Rows follow their sort key (the code) wherever it changes: a code typed over moves its row among the
 // others, and Ctrl+Z moves it back, without the sheet being opened again.
 TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
-    const std::filesystem::path project =
-        make_project("sorted.qvp", "dim i, a\n"
-                                   "for i = 1 to 6\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"B\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "next");
+    const std::filesystem::path project = make_project("sorted.qvp", numbered_activities(6, "B"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -259,9 +253,7 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
     input().click(c.x + x, c.y + look.rows_top + 8);
     input().key("ctrl+Home");
     input().key("Home");
-    input().key("F2");
-    input().type("Z1");
-    input().key("Return");
+    type_into_current_cell("Z1");
     ASSERT_TRUE(wait_ready());
     shot("code-typed");
     EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B4 B5 B6 Z1"; }))
@@ -279,14 +271,9 @@ TEST_P(PlannerJourneysSheet, ARowMovesWhenItsSortKeyChangesAndMovesBackOnUndo) {
 // writes the end through the activity's calendar).
 TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     const std::filesystem::path project =
-        make_project("by-end.qvp", "dim i, a\n"
-                                   "for i = 1 to 3\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"B\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "  a.Start = #2027-03-01#\n"
-                                   "  a.End = a.Start + i * 1440\n"
-                                   "next");
+        make_project("by-end.qvp", numbered_activities(3, "B",
+                                                       "  a.Start = #2027-03-01#\n"
+                                                       "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
@@ -311,9 +298,7 @@ TEST_P(PlannerJourneysSheet, ARowSortedByItsEndMovesWhenADurationChangesIt) {
     // would start an edit after a delay, which would take the keys.)
     input().key("Up");
     input().key("Up");
-    input().key("F2");
-    input().type("10");
-    input().key("Return");
+    type_into_current_cell("10");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
     EXPECT_TRUE(wait_until([&] { return (order = sheet_codes()) == "B2 B3 B1"; }))

@@ -95,14 +95,6 @@ int pixels_near(const std::filesystem::path& pdf, int page, unsigned long colour
 
 class PrintingOnDisplay : public OnDisplay {
 protected:
-    std::optional<Top_window> wait_title_with(Window id, const std::string& part) {
-        std::optional<Top_window> seen;
-        wait_until([&] {
-            seen = again(id);
-            return seen && seen->title.find(part) != std::string::npos;
-        });
-        return seen;
-    }
     // File > Anteprima di stampa: the N of "pagina 1 di N" in the preview's title; the preview closed
     // with Escape. -1 when no preview came.
     int preview_pages(const Top_window& main) {

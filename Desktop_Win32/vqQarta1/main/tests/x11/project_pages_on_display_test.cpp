@@ -60,12 +60,9 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     ASSERT_TRUE(main);
     Box c = main->client;
     // The tree shows its first entry, the project, chosen.
-    Screen_spot first;
-    ASSERT_TRUE(wait_until([&] {
-        first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                             control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
+    const std::optional<Screen_spot> first_spot = chosen_page_entry(*main);
+    ASSERT_TRUE(first_spot) << "the explorer's tree shows no chosen entry";
+    const Screen_spot first = *first_spot;
     const int tree_right = first.x + first.w;
     const Box pages{c.x + tree_right + 4, c.y + first.y, 200, c.h - first.y - 40};
     shot("project-page");
@@ -85,12 +82,9 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     input().click(c.x + first.x + 20, c.y + first.y + 5);
     input().key("Down");
     ASSERT_TRUE(wait_ready());
-    Screen_spot chosen;
-    ASSERT_TRUE(wait_until([&] {
-        chosen = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                              control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
-        return chosen.y > first.y;
-    })) << "Down did not move the tree's choice";
+    const std::optional<Screen_spot> chosen_spot = chosen_page_entry(*main, first.y);
+    ASSERT_TRUE(chosen_spot) << "Down did not move the tree's choice";
+    const Screen_spot chosen = *chosen_spot;
     expect_new_page("activities");
     const int entry_height = chosen.y - first.y;
     const char* entries[] = {"resources", "locations", "calendars", "links"};
@@ -125,9 +119,7 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     // The activities sheet right of the explorer: the first row's code, typed over.
     input().click(c.x + c.w * 3 / 4, c.y + first.y + 6);
     input().key("Home");
-    input().key("F2");
-    input().type("qx7");
-    input().key("Return");
+    type_into_current_cell("qx7");
     shot("code-typed");
 
     const auto before = std::filesystem::last_write_time(project);
@@ -146,12 +138,9 @@ TEST_P(OnDisplay, TheExplorersPagesTakeEditsThatTheProjectKeepsWhenOpenedAgain) 
     main = open_project_window(project);
     ASSERT_TRUE(main);
     c = main->client;
-    Screen_spot again_first;
-    ASSERT_TRUE(wait_until([&] {
-        again_first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                                   control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
-        return again_first.y >= 0;
-    }));
+    const std::optional<Screen_spot> again_first_spot = chosen_page_entry(*main);
+    ASSERT_TRUE(again_first_spot);
+    const Screen_spot again_first = *again_first_spot;
     Screen_spot again_box;
     ASSERT_TRUE(wait_until([&] {
         again_box = first_edit_box(grey_levels(dpy(), c), c.w, c.h, tree_right + 4, tree_right + 200);
@@ -171,12 +160,9 @@ TEST_P(OnDisplay, ClicksAndKeysGivenWhilePagesAreBuiltAreAllTakenInOrder) {
     std::optional<Top_window> main = open_project_window(make_project("busy.qvp"));
     ASSERT_TRUE(main);
     const Box c = main->client;
-    Screen_spot first;
-    ASSERT_TRUE(wait_until([&] {
-        first = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
-                             control_box(*main, "ListBox", page_list_id).value_or(c).x - c.x);
-        return first.y >= 0;
-    })) << "the explorer's tree shows no chosen entry";
+    const std::optional<Screen_spot> first_spot = chosen_page_entry(*main);
+    ASSERT_TRUE(first_spot) << "the explorer's tree shows no chosen entry";
+    const Screen_spot first = *first_spot;
     const Box pages{c.x + first.x + first.w + 4, c.y + first.y, 200, c.h - first.y - 40};
     // The top line of the chosen entry, looked for in the tree's own columns only and from its first
     // entry down: above it the toolbar has lines of the highlight's grey level too.

@@ -23,6 +23,15 @@ std::string report_text_of(const std::filesystem::path& pdf) {
     return out;
 }
 
+// The activities report of the eighty tasks: its title, the first and the last task, on two pages.
+void expect_the_whole_activities_list(const std::string& text) {
+    EXPECT_NE(text.find("Elenco delle attività"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("Task 1\n"), std::string::npos);
+    EXPECT_NE(text.find("Task 80"), std::string::npos);
+    EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
+    EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
+}
+
 // The headings' band of a report page: a light grey run across the page (a scroll bar's track may
 // share the grey, but not that width).
 constexpr unsigned long heading_band = 0xE0E0E0;
@@ -148,11 +157,7 @@ TEST_P(ReportPageOnDisplay, TheReportPageShowsTheActivitiesListTurnsItsPagesAndP
     std::filesystem::copy_file(pdf, m_shots / "activities.pdf",
                                std::filesystem::copy_options::overwrite_existing, kept);
     const std::string text = report_text_of(pdf);
-    EXPECT_NE(text.find("Elenco delle attività"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("Task 1\n"), std::string::npos);
-    EXPECT_NE(text.find("Task 80"), std::string::npos);
-    EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
-    EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
+    expect_the_whole_activities_list(text);
     EXPECT_TRUE(program_running());
 }
 
@@ -250,11 +255,7 @@ TEST_P(OnDisplay, AnUnattendedRunPrintsTheActivitiesListToAPdf) {
             continue;
         // Both pages, every activity.
         const std::string text = report_text_of(pdf);
-        EXPECT_NE(text.find("Elenco delle attività"), std::string::npos) << text.substr(0, 400);
-        EXPECT_NE(text.find("Task 1\n"), std::string::npos);
-        EXPECT_NE(text.find("Task 80"), std::string::npos);
-        EXPECT_NE(text.find("Pagina 2 di 2"), std::string::npos);
-        EXPECT_EQ(text.find("Pagina 3"), std::string::npos);
+        expect_the_whole_activities_list(text);
     }
 }
 

@@ -85,17 +85,6 @@ bool bind_to_database(const std::filesystem::path& project, const std::string& d
     return ok;
 }
 
-// Every database file under the folder.
-std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".vqdb")
-            found.push_back(it->path());
-    return found;
-}
-
 // The items a database holds, as another connection reads them: ids and stored values, one row a line.
 std::string stored_items(const std::filesystem::path& database) {
     sqlite3* db = nullptr;
@@ -123,14 +112,9 @@ std::string stored_items(const std::filesystem::path& database) {
 // modifiche"): another connection finds the change in the database, which typing alone did not put there.
 TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifiche) {
     const std::filesystem::path project =
-        make_project("commit.qvp", "dim i, a\n"
-                                   "for i = 1 to 2\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"C\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "  a.Start = #2027-03-01#\n"
-                                   "  a.End = a.Start + i * 1440\n"
-                                   "next");
+        make_project("commit.qvp", numbered_activities(2, "C",
+                                                       "  a.Start = #2027-03-01#\n"
+                                                       "  a.End = a.Start + i * 1440\n"));
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const auto log_in = [&](const std::set<Window>& known) {
@@ -147,24 +131,8 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
 
     // "Create New Developer Database", the menu's second entry.
     point_at(*main);
-    const std::optional<Top_window> drivers = open_driver_choice(1);
-    ASSERT_TRUE(drivers) << "no driver choice";
-    const std::optional<Top_window> name = choose_embedded_driver(*drivers);
-    ASSERT_TRUE(name) << "no question for the database";
-    point_at(*name);
-    std::set<Window> known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
-    ASSERT_TRUE(login) << "no login";
-    point_at(*login);
-    input().type("anna");
-    input().key("Tab");
-    input().type("Secret#1");
-    known = known_windows();
-    input().key("Return");
-    const std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
-    ASSERT_TRUE(save) << "the project file was not asked for";
-    point_at(*save);
+    const std::optional<Top_window> save = project_file_for_new_database(1);
+    ASSERT_TRUE(save);
     input().key("ctrl+a");
     input().type((projects() / "commit-bound.qvp").string());
     input().key("Return");
@@ -183,7 +151,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     shot("offline");
     input().key("alt+d");
     shot("database-menu-offline");
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("o");
     ASSERT_TRUE(log_in(known)) << "going online did not ask for the login";
     shot("online-again");
@@ -198,9 +166,7 @@ TEST_P(SafetyOnDisplay, ADurationTypedOnlineReachesTheDatabaseByConfermaModifich
     input().key("ctrl+Home");
     for (int i = 0; i < 4; ++i)
         input().key("Right");
-    input().key("F2");
-    input().type("10");
-    input().key("Return");
+    type_into_current_cell("10");
     ASSERT_TRUE(wait_ready());
     shot("duration-typed");
     std::vector<std::vector<std::string>> rows;

@@ -32,13 +32,8 @@ protected:
 } // namespace
 
 TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalculated) {
-    std::optional<Top_window> main = start_past_the_start_sheet();
-    ASSERT_TRUE(main);
-    const std::optional<Top_window> new_sheet = open_new_project_page(*main);
-    ASSERT_TRUE(new_sheet);
-    input().key("Return");
-    ASSERT_TRUE(wait_gone(new_sheet->id));
-    main = again(main->id);
+    start_program();
+    const std::optional<Top_window> main = new_blank_project();
     ASSERT_TRUE(main);
     const int x = main->client.x + main->client.w * 3 / 4, y = main->client.y + main->client.h / 2;
     ASSERT_TRUE(wait_until([&] {

@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 // start location, each location's group row takes its handler's colour, through collapsing all and
 // expanding to level 2.
 TEST_P(OnDisplay, TheViewsToolsKeepDraggedWidthsAndColourTheGroupRows) {
-    const std::filesystem::path project = make_project("tools.qvp", two_place_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
+    const std::optional<Shown_sheet> shown =
+        open_sheet_showing(make_project("tools.qvp", two_place_activities), 7);
+    ASSERT_TRUE(shown);
+    const std::optional<Top_window> main = shown->main;
     const Box& c = main->client;
-    const Box band = sheet_name_band(c);
+    const Box band = shown->band;
     const auto rows = [&] { return text_line_count(band); };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     // A click on the second row: the current row, drawn grey, is away from the top.
     const std::optional<int> second_row = sheet_row_middle(band, 1);
     ASSERT_TRUE(second_row) << "no second row";

@@ -75,13 +75,13 @@ std::optional<int> caret_y(Display* d, const Box& box) {
 
 TEST_P(OnDisplay, TheSheetMenuGroupsCollapsesAndExpandsTheActivities) {
     const std::filesystem::path project = make_project("views.qvp", two_place_activities);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box& c = main->client;
-    const Box band = sheet_name_band(c);
-    const auto rows = [&] { return text_line_count(band); };
     // The header and the six activities, once painted.
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
+    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    ASSERT_TRUE(shown);
+    const std::optional<Top_window> main = shown->main;
+    const Box& c = main->client;
+    const Box band = shown->band;
+    const auto rows = [&] { return text_line_count(band); };
     const int flat = rows();
     shot("flat");
 
@@ -333,8 +333,7 @@ TEST_P(OnDisplay, TheProjectsColumnEditorAndTraceOutputOpenFromItsOperations) {
         input().key("Return");
         return wait_new_window_titled(known, title);
     };
-    const std::optional<Top_window> editor =
-        choose_last(1, "edit-columns", "Impostaazioni foglio elettronico");
+    const std::optional<Top_window> editor = choose_last(1, "edit-columns", column_editor_title);
     ASSERT_TRUE(editor) << "no column editor";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 2; }));
     shot("column-editor");
@@ -389,14 +388,12 @@ TEST_P(OnDisplay, TheWatchSheetShowsTheProjectsPageBesideTheExplorer) {
 // "Go to predecessor" of an activity makes its predecessor the sheet's current row: the Operations menu
 // then works on the predecessor, whose name "Copy name" puts on the clipboard.
 TEST_P(OnDisplay, GoToPredecessorMakesThePredecessorTheCurrentRow) {
-    const std::filesystem::path project =
+    const std::optional<Shown_sheet> shown = open_sheet_showing(
         make_project("predecessor.qvp", std::string(two_place_activities) +
-                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
-    const auto rows = [&] { return text_line_count(band); };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
+                                            "\nself.Activities(5).AddPredecessor(self.Activities(2))"),
+        7);
+    ASSERT_TRUE(shown);
+    const Box band = shown->band;
     // The Operations menu on the focused row, its entry `downs` below the first, chosen.
     const auto choose = [&](int downs, const std::string& step) {
         const std::set<Window> known = known_windows();
@@ -437,11 +434,10 @@ TEST_P(OnDisplay, SubgroupByEndLocationAddsALevelUnderTheGrouping) {
                                                                  "  if i > 3 then\n"
                                                                  "    a.EndLocation = portal\n"
                                                                  "  end if\n"));
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
-    const Box band = sheet_name_band(main->client);
+    const std::optional<Shown_sheet> shown = open_sheet_showing(project, 7);
+    ASSERT_TRUE(shown);
+    const Box band = shown->band;
     const auto rows = [&] { return text_line_count(band); };
-    ASSERT_TRUE(wait_until([&] { return rows() == 7; })) << rows() << " lines";
     shot("subgroup-flat");
     // The sheet's operations, counted up from the menu's last entry: "Trace output", "Edit columns",
     // "Reset columns", "Save columns as 'Planning'", "Expand to level 2", "Collapse top level",

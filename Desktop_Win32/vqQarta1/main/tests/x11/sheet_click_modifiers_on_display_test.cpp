@@ -17,11 +17,7 @@ TEST_P(OnDisplay, ShiftOrCtrlClickOnTheCurrentDateOpensItsCalendar) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    // Code, Name, then Start: the first date column.
-    input().key("Home");
-    input().key("Right");
-    input().key("Right");
+    to_start_column(c);
     // The calendar a key opens shows where the current date cell is: just above its right corner.
     std::set<Window> known = known_windows();
     input().key("space");

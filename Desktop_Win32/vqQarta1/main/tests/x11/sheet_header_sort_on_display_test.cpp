@@ -34,13 +34,13 @@ TEST_P(SheetHeaderSort, ThreeClicksOnTheNameHeaderSortUpDownAndBack) {
                                         "a = self.Activities.CreateNewElement()\n"
                                         "a.Code = \"B3\"\n"
                                         "a.Name = \"Alfa\"");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
+    const std::optional<Sheet_columns> sheet = open_sheet_columns(project, 4);
+    ASSERT_TRUE(sheet);
+    const std::optional<Top_window> main = sheet->main;
     const Box& c = main->client;
+    const std::vector<int>& edges = sheet->edges;
+    const int rows_top = sheet->rows_top;
     const int x = c.w * 3 / 4;
-    int rows_top = -1;
-    const std::vector<int> edges = sheet_column_lines(*main, x, rows_top);
-    ASSERT_GT(edges.size(), 4u) << "no sheet columns found";
     // The codes of the rows, top down. (A click on the cursor's own cell would start an edit, which
     // would take the next click: the sheet gets the keys by one click only.)
     input().click(c.x + x, c.y + rows_top + 8);

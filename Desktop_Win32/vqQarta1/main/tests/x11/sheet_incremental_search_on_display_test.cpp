@@ -29,13 +29,12 @@ TEST_P(SheetIncrementalSearch, LettersFindANameDownGoesToTheNextAndUpToThePrevio
         make += std::string("a = self.Activities.CreateNewElement()\n") + "a.Code = \"B" +
                 std::to_string(i + 1) + "\"\n" + "a.Name = \"" + names[i] + "\"\n";
     const std::filesystem::path project = make_project("search.qvp", make);
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
+    const std::optional<Sheet_columns> sheet = open_sheet_columns(project, 4);
+    ASSERT_TRUE(sheet);
+    const std::optional<Top_window> main = sheet->main;
     const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    int rows_top = -1;
-    const std::vector<int> edges = sheet_column_lines(*main, x, rows_top);
-    ASSERT_GT(edges.size(), 4u) << "no sheet columns found";
+    const std::vector<int>& edges = sheet->edges;
+    const int rows_top = sheet->rows_top;
     // Columns: code, name, ...: the first row's name cell becomes the current one.
     input().click(c.x + (edges[1] + edges[2]) / 2, c.y + rows_top + 8);
     ASSERT_TRUE(wait_ready());
@@ -112,9 +111,7 @@ TEST_P(SheetIncrementalSearch, TheSearchedNameStaysInPlaceAndF2EditsIt) {
     EXPECT_GT(std::count_if(emptied.begin(), emptied.end(), [](int g) { return g < 128; }), 10)
         << "the current name went blank when the search text was emptied";
     // F2 edits the name: what is typed replaces it.
-    input().key("F2");
-    input().type("Bora");
-    input().key("Return");
+    type_into_current_cell("Bora");
     ASSERT_TRUE(wait_ready());
     const Sheet_rows rows = rows_when([](const Sheet_rows& r) { return cell(r, 1, 1) == "Bora"; });
     EXPECT_EQ(cell(rows, 1, 1), "Bora") << "F2 during the search did not edit the name";

@@ -34,11 +34,7 @@ TEST_P(OnDisplay, TheActivitiesSheetPicksADateFromItsCalendar) {
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;
-    input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
-    // Code, Name, then Start: the first date column.
-    input().key("Home");
-    input().key("Right");
-    input().key("Right");
+    to_start_column(c);
     const std::set<Window> known = known_windows();
     input().key("space");
     const std::optional<Top_window> calendar = wait_new_window(known);
@@ -89,13 +85,12 @@ TEST_P(OnDisplay, ALetterOnAPredecessorsCellListsTheActivitiesAndEnterTakesTheOn
                                          "a = self.Activities.CreateNewElement()\n"
                                          "a.Code = \"A2\"\n"
                                          "a.Name = \"Bravo\"\n");
-    const std::optional<Top_window> main = open_project_window(project);
-    ASSERT_TRUE(main);
+    const std::optional<Sheet_columns> sheet = open_sheet_columns(project, 6);
+    ASSERT_TRUE(sheet);
+    const std::optional<Top_window> main = sheet->main;
     const Box& c = main->client;
-    const int x = c.w * 3 / 4;
-    int rows_top = -1;
-    const std::vector<int> edges = sheet_column_lines(*main, x, rows_top);
-    ASSERT_GT(edges.size(), 6u) << "no sheet columns found";
+    const std::vector<int>& edges = sheet->edges;
+    const int rows_top = sheet->rows_top;
     // Code, Name, Start, End, Duration, then Predecessors; the second row is Bravo's.
     const auto to_bravos_predecessors = [&] {
         input().click(c.x + (edges[0] + edges[1]) / 2, c.y + rows_top + 8);

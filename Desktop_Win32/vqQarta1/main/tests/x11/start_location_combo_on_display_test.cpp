@@ -22,12 +22,8 @@ TEST_P(StartLocationOnDisplay, ALocationsNameTypedIntoTheFieldMovesTheActivity) 
     const Box band = sheet_name_band(main->client);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), band) > 2; }));
     // The second activity starts at "Portal".
-    std::optional<Top_window> dialog = operation_window_on_second_row(band, 5, "Details");
-    ASSERT_TRUE(dialog) << "the operations menu brought no \"Details\" dialog";
-    ASSERT_TRUE(wait_ready());
-    dialog = again(dialog->id);
+    const std::optional<Top_window> dialog = details_dialog_on_second_row(band);
     ASSERT_TRUE(dialog);
-    shot("details-dialog");
     const Box& d = dialog->client;
     // The field, right of its label under the dates: up from the dialog's bottom edge (its buttons stand
     // further right), the first white run down the field's left part.

@@ -13,18 +13,7 @@ TEST_P(OnDisplay, TheMainPropertySheetsTabShowsTheIconItsDialogNames) {
     ASSERT_TRUE(main);
     const auto sheet_bar = [&] { return property_sheet_bar(*main); };
     // "Mostra il foglio delle proprietà" stands thirteen up from the Operations menu's end.
-    point_at(*main);
-    {
-        const std::set<Window> known = known_windows();
-        input().key("alt+o");
-        const std::optional<Top_window> menu = wait_new_window(known);
-        ASSERT_TRUE(menu) << "Alt+O opened no menu";
-        input().key("End");
-        for (int i = 0; i < 13; ++i)
-            input().key("Up");
-        input().key("Return");
-        EXPECT_TRUE(wait_gone(menu->id));
-    }
+    ASSERT_TRUE(run_main_operation_from_end(*main, 13)) << "Alt+O opened no menu, or it stayed";
     std::optional<Reported_window> bar;
     ASSERT_TRUE(wait_until([&] { return (bar = sheet_bar()).has_value(); }))
         << "the operation showed no sheet titled Proprietà:\n"

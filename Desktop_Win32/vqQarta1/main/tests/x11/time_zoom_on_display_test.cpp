@@ -284,24 +284,14 @@ TEST_P(OnDisplay, CtrlWheelPlusAndMinusZoomTheGanttColumnAndThePageAndScrollingB
 TEST_P(OnDisplay, TheTimeLocationChartSpreadsItsLocationsOverThePanesHeightAndFollowsAResize) {
     // Six locations 0 to 500 and a red activity from the first to the last: its line spans the
     // locations from the top of the plotted area to its bottom.
-    const std::filesystem::path project =
-        make_project("time_location_fill.qvp", "dim k, loc, first, last, a\n"
-                                               "for k = 0 to 5\n"
-                                               "  loc = self.Locations.CreateNewElement()\n"
-                                               "  loc.Name = \"KM\" & k\n"
-                                               "  loc.Chainage = k * 100\n"
-                                               "  if k = 0 then\n"
-                                               "    first = loc\n"
-                                               "  end if\n"
-                                               "  last = loc\n"
-                                               "next\n"
-                                               "a = self.Activities.CreateNewElement()\n"
-                                               "a.Name = \"Red\"\n"
-                                               "a.Start = #2027-03-02#\n"
-                                               "a.End = #2027-03-04#\n"
-                                               "a.StartLocation = first\n"
-                                               "a.EndLocation = last\n"
-                                               "a.Color = 255\n");
+    const std::filesystem::path project = make_project(
+        "time_location_fill.qvp", six_locations(", a", "", "") + "a = self.Activities.CreateNewElement()\n"
+                                                                 "a.Name = \"Red\"\n"
+                                                                 "a.Start = #2027-03-02#\n"
+                                                                 "a.End = #2027-03-04#\n"
+                                                                 "a.StartLocation = first\n"
+                                                                 "a.EndLocation = last\n"
+                                                                 "a.Color = 255\n");
     std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     Box c = main->client;

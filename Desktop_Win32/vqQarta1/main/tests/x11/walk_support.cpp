@@ -17,6 +17,16 @@ std::string file_bytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".vqdb")
+            found.push_back(it->path());
+    return found;
+}
+
 std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
@@ -129,27 +139,86 @@ std::optional<Shown_cursor> shown_cursor(Display* d) {
     return c;
 }
 
-std::string numbered_activities(int n) {
+namespace {
+
+// A project script making n activities, each followed by `each` (the script's a, with i its number).
+std::string activities_made(int n, const std::string& each) {
     return "dim i, a\n"
+           "for i = 1 to " +
+           std::to_string(n) +
+           "\n"
+           "  a = self.Activities.CreateNewElement()\n" +
+           each + "next";
+}
+
+} // namespace
+
+std::string numbered_activities(int n) {
+    return numbered_activities(n, "A");
+}
+
+std::string numbered_activities(int n, const std::string& prefix, const std::string& each) {
+    return activities_made(n, "  a.Code = \"" + prefix +
+                                  "\" & i\n"
+                                  "  a.Name = \"Activity \" & i\n" +
+                                  each);
+}
+
+std::string six_locations(const std::string& variables, const std::string& before, const std::string& each) {
+    return "dim k, loc, prev, first, last" + variables + "\n" + before +
+           "for k = 0 to 5\n"
+           "  loc = self.Locations.CreateNewElement()\n"
+           "  loc.Name = \"KM\" & k\n"
+           "  loc.Chainage = k * 100\n"
+           "  if k = 0 then\n"
+           "    first = loc\n"
+           "  end if\n" +
+           each +
+           "  prev = loc\n"
+           "  last = loc\n"
+           "next\n";
+}
+
+std::string scavo_and_getto(const std::string& variables, const std::string& then) {
+    return "dim a" + variables +
+           "\n"
+           "a = self.Activities.CreateNewElement()\n"
+           "a.Code = \"A1\"\n"
+           "a.Name = \"Scavo\"\n"
+           "a = self.Activities.CreateNewElement()\n"
+           "a.Code = \"A2\"\n"
+           "a.Name = \"Getto\"\n" +
+           then;
+}
+
+std::string finish_to_start(const std::string& predecessor, const std::string& successor) {
+    return "l = self.Links.CreateNewElement()\n"
+           "l.Predecessor = " +
+           predecessor +
+           "\n"
+           "l.Successor = " +
+           successor +
+           "\n"
+           "l.Kind = \"FS\"\n";
+}
+
+std::string daily_work(int n, int days, const std::string& variables, const std::string& each) {
+    return "dim i, a" + variables +
+           "\n"
+           "self.Start = #2027-03-01#\n"
            "for i = 1 to " +
            std::to_string(n) +
            "\n"
            "  a = self.Activities.CreateNewElement()\n"
            "  a.Code = \"A\" & i\n"
-           "  a.Name = \"Activity \" & i\n"
-           "next";
+           "  a.Name = \"Work \" & i\n"
+           "  a.Start = #2027-03-01# + i * 1440\n"
+           "  a.End = a.Start + " +
+           std::to_string(days) + " * 1440\n" + each + "next\n";
 }
 
 std::string coded_activities(int n, const std::string& prefix) {
-    return "dim i, a\n"
-           "for i = 1 to " +
-           std::to_string(n) +
-           "\n"
-           "  a = self.Activities.CreateNewElement()\n"
-           "  a.Code = \"" +
-           prefix +
-           "\" & i\n"
-           "next";
+    return activities_made(n, "  a.Code = \"" + prefix + "\" & i\n");
 }
 
 Box column_editor_client(const Top_window& editor) {

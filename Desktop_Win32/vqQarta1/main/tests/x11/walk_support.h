@@ -15,6 +15,9 @@ namespace x11test {
 // The whole content of a file; empty when it cannot be read.
 std::string file_bytes(const std::filesystem::path& file);
 
+// Every database file (.vqdb) under the folder.
+std::vector<std::filesystem::path> database_files(const std::filesystem::path& folder);
+
 // The first file of that name found anywhere under the folder; empty when there is none.
 std::filesystem::path find_file(const std::filesystem::path& folder, const std::string& name);
 
@@ -73,6 +76,25 @@ std::optional<Shown_cursor> shown_cursor(Display* d);
 
 // A project script making n activities coded "A1".."An" and named "Activity 1".."Activity n".
 std::string numbered_activities(int n);
+// The same coded `prefix` & i, with `each` run for every activity a after its code and name are set.
+std::string numbered_activities(int n, const std::string& prefix, const std::string& each = {});
+
+// A project script that dims k, loc, prev, first, last and the `variables` named (", i, a"), runs
+// `before`, then makes six locations "KM0".."KM5" 100 apart, each followed by `each` (with k its number,
+// loc itself and prev the one before); first and last keep the first and the last location.
+std::string six_locations(const std::string& variables, const std::string& before, const std::string& each);
+
+// A project script making two activities, A1 "Scavo" and A2 "Getto", then running `then` on the second
+// (the script's variable a); `variables` are dimmed beside a (", s").
+std::string scavo_and_getto(const std::string& variables, const std::string& then);
+
+// Script lines linking two activities of the script's variables finish to start (the link: l).
+std::string finish_to_start(const std::string& predecessor, const std::string& successor);
+
+// A project script from 1 March 2027: n activities A1..An named "Work 1".."Work n", the i-th starting i
+// days after the project and lasting `days` days, each followed by `each`; `variables` are dimmed beside
+// i and a (", s").
+std::string daily_work(int n, int days, const std::string& variables = {}, const std::string& each = {});
 
 // A project script making n unnamed activities coded prefix & 1 .. prefix & n.
 std::string coded_activities(int n, const std::string& prefix);

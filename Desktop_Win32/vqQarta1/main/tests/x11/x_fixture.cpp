@@ -172,6 +172,54 @@ std::filesystem::path OnDisplay::own_program_folder() {
     return own / "vqQARTA1";
 }
 
+std::optional<Top_window> OnDisplay::project_file_for_new_database(int downs, bool pictures) {
+    const std::optional<Top_window> drivers = open_driver_choice(downs);
+    const std::optional<Top_window> name = drivers ? choose_embedded_driver(*drivers) : std::nullopt;
+    if (!name) {
+        ADD_FAILURE() << "no driver choice, or no question for the database";
+        return std::nullopt;
+    }
+    if (pictures)
+        shot("database-name");
+    point_at(*name);
+    std::set<Window> known = known_windows();
+    input().key("Return");
+    const std::optional<Top_window> login = wait_new_window_titled(known, "Accesso");
+    if (!login) {
+        ADD_FAILURE() << "no login";
+        return std::nullopt;
+    }
+    point_at(*login);
+    input().type("anna");
+    input().key("Tab");
+    input().type("Secret#1");
+    if (pictures)
+        shot("login");
+    known = known_windows();
+    input().key("Return");
+    std::optional<Top_window> save = wait_new_window_titled(known, "Salva con nome");
+    if (!save) {
+        ADD_FAILURE() << "the project file was not asked for";
+        return std::nullopt;
+    }
+    point_at(*save);
+    return save;
+}
+
+std::optional<Top_window> OnDisplay::start_own_program_on(const std::filesystem::path& project) {
+    start_program_at(own_program_folder(), {project.string()});
+    std::optional<Top_window> main = wait_main_window();
+    if (!main) {
+        ADD_FAILURE() << "the program showed no main window";
+        return std::nullopt;
+    }
+    if (!wait_until([&] { return distinct_colours(dpy(), main->client) > 3; })) {
+        ADD_FAILURE() << "the main window is not painted";
+        return std::nullopt;
+    }
+    return main;
+}
+
 OnDisplay::Unattended_run OnDisplay::run_unattended(const std::filesystem::path& program,
                                                     const std::vector<std::string>& args) {
     const std::filesystem::path log = m_scratch / "unattended.log";
@@ -198,6 +246,29 @@ std::optional<Top_window> OnDisplay::open_page_designer() {
     }
     point_at(*designer);
     return designer;
+}
+
+std::optional<Top_window> OnDisplay::start_page_designer(const std::vector<std::string>& args) {
+    start_program(args);
+    const std::optional<Top_window> main = wait_main_window();
+    if (!main) {
+        ADD_FAILURE() << "no main window";
+        return std::nullopt;
+    }
+    point_at(*main);
+    return open_page_designer();
+}
+
+std::optional<Top_window> OnDisplay::wizard_type_choice(const Top_window& designer) {
+    if (!new_page_with_the_wizard())
+        return std::nullopt;
+    const std::set<Window> known = known_windows();
+    const Box& c = designer.client;
+    input().click(c.x + c.w / 2, c.y + c.h / 2);
+    std::optional<Top_window> types = wait_new_window_titled(known, "Select type");
+    if (types)
+        point_at(*types);
+    return types;
 }
 
 bool OnDisplay::new_page_with_the_wizard() {
@@ -428,6 +499,134 @@ std::optional<Top_window> OnDisplay::open_drawn_project_window(const std::filesy
     const Box below{c.x, c.y + 40, c.w, c.h - 40};
     if (!wait_until([&] { return distinct_colours(dpy(), below) > 3; }))
         return std::nullopt;
+    return main;
+}
+
+std::optional<Screen_spot> OnDisplay::chosen_page_entry(const Top_window& main, int below) {
+    const Box& c = main.client;
+    Screen_spot chosen;
+    if (!wait_until([&] {
+            chosen = chosen_entry(grey_levels(dpy(), c), c.w, c.h,
+                                  control_box(main, "ListBox", page_list_id).value_or(c).x - c.x);
+            return chosen.y >= 0 && chosen.y > below;
+        }))
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<OnDisplay::Shown_sheet> OnDisplay::open_sheet_showing(const std::filesystem::path& project,
+                                                                    int lines) {
+    const std::optional<Top_window> main = open_project_window(project);
+    if (!main) {
+        ADD_FAILURE() << "no project window";
+        return std::nullopt;
+    }
+    const Box band = sheet_name_band(main->client);
+    if (!wait_until([&] { return text_line_count(band) == lines; })) {
+        ADD_FAILURE() << "the sheet shows " << text_line_count(band) << " lines, not " << lines;
+        return std::nullopt;
+    }
+    return Shown_sheet{*main, band};
+}
+
+std::optional<OnDisplay::Sheet_columns> OnDisplay::open_sheet_columns(const std::filesystem::path& project,
+                                                                      std::size_t more_than) {
+    const std::optional<Top_window> main = open_project_window(project);
+    if (!main) {
+        ADD_FAILURE() << "no project window";
+        return std::nullopt;
+    }
+    Sheet_columns out{*main, {}, -1};
+    out.edges = sheet_column_lines(*main, main->client.w * 3 / 4, out.rows_top);
+    if (out.edges.size() <= more_than) {
+        ADD_FAILURE() << "no sheet columns found: " << out.edges.size() << " lines";
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Extent> OnDisplay::page_colour_extent(const Top_window& main, unsigned long colour) {
+    const Box& c = main.client;
+    Extent found;
+    if (!wait_until([&] {
+            found = colour_extent(dpy(), Box{c.x, c.y, explorer_right(main) - c.x, c.h}, colour);
+            return found.count > 100;
+        }))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<Top_window> OnDisplay::column_editor_over_rows(const Top_window& main, std::size_t rows,
+                                                             std::size_t& cells) {
+    const int rows_top = sheet_rows_below_header(main);
+    if (rows_top < 0)
+        return std::nullopt;
+    const Sheet_rows before = rows_when([&](const Sheet_rows& r) { return r.size() >= rows; });
+    if (before.size() < rows) {
+        ADD_FAILURE() << "the sheet gave " << before.size() << " rows, not " << rows;
+        return std::nullopt;
+    }
+    cells = before[0].size();
+    return column_editor_from_header(main, rows_top, column_editor_title);
+}
+
+OnDisplay::Sheet_rows OnDisplay::rows_copied_from_header(const Box& band, std::size_t at_least,
+                                                         const std::string& step) {
+    const std::vector<int> shown = text_lines_in(band);
+    const std::optional<Top_window> menu =
+        shown.empty() ? std::nullopt : context_menu_at(band.x + band.w / 2, shown.front());
+    if (!menu)
+        return {};
+    if (!choose_from_menu_end(*menu, 2, step.empty() ? step : step + "-copy"))
+        return {};
+    Sheet_rows rows;
+    wait_until([&] {
+        const std::optional<std::string> text = clipboard_text(dpy(), std::chrono::milliseconds(500));
+        rows = text ? rows_of(*text) : Sheet_rows();
+        return rows.size() >= at_least;
+    });
+    return rows.size() >= at_least ? rows : Sheet_rows();
+}
+
+std::optional<Top_window> OnDisplay::open_drawn_on_page(const std::filesystem::path& project, int entry) {
+    std::optional<Top_window> main = open_drawn_project_window(project);
+    if (!main) {
+        ADD_FAILURE() << "the project window was not drawn";
+        return std::nullopt;
+    }
+    shot("opened");
+    const std::optional<Page_tree> tree = page_tree(*main);
+    if (!tree || tree->entry_h <= 8) {
+        ADD_FAILURE() << "no chosen entry in the tree";
+        return std::nullopt;
+    }
+    if (!choose_page(*tree, entry)) {
+        ADD_FAILURE() << "the tree's entry " << entry << " was not chosen";
+        return std::nullopt;
+    }
+    return main;
+}
+
+std::optional<Top_window> OnDisplay::open_gantt_page(const std::filesystem::path& project, bool page_only) {
+    std::optional<Top_window> main = open_drawn_project_window(project);
+    if (!main) {
+        ADD_FAILURE() << "the project window was not drawn";
+        return std::nullopt;
+    }
+    if (!show_page(*main, 12)) {
+        ADD_FAILURE() << "the Gantt entry was not chosen";
+        return std::nullopt;
+    }
+    const Box& c = main->client;
+    const Box bars = page_only ? Box{c.x, c.y, explorer_right(*main) - c.x, c.h} : c;
+    if (!wait_until([&] { return colour_extent(dpy(), bars, gantt_bar_pixel).count > 100; })) {
+        ADD_FAILURE() << "no bars on the page";
+        return std::nullopt;
+    }
+    if (!wait_ready()) {
+        ADD_FAILURE() << "the program did not settle on the Gantt page";
+        return std::nullopt;
+    }
     return main;
 }
 
@@ -727,6 +926,38 @@ std::optional<Top_window> OnDisplay::operations_menu_on_second_row(const Box& ba
     return wait_new_window(known);
 }
 
+bool OnDisplay::row_picture_shown(const Top_window& main) const {
+    for (const Top_window& w : windows())
+        if (w.id != main.id && w.override_redirect && w.client.w > main.client.w / 3)
+            return true;
+    return false;
+}
+
+std::optional<Top_window> OnDisplay::wait_title_with(Window id, const std::string& part) const {
+    std::optional<Top_window> seen;
+    wait_until([&] {
+        seen = again(id);
+        return seen && seen->title.find(part) != std::string::npos;
+    });
+    return seen;
+}
+
+std::optional<Top_window> OnDisplay::details_dialog_on_second_row(const Box& band,
+                                                                  const std::string& shot_name) {
+    const std::optional<Top_window> dialog = operation_window_on_second_row(band, 5, "Details", shot_name);
+    if (!dialog) {
+        ADD_FAILURE() << "the operations menu brought no \"Details\" dialog";
+        return std::nullopt;
+    }
+    std::optional<Top_window> placed = wait_ready() ? again(dialog->id) : std::nullopt;
+    if (!placed) {
+        ADD_FAILURE() << "the \"Details\" dialog was not placed and drawn";
+        return std::nullopt;
+    }
+    shot("details-dialog");
+    return placed;
+}
+
 std::optional<Top_window> OnDisplay::operation_window_on_second_row(const Box& band, int downs,
                                                                     const std::string& title,
                                                                     const std::string& shot_name) {
@@ -741,17 +972,27 @@ std::optional<Top_window> OnDisplay::operation_window_on_second_row(const Box& b
     return wait_new_window_titled(known, title);
 }
 
-bool OnDisplay::run_operation_from_end(const Box& band, int ups, const std::string& step) {
-    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
-    if (!menu)
-        return false;
+bool OnDisplay::choose_from_menu_end(const Top_window& menu, int ups, const std::string& step) {
     input().key("End");
     for (int i = 0; i < ups; ++i)
         input().key("Up");
     if (!step.empty())
         shot(step + "-chosen");
     input().key("Return");
-    return wait_gone(menu->id);
+    return wait_gone(menu.id);
+}
+
+bool OnDisplay::run_operation_from_end(const Box& band, int ups, const std::string& step) {
+    const std::optional<Top_window> menu = operations_menu_on_second_row(band);
+    return menu && choose_from_menu_end(*menu, ups, step);
+}
+
+bool OnDisplay::run_main_operation_from_end(const Top_window& main, int ups, const std::string& step) {
+    point_at(main);
+    const std::set<Window> known = known_windows();
+    input().key("alt+o");
+    const std::optional<Top_window> menu = wait_new_window(known);
+    return menu && choose_from_menu_end(*menu, ups, step);
 }
 
 std::optional<Box> OnDisplay::control_box(const Top_window& w, const std::string& cls, int id,

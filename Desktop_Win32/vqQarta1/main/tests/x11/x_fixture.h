@@ -20,6 +20,9 @@
 
 namespace x11test {
 
+// The column editor's title, as the program spells it.
+constexpr const char* column_editor_title = "Impostaazioni foglio elettronico";
+
 // Below this a file dialog cannot show its folder list, name field and buttons.
 constexpr int file_dialog_min_w = 400, file_dialog_min_h = 260;
 
@@ -62,6 +65,9 @@ protected:
     // test goes into them, not into the build's), everything else linked from the build. Answers the
     // program's path there.
     std::filesystem::path own_program_folder();
+    // The program started from a program folder of the test's own (own_program_folder) on the project:
+    // its main window once painted; nullopt (with the failure told) when none came.
+    std::optional<Top_window> start_own_program_on(const std::filesystem::path& project);
     // Runs a program unattended and off screen with the arguments, in the test's home; answers its exit
     // code (nullopt when it did not end in time) and what it wrote to its standard output and error.
     struct Unattended_run {
@@ -76,10 +82,15 @@ protected:
     // The page designer as the development menu opens it ("Svilu&ppo", then "Progetta pa&gina..."), the
     // pointer on it; nullopt (with the failure told) when it did not open.
     std::optional<Top_window> open_page_designer();
+    // The program started with the arguments and its page designer opened over its main window.
+    std::optional<Top_window> start_page_designer(const std::vector<std::string>& args);
     // In the page designer, its list having the focus: Tab to "Nuova pagina" and Space, then Tab past
     // "Puntatore" to the wizard and Space, each settled, and a picture "new-page"; false when the
     // program did not settle.
     bool new_page_with_the_wizard();
+    // new_page_with_the_wizard, then the wizard's click in the middle of the designer's page: the type
+    // choice it asks for ("Select type"), the pointer on it; nullopt when a step brought nothing.
+    std::optional<Top_window> wizard_type_choice(const Top_window& designer);
     // The program started as a planner starts it and its start sheet left with Escape: answers the main
     // window, the pointer resting on it (nullopt, with the failure told, when a step brought nothing).
     std::optional<Top_window> start_past_the_start_sheet();
@@ -102,6 +113,10 @@ protected:
     Sheet_rows copied_rows();
     // The rows once they hold what pred wants; the last rows read when they never do.
     Sheet_rows rows_when(const std::function<bool(const Sheet_rows&)>& pred);
+    // The copied rows once their first has `cells` cells; the last rows read when it never does.
+    Sheet_rows rows_of_cells(std::size_t cells) {
+        return rows_when([&](const Sheet_rows& rows) { return !rows.empty() && rows[0].size() == cells; });
+    }
     // A cell of the copied rows; empty past the rows or the row's cells.
     static std::string cell(const Sheet_rows& rows, std::size_t row, std::size_t column) {
         return row < rows.size() && column < rows[row].size() ? rows[row][column] : std::string();
@@ -127,10 +142,24 @@ protected:
     // pixels), read at x once more than four show; `rows_top` gets the first row's top. Fewer when the
     // wait ran out.
     std::vector<int> sheet_column_lines(const Top_window& main, int x, int& rows_top);
+    // The project opened, with its sheet's column lines read at three quarters of the window's width
+    // (sheet_column_lines) once more than `more_than` show, and the first row's top; nullopt (with the
+    // failure told) when no window or too few lines came.
+    struct Sheet_columns {
+        Top_window main;
+        std::vector<int> edges;
+        int rows_top = -1;
+    };
+    std::optional<Sheet_columns> open_sheet_columns(const std::filesystem::path& project,
+                                                    std::size_t more_than);
     // The column editor the last entry of the sheet header's menu opens, at the middle of the header band
     // right of the explorer; nullopt (and a failure of the test) when no menu or no editor comes.
     std::optional<Top_window> column_editor_from_header(const Top_window& main, int rows_top,
                                                         const std::string& title);
+    // The column editor opened from the header of the project window's sheet once it has copied at least
+    // `rows` rows, and the cells of its first row then; nullopt (with the failure told) when a step failed.
+    std::optional<Top_window> column_editor_over_rows(const Top_window& main, std::size_t rows,
+                                                      std::size_t& cells);
     // The first shown window of the program that pred accepts, waiting for it up to the deadline.
     std::optional<Top_window> wait_window(const std::function<bool(const Top_window&)>& pred,
                                           std::chrono::milliseconds limit = wait_limit) const;
@@ -148,11 +177,27 @@ protected:
     // On the driver choice: End takes the embedded driver, last in the sorted list, and Enter brings the
     // question for the database, "Database"; nullopt when none came.
     std::optional<Top_window> choose_embedded_driver(const Top_window& drivers);
+    // A new database on the embedded driver: the Database menu's entry `downs` (open_driver_choice), Enter
+    // on the question for the database, the login "anna" / "Secret#1" and Enter: the question for the
+    // project file that follows, "Salva con nome", the pointer on it; nullopt (with the failure told)
+    // when a step brought nothing. With `pictures`, "database-name" and "login" on the way.
+    std::optional<Top_window> project_file_for_new_database(int downs, bool pictures = false);
     // Starts the program on the project and waits for its main window with the project drawn in it.
     std::optional<Top_window> open_project_window(const std::filesystem::path& project);
     // The same, then waits until all but the top 40 pixels of its client show more than three colours:
     // the page drawn under the menus and bars; nullopt when either fails.
     std::optional<Top_window> open_drawn_project_window(const std::filesystem::path& project);
+    // The same, then shows the Gantt page, the page tree's thirteenth entry, and waits until more than 100
+    // of its bars' pixels show (left of the explorer when `page_only`: the sheet beside the page has a
+    // Gantt column too) and the program has drawn all of the page; nullopt (with the failure told) when
+    // a step fails.
+    std::optional<Top_window> open_gantt_page(const std::filesystem::path& project, bool page_only = false);
+    // Where a colour stands on the project window's page left of the explorer, once more than 100 of its
+    // pixels show there; none when they never do.
+    std::optional<Extent> page_colour_extent(const Top_window& main, unsigned long colour);
+    // The project opened drawn (a picture "opened") and its page tree's entry chosen; nullopt (with the
+    // failure told) when a step fails.
+    std::optional<Top_window> open_drawn_on_page(const std::filesystem::path& project, int entry);
     // Opens the project and shows its histograms, the page tree's ninth entry: the page right of the
     // explorer, below its head and above the bars; nullopt when a step fails.
     std::optional<Box> open_histograms_page(const std::filesystem::path& project);
@@ -164,6 +209,11 @@ protected:
     // A new window that is no popup: a dialog or a message box.
     std::optional<Top_window> wait_new_dialog(const std::set<Window>& known) const;
     std::set<Window> known_windows() const;
+    // Whether the picture a dragged row carries shows: a popup of the program wider than a third of the
+    // main window's client.
+    bool row_picture_shown(const Top_window& main) const;
+    // The window once its title holds `part`; the last look at it when it never does.
+    std::optional<Top_window> wait_title_with(Window id, const std::string& part) const;
     // Waits until the window is no longer shown.
     bool wait_gone(Window id) const;
     std::optional<Top_window> again(Window id) const { return look_again(dpy(), program_pid(), id); }
@@ -208,6 +258,9 @@ protected:
         int top = 0, entry_h = 0;
     };
     std::optional<Page_tree> page_tree(const Top_window& main);
+    // The chosen entry of the project window's list of pages (chosen_entry from the list's left edge, as
+    // the program reports it) once one shows lower than `below` (client pixels); nullopt when none does.
+    std::optional<Screen_spot> chosen_page_entry(const Top_window& main, int below = -1);
     // Clicks the tree's entry (0: the project) and waits until it shows chosen.
     bool choose_page(const Page_tree& tree, int entry);
     // Finds the project window's page tree and chooses its entry; false when either fails.
@@ -226,6 +279,13 @@ protected:
     // the sheet (the page's bars, the explorer's context tool bar with desktops on) moves them down,
     // and a row keeps its line whatever colour the current row or a group row takes.
     std::vector<int> text_lines_in(const Box& band);
+    // The project opened, and its activities sheet's code and name band (sheet_name_band) once it shows
+    // `lines` lines of text, its header's among them; nullopt (with the failure told) when either fails.
+    struct Shown_sheet {
+        Top_window main;
+        Box band;
+    };
+    std::optional<Shown_sheet> open_sheet_showing(const std::filesystem::path& project, int lines);
     // How many lines of text the band shows now, as text_lines counts them in its grey levels; -1 when
     // the screen could not be read.
     int text_line_count(const Box& band) const;
@@ -239,6 +299,20 @@ protected:
     static Box page_sheet_band(const Page_tree& tree) {
         return {tree.box.x + tree.box.w + 70, tree.box.y + 10, 90, tree.box.h - 60};
     }
+    // F2 on the current cell of a grid, the text typed over what it holds and Enter.
+    void type_into_current_cell(const std::string& text) {
+        input().key("F2");
+        input().type(text);
+        input().key("Return");
+    }
+    // Clicks into the activities sheet of the project window's client c and goes to the Start cell of the
+    // row clicked: Code, Name, then Start, the first date column.
+    void to_start_column(const Box& c) {
+        input().click(c.x + c.w * 3 / 4, c.y + c.h / 2);
+        input().key("Home");
+        input().key("Right");
+        input().key("Right");
+    }
     // Clicks into the activities sheet of the project window's client c and goes with End to its last
     // column, the Gantt column.
     void to_gantt_column(const Box& c);
@@ -250,6 +324,10 @@ protected:
     bool bars_shown(const Box& box, std::size_t at_least, std::vector<std::pair<int, int>>& tops);
     // The right button at the point (screen pixels) and the menu it brings; none when no menu came.
     std::optional<Top_window> context_menu_at(int x, int y);
+    // The sheet's data as its header's menu copies it ("Copia dati nel ritaglio", two above the menu's end;
+    // a picture "<step>-copy-chosen" when a step is named), once the clipboard holds at least `at_least`
+    // rows; empty when no menu came or the rows did not.
+    Sheet_rows rows_copied_from_header(const Box& band, std::size_t at_least, const std::string& step = {});
     // The right button at the point, the menu's last entry (a histogram's export) and the name typed into
     // the Save As dialog: the text of the file written under that name below the test's folder; empty,
     // the test failing, when no menu, dialog or file came.
@@ -267,9 +345,18 @@ protected:
     std::optional<Top_window> operation_window_on_second_row(const Box& band, int downs,
                                                              const std::string& title,
                                                              const std::string& shot_name = {});
+    // The second row's "Details" dialog (the menu's sixth entry) where it stands once it is placed and
+    // drawn, with a picture "details-dialog"; none (with the failure told) when no dialog came.
+    std::optional<Top_window> details_dialog_on_second_row(const Box& band,
+                                                           const std::string& shot_name = {});
     // The Operations menu on the band's second row, End, Up `ups` times (a picture "<step>-chosen" when a
     // step is named) and Enter: false when no menu came or it stayed.
     bool run_operation_from_end(const Box& band, int ups, const std::string& step = {});
+    // On an open menu: End, Up `ups` times (a picture "<step>-chosen" when a step is named) and Enter;
+    // false when the menu stayed.
+    bool choose_from_menu_end(const Top_window& menu, int ups, const std::string& step);
+    // The same on the main window's Operations menu (Alt+O with the pointer over the window).
+    bool run_main_operation_from_end(const Top_window& main, int ups, const std::string& step = {});
 
     // The dialog checks every dialog of the program must pass: at least min_w x min_h, whole on the
     // screen, owned by (transient for) owner and above it, and still so after a while.

@@ -819,6 +819,22 @@ std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int
     return edges;
 }
 
+int dark_bands(Display* d, const Box& strip) {
+    const std::vector<int> grey = grey_levels(d, strip);
+    int bands = 0;
+    bool inside = false;
+    for (int y = 0; y < strip.h && !grey.empty(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < strip.w && !dark; ++x)
+            dark = grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.w) +
+                        static_cast<std::size_t>(x)] < 120;
+        if (dark && !inside)
+            ++bands;
+        inside = dark;
+    }
+    return bands;
+}
+
 int text_lines(const std::vector<int>& grey, int width, int height) {
     return static_cast<int>(text_line_middles(grey, width, height).size());
 }

@@ -163,6 +163,9 @@ std::vector<int> sheet_column_edges(const std::vector<int>& grey, int width, int
 int text_lines(const std::vector<int>& grey, int width, int height);
 // The same lines' middles, top to bottom, in the band's pixel rows.
 std::vector<int> text_line_middles(const std::vector<int>& grey, int width, int height);
+// The runs of pixel rows with a dark pixel (text, frames: a level under 120) in a strip of the screen,
+// top to bottom.
+int dark_bands(Display* d, const Box& strip);
 
 // Where a sheet's rows start below its header band, looking around column x (30 pixels either side) of
 // the grey levels: the first run of four white lines from the top; -1 when there is none.
