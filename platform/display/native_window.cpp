@@ -940,6 +940,8 @@ class ThreadWindow : public NativeWindow {
     }
     // Carried out on the display's thread, after all asked before, while the screen window exists.
     template <class F> void on_display(F f) {
+        if (!QCoreApplication::instance())
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [l = link_, f = std::move(f)] {
