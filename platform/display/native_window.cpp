@@ -880,8 +880,10 @@ void copy_area(const Surface& from, Surface& to, const QRect& area) {
     std::uint32_t* into = to.bits();
     const std::uint32_t* bits = from.bits();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const std::uint32_t* row = bits + std::size_t(y) * std::size_t(from.stride_words()) + std::size_t(r.x());
-        std::copy(row, row + r.width(), into + std::size_t(y) * std::size_t(to.stride_words()) + std::size_t(r.x()));
+        const std::uint32_t* row =
+            bits + std::size_t(y) * std::size_t(from.stride_words()) + std::size_t(r.x());
+        std::copy(row, row + r.width(),
+                  into + std::size_t(y) * std::size_t(to.stride_words()) + std::size_t(r.x()));
     }
 }
 
@@ -905,8 +907,8 @@ class ThreadWindow : public NativeWindow {
         PointerLook pointer;
         bool pointer_given = false;
         EventSink sink;
-        Surface staged;   // the pictures presented, as far as the display's thread has not taken them
-        QRegion due;      // what changed in `staged` since it last took them
+        Surface staged; // the pictures presented, as far as the display's thread has not taken them
+        QRegion due;    // what changed in `staged` since it last took them
         std::atomic<std::uint32_t> x_id{0};
         // The display's thread only:
         Surface shown; // what the screen window puts on the display
@@ -979,7 +981,9 @@ public:
         change([&](Link& l) { l.title = utf8; });
         on_display([utf8](Link& l) { l.screen->set_title(utf8); });
     }
-    std::string title() const override { return read([](const Link& l) { return l.title; }); }
+    std::string title() const override {
+        return read([](const Link& l) { return l.title; });
+    }
     void move_resize(int x, int y, int w, int h) override {
         w = std::max(w, 1);
         h = std::max(h, 1);
@@ -991,10 +995,18 @@ public:
         });
         on_display([x, y, w, h](Link& l) { l.screen->move_resize(x, y, w, h); });
     }
-    int x() const override { return read([](const Link& l) { return l.x; }); }
-    int y() const override { return read([](const Link& l) { return l.y; }); }
-    int width() const override { return read([](const Link& l) { return l.w; }); }
-    int height() const override { return read([](const Link& l) { return l.h; }); }
+    int x() const override {
+        return read([](const Link& l) { return l.x; });
+    }
+    int y() const override {
+        return read([](const Link& l) { return l.y; });
+    }
+    int width() const override {
+        return read([](const Link& l) { return l.w; });
+    }
+    int height() const override {
+        return read([](const Link& l) { return l.h; });
+    }
     void show(bool visible) override {
         change([&](Link& l) { l.visible = visible; });
         on_display([visible](Link& l) {
@@ -1002,12 +1014,16 @@ public:
             l.x_id = l.screen->x_id();
         });
     }
-    bool visible() const override { return read([](const Link& l) { return l.visible; }); }
+    bool visible() const override {
+        return read([](const Link& l) { return l.visible; });
+    }
     void set_state(WindowState state) override {
         change([&](Link& l) { l.state = state; });
         on_display([state](Link& l) { l.screen->set_state(state); });
     }
-    WindowState state() const override { return read([](const Link& l) { return l.state; }); }
+    WindowState state() const override {
+        return read([](const Link& l) { return l.state; });
+    }
     void set_owner(NativeWindow* owner) override {
         change([&](Link& l) { l.owner = owner; });
         // The owner may go before the display's thread gets to this: it is looked up there.
@@ -1024,7 +1040,9 @@ public:
             l.screen->set_owner(to);
         });
     }
-    NativeWindow* owner() const override { return read([](const Link& l) { return l.owner; }); }
+    NativeWindow* owner() const override {
+        return read([](const Link& l) { return l.owner; });
+    }
     void raise() override {
         on_display([](Link& l) { l.screen->raise(); });
     }
@@ -1084,7 +1102,9 @@ public:
         if (!same)
             on_display([shaped, rects](Link& l) { l.screen->set_shape(shaped, rects); });
     }
-    bool shaped() const override { return read([](const Link& l) { return l.shaped; }); }
+    bool shaped() const override {
+        return read([](const Link& l) { return l.shaped; });
+    }
     // The shape is changed only by this window's own thread, which is the one that reads it.
     const std::vector<ShapeRect>& shape() const override { return link_->shape; }
     void set_opacity(int alpha) override {
@@ -1097,7 +1117,9 @@ public:
         if (!same)
             on_display([alpha](Link& l) { l.screen->set_opacity(alpha); });
     }
-    int opacity() const override { return read([](const Link& l) { return l.alpha; }); }
+    int opacity() const override {
+        return read([](const Link& l) { return l.alpha; });
+    }
     void set_pointer(const PointerLook& look) override {
         bool same = false;
         change([&](Link& l) {

@@ -80,13 +80,15 @@ void Qarta_services::responded(std::string_view name) {
 
 bool Qarta_services::has_services_responded() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return std::none_of(m_services.begin(), m_services.end(), [](const Service& s) { return s.reset_pending; });
+    return std::none_of(m_services.begin(), m_services.end(),
+                        [](const Service& s) { return s.reset_pending; });
 }
 
 bool Qarta_services::wait_for_services_reset(std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_ended.wait_for(lock, bound, [this] {
-        return std::none_of(m_services.begin(), m_services.end(), [](const Service& s) { return s.reset_pending; });
+        return std::none_of(m_services.begin(), m_services.end(),
+                            [](const Service& s) { return s.reset_pending; });
     });
 }
 

@@ -86,7 +86,8 @@ TEST(Services_registry, AResetIsAnsweredByEveryServiceAndTheWaitEndsWithTheLast)
     registry.request_services_reset();
     EXPECT_FALSE(registry.has_services_responded());
     registry.responded("Assistant_thread::Run");
-    EXPECT_FALSE(registry.wait_for_services_reset(std::chrono::milliseconds(20))) << "the animator owes its answer";
+    EXPECT_FALSE(registry.wait_for_services_reset(std::chrono::milliseconds(20)))
+        << "the animator owes its answer";
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         registry.responded("Animator_thread::Run");

@@ -7,7 +7,6 @@
 #include "vqkernel/qThread.h"
 #include "win32/win32_user.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,12 +45,11 @@ int main() {
     record->kernel_thread = thread;
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = "AnimatorDemo";
     ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "AnimatorDemo", "animator | open", WS_OVERLAPPEDWINDOW, 40, 40, 300,
-                                  120, nullptr, nullptr, nullptr, nullptr);
+    HWND host = ::CreateWindowExA(0, "AnimatorDemo", "animator | open", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120,
+                                  nullptr, nullptr, nullptr, nullptr);
     if (host == nullptr)
         return 1;
     ::ShowWindow(host, SW_SHOW);

@@ -36,14 +36,16 @@ TEST_P(AnimatorFrameOnDisplay, TheAnimatorsHintFrameShowsPaintedAndAClickClosesI
     EXPECT_TRUE(wait_until([&] {
         painted = painted_pixels(screen_pixels(m_session->display(), frame->client));
         return painted > frame->client.w * frame->client.h / 2 && wait_painted(*frame, 2);
-    })) << painted << " painted pixels of " << frame->client.w * frame->client.h;
+    })) << painted
+        << " painted pixels of " << frame->client.w * frame->client.h;
     shot("01-shown");
     // The body's middle: the tail lies along one edge.
     m_input->click(frame->client.x + frame->client.w / 2, frame->client.y + frame->client.h / 2);
     EXPECT_TRUE(wait_titled("animator | closed")) << "the click did not close the hint's job";
     EXPECT_TRUE(wait_until([&] {
         const auto shown = shown_windows(m_session->display(), m_demo.pid());
-        return std::none_of(shown.begin(), shown.end(), [](const Top_window& w) { return w.title == "Salva"; });
+        return std::none_of(shown.begin(), shown.end(),
+                            [](const Top_window& w) { return w.title == "Salva"; });
     })) << "the closed hint frame stayed on the screen";
     shot("02-closed");
 }
