@@ -4,6 +4,7 @@
 #include "display/qt_app.h"
 #include "display/qt_detail.h"
 #include "display/surface.h"
+#include "display/tray_host.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -307,6 +309,9 @@ bool x_stacked_above(xcb_window_t a, xcb_window_t b) {
 class ScreenWindow;
 class QtWindow;
 
+// The X window of a window on the display (0 when it has none yet, or is not on the display).
+std::uint32_t x_id_of(const NativeWindow& w);
+
 // ---- Readiness: questions asked of the windows and the windows whose last picture is not painted yet
 
 // Windows given a picture that the display has not painted yet.
@@ -484,7 +489,16 @@ public:
         window_.setFlags(flags_for(kind));
         window_.setGeometry(x, y, std::max(w, 1), std::max(h, 1));
         window_.setTitle(QString::fromStdString(title));
+        live_screen_windows().insert(this);
     }
+    ~ScreenWindow() override { live_screen_windows().erase(this); }
+    // The screen windows that exist now; main thread only, like the windows themselves.
+    static std::set<const ScreenWindow*>& live_screen_windows() {
+        static std::set<const ScreenWindow*> live;
+        return live;
+    }
+    // The X window once the display has one (0 before): readable from any thread.
+    std::uint32_t x_id() const { return x_id_.load(); }
     WindowKind kind() const override { return kind_; }
     void set_title(const std::string& utf8) override { window_.setTitle(QString::fromStdString(utf8)); }
     std::string title() const override { return window_.title().toStdString(); }
@@ -498,7 +512,11 @@ public:
     int y() const override { return window_.y(); }
     int width() const override { return window_.width(); }
     int height() const override { return window_.height(); }
-    void show(bool visible) override { window_.setVisible(visible); }
+    void show(bool visible) override {
+        window_.setVisible(visible);
+        if (window_.handle())
+            x_id_ = static_cast<std::uint32_t>(window_.winId());
+    }
     bool visible() const override { return window_.isVisible(); }
     void set_state(WindowState state) override {
         if (state_ == state)
@@ -516,12 +534,11 @@ public:
     NativeWindow* owner() const override { return owner_ ? owner_->screen_window() : nullptr; }
     void raise() override { window_.raise(); }
     bool stacked_above(const NativeWindow& other) const override {
-        const auto* o = dynamic_cast<const ScreenWindow*>(&other);
         // Only a window Qt has made on the display has a place in its stack.
-        if (!o || o == this || !window_.handle() || !o->window_.handle())
+        const std::uint32_t o = x_id_of(other);
+        if (o == 0 || &other == this || !window_.handle())
             return false;
-        return x_stacked_above(static_cast<xcb_window_t>(window_.winId()),
-                               static_cast<xcb_window_t>(o->window_.winId()));
+        return x_stacked_above(static_cast<xcb_window_t>(window_.winId()), o);
     }
     void activate() override {
         if (kind_ == WindowKind::frame || kind_ == WindowKind::dialog)
@@ -600,6 +617,7 @@ private:
     QtWindow window_;
     WindowKind kind_;
     QPointer<QtWindow> owner_; // cleared by Qt when the owner goes first
+    std::atomic<std::uint32_t> x_id_{0};
 };
 
 namespace {
@@ -848,14 +866,297 @@ void QtWindow::emit_simple(EventKind kind) {
     owner_->send_event(ev);
 }
 
+// ---- Windows of other threads -----------------------------------------------------------------------
+
+// Copies `area` of `from` to the same place of `to`; a `to` of another size becomes a copy of the whole.
+void copy_area(const Surface& from, Surface& to, const QRect& area) {
+    if (to.width() != from.width() || to.height() != from.height()) {
+        to = from;
+        return;
+    }
+    const QRect r = area.intersected(QRect(0, 0, from.width(), from.height()));
+    if (r.isEmpty())
+        return;
+    std::uint32_t* into = to.bits();
+    const std::uint32_t* bits = from.bits();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::uint32_t* row =
+            bits + std::size_t(y) * std::size_t(from.stride_words()) + std::size_t(r.x());
+        std::copy(row, row + r.width(),
+                  into + std::size_t(y) * std::size_t(to.stride_words()) + std::size_t(r.x()));
+    }
+}
+
+// A window made by a thread other than the one that runs the display. Qt's windows live on that one
+// thread, so the window keeps its own state for its thread and answers from it at once, as a headless
+// window does, while the display's thread makes a screen window for it and carries out each change in
+// the order it was asked, when its event loop next runs. The window's thread never waits for it. What the
+// display reports reaches the sink on the display's thread, the geometry and state it carries taken in
+// first; the window system hands it on to the window's own thread.
+class ThreadWindow : public NativeWindow {
+    struct Link {
+        std::mutex m; // guards what follows, up to `shown`
+        int x = 0, y = 0, w = 1, h = 1;
+        bool visible = false;
+        WindowState state = WindowState::normal;
+        std::string title;
+        NativeWindow* owner = nullptr;
+        bool shaped = false;
+        std::vector<ShapeRect> shape;
+        int alpha = 255;
+        PointerLook pointer;
+        bool pointer_given = false;
+        EventSink sink;
+        Surface staged; // the pictures presented, as far as the display's thread has not taken them
+        QRegion due;    // what changed in `staged` since it last took them
+        std::atomic<std::uint32_t> x_id{0};
+        // The display's thread only:
+        Surface shown; // what the screen window puts on the display
+        std::unique_ptr<ScreenWindow> screen;
+
+        void from_display(const Event& e) {
+            EventSink to;
+            {
+                const std::lock_guard<std::mutex> lk(m);
+                if (e.kind == EventKind::configure) {
+                    x = e.x;
+                    y = e.y;
+                    w = std::max(e.width, 1);
+                    h = std::max(e.height, 1);
+                } else if (e.kind == EventKind::state) {
+                    state = e.state;
+                }
+                to = sink;
+            }
+            if (to)
+                to(e);
+        }
+    };
+    template <class F> void change(F f) {
+        const std::lock_guard<std::mutex> lk(link_->m);
+        f(*link_);
+    }
+    template <class F> auto read(F f) const {
+        const std::lock_guard<std::mutex> lk(link_->m);
+        return f(*link_);
+    }
+    // Carried out on the display's thread, after all asked before, while the screen window exists.
+    template <class F> void on_display(F f) {
+        if (!QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [l = link_, f = std::move(f)] {
+                if (l->screen)
+                    f(*l);
+            },
+            Qt::QueuedConnection);
+    }
+
+public:
+    ThreadWindow(int x, int y, int w, int h, const std::string& title, WindowKind kind)
+        : link_(std::make_shared<Link>()), kind_(kind) {
+        link_->x = x;
+        link_->y = y;
+        link_->w = std::max(w, 1);
+        link_->h = std::max(h, 1);
+        link_->title = title;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [l = link_, x, y, w, h, title, kind] {
+                l->screen = std::make_unique<ScreenWindow>(x, y, w, h, title, kind);
+                l->screen->set_event_sink([raw = l.get()](const Event& e) { raw->from_display(e); });
+            },
+            Qt::QueuedConnection);
+    }
+    ~ThreadWindow() override {
+        {
+            const std::lock_guard<std::mutex> lk(link_->m);
+            link_->sink = nullptr;
+        }
+        on_display([](Link& l) { l.screen.reset(); });
+    }
+    WindowKind kind() const override { return kind_; }
+    void set_title(const std::string& utf8) override {
+        change([&](Link& l) { l.title = utf8; });
+        on_display([utf8](Link& l) { l.screen->set_title(utf8); });
+    }
+    std::string title() const override {
+        return read([](const Link& l) { return l.title; });
+    }
+    void move_resize(int x, int y, int w, int h) override {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        change([&](Link& l) {
+            l.x = x;
+            l.y = y;
+            l.w = w;
+            l.h = h;
+        });
+        on_display([x, y, w, h](Link& l) { l.screen->move_resize(x, y, w, h); });
+    }
+    int x() const override {
+        return read([](const Link& l) { return l.x; });
+    }
+    int y() const override {
+        return read([](const Link& l) { return l.y; });
+    }
+    int width() const override {
+        return read([](const Link& l) { return l.w; });
+    }
+    int height() const override {
+        return read([](const Link& l) { return l.h; });
+    }
+    void show(bool visible) override {
+        change([&](Link& l) { l.visible = visible; });
+        on_display([visible](Link& l) {
+            l.screen->show(visible);
+            l.x_id = l.screen->x_id();
+        });
+    }
+    bool visible() const override {
+        return read([](const Link& l) { return l.visible; });
+    }
+    void set_state(WindowState state) override {
+        change([&](Link& l) { l.state = state; });
+        on_display([state](Link& l) { l.screen->set_state(state); });
+    }
+    WindowState state() const override {
+        return read([](const Link& l) { return l.state; });
+    }
+    void set_owner(NativeWindow* owner) override {
+        change([&](Link& l) { l.owner = owner; });
+        // The owner may go before the display's thread gets to this: it is looked up there.
+        std::weak_ptr<Link> of_thread;
+        const ScreenWindow* of_display = dynamic_cast<const ScreenWindow*>(owner);
+        if (const auto* t = dynamic_cast<const ThreadWindow*>(owner))
+            of_thread = t->link_;
+        on_display([of_thread, of_display](Link& l) {
+            NativeWindow* to = nullptr;
+            if (const std::shared_ptr<Link> t = of_thread.lock())
+                to = t->screen.get();
+            else if (of_display && ScreenWindow::live_screen_windows().count(of_display) != 0)
+                to = const_cast<ScreenWindow*>(of_display);
+            l.screen->set_owner(to);
+        });
+    }
+    NativeWindow* owner() const override {
+        return read([](const Link& l) { return l.owner; });
+    }
+    void raise() override {
+        on_display([](Link& l) { l.screen->raise(); });
+    }
+    bool stacked_above(const NativeWindow& other) const override {
+        const std::uint32_t a = link_->x_id.load(), b = x_id_of(other);
+        return a != 0 && b != 0 && a != b && x_stacked_above(a, b);
+    }
+    void activate() override {
+        on_display([](Link& l) { l.screen->activate(); });
+    }
+    // A drag is handed to the window manager only by the thread that got the press from it.
+    bool start_system_move() override { return false; }
+    bool start_system_resize(unsigned) override { return false; }
+    void present(const Surface& surface, int x, int y, int w, int h) override {
+        const QRect area(x, y, w, h);
+        bool first = false;
+        change([&](Link& l) {
+            first = l.due.isEmpty();
+            copy_area(surface, l.staged, area);
+            l.due += area.intersected(QRect(0, 0, surface.width(), surface.height()));
+        });
+        // One hand-over takes all that was presented until it runs.
+        if (!first)
+            return;
+        on_display([](Link& l) {
+            QRegion due;
+            {
+                const std::lock_guard<std::mutex> lk(l.m);
+                due = std::exchange(l.due, QRegion());
+                for (const QRect& r : due)
+                    copy_area(l.staged, l.shown, r);
+            }
+            for (const QRect& r : due)
+                l.screen->present(l.shown, r.x(), r.y(), r.width(), r.height());
+        });
+    }
+    void set_event_sink(EventSink sink) override {
+        change([&](Link& l) { l.sink = std::move(sink); });
+    }
+    void deliver(const Event& e) override {
+        if (e.kind == EventKind::configure)
+            move_resize(e.x, e.y, e.width, e.height);
+        else if (e.kind == EventKind::state)
+            change([&](Link& l) { l.state = e.state; });
+        const EventSink to = read([](const Link& l) { return l.sink; });
+        if (to)
+            to(e);
+    }
+    bool on_screen() const override { return true; }
+    void set_shape(bool shaped, const std::vector<ShapeRect>& rects) override {
+        bool same = false;
+        change([&](Link& l) {
+            same = shaped == l.shaped && (!shaped || rects == l.shape);
+            l.shaped = shaped;
+            l.shape = shaped ? rects : std::vector<ShapeRect>{};
+        });
+        if (!same)
+            on_display([shaped, rects](Link& l) { l.screen->set_shape(shaped, rects); });
+    }
+    bool shaped() const override {
+        return read([](const Link& l) { return l.shaped; });
+    }
+    // The shape is changed only by this window's own thread, which is the one that reads it.
+    const std::vector<ShapeRect>& shape() const override { return link_->shape; }
+    void set_opacity(int alpha) override {
+        alpha = std::clamp(alpha, 0, 255);
+        bool same = false;
+        change([&](Link& l) {
+            same = l.alpha == alpha;
+            l.alpha = alpha;
+        });
+        if (!same)
+            on_display([alpha](Link& l) { l.screen->set_opacity(alpha); });
+    }
+    int opacity() const override {
+        return read([](const Link& l) { return l.alpha; });
+    }
+    void set_pointer(const PointerLook& look) override {
+        bool same = false;
+        change([&](Link& l) {
+            same = l.pointer_given && l.pointer == look;
+            l.pointer_given = true;
+            l.pointer = look;
+        });
+        if (!same)
+            on_display([look](Link& l) { l.screen->set_pointer(look); });
+    }
+    // As the shape: read by the window's own thread, which alone changes it.
+    const PointerLook& pointer() const override { return link_->pointer; }
+    std::uint32_t x_id() const { return link_->x_id.load(); }
+
+private:
+    std::shared_ptr<Link> link_;
+    WindowKind kind_;
+};
+
+std::uint32_t x_id_of(const NativeWindow& w) {
+    if (const auto* s = dynamic_cast<const ScreenWindow*>(&w))
+        return s->x_id();
+    if (const auto* t = dynamic_cast<const ThreadWindow*>(&w))
+        return t->x_id();
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<NativeWindow> create_native_window(int x, int y, int width, int height,
                                                    const std::string& title, WindowKind kind) {
-    // Qt's windows live on the main thread; a window another thread makes keeps only its state.
-    if (has_display() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (!has_display())
+        return std::make_unique<MemoryWindow>(x, y, width, height, title, kind);
+    // Qt's windows live on the main thread; another thread's window is carried out there.
+    if (on_display_thread())
         return std::make_unique<ScreenWindow>(x, y, width, height, title, kind);
-    return std::make_unique<MemoryWindow>(x, y, width, height, title, kind);
+    return std::make_unique<ThreadWindow>(x, y, width, height, title, kind);
 }
 
 void process_native_events(int wait_ms) {

@@ -192,8 +192,10 @@ void initialize_display();
 // True when a display is present and windows appear on it (false under the offscreen platform).
 bool has_display();
 
-// Creates a top-level window, hidden until shown. Call from the thread that runs the message pump.
-// Without a display the window only keeps its state.
+// Creates a top-level window, hidden until shown. Without a display the window only keeps its state.
+// A window made on another thread than the display's answers from its own state at once and is carried
+// out on the display's thread when that next runs its event loop; its sink hears the display's events
+// on the display's thread.
 std::unique_ptr<NativeWindow> create_native_window(int x, int y, int width, int height,
                                                    const std::string& title,
                                                    WindowKind kind = WindowKind::frame);

@@ -59,7 +59,37 @@ void Qarta_services::broadcast(Request request) {
 }
 
 void Qarta_services::request_services_reset() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (Service& s : m_services)
+            s.reset_pending = true;
+    }
     broadcast(Request::reset);
+}
+
+void Qarta_services::responded(std::string_view name) {
+    name = services_kept_name(name);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (Service& s : m_services)
+            if (s.name == name)
+                s.reset_pending = false;
+    }
+    m_ended.notify_all();
+}
+
+bool Qarta_services::has_services_responded() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return std::none_of(m_services.begin(), m_services.end(),
+                        [](const Service& s) { return s.reset_pending; });
+}
+
+bool Qarta_services::wait_for_services_reset(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_ended.wait_for(lock, bound, [this] {
+        return std::none_of(m_services.begin(), m_services.end(),
+                            [](const Service& s) { return s.reset_pending; });
+    });
 }
 
 void Qarta_services::request_services_close() {

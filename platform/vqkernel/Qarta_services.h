@@ -34,8 +34,15 @@ public:
     std::size_t running_services() const;
 
     // Every registered service is asked to drop its work (a project closes) or to end (the program ends).
+    // A reset marks every running service as owing an answer first.
     void request_services_reset();
     void request_services_close();
+    // The service has dropped the work it held when the reset was asked.
+    void responded(std::string_view name);
+    // True when no running service still owes an answer to a reset.
+    bool has_services_responded() const;
+    // True once every service has answered the last reset (or ended); false at the bound.
+    bool wait_for_services_reset(std::chrono::milliseconds bound = std::chrono::seconds(5));
     // True once every service has ended; false when some still run when the bound is reached, so a
     // service that hangs cannot keep the program from closing.
     bool wait_for_services_shutdown(std::chrono::milliseconds bound = std::chrono::seconds(5));
@@ -44,11 +51,12 @@ private:
     struct Service {
         std::string name;
         Request_handler handler;
+        bool reset_pending = false;
     };
     void broadcast(Request request);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_ended;
+    std::condition_variable m_ended; // a service ended or answered a reset
     std::vector<Service> m_services;
 };
 

@@ -2,6 +2,7 @@
 // the non-client area is ours, so the window manager adds no decoration, and a move or size that
 // the window system reports is applied back as the window rectangle, unchanged.
 #include "display/native_window.h"
+#include "display/tray_host.h"
 #include "vqcore/utf8.h"
 #include "win32/drawn_controls.h"
 #include "win32/input_injection.h"
@@ -204,7 +205,38 @@ void apply_focus_in(HWND hwnd) {
         activate_window(target, WA_ACTIVE, target == hwnd); // that thread activates it
 }
 
+// What the display tells of the window itself (its place, state, picture, focus, closing) is the
+// window's own thread's to take in; a window another thread made hears of it on the display's thread,
+// and it is handed on. Input goes into the system's input, which reaches each window's thread anyway.
+void on_native_event(HWND hwnd, const display::Event& e);
+
+bool hand_to_window_thread(HWND hwnd, const display::Event& e) {
+    switch (e.kind) {
+    case display::EventKind::configure:
+    case display::EventKind::state:
+    case display::EventKind::expose:
+    case display::EventKind::focus_in:
+        break;
+    default:
+        return false;
+    }
+    DWORD owner = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lk(user_lock());
+        auto w = find_window(hwnd);
+        if (!w)
+            return false;
+        owner = w->thread_id;
+    }
+    if (owner == GetCurrentThreadId())
+        return false;
+    call_on_window_thread(hwnd, [hwnd, e] { on_native_event(hwnd, e); });
+    return true;
+}
+
 void on_native_event(HWND hwnd, const display::Event& e) {
+    if (hand_to_window_thread(hwnd, e))
+        return;
     switch (e.kind) {
     case display::EventKind::mouse_move:
         win32::inject_mouse_move(e.x, e.y);
@@ -353,7 +385,8 @@ void ensure_native(Window& top) {
     const HWND hwnd = top.handle;
     top.native->set_event_sink([hwnd](const display::Event& e) { on_native_event(hwnd, e); });
     sync_native_look(top);
-    if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId()) {
+    if (top.native->on_screen() && !top.queue->owns_native && top.thread_id == GetCurrentThreadId() &&
+        display::on_display_thread()) {
         top.queue->owns_native = true;
         display::set_controls_report(&report_windows);
         // CAP and NUM show what the keyboard has from the start, not from the first key.

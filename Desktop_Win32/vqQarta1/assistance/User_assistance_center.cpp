@@ -69,11 +69,18 @@ public:
         if (m_registered)
             qarta_services.unregister_service(m_name);
     }
+    // The reset is done: whoever closes the project may go on.
+    void responded() const {
+        if (m_registered)
+            qarta_services.responded(m_name);
+    }
 
 private:
     const char* m_name;
     bool m_registered = false;
 };
+
+constexpr const char* animator_service_name = "Animator_thread::Run";
 
 // Takes every message the reader can take at once (a services reset drops the pending work).
 void drain(Asr_queue_reader& reader) {
@@ -671,6 +678,7 @@ void User_assistance_center::assistant_run(Assistant_thread& thread) {
         case asr::services_reset:
             m.reset();
             drain(reader);
+            service.responded();
             break;
         default:
             break;
@@ -723,7 +731,7 @@ void User_assistance_center::animator_run() {
     Asr_queue_reader reader(assistance_messages(), asr::animator);
     const Asr_queue_reader_guard reading(reader);
     Service_registration service(
-        "Animator_thread::Run", [this] { signal_stop(); },
+        animator_service_name, [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::animator); });
     Animator_loop_state state(reader);
     auto& jobs = state.jobs;
@@ -885,6 +893,9 @@ void User_assistance_center::animator_loop(Animator_loop_state& state) {
                 drain(reader);
                 for (auto& job : jobs)
                     job->close();
+                // Every owner hears job_closed and the list lets its jobs go before the answer.
+                step_jobs();
+                qarta_services.responded(animator_service_name);
                 break;
             default:
                 break;
@@ -950,6 +961,7 @@ void User_assistance_center::physics_run(std::promise<void>* attached) {
                 m.reset();
                 drain(reader);
                 sim.close_all();
+                service.responded();
             }
         }
     }

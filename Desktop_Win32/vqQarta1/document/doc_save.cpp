@@ -28,6 +28,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/save_files.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
@@ -588,6 +589,15 @@ void CRureVevDoc::OnCloseDocument() {
         qarta_services.wait_for_services_shutdown();
     } else {
         PostServicesReset();
+        // The project's items go only once every service has dropped what it held of them. What a
+        // service sends this thread meanwhile is answered, and one that never answers holds the close
+        // only to the bound.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!qarta_services.wait_for_services_reset(std::chrono::milliseconds(10)) &&
+               std::chrono::steady_clock::now() < until) {
+            MSG sent{};
+            ::PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+        }
     }
     Ascii_editor::register_modified_editor(nullptr);
     m_externalDocs.clear();

@@ -347,6 +347,9 @@ void Data_set_worker::add_job(Data_set_worker_job* job) {
                 m_registered = Qarta_services::instance().register_service(
                     service_name, [this](Qarta_services::Request request) {
                         on_service_request(request == Qarta_services::Request::close);
+                        // The queue is dropped and the running job told to stop: the reset is done.
+                        if (request == Qarta_services::Request::reset)
+                            Qarta_services::instance().responded(service_name);
                     });
                 m_thread = std::thread([this] { thread_main(); });
             }

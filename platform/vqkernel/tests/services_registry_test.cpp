@@ -76,6 +76,34 @@ TEST(Services_registry, CloseEndsEveryServiceAndTheWaitSeesThemGo) {
     EXPECT_EQ(registry.running_services(), 0u);
 }
 
+// A reset is owed an answer by every service running when it was asked: the wait ends with the last
+// answer, at its bound without it, and a service that ends or comes later owes none.
+TEST(Services_registry, AResetIsAnsweredByEveryServiceAndTheWaitEndsWithTheLast) {
+    Qarta_services registry;
+    registry.register_service("Assistant_thread::Run", {});
+    registry.register_service("Animator_thread::Run", {});
+    EXPECT_TRUE(registry.has_services_responded()) << "nothing asked yet";
+    registry.request_services_reset();
+    EXPECT_FALSE(registry.has_services_responded());
+    registry.responded("Assistant_thread::Run");
+    EXPECT_FALSE(registry.wait_for_services_reset(std::chrono::milliseconds(20)))
+        << "the animator owes its answer";
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        registry.responded("Animator_thread::Run");
+    });
+    EXPECT_TRUE(registry.wait_for_services_reset(std::chrono::seconds(10)));
+    late.join();
+    EXPECT_TRUE(registry.has_services_responded());
+
+    registry.request_services_reset();
+    registry.unregister_service("Assistant_thread::Run");
+    registry.register_service("Physics_sim_thread::main_loop", {});
+    EXPECT_FALSE(registry.has_services_responded()) << "the animator still owes its answer";
+    registry.unregister_service("Animator_thread::Run");
+    EXPECT_TRUE(registry.has_services_responded()) << "an ended service owes nothing, a later one neither";
+}
+
 TEST(Services_registry, AServiceThatNeverEndsCannotHoldTheCloseForever) {
     Qarta_services registry;
     registry.register_service("Hung", [](Qarta_services::Request) {});

@@ -810,6 +810,29 @@ TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
     EXPECT_EQ(frame->hwnd(), nullptr);
 }
 
+// A services reset (a project closes) closes every job of the animator, whose owners hear job_closed,
+// and the assistance's threads answer it once they have dropped their work, so the close can go on.
+TEST_F(Centre, AServicesResetClosesTheAnimatorsJobsAndIsAnswered) {
+    ASSERT_TRUE(centre.ensure_assistant_thread());
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    class Endless_job : public Animation_job {
+    public:
+        Endless_job() noexcept : Animation_job(false) {}
+        void animate() override { ++steps; }
+        void job_closed() override { heard = true; }
+        std::atomic<int> steps{0};
+        std::atomic<bool> heard{false};
+    };
+    auto job = std::make_shared<Endless_job>();
+    ASSERT_TRUE(centre.add_job(job));
+    ASSERT_TRUE(idle_until([&] { return job->steps.load() >= 1; }));
+    qarta_services.request_services_reset();
+    EXPECT_TRUE(qarta_services.wait_for_services_reset(std::chrono::seconds(5)));
+    EXPECT_TRUE(job->heard.load()) << "the owner heard job_closed before the answer";
+    EXPECT_TRUE(job->unlinked.load());
+    EXPECT_TRUE(job->is_closed());
+}
+
 // A loop run from within the animator's own is nested: break_animator_loop ends the innermost one and
 // nothing with one level running; off the animator thread no loop runs.
 TEST_F(Centre, TheAnimatorsLoopNestsAndABreakEndsOnlyTheInnermost) {
