@@ -85,6 +85,9 @@ public:
     void SetHostItem(CGanttGridItem* item) noexcept { m_host_item = item; }
     // The template of the chart's sensor expressions.
     static constexpr long GetTemplateId() noexcept { return 0x19670000; }
+    // Whether the chart is of a kind derived from the page's chart; the page's own answers false, and
+    // nothing in the program asks yet.
+    virtual bool IsDerivedKind() const { return false; }
     // The host's data server changed (null: unlinked): the chart's own client follows it, so that its
     // scripts run on the host's item, and takes the expressions of the chart's template.
     void BindToGridItem(CGanttGridItem* item, CFitServer* server);
@@ -383,4 +386,18 @@ private:
     bool m_flag_520 = false, m_flag_1160 = false;
     bool m_location_axis_mode = false;
     CLogFont m_second_font; // sensor 212; nothing draws with it
+};
+
+// Holds the areas of a chart's shape manager from drawing while it lives, as its shapes load: they draw
+// once at the end (CShapeManager::SetShapesLoading). Nothing is held without a chart or a manager.
+class Shapes_loading_guard {
+public:
+    explicit Shapes_loading_guard(CGanttChart* chart);
+    ~Shapes_loading_guard();
+    Shapes_loading_guard(const Shapes_loading_guard&) = delete;
+    Shapes_loading_guard& operator=(const Shapes_loading_guard&) = delete;
+
+private:
+    // The chart's manager at the start is the one told at the end, whatever the chart holds by then.
+    CShapeManager* m_manager;
 };

@@ -475,12 +475,12 @@ vq_date CGanttChart::GetDate552() {
 
 vq_date CGanttChart::GetStartDate() const {
     const CGanttDrawManager* manager = Manager();
-    return manager != nullptr ? manager->range().first : vq_date();
+    return manager != nullptr ? manager->CTimeLocShapeManager::GetStartDate() : vq_date();
 }
 
 vq_date CGanttChart::GetEndDate() const {
     const CGanttDrawManager* manager = Manager();
-    return manager != nullptr ? manager->range().last : vq_date();
+    return manager != nullptr ? manager->CTimeLocShapeManager::GetEndDate() : vq_date();
 }
 
 void CGanttChart::EvaluateHook553() {
