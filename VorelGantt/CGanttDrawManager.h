@@ -277,6 +277,8 @@ public:
     // The bars' time-location rectangles in the chart's logical units: time along the axis, the
     // location (HIMETRIC across the rows) in pixels. False before the chart has a range.
     bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const override;
+    // The bars' points are the chart's axis's, not its time-location base's densities.
+    bool HasOwnTimeLocLayout() const noexcept override { return true; }
     // The bars' location-linear rectangles of a chart by location: the location along the axis, the
     // linear value (logical units across the rows) as it stands.
     bool LocLin2Logical(double location, double linear, long& x, long& y) const override;

@@ -34,7 +34,7 @@ long chart_round_long(double v) noexcept {
 }
 
 const CTimeLocShapeManager* chart_manager(CMultiLayerCalcManager* m) noexcept {
-    return dynamic_cast<const CTimeLocShapeManager*>(m);
+    return m != nullptr && !m->HasOwnTimeLocLayout() ? dynamic_cast<const CTimeLocShapeManager*>(m) : nullptr;
 }
 
 // A rectangle's corner without a time lies nowhere.
