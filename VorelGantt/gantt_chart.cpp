@@ -49,6 +49,7 @@ CGanttChart::CGanttChart(iSensor_class* derived)
 CGanttChart::~CGanttChart() {
     // The rows' own shapes leave the drawing while it is still there.
     m_tree.DeleteAllRows();
+    unregister_from_grid_window();
     if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
         manager->attach_chart(nullptr);
 }
@@ -107,6 +108,7 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
         auto tree_bar = std::make_unique<CInternalScrollers>(m_tree, scroll_bar_thickness);
         tree_bar->SetBar(0, true, 1);
         m_tree.SetScrollers(std::move(tree_bar));
+        register_with_grid_window();
     }
     m_tree.on_changed = [this] {
         if (on_rows_changed)

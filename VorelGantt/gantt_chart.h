@@ -297,6 +297,8 @@ public:
     Qvm_interpreter* DocumentInterpreter() const;
     // The document of the host's grid; none without a host.
     CDocument* Document() const;
+    // The grid window the chart registered its document with (its bars made at Init), while it stands.
+    HWND RegisteredGridWindow() const noexcept { return m_grid_window; }
     // "gWholeChartWidth" and "gWholeChartHeight" of the document's interpreter: the size of the grid's
     // window; then sensor 1200's text runs (nothing of it without an interpreter).
     void PublishChartSize();
@@ -334,6 +336,11 @@ private:
     void OnScrollScriptError(const std::string& why) override;
 
     CGanttGridItem* m_host_item = nullptr;
+    // The host's grid window, taken at Init with the bars: the chart's document is registered with it
+    // (1, document), and taken back (0, null) when the chart goes.
+    HWND m_grid_window = nullptr;
+    void register_with_grid_window();
+    void unregister_from_grid_window() noexcept;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave
     enum class Drag { none, bars };
     void lay_out_rows();
