@@ -1093,7 +1093,8 @@ void CGanttDrawManager::tell_time_location_base() noexcept {
     const long horz = GetHorzAxeMode(), vert = GetVertAxeMode();
     if (horz != CTimeLocShapeManager::GetHorzAxeMode() || vert != CTimeLocShapeManager::GetVertAxeMode())
         SetAxeModes(horz, vert);
-    if (m_range.first != CTimeLocShapeManager::GetStartDate() || m_range.last != CTimeLocShapeManager::GetEndDate())
+    if (m_range.first != CTimeLocShapeManager::GetStartDate() ||
+        m_range.last != CTimeLocShapeManager::GetEndDate())
         SetDateRange(m_range.first, m_range.last);
     if (m_loc_range.valid &&
         (m_loc_range.first != GetStartLocation() || m_loc_range.last != GetEndLocation()))

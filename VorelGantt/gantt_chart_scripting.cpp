@@ -368,7 +368,8 @@ void CGanttChart::register_with_grid_window() {
 
 void CGanttChart::unregister_from_grid_window() noexcept {
     // A grid window that is gone has nothing to take back.
-    if (auto* grid = dynamic_cast<Common_wnd*>(CWnd::FromHandlePermanent(std::exchange(m_grid_window, nullptr))))
+    if (auto* grid =
+            dynamic_cast<Common_wnd*>(CWnd::FromHandlePermanent(std::exchange(m_grid_window, nullptr))))
         grid->RegisterDocument(0, nullptr);
 }
 

@@ -1755,7 +1755,8 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_FALSE(rows[1]->IsRowVisible());
     EXPECT_EQ(rows[2]->GetTopDP(), chart.Tree().FirstRowTopDP()) << "the first row under the header";
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
-    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](const CGanttTreeRow* r) { return r->shapes_shown; }));
+    EXPECT_TRUE(
+        std::all_of(rows.begin(), rows.end(), [](const CGanttTreeRow* r) { return r->shapes_shown; }));
 }
 
 // The guard holds the chart's manager loading while it lives; nothing without a chart or a manager.

@@ -43,7 +43,9 @@ public:
     // unregistration without a registration is ignored). The last document registered stands while
     // any registration holds; none without one.
     void RegisterDocument(long on, CDocument* document);
-    CDocument* GetRegisteredDocument() const noexcept { return m_nDocRegistrations > 0 ? m_pRegisteredDoc : nullptr; }
+    CDocument* GetRegisteredDocument() const noexcept {
+        return m_nDocRegistrations > 0 ? m_pRegisteredDoc : nullptr;
+    }
     int GetDocumentRegistrations() const noexcept { return m_nDocRegistrations; }
 
 private:
