@@ -140,8 +140,9 @@ private:
 };
 
 CGanttDrawManager::CGanttDrawManager(iSensor_class* pSensorClass, CGraphicsManager* pGraphicsManager)
-    : CEntityShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
+    : CTimeLocShapeManager(pGraphicsManager), m_pSensorClass(pSensorClass ? pSensorClass : &sensor_class()) {
     SetManagerFlags(draws_own_objects);
+    tell_time_location_base();
     sensor_set_sensor_class(m_pSensorClass);
     m_pinned_shapes.InitHashTable(registry_buckets);
     m_task_registry.reserve(registry_buckets);
@@ -271,6 +272,7 @@ void CGanttDrawManager::OnSettingChanged() {
     fresh.task_steps.move_script = SensorGetExpression(9532);
     const bool steps_changed = fresh.task_steps.shown != m_settings.task_steps.shown;
     m_settings = fresh;
+    tell_time_location_base();
     if (steps_changed) // the tasks make or drop their steps
         for (const auto& [item, task] : m_tasks)
             task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
@@ -726,9 +728,7 @@ void CGanttDrawManager::Reinitialize(bool across) {
 }
 
 void CGanttDrawManager::on_area_range_set_in_cm(double width, double height) {
-    m_user_sheet = true;
-    m_sheet_cm[0] = width;
-    m_sheet_cm[1] = height;
+    SetUserSheetSize(width, height);
     // The densities follow the sheet: the range's days over its extent along time, at 96 dots an inch.
     const double along = IsTimeHorizontal() ? width : height;
     const long days =
@@ -736,12 +736,6 @@ void CGanttDrawManager::on_area_range_set_in_cm(double width, double height) {
     if (std::isfinite(along) && along > 0 && days > 0)
         set_day_pixels(std::max(1L, std::lround(along / 2.54 * 96.0 / static_cast<double>(days))));
     redraw();
-}
-
-bool CGanttDrawManager::GetUserSheetSizeCm(double& widthCm, double& heightCm) const {
-    widthCm = m_sheet_cm[0];
-    heightCm = m_sheet_cm[1];
-    return m_user_sheet;
 }
 
 bool CGanttDrawManager::SetUserSheetSizeCm(double widthCm, double heightCm) {
@@ -1092,6 +1086,19 @@ void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& cont
         }
         m_axis.set_locations(m_loc_range, m_loc_reversed);
     }
+    tell_time_location_base();
+}
+
+void CGanttDrawManager::tell_time_location_base() noexcept {
+    const long horz = GetHorzAxeMode(), vert = GetVertAxeMode();
+    if (horz != CTimeLocShapeManager::GetHorzAxeMode() || vert != CTimeLocShapeManager::GetVertAxeMode())
+        SetAxeModes(horz, vert);
+    if (m_range.first != CTimeLocShapeManager::GetStartDate() ||
+        m_range.last != CTimeLocShapeManager::GetEndDate())
+        SetDateRange(m_range.first, m_range.last);
+    if (m_loc_range.valid &&
+        (m_loc_range.first != GetStartLocation() || m_loc_range.last != GetEndLocation()))
+        SetLocationRange(m_loc_range.first, m_loc_range.last);
 }
 
 CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows& rows,
@@ -2108,7 +2115,7 @@ void CGanttDrawManager::redraw() {
 void CGanttDrawManager::RedrawRects(const CShapeUpdateInfo& info) {
     if (m_laying_out)
         return;
-    CEntityShapeManager::RedrawRects(info);
+    CTimeLocShapeManager::RedrawRects(info);
     if (!m_pContainer)
         return;
     for (const RECT& r : info.GetRects()) {

@@ -92,7 +92,7 @@ struct Gantt_settings {
     static int fade_to_alpha(long percent) noexcept;
 };
 
-class CGanttDrawManager : public CEntityShapeManager,
+class CGanttDrawManager : public CTimeLocShapeManager,
                           public CFitClient,
                           public Task_step_settings_source,
                           public Gantt_lane_host,
@@ -217,8 +217,8 @@ public:
     // ---- the chart's answers to its layout's questions
     // Units of the chart's main axis per HIMETRIC (minutes, or chainage): along time (or location)
     // as the axis lays them, across the rows always 1.
-    double GetXDensity() const noexcept;
-    double GetYDensity() const noexcept;
+    double GetXDensity() const noexcept override;
+    double GetYDensity() const noexcept override;
     // Whether the scale along x (or y) runs backwards: the locations' scale reversed, where they run.
     bool IsHorzScalaReversed() const noexcept;
     bool IsVertScalaReversed() const noexcept;
@@ -241,8 +241,6 @@ public:
     void data_changed(Container_info* info, Item_move_message* messages);
     // A sheet of a size the user gave (cm): the range's days spread across its extent along time.
     void on_area_range_set_in_cm(double width, double height);
-    bool IsUserSheetMode() const noexcept { return m_user_sheet; }
-    bool GetUserSheetSizeCm(double& widthCm, double& heightCm) const override;
     bool SetUserSheetSizeCm(double widthCm, double heightCm) override;
     // Whether the bars' baselines show: this chart draws none.
     bool GetBaselinesVisible() const noexcept { return false; }
@@ -279,6 +277,8 @@ public:
     // The bars' time-location rectangles in the chart's logical units: time along the axis, the
     // location (HIMETRIC across the rows) in pixels. False before the chart has a range.
     bool TimeLoc2Logical(const vq_date& time, double location, long& x, long& y) const override;
+    // The bars' points are the chart's axis's, not its time-location base's densities.
+    bool HasOwnTimeLocLayout() const noexcept override { return true; }
     // The bars' location-linear rectangles of a chart by location: the location along the axis, the
     // linear value (logical units across the rows) as it stands.
     bool LocLin2Logical(double location, double linear, long& x, long& y) const override;
@@ -594,6 +594,11 @@ private:
         std::unordered_set<std::uint64_t> summaries; // the groups whose summary bars show
     };
     void lay_out_axis(const Graphics_rows& rows, const RECT& container, Gantt_row_keeper* keeper);
+    // The time-location base answers what the chart lays out: its axis modes (the main axis along x or
+    // y, the rows across it with mode 0), the dates the axis spans and, by location, the chainages. Told
+    // whenever the axis or the settings change, so that whoever takes the manager for any time-location
+    // chart reads the chart as it stands.
+    void tell_time_location_base() noexcept;
     Laid_rows lay_out_rows(const Graphics_rows& rows, Gantt_row_keeper* keeper);
     // The bar the keeper placed for an item of a row; null when it placed none that is a task.
     CGanttTaskDo* place_kept_task(Gantt_row_keeper& keeper, std::uint32_t id, std::uint32_t row_item);
@@ -806,8 +811,6 @@ private:
     Bar_marks m_bar_marks;
     bool m_progress_visible = true;
     long m_start_link_template = 0, m_end_link_template = 0, m_crew_link_template = 0;
-    bool m_user_sheet = false; // the user gave the sheet's size
-    double m_sheet_cm[2] = {0.0, 0.0};
     bool m_laid_across = false; // the orientation of the last lay-out
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
     // kind without one the library's pinned rectangle.

@@ -49,8 +49,20 @@ CGanttChart::CGanttChart(iSensor_class* derived)
 CGanttChart::~CGanttChart() {
     // The rows' own shapes leave the drawing while it is still there.
     m_tree.DeleteAllRows();
+    unregister_from_grid_window();
     if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
         manager->attach_chart(nullptr);
+}
+
+Shapes_loading_guard::Shapes_loading_guard(CGanttChart* chart)
+    : m_manager(chart != nullptr ? chart->GetShapeManager() : nullptr) {
+    if (m_manager != nullptr)
+        m_manager->SetShapesLoading(true);
+}
+
+Shapes_loading_guard::~Shapes_loading_guard() {
+    if (m_manager != nullptr)
+        m_manager->SetShapesLoading(false);
 }
 
 void CGanttChart::Init(CWnd* window, const Settings& settings) {
@@ -60,8 +72,15 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_window = window;
     m_settings = Clamped(settings);
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
-    if (CGanttDrawManager* manager = Manager())
+    if (CGanttDrawManager* manager = Manager()) {
         manager->attach_chart(this);
+        // Unless the chart runs over location, its other axis is the rows in HIMETRIC, not the
+        // project's places.
+        if (!m_location_axis_mode) {
+            manager->SetUseProjectSizeInLoc(false);
+            manager->SetUserLocPerHimetricDensity(1.0);
+        }
+    }
     // Bound to its grid item, the chart takes its settings from its own sensors.
     CFitServer* server = GetDocItem();
     if (server != nullptr) {
@@ -89,6 +108,7 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
         auto tree_bar = std::make_unique<CInternalScrollers>(m_tree, scroll_bar_thickness);
         tree_bar->SetBar(0, true, 1);
         m_tree.SetScrollers(std::move(tree_bar));
+        register_with_grid_window();
     }
     m_tree.on_changed = [this] {
         if (on_rows_changed)
@@ -305,10 +325,21 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
 bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
     if (!enabled || (m_row_window_enabled && start == m_row_window_start && end == m_row_window_end))
         return false;
+    // The rows made again, then those of the window show their own bars and the others hide them.
+    const std::size_t before = m_tree.Rows().size();
+    m_tree.RebuildRows(false, true, nullptr);
+    const vq_array<CGanttTreeRow*>& rows = m_tree.Rows();
+    for (std::size_t i = 0; i < std::min(before, rows.size()); ++i) {
+        const long index = static_cast<long>(i);
+        rows[i]->ShowShapes(index >= start && index < end);
+    }
     m_row_window_enabled = true;
     m_row_window_start = start;
     m_row_window_end = end;
     m_tree.RenumberRows();
+    // What is pinned to a bar follows the bars that came or went.
+    if (CGanttDrawManager* manager = Manager())
+        manager->UpdatePinAdapters();
     Invalidate();
     return true;
 }

@@ -85,6 +85,9 @@ public:
     void SetHostItem(CGanttGridItem* item) noexcept { m_host_item = item; }
     // The template of the chart's sensor expressions.
     static constexpr long GetTemplateId() noexcept { return 0x19670000; }
+    // Whether the chart is of a kind derived from the page's chart; the page's own answers false, and
+    // nothing in the program asks yet.
+    virtual bool IsDerivedKind() const { return false; }
     // The host's data server changed (null: unlinked): the chart's own client follows it, so that its
     // scripts run on the host's item, and takes the expressions of the chart's template.
     void BindToGridItem(CGanttGridItem* item, CFitServer* server);
@@ -294,6 +297,8 @@ public:
     Qvm_interpreter* DocumentInterpreter() const;
     // The document of the host's grid; none without a host.
     CDocument* Document() const;
+    // The grid window the chart registered its document with (its bars made at Init), while it stands.
+    HWND RegisteredGridWindow() const noexcept { return m_grid_window; }
     // "gWholeChartWidth" and "gWholeChartHeight" of the document's interpreter: the size of the grid's
     // window; then sensor 1200's text runs (nothing of it without an interpreter).
     void PublishChartSize();
@@ -331,6 +336,11 @@ private:
     void OnScrollScriptError(const std::string& why) override;
 
     CGanttGridItem* m_host_item = nullptr;
+    // The host's grid window, taken at Init with the bars: the chart's document is registered with it
+    // (1, document), and taken back (0, null) when the chart goes.
+    HWND m_grid_window = nullptr;
+    void register_with_grid_window();
+    void unregister_from_grid_window() noexcept;
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave
     enum class Drag { none, bars };
     void lay_out_rows();
@@ -383,4 +393,18 @@ private:
     bool m_flag_520 = false, m_flag_1160 = false;
     bool m_location_axis_mode = false;
     CLogFont m_second_font; // sensor 212; nothing draws with it
+};
+
+// Holds the areas of a chart's shape manager from drawing while it lives, as its shapes load: they draw
+// once at the end (CShapeManager::SetShapesLoading). Nothing is held without a chart or a manager.
+class Shapes_loading_guard {
+public:
+    explicit Shapes_loading_guard(CGanttChart* chart);
+    ~Shapes_loading_guard();
+    Shapes_loading_guard(const Shapes_loading_guard&) = delete;
+    Shapes_loading_guard& operator=(const Shapes_loading_guard&) = delete;
+
+private:
+    // The chart's manager at the start is the one told at the end, whatever the chart holds by then.
+    CShapeManager* m_manager;
 };

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using vorel_gantt::CGanttTreeRow;
@@ -346,6 +347,32 @@ CDocument* CGanttChart::Document() const {
     return grid != nullptr && grid->GetFactory() != nullptr ? grid->GetFactory()->GetDocument() : nullptr;
 }
 
+void CGanttChart::register_with_grid_window() {
+    // The window the factory of the host's grid answers.
+    auto* host_grid = m_host_item != nullptr ? dynamic_cast<CVQGrid*>(m_host_item->GetGrid()) : nullptr;
+    CVQItemFactory* factory = host_grid != nullptr ? host_grid->GetFactory() : nullptr;
+    CVQGrid* grid = factory != nullptr ? factory->GetGrid() : nullptr;
+    if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
+        return;
+    m_grid_window = grid->GetSafeHwnd();
+    grid->RegisterDocument(1, Document());
+    // The whole grid paints again, erased; while a script runs, at the next idle pass.
+    if (Common_wnd::IsPaintingDeferred()) {
+        RECT client{};
+        ::GetClientRect(m_grid_window, &client);
+        grid->InvalidateRect(&client, TRUE);
+    } else {
+        ::InvalidateRect(m_grid_window, nullptr, TRUE);
+    }
+}
+
+void CGanttChart::unregister_from_grid_window() noexcept {
+    // A grid window that is gone has nothing to take back.
+    if (auto* grid =
+            dynamic_cast<Common_wnd*>(CWnd::FromHandlePermanent(std::exchange(m_grid_window, nullptr))))
+        grid->RegisterDocument(0, nullptr);
+}
+
 Qvm_interpreter* CGanttChart::DocumentInterpreter() const {
     auto* super = dynamic_cast<CVQSuperDoc*>(Document());
     return super != nullptr ? super->GetBasicInterpreter() : nullptr;
@@ -475,12 +502,12 @@ vq_date CGanttChart::GetDate552() {
 
 vq_date CGanttChart::GetStartDate() const {
     const CGanttDrawManager* manager = Manager();
-    return manager != nullptr ? manager->range().first : vq_date();
+    return manager != nullptr ? manager->CTimeLocShapeManager::GetStartDate() : vq_date();
 }
 
 vq_date CGanttChart::GetEndDate() const {
     const CGanttDrawManager* manager = Manager();
-    return manager != nullptr ? manager->range().last : vq_date();
+    return manager != nullptr ? manager->CTimeLocShapeManager::GetEndDate() : vq_date();
 }
 
 void CGanttChart::EvaluateHook553() {

@@ -1127,6 +1127,10 @@ TEST_F(Gantt_tree_fixture, SortKeysOrderTheSiblingsAndATitlesPressOrdersNothing)
         tree.RebuildRows(false);
         EXPECT_EQ(names(), c.order) << c.keys;
     }
+    // The keys are the tree's own: another page's tree orders by none of them.
+    tree.SetSortKeys(parse_sort_keys("Code;0"));
+    EXPECT_TRUE(CGanttTree().SortKeys().empty());
+    EXPECT_EQ(tree.SortKeys().size(), 1u);
     // Lines and connectors follow the new order: B1 is now KM1's last row.
     tree.SetSortKeys(parse_sort_keys("Code;0"));
     tree.ArrangeRows();
@@ -1740,14 +1744,75 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, false)) << "disabled";
     EXPECT_TRUE(chart.ApplyRowWindow(2, 5, true));
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, true)) << "the same window again";
-    std::vector<bool> bars;
-    for (const CGanttTreeRow* r : rows)
+    std::vector<bool> bars, own;
+    for (const CGanttTreeRow* r : rows) {
         bars.push_back(chart.RowShowsBar(*r));
+        own.push_back(r->shapes_shown);
+    }
     EXPECT_EQ(bars, (std::vector<bool>{false, false, true, true, true, false, false, false}));
+    EXPECT_EQ(own, bars) << "the rows' own bars show in the window only";
     // Rows before the window take no room.
     EXPECT_FALSE(rows[1]->IsRowVisible());
     EXPECT_EQ(rows[2]->GetTopDP(), chart.Tree().FirstRowTopDP()) << "the first row under the header";
     EXPECT_TRUE(chart.ApplyRowWindow(0, 8, true));
+    EXPECT_TRUE(
+        std::all_of(rows.begin(), rows.end(), [](const CGanttTreeRow* r) { return r->shapes_shown; }));
+}
+
+// The guard holds the chart's manager loading while it lives; nothing without a chart or a manager.
+TEST_F(Gantt_tree_fixture, TheShapesLoadingGuardHoldsTheChartsManagerLoadingWhileItLives) {
+    { Shapes_loading_guard none(nullptr); }
+    CGanttChart bare;
+    ASSERT_EQ(bare.GetShapeManager(), nullptr) << "not initialised: no manager";
+    { Shapes_loading_guard no_manager(&bare); }
+    vorel_gantt::register_draw_manager();
+    CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
+    CShapeManager* m = chart.GetShapeManager();
+    ASSERT_NE(m, nullptr);
+    {
+        Shapes_loading_guard outer(&chart);
+        EXPECT_TRUE(m->IsShapesLoading());
+        { Shapes_loading_guard inner(&chart); }
+        EXPECT_TRUE(m->IsShapesLoading()) << "the outer guard still holds";
+    }
+    EXPECT_FALSE(m->IsShapesLoading());
+}
+
+// The page's manager is a time-location chart to whoever takes it for one: time along x over rows of
+// no place, the dates its axis spans (the chart's start and end dates), and its rows in HIMETRIC.
+TEST_F(Gantt_tree_fixture, ThePagesManagerAnswersAsATimeLocationChartOverItsRows) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    constexpr int width = 640, height = 240;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.day_pixels = 12;
+    chart.Init(nullptr, settings);
+    CGanttDrawManager* m = chart.Manager();
+    ASSERT_NE(m, nullptr);
+    const CTimeLocShapeManager& base = *m;
+    EXPECT_FALSE(base.GetUseProjectSizeInLoc()) << "a chart not by location";
+    EXPECT_DOUBLE_EQ(base.GetLocPerHimetricDensity(), 1.0);
+    EXPECT_EQ(chart.GetStartDate(), vq_date()) << "nothing laid out yet";
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    chart.SetRects(RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    const win32_test::Offscreen surface{width, height};
+    chart.Paint(surface.dc(), RECT{0, 0, width, height});
+    ASSERT_FALSE(m->range().empty());
+    EXPECT_EQ(base.GetHorzAxeMode(), CTimeLocShapeManager::axis_time);
+    EXPECT_EQ(base.GetVertAxeMode(), CTimeLocShapeManager::axis_none) << "the rows";
+    EXPECT_EQ(base.GetStartDate(), m->range().first);
+    EXPECT_EQ(base.GetEndDate(), m->range().last);
+    EXPECT_EQ(chart.GetStartDate(), m->range().first);
+    EXPECT_EQ(chart.GetEndDate(), m->range().last);
+    m->on_area_range_set_in_cm(10.0, 4.0);
+    EXPECT_TRUE(base.IsUserSheetMode());
+    double w = 0, h = 0;
+    EXPECT_TRUE(base.GetUserSheetSizeCm(w, h));
+    EXPECT_DOUBLE_EQ(w, 10.0);
+    EXPECT_DOUBLE_EQ(base.GetLocPerHimetricDensity(), 1.0) << "the rows are no project's places";
 }
 
 // The page painted whole, open and with its first group closed, looked at where its layout puts

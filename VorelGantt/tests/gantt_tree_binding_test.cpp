@@ -909,6 +909,50 @@ TEST_F(Gantt_chart_scripting, TheGridsSizeReachesTheDocumentsScriptsAndTheCellsS
     EXPECT_EQ(kernel::script::to_long(global("gSizeSeen")), -1) << "and nothing run";
 }
 
+// A chart with its own bars registers its document with its grid's window at Init, and takes it back
+// as it goes; one without bars, or in a window that went first, registers or takes back nothing.
+TEST_F(Gantt_chart_scripting, AChartWithBarsRegistersItsDocumentWithTheGridWindowWhileItStands) {
+    Grid_host host;
+    ASSERT_EQ(host.factory.GetGrid(), &host.grid);
+    const auto page = [&](bool bars) {
+        auto item = std::make_unique<CGanttGridItem>();
+        item->SetGrid(&host.grid);
+        CGanttChart::Settings s;
+        s.scroll_bars = bars;
+        item->Chart().Init(nullptr, s);
+        return item;
+    };
+    {
+        auto without = page(false);
+        EXPECT_EQ(host.grid.GetDocumentRegistrations(), 0);
+        EXPECT_EQ(without->Chart().RegisteredGridWindow(), nullptr);
+    }
+    ::ValidateRect(host.grid.GetSafeHwnd(), nullptr);
+    auto first = page(true);
+    EXPECT_EQ(first->Chart().RegisteredGridWindow(), host.grid.GetSafeHwnd());
+    EXPECT_EQ(host.grid.GetRegisteredDocument(), &host.document);
+    RECT pending{};
+    EXPECT_TRUE(::GetUpdateRect(host.grid.GetSafeHwnd(), &pending, FALSE)) << "the grid paints again";
+    auto second = page(true);
+    EXPECT_EQ(host.grid.GetDocumentRegistrations(), 2);
+    first.reset();
+    EXPECT_EQ(host.grid.GetRegisteredDocument(), &host.document) << "the second still holds it";
+    second.reset();
+    EXPECT_EQ(host.grid.GetDocumentRegistrations(), 0);
+    EXPECT_EQ(host.grid.GetRegisteredDocument(), nullptr);
+    host.grid.RegisterDocument(0, nullptr);
+    EXPECT_EQ(host.grid.GetDocumentRegistrations(), 0) << "nothing to take back";
+
+    auto outlived = std::make_unique<Grid_host>();
+    auto orphan = std::make_unique<CGanttGridItem>();
+    orphan->SetGrid(&outlived->grid);
+    orphan->Chart().Init(nullptr, CGanttChart::Settings{});
+    ASSERT_NE(orphan->Chart().RegisteredGridWindow(), nullptr);
+    orphan->SetGrid(nullptr);
+    outlived.reset();
+    orphan.reset(); // the window went first: nothing is touched
+}
+
 // Grid message 7 runs the size script through the document's interpreter and lays the cell out again,
 // though the script fails; the wheel is the chart's only when it scrolls with its own bars.
 TEST_F(Gantt_chart_scripting, TemplateLoadedRunsTheSizeScriptAndTheWheelIsTakenOnlyWithOwnBars) {

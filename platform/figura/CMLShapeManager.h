@@ -148,6 +148,10 @@ public:
         (void)y;
         return false;
     }
+    // Whether the manager lays time and location out its own way (TimeLoc2Logical, LocLin2Logical)
+    // even where it is a time-location chart: the calculation objects then ask it, not the chart's
+    // densities and ranges.
+    virtual bool HasOwnTimeLocLayout() const noexcept { return false; }
     // The same for a point of a chart by location (41): its location along the chart and its linear
     // position across the rows; false (the base) for none.
     virtual bool LocLin2Logical(double location, double linear, long& x, long& y) const {

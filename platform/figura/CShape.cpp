@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -683,9 +684,25 @@ void CShapeManager::SetCurrentArea(CDrawArea* pArea) noexcept {
 }
 
 void CShapeManager::UpdateAllAreas(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo) {
+    if (m_nShapesLoading > 0) {
+        m_nHeldRecalc = std::max(m_nHeldRecalc, std::max(nRecalc, 0L));
+        return;
+    }
     const std::vector<CDrawArea*> areas = m_areas;
     for (CDrawArea* area : areas)
         area->UpdateArea(nRecalc, nMode, pInfo);
+}
+
+void CShapeManager::SetShapesLoading(bool bLoading) {
+    if (bLoading) {
+        ++m_nShapesLoading;
+        return;
+    }
+    if (m_nShapesLoading == 0 || --m_nShapesLoading > 0)
+        return;
+    const long recalc = std::exchange(m_nHeldRecalc, -1);
+    if (recalc >= 0)
+        UpdateAllAreas(recalc, 0, nullptr);
 }
 
 void CShapeManager::DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalClip) {

@@ -454,6 +454,11 @@ public:
     // Asks every area to draw again: `nRecalc` first has it lay itself out anew (area event 200);
     // mode 0 the whole visible part, mode 2 the info's rectangles (the whole part without info).
     void UpdateAllAreas(long nRecalc, long nMode, const CShapeUpdateInfo* pInfo);
+    // While the shapes are being loaded (calls nest), the areas are not asked to draw again; when the
+    // last loading ends, an area asked in between draws its whole visible part once, laid out anew
+    // first when one of the requests asked for that. An end without a start is ignored.
+    void SetShapesLoading(bool bLoading);
+    bool IsShapesLoading() const noexcept { return m_nShapesLoading > 0; }
     // Draws the info's rectangles again wherever the drawing shows: its areas, and whatever else a
     // manager draws into (a container's cells).
     virtual void RedrawRects(const CShapeUpdateInfo& info) { UpdateAllAreas(0, 2, &info); }
@@ -489,6 +494,9 @@ private:
     // Moves whenever the list, its order or a shape's element handle changes.
     std::uint64_t m_nShapesStamp = 0;
     std::uint64_t m_nMappingStamp = 0;
+    int m_nShapesLoading = 0;
+    // What was asked of the areas while the shapes were loading: nothing (-1), else the largest recalc.
+    long m_nHeldRecalc = -1;
     std::uint32_t m_nState = 0;
     bool m_bToolExceptions = false;
 };

@@ -34,7 +34,7 @@ long chart_round_long(double v) noexcept {
 }
 
 const CTimeLocShapeManager* chart_manager(CMultiLayerCalcManager* m) noexcept {
-    return dynamic_cast<const CTimeLocShapeManager*>(m);
+    return m != nullptr && !m->HasOwnTimeLocLayout() ? dynamic_cast<const CTimeLocShapeManager*>(m) : nullptr;
 }
 
 // A rectangle's corner without a time lies nowhere.
@@ -443,6 +443,18 @@ void CTimeLocShapeManager::SetDensities(double x, double y, double mpH, double l
     OnInvalidateLayer(calc_layer::logical);
 }
 
+void CTimeLocShapeManager::SetUseProjectSizeInLoc(bool bOn) noexcept {
+    if (m_bUseProjectSizeInLoc == bOn)
+        return;
+    m_bUseProjectSizeInLoc = bOn;
+    refresh_sheet_densities();
+}
+
+void CTimeLocShapeManager::SetUserLocPerHimetricDensity(double locPerHimetric) noexcept {
+    m_userLpH = chart_sound_density(locPerHimetric);
+    refresh_sheet_densities();
+}
+
 void CTimeLocShapeManager::SetReversed(bool horz, bool vert) noexcept {
     m_bHorzReversed = horz;
     m_bVertReversed = vert;
@@ -503,6 +515,8 @@ bool CTimeLocShapeManager::compute_densities() noexcept {
         mpH = chart_sound_density(minutes / (time_cm * 1000.0));
         lpH = chart_sound_density(locations / (loc_cm * 1000.0));
     }
+    if (!m_bUseProjectSizeInLoc)
+        lpH = m_userLpH;
     const bool changed = mpH != m_mpH || lpH != m_lpH;
     m_mpH = mpH;
     m_lpH = lpH;

@@ -105,6 +105,15 @@ public:
     virtual double GetMinutesPerHimetric() const { return m_mpH; }
     double GetLocPerHimetricDensity() const noexcept { return m_lpH; }
     void SetDensities(double x, double y, double minutesPerHimetric, double locPerHimetric) noexcept;
+    // Whether the location density follows the project's locations (their range over the sheet in the
+    // user-sheet mode, else the density given); off, the user's location density holds in every mode,
+    // as for a chart whose other axis is no place but a stack of rows in HIMETRIC. On at first.
+    bool GetUseProjectSizeInLoc() const noexcept { return m_bUseProjectSizeInLoc; }
+    void SetUseProjectSizeInLoc(bool bOn) noexcept;
+    // The user's location density (locations per HIMETRIC; 1.0 at first). A zero, negative or
+    // non-finite value is never kept.
+    double GetUserLocPerHimetricDensity() const noexcept { return m_userLpH; }
+    void SetUserLocPerHimetricDensity(double locPerHimetric) noexcept;
 
     bool IsHorzReversed() const noexcept { return m_bHorzReversed; }
     bool IsVertReversed() const noexcept { return m_bVertReversed; }
@@ -195,6 +204,8 @@ private:
     double m_dX = 1.0, m_dY = 1.0, m_mpH = 1.0, m_lpH = 1.0;
     // The time and location densities given, which hold outside the user-sheet mode.
     double m_givenMpH = 1.0, m_givenLpH = 1.0;
+    bool m_bUseProjectSizeInLoc = true;
+    double m_userLpH = 1.0;
     bool m_bHorzReversed = false, m_bVertReversed = false;
     vq_date m_start, m_end;
     double m_locStart = 0.0, m_locEnd = 0.0;

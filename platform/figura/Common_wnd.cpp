@@ -13,6 +13,16 @@ Common_wnd::~Common_wnd() {
         (void)list->take(this);
 }
 
+void Common_wnd::RegisterDocument(long on, CDocument* document) {
+    if (on != 0) {
+        m_pRegisteredDoc = document;
+        ++m_nDocRegistrations;
+        return;
+    }
+    if (m_nDocRegistrations > 0 && --m_nDocRegistrations == 0)
+        m_pRegisteredDoc = nullptr;
+}
+
 bool Common_wnd::IsPaintingDeferred() noexcept {
     const Qvm_thread_heap* heap = thread_heap();
     return heap && heap->vm != nullptr;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CDocument;
+
 class Common_wnd : public CWnd, public User_assistance_interface {
 public:
     // The update-request code of a pending repaint.
@@ -36,6 +38,16 @@ public:
     bool HasPendingUpdate() const;
     bool GetPendingUpdateBox(RECT& box) const;
 
+    // The document whose drawings the window shows, as the drawings it hosts register it: `on` 1 with
+    // the document adds a registration, 0 takes one back (the document given is not read; an
+    // unregistration without a registration is ignored). The last document registered stands while
+    // any registration holds; none without one.
+    void RegisterDocument(long on, CDocument* document);
+    CDocument* GetRegisteredDocument() const noexcept {
+        return m_nDocRegistrations > 0 ? m_pRegisteredDoc : nullptr;
+    }
+    int GetDocumentRegistrations() const noexcept { return m_nDocRegistrations; }
+
 private:
     // Adds the region (or the whole client area when null) to the pending region.
     void AddPending(HRGN hRgn);
@@ -43,6 +55,8 @@ private:
     bool PaintPending();
 
     CRgn m_pendingRgn;
+    CDocument* m_pRegisteredDoc = nullptr;
+    int m_nDocRegistrations = 0;
 };
 
 // Popup placement. The work area of the screen (the desktop without its task bars).

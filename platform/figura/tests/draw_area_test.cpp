@@ -565,6 +565,30 @@ TEST_F(RefreshLock, TheManagerUpdatesItsAreasLayingThemOutFirstWhenAsked) {
     EXPECT_EQ(owner.events, std::vector<long>{200});
     ASSERT_TRUE(pending(&r));
     EXPECT_EQ(r.right, 200) << "without info: the whole area";
+
+    // While shapes load (nested), nothing is asked of the areas; the last end draws the whole area
+    // once, laid out first when a request asked for it.
+    ValidateRect(hwnd, nullptr);
+    owner.events.clear();
+    manager.SetShapesLoading(false); // an end without a start
+    EXPECT_FALSE(manager.IsShapesLoading());
+    manager.SetShapesLoading(true);
+    manager.SetShapesLoading(true);
+    manager.UpdateAllAreas(0, 2, &info);
+    manager.UpdateAllAreas(1, 2, &info);
+    manager.SetShapesLoading(false);
+    EXPECT_TRUE(manager.IsShapesLoading());
+    EXPECT_FALSE(pending());
+    EXPECT_TRUE(owner.events.empty());
+    manager.SetShapesLoading(false);
+    EXPECT_FALSE(manager.IsShapesLoading());
+    EXPECT_EQ(owner.events, std::vector<long>{200}) << "once";
+    ASSERT_TRUE(pending(&r));
+    EXPECT_EQ(r.right, 200) << "the whole area";
+    ValidateRect(hwnd, nullptr);
+    manager.SetShapesLoading(true);
+    manager.SetShapesLoading(false);
+    EXPECT_FALSE(pending()) << "nothing asked, nothing drawn";
     area.SetShapeManager(nullptr, false);
 }
 

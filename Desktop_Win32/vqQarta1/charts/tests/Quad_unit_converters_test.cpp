@@ -215,6 +215,21 @@ TEST(QuadConverters, UserSheetSetsTheTimeAndLocationDensities) {
     EXPECT_EQ(m.GetMappingStamp(), stamp);
     m.RecalcTLDensities(true);
     EXPECT_NE(m.GetMappingStamp(), stamp);
+
+    // Without the project's size the user's location density holds, in the sheet's mode and outside it;
+    // a density that cannot be one is not kept.
+    m.SetUserLocPerHimetricDensity(0.0);
+    EXPECT_DOUBLE_EQ(m.GetUserLocPerHimetricDensity(), 1.0);
+    m.SetUserLocPerHimetricDensity(3.0);
+    EXPECT_TRUE(m.GetUseProjectSizeInLoc());
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 0.05) << "the project's locations over the sheet";
+    m.SetUseProjectSizeInLoc(false);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 3.0);
+    EXPECT_DOUBLE_EQ(m.GetMinutesPerHimetric(), 2.0) << "time keeps the sheet's";
+    m.SetUserSheetSizeMode(false);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 3.0);
+    m.SetUseProjectSizeInLoc(true);
+    EXPECT_DOUBLE_EQ(m.GetLocPerHimetricDensity(), 2.0) << "the density given";
 }
 
 // Points of an area's time-location chart, at that area's zoom and mirrored on a reversed axis; an
