@@ -121,6 +121,33 @@ public:
     // The chart's own client follows the cell's data server.
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 
+    // ---- input, as the grid hands it to its cells (points in the grid window's client pixels); the
+    // window over the cell hands the item what it hears.
+    // The chart has no room to draw in or is switched off (its sensor 5): the cell is a plain grid cell.
+    bool IsChartEmpty() { return m_chart.IsInactive(); }
+    // A press: DoOnLButtonDown.
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    // The tree's and then the chart's scroll bars, the splitter and the tree take a press in turn; a press
+    // anywhere else is the chart area's, with the cell pressed while it takes it.
+    bool DoOnLButtonDown(unsigned flags, POINT point);
+    bool OnLButtonUp(unsigned flags, POINT point) override;
+    // The scroll bars first, then the tree's double click; one neither takes is a press of its own.
+    bool OnLButtonDblClk(unsigned flags, POINT point) override;
+    // Over the chart's own scroll bars the arrow; elsewhere the chart area's move.
+    bool OnMouseMove(unsigned flags, POINT point) override;
+    bool OnRButtonDown(unsigned flags, POINT point);
+    // With rows selected in a chart that is not empty, the tree takes every key but Escape, which
+    // clears the selection and goes on to the cell's own handling; otherwise the chart area's keys.
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    // The tree hears a release while it has selected rows; the cell's own handling always follows.
+    bool OnKeyUp(unsigned key, unsigned flags) override;
+    // The split-bar cursor over the splitter, the tree's over the tree, the arrow elsewhere: always
+    // answers yes.
+    bool OnUpdateCursor(POINT point);
+    // A point of the grid's client area in the page's own pixels (the chart's), and back.
+    POINT ToPage(POINT grid_point) const;
+    POINT ToGrid(POINT page_point) const;
+
     CGanttChart& Chart() noexcept { return m_chart; }
     // Set by a left press on the cell before the chart takes it; a tool that takes the press over
     // clears it.
