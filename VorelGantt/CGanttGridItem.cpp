@@ -2,6 +2,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
 #include "print/Page_renderer.h"
 #include "vqcore/informer.h"
@@ -12,6 +13,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -536,6 +538,40 @@ bool CGanttGridItem::OnUpdateCursor(POINT point) {
     return true;
 }
 
+int CGanttGridItem::DoBuildContextMenu(CMenu* menu, POINT point, long flag) {
+    (void)flag;
+    // The cell is the grid's current one (the grid keeps the cell it builds the menu for); the page
+    // takes the focus.
+    if (HWND hwnd = Window())
+        ::SetFocus(hwnd);
+    if (menu == nullptr || !m_chart.IsInitialised())
+        return 0;
+    const POINT p = ToPage(point);
+    CGanttTree& tree = m_chart.Tree();
+    const int before = menu->GetMenuItemCount();
+    if (CGanttTreeColumn* column = tree.HeaderColumnAtPoint(p)) {
+        column->CallServer(context_menu_request, 1, menu, nullptr, 0, 0, 0);
+    } else {
+        if (!::PtInRect(&m_chart.TreeBand(), p))
+            return 0;
+        CGanttTreeRow* row = tree.RowAtPoint(p.x, p.y, false);
+        if (row == nullptr)
+            return 1;
+        if (const RECT button = row->GetButtonRect(); row->branch_state != leaf && ::PtInRect(&button, p))
+            return 1;
+        if (!row->IsSelected()) {
+            tree.SelectRow(row, false);
+            m_chart.Invalidate();
+        }
+        // The row's commands are its item's: the row's server adds them.
+        if (CVQDocItem* server = row->GetServerDocItem())
+            server->CallServer(context_menu_request, 1, menu, nullptr, 0, 0, 0);
+    }
+    if (menu->GetMenuItemCount() > before)
+        menu->AppendMenu(MF_SEPARATOR, 0, nullptr);
+    return 1;
+}
+
 void CGanttGridItem::ShowPlaceholderMessage() {
     CWnd* grid = GetGrid();
     ::MessageBox(Window() ? Window()
@@ -716,6 +752,13 @@ namespace vorel_gantt {
 
 void register_gantt_page() {
     Grid_item_creators::instance().register_creator(CGanttGridItem::grid_item_kind, &CGanttGridItem::create);
+    // The grid's context menu over the page: the cell's entries at the point it opens at.
+    register_grid_item_menu("CGanttGridItem", {[](CVQGridItem& item, CMenu& menu) {
+                                                   auto* grid = dynamic_cast<CVQGrid*>(item.GetGrid());
+                                                   if (auto* page = dynamic_cast<CGanttGridItem*>(&item); page && grid)
+                                                       page->DoBuildContextMenu(&menu, grid->GetMenuPoint(), 1);
+                                               },
+                                               nullptr});
 }
 
 } // namespace vorel_gantt

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CMenu;
 class iSensor_class;
 class CGanttPageWindow;
 
@@ -144,6 +145,12 @@ public:
     // The split-bar cursor over the splitter, the tree's over the tree, the arrow elsewhere: always
     // answers yes.
     bool OnUpdateCursor(POINT point);
+    // The cell's part of the grid's context menu at a point: a column header's commands, or over the
+    // tree the row's (an unselected row becomes the only selection first; nothing over no row or over
+    // a branch's button), each followed by a separator when it added any; 1 then. Elsewhere nothing of
+    // the cell's own (0): the chart area's menu opens with the right button.
+    static constexpr long context_menu_request = static_cast<long>(0xB0000000);
+    int DoBuildContextMenu(CMenu* menu, POINT point, long flag);
     // A point of the grid's client area in the page's own pixels (the chart's), and back.
     POINT ToPage(POINT grid_point) const;
     POINT ToGrid(POINT page_point) const;

@@ -12,6 +12,7 @@
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
@@ -1040,6 +1041,16 @@ TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUn
         cell.OnLButtonUp(0, cell.ToGrid(ground));
         EXPECT_FALSE(cell.IsPressed());
         EXPECT_TRUE(cell.OnUpdateCursor(cell.ToGrid(ground))) << "the cursor is always the cell's";
+        chart.Tree().ClearRowSelection();
+        // The grid's context menu: over a row the row is selected first and its item adds its commands
+        // (none here: no separator either); over the bars the cell adds nothing of its own.
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        EXPECT_EQ(cell.DoBuildContextMenu(&menu, cell.ToGrid(on_row), 1), 1);
+        EXPECT_EQ(chart.Tree().SelectedRowCount(), 1);
+        EXPECT_EQ(menu.GetMenuItemCount(), 0);
+        EXPECT_EQ(cell.DoBuildContextMenu(&menu, cell.ToGrid(ground), 1), 0);
+        menu.DestroyMenu();
         chart.Tree().ClearRowSelection();
         cell.SetGrid(nullptr);
     }

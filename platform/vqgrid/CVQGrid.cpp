@@ -1706,6 +1706,7 @@ const std::string& CVQGrid::GetMenuEditStr() noexcept {
 
 void CVQGrid::BuildContextMenu(CMenu* menu, POINT point) {
     m_pMenuItem = nullptr;
+    m_menuPoint = point;
     int col = -1, row = -1;
     if (menu == nullptr || !PosToItem(point, col, row))
         return;
