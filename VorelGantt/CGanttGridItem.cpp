@@ -282,9 +282,32 @@ iSensor_class& CGanttGridItem::sensors_class() {
     return gantt_item_sensors;
 }
 
-CGanttGridItem::CGanttGridItem() : CVQGrabedGridItem(nullptr, make_rect(0, 0, 0, 0)) {
+CGanttGridItem::CGanttGridItem() : CGanttGridItem(nullptr, make_rect(0, 0, 0, 0)) {}
+
+CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
+    : CVQGrabedGridItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart) {
     sensor_set_sensor_class(&gantt_item_sensors);
     m_chart.SetHostItem(this);
+}
+
+std::unique_ptr<CGanttChart> CGanttGridItem::CreateChart() {
+    return std::make_unique<CGanttChart>(nullptr);
+}
+
+CVQGridItem* CGanttGridItem::Clone() const {
+    auto* copy = new (std::nothrow) CGanttGridItem(GetGrid(), GetRect());
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetGrabbedRect(get_grabbed_rect());
+    if (CFitServer* server = GetServer())
+        copy->link(server, 0, 0);
+    // Reading an expression makes no change to the cell.
+    auto& self = const_cast<CGanttGridItem&>(*this);
+    if (self.get_sensors_container() != nullptr && copy->get_sensors_container() != nullptr)
+        for (const iSensor_row& row : gantt_item_sensors.rows())
+            if (std::string text = self.SensorGetExpression(row.id); !text.empty())
+                copy->SensorSetExpression(row.id, text);
+    return copy;
 }
 
 CGanttGridItem::~CGanttGridItem() {

@@ -87,8 +87,15 @@ public:
     // The project item's property that keeps which groups are open.
     static constexpr const char* expand_state_property = "RowsExpandState";
 
+    // A cell over the grid at the rectangle (none: placed when the grid lays it out).
     CGanttGridItem();
+    CGanttGridItem(CWnd* grid, const RECT& rect);
     ~CGanttGridItem() override;
+    CGanttGridItem(const CGanttGridItem&) = delete;
+    CGanttGridItem& operator=(const CGanttGridItem&) = delete;
+    // A new cell over the same grid and place, with the same data server and sensor expressions, and a
+    // chart of its own not yet set up.
+    CVQGridItem* Clone() const override;
     const char* GetClassName() const noexcept override { return "CGanttGridItem"; }
     static CVQGridItem* create(void*, CVQGridItem* current);
 
@@ -156,6 +163,9 @@ public:
     POINT ToGrid(POINT page_point) const;
 
     CGanttChart& Chart() noexcept { return m_chart; }
+    // The chart a cell is made with: a chart of the chart's own sensor class.
+    static std::unique_ptr<CGanttChart> CreateChart();
+    CGanttChart& GetChart() noexcept { return m_chart; }
     // Set by a left press on the cell before the chart takes it; a tool that takes the press over
     // clears it.
     bool IsPressed() const noexcept { return m_pressed; }
@@ -183,7 +193,8 @@ private:
     void place_window();
     bool run_row_script(const std::string& script, qItem* item);
 
-    CGanttChart m_chart;
+    std::unique_ptr<CGanttChart> m_own_chart; // made by CreateChart, gone with the cell
+    CGanttChart& m_chart;
     bool m_pressed = false;
     std::unique_ptr<CGanttPageWindow> m_window;
     std::vector<std::int32_t> m_saved_states;

@@ -1056,6 +1056,33 @@ TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUn
     }
 }
 
+// A clone is a new cell over the same grid, place and data, with the cell's expressions and a chart of
+// its own that is not set up yet.
+TEST_F(Gantt_chart_scripting, ACloneIsANewCellWithTheSameExpressionsAndAChartOfItsOwn) {
+    Grid_host host;
+    cell.SetGrid(&host.grid);
+    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+    set_cell(CGanttGridItem::chart_size_script, "gSizeSeen = 1");
+    set_cell(CGanttGridItem::line_height, "700");
+    cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+    cell.Init();
+    cell.SetPressed(true);
+    const std::unique_ptr<CGanttGridItem> copy(dynamic_cast<CGanttGridItem*>(cell.Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetGrid(), &host.grid);
+    EXPECT_EQ(copy->get_grabbed_rect().right, 410);
+    EXPECT_EQ(copy->GetServer(), &server);
+    EXPECT_EQ(copy->SensorGetExpression(CGanttGridItem::chart_size_script), "gSizeSeen = 1");
+    EXPECT_EQ(copy->SensorGetExpression(CGanttGridItem::line_height), "700");
+    EXPECT_NE(&copy->GetChart(), &cell.GetChart());
+    EXPECT_FALSE(copy->GetChart().IsInitialised());
+    EXPECT_EQ(copy->GetChart().HostItem(), copy.get());
+    EXPECT_FALSE(copy->IsPressed());
+    EXPECT_EQ(copy->Window(), nullptr) << "its window comes when the grid lays it out";
+    copy->link(nullptr, 0, 0);
+    cell.SetGrid(nullptr);
+}
+
 TEST(Gantt_grid_item, ThePlaceholderMessageShowsItsTextWithOKAlone) {
     std::vector<std::string> seen;
     win32::set_standard_dialog_hook([&seen](const char* kind, HWND dlg) {
