@@ -229,6 +229,19 @@ public:
             if (m_item.OnKeyUp(static_cast<unsigned>(wParam), static_cast<unsigned>(HIWORD(lParam))))
                 return 0;
             break;
+        case WM_CONTEXTMENU: {
+            // The grid shows the cell's menu at the point (the focused cell's corner from the keyboard).
+            auto* grid = dynamic_cast<CVQGrid*>(m_item.GetGrid());
+            if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
+                break;
+            POINT at = pt;
+            if (at.x == -1 && at.y == -1)
+                at = POINT{0, 0};
+            else
+                ::ScreenToClient(m_hWnd, &at);
+            grid->ShowContextMenuFor(&m_item, m_item.ToGrid(at));
+            return 0;
+        }
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != m_hWnd)
                 chart.OnCaptureLost();
@@ -524,8 +537,8 @@ bool CGanttGridItem::OnKeyDown(unsigned key, unsigned flags) {
         return CVQGrabedGridItem::OnKeyDown(key, flags);
     }
     // The chart area's own keys: + and - zoom the time scale, Escape gives up a drag.
-    if (!IsChartEmpty() &&
-        (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT || key == VK_OEM_MINUS || key == VK_ESCAPE)) {
+    if (!IsChartEmpty() && (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT ||
+                            key == VK_OEM_MINUS || key == VK_ESCAPE)) {
         const bool zoom = key != VK_ESCAPE;
         m_chart.OnKeyDown(key);
         if (zoom)
@@ -549,8 +562,9 @@ bool CGanttGridItem::OnUpdateCursor(POINT point) {
     }
     if (m_chart.CursorAt(at) == 1) {
         // The split-bar cursors are the platform's size cursors of the same arrows.
-        LPCSTR cursor = SplitterCursor() == splitter_cursor_up_down ? IDC_SIZENS // NOLINT(performance-no-int-to-ptr)
-                                                                    : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
+        LPCSTR cursor = SplitterCursor() == splitter_cursor_up_down
+                            ? IDC_SIZENS  // NOLINT(performance-no-int-to-ptr)
+                            : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
         ::SetCursor(::LoadCursor(nullptr, cursor));
         return true;
     }
@@ -771,17 +785,22 @@ void CGanttGridItem::SaveExpandState() {
     }
 }
 
+namespace {
+
+void build_page_menu(CVQGridItem& item, CMenu& menu) {
+    auto* grid = dynamic_cast<CVQGrid*>(item.GetGrid());
+    if (auto* page = dynamic_cast<CGanttGridItem*>(&item); page != nullptr && grid != nullptr)
+        page->DoBuildContextMenu(&menu, grid->GetMenuPoint(), 1);
+}
+
+} // namespace
+
 namespace vorel_gantt {
 
 void register_gantt_page() {
     Grid_item_creators::instance().register_creator(CGanttGridItem::grid_item_kind, &CGanttGridItem::create);
     // The grid's context menu over the page: the cell's entries at the point it opens at.
-    register_grid_item_menu("CGanttGridItem", {[](CVQGridItem& item, CMenu& menu) {
-                                                   auto* grid = dynamic_cast<CVQGrid*>(item.GetGrid());
-                                                   if (auto* page = dynamic_cast<CGanttGridItem*>(&item); page && grid)
-                                                       page->DoBuildContextMenu(&menu, grid->GetMenuPoint(), 1);
-                                               },
-                                               nullptr});
+    register_grid_item_menu("CGanttGridItem", {&build_page_menu, nullptr});
 }
 
 } // namespace vorel_gantt

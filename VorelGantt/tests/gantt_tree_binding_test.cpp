@@ -989,7 +989,8 @@ item TemplateField 1 in SensorTemplate:1.Fields
 end
 )";
     std::vector<std::string> errors;
-    EXPECT_TRUE(kernel::repository::compile({{"10_system.qvrs", system.str()}, {"page.qvrs", text}}, 9, errors))
+    EXPECT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"page.qvrs", text}}, 9, errors))
         << (errors.empty() ? "" : errors.front());
 }
 
