@@ -2,6 +2,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
 #include "print/Page_renderer.h"
 #include "vqcore/informer.h"
@@ -12,6 +13,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -194,30 +196,24 @@ public:
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS | DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
+            // A press focuses the page, as one focuses the grid; the cell takes it as the grid's.
             ::SetFocus(m_hWnd);
-            m_item.SetPressed(true);
-            chart.OnLButtonDown(static_cast<unsigned>(wParam), pt);
+            m_item.OnLButtonDown(static_cast<unsigned>(wParam), m_item.ToGrid(pt));
             return 0;
         case WM_LBUTTONDBLCLK:
-            // A second press that the chart has no use for as a double click is a press of its own (the
-            // start of another drag).
-            if (!chart.OnLButtonDblClk(static_cast<unsigned>(wParam), pt)) {
-                ::SetFocus(m_hWnd);
-                chart.OnLButtonDown(static_cast<unsigned>(wParam), pt);
-            }
+            ::SetFocus(m_hWnd);
+            m_item.OnLButtonDblClk(static_cast<unsigned>(wParam), m_item.ToGrid(pt));
             return 0;
         case WM_MOUSEMOVE:
-            chart.OnMouseMove(static_cast<unsigned>(wParam), pt);
+            m_item.OnMouseMove(static_cast<unsigned>(wParam), m_item.ToGrid(pt));
             return 0;
         case WM_RBUTTONDOWN:
             ::SetFocus(m_hWnd);
-            if (chart.OnRButtonDown(static_cast<unsigned>(wParam), pt))
+            if (m_item.OnRButtonDown(static_cast<unsigned>(wParam), m_item.ToGrid(pt)))
                 return 0;
             break;
         case WM_LBUTTONUP:
-            m_item.SetPressed(false);
-            chart.OnLButtonUp(static_cast<unsigned>(wParam), pt);
-            m_item.SaveExpandState();
+            m_item.OnLButtonUp(static_cast<unsigned>(wParam), m_item.ToGrid(pt));
             return 0;
         case WM_MOUSEWHEEL:
             // Not taken, the wheel goes up to the grid.
@@ -225,18 +221,27 @@ public:
                 return 0;
             break;
         case WM_KEYDOWN:
-            if (chart.OnKeyDown(static_cast<unsigned>(wParam))) {
-                m_item.SaveExpandState();
-                // Escape, after the chart cleared its selection, still reaches the window's own
-                // handling.
-                if (wParam != VK_ESCAPE)
-                    return 0;
-            }
+            // What the cell does not take goes on to the window's own handling (Escape among it).
+            if (m_item.OnKeyDown(static_cast<unsigned>(wParam), static_cast<unsigned>(HIWORD(lParam))))
+                return 0;
             break;
         case WM_KEYUP:
-            // The tree hears the release first; the window's own handling always follows.
-            chart.OnKeyUp(static_cast<unsigned>(wParam));
+            if (m_item.OnKeyUp(static_cast<unsigned>(wParam), static_cast<unsigned>(HIWORD(lParam))))
+                return 0;
             break;
+        case WM_CONTEXTMENU: {
+            // The grid shows the cell's menu at the point (the focused cell's corner from the keyboard).
+            auto* grid = dynamic_cast<CVQGrid*>(m_item.GetGrid());
+            if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
+                break;
+            POINT at = pt;
+            if (at.x == -1 && at.y == -1)
+                at = POINT{0, 0};
+            else
+                ::ScreenToClient(m_hWnd, &at);
+            grid->ShowContextMenuFor(&m_item, m_item.ToGrid(at));
+            return 0;
+        }
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != m_hWnd)
                 chart.OnCaptureLost();
@@ -245,19 +250,7 @@ public:
             POINT at;
             ::GetCursorPos(&at);
             ::ScreenToClient(m_hWnd, &at);
-            // Over the chart's own scroll bars the pointer is the arrow, whatever lies under them.
-            if (const CInternalScrollers* bars = chart.GetScrollers(); bars && bars->IsOverBar(at)) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
-                return TRUE;
-            }
-            if (chart.CursorAt(at) == 1) {
-                // The split-bar cursors are the platform's size cursors of the same arrows.
-                const bool up_down = m_item.SplitterCursor() == CGanttGridItem::splitter_cursor_up_down;
-                LPCSTR cursor = up_down ? IDC_SIZENS : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
-                ::SetCursor(::LoadCursor(nullptr, cursor));
-                return TRUE;
-            }
-            if (chart.Tree().UpdateCursor(at))
+            if (m_item.OnUpdateCursor(m_item.ToGrid(at)))
                 return TRUE;
             break;
         }
@@ -302,9 +295,32 @@ iSensor_class& CGanttGridItem::sensors_class() {
     return gantt_item_sensors;
 }
 
-CGanttGridItem::CGanttGridItem() : CVQGrabedGridItem(nullptr, make_rect(0, 0, 0, 0)) {
+CGanttGridItem::CGanttGridItem() : CGanttGridItem(nullptr, make_rect(0, 0, 0, 0)) {}
+
+CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
+    : CVQGrabedGridItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart) {
     sensor_set_sensor_class(&gantt_item_sensors);
     m_chart.SetHostItem(this);
+}
+
+std::unique_ptr<CGanttChart> CGanttGridItem::CreateChart() {
+    return std::make_unique<CGanttChart>(nullptr);
+}
+
+CVQGridItem* CGanttGridItem::Clone() const {
+    auto* copy = new (std::nothrow) CGanttGridItem(GetGrid(), GetRect());
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetGrabbedRect(get_grabbed_rect());
+    if (CFitServer* server = GetServer())
+        copy->link(server, 0, 0);
+    // Reading an expression makes no change to the cell.
+    auto& self = const_cast<CGanttGridItem&>(*this);
+    if (self.get_sensors_container() != nullptr && copy->get_sensors_container() != nullptr)
+        for (const iSensor_row& row : gantt_item_sensors.rows())
+            if (std::string text = self.SensorGetExpression(row.id); !text.empty())
+                copy->SensorSetExpression(row.id, text);
+    return copy;
 }
 
 CGanttGridItem::~CGanttGridItem() {
@@ -438,6 +454,159 @@ long CGanttGridItem::SplitterCursor() const {
 
 bool CGanttGridItem::HasTimeAxisOrientation(bool horizontal) const {
     return horizontal == m_chart.TimeAxisHorizontal();
+}
+
+POINT CGanttGridItem::ToPage(POINT grid_point) const {
+    CWnd* grid = GetGrid();
+    if (HWND hwnd = Window(); hwnd != nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
+        ::MapWindowPoints(grid->GetSafeHwnd(), hwnd, &grid_point, 1);
+    return grid_point;
+}
+
+POINT CGanttGridItem::ToGrid(POINT page_point) const {
+    CWnd* grid = GetGrid();
+    if (HWND hwnd = Window(); hwnd != nullptr && grid != nullptr && grid->GetSafeHwnd() != nullptr)
+        ::MapWindowPoints(hwnd, grid->GetSafeHwnd(), &page_point, 1);
+    return page_point;
+}
+
+bool CGanttGridItem::OnLButtonDown(unsigned flags, POINT point) {
+    return DoOnLButtonDown(flags, point);
+}
+
+bool CGanttGridItem::DoOnLButtonDown(unsigned flags, POINT point) {
+    if (IsChartEmpty())
+        return CVQGrabedGridItem::OnLButtonDown(flags, point);
+    const POINT p = ToPage(point);
+    CGanttTree& tree = m_chart.Tree();
+    const CInternalScrollers* tree_bars = tree.GetScrollers();
+    const CInternalScrollers* chart_bars = m_chart.GetScrollers();
+    // The scroll bars, the splitter and the tree take the press as their own.
+    if ((tree_bars && tree_bars->IsOverBar(p)) || (chart_bars && chart_bars->IsOverBar(p)) ||
+        m_chart.IsOnSplitter(p.x, p.y) || ::PtInRect(&m_chart.TreeBand(), p)) {
+        m_chart.OnLButtonDown(flags, p);
+        return true;
+    }
+    // The chart area's press; a tool that takes it over clears the pressed state.
+    m_pressed = true;
+    m_chart.OnLButtonDown(flags, p);
+    return true;
+}
+
+bool CGanttGridItem::OnLButtonUp(unsigned flags, POINT point) {
+    m_pressed = false;
+    const bool used = m_chart.OnLButtonUp(flags, ToPage(point));
+    SaveExpandState();
+    return used;
+}
+
+bool CGanttGridItem::OnLButtonDblClk(unsigned flags, POINT point) {
+    // A second press that the chart has no use for as a double click is a press of its own (the start
+    // of another drag).
+    if (!m_chart.OnLButtonDblClk(flags, ToPage(point)))
+        return DoOnLButtonDown(flags, point);
+    return true;
+}
+
+bool CGanttGridItem::OnMouseMove(unsigned flags, POINT point) {
+    const POINT p = ToPage(point);
+    const HWND hwnd = Window();
+    // A drag the page holds the mouse for hears every move; otherwise the chart's bars keep the arrow.
+    if (hwnd == nullptr || ::GetCapture() != hwnd)
+        if (const CInternalScrollers* bars = m_chart.GetScrollers(); bars && bars->IsOverBar(p)) {
+            ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+            return true;
+        }
+    return m_chart.OnMouseMove(flags, p);
+}
+
+bool CGanttGridItem::OnRButtonDown(unsigned flags, POINT point) {
+    return m_chart.OnRButtonDown(flags, ToPage(point));
+}
+
+bool CGanttGridItem::OnKeyDown(unsigned key, unsigned flags) {
+    if (!IsChartEmpty() && m_chart.Tree().SelectedRowCount() > 0) {
+        if (key != VK_ESCAPE) {
+            // The tree's key: the cell's own handling does not hear it.
+            m_chart.OnKeyDown(key);
+            SaveExpandState();
+            return true;
+        }
+        // Escape clears the selection (or gives up a drag) and still reaches the cell's own handling.
+        m_chart.OnKeyDown(key);
+        return CVQGrabedGridItem::OnKeyDown(key, flags);
+    }
+    // The chart area's own keys: + and - zoom the time scale, Escape gives up a drag.
+    if (!IsChartEmpty() && (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT ||
+                            key == VK_OEM_MINUS || key == VK_ESCAPE)) {
+        const bool zoom = key != VK_ESCAPE;
+        m_chart.OnKeyDown(key);
+        if (zoom)
+            return true;
+    }
+    return CVQGrabedGridItem::OnKeyDown(key, flags);
+}
+
+bool CGanttGridItem::OnKeyUp(unsigned key, unsigned flags) {
+    if (!IsChartEmpty() && m_chart.Tree().SelectedRowCount() > 0)
+        m_chart.OnKeyUp(key);
+    return CVQGrabedGridItem::OnKeyUp(key, flags);
+}
+
+bool CGanttGridItem::OnUpdateCursor(POINT point) {
+    const POINT at = ToPage(point);
+    // Over the chart's own scroll bars the pointer is the arrow, whatever lies under them.
+    if (const CInternalScrollers* bars = m_chart.GetScrollers(); bars && bars->IsOverBar(at)) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+        return true;
+    }
+    if (m_chart.CursorAt(at) == 1) {
+        // The split-bar cursors are the platform's size cursors of the same arrows.
+        LPCSTR cursor = SplitterCursor() == splitter_cursor_up_down
+                            ? IDC_SIZENS  // NOLINT(performance-no-int-to-ptr)
+                            : IDC_SIZEWE; // NOLINT(performance-no-int-to-ptr)
+        ::SetCursor(::LoadCursor(nullptr, cursor));
+        return true;
+    }
+    if (m_chart.Tree().UpdateCursor(at))
+        return true;
+    // Elsewhere the page's own cursor, the arrow.
+    ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
+    return true;
+}
+
+int CGanttGridItem::DoBuildContextMenu(CMenu* menu, POINT point, long flag) {
+    (void)flag;
+    // The cell is the grid's current one (the grid keeps the cell it builds the menu for); the page
+    // takes the focus.
+    if (HWND hwnd = Window())
+        ::SetFocus(hwnd);
+    if (menu == nullptr || !m_chart.IsInitialised())
+        return 0;
+    const POINT p = ToPage(point);
+    CGanttTree& tree = m_chart.Tree();
+    const int before = menu->GetMenuItemCount();
+    if (CGanttTreeColumn* column = tree.HeaderColumnAtPoint(p)) {
+        column->CallServer(context_menu_request, 1, menu, nullptr, 0, 0, 0);
+    } else {
+        if (!::PtInRect(&m_chart.TreeBand(), p))
+            return 0;
+        CGanttTreeRow* row = tree.RowAtPoint(p.x, p.y, false);
+        if (row == nullptr)
+            return 1;
+        if (const RECT button = row->GetButtonRect(); row->branch_state != leaf && ::PtInRect(&button, p))
+            return 1;
+        if (!row->IsSelected()) {
+            tree.SelectRow(row, false);
+            m_chart.Invalidate();
+        }
+        // The row's commands are its item's: the row's server adds them.
+        if (CVQDocItem* server = row->GetServerDocItem())
+            server->CallServer(context_menu_request, 1, menu, nullptr, 0, 0, 0);
+    }
+    if (menu->GetMenuItemCount() > before)
+        menu->AppendMenu(MF_SEPARATOR, 0, nullptr);
+    return 1;
 }
 
 void CGanttGridItem::ShowPlaceholderMessage() {
@@ -616,10 +785,22 @@ void CGanttGridItem::SaveExpandState() {
     }
 }
 
+namespace {
+
+void build_page_menu(CVQGridItem& item, CMenu& menu) {
+    auto* grid = dynamic_cast<CVQGrid*>(item.GetGrid());
+    if (auto* page = dynamic_cast<CGanttGridItem*>(&item); page != nullptr && grid != nullptr)
+        page->DoBuildContextMenu(&menu, grid->GetMenuPoint(), 1);
+}
+
+} // namespace
+
 namespace vorel_gantt {
 
 void register_gantt_page() {
     Grid_item_creators::instance().register_creator(CGanttGridItem::grid_item_kind, &CGanttGridItem::create);
+    // The grid's context menu over the page: the cell's entries at the point it opens at.
+    register_grid_item_menu("CGanttGridItem", {&build_page_menu, nullptr});
 }
 
 } // namespace vorel_gantt

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CMenu;
 class iSensor_class;
 class CGanttPageWindow;
 
@@ -86,8 +87,15 @@ public:
     // The project item's property that keeps which groups are open.
     static constexpr const char* expand_state_property = "RowsExpandState";
 
+    // A cell over the grid at the rectangle (none: placed when the grid lays it out).
     CGanttGridItem();
+    CGanttGridItem(CWnd* grid, const RECT& rect);
     ~CGanttGridItem() override;
+    CGanttGridItem(const CGanttGridItem&) = delete;
+    CGanttGridItem& operator=(const CGanttGridItem&) = delete;
+    // A new cell over the same grid and place, with the same data server and sensor expressions, and a
+    // chart of its own not yet set up.
+    CVQGridItem* Clone() const override;
     const char* GetClassName() const noexcept override { return "CGanttGridItem"; }
     static CVQGridItem* create(void*, CVQGridItem* current);
 
@@ -121,7 +129,43 @@ public:
     // The chart's own client follows the cell's data server.
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 
+    // ---- input, as the grid hands it to its cells (points in the grid window's client pixels); the
+    // window over the cell hands the item what it hears.
+    // The chart has no room to draw in or is switched off (its sensor 5): the cell is a plain grid cell.
+    bool IsChartEmpty() { return m_chart.IsInactive(); }
+    // A press: DoOnLButtonDown.
+    bool OnLButtonDown(unsigned flags, POINT point) override;
+    // The tree's and then the chart's scroll bars, the splitter and the tree take a press in turn; a press
+    // anywhere else is the chart area's, with the cell pressed while it takes it.
+    bool DoOnLButtonDown(unsigned flags, POINT point);
+    bool OnLButtonUp(unsigned flags, POINT point) override;
+    // The scroll bars first, then the tree's double click; one neither takes is a press of its own.
+    bool OnLButtonDblClk(unsigned flags, POINT point) override;
+    // Over the chart's own scroll bars the arrow; elsewhere the chart area's move.
+    bool OnMouseMove(unsigned flags, POINT point) override;
+    bool OnRButtonDown(unsigned flags, POINT point);
+    // With rows selected in a chart that is not empty, the tree takes every key but Escape, which
+    // clears the selection and goes on to the cell's own handling; otherwise the chart area's keys.
+    bool OnKeyDown(unsigned key, unsigned flags) override;
+    // The tree hears a release while it has selected rows; the cell's own handling always follows.
+    bool OnKeyUp(unsigned key, unsigned flags) override;
+    // The split-bar cursor over the splitter, the tree's over the tree, the arrow elsewhere: always
+    // answers yes.
+    bool OnUpdateCursor(POINT point);
+    // The cell's part of the grid's context menu at a point: a column header's commands, or over the
+    // tree the row's (an unselected row becomes the only selection first; nothing over no row or over
+    // a branch's button), each followed by a separator when it added any; 1 then. Elsewhere nothing of
+    // the cell's own (0): the chart area's menu opens with the right button.
+    static constexpr long context_menu_request = static_cast<long>(0xB0000000);
+    int DoBuildContextMenu(CMenu* menu, POINT point, long flag);
+    // A point of the grid's client area in the page's own pixels (the chart's), and back.
+    POINT ToPage(POINT grid_point) const;
+    POINT ToGrid(POINT page_point) const;
+
     CGanttChart& Chart() noexcept { return m_chart; }
+    // The chart a cell is made with: a chart of the chart's own sensor class.
+    static std::unique_ptr<CGanttChart> CreateChart();
+    CGanttChart& GetChart() noexcept { return m_chart; }
     // Set by a left press on the cell before the chart takes it; a tool that takes the press over
     // clears it.
     bool IsPressed() const noexcept { return m_pressed; }
@@ -149,7 +193,8 @@ private:
     void place_window();
     bool run_row_script(const std::string& script, qItem* item);
 
-    CGanttChart m_chart;
+    std::unique_ptr<CGanttChart> m_own_chart; // made by CreateChart, gone with the cell
+    CGanttChart& m_chart;
     bool m_pressed = false;
     std::unique_ptr<CGanttPageWindow> m_window;
     std::vector<std::int32_t> m_saved_states;

@@ -12,6 +12,7 @@
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
+#include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQItemFactory.h"
@@ -21,6 +22,7 @@
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -30,8 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1011,6 +1015,116 @@ TEST_F(Gantt_chart_scripting, TemplateLoadedRunsTheSizeScriptAndTheWheelIsTakenO
     EXPECT_TRUE(cell.HasTimeAxisOrientation(true)) << "the time runs across by default";
     EXPECT_FALSE(cell.HasTimeAxisOrientation(false));
     EXPECT_EQ(cell.SplitterCursor(), CGanttGridItem::splitter_cursor_sideways);
+    cell.SetGrid(nullptr);
+}
+
+// The page's own settings as the default repository gives them: switched on (sensor 5).
+void compile_page_chart_template() {
+    std::ifstream in(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs");
+    std::stringstream system;
+    system << in.rdbuf();
+    const char* text = R"(
+item SensorTemplate 1
+  Id = 426180608
+end
+item TemplateField 1 in SensorTemplate:1.Fields
+  Key = "5"
+  Expression = "1"
+end
+)";
+    std::vector<std::string> errors;
+    EXPECT_TRUE(
+        kernel::repository::compile({{"10_system.qvrs", system.str()}, {"page.qvrs", text}}, 9, errors))
+        << (errors.empty() ? "" : errors.front());
+}
+
+// The cell takes the grid's input through its own operations, at points of the grid's client area: a
+// press on a row is the tree's, a press on the bars' ground the chart area's with the cell pressed; with
+// rows selected every key but Escape is the tree's alone, Escape clears them and goes on to the cell's
+// own handling. A chart that is switched off takes none of it.
+TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUnlessTheChartIsEmpty) {
+    Grid_host host;
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        if (on) {
+            // The chart reads its template when it is linked again.
+            cell.link(nullptr, 0, 0);
+            compile_page_chart_template();
+            cell.link(&server, 0, 0);
+        }
+        cell.SetGrid(&host.grid);
+        cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+        cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+        ASSERT_NE(cell.Window(), nullptr);
+        cell.Init();
+        CGanttChart& chart = cell.Chart();
+        chart.Layout();
+        EXPECT_EQ(cell.IsChartEmpty(), !on);
+        EXPECT_EQ(cell.ToPage(POINT{15, 30}).x, 5) << "the page lies at the cell";
+        EXPECT_EQ(cell.ToGrid(POINT{5, 10}).y, 30);
+        // A row of the tree, away from its button.
+        const RECT band = chart.TreeBand();
+        const LONG x = (band.left + band.right) / 2;
+        POINT on_row{-1, -1};
+        for (LONG y = band.top; y < band.bottom && on_row.x < 0; ++y)
+            if (chart.Tree().RowAtPoint(x, y, false) != nullptr)
+                on_row = POINT{x, y + 2};
+        ASSERT_GE(on_row.x, 0) << "the tree shows rows";
+        chart.Tree().ClearRowSelection();
+        EXPECT_EQ(cell.OnLButtonDown(0, cell.ToGrid(on_row)), on) << "a press is the cell's";
+        cell.OnLButtonUp(0, cell.ToGrid(on_row));
+        EXPECT_EQ(chart.Tree().SelectedRowCount(), on ? 1 : 0);
+        EXPECT_FALSE(cell.IsPressed()) << "the tree's press leaves the cell unpressed";
+        EXPECT_EQ(cell.OnKeyDown('A', 0), on) << "with rows selected the tree takes the key alone";
+        EXPECT_FALSE(cell.OnKeyDown(VK_ESCAPE, 0)) << "Escape goes on to the cell's own handling";
+        EXPECT_EQ(chart.Tree().SelectedRowCount(), 0);
+        EXPECT_FALSE(cell.OnKeyDown('A', 0)) << "nothing selected: the key is the cell's own";
+        const RECT area = chart.ChartArea();
+        const POINT ground{(area.left + area.right) / 2, area.bottom - 3};
+        cell.OnLButtonDown(0, cell.ToGrid(ground));
+        EXPECT_EQ(cell.IsPressed(), on) << "the chart area's press";
+        cell.OnLButtonUp(0, cell.ToGrid(ground));
+        EXPECT_FALSE(cell.IsPressed());
+        EXPECT_TRUE(cell.OnUpdateCursor(cell.ToGrid(ground))) << "the cursor is always the cell's";
+        chart.Tree().ClearRowSelection();
+        // The grid's context menu: over a row the row is selected first and its item adds its commands
+        // (none here: no separator either); over the bars the cell adds nothing of its own.
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        EXPECT_EQ(cell.DoBuildContextMenu(&menu, cell.ToGrid(on_row), 1), 1);
+        EXPECT_EQ(chart.Tree().SelectedRowCount(), 1);
+        EXPECT_EQ(menu.GetMenuItemCount(), 0);
+        EXPECT_EQ(cell.DoBuildContextMenu(&menu, cell.ToGrid(ground), 1), 0);
+        menu.DestroyMenu();
+        chart.Tree().ClearRowSelection();
+        cell.SetGrid(nullptr);
+    }
+}
+
+// A clone is a new cell over the same grid, place and data, with the cell's expressions and a chart of
+// its own that is not set up yet.
+TEST_F(Gantt_chart_scripting, ACloneIsANewCellWithTheSameExpressionsAndAChartOfItsOwn) {
+    Grid_host host;
+    cell.SetGrid(&host.grid);
+    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+    set_cell(CGanttGridItem::chart_size_script, "gSizeSeen = 1");
+    set_cell(CGanttGridItem::line_height, "700");
+    cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+    cell.Init();
+    cell.SetPressed(true);
+    const std::unique_ptr<CGanttGridItem> copy(dynamic_cast<CGanttGridItem*>(cell.Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetGrid(), &host.grid);
+    EXPECT_EQ(copy->get_grabbed_rect().right, 410);
+    EXPECT_EQ(copy->GetServer(), &server);
+    EXPECT_EQ(copy->SensorGetExpression(CGanttGridItem::chart_size_script), "gSizeSeen = 1");
+    EXPECT_EQ(copy->SensorGetExpression(CGanttGridItem::line_height), "700");
+    EXPECT_NE(&copy->GetChart(), &cell.GetChart());
+    EXPECT_FALSE(copy->GetChart().IsInitialised());
+    EXPECT_EQ(copy->GetChart().HostItem(), copy.get());
+    EXPECT_FALSE(copy->IsPressed());
+    EXPECT_EQ(copy->Window(), nullptr) << "its window comes when the grid lays it out";
+    copy->link(nullptr, 0, 0);
     cell.SetGrid(nullptr);
 }
 

@@ -1706,10 +1706,11 @@ const std::string& CVQGrid::GetMenuEditStr() noexcept {
 
 void CVQGrid::BuildContextMenu(CMenu* menu, POINT point) {
     m_pMenuItem = nullptr;
+    m_menuPoint = point;
     int col = -1, row = -1;
-    if (menu == nullptr || !PosToItem(point, col, row))
+    if (menu == nullptr || (m_pMenuFor == nullptr && !PosToItem(point, col, row)))
         return;
-    CVQGridItem* item = GetGridItem(col, row);
+    CVQGridItem* item = m_pMenuFor != nullptr ? m_pMenuFor : GetGridItem(col, row);
     m_pMenuItem = item;
     if (const auto* text = dynamic_cast<const CVQTextGridItem*>(item);
         text != nullptr && text->IsEditable() && !IsReadOnly() && !GetMenuEditStr().empty())
@@ -1727,6 +1728,13 @@ bool CVQGrid::OnCommand(UINT id) {
     // The cell's class gave the entries of the cell's menu, whatever their ids.
     const Grid_item_menu* m = grid_item_menu_of(item);
     return m != nullptr && m->run != nullptr && m->run(*item, id);
+}
+
+UINT CVQGrid::ShowContextMenuFor(CVQGridItem* item, POINT point) {
+    CVQGridItem* const outer = std::exchange(m_pMenuFor, item);
+    const UINT id = ShowContextMenu(point);
+    m_pMenuFor = outer;
+    return id;
 }
 
 UINT CVQGrid::ShowContextMenu(POINT point) {

@@ -203,6 +203,11 @@ public:
     // the point when the cell takes typing (see SetMenuEditStr), then what the menu registered for the
     // class of that cell adds (see register_grid_item_menu).
     virtual void BuildContextMenu(CMenu* menu, POINT point);
+    // The context menu of one cell at a client point, for a cell that hears the mouse itself (an XY
+    // cell shown by a window of its own over the grid); as ShowContextMenu otherwise.
+    UINT ShowContextMenuFor(CVQGridItem* item, POINT point);
+    // The client point the last context menu was built for (a cell's entries may depend on it).
+    POINT GetMenuPoint() const noexcept { return m_menuPoint; }
     // The text of the context menu's entry that edits a cell (the program's word for it); empty, the
     // default, makes no such entry.
     static void SetMenuEditStr(const char* text);
@@ -368,6 +373,8 @@ private:
     // The context menu open now; it draws its own entries.
     CVQMenu* m_pTrackedMenu = nullptr;
     CVQGridItem* m_pMenuItem = nullptr; // the cell whose registered entries the open menu holds
+    POINT m_menuPoint{0, 0};            // where that menu was asked for, client pixels
+    CVQGridItem* m_pMenuFor = nullptr;  // the cell a menu is shown for, whatever lies under the point
     CDC m_backDC;
     win32::Bitmap m_backBmp;
     HGDIOBJ m_hOldBmp = nullptr;

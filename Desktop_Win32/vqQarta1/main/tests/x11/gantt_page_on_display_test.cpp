@@ -260,6 +260,20 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     EXPECT_EQ(bar_in_row(1).left, row1.left);
     shot("deleted");
 
+    // The grid's context menu over a row that is not selected makes it the only selection (its
+    // activity adds no command, so no menu opens): Delete then deletes that row's activity, the fourth
+    // row's ("Work 0-4"), whose place the fifth row's activity takes.
+    const Extent row4 = bar_in_row(4);
+    ASSERT_GT(row4.count, 0);
+    input().click(band.left + 60, first_top + 3 * row_h + row_h / 2, 3);
+    input().key("Delete");
+    ASSERT_TRUE(wait_until([&] {
+        const Extent now = bar_in_row(3);
+        return now.count > 0 && now.left == row4.left;
+    })) << "the menu did not select the row it was opened on";
+    EXPECT_EQ(bar_in_row(2).left, row2.left + 4) << "the row selected before keeps its activity";
+    shot("deleted-from-the-menu");
+
     // A click on the "Code" title, off its border, leaves the rows as they are: the groups and the
     // rows' bars stay in their places.
     const auto header_edges = [&] {
