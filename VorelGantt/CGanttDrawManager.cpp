@@ -1338,7 +1338,8 @@ bool CGanttDrawManager::place_kept_places(const Graphics_row& row, const std::ve
         }
         // The keeper's place scaled to the row as the host laid it, and kept inside the row.
         const auto scaled = [&](std::int64_t v) {
-            return static_cast<std::int32_t>(std::clamp<std::int64_t>((v * extent + k.height / 2) / k.height, 0, extent));
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>((v * extent + k.height / 2) / k.height, 0, extent));
         };
         std::int32_t c0 = row.start + scaled(k.offset);
         std::int32_t c1 = row.start + scaled(std::int64_t{k.offset} + k.thickness);
@@ -1367,8 +1368,8 @@ void CGanttDrawManager::keep_row_places(std::uint32_t row_item, std::int32_t y, 
         const std::int64_t offset = std::int64_t{first} - y;
         if (offset < 0 || offset >= height || last < first)
             continue; // not in the row it was laid in
-        m_kept_places[task->get_item()] =
-            Kept_place{row_item, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(last - first), height};
+        m_kept_places[task->get_item()] = Kept_place{row_item, static_cast<std::int32_t>(offset),
+                                                     static_cast<std::int32_t>(last - first), height};
     }
 }
 

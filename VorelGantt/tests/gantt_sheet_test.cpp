@@ -2071,8 +2071,9 @@ TEST_F(Sheet_gantt, ABarKeepsThePlaceItsKeeperGaveItAcrossItsRow) {
         const Sheet_rect row = table.cell_rect(0, 0);
         const LONG px = row.bottom - row.top;
         const RECT r = bar_a->GetRect();
-        EXPECT_NEAR(r.top, row.top + px / 2, 1) << what;
-        EXPECT_NEAR(r.bottom, row.top + px * 350 / 400, 1) << what;
+        const LONG top = row.top + px / 2, bottom = row.top + px * 350 / 400;
+        EXPECT_LE(std::abs(r.top - top), 1) << what;
+        EXPECT_LE(std::abs(r.bottom - bottom), 1) << what;
     };
     paint();
     expect_kept("laid again");

@@ -744,9 +744,9 @@ const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIn
 }
 
 // A row that shows: its item gets its records (its bar is made and laid by lay_out_row_bars, and the
-// chart lays it along time over its dates). A hidden row has no height. Any other is as high as its entry keeps (the height its lanes
-// took when the chart last laid it out, or one a tool gave it) and the sheet proposes, and at least
-// a knob's least, a group row with a headline at least the headline's.
+// chart lays it along time over its dates). A hidden row has no height. Any other is as high as its entry
+// keeps (the height its lanes took when the chart last laid it out, or one a tool gave it) and the sheet
+// proposes, and at least a knob's least, a group row with a headline at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
     // Without a drawing to host its bars a row is as high as any, and gets no records.

@@ -366,7 +366,8 @@ TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
     tIndex_position a(false), hidden(false);
     a.set_entry(&a_record);
     hidden.set_entry(&hidden_record);
-    Graphics_cell_record* lanes = cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
+    Graphics_cell_record* lanes =
+        cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
     ASSERT_NE(lanes, nullptr);
     auto* chart = dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager());
     ASSERT_NE(chart, nullptr);
