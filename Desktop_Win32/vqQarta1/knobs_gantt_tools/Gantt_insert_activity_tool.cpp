@@ -625,7 +625,7 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     return nullptr;
 }
 
-void Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
+bool Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
     Graphics_container_holder* host = m_ground ? m_ground->host() : nullptr;
     auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
     Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
@@ -633,12 +633,14 @@ void Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
     Graphics_container* container = knob ? knob->current_container() : nullptr;
     CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
     auto* chart = dynamic_cast<Gantt_lane_host*>(manager);
-    if (!chart || !window || m_place.line <= 0)
-        return;
+    if (!chart || !window)
+        return true; // no chart of bars: the sheet's row is all there is to show
     // The new row's bar, made in the chart through the knob's records when its row did not make it.
     CShape* shape = knob->place_row_shape(*container, *manager, item, item);
     if (!shape)
-        return;
+        return false;
+    if (m_place.line <= 0)
+        return true; // the first item of an empty sheet: its row laid the bar
     const auto height_of = [&](std::int32_t r) {
         const Data_window_row* w = window->get_row(r);
         return w && (w->item.display_flags & display_no_height) == 0 ? w->height : 0;
@@ -674,6 +676,7 @@ void Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
     }
     shape->OnEvent(gantt_event::set_row_extent, top, m_place.bar);
     chart->keep_row_places(item, edge, span, {shape});
+    return true;
 }
 
 void Gantt_insert_activity_tool::stop(bool keep) {
@@ -706,6 +709,9 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
     qItem* made = nullptr;
     try {
         made = create_in_sheet(m_from, in_sheet);
+        // A chart that cannot show the new item's bar has nothing to track.
+        if (made && !place_new_bar(made->get_handle()))
+            made = nullptr;
     } catch (const std::exception& e) {
         made = nullptr;
         if (informer)
@@ -721,7 +727,6 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
         }
         m_made = made->get_handle();
         m_in_sheet = true;
-        place_new_bar(m_made);
         // The idle pass commits nothing while the drag goes on: press and release are one step.
         if (thread) {
             ++thread->m_nModalDepth;

@@ -124,8 +124,9 @@ private:
     // The press in a sheet's Gantt column: the new item, its row shown; null when nothing was made.
     qItem* create_in_sheet(POINT at, bool& in_sheet);
     // Puts the new item's bar on the bar line under the pointer, in the row under the pointer (a press
-    // past the last row) or in the new row, and has the chart keep it there. Nothing without a bar.
-    void place_new_bar(std::uint32_t item);
+    // past the last row) or in the new row, and has the chart keep it there. False when the sheet's
+    // chart could not make the bar.
+    bool place_new_bar(std::uint32_t item);
 
     // Where the press put its new bar, in sheet units along the window's rows: the pointer, the gap
     // above a bar, its thickness and one bar line; whether it goes by the pointer or by its row.

@@ -443,8 +443,9 @@ class Placing_chart : public CShapeManager, public Gantt_row_chart, public Gantt
 public:
     using CShapeManager::CShapeManager;
     std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
-        return item ? std::make_unique<Placed_bar>(this) : nullptr;
+        return item && !refuse ? std::make_unique<Placed_bar>(this) : nullptr;
     }
+    bool refuse = false; // makes no bars
     void show_selected(std::uint32_t) override {}
     Gantt_bar_layout bar_layout() const override { return Gantt_bar_layout{}; }
     std::vector<CShape*> selected_bars() const override { return {}; }
@@ -479,7 +480,8 @@ public:
 
 // The new bar goes on the bar line under the pointer: in the new row by its row (a pointer outside it
 // counts as its first line), or, past the last row, in the row the pointer lies in then; the chart
-// keeps it where the tool put it in that row. All in sheet units: a bar line is 100 + 450 + 100.
+// keeps it where the tool put it in that row. All in sheet units: a bar line is 100 + 450 + 100. A
+// chart that cannot make the bar leaves nothing made.
 TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChartKeepsIt) {
     const struct {
         const char* name;
@@ -503,6 +505,15 @@ TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChart
         EXPECT_EQ(chart->kept.back(), c.kept);
         tool.OnKeyDown(VK_ESCAPE, 1);
     }
+    // A chart that makes no bar for it: nothing to track, and the new item is taken back.
+    auto* chart = dynamic_cast<Placing_chart*>(knob->current_container()->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    chart->refuse = true;
+    const int before = activity->GetQAllItemCollection()->GetElementsNo();
+    tool.OnLButtonDown(20, 50, 0);
+    EXPECT_EQ(tool.made_item(), nullptr);
+    EXPECT_FALSE(tool.is_drawing());
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
 }
 
 TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAddsTheRowAfterIt) {
