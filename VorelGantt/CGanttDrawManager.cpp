@@ -1122,6 +1122,8 @@ CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows
         }
         if (place_kept_places(row, tasks))
             continue;
+        for (const CGanttTaskDo* task : tasks) // the chart lays the row itself: places kept go
+            m_kept_places.erase(task->get_item());
         if (tasks.size() > 1) {
             lay_out_lanes(row, tasks);
             laid.laned.insert(row.item);
