@@ -282,6 +282,18 @@ void Spreadsheet_control::run_drag_script(const std::string& text, qItem* item) 
     (void)EvaluateOn(item, ignored, text, VM_EXECUTE);
 }
 
+Row_drag_items Spreadsheet_control::put_on_drag_clipboard(const Row_drag_contract& contract) {
+    Row_drag_items items;
+    std::vector<kernel::handle_t> handles;
+    if (!contract.own_selection || !m_frame.table().put_custom_selection_to_clipboard(handles))
+        return items;
+    // Only items the kernel still knows travel, each with its type.
+    for (const kernel::handle_t h : handles)
+        if (qItem* item = qItem::from_handle(h))
+            items.records.push_back({h, item->get_type_code()});
+    return items;
+}
+
 int Spreadsheet_control::find_paste_target(std::uint32_t flags, Clipboard_destination_info& info) {
     return m_frame.table().find_paste_target(flags, info);
 }
@@ -315,6 +327,11 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             return TRUE;
         return m_frame.WindowProc(message, wParam, lParam);
     }
+    case WM_TIMER:
+        // A hidden sheet's timers wait until it shows again.
+        if (!::IsWindowVisible(m_hWnd))
+            return CWnd::DefWindowProc(message, wParam, lParam);
+        return m_frame.WindowProc(message, wParam, lParam);
     case WM_EXITMENULOOP:
         if (CVQMenuManager* manager = GetMenuManager())
             manager->OnExitMenuLoop(wParam == FALSE);

@@ -141,9 +141,8 @@ public:
     void do_single_animated_scroll(int status, int step) override {
         m_frame.row_drop_target().do_single_animated_scroll(status, step);
     }
-    Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
-        return m_frame.row_drop_target().put_on_drag_clipboard(contract);
-    }
+    // A sheet that keeps its own selection puts it on the drag clipboard; any other gives nothing.
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override;
     bool can_paste(const Row_drag_items& items, POINT client, unsigned flags) override {
         return m_frame.row_drop_target().can_paste(items, client, flags);
     }

@@ -2479,18 +2479,47 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
     // A Gantt sheet's row offers its item's commands (and those of the sheet's item).
     qItem* row_item = p && hit.row >= 0 ? p->item_at(hit.row) : nullptr;
     CRureVevDoc* document = Document_host::get() ? Document_host::get()->first_project_document() : nullptr;
-    if (row_item && document && gantt_extension()) {
+    const Column_definition* column = preset && hit.column >= 0 ? preset->get_column(hit.column) : nullptr;
+    if (document && p && ((row_item && gantt_extension()) || column)) {
         qItem* context = p->operation_context();
-        r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
+        const bool row_commands = row_item && gantt_extension();
+        r.add_item_commands = [this, row_item, row_commands, column, context,
+                               document](std::vector<Sheet_menu_entry>& m, int expression) {
+            // A header (expression 60) or a group row (62) offers the commands of the item its
+            // column's expression names; the row's own item otherwise.
+            qItem* item = expression != 0 ? column_expression_item(column, expression)
+                                          : (row_commands ? row_item : nullptr);
+            if (!item)
+                return;
+            if (expression != 0) {
+                // That item becomes the focused one, so the commands and the views follow it.
+                focus_activator.clear_selection(nullptr);
+                focus_activator.set_focus(item, nullptr, uiFocus_activator::focus_activate);
+                focus_activator.postpone_activation();
+            }
             if (!m_item_commands)
                 m_item_commands = std::make_unique<Operation_menu>();
             HMENU popup = ::CreatePopupMenu();
-            if (m_item_commands->Fill(popup, document, row_item, context) > 0)
+            if (m_item_commands->Fill(popup, document, item, context) > 0)
                 menu_entries(popup, m);
             ::DestroyMenu(popup);
         };
     }
     return r;
+}
+
+qItem* Spreadsheet_frame::column_expression_item(const Column_definition* column, int expression) const {
+    if (!column || !m_open || !m_open->source)
+        return nullptr;
+    const std::string text = column->get_expression_def(0, expression).str();
+    qItem* self = const_cast<Spreadsheet_frame*>(this)->get_target_item();
+    variant value;
+    if (text.empty() || !self || !m_open->source->evaluate_ui_for(text, self->get_handle(), value))
+        return nullptr;
+    // The value names the item by its handle; a number that names no live item names none.
+    const long handle = value.ToLong();
+    qItem* item = handle > 0 ? qItem::from_handle(static_cast<kernel::handle_t>(handle)) : nullptr;
+    return item && !item->is_deleted() ? item : nullptr;
 }
 
 int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {

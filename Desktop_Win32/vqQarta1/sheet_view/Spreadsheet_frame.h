@@ -32,6 +32,7 @@
 #include <vector>
 
 class CFitClient;
+class Column_definition;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
@@ -523,6 +524,9 @@ private:
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // The item a column's expression (60 for its header, 62 for a group row) names for the menus,
+    // evaluated for the sheet's item; none when it names no live item.
+    qItem* column_expression_item(const Column_definition* column, int expression) const;
     // Takes the renewals off the batch and queues them for the idle pass.
     void defer_renewals(Update_content_commands& commands);
     // Whether the open presentation is of the Gantt extension.
