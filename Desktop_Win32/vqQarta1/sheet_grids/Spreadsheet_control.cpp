@@ -82,7 +82,7 @@ bool Spreadsheet_control::Rebind(std::string* error) {
     if (!m_info.multi_select.empty()) {
         kernel::script::Value on;
         m_frame.set_multi_select(EvaluateOn(GetEvaluatorItem(), on, m_info.multi_select, VM_EVALUATE) &&
-                         !on.is_invalid() && !on.is_nullish() && kernel::script::to_long(on) != 0);
+                                 !on.is_invalid() && !on.is_nullish() && kernel::script::to_long(on) != 0);
     }
     if (!m_frame.open(collection, PresentationName())) {
         if (error != nullptr)
@@ -321,10 +321,14 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         CVQMenuManager* manager = GetMenuManager();
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
         const auto* type = reinterpret_cast<const UINT*>(lParam);
-        if (manager != nullptr && type != nullptr && *type == ODT_MENU &&
-            (message == WM_MEASUREITEM ? manager->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam))
-                                       : manager->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam))))
-            return TRUE;
+        if (manager != nullptr && type != nullptr && *type == ODT_MENU) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+            auto* measured = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+            auto* drawn = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+            if (message == WM_MEASUREITEM ? manager->MeasureItem(measured) : manager->DrawItem(drawn))
+                return TRUE;
+        }
         return m_frame.WindowProc(message, wParam, lParam);
     }
     case WM_TIMER:

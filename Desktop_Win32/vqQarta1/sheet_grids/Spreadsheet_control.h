@@ -136,8 +136,12 @@ public:
     qItem* get_drag_source_item() const override;
     void run_drag_script(const std::string& text, qItem* item) override;
     int find_paste_target(std::uint32_t flags, Clipboard_destination_info& info) override;
-    int GetAutoScrollStatus(POINT client) override { return m_frame.row_drop_target().GetAutoScrollStatus(client); }
-    void DoAutoScroll(int status, POINT client) override { m_frame.row_drop_target().DoAutoScroll(status, client); }
+    int GetAutoScrollStatus(POINT client) override {
+        return m_frame.row_drop_target().GetAutoScrollStatus(client);
+    }
+    void DoAutoScroll(int status, POINT client) override {
+        m_frame.row_drop_target().DoAutoScroll(status, client);
+    }
     void do_single_animated_scroll(int status, int step) override {
         m_frame.row_drop_target().do_single_animated_scroll(status, step);
     }
@@ -155,7 +159,9 @@ public:
     void on_after_drop(const Row_drag_contract& contract) override {
         m_frame.row_drop_target().on_after_drop(contract);
     }
-    CEntityDocItem* GetDropTarget(POINT client) override { return m_frame.row_drop_target().GetDropTarget(client); }
+    CEntityDocItem* GetDropTarget(POINT client) override {
+        return m_frame.row_drop_target().GetDropTarget(client);
+    }
     bool can_paste_remote(const std::vector<Drag_item_record>& items, POINT client) override {
         return m_frame.row_drop_target().can_paste_remote(items, client);
     }

@@ -1220,7 +1220,8 @@ void Spreadsheet_frame::detach_host_window() {
 void Spreadsheet_frame::AttachFrameParts() {
     // The drawings of graphics cells place what they show on screen (tips) through the frame.
     m_table.graphics_cells().set_window(this);
-    IVQDragNdrop::register_window(m_hWnd, m_owner_drag_drop != nullptr ? m_owner_drag_drop : m_drop_target.get());
+    IVQDragNdrop::register_window(m_hWnd,
+                                  m_owner_drag_drop != nullptr ? m_owner_drag_drop : m_drop_target.get());
     Link_tool_client::register_window(m_hWnd, this);
 }
 
