@@ -2513,13 +2513,19 @@ qItem* Spreadsheet_frame::column_expression_item(const Column_definition* column
     if (!column || !m_open || !m_open->source)
         return nullptr;
     const std::string text = column->get_expression_def(0, expression).str();
+    // The presentation's item: the one the source gives, else the owner of the rows shown.
     qItem* self = const_cast<Spreadsheet_frame*>(this)->get_target_item();
+    if (!self && m_collection)
+        self = m_collection->get_owner();
     variant value;
     if (text.empty() || !self || !m_open->source->evaluate_ui_for(text, self->get_handle(), value))
         return nullptr;
-    // The value names the item by its handle; a number that names no live item names none.
-    const long handle = value.ToLong();
-    qItem* item = handle > 0 ? qItem::from_handle(static_cast<kernel::handle_t>(handle)) : nullptr;
+    // The value is the item, or names it by its handle; a number that names no live item names none.
+    qItem* item = value.GetItem();
+    if (!item) {
+        const long handle = value.ToLong();
+        item = handle > 0 ? qItem::from_handle(static_cast<kernel::handle_t>(handle)) : nullptr;
+    }
     return item && !item->is_deleted() ? item : nullptr;
 }
 
