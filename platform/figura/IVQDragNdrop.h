@@ -62,6 +62,8 @@ public:
     virtual void do_single_animated_scroll(int, int) {}
 
     // ---- source side
+    // Whether a drag may start from the window now; every drag may by default.
+    virtual bool CanStartDrag() { return true; }
     // Puts the rows to drag on the drag clipboard and answers them.
     virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
     // The source's drag expression of that kind, as its definition gives it; empty: none.

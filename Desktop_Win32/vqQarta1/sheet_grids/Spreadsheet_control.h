@@ -17,11 +17,15 @@
 #include "figura/CVQDragNDropTool.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class Spreadsheet_control : public Spreadsheet_frame,
+class Spreadsheet_control : public CWnd,
                             public CFitDlgControl,
+                            public User_assistance_interface,
+                            public IVQDragNdrop,
+                            public Link_tool_client,
                             public Collection_rows_control,
                             public Sheet_action_holder {
 public:
@@ -29,12 +33,27 @@ public:
 
     Spreadsheet_control();
     ~Spreadsheet_control() override;
+    Spreadsheet_control(const Spreadsheet_control&) = delete;
+    Spreadsheet_control& operator=(const Spreadsheet_control&) = delete;
+
+    // The frame that draws and edits the sheet in the control's window.
+    Spreadsheet_frame& frame() noexcept { return m_frame; }
+    const Spreadsheet_frame& frame() const noexcept { return m_frame; }
+
+    // The control's window: of the sheet's class ("SpreadsheetWndClass"), composited, with no text;
+    // it accepts dropped files when the form names a drop handler. The frame draws into it.
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id, DWORD style);
+    // What the sheet shows the rows of: the expression the frame's source sensor watches, handed over
+    // when the control is initialised.
+    void set_source_expression(const std::string& expression) { m_sourceExpression = expression; }
+    const std::string& source_expression() const noexcept { return m_sourceExpression; }
+    void set_parameters(const Spreadsheet_parameters& parameters) { m_frame.set_parameters(&parameters); }
 
     // The settings the form builder gathered, copied before the window exists.
     void SetCreateInfo(const Create_info& info) {
         m_info = info;
-        set_menu_context(info.menu_context);
-        set_filter_expression(info.combo_filter);
+        m_frame.set_menu_context(info.menu_context);
+        m_frame.set_filter_expression(info.combo_filter);
     }
     const Create_info& GetCreateInfo() const noexcept { return m_info; }
     void SetDataExpression(const std::string& expression) { m_dataExpression = expression; }
@@ -46,6 +65,14 @@ public:
     // The grid type of the form that made it (0: none), the option bits and the action text of its
     // definition.
     enum : std::uint32_t { option_outside_property_sheet = 0x4 };
+    // The definition's style bits the control reads: a context menu without the item commands, and the
+    // selection mode (the control serves its whole selection to the controls that follow it).
+    enum : std::uint32_t { style_no_item_commands = 0x40, style_selection_mode = 0x200 };
+    void SetDefinitionStyle(std::uint32_t style) noexcept {
+        m_definitionStyle = style;
+        m_frame.set_menu_style(style & (style_no_item_commands | style_selection_mode));
+    }
+    std::uint32_t GetDefinitionStyle() const noexcept { return m_definitionStyle; }
     // A form's spreadsheet: child, visible, clip children, tab stop and the sheet class's own bit 0x1000.
     static constexpr DWORD window_style = 0x52011000;
     void SetGridTypeId(std::int32_t id) noexcept { m_gridTypeId = id; }
@@ -65,6 +92,8 @@ public:
     qCollection* GetBoundCollection() const override { return m_collection; }
     HWND GetControlHwnd() const override { return m_hWnd; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Repeated mouse moves at one point pass once; then the frame's own handling (Tab in the sheet).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The row actions' holder: the page's item, the items of the collection the control is bound to,
     // and the form's "_ppActionOnRowChoice" and "_ppActionOnRowSelect" texts.
@@ -72,33 +101,105 @@ public:
     bool bound_collection(std::vector<qItem*>& items) override;
     std::string event_expression(const std::string& name) override;
 
-    // The "can drag" script answers for the page's item; an empty one lets every row go.
-    bool can_start_row_drag() override;
-    // As the owner of its frame: the window the control lies in.
+    // ---- as a data-bound control
+    // The state expression shows or hides the window (a disabled control stays shown, its cells
+    // disabled: the sensor's raw value goes to the frame and the shown presentation); answers whether
+    // the recorded state changed.
+    bool UpdateState(bool force) override;
+    // The server the controls that follow this one link to: it serves the selected row's item (or,
+    // in selection mode, every selected item).
+    CFitServer* GetLinkServer() override { return &m_published; }
+    CFitServer& published_server() noexcept { return m_published; }
+    // The page's first show initialises the control; a hidden page suspends its frame, a page shown
+    // again resumes it.
+    bool OnPageFirstShow(int reserved) override;
+    void OnPageHide(int reserved) override;
+    void OnPageShowAgain(int reserved) override;
+    // The state sensor's value as the frame takes it: the integer, 0 for an integer marked not valid,
+    // -1 for anything else or no value.
+    int raw_state_value();
+    void refresh_control_state();
+    // Initialises the frame over the control's window (the page's first show does it).
+    void initialize(int mode);
+
+    // ---- as a user-assistance target
+    // Code 0x4001: the active row moved to another item, which the published server now serves.
+    static constexpr std::uint32_t code_publish_item = 0x4001;
+    long update_content(long code, Update_content_commands* commands) override;
     CWnd* get_host_window() override;
-    // The form's "can drag", "on start" and "on cancel" scripts; the drag runs the last two for the
-    // page's item.
-    std::string row_drag_expression(IVQDragNdrop::Expression which) const override;
+
+    // ---- as a drag-and-drop window: the form's scripts decide, the frame does the rest.
+    // The "can drag" script answers for the page's item; an empty one lets every row go.
+    bool CanStartDrag() override;
+    std::string drag_expression(Expression which) const override;
     // The control's item: the first of its sensors' container.
-    qItem* drag_source_item() const override;
-    void run_row_drag_script(const std::string& text, qItem* item) override;
+    qItem* get_drag_source_item() const override;
+    void run_drag_script(const std::string& text, qItem* item) override;
+    int find_paste_target(std::uint32_t flags, Clipboard_destination_info& info) override;
+    int GetAutoScrollStatus(POINT client) override {
+        return m_frame.row_drop_target().GetAutoScrollStatus(client);
+    }
+    void DoAutoScroll(int status, POINT client) override {
+        m_frame.row_drop_target().DoAutoScroll(status, client);
+    }
+    void do_single_animated_scroll(int status, int step) override {
+        m_frame.row_drop_target().do_single_animated_scroll(status, step);
+    }
+    // A sheet that keeps its own selection puts it on the drag clipboard; any other gives nothing.
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override;
+    bool can_paste(const Row_drag_items& items, POINT client, unsigned flags) override {
+        return m_frame.row_drop_target().can_paste(items, client, flags);
+    }
+    bool paste(const Row_drag_items& items, POINT client, unsigned flags) override {
+        return m_frame.row_drop_target().paste(items, client, flags);
+    }
+    void on_before_drop(const Row_drag_contract& contract) override {
+        m_frame.row_drop_target().on_before_drop(contract);
+    }
+    void on_after_drop(const Row_drag_contract& contract) override {
+        m_frame.row_drop_target().on_after_drop(contract);
+    }
+    CEntityDocItem* GetDropTarget(POINT client) override {
+        return m_frame.row_drop_target().GetDropTarget(client);
+    }
+    bool can_paste_remote(const std::vector<Drag_item_record>& items, POINT client) override {
+        return m_frame.row_drop_target().can_paste_remote(items, client);
+    }
+    bool paste_remote(const Clipboard_items_info& items, POINT client) override {
+        return m_frame.row_drop_target().paste_remote(items, client);
+    }
+
+    // ---- as a link-tool client: the drawings of the sheet.
+    long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) override {
+        return m_frame.table().find_link_target(point, tool, extra, area);
+    }
 
 protected:
     void on_data_server_changed(CFitServer* server, long a, long b) override;
-    // The sheet's cells take the control's state: a disabled control disables every cell.
-    void OnStateChanged(int old_state) override;
 
 private:
     void OnDropFiles(HDROP drop);
+    // The server of one item: its communicator when it is an item of the repository's classes.
+    static CFitServer* item_server(qItem* item);
+    void publish_selected_item();
 
     Create_info m_info;
     Drag_drop_expressions m_dragDrop;
     std::int32_t m_gridTypeId = 0;
     int m_dataEntryMode = 0;
     std::uint32_t m_optionFlags = 0;
+    std::uint32_t m_definitionStyle = 0;
     std::string m_actionText;
     std::string m_dataExpression;
+    std::string m_sourceExpression;
     qCollection* m_collection = nullptr;
+    // What the controls that follow this one link to, and in selection mode the server of the
+    // selection it links to.
+    CFitServer m_published{1, -1, 0, 0, 0};
+    std::unique_ptr<CFitServer> m_selection_server;
+    bool m_initialised = false;
+    // Last: it draws into the control's window and goes before it.
+    Spreadsheet_frame m_frame;
 };
 
 // Gives the forms builder its maker of spreadsheet controls (at start-up, with the other grids).

@@ -393,6 +393,8 @@ public:
         m_frame = frame;
         m_refresh_steps = steps;
     }
+    // Who hears that the active row moved to another item (update code 0x4001); none by default.
+    void set_update_target(User_assistance_interface* target) noexcept { m_update_target = target; }
     Switches& switches() noexcept { return m_switches; }
     const Switches& switches() const noexcept { return m_switches; }
 
@@ -1076,6 +1078,7 @@ public:
     void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
                            const Tree_data_item& entry) override;
     User_assistance_interface* get_frame() override { return m_frame; }
+    User_assistance_interface* get_update_target() override { return m_update_target; }
     // The focus entry leaves the selection with the rest of it: its mark goes too.
     void on_clear_selection() override;
 
@@ -1519,6 +1522,7 @@ private:
     ipointer<Auto_data_collector> m_collector;
     Data_container* m_container = nullptr;
     User_assistance_interface* m_frame = nullptr;
+    User_assistance_interface* m_update_target = nullptr;
     Sheet_refresh_steps* m_refresh_steps = nullptr;
     Sheet_action_holder* m_action_holder = nullptr; // not owned
     ipointer<iData_set> m_observed_set;             // held, so that the presenter can always take itself out

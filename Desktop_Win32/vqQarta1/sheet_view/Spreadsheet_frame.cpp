@@ -1108,7 +1108,9 @@ void report_cell_icons(std::vector<win32::Drawn_control>& out) {
 
 } // namespace
 
-Spreadsheet_frame::Spreadsheet_frame() : m_source(std::make_unique<Frame_source_client>(*this)) {
+Spreadsheet_frame::Spreadsheet_frame()
+    : m_drop_target(std::make_unique<Frame_row_drop_target>(*this)),
+      m_source(std::make_unique<Frame_source_client>(*this)) {
     static const bool reporting = [] {
         win32::set_drawn_controls_report([](std::vector<win32::Drawn_control>& out) {
             report_cell_editors(out);
@@ -1194,26 +1196,66 @@ BOOL Spreadsheet_frame::CreateFrame(CWnd* parent, const RECT& rect, UINT id) {
     return TRUE;
 }
 
-BOOL Spreadsheet_frame::CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text,
-                                          DWORD style) {
-    if (!Spreadsheet_control_window::register_class() ||
-        !CreateEx(WS_EX_COMPOSITED, Spreadsheet_control_window::window_class, text != nullptr ? text : "",
-                  style, rect, parent, id))
-        return FALSE;
-    // The window was sized before the frame took it over: the table learns its area now.
-    CRect client;
-    GetClientRect(&client);
-    lay_out(client.Width(), client.Height());
+bool Spreadsheet_frame::attach_host_window(HWND host) {
+    if (host == nullptr || m_hWnd != nullptr || !::IsWindow(host))
+        return false;
+    m_hWnd = host;
+    // The window was sized before the frame took it: the table learns its area now.
+    RECT client{};
+    ::GetClientRect(host, &client);
+    lay_out(client.right - client.left, client.bottom - client.top);
     AttachFrameParts();
-    return TRUE;
+    return true;
+}
+
+void Spreadsheet_frame::detach_host_window() {
+    if (m_hWnd == nullptr)
+        return;
+    IVQDragNdrop::unregister_window(m_hWnd);
+    Link_tool_client::unregister_window(m_hWnd);
+    m_table.graphics_cells().set_window(nullptr);
+    m_hWnd = nullptr;
 }
 
 void Spreadsheet_frame::AttachFrameParts() {
     // The drawings of graphics cells place what they show on screen (tips) through the frame.
     m_table.graphics_cells().set_window(this);
-    m_drop_target = std::make_unique<Frame_row_drop_target>(*this);
-    IVQDragNdrop::register_window(m_hWnd, m_drop_target.get());
+    IVQDragNdrop::register_window(m_hWnd,
+                                  m_owner_drag_drop != nullptr ? m_owner_drag_drop : m_drop_target.get());
     Link_tool_client::register_window(m_hWnd, this);
+}
+
+void Spreadsheet_frame::set_owner_drag_drop(IVQDragNdrop* owner) {
+    m_owner_drag_drop = owner;
+    if (m_hWnd != nullptr)
+        IVQDragNdrop::register_window(m_hWnd, owner != nullptr ? owner : m_drop_target.get());
+}
+
+IVQDragNdrop& Spreadsheet_frame::row_drop_target() noexcept {
+    return *m_drop_target;
+}
+
+void Spreadsheet_frame::set_update_target(User_assistance_interface* target) {
+    m_update_target = target;
+    if (Data_set_spreadsheet_presenter_with_sensors* p = table_presenter())
+        p->set_update_target(target);
+}
+
+bool Spreadsheet_frame::can_start_row_drag() {
+    return m_owner_drag_drop == nullptr || m_owner_drag_drop->CanStartDrag();
+}
+
+std::string Spreadsheet_frame::row_drag_expression(IVQDragNdrop::Expression which) const {
+    return m_owner_drag_drop != nullptr ? m_owner_drag_drop->drag_expression(which) : std::string();
+}
+
+qItem* Spreadsheet_frame::drag_source_item() const {
+    return m_owner_drag_drop != nullptr ? m_owner_drag_drop->get_drag_source_item() : nullptr;
+}
+
+void Spreadsheet_frame::run_row_drag_script(const std::string& text, qItem* item) {
+    if (m_owner_drag_drop != nullptr)
+        m_owner_drag_drop->run_drag_script(text, item);
 }
 
 bool Spreadsheet_frame::takes_drop_at(POINT client) {
@@ -1349,6 +1391,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     if (!m_refresh_steps)
         m_refresh_steps = std::make_unique<Refresh_steps>(*this);
     presenter->set_frame(this, m_refresh_steps.get());
+    presenter->set_update_target(m_update_target);
     m_open->presenter = presenter;
     if (m_control_state != -1)
         presenter->set_control_state(m_control_state);
@@ -2312,7 +2355,7 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (GetCapture() == this) {
+    if (m_hWnd != nullptr && ::GetCapture() == m_hWnd) {
         m_releasing_capture = true;
         ReleaseCapture();
         m_releasing_capture = false;
@@ -2426,21 +2469,64 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
                        p->item_at(hit.row) != nullptr;
     }
     r.gantt = is_gantt_presentation();
+    r.locked = m_open && m_open->resolver && m_open->resolver->is_context_menu_locked();
+    r.no_item_commands = (m_menu_style & menu_no_item_commands) != 0;
+    r.selection_mode = (m_menu_style & menu_selection_mode) != 0;
+    r.show_properties = User_interface_settings::instance().show_menu_properties_item();
+    // A group row gives no item of its own (bit 3 of its entry's flags).
+    if (const tIndex_entry* selected = get_selected_entry())
+        if (const auto* entry = selected->get<Tree_data_item>())
+            r.group_row_selected = (entry->flags & 0x8) != 0;
     // A Gantt sheet's row offers its item's commands (and those of the sheet's item).
     qItem* row_item = p && hit.row >= 0 ? p->item_at(hit.row) : nullptr;
     CRureVevDoc* document = Document_host::get() ? Document_host::get()->first_project_document() : nullptr;
-    if (row_item && document && gantt_extension()) {
+    const Column_definition* column = preset && hit.column >= 0 ? preset->get_column(hit.column) : nullptr;
+    if (document && p && ((row_item && gantt_extension()) || column)) {
         qItem* context = p->operation_context();
-        r.add_item_commands = [this, row_item, context, document](std::vector<Sheet_menu_entry>& m, int) {
+        const bool row_commands = row_item && gantt_extension();
+        r.add_item_commands = [this, row_item, row_commands, column, context,
+                               document](std::vector<Sheet_menu_entry>& m, int expression) {
+            // A header (expression 60) or a group row (62) offers the commands of the item its
+            // column's expression names; the row's own item otherwise.
+            qItem* item = expression != 0 ? column_expression_item(column, expression)
+                                          : (row_commands ? row_item : nullptr);
+            if (!item)
+                return;
+            if (expression != 0) {
+                // That item becomes the focused one, so the commands and the views follow it.
+                focus_activator.clear_selection(nullptr);
+                focus_activator.set_focus(item, nullptr, uiFocus_activator::focus_activate);
+                focus_activator.postpone_activation();
+            }
             if (!m_item_commands)
                 m_item_commands = std::make_unique<Operation_menu>();
             HMENU popup = ::CreatePopupMenu();
-            if (m_item_commands->Fill(popup, document, row_item, context) > 0)
+            if (m_item_commands->Fill(popup, document, item, context) > 0)
                 menu_entries(popup, m);
             ::DestroyMenu(popup);
         };
     }
     return r;
+}
+
+qItem* Spreadsheet_frame::column_expression_item(const Column_definition* column, int expression) const {
+    if (!column || !m_open || !m_open->source)
+        return nullptr;
+    const std::string text = column->get_expression_def(0, expression).str();
+    // The presentation's item: the one the source gives, else the owner of the rows shown.
+    qItem* self = const_cast<Spreadsheet_frame*>(this)->get_target_item();
+    if (!self && m_collection)
+        self = m_collection->get_owner();
+    variant value;
+    if (text.empty() || !self || !m_open->source->evaluate_ui_for(text, self->get_handle(), value))
+        return nullptr;
+    // The value is the item, or names it by its handle; a number that names no live item names none.
+    qItem* item = value.GetItem();
+    if (!item) {
+        const long handle = value.ToLong();
+        item = handle > 0 ? qItem::from_handle(static_cast<kernel::handle_t>(handle)) : nullptr;
+    }
+    return item && !item->is_deleted() ? item : nullptr;
 }
 
 int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner) {
@@ -2460,7 +2546,7 @@ int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner
     if (m_last_menu.empty())
         return 0;
     m_menu_column = hit.column;
-    if (m_hWnd && GetCapture() == this)
+    if (m_hWnd && ::GetCapture() == m_hWnd)
         ReleaseCapture();
     HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
     const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, owner)
@@ -2742,6 +2828,12 @@ BOOL Spreadsheet_frame::PreTranslateMessage(MSG* pMsg) {
 }
 
 bool Spreadsheet_frame::run_command(int id, int column) {
+    if (id == Sheet_context_menu::cmd_properties) {
+        if (!show_properties)
+            return false;
+        show_properties();
+        return true;
+    }
     Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     if (!p)
         return false;
@@ -3042,7 +3134,7 @@ void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
 void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {
     // The mouse went to another window (or nowhere) before the button came up: a drawing's drag ends
     // as with Escape. Letting it go at the button's release is the drag's own end.
-    if (pWnd != this && !m_releasing_capture)
+    if ((pWnd == nullptr || pWnd->GetSafeHwnd() != m_hWnd) && !m_releasing_capture)
         m_table.on_capture_lost();
     CWnd::OnCaptureChanged(pWnd);
 }

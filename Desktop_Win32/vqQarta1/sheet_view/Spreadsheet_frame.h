@@ -32,6 +32,7 @@
 #include <vector>
 
 class CFitClient;
+class Column_definition;
 class Data_set_spreadsheet_presenter_with_sensors;
 class Frame_row_drop_target;
 class qItem;
@@ -89,9 +90,11 @@ public:
     Spreadsheet_frame& operator=(const Spreadsheet_frame&) = delete;
 
     BOOL CreateFrame(CWnd* parent, const RECT& rect, UINT id);
-    // The frame as the spreadsheet control of a form or a bar: a window of the sheet's own class
-    // ("SpreadsheetWndClass") with the given text and style, which the frame then takes over.
-    BOOL CreateSheetWindow(CWnd* parent, const RECT& rect, UINT id, const char* text, DWORD style);
+    // The frame draws into a window its owner made and keeps (the spreadsheet control's): the owner
+    // hands it that window's messages. The frame learns the window's area and takes part in drags and
+    // links through it; detach_host_window lets it go before the window does.
+    bool attach_host_window(HWND host);
+    void detach_host_window();
     // An item chosen elsewhere became the activated one: a sheet that lists it moves its active row to
     // it, unless this sheet's own container made the choice.
     void follow_focus(qItem* item, Multiselection_container* chooser);
@@ -294,16 +297,21 @@ public:
     // become new elements with the values they had there. False when none would (or none did).
     bool can_take_remote_rows(const std::vector<Drag_item_record>& items, POINT client);
     bool take_remote_rows(const Clipboard_items_info& items, POINT client);
-    // The owner's say on rows dragged out of the sheet: whether a drag may start from the row under the
-    // press, its expressions for when a drag starts and when it ends without a drop, the item they run
-    // for, and how they run. A frame without an owner lets rows go and runs nothing.
-    virtual bool can_start_row_drag() { return true; }
-    virtual std::string row_drag_expression(IVQDragNdrop::Expression) const { return {}; }
-    virtual qItem* drag_source_item() const { return nullptr; }
-    virtual void run_row_drag_script(const std::string& text, qItem* item) {
-        (void)text;
-        (void)item;
-    }
+    // The owner's drag-and-drop part has its say on rows dragged out of the sheet: whether a drag may
+    // start from the row under the press, its expressions for when a drag starts and when it ends
+    // without a drop, the item they run for, and how they run. A frame without one lets rows go and
+    // runs nothing. While the frame has a window, drags and drops over it find the owner's part.
+    void set_owner_drag_drop(IVQDragNdrop* owner);
+    // Who hears from the shown presentation (and those opened later) that its active row moved to
+    // another item; none by default.
+    void set_update_target(User_assistance_interface* target);
+    IVQDragNdrop* get_owner_drag_drop() const noexcept { return m_owner_drag_drop; }
+    bool can_start_row_drag();
+    std::string row_drag_expression(IVQDragNdrop::Expression which) const;
+    qItem* drag_source_item() const;
+    void run_row_drag_script(const std::string& text, qItem* item);
+    // The frame as the place rows are dropped on (what its owner's drag-and-drop part forwards to).
+    IVQDragNdrop& row_drop_target() noexcept;
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);
     // The level "expand to level" asks for; false: the user cancelled. Without one the level is 1.
@@ -318,6 +326,14 @@ public:
     // the menu gathers the item commands, the operation-context bit that number names is set, so the
     // operations meant for this menu are offered.
     void set_menu_context(long number) noexcept { m_menu_context = number; }
+    // The owner's say on its cell menu: no item commands (bit 0x40 of the control's style), and the
+    // selection mode (bit 0x200), which offers "Proprietà" where the settings ask for it.
+    enum : std::uint32_t { menu_no_item_commands = 0x40, menu_selection_mode = 0x200 };
+    void set_menu_style(std::uint32_t bits) noexcept { m_menu_style = bits; }
+    std::uint32_t menu_style() const noexcept { return m_menu_style; }
+    // What "Proprietà" runs: the main frame shows the property bar of the desktop on screen (the
+    // program installs it); nothing without one.
+    static inline std::function<void()> show_properties;
     long menu_context() const noexcept { return m_menu_context; }
     // The menu area of a hit, by the band it lies in (header or rows) and the zone of its column:
     // frozen (the first `frozen` columns), right margin (from `right_first`, -1: none) or scrolling.
@@ -508,6 +524,9 @@ private:
     void drag_row(std::int32_t row, POINT start);
     void context_menu(POINT client);
     Sheet_context_menu::Request menu_request(const Sheet_hit& hit) const;
+    // The item a column's expression (60 for its header, 62 for a group row) names for the menus,
+    // evaluated for the sheet's item; none when it names no live item.
+    qItem* column_expression_item(const Column_definition* column, int expression) const;
     // Takes the renewals off the batch and queues them for the idle pass.
     void defer_renewals(Update_content_commands& commands);
     // Whether the open presentation is of the Gantt extension.
@@ -566,6 +585,8 @@ private:
     std::optional<std::int32_t> m_refresh_scrolled;
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
+    IVQDragNdrop* m_owner_drag_drop = nullptr;
+    User_assistance_interface* m_update_target = nullptr;
     // A data-server change waits for its update; the server last reported and the one applied.
     bool m_server_change_pending = false;
     const void* m_pending_server = nullptr;
@@ -582,6 +603,7 @@ private:
     Level_asker m_ask_level;
     Menu_tracker m_menu_tracker;
     long m_menu_context = 0;
+    std::uint32_t m_menu_style = 0;
     Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
     // The commands of the row's item the cell menu offers (a Gantt sheet's).

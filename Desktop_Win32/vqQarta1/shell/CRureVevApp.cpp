@@ -798,6 +798,10 @@ void CRureVevApp::InstallEditFlushers() {
         if (CMainFrame* frame = get_main_frame())
             frame->ShowDesktopBar(current_desktop_sheet());
     };
+    Spreadsheet_frame::show_properties = [] {
+        if (CMainFrame* frame = get_main_frame())
+            frame->ShowDesktopBar(current_desktop_sheet());
+    };
     CBreakpointsGrid::show_properties = [] {
         if (CMainFrame* frame = get_main_frame())
             frame->PanelShow(current_desktop_sheet());

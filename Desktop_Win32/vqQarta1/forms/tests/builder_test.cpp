@@ -41,12 +41,14 @@
 #include "script_ide/CBasicEditor.h"
 #include "sheet_grids/CSpreadsheetGrid.h"
 #include "sheet_grids/Data_grid.h"
+#include "vqcore/update_request.h"
 #include "vqframe/CVQPropertySheet.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 using Sheet_create_info = CDynControlsBuilder::Sheet_create_info;
@@ -755,10 +757,10 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         ::GetClassNameA(plain->GetSafeHwnd(), name, sizeof name);
         EXPECT_STREQ(name, "SpreadsheetWndClass");
         ::GetWindowTextA(plain->GetSafeHwnd(), name, sizeof name);
-        EXPECT_STREQ(name, "Activities");
+        EXPECT_STREQ(name, "") << "the window has no text of its own";
         EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtrA(plain->GetSafeHwnd(), GWL_STYLE)), 0x52011000u);
         EXPECT_EQ(CWnd::FromHandlePermanent(plain->GetSafeHwnd()), static_cast<CWnd*>(plain))
-            << "the frame takes the window's messages";
+            << "the control takes the window's messages";
         auto* both = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Both"));
         auto* entry = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Entry"));
         ASSERT_TRUE(both && entry);
@@ -770,19 +772,19 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
     auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
     auto* plain = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Plain"));
     ASSERT_EQ(typed->GetEvaluatorItem(), project);
-    EXPECT_TRUE(typed->can_start_row_drag());
+    EXPECT_TRUE(typed->CanStartDrag());
     project->SetProperty(thread, "Locked", variant(true));
-    EXPECT_FALSE(typed->can_start_row_drag());
-    EXPECT_TRUE(plain->can_start_row_drag()) << "without a script every row may go";
+    EXPECT_FALSE(typed->CanStartDrag());
+    EXPECT_TRUE(plain->CanStartDrag()) << "without a script every row may go";
     typed->GetDragDropExpressions().can_drag = "no such thing +";
-    EXPECT_FALSE(typed->can_start_row_drag()) << "a failing script keeps the rows";
+    EXPECT_FALSE(typed->CanStartDrag()) << "a failing script keeps the rows";
     // The drag runs each of them for the control's item.
-    ASSERT_EQ(typed->drag_source_item(), project);
-    typed->run_row_drag_script(typed->row_drag_expression(IVQDragNdrop::Expression::on_start),
-                               typed->drag_source_item());
+    ASSERT_EQ(typed->get_drag_source_item(), project);
+    typed->run_drag_script(typed->drag_expression(IVQDragNdrop::Expression::on_start),
+                           typed->get_drag_source_item());
     EXPECT_EQ(formstest::text_of(project, "Name"), "Moving");
-    typed->run_row_drag_script(typed->row_drag_expression(IVQDragNdrop::Expression::on_cancel),
-                               typed->drag_source_item());
+    typed->run_drag_script(typed->drag_expression(IVQDragNdrop::Expression::on_cancel),
+                           typed->get_drag_source_item());
     EXPECT_EQ(formstest::text_of(project, "Name"), "Stayed");
 }
 
@@ -819,7 +821,7 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), activities);
     EXPECT_EQ(sheet->PresentationName(), "Activities") << "the collection's own presentation";
-    EXPECT_TRUE(sheet->is_multi_select()) << "the form's multi-select expression holds for the item";
+    EXPECT_TRUE(sheet->frame().is_multi_select()) << "the form's multi-select expression holds for the item";
     // The row actions take the page's item, the bound collection's items and the form's action texts.
     EXPECT_EQ(sheet->bound_item(), project);
     std::vector<qItem*> bound;
@@ -920,7 +922,7 @@ TEST_F(Builder, TheSheetsDoubleClickScriptsRunOnTheRowAndOnTheHeader) {
     })));
     auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->table().is_attached());
+    ASSERT_TRUE(sheet->frame().table().is_attached());
     const HWND w = sheet->GetSafeHwnd();
     const auto double_click = [&](POINT p) {
         const LPARAM at = MAKELPARAM(p.x, p.y);
@@ -929,15 +931,118 @@ TEST_F(Builder, TheSheetsDoubleClickScriptsRunOnTheRowAndOnTheHeader) {
         ::SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         ::SendMessageA(w, WM_LBUTTONUP, 0, at);
     };
-    const Sheet_rect cell = sheet->table().cell_rect(1, 1);
+    const Sheet_rect cell = sheet->frame().table().cell_rect(1, 1);
     ASSERT_LT(cell.left, cell.right) << "the second row is not in view";
-    qItem* const row = sheet->table_presenter()->item_at(1);
+    qItem* const row = sheet->frame().table_presenter()->item_at(1);
     ASSERT_NE(row, nullptr);
     double_click(POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
     EXPECT_EQ(formstest::text_of(row, "Name"), "row");
     EXPECT_NE(formstest::text_of(project, "Name"), "header");
     double_click(POINT{(cell.left + cell.right) / 2, 5});
     EXPECT_EQ(formstest::text_of(project, "Name"), "header");
+}
+
+// The controls that follow a form's sheet link to its published server: it serves the item of the row
+// the user made active, once the sheet's announcement of the move is carried out; a hidden state hides
+// the window and reaches the frame as the state sensor's raw value.
+TEST_F(Builder, TheSheetPublishesTheActiveRowsItemAndTakesItsState) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
+    })));
+    builder.NotifyPageFirstShow();
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->frame().table().is_attached());
+    EXPECT_EQ(sheet->GetLinkServer(), &sheet->published_server());
+    const Sheet_rect cell = sheet->frame().table().cell_rect(1, 1);
+    ASSERT_LT(cell.left, cell.right) << "the second row is not in view";
+    qItem* const row = sheet->frame().table_presenter()->item_at(1);
+    ASSERT_NE(row, nullptr);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    ::SendMessageA(sheet->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(sheet->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    std::unique_ptr<Update_content_commands> queued =
+        thread_update_requests()->take(static_cast<User_assistance_interface*>(sheet));
+    ASSERT_NE(queued, nullptr) << "the move is announced to the control";
+    EXPECT_TRUE(queued->has_command(Spreadsheet_control::code_publish_item));
+    sheet->update_content(0, queued.get());
+    CFitServer* served = sheet->published_server().GetServer(0);
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->GetServerItem(), row);
+
+    struct Case {
+        const char* state;
+        int raw;
+        bool visible;
+    } const cases[] = {{"2", 2, false}, {"1", 1, true}, {"\"text\"", -1, true}};
+    for (const Case& c : cases) {
+        sheet->SetStateExpression(c.state);
+        sheet->UpdateState(true);
+        EXPECT_EQ(sheet->raw_state_value(), c.raw) << c.state;
+        EXPECT_EQ(sheet->frame().control_state(), c.raw) << c.state;
+        EXPECT_EQ(::IsWindowVisible(sheet->GetSafeHwnd()) != FALSE, c.visible) << c.state;
+    }
+}
+
+// The form's sheet takes every key its dialog would, but a Tab at its last column moves the focus on.
+TEST_F(Builder, TheSheetKeepsItsKeysButATabThatLeavesIt) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
+    })));
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->frame().table().is_attached());
+    const HWND w = sheet->GetSafeHwnd();
+    EXPECT_EQ(::SendMessageA(w, WM_GETDLGCODE, 0, 0), 0x1002087);
+    MSG tab{w, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    const auto wants_tab = [&] {
+        return (::SendMessageA(w, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(&tab)) & DLGC_WANTTAB) != 0;
+    };
+    ASSERT_FALSE(sheet->frame().is_at_column_end(false));
+    EXPECT_TRUE(wants_tab());
+    ::SendMessageA(w, WM_KEYDOWN, VK_END, 0);
+    ASSERT_TRUE(sheet->frame().is_at_column_end(false)) << "End goes to the last column";
+    EXPECT_FALSE(wants_tab());
+}
+
+// Only a sheet in selection mode (style 0x200) offers "Proprietà" on its rows, and only while the
+// settings ask for it; choosing it shows the desktop's property bar.
+TEST_F(Builder, ASheetInSelectionModeOffersThePropertiesOfItsSelection) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Plain")x",
+        R"x(  control spreadsheet 2 at 0 210 300 200 data "self.Activities" name "Select" style 0x200)x",
+    })));
+    User_interface_settings& settings = User_interface_settings::instance();
+    const bool was = settings.show_menu_properties_item();
+    int shown = 0;
+    Spreadsheet_frame::show_properties = [&] { ++shown; };
+    const auto offers_properties = [&](const char* name) {
+        auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName(name));
+        EXPECT_NE(sheet, nullptr) << name;
+        if (sheet == nullptr || !sheet->frame().table().is_attached())
+            return false;
+        sheet->frame().set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+        const Sheet_rect cell = sheet->frame().table().cell_rect(1, 0);
+        ::SendMessageA(sheet->GetSafeHwnd(), WM_RBUTTONDOWN, MK_RBUTTON,
+                       MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        const std::vector<Sheet_menu_entry>& menu = sheet->frame().last_menu();
+        const bool offered = std::ranges::any_of(
+            menu, [](const Sheet_menu_entry& e) { return e.id == Sheet_context_menu::cmd_properties; });
+        if (offered)
+            ::SendMessageA(sheet->GetSafeHwnd(), WM_COMMAND, Sheet_context_menu::cmd_properties, 0);
+        return offered;
+    };
+    for (const bool on : {false, true}) {
+        settings.set_show_menu_properties_item(on);
+        EXPECT_FALSE(offers_properties("Plain")) << on;
+        EXPECT_EQ(offers_properties("Select"), on);
+    }
+    EXPECT_EQ(shown, 1) << "the entry shows the bar";
+    settings.set_show_menu_properties_item(was);
+    Spreadsheet_frame::show_properties = nullptr;
 }
 
 TEST_F(Builder, DataGridsTakeTheirCollectionTypeAndDataEntryMode) {

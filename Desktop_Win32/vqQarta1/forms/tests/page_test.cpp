@@ -310,7 +310,7 @@ TEST_F(Pages, ControlsAndGridsByName) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), activities) << "the spreadsheet shows the page's item's rows";
     // The control answers for its sheet frame: the frame's window is the one the control lies in.
-    User_assistance_interface& frame = static_cast<Spreadsheet_frame&>(*sheet);
+    User_assistance_interface& frame = sheet->frame();
     ASSERT_NE(sheet->GetParent(), nullptr);
     EXPECT_EQ(frame.get_host_window(), sheet->GetParent());
     EXPECT_EQ(page->GetControl("Nobody"), nullptr);

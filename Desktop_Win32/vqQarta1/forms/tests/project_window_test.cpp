@@ -237,10 +237,10 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     walk_to(1, "activities");
     auto* sheet = dynamic_cast<Spreadsheet_control*>(explorer->GetActivePage()->GetControl("Activities"));
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->is_open()) << sheet->last_error();
+    ASSERT_TRUE(sheet->frame().is_open()) << sheet->frame().last_error();
     qCollection* acts = doc->GetProjectItem()->get_collection("Activities");
     EXPECT_EQ(sheet->GetBoundCollection(), acts);
-    Spreadsheet_table& table = sheet->table();
+    Spreadsheet_table& table = sheet->frame().table();
     std::int32_t name_col = -1;
     for (std::int32_t c = 0; c < table.source()->column_count() && name_col < 0; ++c)
         if (table.source()->caption_text(c) == "Nome")
@@ -260,15 +260,15 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     // A value the control's sensor reports goes to the presentation's knob first; one it does not take
     // is the control's own update.
     {
-        Presentation_contract* k = sheet->table_presenter()->contract();
+        Presentation_contract* k = sheet->frame().table_presenter()->contract();
         ASSERT_NE(k, nullptr);
         ipointer<Spreadsheet_manipulator_knob> own(k->get_knob());
         ipointer<Sensor_knob> probe(new Sensor_knob());
         k->set_knob(probe.get());
         probe->takes = true;
-        EXPECT_EQ(sheet->report_sensor_value(variant(acts->GetAt(0))), 1);
+        EXPECT_EQ(sheet->frame().report_sensor_value(variant(acts->GetAt(0))), 1);
         probe->takes = false;
-        EXPECT_EQ(sheet->report_sensor_value(variant(acts->GetAt(0))), 0);
+        EXPECT_EQ(sheet->frame().report_sensor_value(variant(acts->GetAt(0))), 0);
         EXPECT_EQ(probe->calls, (std::vector<std::string>{"sensor", "sensor", "update 8195"}));
         k->set_knob(own.get());
     }
@@ -292,8 +292,8 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     sheet = dynamic_cast<Spreadsheet_control*>(explorer->GetActivePage()->GetControl("Activities"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetBoundCollection(), doc->GetProjectItem()->get_collection("Activities"));
-    ASSERT_TRUE(sheet->is_open()) << sheet->last_error();
-    EXPECT_EQ(sheet->table_presenter()->item_at(0)->getQString("Name").str(), "Excavate");
+    ASSERT_TRUE(sheet->frame().is_open()) << sheet->frame().last_error();
+    EXPECT_EQ(sheet->frame().table_presenter()->item_at(0)->getQString("Name").str(), "Excavate");
 }
 
 TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYGrid) {
@@ -414,7 +414,7 @@ TEST_F(Project_window, ATimeLocationLineComesIntoViewForARowChosenByHandInTheShe
     auto* sheet = dynamic_cast<Spreadsheet_control*>(
         other.GetActivePage()->GetBuilder().FindControlByName("Activities"));
     ASSERT_NE(sheet, nullptr);
-    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->frame().table_presenter();
     ASSERT_NE(presenter, nullptr);
     const auto activate = [] { focus_activator.activate_pending(1); };
 

@@ -4478,3 +4478,49 @@ TEST_F(Activities_sheet, APasteOnTheSheetFindsTheGanttDrawingItsRowsShowIn) {
         EXPECT_EQ(found ? found->object : nullptr, c.found) << "id " << c.id;
     }
 }
+
+// In a Gantt sheet the header's menu offers the commands of the item its column's expression 60 names
+// (here the project itself), and that item becomes the focused one; a column without the expression
+// offers none.
+TEST_F(Activities_sheet, AGanttHeadersMenuOffersTheCommandsOfTheItemItsColumnNames) {
+    make_project(2);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    qItem* operation = qEngine_resources::instance().create_item(
+        thread, qEngine_resources::instance().get_qtype("UserOperation"));
+    ASSERT_NE(operation, nullptr);
+    operation->setQString("OwnerType", vq_string(doc->GetProjectItem()->get_type()->GetName()));
+    operation->setQString("Caption", vq_string("Del progetto"));
+    operation->setQLong("Id", 7778);
+    operation->setQLong("KindKey", 1);
+    thread->commit_transaction();
+    UOKernel::instance().InvalidateMenus();
+    Document_host* before = Document_host::get();
+    Menu_document_host host(doc);
+    Document_host::install(&host);
+    User_interface_settings& settings = User_interface_settings::instance();
+    Spreadsheet_frame* frame = show_activities("Activities");
+    ASSERT_NE(frame, nullptr);
+    settings.set_vorel_only_setting(true);
+    ASSERT_TRUE(frame->is_gantt_presentation());
+    POINT header{-1, 5};
+    for (int x = 0; x < width && header.x < 0; ++x)
+        if (frame->table().hit_test(POINT{x, 5}).code & sheet_hit_header)
+            header.x = x + 5;
+    ASSERT_GE(header.x, 0);
+    const int column = frame->table().hit_test(header).column;
+    Column_preset_definition* preset = frame->table_presenter()->column_preset();
+    ASSERT_TRUE(preset && preset->get_column(column));
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const auto item_commands = [&] {
+        (void)frame->track_context_menu(header, header, nullptr);
+        return std::ranges::count_if(frame->last_menu(),
+                                     [](const Sheet_menu_entry& e) { return e.text == "Del progetto"; });
+    };
+    EXPECT_EQ(item_commands(), 0) << "no expression, no item";
+    preset->get_column(column)->add_expression_set(vq_string("self"), 0, 60);
+    EXPECT_EQ(item_commands(), 1) << "the project's operation";
+    EXPECT_EQ(focus_activator.focused_object(), static_cast<h_target*>(doc->GetProjectItem()));
+    settings.set_vorel_only_setting(false);
+    Document_host::install(before);
+}

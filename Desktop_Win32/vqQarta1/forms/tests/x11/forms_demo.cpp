@@ -115,8 +115,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // The activities' spreadsheet: its first row's name cell.
             if (auto* sheet =
                     dynamic_cast<Spreadsheet_control*>(g_explorer->GetActivePage()->GetControl("Activities"));
-                sheet != nullptr && sheet->is_open() && sheet->table().source() != nullptr) {
-                Spreadsheet_table& table = sheet->table();
+                sheet != nullptr && sheet->frame().is_open() && sheet->frame().table().source() != nullptr) {
+                Spreadsheet_table& table = sheet->frame().table();
                 for (std::int32_t c = 0; c < table.source()->column_count(); ++c)
                     if (table.source()->caption_text(c) == "Nome") {
                         const Sheet_rect r = table.cell_rect(c, 0);
