@@ -56,6 +56,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
@@ -97,6 +98,10 @@ namespace {
 class Frame_source_client final : public CFitClient {
 public:
     explicit Frame_source_client(Spreadsheet_frame& frame);
+    // The client's data server changed: the frame's presentation follows it.
+    void on_data_server_changed(CFitServer* server, long, long) override {
+        frame.on_data_server_changed(server);
+    }
     Spreadsheet_frame& frame;
 };
 
@@ -359,7 +364,8 @@ public:
             return;
         }
         qCollection* collection = m_frame.m_collection;
-        const std::string presentation = m_frame.m_presentation;
+        // A name the owner gave is kept; otherwise the preset expression names the presentation anew.
+        const std::string presentation = m_frame.m_keep_knob_text ? m_frame.m_presentation : std::string();
         const Presentation_contract* old = m_frame.m_open ? m_frame.m_open->contract.get() : nullptr;
         std::uint32_t request = old ? old->get_refresh_request() : 1u;
         std::int32_t select_item = old ? old->get_select_item() : 0;
@@ -555,6 +561,36 @@ qItem* Spreadsheet_frame::get_target_item() {
         return nullptr;
     const variant value = m_source->SensorGetValue(source_sensor);
     return value.GetType() == variant::vt_item ? value.GetItem() : nullptr;
+}
+
+qItem* Spreadsheet_frame::get_owned_target_item() {
+    iSensors_container* container = m_source->get_sensors_container();
+    return container && container->test_flag(owned_target_flag) ? get_target_item() : nullptr;
+}
+
+void Spreadsheet_frame::set_knob_parameter_text(std::string text, bool keep) {
+    m_knob_parameter_text = std::move(text);
+    m_keep_knob_text = keep;
+}
+
+void Spreadsheet_frame::evaluate_preset_expression() {
+    if (m_keep_knob_text)
+        return;
+    m_knob_parameter_text.clear();
+    if (m_parameters.preset_expression.empty())
+        return;
+    kernel::script::Value self;
+    if (qItem* target = get_target_item())
+        self = kernel::script::Value::from_object(kernel::binding::item_object(target));
+    try {
+        Qarta_vm_commander vm;
+        const variant result =
+            kernel::binding::to_variant(vm.evaluate_ui(m_parameters.preset_expression, self));
+        if (!result.IsEmpty() && !result.IsFlagOn(variant::flag_invalid))
+            m_knob_parameter_text = Var2String(result).str();
+    } catch (const std::exception&) {
+        // The script machine has reported it; the preset stays unnamed.
+    }
 }
 
 void Spreadsheet_frame::on_source_sensor() {
@@ -1304,11 +1340,21 @@ bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
     return taken;
 }
 
-bool Spreadsheet_frame::open(qCollection* source, const std::string& presentation) {
+bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     close();
     m_error.clear();
     if (!source) {
         m_error = "Spreadsheet_frame::open - no collection to show";
+        return false;
+    }
+    if (!name.empty())
+        set_knob_parameter_text(name, true);
+    else
+        m_keep_knob_text = false;
+    evaluate_preset_expression();
+    const std::string presentation = m_knob_parameter_text;
+    if (presentation.empty()) {
+        m_error = "Spreadsheet_frame::open - no presentation is named";
         return false;
     }
     register_qarta_projectors();
@@ -1991,8 +2037,9 @@ void Spreadsheet_frame::OnPaint() {
             FillRect(back, &table_update, white);
         paint(back, table_update);
     }
-    // The drawings' marks go over the table the batch's repaint painted.
-    if (m_paint_commands)
+    // The drawings' marks go over the table painted, by a batch's repaint or a plain paint: the rows a
+    // plain paint draws (the first picture, an exposure) would otherwise cover them until the next batch.
+    if (m_paint_commands || !IsRectEmpty(&table_update))
         draw_graphics_markers(back, nullptr);
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};

@@ -1405,7 +1405,24 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     project.SetServerItem(doc->GetProjectItem());
     source.link(&project, 0, 0);
     EXPECT_EQ(frame->get_target_item(), doc->GetProjectItem()) << "the source client's item";
+    EXPECT_EQ(frame->get_owned_target_item(), nullptr) << "its sensors are not being bound";
+    source.get_sensors_container()->set_flag(Spreadsheet_frame::owned_target_flag);
+    EXPECT_EQ(frame->get_owned_target_item(), doc->GetProjectItem());
+    source.get_sensors_container()->clear_flag(Spreadsheet_frame::owned_target_flag);
     source.link(nullptr, 0, 0);
+    // The client's server changed twice: the kernel told the frame, which queued one server update.
+    EXPECT_TRUE(frame->server_change_pending());
+    std::unique_ptr<Update_content_commands> due = thread_update_requests()->take(frame);
+    ASSERT_NE(due, nullptr);
+    int server_updates = 0;
+    for (const Update_content_command* c = due->first_command(); c; c = c->next)
+        server_updates += c->code() == Frame_update_batch::code_server_changed ? 1 : 0;
+    EXPECT_EQ(server_updates, 1);
+    frame->update_content(0, due.get());
+    EXPECT_FALSE(frame->server_change_pending());
+    EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_server_changed});
+    owner.codes.clear();
+    contract_of()->set_knob(knob.get());
 
     // The knob takes the new source: the presentation stays.
     const Presentation_contract* before = contract_of();
@@ -1435,6 +1452,57 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     EXPECT_TRUE(source.SensorIsValid_Idx(sensor));
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_renew_source});
     frame->set_owner_assistance(nullptr);
+}
+
+// The preset a presentation opens with: the owner's name stands; with none, the parameters' preset
+// expression names it, evaluated for the target item at every opening and renewal. An expression that is
+// empty or fails names none: nothing opens, and the frame says why.
+TEST_F(Activities_sheet, ThePresetExpressionNamesThePresentationUnlessTheOwnerNamesIt) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = frame->collection();
+    ASSERT_NE(activities, nullptr);
+    EXPECT_TRUE(frame->keeps_knob_parameter_text()) << "the owner named it";
+    qItem* project = doc->GetProjectItem();
+    ASSERT_TRUE(project->SetProperty(thread, "Name", variant("Activities by location")));
+    CFitServer server;
+    server.SetServerItem(project);
+    frame->source_client().link(&server, 0, 0);
+    frame->set_source_expression("self");
+    Spreadsheet_parameters parameters;
+    const auto opened_with = [&](const char* expression, const std::string& name) {
+        parameters.preset_expression = expression;
+        frame->set_parameters(&parameters);
+        return frame->open(activities, name) ? frame->presentation_name() : "(" + frame->last_error() + ")";
+    };
+    EXPECT_EQ(opened_with("\"Resources\"", "Activities"), "Activities") << "the owner's name stands";
+    struct Case {
+        const char* expression;
+        std::string shown;
+    } const cases[] = {
+        {"\"Activi\" & \"ties\"", "Activities"},
+        {"self.Name", "Activities by location"},
+        {"", "(Spreadsheet_frame::open - no presentation is named)"},
+        {"self.NoSuchProperty +", "(Spreadsheet_frame::open - no presentation is named)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(opened_with(c.expression, ""), c.shown) << c.expression;
+        EXPECT_FALSE(frame->keeps_knob_parameter_text()) << c.expression;
+    }
+    // A renewal evaluates the expression again: the target's new name names the presentation.
+    EXPECT_EQ(opened_with("self.Name", ""), "Activities by location");
+    ASSERT_TRUE(project->SetProperty(thread, "Name", variant("Activities")));
+    frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+    EXPECT_EQ(frame->presentation_name(), "Activities");
+    EXPECT_EQ(frame->knob_parameter_text(), "Activities");
+    // The owner's text, kept, is not evaluated over.
+    frame->set_knob_parameter_text("Activities by location", true);
+    frame->evaluate_preset_expression();
+    EXPECT_EQ(frame->knob_parameter_text(), "Activities by location");
+    frame->source_client().link(nullptr, 0, 0);
 }
 
 // The frame's focus: a row other than -1 becomes the current one, and the current cell is queued to be
