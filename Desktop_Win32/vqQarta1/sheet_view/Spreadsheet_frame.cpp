@@ -97,7 +97,7 @@ namespace {
 // the frame.
 class Frame_source_client final : public CFitClient {
 public:
-    explicit Frame_source_client(Spreadsheet_frame& frame);
+    Frame_source_client(Spreadsheet_frame& frame, long sensor_group);
     // The client's data server changed: the frame's presentation follows it.
     void on_data_server_changed(CFitServer* server, long, long) override {
         frame.on_data_server_changed(server);
@@ -115,8 +115,10 @@ iSensor_class frame_sensor_class(nullptr, 1, 0, "Spreadsheet_frame",
                                  {{Spreadsheet_frame::source_sensor, &g_source_sensor,
                                    Spreadsheet_frame::source_sensor_flags, &source_sensor_changed}});
 
-Frame_source_client::Frame_source_client(Spreadsheet_frame& owner) : CFitClient(1, -1, 0, 0), frame(owner) {
+Frame_source_client::Frame_source_client(Spreadsheet_frame& owner, long sensor_group)
+    : CFitClient(1, -1, 0, 0), frame(owner) {
     sensor_set_sensor_class(&frame_sensor_class);
+    SensorSetGroup(sensor_group);
 }
 
 // The layout's extents reach the table's last pixels: extents rounded down to sheet units would stop
@@ -1144,7 +1146,8 @@ void report_cell_icons(std::vector<win32::Drawn_control>& out) {
 
 } // namespace
 
-Spreadsheet_frame::Spreadsheet_frame() : m_source(std::make_unique<Frame_source_client>(*this)) {
+Spreadsheet_frame::Spreadsheet_frame(long sensor_group)
+    : m_source(std::make_unique<Frame_source_client>(*this, sensor_group)) {
     static const bool reporting = [] {
         win32::set_drawn_controls_report([](std::vector<win32::Drawn_control>& out) {
             report_cell_editors(out);

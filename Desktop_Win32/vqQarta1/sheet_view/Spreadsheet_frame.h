@@ -83,7 +83,8 @@ public:
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
-    Spreadsheet_frame();
+    // The source sensor's client is put in the owner's sensor group (0: the kernel's default one).
+    explicit Spreadsheet_frame(long sensor_group = 0);
     ~Spreadsheet_frame() override;
     Spreadsheet_frame(const Spreadsheet_frame&) = delete;
     Spreadsheet_frame& operator=(const Spreadsheet_frame&) = delete;

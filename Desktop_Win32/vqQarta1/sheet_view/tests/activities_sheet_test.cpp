@@ -1370,6 +1370,8 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(iSensor_class::find("Spreadsheet_frame"), nullptr) << "registered at start-up";
+    EXPECT_EQ(frame->source_client().get_sensors_container()->group, 0);
+    EXPECT_EQ(Spreadsheet_frame(7).source_client().get_sensors_container()->group, 7) << "the owner's group";
     CFitClient& source = frame->source_client();
     const int sensor = source.SensorIdToIdx(Spreadsheet_frame::source_sensor);
     ASSERT_EQ(sensor, 0);
