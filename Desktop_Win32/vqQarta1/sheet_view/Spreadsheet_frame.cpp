@@ -1456,8 +1456,10 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     attachment.row_select_action = m_row_select_action;
     attachment.host_data = this;
     attachment.tool_call = [this] { return tool_call(); };
-    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint.
-    attachment.refresh = Sheet_update_context::flag_no_refresh;
+    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint. An
+    // embedded sheet (a printed page's) is refreshed as the paging queries refresh it.
+    attachment.refresh = Sheet_update_context::flag_no_refresh |
+                         (m_parameters.embedded ? Sheet_update_context::flag_paging_query : 0u);
     // The presentation's own updates (a sort, a forced refresh) are queued for this frame, over the
     // room the table has now in sheet units; the layout gives the rectangle its final size.
     const RECT room = m_table.client();
