@@ -172,12 +172,23 @@ public:
     Frame_row_drag_source(Spreadsheet_frame& frame, Sheet_paint_source& source, std::int32_t row)
         : m_frame(frame), m_table(frame.table()), m_source(source), m_row(row) {}
 
+    // The owner's drag part, where it gave one, has the say on the drag's expressions and how they
+    // run; the frame's own otherwise.
     std::string drag_expression(Expression which) const override {
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            return owner->drag_expression(which);
         return m_frame.row_drag_expression(which);
     }
-    qItem* get_drag_source_item() const override { return m_frame.drag_source_item(); }
+    qItem* get_drag_source_item() const override {
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            return owner->get_drag_source_item();
+        return m_frame.drag_source_item();
+    }
     void run_drag_script(const std::string& text, qItem* item) override {
-        m_frame.run_row_drag_script(text, item);
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            owner->run_drag_script(text, item);
+        else
+            m_frame.run_row_drag_script(text, item);
     }
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
@@ -1411,9 +1422,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(this);
-        if (auto* user = dynamic_cast<Graphics_cells_user*>(knob))
-            user->set_graphics_cells(&m_table.graphics_cells());
     }
+    // The knob draws into the table's drawings unless the owner withholds them.
+    m_open->contract->set_graphics_cells(m_withhold_graphics_cells ? nullptr : &m_table.graphics_cells());
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
         if (alive.expired())

@@ -266,6 +266,15 @@ public:
     // they have and new ones are made without one.
     void set_table_flag(bool on) noexcept { m_table.graphics_cells().set_fixed_orientation(!on); }
     User_assistance_interface* get_owner_assistance() const noexcept { return m_owner_assistance; }
+    // The owner's drag-and-drop part: where one is given, a row dragged out of the sheet runs its
+    // expressions for its item; the sheet still gives the rows. Without one the frame's own say
+    // (can_start_row_drag and the others below) stands.
+    void set_owner_drag_drop(IVQDragNdrop* owner) noexcept { m_owner_drag_drop = owner; }
+    IVQDragNdrop* get_owner_drag_drop() const noexcept { return m_owner_drag_drop; }
+    // Withheld, an opening does not hand the drawings of the sheet's GRAPHICS columns to the
+    // presentation itself; the table still hands them over when it takes the presentation up.
+    void set_graphics_cells_withheld(bool withheld) noexcept { m_withhold_graphics_cells = withheld; }
+    bool graphics_cells_withheld() const noexcept { return m_withhold_graphics_cells; }
     // The rows the last walk over the active set reached (update code 0x1FF1).
     std::int32_t rows_walked() const noexcept { return m_rows_walked; }
     // The process point of that walk.
@@ -580,6 +589,8 @@ private:
     std::optional<std::int32_t> m_refresh_scrolled;
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
+    IVQDragNdrop* m_owner_drag_drop = nullptr;
+    bool m_withhold_graphics_cells = false;
     // A data-server change waits for its update; the server last reported and the one applied.
     bool m_server_change_pending = false;
     const void* m_pending_server = nullptr;

@@ -208,6 +208,23 @@ struct Drop_window : IVQDragNdrop {
     }
 };
 
+// An owner's drag part: its start expression, the item it runs for, and the runs it was asked for.
+struct Drag_owner : IVQDragNdrop {
+    qItem* item = nullptr;
+    std::vector<std::pair<std::string, qItem*>> runs;
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    std::string drag_expression(Expression which) const override {
+        return which == Expression::on_start ? "owner's start" : std::string();
+    }
+    qItem* get_drag_source_item() const override { return item; }
+    void run_drag_script(const std::string& text, qItem* of) override {
+        if (!text.empty())
+            runs.emplace_back(text, of);
+    }
+    bool can_paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+    bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+};
+
 // A worker job that holds the data-set worker until the test lets it go.
 class Gate_job : public Data_set_worker_job {
 public:
@@ -2136,6 +2153,27 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_EQ(drop.pasted.records.size(), 1u);
     EXPECT_EQ(drop.pasted.records[0].handle, dragged->get_handle());
     EXPECT_EQ(drop.pasted.records[0].type_key, dragged->get_type_code());
+    // The owner's drag part, once given, has the say on the drag's expressions: its start
+    // expression runs for its item; the rows still come from the sheet.
+    Drag_owner owner;
+    owner.item = presenter.item_at(0);
+    frame->set_owner_drag_drop(&owner);
+    ASSERT_EQ(frame->get_owner_drag_drop(), &owner);
+    const POINT row5 = press(name, 5);
+    qItem* second = presenter.item_at(5);
+    ASSERT_NE(second, nullptr);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row5.x, row5.y));
+    win32::inject_mouse_move(1250, 50);
+    win32::inject_mouse_button(1250, 50, win32::Button::left, false);
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row5.x + 20, row5.y + 20));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(row5.x + 20, row5.y + 20));
+    Ascii_editor_delayed_runner::instance().cancel();
+    frame->set_owner_drag_drop(nullptr);
+    ASSERT_EQ(drop.pasted.records.size(), 1u);
+    EXPECT_EQ(drop.pasted.records[0].handle, second->get_handle());
+    ASSERT_EQ(owner.runs.size(), 1u);
+    EXPECT_EQ(owner.runs[0].first, "owner's start");
+    EXPECT_EQ(owner.runs[0].second, owner.item);
     IVQDragNdrop::unregister_window(target.GetSafeHwnd());
     target.DestroyWindow();
 
