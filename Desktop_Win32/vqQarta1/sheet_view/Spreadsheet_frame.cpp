@@ -1377,6 +1377,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
     m_open->contract->set_definition_object(source->get_element_type());
+    m_open->contract->set_action_code_text(vq_string(m_action_code_text.c_str()));
     // In this frame the last right-margin column takes up the width the window gains or loses.
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.

@@ -266,6 +266,9 @@ public:
     // they have and new ones are made without one.
     void set_table_flag(bool on) noexcept { m_table.graphics_cells().set_fixed_orientation(!on); }
     User_assistance_interface* get_owner_assistance() const noexcept { return m_owner_assistance; }
+    // The owner's action code, handed to every presentation the frame opens.
+    void set_action_code_text(std::string text) { m_action_code_text = std::move(text); }
+    const std::string& action_code_text() const noexcept { return m_action_code_text; }
     // The owner's drag-and-drop part: where one is given, a row dragged out of the sheet runs its
     // expressions for its item; the sheet still gives the rows. Without one the frame's own say
     // (can_start_row_drag and the others below) stands.
@@ -590,6 +593,7 @@ private:
     void resort_later();
     User_assistance_interface* m_owner_assistance = nullptr;
     IVQDragNdrop* m_owner_drag_drop = nullptr;
+    std::string m_action_code_text;
     bool m_withhold_graphics_cells = false;
     // A data-server change waits for its update; the server last reported and the one applied.
     bool m_server_change_pending = false;

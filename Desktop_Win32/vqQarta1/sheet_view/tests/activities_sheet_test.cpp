@@ -1576,8 +1576,13 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     EXPECT_EQ(frame->table_presenter()->control_state(), 1);
     frame->set_control_state(2);
     EXPECT_EQ(frame->table_presenter()->control_state(), 1) << "set alone: for the next opening";
+    // The owner's action code goes with it to the presentation.
+    frame->set_action_code_text("Go(self)");
     frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
     EXPECT_EQ(frame->table_presenter()->control_state(), 2);
+    Presentation_info_record renewed;
+    ASSERT_EQ(frame->get_presentation_info(&renewed), 1);
+    EXPECT_EQ(renewed.contract->get_action_code_text().str(), "Go(self)");
     frame->apply_control_state(0);
 
     const std::int64_t rows = frame->table_presenter()->get_entry_count();
