@@ -281,6 +281,9 @@ public:
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
     void set_condition_expression(const vq_string& text) { m_strCondition = text; }
+    // The owner's action code (a form control's definition gives it), kept for the presentation.
+    void set_action_code_text(const vq_string& text) { m_strActionCode = text; }
+    const vq_string& get_action_code_text() const noexcept { return m_strActionCode; }
     const vq_string& get_condition_expression() const noexcept { return m_strCondition; }
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
     void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
@@ -422,6 +425,7 @@ private:
     bool m_bNoRefresh = false;
     kernel::handle_t m_hRootItem = 0;
     vq_string m_strCondition;
+    vq_string m_strActionCode;
     std::uint8_t m_nConditionValue = 0;
     Id_presentation_filter* m_pIdFilter = nullptr;
     std::vector<std::uint64_t> m_typedItemIds;

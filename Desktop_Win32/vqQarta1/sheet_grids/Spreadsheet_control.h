@@ -79,7 +79,10 @@ public:
     std::int32_t GetGridTypeId() const noexcept { return m_gridTypeId; }
     void SetOptionFlags(std::uint32_t flags) noexcept { m_optionFlags = flags; }
     std::uint32_t GetOptionFlags() const noexcept { return m_optionFlags; }
-    void SetActionText(const std::string& text) { m_actionText = text; }
+    void SetActionText(const std::string& text) {
+        m_actionText = text;
+        set_action_code_text(text);
+    }
     // The data-entry mode of the form's style flags; the sheet's own editing does not depend on it.
     void SetDataEntryMode(int mode) noexcept { m_dataEntryMode = mode; }
     int GetDataEntryMode() const noexcept { return m_dataEntryMode; }

@@ -56,6 +56,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
@@ -96,7 +97,11 @@ namespace {
 // the frame.
 class Frame_source_client final : public CFitClient {
 public:
-    explicit Frame_source_client(Spreadsheet_frame& frame);
+    Frame_source_client(Spreadsheet_frame& frame, long sensor_group);
+    // The client's data server changed: the frame's presentation follows it.
+    void on_data_server_changed(CFitServer* server, long, long) override {
+        frame.on_data_server_changed(server);
+    }
     Spreadsheet_frame& frame;
 };
 
@@ -110,8 +115,10 @@ iSensor_class frame_sensor_class(nullptr, 1, 0, "Spreadsheet_frame",
                                  {{Spreadsheet_frame::source_sensor, &g_source_sensor,
                                    Spreadsheet_frame::source_sensor_flags, &source_sensor_changed}});
 
-Frame_source_client::Frame_source_client(Spreadsheet_frame& owner) : CFitClient(1, -1, 0, 0), frame(owner) {
+Frame_source_client::Frame_source_client(Spreadsheet_frame& owner, long sensor_group)
+    : CFitClient(1, -1, 0, 0), frame(owner) {
     sensor_set_sensor_class(&frame_sensor_class);
+    SensorSetGroup(sensor_group);
 }
 
 // The layout's extents reach the table's last pixels: extents rounded down to sheet units would stop
@@ -165,12 +172,23 @@ public:
     Frame_row_drag_source(Spreadsheet_frame& frame, Sheet_paint_source& source, std::int32_t row)
         : m_frame(frame), m_table(frame.table()), m_source(source), m_row(row) {}
 
+    // The owner's drag part, where it gave one, has the say on the drag's expressions and how they
+    // run; the frame's own otherwise.
     std::string drag_expression(Expression which) const override {
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            return owner->drag_expression(which);
         return m_frame.row_drag_expression(which);
     }
-    qItem* get_drag_source_item() const override { return m_frame.drag_source_item(); }
+    qItem* get_drag_source_item() const override {
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            return owner->get_drag_source_item();
+        return m_frame.drag_source_item();
+    }
     void run_drag_script(const std::string& text, qItem* item) override {
-        m_frame.run_row_drag_script(text, item);
+        if (IVQDragNdrop* owner = m_frame.get_owner_drag_drop())
+            owner->run_drag_script(text, item);
+        else
+            m_frame.run_row_drag_script(text, item);
     }
 
     Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) override {
@@ -359,7 +377,8 @@ public:
             return;
         }
         qCollection* collection = m_frame.m_collection;
-        const std::string presentation = m_frame.m_presentation;
+        // A name the owner gave is kept; otherwise the preset expression names the presentation anew.
+        const std::string presentation = m_frame.m_keep_knob_text ? m_frame.m_presentation : std::string();
         const Presentation_contract* old = m_frame.m_open ? m_frame.m_open->contract.get() : nullptr;
         std::uint32_t request = old ? old->get_refresh_request() : 1u;
         std::int32_t select_item = old ? old->get_select_item() : 0;
@@ -555,6 +574,36 @@ qItem* Spreadsheet_frame::get_target_item() {
         return nullptr;
     const variant value = m_source->SensorGetValue(source_sensor);
     return value.GetType() == variant::vt_item ? value.GetItem() : nullptr;
+}
+
+qItem* Spreadsheet_frame::get_owned_target_item() {
+    iSensors_container* container = m_source->get_sensors_container();
+    return container && container->test_flag(owned_target_flag) ? get_target_item() : nullptr;
+}
+
+void Spreadsheet_frame::set_knob_parameter_text(std::string text, bool keep) {
+    m_knob_parameter_text = std::move(text);
+    m_keep_knob_text = keep;
+}
+
+void Spreadsheet_frame::evaluate_preset_expression() {
+    if (m_keep_knob_text)
+        return;
+    m_knob_parameter_text.clear();
+    if (m_parameters.preset_expression.empty())
+        return;
+    kernel::script::Value self;
+    if (qItem* target = get_target_item())
+        self = kernel::script::Value::from_object(kernel::binding::item_object(target));
+    try {
+        Qarta_vm_commander vm;
+        const variant result =
+            kernel::binding::to_variant(vm.evaluate_ui(m_parameters.preset_expression, self));
+        if (!result.IsEmpty() && !result.IsFlagOn(variant::flag_invalid))
+            m_knob_parameter_text = Var2String(result).str();
+    } catch (const std::exception&) {
+        // The script machine has reported it; the preset stays unnamed.
+    }
 }
 
 void Spreadsheet_frame::on_source_sensor() {
@@ -1108,9 +1157,9 @@ void report_cell_icons(std::vector<win32::Drawn_control>& out) {
 
 } // namespace
 
-Spreadsheet_frame::Spreadsheet_frame()
+Spreadsheet_frame::Spreadsheet_frame(long sensor_group)
     : m_drop_target(std::make_unique<Frame_row_drop_target>(*this)),
-      m_source(std::make_unique<Frame_source_client>(*this)) {
+      m_source(std::make_unique<Frame_source_client>(*this, sensor_group)) {
     static const bool reporting = [] {
         win32::set_drawn_controls_report([](std::vector<win32::Drawn_control>& out) {
             report_cell_editors(out);
@@ -1346,11 +1395,21 @@ bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
     return taken;
 }
 
-bool Spreadsheet_frame::open(qCollection* source, const std::string& presentation) {
+bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     close();
     m_error.clear();
     if (!source) {
         m_error = "Spreadsheet_frame::open - no collection to show";
+        return false;
+    }
+    if (!name.empty())
+        set_knob_parameter_text(name, true);
+    else
+        m_keep_knob_text = false;
+    evaluate_preset_expression();
+    const std::string presentation = m_knob_parameter_text;
+    if (presentation.empty()) {
+        m_error = "Spreadsheet_frame::open - no presentation is named";
         return false;
     }
     register_qarta_projectors();
@@ -1359,6 +1418,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
     m_open->contract->set_definition_object(source->get_element_type());
+    m_open->contract->set_action_code_text(vq_string(m_action_code_text.c_str()));
     // In this frame the last right-margin column takes up the width the window gains or loses.
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
@@ -1405,9 +1465,9 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
         m_table.graphics_cells().set_row_keeper(dynamic_cast<Gantt_row_keeper*>(knob));
         if (auto* user = dynamic_cast<Group_attributes_user*>(knob))
             user->set_group_attributes_source(this);
-        if (auto* user = dynamic_cast<Graphics_cells_user*>(knob))
-            user->set_graphics_cells(&m_table.graphics_cells());
     }
+    // The knob draws into the table's drawings unless the owner withholds them.
+    m_open->contract->set_graphics_cells(m_withhold_graphics_cells ? nullptr : &m_table.graphics_cells());
     // The sort callback hands the tools the shown presentation, as the sheet's other tool scripts do.
     presenter->set_script_presentation([this, alive = std::weak_ptr<char>(m_open->alive)] {
         if (alive.expired())
@@ -1450,8 +1510,10 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& presentatio
     attachment.row_select_action = m_row_select_action;
     attachment.host_data = this;
     attachment.tool_call = [this] { return tool_call(); };
-    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint.
-    attachment.refresh = Sheet_update_context::flag_no_refresh;
+    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint. An
+    // embedded sheet (a printed page's) is refreshed as the paging queries refresh it.
+    attachment.refresh = Sheet_update_context::flag_no_refresh |
+                         (m_parameters.embedded ? Sheet_update_context::flag_paging_query : 0u);
     // The presentation's own updates (a sort, a forced refresh) are queued for this frame, over the
     // room the table has now in sheet units; the layout gives the rectangle its final size.
     const RECT room = m_table.client();
@@ -2034,8 +2096,9 @@ void Spreadsheet_frame::OnPaint() {
             FillRect(back, &table_update, white);
         paint(back, table_update);
     }
-    // The drawings' marks go over the table the batch's repaint painted.
-    if (m_paint_commands)
+    // The drawings' marks go over the table painted, by a batch's repaint or a plain paint: the rows a
+    // plain paint draws (the first picture, an exposure) would otherwise cover them until the next batch.
+    if (m_paint_commands || !IsRectEmpty(&table_update))
         draw_graphics_markers(back, nullptr);
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};

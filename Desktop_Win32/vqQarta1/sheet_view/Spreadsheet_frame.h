@@ -84,7 +84,8 @@ public:
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
-    Spreadsheet_frame();
+    // The source sensor's client is put in the owner's sensor group (0: the kernel's default one).
+    explicit Spreadsheet_frame(long sensor_group = 0);
     ~Spreadsheet_frame() override;
     Spreadsheet_frame(const Spreadsheet_frame&) = delete;
     Spreadsheet_frame& operator=(const Spreadsheet_frame&) = delete;
@@ -98,9 +99,10 @@ public:
     // An item chosen elsewhere became the activated one: a sheet that lists it moves its active row to
     // it, unless this sheet's own container made the choice.
     void follow_focus(qItem* item, Multiselection_container* chooser);
-    // Opens the named presentation over the collection; false, with the reason in last_error, when the
-    // repository has no such presentation or it gives no sheet.
-    bool open(qCollection* source, const std::string& presentation);
+    // Opens the named presentation over the collection; with no name, the one the parameters' preset
+    // expression names (evaluate_preset_expression). False, with the reason in last_error, when none is
+    // named, the repository has no such presentation or it gives no sheet.
+    bool open(qCollection* source, const std::string& name);
     void close();
     bool is_open() const noexcept { return m_table.is_attached(); }
     const std::string& last_error() const noexcept { return m_error; }
@@ -137,6 +139,17 @@ public:
     // The item the source sensor gives (the target of the sheet's scripts); none when its value is no
     // item: a number never stands for one.
     qItem* get_target_item();
+    // The same item, but only while the source's sensors are being bound to it (their container's
+    // binding bit); none otherwise.
+    static constexpr std::uint16_t owned_target_flag = 0x10;
+    qItem* get_owned_target_item();
+    // The name of the preset the presentations open with (their knob's parameter text). With `keep` the
+    // owner's text stands; otherwise every opening and renewal takes the text of the parameters' preset
+    // expression, evaluated once for the target item: empty when the expression is empty or fails.
+    void set_knob_parameter_text(std::string text, bool keep);
+    void evaluate_preset_expression();
+    const std::string& knob_parameter_text() const noexcept { return m_knob_parameter_text; }
+    bool keeps_knob_parameter_text() const noexcept { return m_keep_knob_text; }
     // Sensor 1 changed: unless it was read again meanwhile, the presentation's knob may take the new
     // source; otherwise the presentation is renewed for it (renew_mask_source) and the owner hears
     // the server-change code.
@@ -204,7 +217,7 @@ public:
     void paint_pending_commands(HDC dc, HDC back, long);
     // The mark in the top corner of each drawing of the sheet (icon marker_icon_id at 16 x 16 pixels,
     // its square first copied from `back` where one is given), shown on screens only and only while
-    // the presentation's condition holds. A batch's repaint draws them over the table it painted.
+    // the presentation's condition holds. Every paint of the table draws them over it.
     static constexpr long marker_icon_id = 50011;
     static constexpr int marker_size = 16;
     static constexpr std::int32_t marker_offset = 200; // HIMETRIC from the drawing's corner
@@ -223,8 +236,9 @@ public:
     // Lights the highlight of the frame's scroll bar of that id for a while; nothing for another id.
     static constexpr int highlight_ms = 2000;
     void highlight(std::int32_t bar_id);
-    // The data server the sheet shows changed: an update renews the presentation for the last server
-    // reported, unless it is the one already applied. Nothing happens before a presentation is open.
+    // The data server the sheet shows changed (the source client's server, as the kernel tells it): an
+    // update renews the presentation for the last server reported, unless it is the one already
+    // applied. Nothing happens before a presentation is open.
     void on_data_server_changed(const void* server);
     bool server_change_pending() const noexcept { return m_server_change_pending; }
     // The owner became active: the frame joins the thread's view holders and, unless the mode is
@@ -255,6 +269,18 @@ public:
     // they have and new ones are made without one.
     void set_table_flag(bool on) noexcept { m_table.graphics_cells().set_fixed_orientation(!on); }
     User_assistance_interface* get_owner_assistance() const noexcept { return m_owner_assistance; }
+    // The owner's action code, handed to every presentation the frame opens.
+    void set_action_code_text(std::string text) { m_action_code_text = std::move(text); }
+    const std::string& action_code_text() const noexcept { return m_action_code_text; }
+    // The owner's drag-and-drop part: where one is given, a row dragged out of the sheet runs its
+    // expressions for its item; the sheet still gives the rows. Without one the frame's own say
+    // (can_start_row_drag and the others below) stands.
+    void set_owner_drag_drop(IVQDragNdrop* owner) noexcept { m_owner_drag_drop = owner; }
+    IVQDragNdrop* get_owner_drag_drop() const noexcept { return m_owner_drag_drop; }
+    // Withheld, an opening does not hand the drawings of the sheet's GRAPHICS columns to the
+    // presentation itself; the table still hands them over when it takes the presentation up.
+    void set_graphics_cells_withheld(bool withheld) noexcept { m_withhold_graphics_cells = withheld; }
+    bool graphics_cells_withheld() const noexcept { return m_withhold_graphics_cells; }
     // The rows the last walk over the active set reached (update code 0x1FF1).
     std::int32_t rows_walked() const noexcept { return m_rows_walked; }
     // The process point of that walk.
@@ -587,6 +613,8 @@ private:
     User_assistance_interface* m_owner_assistance = nullptr;
     IVQDragNdrop* m_owner_drag_drop = nullptr;
     User_assistance_interface* m_update_target = nullptr;
+    std::string m_action_code_text;
+    bool m_withhold_graphics_cells = false;
     // A data-server change waits for its update; the server last reported and the one applied.
     bool m_server_change_pending = false;
     const void* m_pending_server = nullptr;
@@ -596,6 +624,8 @@ private:
     // The kernel client that carries the source sensor, and the value that stands for it while set.
     std::unique_ptr<CFitClient> m_source;
     std::optional<variant> m_cached_source;
+    std::string m_knob_parameter_text;
+    bool m_keep_knob_text = false;
     bool m_painting = false; // inside OnPaint
     Update_content_commands* m_paint_commands = nullptr;
     // The part of the table that was waiting to be painted when the paint with commands began.

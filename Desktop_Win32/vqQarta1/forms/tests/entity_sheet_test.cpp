@@ -250,7 +250,7 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDef
         CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
         ASSERT_NE(sheet, nullptr);
         CVQDlgTabCtrl* tabs = sheet->GetTabCtrl();
-        ASSERT_EQ(tabs->GetPageCount(), 22);
+        ASSERT_EQ(tabs->GetPageCount(), 23);
         // "Activities" is defined 640 by 320, far beyond the host page's own template.
         CSize largest(0, 0);
         for (int i = 0; i < tabs->GetPageCount(); ++i) {

@@ -564,9 +564,10 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
                                          "    Grafica delle righe",
                                          "    Profilo di velocità",
                                          "    Guida rapida",
-                                         "    Colori"};
+                                         "    Colori",
+                                         "    Gantt filtrato"};
     EXPECT_EQ(explorer->GetTreeTexts(), pages);
-    EXPECT_EQ(explorer->GetTree().GetCount(), 22);
+    EXPECT_EQ(explorer->GetTree().GetCount(), 23);
     ASSERT_NE(explorer->GetActivePage(), nullptr);
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(explorer->GetInfoBar().GetText(), "Ring road") << "the strip names the item shown";
@@ -596,7 +597,7 @@ TEST_F(Explorer, TheTreeListsTheProjectsPagesAndShowsTheFirst) {
         EXPECT_TRUE(errors.empty()) << explorer->GetPageTemplate(i).name << ": " << errors.front();
         EXPECT_GT(explorer->GetActivePage()->GetBuilder().GetControlCount(), 0);
     }
-    EXPECT_FALSE(explorer->ShowPage(22));
+    EXPECT_FALSE(explorer->ShowPage(23));
 }
 
 TEST_F(Explorer, HistoryGoesBackAndForwardAndPassesOverDeletedItems) {
@@ -666,7 +667,7 @@ public:
 TEST_F(Explorer_with_lent_pages, TheProjectsTreeListsThePagesItsCalendarLendsAfterItsOwn) {
     explorer->SetProject(project);
     const std::vector<std::string> texts = explorer->GetTreeTexts();
-    ASSERT_EQ(texts.size(), 23u);
+    ASSERT_EQ(texts.size(), 24u);
     EXPECT_EQ(texts.front(), "Progetto");
     EXPECT_EQ(texts.back(), "    Calendario");
     qItem* calendar = nullptr;
@@ -674,7 +675,7 @@ TEST_F(Explorer_with_lent_pages, TheProjectsTreeListsThePagesItsCalendarLendsAft
     ASSERT_TRUE(project->GetProperty(thread, "Calendar", v));
     calendar = v.GetItem();
     ASSERT_NE(calendar, nullptr);
-    ASSERT_TRUE(explorer->ShowPage(22));
+    ASSERT_TRUE(explorer->ShowPage(23));
     EXPECT_EQ(explorer->GetActivePage()->GetItem(), calendar) << "the lent page shows its lender";
     EXPECT_EQ(explorer->GetActivePage()->GetPageNameEx(), "Calendario");
     ASSERT_TRUE(explorer->ShowPage(1));

@@ -126,7 +126,7 @@ TEST_F(Project_frame, TheExplorerShowsTheProjectsPages) {
     for (const char* storage : {"        UIDialog", "        UIPage"})
         EXPECT_EQ(std::find(texts.begin(), texts.end(), storage), texts.end())
             << "the pages' storage is not listed";
-    EXPECT_EQ(pages->GetPageCount(), 22);
+    EXPECT_EQ(pages->GetPageCount(), 23);
     ASSERT_NE(pages->GetActivePage(), nullptr);
     EXPECT_EQ(pages->GetActivePage()->GetPageNameEx(), "Progetto");
     EXPECT_EQ(pages->GetInfoBar().GetText(), "Cantiere Nord");

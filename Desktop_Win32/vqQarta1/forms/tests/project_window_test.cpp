@@ -141,7 +141,7 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
         error))
         << error;
     show(doc);
-    ASSERT_EQ(explorer->GetPageCount(), 22);
+    ASSERT_EQ(explorer->GetPageCount(), 23);
 
     // Every page of the tree builds without a left-out control and shows its item's data.
     const char* tags[] = {"project",     "activities",     "resources",       "locations",
@@ -149,7 +149,7 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
                           "histograms",  "labels",         "site-histograms", "procedure",
                           "gantt",       "magnifier",      "report",          "gantt-by-location",
                           "quantity",    "height-profile", "row-graphics",    "speed-profile",
-                          "quick-guide", "colours"};
+                          "quick-guide", "colours",        "filtered-gantt"};
     for (int i = 0; i < explorer->GetPageCount(); ++i) {
         const std::string png = walk_to(i, tags[i]);
         CDynPropertyPage* page = explorer->GetActivePage();

@@ -208,6 +208,23 @@ struct Drop_window : IVQDragNdrop {
     }
 };
 
+// An owner's drag part: its start expression, the item it runs for, and the runs it was asked for.
+struct Drag_owner : IVQDragNdrop {
+    qItem* item = nullptr;
+    std::vector<std::pair<std::string, qItem*>> runs;
+    Row_drag_items put_on_drag_clipboard(const Row_drag_contract&) override { return {}; }
+    std::string drag_expression(Expression which) const override {
+        return which == Expression::on_start ? "owner's start" : std::string();
+    }
+    qItem* get_drag_source_item() const override { return item; }
+    void run_drag_script(const std::string& text, qItem* of) override {
+        if (!text.empty())
+            runs.emplace_back(text, of);
+    }
+    bool can_paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+    bool paste(const Row_drag_items&, POINT, unsigned) override { return false; }
+};
+
 // A worker job that holds the data-set worker until the test lets it go.
 class Gate_job : public Data_set_worker_job {
 public:
@@ -1370,6 +1387,8 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(iSensor_class::find("Spreadsheet_frame"), nullptr) << "registered at start-up";
+    EXPECT_EQ(frame->source_client().get_sensors_container()->group, 0);
+    EXPECT_EQ(Spreadsheet_frame(7).source_client().get_sensors_container()->group, 7) << "the owner's group";
     CFitClient& source = frame->source_client();
     const int sensor = source.SensorIdToIdx(Spreadsheet_frame::source_sensor);
     ASSERT_EQ(sensor, 0);
@@ -1405,7 +1424,24 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     project.SetServerItem(doc->GetProjectItem());
     source.link(&project, 0, 0);
     EXPECT_EQ(frame->get_target_item(), doc->GetProjectItem()) << "the source client's item";
+    EXPECT_EQ(frame->get_owned_target_item(), nullptr) << "its sensors are not being bound";
+    source.get_sensors_container()->set_flag(Spreadsheet_frame::owned_target_flag);
+    EXPECT_EQ(frame->get_owned_target_item(), doc->GetProjectItem());
+    source.get_sensors_container()->clear_flag(Spreadsheet_frame::owned_target_flag);
     source.link(nullptr, 0, 0);
+    // The client's server changed twice: the kernel told the frame, which queued one server update.
+    EXPECT_TRUE(frame->server_change_pending());
+    std::unique_ptr<Update_content_commands> due = thread_update_requests()->take(frame);
+    ASSERT_NE(due, nullptr);
+    int server_updates = 0;
+    for (const Update_content_command* c = due->first_command(); c; c = c->next)
+        server_updates += c->code() == Frame_update_batch::code_server_changed ? 1 : 0;
+    EXPECT_EQ(server_updates, 1);
+    frame->update_content(0, due.get());
+    EXPECT_FALSE(frame->server_change_pending());
+    EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_server_changed});
+    owner.codes.clear();
+    contract_of()->set_knob(knob.get());
 
     // The knob takes the new source: the presentation stays.
     const Presentation_contract* before = contract_of();
@@ -1435,6 +1471,57 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     EXPECT_TRUE(source.SensorIsValid_Idx(sensor));
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_renew_source});
     frame->set_owner_assistance(nullptr);
+}
+
+// The preset a presentation opens with: the owner's name stands; with none, the parameters' preset
+// expression names it, evaluated for the target item at every opening and renewal. An expression that is
+// empty or fails names none: nothing opens, and the frame says why.
+TEST_F(Activities_sheet, ThePresetExpressionNamesThePresentationUnlessTheOwnerNamesIt) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = frame->collection();
+    ASSERT_NE(activities, nullptr);
+    EXPECT_TRUE(frame->keeps_knob_parameter_text()) << "the owner named it";
+    qItem* project = doc->GetProjectItem();
+    ASSERT_TRUE(project->SetProperty(thread, "Name", variant("Activities by location")));
+    CFitServer server;
+    server.SetServerItem(project);
+    frame->source_client().link(&server, 0, 0);
+    frame->set_source_expression("self");
+    Spreadsheet_parameters parameters;
+    const auto opened_with = [&](const char* expression, const std::string& name) {
+        parameters.preset_expression = expression;
+        frame->set_parameters(&parameters);
+        return frame->open(activities, name) ? frame->presentation_name() : "(" + frame->last_error() + ")";
+    };
+    EXPECT_EQ(opened_with("\"Resources\"", "Activities"), "Activities") << "the owner's name stands";
+    struct Case {
+        const char* expression;
+        std::string shown;
+    } const cases[] = {
+        {"\"Activi\" & \"ties\"", "Activities"},
+        {"self.Name", "Activities by location"},
+        {"", "(Spreadsheet_frame::open - no presentation is named)"},
+        {"self.NoSuchProperty +", "(Spreadsheet_frame::open - no presentation is named)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(opened_with(c.expression, ""), c.shown) << c.expression;
+        EXPECT_FALSE(frame->keeps_knob_parameter_text()) << c.expression;
+    }
+    // A renewal evaluates the expression again: the target's new name names the presentation.
+    EXPECT_EQ(opened_with("self.Name", ""), "Activities by location");
+    ASSERT_TRUE(project->SetProperty(thread, "Name", variant("Activities")));
+    frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
+    EXPECT_EQ(frame->presentation_name(), "Activities");
+    EXPECT_EQ(frame->knob_parameter_text(), "Activities");
+    // The owner's text, kept, is not evaluated over.
+    frame->set_knob_parameter_text("Activities by location", true);
+    frame->evaluate_preset_expression();
+    EXPECT_EQ(frame->knob_parameter_text(), "Activities by location");
+    frame->source_client().link(nullptr, 0, 0);
 }
 
 // The frame's focus: a row other than -1 becomes the current one, and the current cell is queued to be
@@ -1489,8 +1576,13 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     EXPECT_EQ(frame->table_presenter()->control_state(), 1);
     frame->set_control_state(2);
     EXPECT_EQ(frame->table_presenter()->control_state(), 1) << "set alone: for the next opening";
+    // The owner's action code goes with it to the presentation.
+    frame->set_action_code_text("Go(self)");
     frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
     EXPECT_EQ(frame->table_presenter()->control_state(), 2);
+    Presentation_info_record renewed;
+    ASSERT_EQ(frame->get_presentation_info(&renewed), 1);
+    EXPECT_EQ(renewed.contract->get_action_code_text().str(), "Go(self)");
     frame->apply_control_state(0);
 
     const std::int64_t rows = frame->table_presenter()->get_entry_count();
@@ -2066,6 +2158,27 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     ASSERT_EQ(drop.pasted.records.size(), 1u);
     EXPECT_EQ(drop.pasted.records[0].handle, dragged->get_handle());
     EXPECT_EQ(drop.pasted.records[0].type_key, dragged->get_type_code());
+    // The owner's drag part, once given, has the say on the drag's expressions: its start
+    // expression runs for its item; the rows still come from the sheet.
+    Drag_owner owner;
+    owner.item = presenter.item_at(0);
+    frame->set_owner_drag_drop(&owner);
+    ASSERT_EQ(frame->get_owner_drag_drop(), &owner);
+    const POINT row5 = press(name, 5);
+    qItem* second = presenter.item_at(5);
+    ASSERT_NE(second, nullptr);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row5.x, row5.y));
+    win32::inject_mouse_move(1250, 50);
+    win32::inject_mouse_button(1250, 50, win32::Button::left, false);
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row5.x + 20, row5.y + 20));
+    send(WM_LBUTTONUP, 0, MAKELPARAM(row5.x + 20, row5.y + 20));
+    Ascii_editor_delayed_runner::instance().cancel();
+    frame->set_owner_drag_drop(nullptr);
+    ASSERT_EQ(drop.pasted.records.size(), 1u);
+    EXPECT_EQ(drop.pasted.records[0].handle, second->get_handle());
+    ASSERT_EQ(owner.runs.size(), 1u);
+    EXPECT_EQ(owner.runs[0].first, "owner's start");
+    EXPECT_EQ(owner.runs[0].second, owner.item);
     IVQDragNdrop::unregister_window(target.GetSafeHwnd());
     target.DestroyWindow();
 
