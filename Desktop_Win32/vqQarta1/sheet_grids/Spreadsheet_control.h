@@ -81,7 +81,7 @@ public:
     std::uint32_t GetOptionFlags() const noexcept { return m_optionFlags; }
     void SetActionText(const std::string& text) {
         m_actionText = text;
-        set_action_code_text(text);
+        m_frame.set_action_code_text(text);
     }
     // The data-entry mode of the form's style flags; the sheet's own editing does not depend on it.
     void SetDataEntryMode(int mode) noexcept { m_dataEntryMode = mode; }

@@ -272,11 +272,6 @@ public:
     // The owner's action code, handed to every presentation the frame opens.
     void set_action_code_text(std::string text) { m_action_code_text = std::move(text); }
     const std::string& action_code_text() const noexcept { return m_action_code_text; }
-    // The owner's drag-and-drop part: where one is given, a row dragged out of the sheet runs its
-    // expressions for its item; the sheet still gives the rows. Without one the frame's own say
-    // (can_start_row_drag and the others below) stands.
-    void set_owner_drag_drop(IVQDragNdrop* owner) noexcept { m_owner_drag_drop = owner; }
-    IVQDragNdrop* get_owner_drag_drop() const noexcept { return m_owner_drag_drop; }
     // Withheld, an opening does not hand the drawings of the sheet's GRAPHICS columns to the
     // presentation itself; the table still hands them over when it takes the presentation up.
     void set_graphics_cells_withheld(bool withheld) noexcept { m_withhold_graphics_cells = withheld; }

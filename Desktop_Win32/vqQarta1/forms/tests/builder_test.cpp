@@ -746,7 +746,7 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         EXPECT_EQ(drag.on_drop, "2");
         EXPECT_EQ(typed->GetGridTypeId(), 5);
         EXPECT_EQ(typed->GetActionText(), "Go(self)");
-        EXPECT_EQ(typed->action_code_text(), "Go(self)") << "the sheet's presentations get it";
+        EXPECT_EQ(typed->frame().action_code_text(), "Go(self)") << "the sheet's presentations get it";
         EXPECT_EQ(typed->GetOptionFlags(), c.option_bits) << "sheet option " << c.sheet_option;
         EXPECT_EQ(plain->GetGridTypeId(), 0) << "no grid type";
         EXPECT_TRUE(plain->GetActionText().empty());
