@@ -63,7 +63,7 @@ private:
     std::unique_ptr<CDynPropertyPage> m_page;
 };
 
-class CEntityModalSheet : public CModalSheet {
+class CEntityModalSheet : public CFitModalSheet {
 public:
     // The tab control of an entity sheet: its tabs are the run-time pages of a page set.
     class CEntitySheetTabCtrl : public CFitDlgTabCtrl, public Dynamic_page_holder {
@@ -101,11 +101,11 @@ public:
                       const CString& closeText, const CString& thirdText, const CString& saveQuestion);
     ~CEntityModalSheet() override;
     CEntitySheetTabCtrl* GetEntityTabCtrl() const noexcept { return m_entityTabs; }
-    CFitServer* GetServer() const noexcept { return m_server; }
 
     // The sheet that runs now, or null.
     static CEntityModalSheet* GetRunning();
-    // The dialog definition item of the page in front, or null (no run-time page or no such item).
+    // The kept page template ("PageType" item) of the definition of the page in front, or null (no
+    // run-time page or no template of its definition).
     qItem* GetActivePageDefinition() const;
 
 protected:
@@ -114,7 +114,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CFitServer* m_server;
     CEntitySheetTabCtrl* m_entityTabs; // owned by the sheet through its tab control
 };
 

@@ -105,12 +105,20 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
                 EXPECT_TRUE(
                     win32::save_window_png(sheet->GetSafeHwnd(), png_path("forms_entity_sheet.png").c_str()));
             }
+            EXPECT_EQ(sheet->GetServer(), CEntityDocItem::FindItemCommunicator(activity));
+            // What the pages' scripts leave in the machine's fields goes with the sheet.
+            *kernel::script::Script_machine::current().global_slot("choice") =
+                kernel::script::Value::from_long(5);
             shown = true;
-            EXPECT_TRUE(end_modal_window(c.code));
+            EXPECT_TRUE(end_modal_window(sheet, c.code));
         };
+        *kernel::script::Script_machine::current().global_slot("choice") =
+            kernel::script::Value::from_long(1);
         CFitServer* server = CEntityDocItem::CreateItemCommunicator(activity);
         EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, 0), c.code);
         EXPECT_TRUE(shown);
+        EXPECT_EQ(kernel::script::to_long(*kernel::script::Script_machine::current().global_slot("choice")),
+                  1);
         EXPECT_EQ(text_of(activity, "Name"), c.expected);
         EXPECT_EQ(thread->undo_steps(), steps + (c.code == IDOK ? 1 : 0)) << "a kept change is one undo step";
         EXPECT_FALSE(thread->has_open_transaction());
@@ -242,7 +250,7 @@ public:
     std::uint32_t state_seen = 0xFFFFFFFFu;
 };
 
-TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDefinition) {
+TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPage) {
     Explorer_document document;
     thread->m_pDocument = &document;
     bool shown = false;
@@ -270,15 +278,52 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDef
         EXPECT_GE(r.right, w) << "the front page gets the room its definition asks for";
         EXPECT_GE(r.bottom, h);
 
-        // The thread's state word is clear while the definition is shown, and put back after.
+        // No template is kept for the front page's definition: the command shows nothing.
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
+        EXPECT_TRUE(document.shown.empty());
+        shown = true;
+        end_modal_window(IDOK);
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
+                                      false, 0, -1, false, 0),
+              IDOK);
+    thread->m_pDocument = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// With the system's types, a project keeps page templates ("PageType" items, their Id the dialog
+// definition's).
+class Entity_sheets_with_templates : public Entity_sheets {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}};
+    }
+};
+
+TEST_F(Entity_sheets_with_templates, TheSheetsCommandShowsTheFrontPagesTemplateWithTheStateWordClear) {
+    Explorer_document document;
+    thread->m_pDocument = &document;
+    qType* templates = qEngine_resources::instance().get_qtype("PageType");
+    ASSERT_NE(templates, nullptr);
+    bool shown = false;
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        CDynPropertyPage* page = front_page();
+        ASSERT_NE(page, nullptr);
+        qItem* kept = templates->GetQAllItemCollection()->CreateNewElement(thread);
+        ASSERT_NE(kept, nullptr);
+        kept->SetProperty(thread, "Id", variant(static_cast<long>(page->GetDialogId())));
+        kept->SetProperty(thread, "Name", variant("Project page"));
+        // The thread's state word is clear while the template is shown, and put back after.
         thread->m_nStateFlags = 0x5;
         sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
         EXPECT_EQ(document.state_seen, 0u);
         EXPECT_EQ(thread->m_nStateFlags, 0x5u);
         thread->m_nStateFlags = 0;
         ASSERT_EQ(document.shown.size(), 1u);
-        EXPECT_EQ(document.shown[0]->get_id_lo(), 100u) << "the front page's dialog definition";
-        EXPECT_EQ(document.shown[0]->getQString("Name").str(), "Project");
+        EXPECT_EQ(document.shown[0], kept);
         shown = true;
         end_modal_window(IDOK);
     };
