@@ -86,6 +86,9 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             char close[32] = {};
             ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
             EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
+            // Options bit 0 (given when the sheet is closed) asks whether to save.
+            EXPECT_STREQ(static_cast<const char*>(sheet->GetSaveQuestion()),
+                         c.code == IDOK ? "Vuoi salvare le modifiche?" : "");
             // The caller's flags and number are the sheet's settings; the fourth is the application's
             // answer, false.
             EXPECT_TRUE(sheet->GetFirstSetting());
@@ -115,7 +118,9 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
         *kernel::script::Script_machine::current().global_slot("choice") =
             kernel::script::Value::from_long(1);
         CFitServer* server = CEntityDocItem::CreateItemCommunicator(activity);
-        EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, 0), c.code);
+        EXPECT_EQ(
+            show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, c.code == IDOK ? 1 : 0),
+            c.code);
         EXPECT_TRUE(shown);
         EXPECT_EQ(kernel::script::to_long(*kernel::script::Script_machine::current().global_slot("choice")),
                   1);
