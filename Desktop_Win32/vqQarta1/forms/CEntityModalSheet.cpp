@@ -325,6 +325,9 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
             else
                 commander.commit_do_modal_loop(0);
         }
+        // The main view's last focus window gets the focus back; the focus state of the start has the
+        // last word as it goes.
+        QartaMainViewFocusState::Restore();
         g_pModalWnd = savedModal;
         running_sheet = savedRunning;
     }
