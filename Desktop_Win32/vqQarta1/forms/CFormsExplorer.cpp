@@ -336,6 +336,9 @@ int CFormsExplorer::CallFolders(int entry, unsigned long code, long id, HMENU me
 }
 
 LRESULT CFormsExplorer::OnTypesChanged(WPARAM, LPARAM) {
+    // A notice posted as the document went finds its server gone.
+    if (CFitFace::from_fit_handle(m_typeFoldersHandle) == nullptr)
+        return 0;
     m_typeFolders->OnShuttingDown(-2);
     ListFolders();
     return 0;
