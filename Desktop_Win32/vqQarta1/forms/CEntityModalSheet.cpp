@@ -52,10 +52,7 @@ const CPageTemplate* find_template(const std::vector<CPageTemplate>& templates, 
 // A request of the set is a page definition of the item it names; a request without an item, or whose
 // dialog is gone, is none.
 bool CEntitySheetTabCtrl::GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const {
-    const SPageRequestInfo* request = nullptr;
-    for (int i = 0; i < m_pages.GetCount() && request == nullptr; ++i)
-        if (m_pages.GetPtrAt(i)->id == identifier)
-            request = m_pages.GetPtrAt(i);
+    const SPageRequestInfo* request = GetPagesSet().Find(identifier);
     if (request == nullptr || request->item == nullptr)
         return false;
     const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
@@ -88,17 +85,19 @@ CEntitySheetTabCtrl::~CEntitySheetTabCtrl() {
 }
 
 void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
+    const CPagesSet& pages = GetPagesSet();
+    if (!pages.IsSingleGroup()) {
+        CFitDlgTabCtrl::PrepareContextAllowedPages(); // the set's own order
+        return;
+    }
     // The tabs are made afresh from the requests.
     ResetContent();
     std::vector<const SPageRequestInfo*> requests;
-    for (int i = 0; i < m_pages.GetCount(); ++i)
-        if (m_pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
-            requests.push_back(m_pages.GetPtrAt(i));
-    if (m_pages.IsSingleGroup())
-        std::stable_sort(requests.begin(), requests.end(),
-                         [](const SPageRequestInfo* a, const SPageRequestInfo* b) {
-                             return a->sort_value < b->sort_value;
-                         });
+    for (int i = 0; i < pages.GetCount(); ++i)
+        if (pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
+            requests.push_back(pages.GetPtrAt(i));
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const SPageRequestInfo* a, const SPageRequestInfo* b) { return a->sort_value < b->sort_value; });
     for (const SPageRequestInfo* r : requests)
         AddEnabledPage(r->id);
     PutPages(0, TRUE);

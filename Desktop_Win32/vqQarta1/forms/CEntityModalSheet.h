@@ -73,11 +73,9 @@ public:
 
         void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
         CVQSuperDoc* GetDocument() const noexcept { return m_document; }
-        CPagesSet& GetPagesSet() noexcept { return m_pages; }
-        const CPagesSet& GetPagesSet() const noexcept { return m_pages; }
         // Makes the page set's requests the tabs to come: in the set's order, or, for a set restricted to
         // one group, in the order of their sort values.
-        void PrepareContextAllowedPages();
+        void PrepareContextAllowedPages() override;
 
         // The holder of the sheet's pages: a request of the page set names the page and its item.
         CVQSuperDoc* GetPageDocument() const override { return m_document; }
@@ -90,7 +88,6 @@ public:
 
     private:
         CVQSuperDoc* m_document = nullptr;
-        CPagesSet m_pages;
         std::unique_ptr<Dynamic_page_creator> m_creator;
     };
 
