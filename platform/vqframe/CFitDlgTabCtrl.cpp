@@ -69,8 +69,8 @@ std::vector<CFitServer*> CFitDlgTabCtrl::GetPageServers(std::uint64_t nPageId) c
     std::vector<CFitServer*> servers;
     for (int i = 0; i < m_pagesSet.GetCount(); ++i) {
         const SPageRequestInfo* r = m_pagesSet.GetPtrAt(i);
-        if (r->id == nPageId && r->server != nullptr)
-            servers.push_back(r->server);
+        if (CFitServer* server = r->id == nPageId ? CPagesSet::GetLiveServer(*r) : nullptr)
+            servers.push_back(server);
     }
     return servers;
 }

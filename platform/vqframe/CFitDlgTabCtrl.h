@@ -85,7 +85,7 @@ public:
     // 0: every page shows the control's own server.
     void SetServerMode(int nMode) noexcept { m_nServerMode = nMode; }
     int GetServerMode() const noexcept { return m_nServerMode; }
-    // The servers of the page's requests in the set, in the set's order.
+    // The servers of the page's requests in the set that still live, in the set's order.
     std::vector<CFitServer*> GetPageServers(std::uint64_t nPageId) const;
     // The server the page shows: in server mode 1 its request's (null without one), otherwise the
     // control's own. bNew tells whether it differs from the one last answered for the page.

@@ -1,9 +1,23 @@
 #include "vqframe/CPagesSet.h"
 
+#include "vqkernel/fit_binding.h"
+
 #include <algorithm>
 #include <utility>
 
 CPageRedirection::~CPageRedirection() = default;
+
+void CPagesSet::AddPageExt(const SPageRequestInfo& request) {
+    m_requests.push_back(request);
+    m_requests.back().server_handle = request.server != nullptr ? request.server->get_fit_handle() : 0;
+}
+
+CFitServer* CPagesSet::GetLiveServer(const SPageRequestInfo& request) noexcept {
+    if (request.server == nullptr)
+        return nullptr;
+    CFitFace* face = CFitFace::from_fit_handle(request.server_handle);
+    return face == static_cast<CFitFace*>(request.server) ? request.server : nullptr;
+}
 
 void CPagesSet::AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1,
                         const std::string& text_2) {
@@ -12,7 +26,7 @@ void CPagesSet::AddPage(std::uint64_t id, CFitServer* server, const std::string&
     request.server = server;
     request.text_1 = text_1;
     request.text_2 = text_2;
-    m_requests.push_back(std::move(request));
+    AddPageExt(request);
 }
 
 void CPagesSet::AddPageRedirectionInfo(std::unique_ptr<CPageRedirection> redirection) {

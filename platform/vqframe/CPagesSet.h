@@ -2,6 +2,8 @@
 // (the server, the item, the texts and the values it is sorted and grouped by).
 #pragma once
 
+#include "vqkernel/kernel_handles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,8 @@ struct SPageRequestInfo {
     std::int32_t sort_value = 0; // the definition's order
     // What lent the page; null for the item's own pages.
     const CPageRedirection* lent_by = nullptr;
+    // The server's checked handle, taken as the request enters a set.
+    kernel::handle_t server_handle = 0;
 };
 
 class CPagesSet {
@@ -52,7 +56,7 @@ public:
     bool IsSingleGroup() const noexcept { return m_singleGroup; }
     std::int32_t GetGroup() const noexcept { return m_group; }
 
-    void AddPageExt(const SPageRequestInfo& request) { m_requests.push_back(request); }
+    void AddPageExt(const SPageRequestInfo& request);
     // A request that only names a server (the placeholder of an item with no page).
     void AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1, const std::string& text_2);
     void AddPageRedirectionInfo(std::unique_ptr<CPageRedirection> redirection);
@@ -67,6 +71,8 @@ public:
 
     int GetCount() const noexcept { return static_cast<int>(m_requests.size()); }
     const SPageRequestInfo* GetPtrAt(int i) const;
+    // The server of the request while it lives; null once it went (or for none).
+    static CFitServer* GetLiveServer(const SPageRequestInfo& request) noexcept;
     // The first request of the identifier, or null.
     const SPageRequestInfo* Find(std::uint64_t id) const;
     // Every request and redirection let go; the flags and the group stay.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,13 @@ TEST_F(SheetTest, TheRequestsOfThePageSetMakeTheTabsAndGiveEachPageItsServer) {
     EXPECT_EQ(tabs->GetPageServer(4, isNew), &first);
     EXPECT_EQ(tabs->GetPageServers(4), (std::vector<CFitServer*>{&first, &third}));
     EXPECT_EQ(tabs->GetPageServer(9, isNew), nullptr);
+    // A request whose server went gives the page none, never the freed one.
+    auto gone = std::make_unique<CFitServer>();
+    set.AddPage(6, gone.get(), "d", "");
+    EXPECT_EQ(tabs->GetPageServers(6).size(), 1u);
+    gone.reset();
+    EXPECT_TRUE(tabs->GetPageServers(6).empty());
+    EXPECT_EQ(tabs->GetPageServer(6, isNew), nullptr);
 
     // The external observer is kept for the pages, with its channel.
     CFitServer observer;
@@ -155,7 +163,7 @@ TEST_F(SheetTest, TheRequestsOfThePageSetMakeTheTabsAndGiveEachPageItsServer) {
     // The tabs go with ResetContent; the requests stay until the set is emptied.
     tabs->ResetContent();
     EXPECT_EQ(tabs->GetPageCount(), 0);
-    EXPECT_EQ(set.GetCount(), 5);
+    EXPECT_EQ(set.GetCount(), 6);
     set.RemoveAll();
     EXPECT_EQ(set.GetCount(), 0);
 }

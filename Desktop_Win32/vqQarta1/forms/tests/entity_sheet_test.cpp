@@ -159,6 +159,56 @@ TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterI
     EXPECT_TRUE(shown);
 }
 
+// In server mode 1 each page shows the server of its own request: the calendar's page lent to an
+// activity shows the calendar, links to its server while in front and lets go when left; the tab control's
+// external observer is handed to the page's controls builder.
+TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
+    qItem* activity = activities->GetAt(0);
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    ASSERT_NE(calendar, nullptr);
+    activity->SetProperty(thread, "Calendar", variant(calendar));
+    thread->commit_transaction();
+    bool shown = false;
+    app->step = [&] {
+        CEntitySheetTabCtrl* tabs = CEntityModalSheet::GetRunning()->GetEntityTabCtrl();
+        ASSERT_EQ(tabs->GetPageCount(), 4);
+        CDynPropertyPage* first = front_page();
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->IsSingleServerMode());
+        EXPECT_EQ(first->GetSinglePageServer(), nullptr);
+        EXPECT_EQ(first->GetTabCtrl(), tabs);
+
+        CFitServer observer;
+        tabs->SetServerMode(1);
+        tabs->SetExternObserver(&observer, 2);
+        ASSERT_TRUE(tabs->ActivatePage(3));
+        CDynPropertyPage* lent = front_page();
+        ASSERT_NE(lent, nullptr);
+        const SPageRequestInfo* request = tabs->GetPagesSet().Find(tabs->GetPageId(3));
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(lent->IsSingleServerMode());
+        EXPECT_TRUE(lent->MaximizeWhenOnlyActive());
+        EXPECT_EQ(lent->GetSinglePageServer(), request->server);
+        EXPECT_EQ(lent->GetItem(), calendar);
+        const auto& clients = request->server->get_clients();
+        EXPECT_NE(std::find(clients.begin(), clients.end(), &lent->GetPageServer()), clients.end());
+        EXPECT_EQ(lent->GetBuilder().GetExternalObserver(), &observer);
+        EXPECT_EQ(lent->GetBuilder().GetExternalObserverChannel(), 2);
+
+        ASSERT_TRUE(tabs->ActivatePage(0));
+        const auto& after = request->server->get_clients();
+        EXPECT_EQ(std::find(after.begin(), after.end(), &lent->GetPageServer()), after.end())
+            << "a page left lets go of its server";
+        tabs->SetExternObserver(nullptr, 0);
+        shown = true;
+        EXPECT_TRUE(end_modal_window(IDCANCEL));
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(activity), "Activity", "", "",
+                                      false, 0, -1, false, 0),
+              IDCANCEL);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
     // A location: the model gives it no page.
     qItem* location = project->get_collection("Locations")->CreateNewElement(thread);
