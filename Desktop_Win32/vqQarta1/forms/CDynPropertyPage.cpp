@@ -11,8 +11,8 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/build_commands.h"
-#include "document/focus_items.h"
 #include "document/document_data_part.h"
+#include "document/focus_items.h"
 
 #include "figura/CursorItem.h"
 #include "figura/menu_manager.h"

@@ -96,8 +96,9 @@ void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
     for (int i = 0; i < pages.GetCount(); ++i)
         if (pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
             requests.push_back(pages.GetPtrAt(i));
-    std::stable_sort(requests.begin(), requests.end(),
-                     [](const SPageRequestInfo* a, const SPageRequestInfo* b) { return a->sort_value < b->sort_value; });
+    std::stable_sort(
+        requests.begin(), requests.end(),
+        [](const SPageRequestInfo* a, const SPageRequestInfo* b) { return a->sort_value < b->sort_value; });
     for (const SPageRequestInfo* r : requests)
         AddEnabledPage(r->id);
     PutPages(0, TRUE);

@@ -115,7 +115,7 @@ TEST_F(SheetTest, TheRequestsOfThePageSetMakeTheTabsAndGiveEachPageItsServer) {
     CPagesSet& set = tabs->GetPagesSet();
     set.AddPage(4, &first, "a", "");
     set.AddPage(static_cast<std::uint64_t>(-1), &second, "", ""); // an item without a page
-    set.AddPage(200, &second, "", "");                           // no page for it
+    set.AddPage(200, &second, "", "");                            // no page for it
     set.AddPage(2, &second, "b", "");
     set.AddPage(4, &third, "c", "");
     ASSERT_NE(set.Find(2), nullptr);
@@ -123,7 +123,8 @@ TEST_F(SheetTest, TheRequestsOfThePageSetMakeTheTabsAndGiveEachPageItsServer) {
     EXPECT_EQ(set.Find(7), nullptr);
 
     tabs->PrepareContextAllowedPages();
-    EXPECT_EQ(order(tabs), (std::vector<std::uint64_t>{4, 2})) << "the requests in the set's order, once each";
+    EXPECT_EQ(order(tabs), (std::vector<std::uint64_t>{4, 2}))
+        << "the requests in the set's order, once each";
     EXPECT_EQ(tabs->GetActivePageId(), 4u);
 
     // Server mode 0: every page shows the control's own server; a second ask is no new server.
