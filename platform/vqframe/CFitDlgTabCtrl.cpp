@@ -42,10 +42,49 @@ CUIHolder::~CUIHolder() = default;
 
 CFitDlgTabCtrl::CFitDlgTabCtrl() = default;
 CFitDlgTabCtrl::CFitDlgTabCtrl(const Multi_tab_ctrl_info& info) : CVQDlgTabCtrl(info) {}
-CFitDlgTabCtrl::~CFitDlgTabCtrl() = default;
+CFitDlgTabCtrl::~CFitDlgTabCtrl() {
+    // The pages may be clients of the control's server part, which goes before the tab control's base.
+    RemoveAllPages();
+}
 
 int CFitDlgTabCtrl::GetLongData(long&, long) const {
     return 0;
+}
+
+int CFitDlgTabCtrl::GetLongData(long& out, long id) {
+    if (std::as_const(*this).GetLongData(out, id) != 0)
+        return 1;
+    return CFitServer::GetLongData(out, id);
+}
+
+void CFitDlgTabCtrl::PrepareContextAllowedPages() {
+    ResetContent();
+    for (int i = 0; i < m_pagesSet.GetCount(); ++i)
+        if (m_pagesSet.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
+            AddEnabledPage(m_pagesSet.GetPtrAt(i)->id);
+    PutPages(0, TRUE);
+}
+
+std::vector<CFitServer*> CFitDlgTabCtrl::GetPageServers(std::uint64_t nPageId) const {
+    std::vector<CFitServer*> servers;
+    for (int i = 0; i < m_pagesSet.GetCount(); ++i) {
+        const SPageRequestInfo* r = m_pagesSet.GetPtrAt(i);
+        if (CFitServer* server = r->id == nPageId ? CPagesSet::GetLiveServer(*r) : nullptr)
+            servers.push_back(server);
+    }
+    return servers;
+}
+
+CFitServer* CFitDlgTabCtrl::GetPageServer(std::uint64_t nPageId, BOOL& bNew) {
+    CFitServer* server = this;
+    if (m_nServerMode == 1) {
+        const std::vector<CFitServer*> servers = GetPageServers(nPageId);
+        server = servers.empty() ? nullptr : servers.front();
+    }
+    CFitServer*& last = m_lastPageServers[nPageId];
+    bNew = server != last ? TRUE : FALSE;
+    last = server;
+    return server;
 }
 
 void CFitDlgTabCtrl::AddPermanent(std::uint64_t nPageId, LPCTSTR lpszName, LPCTSTR lpszCaption) {
@@ -63,6 +102,7 @@ void CFitDlgTabCtrl::AddEnabledPage(std::uint64_t nPageId) {
 
 void CFitDlgTabCtrl::ResetContent(int) {
     m_set.clear();
+    m_lastPageServers.clear();
     RemoveAllPages();
 }
 

@@ -2,9 +2,13 @@
 // page creator from a set the sheet fills, and tabs the user may drag to another place or another sheet.
 #pragma once
 
+#include "vqframe/CPagesSet.h"
 #include "vqframe/CVQTabCtrl.h"
 
+#include "vqkernel/fit_binding.h"
+
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CFitDlgTabCtrl;
@@ -41,7 +45,9 @@ public:
     virtual ~CUIHolder();
 };
 
-class CFitDlgTabCtrl : public CVQDlgTabCtrl {
+// The control is a data server too: its pages show what it serves, or, in server mode 1, each page the
+// server of its own request in the page set.
+class CFitDlgTabCtrl : public CVQDlgTabCtrl, public CFitServer {
     DECLARE_DYNAMIC(CFitDlgTabCtrl)
 public:
     // Sent to the parent when the user moved a tab within the control; wParam the tab's new index.
@@ -66,6 +72,32 @@ public:
     // A number the control answers for the sheet it serves (a page creator asks a control without a
     // holder for its document so); 0, out untouched, when it has none of that id.
     virtual int GetLongData(long& out, long id) const;
+    // The data server's answer: the control's own numbers first, then the server's.
+    int GetLongData(long& out, long id) override;
+
+    // The page requests the tabs are made from.
+    CPagesSet& GetPagesSet() noexcept { return m_pagesSet; }
+    const CPagesSet& GetPagesSet() const noexcept { return m_pagesSet; }
+    // Makes the set's requests the tabs to come, in the set's order, and puts the pages.
+    virtual void PrepareContextAllowedPages();
+
+    // Server mode 1: each page shows the server of its own request (a single page server per page);
+    // 0: every page shows the control's own server.
+    void SetServerMode(int nMode) noexcept { m_nServerMode = nMode; }
+    int GetServerMode() const noexcept { return m_nServerMode; }
+    // The servers of the page's requests in the set that still live, in the set's order.
+    std::vector<CFitServer*> GetPageServers(std::uint64_t nPageId) const;
+    // The server the page shows: in server mode 1 its request's (null without one), otherwise the
+    // control's own. bNew tells whether it differs from the one last answered for the page.
+    CFitServer* GetPageServer(std::uint64_t nPageId, BOOL& bNew);
+
+    // A server that watches what the pages show, linked by each page on its channel; not owned.
+    void SetExternObserver(CFitServer* pObserver, long nChannel) noexcept {
+        m_pExternObserver = pObserver;
+        m_nObserverChannel = nChannel;
+    }
+    CFitServer* GetExternObserver() const noexcept { return m_pExternObserver; }
+    long GetExternObserverChannel() const noexcept { return m_nObserverChannel; }
     // With it set, PutPages keeps only the pages of the set.
     void SetCreateOnlyFromSet(BOOL bOnly) noexcept { m_bOnlyFromSet = bOnly; }
     // With it set, PutPages shows the tab of every page, also of those the user hid.
@@ -159,6 +191,11 @@ protected:
     SSetEntry* FindInSet(std::uint64_t nPageId);
 
     std::vector<SSetEntry> m_set;
+    CPagesSet m_pagesSet;
+    int m_nServerMode = 0;
+    std::map<std::uint64_t, CFitServer*> m_lastPageServers; // what GetPageServer answered, not owned
+    CFitServer* m_pExternObserver = nullptr;
+    long m_nObserverChannel = 0;
     CPageCreator* m_pCreator = nullptr;
     unsigned m_nCreatorFlags = 0;
     CUIHolder* m_pUIHolder = nullptr;

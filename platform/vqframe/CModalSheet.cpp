@@ -7,6 +7,7 @@
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CModalSheet, CWnd)
+IMPLEMENT_DYNAMIC(CFitModalSheet, CModalSheet)
 
 BEGIN_MESSAGE_MAP(CModalSheet, Common_wnd)
 ON_WM_CLOSE()

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CFitServer;
 class CVQPage;
 
 class CModalSheet : public Common_wnd {
@@ -78,4 +79,19 @@ protected:
     bool m_bFourthSetting = false;
 
     DECLARE_MESSAGE_MAP()
+};
+
+// A modal sheet of the pages of one data server: the sheet keeps the server its pages show.
+class CFitModalSheet : public CModalSheet {
+    DECLARE_DYNAMIC(CFitModalSheet)
+public:
+    CFitModalSheet(const Multi_tab_ctrl_info& info, CFitServer* pServer, LPCTSTR lpszCaption,
+                   LPCTSTR lpszCloseText = nullptr, LPCTSTR lpszThirdText = nullptr,
+                   LPCTSTR lpszSaveQuestion = nullptr)
+        : CModalSheet(info, lpszCaption, lpszCloseText, lpszThirdText, lpszSaveQuestion), m_pServer(pServer) {
+    }
+    CFitServer* GetServer() const noexcept { return m_pServer; }
+
+private:
+    CFitServer* m_pServer;
 };

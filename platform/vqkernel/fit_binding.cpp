@@ -1,10 +1,12 @@
 #include "vqkernel/fit_binding.h"
 
+#include "vqkernel/ctrl_evaluation_handlers.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_value.h"
 #include "vqkernel/sensors_internal.h"
 
 #include <algorithm>
@@ -759,6 +761,8 @@ namespace {
 struct Ctrl_evaluation {
     void* owner;
     CFitClient* control;
+    kernel::script::Value saved; // what the pre handler answered, for the post handler
+    bool handled = false;
 };
 
 std::vector<Ctrl_evaluation>& ctrl_evaluations() {
@@ -766,18 +770,53 @@ std::vector<Ctrl_evaluation>& ctrl_evaluations() {
     return running;
 }
 
+struct Ctrl_handlers {
+    ctrl_pre_handler pre = nullptr;
+    ctrl_post_handler post = nullptr;
+    long registration = 0;
+};
+
+Ctrl_handlers& ctrl_handlers() {
+    static Ctrl_handlers handlers;
+    return handlers;
+}
+
 } // namespace
+
+long ctrlSetPrePostHandlers(ctrl_pre_handler pre, ctrl_post_handler post) {
+    Ctrl_handlers& handlers = ctrl_handlers();
+    handlers.pre = pre;
+    handlers.post = post;
+    return ++handlers.registration;
+}
 
 long ctrlPreEvaluate(void* owner, CFitClient* control) {
     auto& running = ctrl_evaluations();
-    running.push_back({owner, control});
-    return static_cast<long>(running.size());
+    running.push_back({owner, control, {}, false});
+    const long token = static_cast<long>(running.size());
+    const Ctrl_handlers& handlers = ctrl_handlers();
+    if (handlers.pre != nullptr && handlers.post != nullptr) {
+        kernel::script::Value saved = handlers.pre(owner);
+        // The handler may have run evaluations of its own: the record is found again by its token.
+        if (static_cast<std::size_t>(token) <= running.size()) {
+            running[static_cast<std::size_t>(token - 1)].saved = std::move(saved);
+            running[static_cast<std::size_t>(token - 1)].handled = true;
+        }
+    }
+    return token;
 }
 
 void ctrlPostEvaluate(CFitClient*, long token) {
     auto& running = ctrl_evaluations();
-    if (token > 0 && static_cast<std::size_t>(token) <= running.size())
-        running.resize(static_cast<std::size_t>(token - 1));
+    if (token <= 0 || static_cast<std::size_t>(token) > running.size())
+        return;
+    // The evaluation ends with every one left open inside it, the innermost first.
+    while (running.size() >= static_cast<std::size_t>(token)) {
+        Ctrl_evaluation ended = std::move(running.back());
+        running.pop_back();
+        if (ended.handled && ctrl_handlers().post != nullptr)
+            ctrl_handlers().post(ended.saved);
+    }
 }
 
 void* ctrl_evaluation_owner() {

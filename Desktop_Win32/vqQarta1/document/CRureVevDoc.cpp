@@ -224,6 +224,9 @@ CRureVevDoc::CRureVevDoc() {
     if (Qvm_interpreter* vm = GetBasicInterpreter())
         m_pScriptDebugger = std::make_unique<Document_script_debugger>(this, vm->machine(), m_debugReporter);
     vqdoc::InstallModuleSourceOpener();
+    // The project's type folders, empty until a project window lists the ones its repository keeps.
+    if (Document_host* host = Document_host::get())
+        m_pTypeFolders = host->make_type_folder_server(*this);
     // The application's hooks for projects: its toolbar presets, its hot keys.
     if (Document_host* host = Document_host::get())
         host->document_made(*this);
@@ -243,6 +246,7 @@ CRureVevDoc::~CRureVevDoc() {
     err_exeption::ResetErrDescrSource(&m_dictionary);
     // The debugger window goes while the document it shows is still whole.
     m_pScriptDebugger.reset();
+    m_pTypeFolders.reset();
     m_goToQueue.clear();
     // A later document at the same address must not inherit this one's identity.
     if (Document_host* host = Document_host::get())

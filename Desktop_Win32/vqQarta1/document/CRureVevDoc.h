@@ -570,7 +570,8 @@ public:
     bool RequestRunningInstance(const vq_string& firstLogin, const vq_string& secondLogin,
                                 const vq_string& databasePath);
     CMFCPrintingDevice* GetPrintingDevice() const;
-    // The type folders of the active project view's forms explorer (the folder server); null without one.
+    // The project's type folders (the folder server, made with the document, gone with it); null when the
+    // program offers none.
     CFitServer* GetTypeFolderServer() const;
     // The type folder of that name there; null when there is none.
     CFitServer* FindTypeFolder(const vq_string& name) const;
@@ -833,6 +834,7 @@ private:
     CDebugErrReporter m_debugReporter;
     std::unique_ptr<Document_script_debugger> m_pScriptDebugger;
     std::unique_ptr<CColorManager> m_pColorManager;
+    std::unique_ptr<CFitServer> m_pTypeFolders;
 };
 
 // The file name and extension of a path, without its folders.

@@ -83,9 +83,12 @@ public:
     virtual void show_developer_panel(bool /*show*/) {}
     // The grid of the first pane of the first XY entity grid on the view's active explorer page.
     virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
-    // The type folders of the view's explorer, and the folder of that name among them; null without.
-    virtual CFitServer* type_folder_server(CView* /*view*/) { return nullptr; }
-    virtual CFitServer* find_type_folder(CView* /*view*/, const std::string& /*name*/) { return nullptr; }
+    // The type-folder server a new project document owns (made empty; null without the forms), and the
+    // folder of that name among a server's folders.
+    virtual std::unique_ptr<CFitServer> make_type_folder_server(CRureVevDoc& /*document*/) { return nullptr; }
+    virtual CFitServer* find_type_folder(CFitServer* /*server*/, const std::string& /*name*/) {
+        return nullptr;
+    }
     // The main frame lays its bars and windows out again.
     virtual void recalc_main_frame_layout() = 0;
     // The MDI desktops built again (another user's rights after a new login).

@@ -261,13 +261,14 @@ void CRureVevDoc::GetPageSize(CSize& size) const {
 }
 
 CFitServer* CRureVevDoc::GetTypeFolderServer() const {
-    Document_host* host = Document_host::get();
-    return host != nullptr ? host->type_folder_server(GetActiveProjectView()) : nullptr;
+    return m_pTypeFolders.get();
 }
 
 CFitServer* CRureVevDoc::FindTypeFolder(const vq_string& name) const {
     Document_host* host = Document_host::get();
-    return host != nullptr ? host->find_type_folder(GetActiveProjectView(), name.str()) : nullptr;
+    return host != nullptr && m_pTypeFolders != nullptr
+               ? host->find_type_folder(m_pTypeFolders.get(), name.str())
+               : nullptr;
 }
 
 void CRureVevDoc::CalculatePageSize() {

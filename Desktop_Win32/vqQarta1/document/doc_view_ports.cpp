@@ -1,8 +1,6 @@
 // The tree ports the project's views show, and the records super ports are described by.
 #include "document/CRureVevDoc.h"
 
-#include "document/Document_host.h"
-
 #include "figura/CEntityDocItem.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -78,8 +76,6 @@ kernel::script::Value CRureVevDoc::CreateViewPort(const View_port_request& reque
 bool CRureVevDoc::InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInfo>& infos) {
     if (port == nullptr)
         return false;
-    Document_host* host = Document_host::get();
-    CView* view = GetActiveProjectView();
     for (CSuperInfo& info : infos) {
         if (info.kind < CSuperInfo::kind_first || info.kind > CSuperInfo::kind_last)
             return false;
@@ -98,10 +94,10 @@ bool CRureVevDoc::InterpretSuperInfos(CSuperDocPort* port, std::vector<CSuperInf
         case CSuperInfo::kind_unresolvable:
             return false;
         case CSuperInfo::kind_type_folder_server:
-            object = host != nullptr ? host->type_folder_server(view) : nullptr;
+            object = GetTypeFolderServer();
             break;
         case CSuperInfo::kind_type_folder:
-            object = host != nullptr ? host->find_type_folder(view, info.name.str()) : nullptr;
+            object = FindTypeFolder(info.name);
             break;
         default:
             object = CEntityDocItem::CreateItemCommunicator(

@@ -12,8 +12,12 @@
 #include "document/CRureVevDoc.h"
 #include "document/build_commands.h"
 #include "document/document_data_part.h"
+#include "document/focus_items.h"
 
+#include "figura/CursorItem.h"
 #include "figura/menu_manager.h"
+#include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQPage.h"
 #include "vqframe/CVQPropertySheet.h"
 #include "vqframe/CVQTabCtrl.h"
 
@@ -88,6 +92,11 @@ int CDynPropertyPage::Page_server::GetDataInfo(CFitDataInfo& info, long) {
     return 1;
 }
 
+namespace {
+// The number a page asks of its tab control's server.
+constexpr long tab_ctrl_data_id = 143000;
+} // namespace
+
 int CDynPropertyPage::Page_server::GetLongData(long& out, long id) {
     if (id == Document_data_part::data_document) {
         auto* document = dynamic_cast<CRureVevDoc*>(m_page.m_document);
@@ -96,7 +105,41 @@ int CDynPropertyPage::Page_server::GetLongData(long& out, long id) {
             return 1;
         }
     }
+    if (id == tab_ctrl_data_id) {
+        CFitDlgTabCtrl* tabs = m_page.GetTabCtrl();
+        return tabs != nullptr ? static_cast<CFitServer*>(tabs)->GetLongData(out, id) : 0;
+    }
     return CFitServer::GetLongData(out, id);
+}
+
+CFitDlgTabCtrl* CDynPropertyPage::GetTabCtrl() const {
+    if (m_hWnd == nullptr)
+        return nullptr;
+    for (HWND hwnd = ::GetParent(m_hWnd); hwnd != nullptr; hwnd = ::GetParent(hwnd))
+        if (auto* tabs = dynamic_cast<CFitDlgTabCtrl*>(CWnd::FromHandlePermanent(hwnd)))
+            return tabs;
+    return nullptr;
+}
+
+bool CDynPropertyPage::MaximizeWhenOnlyActive() const {
+    return m_maximizeWhenOnlyActive || IsSingleServerMode();
+}
+
+bool CDynPropertyPage::IsSingleServerMode() const {
+    const CFitDlgTabCtrl* tabs = GetTabCtrl();
+    return tabs != nullptr && tabs->GetServerMode() == 1;
+}
+
+CFitServer* CDynPropertyPage::GetSinglePageServer() const {
+    if (!IsSingleServerMode())
+        return nullptr;
+    // The page's identifier is the one of the frame page that holds it.
+    for (HWND hwnd = ::GetParent(m_hWnd); hwnd != nullptr; hwnd = ::GetParent(hwnd))
+        if (auto* page = dynamic_cast<CVQPage*>(CWnd::FromHandlePermanent(hwnd))) {
+            const std::vector<CFitServer*> servers = GetTabCtrl()->GetPageServers(page->GetPageIdentifier());
+            return servers.size() == 1 ? servers.front() : nullptr;
+        }
+    return nullptr;
 }
 
 int CDynPropertyPage::Page_server::OnRun(long code, long index, CFitFace* sender, long extra) {
@@ -224,6 +267,9 @@ bool CDynPropertyPage::BuildPage() {
         ResetPage();
     if (GetSafeHwnd() == nullptr)
         return false;
+    // The builder keeps the tab control's external observer for the page.
+    if (const CFitDlgTabCtrl* tabs = GetTabCtrl(); tabs != nullptr && tabs->GetExternObserver() != nullptr)
+        m_builder.SetExternalObserver(tabs->GetExternObserver(), tabs->GetExternObserverChannel());
     if (!m_hasDialogDefinition) {
         if (type == nullptr)
             return false;
@@ -457,8 +503,35 @@ void CDynPropertyPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         ::SetFocus(next);
 }
 
+void CDynPropertyPage::FocusPageServer() {
+    CFitServer* server = GetSinglePageServer();
+    focus_data_object_item(server);
+}
+
+void CDynPropertyPage::TakePageServer() {
+    CFitDlgTabCtrl* tabs = IsSingleServerMode() ? GetTabCtrl() : nullptr;
+    const CVQPage* holder = nullptr;
+    for (HWND hwnd = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; hwnd != nullptr && holder == nullptr;
+         hwnd = ::GetParent(hwnd))
+        holder = dynamic_cast<CVQPage*>(CWnd::FromHandlePermanent(hwnd));
+    if (tabs == nullptr || holder == nullptr)
+        return;
+    BOOL isNew = FALSE;
+    CFitServer* server = tabs->GetPageServer(holder->GetPageIdentifier(), isNew);
+    if (server == nullptr)
+        return;
+    // The page shows the item of its own server; it is linked again after every leaving.
+    m_server.link(server, 0);
+    if (isNew || GetItem() != server->GetServerItem())
+        SetItem(server->GetServerItem());
+    m_server.Run(1024, -1, &m_server, 0);
+    m_server.Run(2, -1, &m_server, 0);
+}
+
 BOOL CDynPropertyPage::OnSetActive() {
     RemoveFromCache(this);
+    FocusPageServer();
+    TakePageServer();
     const bool built_now = BuildPage();
     m_active = true;
     if (GetSafeHwnd() != nullptr) {
@@ -515,6 +588,12 @@ BOOL CDynPropertyPage::OnKillActive() {
             ::SetFocus(nullptr);
     }
     deactivate_controls(0);
+    if (const CFitDlgTabCtrl* tabs = IsSingleServerMode() ? GetTabCtrl() : nullptr) {
+        m_server.link(nullptr, 0);
+        if (tabs->GetExternObserver() != nullptr)
+            m_server.link(nullptr, 0, tabs->GetExternObserverChannel());
+        CursorItem::CheckFocusAndCursorOnIdle(m_document);
+    }
     if (GetSafeHwnd() != nullptr)
         ShowWindow(SW_HIDE);
     m_active = false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CFitDlgTabCtrl;
 class CFitEntityGrid;
 class CVQSuperDoc;
 class qItem;
@@ -35,7 +36,16 @@ public:
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
     // Whether the page fills the whole page area when it is the only one shown (the template's flag).
     void SetMaximizeWhenOnlyActive(bool on) noexcept { m_maximizeWhenOnlyActive = on; }
-    bool MaximizeWhenOnlyActive() const noexcept { return m_maximizeWhenOnlyActive; }
+    // Also whenever the tab control shows each page its own server (server mode 1).
+    bool MaximizeWhenOnlyActive() const;
+    // The frame library's tab control that holds the page, or null.
+    CFitDlgTabCtrl* GetTabCtrl() const;
+    // The tab control's server mode is 1: each page shows the server of its own request.
+    bool IsSingleServerMode() const;
+    // In that mode, the one server the tab control has for this page; null otherwise.
+    CFitServer* GetSinglePageServer() const;
+    // The focus activator takes the item of the single page server; without one the focus is cleared.
+    void FocusPageServer();
     // The shown item's type is forgotten, so the next showing builds again; the page window is disabled
     // unless the interface is being rebuilt or re-laid out.
     void Deactualize();
@@ -166,6 +176,9 @@ private:
     bool EvaluateOnItem(const std::string& code, int mode, kernel::script::Value& result,
                         std::string* error = nullptr);
     void RunPageCode(const std::string& code, const char* what);
+    // In server mode 1 the page's server part links to the tab control's server for the page and shows
+    // its item.
+    void TakePageServer();
     void RunSetActiveCode();
     void RunKillActiveCode();
     // The page's window enabled or disabled by its disabled expression.
@@ -180,8 +193,8 @@ private:
         CDynPropertyPage& GetPage() const noexcept { return m_page; }
         // The page's data is always enabled and writable.
         int GetDataInfo(CFitDataInfo& info, long index) override;
-        // 142200: the page's document, as the checked handle of the document's data part; the rest as
-        // any server answers.
+        // 142200: the page's document, as the checked handle of the document's data part; 143000 is
+        // asked of the tab control's server; the rest as any server answers.
         int GetLongData(long& out, long id) override;
         // Code 8 (the data object was linked anew): a page made without a document takes the one its
         // data object (its data server, else the sender) answers for.

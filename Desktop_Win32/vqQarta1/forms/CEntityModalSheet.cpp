@@ -9,6 +9,7 @@
 #include "figura/CursorItem.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_resource.h"
 #include "vqframe/CFocusState.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/fit_binding.h"
@@ -16,6 +17,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/ui_storage.h"
 #include "win32/win32_menus.h"
@@ -32,22 +34,15 @@ namespace {
 
 CEntityModalSheet* running_sheet = nullptr;
 
+// The string table's texts of the close button and of the question asked on closing.
+constexpr UINT close_text_id = 62783;
+constexpr UINT save_question_id = 62868;
+
 const CPageTemplate* find_template(const std::vector<CPageTemplate>& templates, std::int32_t dialog_id) {
     for (const CPageTemplate& t : templates)
         if (t.dialog_id == dialog_id)
             return &t;
     return nullptr;
-}
-
-// The repository's item of a dialog definition.
-qItem* dialog_definition_item(std::int32_t dialog_id) {
-    qType* type = qEngine_resources::instance().get_qtype(kernel::ui_source::dialog_type_name);
-    qCollection* all = type != nullptr ? type->GetQAllItemCollection() : nullptr;
-    if (all == nullptr)
-        return nullptr;
-    return all->find_item([dialog_id](qItem* item) {
-        return !item->is_deleted() && item->get_id_lo() == static_cast<std::uint32_t>(dialog_id);
-    });
 }
 
 } // namespace
@@ -57,10 +52,7 @@ qItem* dialog_definition_item(std::int32_t dialog_id) {
 // A request of the set is a page definition of the item it names; a request without an item, or whose
 // dialog is gone, is none.
 bool CEntitySheetTabCtrl::GetPageInstance(std::uint64_t identifier, Dynamic_page_definition& out) const {
-    const SPageRequestInfo* request = nullptr;
-    for (int i = 0; i < m_pages.GetCount() && request == nullptr; ++i)
-        if (m_pages.GetPtrAt(i)->id == identifier)
-            request = m_pages.GetPtrAt(i);
+    const SPageRequestInfo* request = GetPagesSet().Find(identifier);
     if (request == nullptr || request->item == nullptr)
         return false;
     const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
@@ -93,15 +85,20 @@ CEntitySheetTabCtrl::~CEntitySheetTabCtrl() {
 }
 
 void CEntitySheetTabCtrl::PrepareContextAllowedPages() {
+    const CPagesSet& pages = GetPagesSet();
+    if (!pages.IsSingleGroup()) {
+        CFitDlgTabCtrl::PrepareContextAllowedPages(); // the set's own order
+        return;
+    }
+    // The tabs are made afresh from the requests.
+    ResetContent();
     std::vector<const SPageRequestInfo*> requests;
-    for (int i = 0; i < m_pages.GetCount(); ++i)
-        if (m_pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
-            requests.push_back(m_pages.GetPtrAt(i));
-    if (m_pages.IsSingleGroup())
-        std::stable_sort(requests.begin(), requests.end(),
-                         [](const SPageRequestInfo* a, const SPageRequestInfo* b) {
-                             return a->sort_value < b->sort_value;
-                         });
+    for (int i = 0; i < pages.GetCount(); ++i)
+        if (pages.GetPtrAt(i)->id != static_cast<std::uint64_t>(-1))
+            requests.push_back(pages.GetPtrAt(i));
+    std::stable_sort(
+        requests.begin(), requests.end(),
+        [](const SPageRequestInfo* a, const SPageRequestInfo* b) { return a->sort_value < b->sort_value; });
     for (const SPageRequestInfo* r : requests)
         AddEnabledPage(r->id);
     PutPages(0, TRUE);
@@ -205,7 +202,7 @@ BOOL CEntitySheetPage::OnKillActive() {
 
 // ---- The sheet
 
-BEGIN_MESSAGE_MAP(CEntityModalSheet, CModalSheet)
+BEGIN_MESSAGE_MAP(CEntityModalSheet, CFitModalSheet)
 ON_WM_CONTEXTMENU()
 ON_COMMAND(CEntityModalSheet::open_definition_command, OnOpenActivePageDefinition)
 END_MESSAGE_MAP()
@@ -213,7 +210,7 @@ END_MESSAGE_MAP()
 CEntityModalSheet::CEntityModalSheet(const Multi_tab_ctrl_info& info, CFitServer* server,
                                      const CString& caption, const CString& closeText,
                                      const CString& thirdText, const CString& saveQuestion)
-    : CModalSheet(info, caption, closeText, thirdText, saveQuestion), m_server(server),
+    : CFitModalSheet(info, server, caption, closeText, thirdText, saveQuestion),
       m_entityTabs(new CEntitySheetTabCtrl(info)) {
     ReplaceTabCtrl(m_entityTabs);
 }
@@ -235,7 +232,8 @@ qItem* CEntityModalSheet::GetActivePageDefinition() const {
     auto* page = dynamic_cast<CEntitySheetPage*>(m_entityTabs->GetActivePage());
     if (page == nullptr || page->GetRunTimePage() == nullptr)
         return nullptr;
-    return dialog_definition_item(page->GetDialogId());
+    // The project's kept page template of that definition.
+    return CUIStorage::FindTemplateItem(page->GetDialogId());
 }
 
 namespace {
@@ -282,17 +280,28 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
     qItem* item = server != nullptr ? server->GetServerItem() : nullptr;
     if (item == nullptr)
         return -1;
+    // Declared in this order, they go in the reverse one: the sheet, then the script machine's fields
+    // as they were, then the focus.
     CFocusState focus(true);
     qThread* thread = Qarta_server::get_current_calling_thread();
-    // Changes made before the sheet stay whatever it answers; those of its pages follow the answer.
-    const std::size_t mark = thread != nullptr ? thread->open_changes() : 0;
+    // The sheet runs in a modal loop of the script machine: changes made before it stay whatever it
+    // answers; those of its pages are kept unless it is cancelled.
+    Qarta_vm_commander commander;
+    commander.begin_do_modal_loop(0);
+    const auto text = [](UINT id, const char* fallback) {
+        CString loaded;
+        return AfxLoadString(id, loaded) ? loaded : CString(fallback);
+    };
     if (closeText.IsEmpty())
-        closeText = "Chiudi";
-    const CString question = (options & 1) != 0 ? CString("Vuoi salvare le modifiche?") : CString();
+        closeText = text(close_text_id, "Chiudi");
+    const CString question =
+        (options & 1) != 0 ? text(save_question_id, "Vuoi salvare le modifiche?") : CString();
     Multi_tab_ctrl_info info;
     info.nKind = 2;
     CEntityModalSheet sheet(info, server, caption, closeText, thirdText, question);
     CEntitySheetTabCtrl* tabs = sheet.GetEntityTabCtrl();
+    // The sheet's tabs are the pages of its set and no others.
+    tabs->SetCreateOnlyFromSet(TRUE);
     if (pageGroup >= 0)
         tabs->GetPagesSet().SetSingleGroup(true, pageGroup);
     tabs->SetDocument(thread != nullptr ? thread->m_pDocument : nullptr);
@@ -307,15 +316,18 @@ int show_entity_modal_sheet(CFitServer* server, const CString& caption, CString 
         Modal_counter_guard guard;
         g_pModalWnd = &sheet;
         running_sheet = &sheet;
-        // The cursor item keeps still while the sheet runs, until its changes are settled.
-        const CursorItem::Modal_dialog_scope modal;
-        result = static_cast<int>(sheet.DoModal(0));
-        if (thread != nullptr) {
+        {
+            // The cursor item keeps still while the sheet runs, until its changes are settled.
+            const CursorItem::Modal_dialog_scope modal;
+            result = static_cast<int>(sheet.DoModal(0));
             if (result == IDCANCEL)
-                thread->rollback_to(mark);
-            else if (mark == 0 && thread->has_open_transaction())
-                thread->commit_transaction();
+                commander.rollback_do_modal_loop(0);
+            else
+                commander.commit_do_modal_loop(0);
         }
+        // The main view's last focus window gets the focus back; the focus state of the start has the
+        // last word as it goes.
+        QartaMainViewFocusState::Restore();
         g_pModalWnd = savedModal;
         running_sheet = savedRunning;
     }

@@ -63,7 +63,7 @@ private:
     std::unique_ptr<CDynPropertyPage> m_page;
 };
 
-class CEntityModalSheet : public CModalSheet {
+class CEntityModalSheet : public CFitModalSheet {
 public:
     // The tab control of an entity sheet: its tabs are the run-time pages of a page set.
     class CEntitySheetTabCtrl : public CFitDlgTabCtrl, public Dynamic_page_holder {
@@ -73,11 +73,9 @@ public:
 
         void SetDocument(CVQSuperDoc* document) noexcept { m_document = document; }
         CVQSuperDoc* GetDocument() const noexcept { return m_document; }
-        CPagesSet& GetPagesSet() noexcept { return m_pages; }
-        const CPagesSet& GetPagesSet() const noexcept { return m_pages; }
         // Makes the page set's requests the tabs to come: in the set's order, or, for a set restricted to
         // one group, in the order of their sort values.
-        void PrepareContextAllowedPages();
+        void PrepareContextAllowedPages() override;
 
         // The holder of the sheet's pages: a request of the page set names the page and its item.
         CVQSuperDoc* GetPageDocument() const override { return m_document; }
@@ -90,7 +88,6 @@ public:
 
     private:
         CVQSuperDoc* m_document = nullptr;
-        CPagesSet m_pages;
         std::unique_ptr<Dynamic_page_creator> m_creator;
     };
 
@@ -101,11 +98,11 @@ public:
                       const CString& closeText, const CString& thirdText, const CString& saveQuestion);
     ~CEntityModalSheet() override;
     CEntitySheetTabCtrl* GetEntityTabCtrl() const noexcept { return m_entityTabs; }
-    CFitServer* GetServer() const noexcept { return m_server; }
 
     // The sheet that runs now, or null.
     static CEntityModalSheet* GetRunning();
-    // The dialog definition item of the page in front, or null (no run-time page or no such item).
+    // The kept page template ("PageType" item) of the definition of the page in front, or null (no
+    // run-time page or no template of its definition).
     qItem* GetActivePageDefinition() const;
 
 protected:
@@ -114,7 +111,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CFitServer* m_server;
     CEntitySheetTabCtrl* m_entityTabs; // owned by the sheet through its tab control
 };
 

@@ -1,6 +1,7 @@
 #include "forms/CFormsExplorer.h"
 
 #include "controls/control_window.h"
+#include "document/CRureVevDoc.h"
 #include "entity_grids/CFitEntityGrid.h"
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CEntityModalSheet.h"
@@ -168,16 +169,24 @@ struct CFormsExplorer::Page_source {
 };
 
 CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
-    : m_document(document), m_pageSource(std::make_unique<Page_source>(document)),
-      m_typeFolders(std::make_unique<CTypeFolderServer>(document)) {
+    : m_document(document), m_pageSource(std::make_unique<Page_source>(document)) {
+    if (auto* project = dynamic_cast<CRureVevDoc*>(document))
+        m_typeFolders = dynamic_cast<CTypeFolderServer*>(project->GetTypeFolderServer());
+    if (m_typeFolders == nullptr) {
+        m_ownTypeFolders = std::make_unique<CTypeFolderServer>(document);
+        m_typeFolders = m_ownTypeFolders.get();
+    }
+    m_typeFoldersHandle = m_typeFolders->get_fit_handle();
     // Type changes may come in the middle of a load: the folders are listed again once it is over.
-    m_typeFolders->SetOnTypesChanged([this] {
+    m_typesListener = m_typeFolders->AddTypesChangedListener([this] {
         if (GetSafeHwnd() != nullptr)
             PostMessage(types_changed_message);
     });
 }
 
 CFormsExplorer::~CFormsExplorer() {
+    if (auto* folders = dynamic_cast<CTypeFolderServer*>(CFitFace::from_fit_handle(m_typeFoldersHandle)))
+        folders->RemoveTypesChangedListener(m_typesListener);
     m_active = nullptr;
     m_pages.clear();
     if (m_pToolbar != nullptr)
@@ -327,6 +336,9 @@ int CFormsExplorer::CallFolders(int entry, unsigned long code, long id, HMENU me
 }
 
 LRESULT CFormsExplorer::OnTypesChanged(WPARAM, LPARAM) {
+    // A notice posted as the document went finds its server gone.
+    if (CFitFace::from_fit_handle(m_typeFoldersHandle) == nullptr)
+        return 0;
     m_typeFolders->OnShuttingDown(-2);
     ListFolders();
     return 0;

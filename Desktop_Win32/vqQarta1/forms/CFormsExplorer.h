@@ -207,7 +207,12 @@ private:
     CExplorerHistory m_history;
     std::function<void(qItem*, int)> m_onShown;
     std::uint32_t m_projectHi = 0, m_projectLo = 0;
-    std::unique_ptr<CTypeFolderServer> m_typeFolders;
+    // The document's folder server; a document without one (made outside the program) gets the
+    // explorer's own.
+    std::unique_ptr<CTypeFolderServer> m_ownTypeFolders;
+    CTypeFolderServer* m_typeFolders = nullptr;
+    kernel::handle_t m_typeFoldersHandle = 0; // the server may go with its document first
+    int m_typesListener = 0;
     std::vector<Folder_entry> m_folderEntries;
     CFitServer m_toolbarTarget; // the shown item, for the context toolbar
     std::unique_ptr<CContextToolbarWnd> m_contextToolbar;

@@ -70,6 +70,12 @@ void notify_clients(CFitServer& server, long code, long arg) {
         c->Run(code, arg, &server, 0);
 }
 
+// What a by-name data call is given is let go of at once: neither kind of entry reads or keeps it.
+void release_arguments(variant_array* args) {
+    if (args != nullptr)
+        args->SetElementsNo(0);
+}
+
 // The evaluation both kinds of entry answer: `icon_class` is the entry's class constant.
 int evaluate_entry(CFitServer& entry, CVQSuperDoc* document, long icon_class, variant& result,
                    std::string_view expression, long flags) {
@@ -254,6 +260,32 @@ int CTypeFolder::GetLongData(long& out, long id) {
     return 1;
 }
 
+int CTypeFolder::SetVData(const variant&, const char*, variant_array* args, long, void*) {
+    release_arguments(args);
+    return 1;
+}
+
+int CTypeFolder::GetVData(variant&, const char*, variant_array* args, long, void*, variant*, int) {
+    release_arguments(args);
+    return 1;
+}
+
+int CTypeFolder::SetVData(const variant&, long, variant_array*, long, void*) {
+    return 0;
+}
+
+int CTypeFolder::GetVData(variant& out, long id, variant_array*, long element, void*, variant*, int) {
+    return GetElementData(out, id, static_cast<int>(element));
+}
+
+long CTypeFolder::GetProperty(long index, variant& value, long& kind, long, void*) {
+    if (index >= 0 && index < static_cast<long>(m_types.size()))
+        value.AssignKeepType(
+            variant(static_cast<long>(m_types[static_cast<std::size_t>(index)]->get_type_code())));
+    kind = kind_entry;
+    return index;
+}
+
 int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** cell) {
     if (cell == nullptr)
         return 0;
@@ -405,15 +437,15 @@ void CTypeFolderServer::OnTypeDestroyed(const qType* type) {
         // The folders' own records went with their type.
         const bool had = !m_folders.empty();
         m_folders.clear();
-        if (had && m_typesChanged)
-            m_typesChanged();
+        if (had)
+            TypesChanged();
         return;
     }
     bool dropped = false;
     for (const auto& f : m_folders)
         dropped = f->DropType(type->get_type_code()) || dropped;
-    if (dropped && m_typesChanged)
-        m_typesChanged();
+    if (dropped)
+        TypesChanged();
 }
 
 void CTypeFolderServer::OnTypeRenamed(const qType* type) {
@@ -424,8 +456,24 @@ void CTypeFolderServer::OnTypeRenamed(const qType* type) {
             f->MarkReload();
         f->Notify(notify_changed, 0);
     }
-    if (m_typesChanged)
-        m_typesChanged();
+    TypesChanged();
+}
+
+int CTypeFolderServer::AddTypesChangedListener(std::function<void()> changed) {
+    m_typesChanged.emplace_back(++m_lastListener, std::move(changed));
+    return m_lastListener;
+}
+
+void CTypeFolderServer::RemoveTypesChangedListener(int listener) {
+    std::erase_if(m_typesChanged, [listener](const auto& l) { return l.first == listener; });
+}
+
+void CTypeFolderServer::TypesChanged() {
+    // A listener may remove itself while it is told.
+    const auto listeners = m_typesChanged;
+    for (const auto& l : listeners)
+        if (l.second)
+            l.second();
 }
 
 int CTypeFolderServer::OnShuttingDown(long code) {
@@ -463,6 +511,31 @@ int CTypeFolderServer::GetLongData(long& out, long id) {
         return 0;
     out = v.GetType() == variant::vt_string ? std::atol(v.ToString().c_str()) : v.ToLong();
     return 1;
+}
+
+int CTypeFolderServer::SetVData(const variant&, const char*, variant_array* args, long, void*) {
+    release_arguments(args);
+    return 1;
+}
+
+int CTypeFolderServer::GetVData(variant&, const char*, variant_array* args, long, void*, variant*, int) {
+    release_arguments(args);
+    return 1;
+}
+
+int CTypeFolderServer::SetVData(const variant&, long, variant_array*, long, void*) {
+    return 0;
+}
+
+int CTypeFolderServer::GetVData(variant& out, long id, variant_array*, long element, void*, variant*, int) {
+    return GetElementData(out, id, static_cast<int>(element));
+}
+
+long CTypeFolderServer::GetProperty(long index, variant& value, long& kind, long, void*) {
+    kind = index == 0 ? kind_port : kind_entry;
+    if (CTypeFolder* folder = GetFolder(static_cast<int>(index) - 1))
+        value.AssignKeepType(variant(static_cast<long>(folder->get_fit_handle())));
+    return index;
 }
 
 int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, void** cell) {

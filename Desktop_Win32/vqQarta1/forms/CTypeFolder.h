@@ -12,12 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CVQSuperDoc;
 class qItem;
 class qType;
 class variant;
+class variant_array;
 
 namespace type_folders {
 
@@ -106,6 +108,17 @@ public:
     int GetLongData(long& out, long id) override;
     // Data of one element; 0 for an id the folder does not answer.
     int GetElementData(variant& out, long id, int element);
+    // Nothing is read or written by name: the arguments are let go and the answer is 1.
+    int SetVData(const variant& value, const char* name, variant_array* args, long element, void* context);
+    int GetVData(variant& out, const char* name, variant_array* args, long element, void* context,
+                 variant* extra, int flags);
+    // By id: the element's data as GetElementData answers it; nothing is written (0).
+    int SetVData(const variant& value, long id, variant_array* args, long element, void* context);
+    int GetVData(variant& out, long id, variant_array* args, long element, void* context, variant* extra,
+                 int flags);
+    // The type at the index: its code as the value (a type is no bound object), kind 258; answers the
+    // index.
+    long GetProperty(long index, variant& value, long& kind, long reserved, void* context);
     // Context-menu and label requests; `cell` points to the element index (-1: the folder itself) or,
     // for a label, to the output text.
     int OnServerCall(unsigned long code, long id, void* menu, void** cell);
@@ -158,8 +171,10 @@ public:
     // from its construction on.
     void OnTypeDestroyed(const qType* type);
     void OnTypeRenamed(const qType* type);
-    // Called after the folders followed a type change (the explorer refreshes then).
-    void SetOnTypesChanged(std::function<void()> changed) { m_typesChanged = std::move(changed); }
+    // Called after the folders followed a type change (the explorers showing them refresh then); the
+    // answer names the listener for its removal.
+    int AddTypesChangedListener(std::function<void()> changed);
+    void RemoveTypesChangedListener(int listener);
     // Passes the kernel's refresh on to the folders.
     int OnShuttingDown(long code);
 
@@ -168,6 +183,16 @@ public:
     int GetStringData(vq_string& out, long id) override;
     int GetLongData(long& out, long id) override;
     int GetElementData(variant& out, long id, int element);
+    // As a folder's: nothing by name (1), nothing written by id (0).
+    int SetVData(const variant& value, const char* name, variant_array* args, long element, void* context);
+    int GetVData(variant& out, const char* name, variant_array* args, long element, void* context,
+                 variant* extra, int flags);
+    int SetVData(const variant& value, long id, variant_array* args, long element, void* context);
+    int GetVData(variant& out, long id, variant_array* args, long element, void* context, variant* extra,
+                 int flags);
+    // Element i > 0: folder i - 1 as an object reference (its checked handle), kind 258; element 0 is
+    // "All Types", kind 260, with no object of its own. Answers the index.
+    long GetProperty(long index, variant& value, long& kind, long reserved, void* context);
     int OnServerCall(unsigned long code, long id, void* menu, void** cell);
     // As a folder's, with the server's icon class (9).
     int Evaluate(variant& result, std::string_view expression, std::string_view context, long flags) override;
@@ -175,10 +200,13 @@ public:
     void Notify(long code, long arg);
 
 private:
+    void TypesChanged();
+
     CVQSuperDoc* m_document;
     std::vector<std::unique_ptr<CTypeFolder>> m_folders;
     type_folders::Prompts m_prompts;
-    std::function<void()> m_typesChanged;
+    std::vector<std::pair<int, std::function<void()>>> m_typesChanged;
+    int m_lastListener = 0;
     int m_typeObserver = 0;
     int m_current = 0;
 };

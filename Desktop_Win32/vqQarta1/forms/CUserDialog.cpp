@@ -5,6 +5,7 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/modal_window.h"
+#include "forms/target_variable.h"
 
 #include "controls/CPushButton.h"
 #include "controls/CVQEditBoxCtrl.h"
@@ -36,6 +37,10 @@
 #include <memory>
 
 CWnd* g_pModalWnd = nullptr;
+
+// "Target" names the item behind the dialog or page whose control acts, from the program's start on;
+// the kernel's number for the registration is kept, nothing reads it.
+[[maybe_unused]] const long target_handlers_registration = register_target_handlers();
 
 namespace {
 
@@ -654,7 +659,10 @@ bool is_grid_in_modal_dialog(CWnd* grid) {
 }
 
 bool end_modal_window(int code) {
-    CWnd* window = g_pModalWnd;
+    return end_modal_window(g_pModalWnd, code);
+}
+
+bool end_modal_window(CWnd* window, int code) {
     if (window == nullptr)
         return false;
     // A drop-down is queued for closing first, accepted unless the code cancels.

@@ -74,10 +74,8 @@ CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void*
     if (!holder->GetPageInstance(identifier, definition))
         return nullptr;
     // A tab control of a pages set restricted to one group takes the pages of that group alone.
-    const auto* sheet_tabs = dynamic_cast<const CEntityModalSheet::CEntitySheetTabCtrl*>(owner);
-    const CPagesSet* set = sheet_tabs != nullptr ? &sheet_tabs->GetPagesSet() : nullptr;
-    const bool restricted = set != nullptr && set->IsSingleGroup();
-    if (!DynamicPageWanted(definition, flags, restricted, restricted ? set->GetGroup() : 0))
+    const bool restricted = owner->GetPagesSet().IsSingleGroup();
+    if (!DynamicPageWanted(definition, flags, restricted, restricted ? owner->GetPagesSet().GetGroup() : 0))
         return nullptr;
     auto* page = new CEntitySheetPage(definition.page, definition.item, holder->GetPageDocument());
     page->SetPageIdentifier(identifier);

@@ -175,31 +175,6 @@ qItem* CUIVisibilityObserver::GetEvaluatedServer() const {
     return v.GetType() == variant::vt_item ? v.GetItem() : nullptr;
 }
 
-void CPagesSet::AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1,
-                        const std::string& text_2) {
-    SPageRequestInfo request;
-    request.id = id;
-    request.server = server;
-    request.text_1 = text_1;
-    request.text_2 = text_2;
-    m_requests.push_back(std::move(request));
-}
-
-void CPagesSet::AddPageRedirectionInfo(std::unique_ptr<CUIVisibilityObserver> observer) {
-    if (observer != nullptr)
-        m_observers.push_back(std::move(observer));
-}
-
-void CPagesSet::wwwSort() {
-    std::stable_sort(
-        m_requests.begin(), m_requests.end(),
-        [](const SPageRequestInfo& a, const SPageRequestInfo& b) { return a.sort_value < b.sort_value; });
-}
-
-const SPageRequestInfo* CPagesSet::GetPtrAt(int i) const {
-    return i >= 0 && i < GetCount() ? &m_requests[static_cast<std::size_t>(i)] : nullptr;
-}
-
 namespace {
 
 // The item's pages into the set; `lent_by` is the observer of the extra server that led to the item.

@@ -6,6 +6,7 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
+#include "vqframe/CPagesSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,7 @@ const Page_definitions& repository_page_definitions();
 
 // Decides whether another item's pages are shown: evaluates its two expressions on the item. Observers
 // come from a pool of their own and go back to it when the page set that holds them lets them go.
-class CUIVisibilityObserver {
+class CUIVisibilityObserver : public CPageRedirection {
 public:
     // `context` is the collection's context, held for the observer's life (may be null); `lender` is
     // the observer through which the item itself was reached, or null at the outermost level.
@@ -79,12 +80,12 @@ public:
     bool IsVisible() const;
     // Whether the pages are shown to a tool that lists them for `context`: the expression sees it as
     // "ContextItem", which is put back afterwards; the observers that led here must agree too.
-    bool IsVisibleFor(qItem* context) const;
+    bool IsVisibleFor(qItem* context) const override;
     // The item the server expression names, or null.
     qItem* GetEvaluatedServer() const;
     qItem* GetItem() const noexcept { return m_item; }
     const CUIVisibilityObserver* GetLender() const noexcept { return m_lender; }
-    h_target* GetContext() const noexcept { return m_context.get(); }
+    h_target* GetContext() const override { return m_context.get(); }
 
 private:
     qItem* m_item; // the collection's item, alive for the set's life
@@ -92,22 +93,6 @@ private:
     std::string m_server;
     ipointer<h_target> m_context;
     const CUIVisibilityObserver* m_lender; // owned by the same page set
-};
-
-// One page request: the page's identifier and what it shows.
-struct SPageRequestInfo {
-    std::uint64_t id = 0;
-    CFitServer* server = nullptr;
-    std::string text_1, text_2;
-    std::string prefix; // display prefix of the level the page was collected at
-    qItem* item = nullptr;
-    std::int32_t value_1 = 0;
-    std::int32_t include_mode_b = 0;
-    std::int32_t group = 0;
-    std::uint32_t packed = 0;    // sub value in the high half, group in the low half
-    std::int32_t sort_value = 0; // the definition's order
-    // The observer of the extra server that lent the page; null for the item's own pages.
-    const CUIVisibilityObserver* lent_by = nullptr;
 };
 
 // The page identifier of a page definition in a context (the nesting of extra servers).
@@ -118,46 +103,6 @@ inline std::uint64_t MakePageIdentifier(std::int32_t context, std::int32_t page_
 inline std::int32_t PageIdOf(std::uint64_t identifier) {
     return static_cast<std::int32_t>(identifier & 0xFFFFFFFFu);
 }
-
-// The page requests a tab control's tabs are made from.
-class CPagesSet {
-public:
-    enum : std::uint32_t { flag_mode_a = 0x1, flag_mode_b = 0x8 };
-
-    explicit CPagesSet(std::uint32_t flags = 0) : m_flags(flags) {}
-    std::uint32_t GetFlags() const noexcept { return m_flags; }
-    // Restricted to the pages of one group.
-    void SetSingleGroup(bool on, std::int32_t group) noexcept {
-        m_singleGroup = on;
-        m_group = group;
-    }
-    bool IsSingleGroup() const noexcept { return m_singleGroup; }
-    std::int32_t GetGroup() const noexcept { return m_group; }
-
-    void AddPageExt(const SPageRequestInfo& request) { m_requests.push_back(request); }
-    // A request that only names a server (the placeholder of an item with no page).
-    void AddPage(std::uint64_t id, CFitServer* server, const std::string& text_1, const std::string& text_2);
-    void AddPageRedirectionInfo(std::unique_ptr<CUIVisibilityObserver> observer);
-    std::size_t GetRedirectionCount() const noexcept { return m_observers.size(); }
-    const CUIVisibilityObserver* GetRedirectionAt(std::size_t i) const noexcept {
-        return i < m_observers.size() ? m_observers[i].get() : nullptr;
-    }
-    // Orders the requests by their sort values (stable).
-    void wwwSort();
-    void ResetActivatePage() noexcept { m_resetActive = true; }
-    bool WantsActivePageReset() const noexcept { return m_resetActive; }
-
-    int GetCount() const noexcept { return static_cast<int>(m_requests.size()); }
-    const SPageRequestInfo* GetPtrAt(int i) const;
-
-private:
-    std::uint32_t m_flags;
-    bool m_singleGroup = false;
-    std::int32_t m_group = 0;
-    bool m_resetActive = false;
-    std::vector<SPageRequestInfo> m_requests;
-    std::vector<std::unique_ptr<CUIVisibilityObserver>> m_observers;
-};
 
 // Items already collected in one collection.
 using Page_visited_set = std::set<const qItem*>;

@@ -3,6 +3,8 @@
 #include "forms/CDynPropertyPage.h"
 #include "forms/CUserDialog.h"
 
+#include "mfc/afx_wnd.h"
+#include "vqkernel/ctrl_evaluation_handlers.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_machine.h"
 
@@ -28,4 +30,17 @@ int target_post_handler(const Value& saved) {
     if (Value* slot = kernel::script::Script_machine::current().global_slot("Target"))
         *slot = saved;
     return 1;
+}
+
+namespace {
+
+Value target_pre_handler_for_owner(void* owner) {
+    return target_pre_handler(owner != nullptr ? CWnd::FromHandlePermanent(static_cast<HWND>(owner))
+                                               : nullptr);
+}
+
+} // namespace
+
+long register_target_handlers() {
+    return ctrlSetPrePostHandlers(target_pre_handler_for_owner, target_post_handler);
 }

@@ -12,6 +12,10 @@ kernel::script::Value target_pre_handler(CWnd* window);
 // Puts the value answered by target_pre_handler back; answers 1.
 int target_post_handler(const kernel::script::Value& saved);
 
+// Gives both handlers to the kernel, which runs them round every evaluation of a control of a form;
+// done once as the program's forms are loaded. Answers the kernel's number for the registration.
+long register_target_handlers();
+
 // Both handlers round one action.
 class Target_scope {
 public:

@@ -175,14 +175,12 @@ public:
         return nullptr;
     }
 
-    CFitServer* type_folder_server(CView* view) override {
-        CVQPropertyExplorer* explorer = explorer_of(view);
-        CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr;
-        return forms != nullptr ? &forms->GetTypeFolders() : nullptr;
+    std::unique_ptr<CFitServer> make_type_folder_server(CRureVevDoc& document) override {
+        return std::make_unique<CTypeFolderServer>(&document);
     }
 
-    CFitServer* find_type_folder(CView* view, const std::string& name) override {
-        auto* server = static_cast<CTypeFolderServer*>(type_folder_server(view));
+    CFitServer* find_type_folder(CFitServer* folders, const std::string& name) override {
+        auto* server = dynamic_cast<CTypeFolderServer*>(folders);
         if (server == nullptr)
             return nullptr;
         for (int i = 0; i < server->GetFolderCount(); ++i)

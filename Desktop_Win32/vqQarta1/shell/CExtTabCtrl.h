@@ -43,6 +43,7 @@ public:
     void SetDocument(CRureVevDoc* pDocument) noexcept { m_pDocument = pDocument; }
     CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
     // 142200: the control's document, as the checked handle of the document's data part.
+    using CFitDlgTabCtrl::GetLongData;
     int GetLongData(long& out, long id) const override;
     // The statistics of the sheet's key (null when it has none); the tabs follow their states.
     void SetStatistics(SToolbarStatistics* pStatistics);

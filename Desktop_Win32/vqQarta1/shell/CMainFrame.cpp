@@ -1,8 +1,6 @@
 #include "shell/CMainFrame.h"
 
 #include "assistance/User_assistance_center.h"
-#include "controls/CVQEditBoxCtrl.h"
-#include "controls/CVQEditTextCtrl.h"
 #include "desktop/CSystemTrayNotifier.h"
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
@@ -11,6 +9,7 @@
 #include "document/uiFocus_activator.h"
 #include "figura/CGraphicsManager.h"
 #include "forms/CProcessMonitor.h"
+#include "forms/modal_window.h"
 #include "script_ide/CISearchEdit.h"
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "shell/CDesktopManager.h"
@@ -249,8 +248,7 @@ std::string menu_text_of(HMENU menu, UINT id) {
 
 // The program's own text controls, which keep an undo of their own.
 bool is_text_control(HWND hwnd) {
-    CWnd* wnd = hwnd != nullptr ? CWnd::FromHandlePermanent(hwnd) : nullptr;
-    return dynamic_cast<CVQEditBoxCtrl*>(wnd) != nullptr || dynamic_cast<CVQEditTextCtrl*>(wnd) != nullptr;
+    return is_edit_control(hwnd != nullptr ? CWnd::FromHandlePermanent(hwnd) : nullptr);
 }
 
 // The menu (or one of its popups, at any depth) that holds the first recent-file entry, and its position.
@@ -566,7 +564,8 @@ void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
     // With the desktops on, the project window shows no caption of its own (it says so itself):
     // giving it the project's title here would flip it back and forth on every idle round.
     // A further window of the project keeps its number after the title.
-    if (CRureVevChildFrame* frame = GetActiveChildFrame(); frame && m_pDocument && !g_DesktopManager.IsEnabled())
+    if (CRureVevChildFrame* frame = GetActiveChildFrame();
+        frame && m_pDocument && !g_DesktopManager.IsEnabled())
         AfxSetWindowText(frame->GetSafeHwnd(), AfxFrameDocumentTitle(frame, m_pDocument->GetTitle()));
 
     HICON icon = m_pDocument ? m_pDocument->GetApplicationIcon() : nullptr;

@@ -108,12 +108,13 @@ CFitClient* ask_frame_property_explorer(CDocument* document) {
 
 qItem* ask_frame_explored_item(CWnd* window) {
     CFitClient* explorer = ask_frame_property_explorer(window);
-    // "self" of a server is the item it stands for; of a plain client, its evaluator's item.
-    qItem* item = nullptr;
-    if (auto* server = dynamic_cast<CFitServer*>(explorer))
-        item = server->GetServerItem();
-    else if (explorer != nullptr)
-        item = explorer->GetEvaluatorItem();
+    if (explorer == nullptr)
+        return nullptr;
+    // "self" of its data-binding part, read as an expression.
+    variant self;
+    if (explorer->Evaluate(self, "self", "ask_frame_explored_item", 0x20) == 0)
+        return nullptr;
+    qItem* item = self.GetType() == variant::vt_item ? self.GetItem() : nullptr;
     return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
 
@@ -243,7 +244,8 @@ BOOL CVQPropertyExplorer::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, 
     }
     // An explorer of its own tree always builds it; the setting only decides whether it may be shown.
     if (m_bOwnTree) {
-        if (!m_treeControl.Create(item_tree_name, WS_CHILD | WS_TABSTOP, CRect(0, 0, 0, 0), this, IDC_ITEM_TREE) ||
+        if (!m_treeControl.Create(item_tree_name, WS_CHILD | WS_TABSTOP, CRect(0, 0, 0, 0), this,
+                                  IDC_ITEM_TREE) ||
             !m_treeControl.InitGrid(m_treeFactory.get(), m_treeGrid.get())) {
             DestroyWindow();
             return FALSE;

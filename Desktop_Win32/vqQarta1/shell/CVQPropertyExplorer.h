@@ -119,6 +119,7 @@ public:
     // The explorers alive.
     static int GetInstanceCount() noexcept;
     static constexpr const char* properties_caption = "Properties";
+    static constexpr UINT properties_caption_id = 61446; // the same text in the string table
     // The list of the document tree inside the bar.
     enum : UINT { IDC_DOCUMENT_TREE = 0xE8F0 };
     // The item tree beside the pages: its host window's id and name, its first width and row height,

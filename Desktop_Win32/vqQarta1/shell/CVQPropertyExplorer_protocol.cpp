@@ -10,6 +10,7 @@
 #include "shell/CMainFrame.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/afx_resource.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -212,7 +213,10 @@ void CVQPropertyExplorer::ShowItemProperties(qItem* pItem) {
         return;
     CFitServer shown;
     shown.SetServerItem(pItem);
-    show_entity_modal_sheet(&shown, properties_caption, CString(), CString(), false, 0, -1, false, 0);
+    CString caption;
+    if (!AfxLoadString(properties_caption_id, caption))
+        caption = properties_caption;
+    show_entity_modal_sheet(&shown, caption, CString(), CString(), false, 0, -1, false, 0);
 }
 
 void CVQPropertyExplorer::EditProperties() {

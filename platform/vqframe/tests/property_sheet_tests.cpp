@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,68 @@ TEST_F(SheetTest, PagesAreBuiltFromTheSetInItsOrder) {
     tabs->ResetContent();
     EXPECT_EQ(tabs->GetPageCount(), 0);
     EXPECT_EQ(tabs->GetSetSize(), 0u);
+}
+
+// The page requests, their servers and the control's own server part.
+TEST_F(SheetTest, TheRequestsOfThePageSetMakeTheTabsAndGiveEachPageItsServer) {
+    CTestSheet* sheet = make_sheet(61002, {});
+    CFitDlgTabCtrl* tabs = sheet->GetTabCtrl();
+    CFitServer first, second, third;
+    CPagesSet& set = tabs->GetPagesSet();
+    set.AddPage(4, &first, "a", "");
+    set.AddPage(static_cast<std::uint64_t>(-1), &second, "", ""); // an item without a page
+    set.AddPage(200, &second, "", "");                            // no page for it
+    set.AddPage(2, &second, "b", "");
+    set.AddPage(4, &third, "c", "");
+    ASSERT_NE(set.Find(2), nullptr);
+    EXPECT_EQ(set.Find(2)->server, &second);
+    EXPECT_EQ(set.Find(7), nullptr);
+
+    tabs->PrepareContextAllowedPages();
+    EXPECT_EQ(order(tabs), (std::vector<std::uint64_t>{4, 2}))
+        << "the requests in the set's order, once each";
+    EXPECT_EQ(tabs->GetActivePageId(), 4u);
+
+    // Server mode 0: every page shows the control's own server; a second ask is no new server.
+    BOOL isNew = FALSE;
+    EXPECT_EQ(tabs->GetPageServer(2, isNew), static_cast<CFitServer*>(tabs));
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(tabs->GetPageServer(2, isNew), static_cast<CFitServer*>(tabs));
+    EXPECT_FALSE(isNew);
+
+    // Server mode 1: the server of the page's request (the first of several), none without a request.
+    tabs->SetServerMode(1);
+    EXPECT_EQ(tabs->GetPageServer(2, isNew), &second);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(tabs->GetPageServer(4, isNew), &first);
+    EXPECT_EQ(tabs->GetPageServers(4), (std::vector<CFitServer*>{&first, &third}));
+    EXPECT_EQ(tabs->GetPageServer(9, isNew), nullptr);
+    // A request whose server went gives the page none, never the freed one.
+    auto gone = std::make_unique<CFitServer>();
+    set.AddPage(6, gone.get(), "d", "");
+    EXPECT_EQ(tabs->GetPageServers(6).size(), 1u);
+    gone.reset();
+    EXPECT_TRUE(tabs->GetPageServers(6).empty());
+    EXPECT_EQ(tabs->GetPageServer(6, isNew), nullptr);
+
+    // The external observer is kept for the pages, with its channel.
+    CFitServer observer;
+    tabs->SetExternObserver(&observer, 3);
+    EXPECT_EQ(tabs->GetExternObserver(), &observer);
+    EXPECT_EQ(tabs->GetExternObserverChannel(), 3);
+
+    // Clients link to the control as to any data server.
+    CFitClient client;
+    client.link(tabs, 0);
+    EXPECT_EQ(tabs->get_clients().size(), 1u);
+    client.link(nullptr, 0);
+
+    // The tabs go with ResetContent; the requests stay until the set is emptied.
+    tabs->ResetContent();
+    EXPECT_EQ(tabs->GetPageCount(), 0);
+    EXPECT_EQ(set.GetCount(), 6);
+    set.RemoveAll();
+    EXPECT_EQ(set.GetCount(), 0);
 }
 
 TEST_F(SheetTest, TabsMoveBeforeTheTabTheyAreDroppedOn) {

@@ -1,13 +1,16 @@
 #include "kernel_fixture.h"
 
+#include "vqkernel/ctrl_evaluation_handlers.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
 
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 TEST_F(Kernel_fixture, ValuesCrossBetweenScriptsAndItems) {
     qItem* a = new_activity("A", 1);
@@ -61,7 +64,8 @@ TEST_F(Kernel_fixture, MemoryBlocksCrossWholeAndAnswerTheirSizeAndKind) {
     ASSERT_TRUE(v.object()->get_member(machine, kernel::script::member_name("Type"), kind));
     EXPECT_EQ(kernel::script::to_long(size), 5);
     EXPECT_EQ(kernel::script::to_long(kind), 3);
-    EXPECT_EQ(kernel::binding::value_memory(kernel::binding::to_value(variant(new_activity("A", 1)))), nullptr);
+    EXPECT_EQ(kernel::binding::value_memory(kernel::binding::to_value(variant(new_activity("A", 1)))),
+              nullptr);
     EXPECT_EQ(kernel::binding::value_memory(kernel::script::Value::from_long(5)), nullptr);
 }
 
@@ -290,8 +294,8 @@ TEST_F(Kernel_fixture, BareNamesFollowTheMembersSelfGainsAndLoses) {
     Qvm_expression ask("LaterAnswer");
     *machine.global_slot("LaterAnswer") = Value::from_long(1);
     ASSERT_EQ(kernel::script::to_long(ask.evaluate(machine, self)), 1);
-    kernel::binding::register_item_operation("Activity", "LaterAnswer", 0,
-                                             [](qItem*, kernel::script::Args) { return Value::from_long(2); });
+    kernel::binding::register_item_operation(
+        "Activity", "LaterAnswer", 0, [](qItem*, kernel::script::Args) { return Value::from_long(2); });
     EXPECT_EQ(kernel::script::to_long(ask.evaluate(machine, self)), 2) << "the operation registered since";
 }
 
@@ -358,8 +362,8 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
     const struct {
         const char* write; // run on the item
         int property;
-        const char* kept;  // the item's value as text
-        const char* read;  // an expression over what the script reads back
+        const char* kept; // the item's value as text
+        const char* read; // an expression over what the script reads back
         double read_value;
     } cases[] = {
         {"self.Cost = self.Cost + 1.005", cost, "3.51", "self.Cost * 100", 351},
@@ -378,11 +382,13 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
         if (*c.kept) {
             EXPECT_EQ(a->get_property(c.property).ToString().str(), c.kept) << c.write;
         }
-        EXPECT_DOUBLE_EQ(kernel::script::to_double(Qvm_expression(c.read).evaluate(machine, self)), c.read_value)
+        EXPECT_DOUBLE_EQ(kernel::script::to_double(Qvm_expression(c.read).evaluate(machine, self)),
+                         c.read_value)
             << c.write;
         thread->commit_transaction();
         ASSERT_TRUE(thread->undo()) << c.write;
-        EXPECT_EQ(a->get_property(c.property).ToString().str(), before.ToString().str()) << "undo of " << c.write;
+        EXPECT_EQ(a->get_property(c.property).ToString().str(), before.ToString().str())
+            << "undo of " << c.write;
         EXPECT_EQ(a->get_property(c.property).GetType(), before.GetType()) << "undo of " << c.write;
         ASSERT_TRUE(thread->redo()) << c.write;
     }
@@ -473,7 +479,8 @@ TEST_F(Kernel_fixture, DivisionIsWholeExactlyWhenTheQuotientIs) {
         };
         for (const Value& r : results) {
             EXPECT_EQ(r.type(), c.kind) << c.x << " / " << c.y << " path " << (&r - results);
-            EXPECT_DOUBLE_EQ(kernel::script::to_double(r), c.value) << c.x << " / " << c.y << " path " << (&r - results);
+            EXPECT_DOUBLE_EQ(kernel::script::to_double(r), c.value)
+                << c.x << " / " << c.y << " path " << (&r - results);
         }
     }
 }
@@ -567,4 +574,40 @@ TEST(FitBinding, LinkingTheSameServerAgainIsHeardOnlyWhileTheChangeIsForced) {
     EXPECT_EQ(client.heard, 2) << "forced: heard again";
     EXPECT_TRUE(CFitClient::SetForceDataServerChange(false)) << "answers the old value";
     client.link(nullptr, 0, 0);
+}
+
+// The program's handlers round control evaluations: each evaluation gets back what its pre handler
+// answered; ending an outer one ends those left open inside it, the innermost first.
+namespace {
+std::vector<std::string> g_ctrl_calls;
+kernel::script::Value note_owner(void* owner) {
+    g_ctrl_calls.push_back(std::string("pre ") + static_cast<const char*>(owner));
+    return kernel::script::Value::from_text(static_cast<const char*>(owner));
+}
+int note_saved(const kernel::script::Value& saved) {
+    g_ctrl_calls.push_back("post " + kernel::script::to_text(saved));
+    return 1;
+}
+} // namespace
+
+TEST(ControlEvaluations, TheProgramsHandlersRunRoundEachAndGetTheirValueBack) {
+    g_ctrl_calls.clear();
+    const long first = ctrlSetPrePostHandlers(note_owner, note_saved);
+    EXPECT_NE(first, 0);
+    char outer[] = "dialog";
+    char inner[] = "page";
+    char last[] = "other";
+    const long a = ctrlPreEvaluate(outer, nullptr);
+    const long b = ctrlPreEvaluate(inner, nullptr);
+    EXPECT_EQ(ctrl_evaluation_owner(), static_cast<void*>(inner));
+    ctrlPostEvaluate(nullptr, a);
+    EXPECT_EQ(ctrl_evaluation_owner(), nullptr);
+    ctrlPostEvaluate(nullptr, b); // already ended with the outer one: nothing more
+    EXPECT_EQ(g_ctrl_calls, (std::vector<std::string>{"pre dialog", "pre page", "post page", "post dialog"}));
+
+    // Without handlers the evaluations are only counted.
+    g_ctrl_calls.clear();
+    EXPECT_NE(ctrlSetPrePostHandlers(nullptr, nullptr), first);
+    ctrlPostEvaluate(nullptr, ctrlPreEvaluate(last, nullptr));
+    EXPECT_TRUE(g_ctrl_calls.empty());
 }

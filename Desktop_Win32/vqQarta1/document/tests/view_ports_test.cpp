@@ -171,7 +171,6 @@ TEST_F(View_ports, SuperInfosResolveToTheObjectsTheyNameAndThePropertiesTheyAskF
         {"a kind outside the range", info(0xF000D, "Activity", "Pour")},
         {"a type that is not there", info(CSuperInfo::kind_entity_type, "", "NoSuchType")},
         {"an item that is not there", info(0xF0005, "Activity", "Paint")},
-        {"type folders without a project window", info(CSuperInfo::kind_type_folder_server, "", "")},
     };
     for (const Case& c : failures) {
         // The records before the bad one are resolved; the resolution stops at it.
@@ -180,6 +179,10 @@ TEST_F(View_ports, SuperInfosResolveToTheObjectsTheyNameAndThePropertiesTheyAskF
         EXPECT_NE(port.GetSuperInfos()[0].object.get(), nullptr) << c.name;
         EXPECT_EQ(port.GetSuperInfos()[1].object.get(), nullptr) << c.name;
     }
+    // The project's type folders are the document's own, with or without a project window.
+    ASSERT_NE(doc->GetTypeFolderServer(), nullptr);
+    ASSERT_TRUE(port.SetSuperInfos({info(CSuperInfo::kind_type_folder_server, "", "")}));
+    EXPECT_EQ(port.GetSuperInfos()[0].object.get(), doc->GetTypeFolderServer());
     // A value type that stands for the object itself reads no property.
     ASSERT_TRUE(port.SetSuperInfos({info(0xF0005, "Activity", "Pour", name_property, 19)}));
     EXPECT_FALSE(port.GetSuperInfos()[0].has_value);

@@ -86,6 +86,9 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
             char close[32] = {};
             ::GetDlgItemTextA(sheet->GetSafeHwnd(), IDOK, close, sizeof close);
             EXPECT_STREQ(close, "Chiudi") << "an empty close text reads Chiudi";
+            // Options bit 0 (given when the sheet is closed) asks whether to save.
+            EXPECT_STREQ(static_cast<const char*>(sheet->GetSaveQuestion()),
+                         c.code == IDOK ? "Vuoi salvare le modifiche?" : "");
             // The caller's flags and number are the sheet's settings; the fourth is the application's
             // answer, false.
             EXPECT_TRUE(sheet->GetFirstSetting());
@@ -105,12 +108,22 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
                 EXPECT_TRUE(
                     win32::save_window_png(sheet->GetSafeHwnd(), png_path("forms_entity_sheet.png").c_str()));
             }
+            EXPECT_EQ(sheet->GetServer(), CEntityDocItem::FindItemCommunicator(activity));
+            // What the pages' scripts leave in the machine's fields goes with the sheet.
+            *kernel::script::Script_machine::current().global_slot("choice") =
+                kernel::script::Value::from_long(5);
             shown = true;
-            EXPECT_TRUE(end_modal_window(c.code));
+            EXPECT_TRUE(end_modal_window(sheet, c.code));
         };
+        *kernel::script::Script_machine::current().global_slot("choice") =
+            kernel::script::Value::from_long(1);
         CFitServer* server = CEntityDocItem::CreateItemCommunicator(activity);
-        EXPECT_EQ(show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, 0), c.code);
+        EXPECT_EQ(
+            show_entity_modal_sheet(server, "Activity", "", "", true, 7, -1, true, c.code == IDOK ? 1 : 0),
+            c.code);
         EXPECT_TRUE(shown);
+        EXPECT_EQ(kernel::script::to_long(*kernel::script::Script_machine::current().global_slot("choice")),
+                  1);
         EXPECT_EQ(text_of(activity, "Name"), c.expected);
         EXPECT_EQ(thread->undo_steps(), steps + (c.code == IDOK ? 1 : 0)) << "a kept change is one undo step";
         EXPECT_FALSE(thread->has_open_transaction());
@@ -137,6 +150,56 @@ TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterI
         Dynamic_page_definition lent;
         ASSERT_TRUE(tabs->GetPageInstance(tabs->GetPageId(3), lent));
         EXPECT_EQ(lent.item, calendar) << "the lent page shows the calendar";
+        shown = true;
+        EXPECT_TRUE(end_modal_window(IDCANCEL));
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(activity), "Activity", "", "",
+                                      false, 0, -1, false, 0),
+              IDCANCEL);
+    EXPECT_TRUE(shown);
+}
+
+// In server mode 1 each page shows the server of its own request: the calendar's page lent to an
+// activity shows the calendar, links to its server while in front and lets go when left; the tab control's
+// external observer is handed to the page's controls builder.
+TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
+    qItem* activity = activities->GetAt(0);
+    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    ASSERT_NE(calendar, nullptr);
+    activity->SetProperty(thread, "Calendar", variant(calendar));
+    thread->commit_transaction();
+    bool shown = false;
+    app->step = [&] {
+        CEntitySheetTabCtrl* tabs = CEntityModalSheet::GetRunning()->GetEntityTabCtrl();
+        ASSERT_EQ(tabs->GetPageCount(), 4);
+        CDynPropertyPage* first = front_page();
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->IsSingleServerMode());
+        EXPECT_EQ(first->GetSinglePageServer(), nullptr);
+        EXPECT_EQ(first->GetTabCtrl(), tabs);
+
+        CFitServer observer;
+        tabs->SetServerMode(1);
+        tabs->SetExternObserver(&observer, 2);
+        ASSERT_TRUE(tabs->ActivatePage(3));
+        CDynPropertyPage* lent = front_page();
+        ASSERT_NE(lent, nullptr);
+        const SPageRequestInfo* request = tabs->GetPagesSet().Find(tabs->GetPageId(3));
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(lent->IsSingleServerMode());
+        EXPECT_TRUE(lent->MaximizeWhenOnlyActive());
+        EXPECT_EQ(lent->GetSinglePageServer(), request->server);
+        EXPECT_EQ(lent->GetItem(), calendar);
+        const auto& clients = request->server->get_clients();
+        EXPECT_NE(std::find(clients.begin(), clients.end(), &lent->GetPageServer()), clients.end());
+        EXPECT_EQ(lent->GetBuilder().GetExternalObserver(), &observer);
+        EXPECT_EQ(lent->GetBuilder().GetExternalObserverChannel(), 2);
+
+        ASSERT_TRUE(tabs->ActivatePage(0));
+        const auto& after = request->server->get_clients();
+        EXPECT_EQ(std::find(after.begin(), after.end(), &lent->GetPageServer()), after.end())
+            << "a page left lets go of its server";
+        tabs->SetExternObserver(nullptr, 0);
         shown = true;
         EXPECT_TRUE(end_modal_window(IDCANCEL));
     };
@@ -242,7 +305,7 @@ public:
     std::uint32_t state_seen = 0xFFFFFFFFu;
 };
 
-TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDefinition) {
+TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPage) {
     Explorer_document document;
     thread->m_pDocument = &document;
     bool shown = false;
@@ -270,15 +333,52 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPageAndOpensTheFrontPagesDef
         EXPECT_GE(r.right, w) << "the front page gets the room its definition asks for";
         EXPECT_GE(r.bottom, h);
 
-        // The thread's state word is clear while the definition is shown, and put back after.
+        // No template is kept for the front page's definition: the command shows nothing.
+        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
+        EXPECT_TRUE(document.shown.empty());
+        shown = true;
+        end_modal_window(IDOK);
+    };
+    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
+                                      false, 0, -1, false, 0),
+              IDOK);
+    thread->m_pDocument = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// With the system's types, a project keeps page templates ("PageType" items, their Id the dialog
+// definition's).
+class Entity_sheets_with_templates : public Entity_sheets {
+public:
+    std::vector<kernel::repository::Source> extra_sources() override {
+        return {
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}};
+    }
+};
+
+TEST_F(Entity_sheets_with_templates, TheSheetsCommandShowsTheFrontPagesTemplateWithTheStateWordClear) {
+    Explorer_document document;
+    thread->m_pDocument = &document;
+    qType* templates = qEngine_resources::instance().get_qtype("PageType");
+    ASSERT_NE(templates, nullptr);
+    bool shown = false;
+    app->step = [&] {
+        CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
+        ASSERT_NE(sheet, nullptr);
+        CDynPropertyPage* page = front_page();
+        ASSERT_NE(page, nullptr);
+        qItem* kept = templates->GetQAllItemCollection()->CreateNewElement(thread);
+        ASSERT_NE(kept, nullptr);
+        kept->SetProperty(thread, "Id", variant(static_cast<long>(page->GetDialogId())));
+        kept->SetProperty(thread, "Name", variant("Project page"));
+        // The thread's state word is clear while the template is shown, and put back after.
         thread->m_nStateFlags = 0x5;
         sheet->SendMessage(WM_COMMAND, MAKEWPARAM(CEntityModalSheet::open_definition_command, 0), 0);
         EXPECT_EQ(document.state_seen, 0u);
         EXPECT_EQ(thread->m_nStateFlags, 0x5u);
         thread->m_nStateFlags = 0;
         ASSERT_EQ(document.shown.size(), 1u);
-        EXPECT_EQ(document.shown[0]->get_id_lo(), 100u) << "the front page's dialog definition";
-        EXPECT_EQ(document.shown[0]->getQString("Name").str(), "Project");
+        EXPECT_EQ(document.shown[0], kept);
         shown = true;
         end_modal_window(IDOK);
     };

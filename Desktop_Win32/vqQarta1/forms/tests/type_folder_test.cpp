@@ -172,6 +172,44 @@ TEST_F(Type_folders, ExplorerDataNumbersAllTypesFirst) {
     variant v;
     EXPECT_EQ(f->GetElementData(v, data_text, 0), 1);
     EXPECT_EQ(v.ToString().str(), "Resource");
+    // Through the binding's data calls: nothing by name (1, the result untouched, the arguments let go),
+    // nothing written by id (0), the element's data read by id.
+    for (CFitServer* entry : {static_cast<CFitServer*>(server.get()), static_cast<CFitServer*>(f)}) {
+        variant_array args;
+        args.Add(variant(1L));
+        variant untouched(7L);
+        const int got = entry == f ? f->GetVData(untouched, "Name", &args, 0, nullptr, nullptr, 0)
+                                   : server->GetVData(untouched, "Name", &args, 1, nullptr, nullptr, 0);
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(untouched.ToLong(), 7);
+        EXPECT_EQ(args.GetElementsNo(), 0);
+        args.Add(variant(1L));
+        EXPECT_EQ(entry == f ? f->SetVData(variant(2L), "Name", &args, 0, nullptr)
+                             : server->SetVData(variant(2L), "Name", &args, 1, nullptr),
+                  1);
+        EXPECT_EQ(args.GetElementsNo(), 0);
+        EXPECT_EQ(entry == f ? f->SetVData(variant(2L), data_text, nullptr, 0, nullptr)
+                             : server->SetVData(variant(2L), data_text, nullptr, 1, nullptr),
+                  0);
+    }
+    variant text;
+    EXPECT_EQ(server->GetVData(text, data_text, nullptr, 1, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(text.ToString().str(), "Main");
+    EXPECT_EQ(f->GetVData(text, data_text, nullptr, 0, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(text.ToString().str(), "Resource");
+    // The elements as objects: "All Types" of kind 260, a folder as itself, a type by its code.
+    long kind = 0;
+    variant object;
+    EXPECT_EQ(server->GetProperty(0, object, kind, 0, nullptr), 0);
+    EXPECT_EQ(kind, kind_port);
+    EXPECT_EQ(server->GetProperty(1, object, kind, 0, nullptr), 1);
+    EXPECT_EQ(kind, kind_entry);
+    EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(object.ToLong())), f);
+    variant type;
+    kind = 0;
+    EXPECT_EQ(f->GetProperty(0, type, kind, 0, nullptr), 0);
+    EXPECT_EQ(kind, kind_entry);
+    EXPECT_EQ(static_cast<std::uint32_t>(type.ToLong()), code_of("Resource"));
     // The icon class goes into the result under the variant's rules: an empty result becomes a whole
     // number, a number keeps its type, a text cannot take it (error 50).
     variant icon;
@@ -324,7 +362,7 @@ TEST_F(Type_folders, ARenamedTypeIsSortedAgainOnlyAtTheRefresh) {
 TEST_F(Type_folders, FoldersFollowTheKernelsRenamedAndUnloadedTypes) {
     auto& engine = qEngine_resources::instance();
     int changes = 0;
-    server->SetOnTypesChanged([&] { ++changes; });
+    server->AddTypesChangedListener([&] { ++changes; });
     CTypeFolder* folder = server->AddFolder("Site");
     qType* crane = engine.create_type(0x40480777, "Crane", 9); // from a repository unloaded below
     ASSERT_NE(crane, nullptr);

@@ -454,6 +454,13 @@ TEST_F(User_dialogs, TargetNamesTheDialogsItemWhileAControlActsAndWhatItNamedBef
             EXPECT_EQ(named(), activity);
         }
         EXPECT_EQ(named(), c.before);
+        // The kernel runs the same handlers round a control's own evaluation.
+        auto* control = dynamic_cast<CFitDlgControl*>(dlg->GetControlsBuilder().FindControlByName("EdtName"));
+        ASSERT_NE(control, nullptr);
+        kernel::script::Value seen;
+        ASSERT_TRUE(control->Evaluate(seen, "Target", 0x20));
+        EXPECT_EQ(seen.is_nullish() ? nullptr : kernel::binding::object_item(seen.object()), activity);
+        EXPECT_EQ(named(), c.before);
     }
     ::SendMessageA(dlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
 }

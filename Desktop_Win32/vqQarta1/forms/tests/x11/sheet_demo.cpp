@@ -21,7 +21,9 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/ui_storage.h"
 #include "win32/win32_user.h"
 
 #include <cstdio>
@@ -168,6 +170,18 @@ int main() {
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
     g_activity->SetProperty(thread, "Name", variant("Dig"));
+    // The project keeps a page template of the activity's front page: the tab's menu shows it.
+    qType* dialogs = engine.get_qtype(kernel::ui_source::dialog_type_name);
+    qType* templates = engine.get_qtype(kernel::ui_source::template_type_name);
+    qItem* details = dialogs != nullptr ? dialogs->GetQAllItemCollection()->find_item([](qItem* item) {
+        return item->getQString("Name").str() == "ActivityDetails";
+    })
+                                        : nullptr;
+    if (details == nullptr || templates == nullptr)
+        return 1;
+    qItem* kept = templates->GetQAllItemCollection()->CreateNewElement(thread);
+    kept->SetProperty(thread, "Id", variant(static_cast<long>(details->get_id_lo())));
+    kept->SetProperty(thread, "Name", variant("ActivityDetails"));
     thread->commit_transaction();
     Demo_document document;
     g_document = &document;
