@@ -137,6 +137,8 @@ protected:
     static kernel::script::Value self_of(qItem* item) {
         return kernel::script::Value::from_object(kernel::binding::item_object(item));
     }
+    // The statements' error text with self bound to the item, empty when they ran.
+    static std::string refusal(qItem* item, const std::string& text);
 
     CRureVevDoc* m_pDoc = nullptr;
 };
