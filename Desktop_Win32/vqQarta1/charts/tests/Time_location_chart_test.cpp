@@ -99,7 +99,8 @@ protected:
         return dynamic_cast<Activity_line_shape*>(tool.find_shape_by_item(item));
     }
     // The transaction committed and the shapes collected: the items' elements, in their order.
-    template <class... Items> std::array<Quad_element_info*, sizeof...(Items)> collected_elements(Items*... items) {
+    template <class... Items>
+    std::array<Quad_element_info*, sizeof...(Items)> collected_elements(Items*... items) {
         thread->commit_transaction();
         tool.collect_shapes(0);
         return {tool.find_element(items)...};

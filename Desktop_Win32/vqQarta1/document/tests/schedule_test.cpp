@@ -268,7 +268,7 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 16));
     dates(b, vq_date(2027, 3, 26), vq_date(2027, 4, 2));
     ASSERT_EQ(refusal(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
-                     "    self.AddPredecessor(x)\n  end if\nnext"),
+                         "    self.AddPredecessor(x)\n  end if\nnext"),
               "");
     EXPECT_EQ(kernel::script::to_long(evaluate(project_item(), "self.Schedule()")), 1) << "B moved";
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
@@ -349,7 +349,7 @@ TEST_F(Project_schedule, TheIdlePassSchedulesAfterAChangeWhenTheProjectAsks) {
     dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 5));
     dates(b, vq_date(2027, 3, 1), vq_date(2027, 3, 2));
     ASSERT_EQ(refusal(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
-                     "    self.AddPredecessor(x)\n  end if\nnext"),
+                         "    self.AddPredecessor(x)\n  end if\nnext"),
               "");
     m_pThread->commit_transaction();
     EXPECT_FALSE(planning::schedule_project_when_due(project_item())) << "the switch is off";
@@ -379,14 +379,14 @@ TEST_F(Project_schedule, TheIdlePassSchedulesAfterAChangeWhenTheProjectAsks) {
 TEST_F(Project_schedule, AResourcesAllocationOnADayIsItsUnitsAsTheHistogramsLoadIt) {
     histograms::register_allocation_operations();
     ASSERT_EQ(refusal(project_item(), "dim r, x\n"
-                                  "r = self.Resources.CreateNewElement()\n"
-                                  "r.Name = \"Crew\"\n"
-                                  "x = self.Activities.at(1).Assignments.CreateNewElement()\n"
-                                  "x.Resource = r\n"
-                                  "x.Units = 1\n"
-                                  "x = self.Activities.at(2).Assignments.CreateNewElement()\n"
-                                  "x.Resource = r\n"
-                                  "x.Units = 2"),
+                                      "r = self.Resources.CreateNewElement()\n"
+                                      "r.Name = \"Crew\"\n"
+                                      "x = self.Activities.at(1).Assignments.CreateNewElement()\n"
+                                      "x.Resource = r\n"
+                                      "x.Units = 1\n"
+                                      "x = self.Activities.at(2).Assignments.CreateNewElement()\n"
+                                      "x.Resource = r\n"
+                                      "x.Units = 2"),
               "");
     dates(activity(0), vq_date(2027, 3, 1), vq_date(2027, 3, 5));
     dates(activity(1), vq_date(2027, 3, 4), vq_date(2027, 3, 9));
