@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -97,6 +98,17 @@ protected:
     Activity_line_shape* line_of(qItem* item) {
         return dynamic_cast<Activity_line_shape*>(tool.find_shape_by_item(item));
     }
+    // The transaction committed and the shapes collected: the items' elements, in their order.
+    template <class... Items>
+    std::array<Quad_element_info*, sizeof...(Items)> collected_elements(Items*... items) {
+        thread->commit_transaction();
+        tool.collect_shapes(0);
+        return {tool.find_element(items)...};
+    }
+    // Another container, to hold the program's selection in the chart's stead.
+    struct Other_container : Multiselection_container {
+        void on_clear_selection() override {}
+    };
 
     qItem* project = nullptr;
     std::vector<qItem*> places;
@@ -104,6 +116,7 @@ protected:
     CTimeLocShapeManager manager;
     CDrawArea area;
     XY_chart_collection_tool<Time_loc_quad_unit_converter> tool;
+    XY_selector<Time_loc_quad_unit_converter> selector;
 };
 
 TEST_F(Time_location_chart, EveryActivityIsALineFromItsStartToItsEndAndFollowsTheKernel) {
@@ -336,11 +349,7 @@ TEST_F(Time_location_chart, ALineShowsItsActivitysNameAsItStandsAndLeavesTheMana
 TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItems) {
     qItem* a = add_activity(1, 5, 0, 5);
     qItem* b = add_activity(2, 2, 1, 3);
-    thread->commit_transaction();
-    tool.collect_shapes(0);
-    XY_selector<Time_loc_quad_unit_converter> selector;
-    Quad_element_info* ea = tool.find_element(a);
-    Quad_element_info* eb = tool.find_element(b);
+    const auto [ea, eb] = collected_elements(a, b);
     ASSERT_TRUE(ea && eb);
     CShape* sa = tool.shape_of(*ea);
     CShape* sb = tool.shape_of(*eb);
@@ -360,9 +369,7 @@ TEST_F(Time_location_chart, TheSelectorFocusesAddsAndDeletesOnlyItsOwnChartsItem
     EXPECT_FALSE(ea->draw_flags & Quad_element_info::draw_selected);
 
     // Another container holding the selection: the chart deletes nothing.
-    struct Other : Multiselection_container {
-        void on_clear_selection() override {}
-    } other;
+    Other_container other;
     iSelection_set::instance().set_active_container(&other, false);
     selector.delete_selection(area);
     EXPECT_FALSE(b->is_deleted());
@@ -405,12 +412,7 @@ TEST_F(Time_location_chart, TheSelectorsOtherRequestsKeepTheProgramsSelectionAnd
     qItem* a = add_activity(1, 5, 0, 5);
     qItem* b = add_activity(2, 2, 1, 3);
     qItem* c = add_activity(3, 2, 2, 4);
-    thread->commit_transaction();
-    tool.collect_shapes(0);
-    XY_selector<Time_loc_quad_unit_converter> selector;
-    Quad_element_info* ea = tool.find_element(a);
-    Quad_element_info* eb = tool.find_element(b);
-    Quad_element_info* ec = tool.find_element(c);
+    const auto [ea, eb, ec] = collected_elements(a, b, c);
     ASSERT_TRUE(ea && eb && ec);
     const auto marked = [](const Quad_element_info* e) {
         return (e->draw_flags & Quad_element_info::draw_selected) != 0;
@@ -448,9 +450,7 @@ TEST_F(Time_location_chart, TheSelectorsOtherRequestsKeepTheProgramsSelectionAnd
     EXPECT_FALSE(marked(ea));
     selector.mark_selection(area, true);
     EXPECT_TRUE(marked(ea));
-    struct Other : Multiselection_container {
-        void on_clear_selection() override {}
-    } other;
+    Other_container other;
     iSelection_set::instance().set_active_container(&other, false);
     selector.unmark_selection(area);
     EXPECT_TRUE(marked(ea)) << "another container's selection is not the chart's to unmark";
@@ -493,11 +493,7 @@ TEST_F(Time_location_chart, TheSelectorDeletesAnElementWithoutShapeByItsTemplate
     qItem* field = refusing->get_collection("Fields")->CreateNewElement(thread);
     field->SetProperty(thread, "Key", variant(vq_string("7451")));
     field->SetProperty(thread, "Expression", variant(vq_string("0")));
-    thread->commit_transaction();
-    tool.collect_shapes(0);
-    XY_selector<Time_loc_quad_unit_converter> selector;
-    Quad_element_info* ea = tool.find_element(a);
-    Quad_element_info* eb = tool.find_element(b);
+    const auto [ea, eb] = collected_elements(a, b);
     ASSERT_TRUE(ea && eb);
     ASSERT_EQ(ea->info.shape, nullptr) << "lines are made when asked for";
     ea->info.template_key = 917504777;

@@ -84,13 +84,7 @@ protected:
                 return static_cast<int>(r);
         return -1;
     }
-    void click(int id) {
-        const RECT r = *window->control(id)->get_rect();
-        const LPARAM p = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        ::SendMessageA(window->m_hWnd, WM_MOUSEMOVE, 0, p);
-        ::SendMessageA(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, p);
-        ::SendMessageA(window->m_hWnd, WM_LBUTTONUP, 0, p);
-    }
+    void click(int id) { column_preset_test::click_control(*window, id); }
 
     Presentation_header header{Presentation_signature_id(4712), 0};
     Auto_collector_instructions* instructions = nullptr;

@@ -74,13 +74,7 @@ protected:
     // The modal loop found nothing to do: the window carries out what its panes have queued.
     void idle() { ::SendMessageA(window->m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0); }
     // Clicks a button of the window as the mouse would.
-    void click(int id) {
-        const RECT r = *window->control(id)->get_rect();
-        const LPARAM p = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        ::SendMessageA(window->m_hWnd, WM_MOUSEMOVE, 0, p);
-        ::SendMessageA(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, p);
-        ::SendMessageA(window->m_hWnd, WM_LBUTTONUP, 0, p);
-    }
+    void click(int id) { column_preset_test::click_control(*window, id); }
 
     Presentation_header header{Presentation_signature_id(4711), 0};
     std::unique_ptr<W> window;

@@ -31,24 +31,11 @@ const char* const after_progress_entry =
 // "Progress" (1000) with "Mark as complete" (1001, while Progress < 100) and "Reset progress" (1002,
 // while Progress > 0), the group "Look" (1010) with the submenu "Colour" (1011: Red 1012, Green
 // 1013); the project offers "Add activity" (2001).
-class Context_operations : public Document_fixture {
+class Context_operations : public Dig_and_pour_fixture {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
-        m_doc = new_planning_project({"Dig", "Pour"});
-        UOKernel::instance().InvalidateMenus();
-        qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
-        m_dig = all->GetAt(0);
-        m_pour = all->GetAt(1);
-        m_pour->setQLong("Progress", 100);
+        Dig_and_pour_fixture::SetUp();
         m_project = project_item();
-    }
-    void TearDown() override {
-        focus_activator.reset();
-        iSelection_set::instance().clear();
-        UOKernel::instance().InvalidateMenus();
-        CVQDocItem::ReleaseItemCommunicators();
-        Document_fixture::TearDown();
     }
     // A user operation of the owner type, with the order, id and caption given and the expression "1".
     qItem* add_user_operation(const char* owner_type, long order, long id, const char* caption) {
@@ -89,9 +76,6 @@ protected:
         return s;
     }
 
-    CRureVevDoc* m_doc = nullptr;
-    qItem* m_dig = nullptr;
-    qItem* m_pour = nullptr;
     qItem* m_project = nullptr;
     dynamic_array<User_operation_info*> m_ops;
     Operation_id_to_item m_ids;

@@ -4,7 +4,11 @@
 
 #include "qvm_os/app_state.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/operations/UOKernel.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 #include "win32/win32_dialogs.h"
 
 #include <cstdlib>
@@ -172,4 +176,32 @@ std::vector<std::string> Document_fixture::activity_names() const {
     for (int i = 0; i < all->GetElementsNo(); ++i)
         names.push_back(all->GetAt(i)->getQString("Name").str());
     return names;
+}
+
+std::string Planning_project_fixture::refusal(qItem* item, const std::string& text) {
+    try {
+        Qvm_expression code{text};
+        code.execute(kernel::script::Script_machine::current(), self_of(item));
+        return {};
+    } catch (const basic_exeption& e) {
+        return e.text();
+    }
+}
+
+void Dig_and_pour_fixture::SetUp() {
+    Document_fixture::SetUp();
+    m_doc = new_planning_project({"Dig", "Pour"});
+    UOKernel::instance().InvalidateMenus();
+    qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
+    m_dig = all->GetAt(0);
+    m_pour = all->GetAt(1);
+    m_pour->setQLong("Progress", 100);
+}
+
+void Dig_and_pour_fixture::TearDown() {
+    focus_activator.reset();
+    iSelection_set::instance().clear();
+    UOKernel::instance().InvalidateMenus();
+    CVQDocItem::ReleaseItemCommunicators();
+    Document_fixture::TearDown();
 }

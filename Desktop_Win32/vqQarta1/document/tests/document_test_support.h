@@ -137,6 +137,21 @@ protected:
     static kernel::script::Value self_of(qItem* item) {
         return kernel::script::Value::from_object(kernel::binding::item_object(item));
     }
+    // The statements' error text with self bound to the item, empty when they ran.
+    static std::string refusal(qItem* item, const std::string& text);
 
     CRureVevDoc* m_pDoc = nullptr;
+};
+
+// A planning project of two activities, "Dig" and "Pour" (Pour done: Progress 100), with the
+// default repository's operations and the menus built anew; TearDown lets go of the focus, the
+// selection, the menus and the item communicators before the document fixture's own.
+class Dig_and_pour_fixture : public Document_fixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CRureVevDoc* m_doc = nullptr;
+    qItem* m_dig = nullptr;
+    qItem* m_pour = nullptr;
 };

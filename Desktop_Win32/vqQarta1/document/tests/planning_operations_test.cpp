@@ -67,16 +67,6 @@ protected:
         Qvm_expression code{text};
         return code.evaluate(kernel::script::Script_machine::current(), self_of(item));
     }
-    // The statements' error text on the item, empty when they ran.
-    static std::string refusal(qItem* item, const std::string& text) {
-        try {
-            Qvm_expression code{text};
-            code.execute(kernel::script::Script_machine::current(), self_of(item));
-            return {};
-        } catch (const basic_exeption& e) {
-            return e.text();
-        }
-    }
 };
 
 TEST_F(Planning_operations, DurationIsReadLikeAPropertyAndTypingOneMovesTheEnd) {

@@ -245,15 +245,6 @@ protected:
         planning::register_schedule_operations();
         m_pDoc = new_planning_project({"A", "B", "C"});
     }
-    static std::string run(qItem* item, const std::string& text) {
-        try {
-            Qvm_expression code{text};
-            code.execute(kernel::script::Script_machine::current(), self_of(item));
-            return {};
-        } catch (const basic_exeption& e) {
-            return e.text();
-        }
-    }
     static kernel::script::Value evaluate(qItem* item, const std::string& text) {
         Qvm_expression code{text};
         return code.evaluate(kernel::script::Script_machine::current(), self_of(item));
@@ -276,8 +267,8 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     qItem* b = activity(1);
     dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 16));
     dates(b, vq_date(2027, 3, 26), vq_date(2027, 4, 2));
-    ASSERT_EQ(run(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
-                     "    self.AddPredecessor(x)\n  end if\nnext"),
+    ASSERT_EQ(refusal(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
+                         "    self.AddPredecessor(x)\n  end if\nnext"),
               "");
     EXPECT_EQ(kernel::script::to_long(evaluate(project_item(), "self.Schedule()")), 1) << "B moved";
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
@@ -292,7 +283,7 @@ TEST_F(Project_schedule, ASuccessorPickedInTheSheetMovesWhenTheProjectIsSchedule
     qItem* back = project_item()->get_collection("Links")->CreateNewElement(m_pThread);
     back->SetProperty(m_pThread, "Predecessor", variant(b));
     back->SetProperty(m_pThread, "Successor", variant(a));
-    const std::string why = run(project_item(), "self.Schedule()");
+    const std::string why = refusal(project_item(), "self.Schedule()");
     EXPECT_NE(why.find("ciclo"), std::string::npos) << why;
     EXPECT_EQ(day_of(b, "Start"), d(2027, 3, 17));
 }
@@ -308,7 +299,7 @@ TEST_F(Project_schedule, ALinksKindGivenByItsNumberSchedulesAsItsText) {
         dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 16));
         dates(b, vq_date(2027, 3, 26), vq_date(2027, 4, 2));
         link->SetProperty(m_pThread, "Kind", variant(kind));
-        EXPECT_EQ(run(project_item(), "self.Schedule()"), "") << kind;
+        EXPECT_EQ(refusal(project_item(), "self.Schedule()"), "") << kind;
         return std::pair{day_of(b, "Start"), day_of(b, "End")};
     };
     for (const auto& [text, number] : {std::pair{"SS", "1"}, std::pair{"SF", "2"}, std::pair{"FS", "3"},
@@ -341,13 +332,13 @@ TEST_F(Project_schedule, AMasterCalendarsHolidaysCountInDurationsAndTypedDuratio
     a->SetProperty(m_pThread, "Calendar", variant(six));
     dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 6));
     EXPECT_EQ(kernel::script::to_long(evaluate(a, "self.Duration")), 5) << "Monday to Saturday less the 3rd";
-    ASSERT_EQ(run(a, "self.End = self.EndAfterWorkingDays(\"6\")"), "");
+    ASSERT_EQ(refusal(a, "self.End = self.EndAfterWorkingDays(\"6\")"), "");
     EXPECT_EQ(day_of(a, "End"), d(2027, 3, 8)) << "six days pass over the master's holiday";
 
     // A duration of decades is computed; past the limit it is refused with the limit named.
-    ASSERT_EQ(run(a, "self.End = self.EndAfterWorkingDays(\"30000\")"), "");
+    ASSERT_EQ(refusal(a, "self.End = self.EndAfterWorkingDays(\"30000\")"), "");
     EXPECT_EQ(kernel::script::to_long(evaluate(a, "self.Duration")), 30000);
-    const std::string why = run(a, "self.End = self.EndAfterWorkingDays(\"250000\")");
+    const std::string why = refusal(a, "self.End = self.EndAfterWorkingDays(\"250000\")");
     EXPECT_NE(why.find("100000"), std::string::npos) << why;
 }
 
@@ -357,8 +348,8 @@ TEST_F(Project_schedule, TheIdlePassSchedulesAfterAChangeWhenTheProjectAsks) {
     qItem* b = activity(1);
     dates(a, vq_date(2027, 3, 1), vq_date(2027, 3, 5));
     dates(b, vq_date(2027, 3, 1), vq_date(2027, 3, 2));
-    ASSERT_EQ(run(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
-                     "    self.AddPredecessor(x)\n  end if\nnext"),
+    ASSERT_EQ(refusal(b, "dim x\nfor each x in self.Project.Activities\n  if x.Name = \"A\" then\n"
+                         "    self.AddPredecessor(x)\n  end if\nnext"),
               "");
     m_pThread->commit_transaction();
     EXPECT_FALSE(planning::schedule_project_when_due(project_item())) << "the switch is off";
@@ -387,15 +378,15 @@ TEST_F(Project_schedule, TheIdlePassSchedulesAfterAChangeWhenTheProjectAsks) {
 // of its activity, not the units spread over the activity's days.
 TEST_F(Project_schedule, AResourcesAllocationOnADayIsItsUnitsAsTheHistogramsLoadIt) {
     histograms::register_allocation_operations();
-    ASSERT_EQ(run(project_item(), "dim r, x\n"
-                                  "r = self.Resources.CreateNewElement()\n"
-                                  "r.Name = \"Crew\"\n"
-                                  "x = self.Activities.at(1).Assignments.CreateNewElement()\n"
-                                  "x.Resource = r\n"
-                                  "x.Units = 1\n"
-                                  "x = self.Activities.at(2).Assignments.CreateNewElement()\n"
-                                  "x.Resource = r\n"
-                                  "x.Units = 2"),
+    ASSERT_EQ(refusal(project_item(), "dim r, x\n"
+                                      "r = self.Resources.CreateNewElement()\n"
+                                      "r.Name = \"Crew\"\n"
+                                      "x = self.Activities.at(1).Assignments.CreateNewElement()\n"
+                                      "x.Resource = r\n"
+                                      "x.Units = 1\n"
+                                      "x = self.Activities.at(2).Assignments.CreateNewElement()\n"
+                                      "x.Resource = r\n"
+                                      "x.Units = 2"),
               "");
     dates(activity(0), vq_date(2027, 3, 1), vq_date(2027, 3, 5));
     dates(activity(1), vq_date(2027, 3, 4), vq_date(2027, 3, 9));

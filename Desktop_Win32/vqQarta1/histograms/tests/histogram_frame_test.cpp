@@ -113,6 +113,16 @@ protected:
         }
         return at;
     }
+    // Three places (three_places); the first activity runs over the site from 0 to 200, the second
+    // stays at 200.
+    void spread_first_activity_over_the_site() {
+        const std::array<qItem*, 3> at = three_places();
+        qCollection* activities = project->get_collection("Activities");
+        activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
+        activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
+        activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
+        activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+    }
     qItem* project = nullptr;
     Holder holder;
 };
@@ -377,12 +387,7 @@ TEST_F(HistogramFrame, TheCostIntervalsAreTheChartsWeeksAndANewRectangleKeepsThe
 
 TEST_F(HistogramFrame, LoadsAndCostsAlongTheSiteSpreadEachActivityOverTheLocationsItCovers) {
     // Three places; the first activity runs 0 to 200, the second stays at 200.
-    const std::array<qItem*, 3> at = three_places();
-    qCollection* activities = project->get_collection("Activities");
-    activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
-    activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
-    activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
-    activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+    spread_first_activity_over_the_site();
 
     Histogram_frame frame(&holder);
     frame.set_presentation("Resource load", project);
@@ -497,12 +502,7 @@ TEST_F(HistogramFrame, TheLoadRowsAreTheColumnsAccumulatedExpressionSets) {
     // Along the site (periods of 100 m): the first activity's 400 in both periods from 0 to 200, the
     // second's at 200 in the last; the factor takes no part there, and each period's whole value
     // starts a bar of its own.
-    const std::array<qItem*, 3> at = three_places();
-    qCollection* activities = project->get_collection("Activities");
-    activities->GetAt(0)->SetProperty(thread, "StartLocation", variant(at[0]));
-    activities->GetAt(0)->SetProperty(thread, "EndLocation", variant(at[2]));
-    activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
-    activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
+    spread_first_activity_over_the_site();
     {
         Presentation_resolver r(frame.contract());
         r.get_general_settings()->add_expression_def_long(Histogram_frame::loads_by_location, 0,

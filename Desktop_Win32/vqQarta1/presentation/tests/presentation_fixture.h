@@ -3,7 +3,10 @@
 #pragma once
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 
+#include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/qEngine_resources.h"
@@ -95,3 +98,21 @@ public:
         Presentation_fixture::TearDown();
     }
 };
+
+// The contract's rows, one word each: an item by its code, a group by group_prefix, its text and "+"
+// while open or "-" while closed.
+inline std::string presented_rows(Presentation_contract* contract, const char* group_prefix = "") {
+    Presentation_resolver resolver(contract);
+    const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set());
+    std::string out;
+    for (int r = 0; index && r < index->size(); ++r) {
+        const Tree_data_item& row = *index->at_row(r);
+        out += out.empty() ? "" : " ";
+        if (qItem* item = qItem::from_handle(row.item))
+            out += item->getQString("Code").str();
+        else
+            out += group_prefix + data_set_row_text(*index, row).str() +
+                   ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
+    }
+    return out;
+}

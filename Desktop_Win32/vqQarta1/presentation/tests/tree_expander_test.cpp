@@ -31,21 +31,7 @@ public:
         return c;
     }
     // The rows as "G:<name>+" (open group), "G:<name>-" (closed group) and item codes.
-    static std::string shape(Presentation_contract* c) {
-        Presentation_resolver resolver(c);
-        const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set());
-        std::string out;
-        for (int r = 0; index && r < index->size(); ++r) {
-            const Tree_data_item& row = *index->at_row(r);
-            out += out.empty() ? "" : " ";
-            if (qItem* item = qItem::from_handle(row.item))
-                out += item->getQString("Code").str();
-            else
-                out += "G:" + data_set_row_text(*index, row).str() +
-                       ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
-        }
-        return out;
-    }
+    static std::string shape(Presentation_contract* c) { return presented_rows(c, "G:"); }
 
     Auto_collector_instructions code{source_kind_owned_collection};
 };

@@ -1,5 +1,7 @@
 // The type an expression denotes, read without running it, and the system object's members that ask
 // for it: a control's expression type, a path's type name, and the contract added to a type.
+#include "script_types_fixture.h"
+
 #include "script_types/Expression_type_resolver.h"
 #include "script_types/System_object.h"
 #include "script_types/Type_operations.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -338,10 +341,7 @@ TEST_F(Control_expression_types, SystemMembersAnswerScripts) {
     ASSERT_TRUE(script_types::install_system_object(ns));
     Script_machine machine(std::make_shared<Script_namespace>());
     const auto call = [&](const char* name, std::vector<Value> args) {
-        Value out = Value::from_text("unset");
-        EXPECT_TRUE(ns.system().call_member(machine, member_name(name), Args(args.data(), args.size()), out))
-            << name;
-        return out;
+        return system_member_answer(ns, machine, name, std::move(args));
     };
     qItem* outer = new_control("SYSTEM.ALLINSTANCES(\"Activity\")(1)");
     const Value outer_value = Value::from_object(kernel::binding::item_object(outer));

@@ -173,26 +173,16 @@ TEST(Time_location_visibility, HiddenShapesOfTheTimeLocationChartsShowAgain) {
 // activity offers the group "Progress" (1000) with "Mark as complete" (1001, while Progress < 100) and
 // "Reset progress" (1002, while Progress > 0), the group "Look" (1010) with the submenu "Colour" (1011:
 // Red 1012, Green 1013).
-class Project_interface : public Document_fixture {
+class Project_interface : public Dig_and_pour_fixture {
 protected:
     void SetUp() override {
-        Document_fixture::SetUp();
-        m_doc = new_planning_project({"Dig", "Pour"});
-        UOKernel::instance().InvalidateMenus();
-        qCollection* all = qEngine_resources::instance().get_qtype("Activity")->GetQAllItemCollection();
-        m_dig = all->GetAt(0);
-        m_pour = all->GetAt(1);
-        m_pour->setQLong("Progress", 100);
+        Dig_and_pour_fixture::SetUp();
         m_pThread->m_pDocument = m_doc;
         ASSERT_TRUE(script_types::install_system_object(Script_machine::current().ns()));
     }
     void TearDown() override {
         vqdoc::deferred_document_request = {};
-        focus_activator.reset();
-        iSelection_set::instance().clear();
-        UOKernel::instance().InvalidateMenus();
-        CVQDocItem::ReleaseItemCommunicators();
-        Document_fixture::TearDown();
+        Dig_and_pour_fixture::TearDown();
     }
     Value call(const char* name, std::vector<Value> args = {}) {
         Value out;
@@ -218,10 +208,6 @@ protected:
             out.push_back(member(list.object()->at(i), "Id"));
         return out;
     }
-
-    CRureVevDoc* m_doc = nullptr;
-    qItem* m_dig = nullptr;
-    qItem* m_pour = nullptr;
 };
 
 // The list a script gets is the context menu's: its submenus and the operations that act on an item,

@@ -92,21 +92,7 @@ protected:
         return codes;
     }
     // The rows: groups as "X-" (closed) or "X+" (open), activities by code.
-    std::string shape() {
-        Presentation_resolver resolver(contract.get());
-        const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set());
-        std::string out;
-        for (int r = 0; index && r < index->size(); ++r) {
-            const Tree_data_item& row = *index->at_row(r);
-            out += out.empty() ? "" : " ";
-            if (qItem* item = qItem::from_handle(row.item))
-                out += item->getQString("Code").str();
-            else
-                out += data_set_row_text(*index, row).str() +
-                       ((row.flags & Tree_data_item::flag_collapsed) ? "-" : "+");
-        }
-        return out;
-    }
+    std::string shape() { return presented_rows(contract.get()); }
 
     static Value as_value(qItem* item) { return Value::from_object(kernel::binding::item_object(item)); }
 

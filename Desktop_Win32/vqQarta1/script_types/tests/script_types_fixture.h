@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Script_types_fixture : public Kernel_fixture {
 protected:
@@ -34,3 +35,15 @@ protected:
     }
     std::shared_ptr<kernel::script::Script_namespace> ns;
 };
+
+// The system object's answer to the member in the namespace ns ("unset" when the call leaves it so);
+// a failure of the test when the call fails.
+inline kernel::script::Value system_member_answer(kernel::script::Script_namespace& ns,
+                                                  kernel::script::Script_machine& machine, const char* name,
+                                                  std::vector<kernel::script::Value> args) {
+    kernel::script::Value out = kernel::script::Value::from_text("unset");
+    EXPECT_TRUE(ns.system().call_member(machine, kernel::script::member_name(name),
+                                        kernel::script::Args(args.data(), args.size()), out))
+        << name;
+    return out;
+}

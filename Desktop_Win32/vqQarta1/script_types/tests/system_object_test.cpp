@@ -1,3 +1,5 @@
+#include "script_types_fixture.h"
+
 #include "script_types/Desktop_utilities.h"
 #include "script_types/Environment_report.h"
 #include "script_types/File_dialogs.h"
@@ -30,6 +32,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,10 +94,7 @@ TEST(SystemObject, ReservedPlacesAndTheReportRange) {
     ASSERT_TRUE(install_system_object(ns));
     Script_machine machine(std::make_shared<Script_namespace>());
     const auto call = [&](const char* name, std::vector<Value> args) {
-        Value out = Value::from_text("unset");
-        EXPECT_TRUE(ns.system().call_member(machine, member_name(name), Args(args.data(), args.size()), out))
-            << name;
-        return out;
+        return system_member_answer(ns, machine, name, std::move(args));
     };
     const std::vector<Value> many = {Value::from_long(1), Value::from_text("x"), Value(),
                                      Value::from_long(4), Value::from_long(5),   Value::from_long(6),
