@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDC;
+class CDragItemSet;
 class CEntityDocItem;
 class CVQSuperDoc;
 class qItem;
@@ -62,6 +63,13 @@ public:
     virtual void do_single_animated_scroll(int, int) {}
 
     // ---- source side
+    // Fills `set` with what a press at the client point would drag; false: no drag starts there.
+    virtual bool CanStartDrag(CDragItemSet& set, POINT client, unsigned flags) {
+        (void)set;
+        (void)client;
+        (void)flags;
+        return false;
+    }
     // Puts the rows to drag on the drag clipboard and answers them.
     virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
     // The source's drag expression of that kind, as its definition gives it; empty: none.

@@ -97,8 +97,9 @@ CEntityItemFactory::~CEntityItemFactory() {
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
-    if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
-        AddPropertyColumns(m_entityType, HasSettingsFlag(settings_none) ? -1 : m_propertyFlagMask, "");
+    // The type's default columns, for a factory its host gave none.
+    if (grid != nullptr && m_columns.empty())
+        AddPropertyColumns(m_entityType, m_propertyFlagMask, "");
 }
 
 void CEntityItemFactory::AddColumnRecord(CEntityFactoryColumn column) {
@@ -969,7 +970,45 @@ Doc_item* CEntityItemFactory::GetRowDocItem(long row) {
     return GetDocPort()->GetItemAtPosition(m_view[row]);
 }
 
+bool CEntityItemFactory::FindRow(Doc_item* item, long* row, const CVQGridItem* gridItem) {
+    if (dynamic_cast<CSuperDocPort*>(GetDocPort()) == nullptr)
+        return FindItem(item, row);
+    const CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return false;
+    // The rows the grid holds, in row order, and each row's cells left to right. A tree row's document
+    // item is its node; the node stands for its kernel item, whose document item finds it as well.
+    const long first = grid->GetTopRow();
+    for (long data = first, end = first + grid->GetLoadedRowsNo(); data < end; ++data) {
+        const int gridRow = grid->DataRowToGridRow(data);
+        Doc_item* doc = GetRowDocItem(data);
+        if (gridRow < 0 || doc == nullptr)
+            continue;
+        const auto* node = dynamic_cast<const CSuperDocItem*>(doc);
+        for (int col = 0, cols = grid->GetColNo(); col < cols; ++col) {
+            const CVQGridItem* cell = grid->GetGridItem(col, gridRow);
+            if (cell == nullptr)
+                continue;
+            const bool match = gridItem != nullptr
+                                   ? cell == gridItem
+                                   : item != nullptr && (doc == item || dynamic_cast<const Doc_item*>(cell) == item ||
+                                                         (node != nullptr && node->GetLastDocItem() == item));
+            if (!match)
+                continue;
+            if (row != nullptr)
+                *row = data;
+            return true;
+        }
+    }
+    return false;
+}
+
 long CEntityItemFactory::FindRow(Doc_item* item) {
+    if (dynamic_cast<CSuperDocPort*>(GetDocPort()) != nullptr) {
+        // Rows being made have no cells in the grid yet: those the port's place of the item finds.
+        long row = -1;
+        return FindRow(item, &row, nullptr) ? row : CVQPortItemFactory::FindRow(item);
+    }
     if (!HasView())
         return CVQPortItemFactory::FindRow(item);
     if (!m_bViewValid)
@@ -2274,6 +2313,12 @@ bool CEntityItemFactory::LoadState() {
         return true;
     }
     m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType)));
+    if (CVQGrid* grid = GetGrid()) {
+        // The grid counts its footer rows among its header rows.
+        grid->SetHeaderRowsNo(static_cast<int>(m_extraHeaderRows + 1));
+        grid->SetFooterRowsNo(static_cast<int>(m_footerRows));
+        grid->SetHeaderColumnsNo(0);
+    }
     Layout_reader in;
     qCollection* expressions = settings->get_collection("Expressions");
     qCollection* columns = settings->get_collection("Columns");
@@ -2377,6 +2422,43 @@ bool CEntityItemFactory::LoadState() {
     return true;
 }
 
+bool CEntityItemFactory::WriteColumnState(qItem* target, int all) const {
+    const CEntityFactoryColumn* column = GetColumnAt(all);
+    if (target == nullptr || column == nullptr)
+        return false;
+    const CEntityFactoryColumn& c = *column;
+    const Grid_column* g = GetColumn(FindColumn(c.name));
+    target->setQLong("Type", c.kind);
+    target->setQString("Name", vq_string(c.name.c_str()));
+    target->setQString("Caption", vq_string(c.caption.c_str()));
+    target->setQLong("Width", g ? g->width : c.width);
+    target->setQString("Expression", vq_string(c.expression.c_str()));
+    target->setQString("ExpressionDest", vq_string(c.destExpression.c_str()));
+    target->setQLong("FldId", c.typeId);
+    target->setQString("IdxName", vq_string(c.indexName.c_str()));
+    target->setQLong("Flags", c.flags & 0xFFFF);
+    target->setQString("PresentationData", vq_string(c.presentationData.c_str()));
+    target->setQLong("PresentationType", c.displayType);
+    target->setQString("Collection", vq_string(c.collectionExpr.c_str()));
+    target->setQString("SelectAction", vq_string(c.selectAction.c_str()));
+    target->setQString("NewDataAction", vq_string(c.newDataAction.c_str()));
+    target->setQString("ComboColumns", vq_string(c.comboColumnsSource.c_str()));
+    target->setQString("MainColumn", vq_string(c.comboMainColumn.c_str()));
+    target->setQString("ComboItemsType", vq_string(c.comboItemsType.c_str()));
+    target->setQLong("ComboContext", c.comboContext);
+    return true;
+}
+
+void CEntityItemFactory::SetColumnDisplayType(int all, long value) {
+    if (all >= 0 && all < static_cast<int>(m_columns.size()))
+        m_columns[static_cast<std::size_t>(all)].displayType = value;
+}
+
+long CEntityItemFactory::GetColumnDisplayType(int all) const {
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->displayType : 0;
+}
+
 bool CEntityItemFactory::SaveState() {
     qItem* settings = GetSettingsItem();
     if (settings == nullptr || HasSettingsFlag(settings_none))
@@ -2403,31 +2485,11 @@ bool CEntityItemFactory::SaveState() {
         e->setQLong("Col", key.first);
         e->setQLong("Row", key.second);
     }
-    for (CEntityFactoryColumn& c : m_columns) {
+    for (int all = 0; all < static_cast<int>(m_columns.size()); ++all) {
         qItem* e = columns->CreateNewElement(thread);
-        if (e == nullptr)
+        if (e == nullptr || !WriteColumnState(e, all))
             return false;
-        const int all = FindColumn(c.name);
-        const Grid_column* g = GetColumn(all);
-        e->setQLong("Type", c.kind);
-        e->setQString("Name", vq_string(c.name.c_str()));
-        e->setQString("Caption", vq_string(c.caption.c_str()));
-        e->setQLong("Width", g ? g->width : c.width);
-        e->setQString("Expression", vq_string(c.expression.c_str()));
-        e->setQString("ExpressionDest", vq_string(c.destExpression.c_str()));
-        e->setQLong("FldId", c.typeId);
-        e->setQString("IdxName", vq_string(c.indexName.c_str()));
-        e->setQLong("Flags", c.flags & 0xFFFF);
-        e->setQString("PresentationData", vq_string(c.presentationData.c_str()));
-        e->setQLong("PresentationType", c.displayType);
-        e->setQString("Collection", vq_string(c.collectionExpr.c_str()));
-        e->setQString("SelectAction", vq_string(c.selectAction.c_str()));
-        e->setQString("NewDataAction", vq_string(c.newDataAction.c_str()));
-        e->setQString("ComboColumns", vq_string(c.comboColumnsSource.c_str()));
-        e->setQString("MainColumn", vq_string(c.comboMainColumn.c_str()));
-        e->setQString("ComboItemsType", vq_string(c.comboItemsType.c_str()));
-        e->setQLong("ComboContext", c.comboContext);
-        c.presetKey = static_cast<long>(e->get_id_lo());
+        m_columns[static_cast<std::size_t>(all)].presetKey = static_cast<long>(e->get_id_lo());
     }
     for (const std::string& name : GetPresetNames()) {
         qItem* e = presets->CreateNewElement(thread);

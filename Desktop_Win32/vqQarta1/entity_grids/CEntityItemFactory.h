@@ -413,6 +413,10 @@ public:
     long GetRowsTotal() override;
     Doc_item* GetRowDocItem(long row) override;
     long FindRow(Doc_item* item) override;
+    // The row of an item: with a grid item, the row where that grid item stands. A super port's rows
+    // are walked as the grid holds them, so an item shown in several rows gives its first; any other
+    // port answers by the item's place in it. False when no row matches (`row` is then untouched).
+    bool FindRow(Doc_item* item, long* row, const CVQGridItem* gridItem);
     bool IsPlaceholderRow(long row) override;
     void PrepareRows(long first, long count) override;
     long GetFactoryId() const override { return factory_id; }
@@ -536,6 +540,9 @@ public:
     bool MakeColumnNameUnique(std::string& name, int except = -1) const;
     int FindColumnByPresetKey(long key) const;
     long GetColumnPresetKey(int all) const;
+    // A column's display kind of list cells ("_ppType"); 0 for no such column.
+    void SetColumnDisplayType(int all, long value);
+    long GetColumnDisplayType(int all) const;
     // The number of a presentation-type name ("TXT" 0, "PAT" 8, "SL" 5, "SLF" 20, "SLE" 9, "AF" 6,
     // "COL" 1, "WINLINE" 12); -1 for any other.
     static long GetPresentationType(const std::string& name);
@@ -675,6 +682,9 @@ public:
     bool LoadState();
     // Writes the layout into the settings item; false when there is none or settings are off.
     bool SaveState();
+    // Writes one column (index in "all" order) into an element of the saved "Columns"; false for no
+    // target or no such column.
+    bool WriteColumnState(qItem* target, int all) const;
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
     // ---- Grid type definition: the layout every grid of the kind shares, kept in the kernel. When
