@@ -3166,8 +3166,8 @@ void CEntityItemFactory::OnPresetChanged() {
 void CEntityItemFactory::OnCommandsChanged(long value) {
     if (value == 1)
         OnPresetChanged();
-    else if (value == 2 && GetGrid() != nullptr)
-        GetGrid()->RereadRows(-1, 1, 1);
+    else if (value == 2)
+        RefreshGridContents(0, -1);
 }
 
 // ---- Background picture
