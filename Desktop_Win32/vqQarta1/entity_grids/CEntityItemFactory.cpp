@@ -989,10 +989,11 @@ bool CEntityItemFactory::FindRow(Doc_item* item, long* row, const CVQGridItem* g
             const CVQGridItem* cell = grid->GetGridItem(col, gridRow);
             if (cell == nullptr)
                 continue;
-            const bool match = gridItem != nullptr
-                                   ? cell == gridItem
-                                   : item != nullptr && (doc == item || dynamic_cast<const Doc_item*>(cell) == item ||
-                                                         (node != nullptr && node->GetLastDocItem() == item));
+            const bool match =
+                gridItem != nullptr
+                    ? cell == gridItem
+                    : item != nullptr && (doc == item || dynamic_cast<const Doc_item*>(cell) == item ||
+                                          (node != nullptr && node->GetLastDocItem() == item));
             if (!match)
                 continue;
             if (row != nullptr)

@@ -217,8 +217,10 @@ TEST_F(Windowed_super_port, AnElementFindsItsFirstTreeRowAndAGridItemItsOwn) {
     };
     const Case cases[] = {
         {"a row's node", lastNode, nullptr, 3},
-        {"the element's document item: its first row", CVQDocItem::GetItemCommunicator(activity(1)), nullptr, 1},
-        {"a grid item: its own row, whatever the item", CVQDocItem::GetItemCommunicator(activity(0)), lastRowCell, 3},
+        {"the element's document item: its first row", CVQDocItem::GetItemCommunicator(activity(1)), nullptr,
+         1},
+        {"a grid item: its own row, whatever the item", CVQDocItem::GetItemCommunicator(activity(0)),
+         lastRowCell, 3},
         {"a grid item of no row", lastNode, &stranger, -1},
         {"an element the tree does not show", CVQDocItem::GetItemCommunicator(activity(5)), nullptr, -1},
         {"no item", nullptr, nullptr, -1},
