@@ -18,6 +18,7 @@
 #include "vqcore/string_collate.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqutil/CVQMenu.h"
 #include "vqkernel/grid_type_def.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -1775,9 +1776,11 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     switch (command) {
     case cmd_insert_special_row:
         InsertSpecialRow(m_menuRow);
+        OnDocPortReset(1);
         return true;
     case cmd_remove_special_row:
         RemoveSpecialRow(m_menuRow);
+        OnDocPortReset(1);
         return true;
     case cmd_new_column:
     case cmd_new_property_column: {
@@ -1788,6 +1791,7 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         if (shown >= 0 && m_menuColumn >= 0 && m_menuColumn < GetShownColsNumber())
             MoveColToPosition(shown, static_cast<int>(m_menuColumn));
         RefreshGridContents(0, -1);
+        OnDocPortReset(1);
         return true;
     }
     case cmd_grid_context:
@@ -1801,19 +1805,10 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         return true;
     case cmd_column_settings:
     case cmd_apply_settings:
-        if (m_gridTypeDef != nullptr) {
-            // A definition without its kernel object has nothing to give.
-            if (m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
-                GetGrid() != nullptr)
-                GetGrid()->RereadRows(-1, 1, 1);
-            return true;
-        }
-        // Without a definition the grid's saved layout is its definition: the columns go back to it.
-        if (GetSettingsItem() != nullptr) {
-            LoadState();
-            if (GetGrid() != nullptr)
-                GetGrid()->RereadRows(-1, 1, 1);
-        }
+        // A definition without its kernel object has nothing to give.
+        if (m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
+            GetGrid() != nullptr)
+            GetGrid()->RereadRows(-1, 1, 1);
         return true;
     default:
         return false;
@@ -1839,7 +1834,7 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     const long upper = GetUpperHeaderRows();
     if (!byMouse) {
         m_menuRow = m_extraHeaderRows + 1;
-        m_menuColumn = GetShownColsNumber() > 0 ? 0 : -1;
+        m_menuColumn = GetFirstColumn(0, 0, 15);
     } else {
         const CVQGrid* grid = GetGrid();
         const long rows = grid ? grid->GetRowNo() : 0;
@@ -1853,8 +1848,15 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     }
     if (isContextMenuLocked(2))
         return 1;
-    menu.AppendMenu(MF_STRING, cmd_column_settings, "&Colonna...");
-    menu.AppendMenu(MF_SEPARATOR);
+    // The factory's entry ("&Colonna...") and its separator are the system menu's.
+    CVQMenu own(GetGrid());
+    if (menu_manager.loadSysMenu(own, context_menu_id)) {
+        CVQMenu built;
+        built.Attach(menu.GetSafeHmenu());
+        built.AppendOtherMenu(&own);
+        built.Detach();
+    }
+    own.DestroyMenu();
     return 1;
 }
 
@@ -3032,6 +3034,9 @@ void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
     InvalidateView();
     if (CVQGrid* grid = GetGrid())
         grid->RereadRows(-1, 1, 1);
+    // Evaluators of rows far from the current one, or of items gone, are let go.
+    for (CEntityFactoryColumn& c : m_columns)
+        c.cache.TrimColumnCache(true);
 }
 
 // ---- Grid type definitions

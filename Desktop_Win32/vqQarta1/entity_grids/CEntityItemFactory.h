@@ -632,6 +632,8 @@ public:
     // The grid's host control sits on a frame-library dialog.
     bool IsOnDialog() const;
     enum : long { dialog_command_code = 0xC0000000L };
+    // The system menu that holds the factory's context-menu entry.
+    static constexpr unsigned context_menu_id = 221;
     // Adds a column of kind 2 (text) with a unique name; answers its index.
     int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
                      long flags);

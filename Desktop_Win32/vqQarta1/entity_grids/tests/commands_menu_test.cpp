@@ -5,6 +5,7 @@
 #include "mfc/afx_menu.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,29 @@ TEST_F(Factory_menu, CellFontComesFromTheExpressions) {
         EXPECT_EQ(font.lfItalic, c.italic) << c.attrs;
         EXPECT_EQ(font.lfStrikeOut, c.strike) << c.attrs;
         EXPECT_EQ(font.lfUnderline, c.underline) << c.attrs;
+    }
+}
+
+// A factory derived for another host hears of each change of the special rows and of the columns the
+// menu commands make; the other commands change neither.
+TEST(EntityFactoryCommands, RowAndColumnCommandsTellTheFactoryThatItsLayoutChanged) {
+    struct Counting_factory : CEntityItemFactory {
+        std::vector<long> resets;
+        void OnDocPortReset(long how) override { resets.push_back(how); }
+    };
+    struct Case {
+        unsigned command;
+        std::size_t resets;
+    };
+    const Case cases[] = {
+        {CEntityItemFactory::cmd_insert_special_row, 1}, {CEntityItemFactory::cmd_remove_special_row, 1},
+        {CEntityItemFactory::cmd_new_column, 1},         {CEntityItemFactory::cmd_new_property_column, 1},
+        {CEntityItemFactory::cmd_apply_settings, 0},     {CEntityItemFactory::cmd_column_settings, 0},
+    };
+    for (const Case& c : cases) {
+        Counting_factory f;
+        EXPECT_TRUE(f.OnFactoryCommand(c.command)) << c.command;
+        EXPECT_EQ(f.resets, std::vector<long>(c.resets, 1L)) << c.command;
     }
 }
 
