@@ -18,7 +18,6 @@
 #include "vqcore/string_collate.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
-#include "vqutil/CVQMenu.h"
 #include "vqkernel/grid_type_def.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -33,6 +32,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -1729,6 +1729,24 @@ void CEntityItemFactory::SetSpecialRows(long upper, long footer) {
     SpecialRowsChanged();
 }
 
+void CEntityItemFactory::EnsureSpareSpecialRow(int kind, long) {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return;
+    if (kind == 1 && grid->GetFooterRowsNo() <= m_footerRows) {
+        grid->SetFooterRowsNo(static_cast<int>(m_footerRows + 1));
+        RefreshGridContents(0, -1);
+    } else if (kind == 0 && grid->GetHeaderRowsNo() <= m_extraHeaderRows + 1) {
+        grid->SetHeaderRowsNo(static_cast<int>(m_extraHeaderRows + 2));
+        RefreshGridContents(0, -1);
+    }
+}
+
+void CEntityItemFactory::EnsureSpareSpecialRows() {
+    EnsureSpareSpecialRow(0, 0);
+    EnsureSpareSpecialRow(1, 0);
+}
+
 namespace {
 
 // Moves the texts of the special rows from `first` on by `by` rows.
@@ -1806,8 +1824,8 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     case cmd_column_settings:
     case cmd_apply_settings:
         // A definition without its kernel object has nothing to give.
-        if (m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
-            GetGrid() != nullptr)
+        if (m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 &&
+            ApplyGridTypeDef(*m_gridTypeDef) && GetGrid() != nullptr)
             GetGrid()->RereadRows(-1, 1, 1);
         return true;
     default:

@@ -566,6 +566,10 @@ public:
     long GetFooterRows() const noexcept { return m_footerRows; }
     long GetUpperHeaderRows() const noexcept { return m_extraHeaderRows - m_footerRows; }
     void SetSpecialRows(long upper, long footer);
+    // Gives the grid one empty row more than the factory's special rows: kind 1 a footer row, kind 0
+    // a header row, each only when the grid has none spare yet. The second word is not read.
+    void EnsureSpareSpecialRow(int kind, long);
+    void EnsureSpareSpecialRows();
     // The special row a context menu was opened on (a footer row's is its own number + 1).
     void SetMenuRow(long row) noexcept { m_menuRow = row; }
     long GetMenuRow() const noexcept { return m_menuRow; }

@@ -62,6 +62,18 @@ TEST_F(Factory_menu, MenuRowFollowsWhereTheMenuOpened) {
     EXPECT_EQ(f->GetMenuRow(), f->GetExtraHeaderRows() + 1);
 }
 
+TEST_F(Factory_menu, ASpareSpecialRowIsAddedOnceAndLeavesTheFactorysRows) {
+    f->EnsureSpareSpecialRow(1, 0);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2) << "a spare footer row";
+    f->EnsureSpareSpecialRow(1, 0);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2) << "one is enough";
+    f->EnsureSpareSpecialRows();
+    EXPECT_EQ(grid->GetHeaderRowsNo(), 5) << "and a spare header row";
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2);
+    EXPECT_EQ(f->GetExtraHeaderRows(), 3);
+    EXPECT_EQ(f->GetFooterRows(), 1) << "the factory's own rows stay";
+}
+
 TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
     const int before = f->GetColsNumber();
     f->SetMenuColumn(1);
