@@ -3027,7 +3027,7 @@ void CEntityItemFactory::SetCollectionExpr(const std::string& text, int part) {
     (part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr) = text;
 }
 
-void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+std::array<std::string, 3> CEntityItemFactory::SplitCollectionDefinition(const std::string& text) {
     Lex_auto lexer(text);
     auto read_part = [&](bool stopAtLineEnd) {
         std::string part;
@@ -3038,9 +3038,18 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
         }
         return part;
     };
-    m_collectionExpr = read_part(false);
-    m_collectionExpr2 = read_part(false);
-    m_collectionExpr3 = read_part(true);
+    std::array<std::string, 3> parts;
+    parts[0] = read_part(false);
+    parts[1] = read_part(false);
+    parts[2] = read_part(true);
+    return parts;
+}
+
+void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+    std::array<std::string, 3> parts = SplitCollectionDefinition(text);
+    m_collectionExpr = std::move(parts[0]);
+    m_collectionExpr2 = std::move(parts[1]);
+    m_collectionExpr3 = std::move(parts[2]);
     for (long id : {long{s_collection}, long{s_collection_changed}, long{s_collection_value}})
         SetSensorText(id, m_collectionExpr);
 }

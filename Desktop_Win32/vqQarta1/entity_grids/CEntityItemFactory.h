@@ -15,6 +15,7 @@
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -451,6 +452,8 @@ public:
     // string): the collection expression, the choice action run on a double click, and a third part
     // that ends at the first line end.
     void SetCollectionDefinition(const std::string& text);
+    // The three parts of a collection definition, as SetCollectionDefinition splits it.
+    static std::array<std::string, 3> SplitCollectionDefinition(const std::string& text);
     // The collection the first part names changed (sensor 1): the rows are read again.
     void OnCollectionChanged(long flags, qItem* item);
     long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
