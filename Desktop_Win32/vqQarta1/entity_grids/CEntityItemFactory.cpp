@@ -16,6 +16,7 @@
 #include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
+#include "vqcore/update_request.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/grid_type_def.h"
@@ -1105,20 +1106,60 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
     auto* grid = dynamic_cast<CFitGrid*>(GetGrid());
     if (grid == nullptr || item == nullptr || item->is_deleted())
         return -1;
-    if (checkPresent && grid->FindAndFocus(CPostFocusSruct::For(item), 1) != -1)
+    // The grid shows the item when one of its loaded rows' cells does (the port lists a new item
+    // already).
+    if (checkPresent && LoadedRowOf(item) >= 0 && grid->FindAndFocus(CPostFocusSruct::For(item), 1) != -1)
         return grid->GetFocusDataRow();
-    if (m_pendingFocusRow != -1 && m_pendingFocusRow < grid->GetRowNo())
-        m_pendingFocusRow = -1;
     InvalidateView();
-    long row = -1;
-    if (FindItem(CVQDocItem::GetItemCommunicator(item), &row))
-        InsertRow(row);
-    grid->RereadRows(-1, 1, 0);
-    row = FindRow(CVQDocItem::GetItemCommunicator(item));
-    if (row < 0)
+    Doc_item* doc = CVQDocItem::GetItemCommunicator(item);
+    // An item the rows do not list gets no row (the evaluators of the rows stay where they are).
+    if (doc == nullptr || FindRow(doc) < 0)
         return -1;
-    grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
-    return row;
+    // The rows are the port's list, the new item in it already: a neighbour's row is its place in
+    // the list, and the row after the previous one is the new item's.
+    Doc_item* prev = nullptr;
+    Doc_item* next = nullptr;
+    if (auto* port = dynamic_cast<CVQCollectionDocPort*>(GetDocPort()); port != nullptr && doc != nullptr) {
+        prev = port->ReadPrev(doc);
+        next = port->ReadNext(doc);
+    }
+    long prevRow = prev != nullptr ? FindRow(prev) : -1;
+    long nextRow = next != nullptr ? FindRow(next) : -1;
+    if (prevRow >= 0 && nextRow >= 0)
+        nextRow = prevRow + 1;
+    long number = 0;
+    if (m_pendingFocusRow != -1 && m_pendingFocusRow < GetRowsTotal()) {
+        // The row the grid asked for when it made the element.
+        number = m_pendingFocusRow;
+        m_pendingFocusRow = -1;
+    } else if (prev != nullptr && next != nullptr) {
+        if (prevRow < 0 || nextRow < 0)
+            return -1;
+        number = nextRow;
+    } else if (prev != nullptr) {
+        if (prevRow < 0)
+            return -1;
+        number = prevRow + 1;
+    } else if (next != nullptr) {
+        if (nextRow < 0)
+            return -1;
+        number = std::max(0L, nextRow - 1);
+    }
+    // The title row's first data column keeps the focus while the rows are read again.
+    if (GetFocusColumn() == -1) {
+        int col = -1;
+        int titleRow = -1;
+        if (const CVQGridItem* title = grid->GetGridItem(grid->GetHeaderColumnsNo(), 0);
+            title != nullptr && ItemToCell(title, col, titleRow))
+            SetFocusColumn(col - grid->GetHeaderColumnsNo());
+    }
+    InsertRow(number);
+    grid->RereadRows(-1, 1, 0);
+    grid->InvalidateGrid(-1, 1);
+    const long row = FindRow(doc);
+    const bool shown = row >= 0 && grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
+    SetFocusColumn(-1);
+    return shown ? row : -1;
 }
 
 void CEntityItemFactory::InsertRow(long row) {
@@ -3054,16 +3095,99 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
         SetSensorText(id, m_collectionExpr);
 }
 
-void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
+void CEntityItemFactory::OnCollectionChanged(long flags, qItem* item) {
+    CVQDocPort* port = GetDocPort();
+    auto* entityPort = dynamic_cast<CVQCollectionDocPort*>(port);
+    // A port of another kind lists what it lists: an item that came or went only counts when the
+    // number of its items changed.
+    if (entityPort == nullptr && (flags & (change_item_joined | change_item_left)) != 0) {
+        if (UpdateDocPort() && (flags & change_whole) != 0)
+            CVQPortItemFactory::RefreshGridContents(1, -1);
+        return;
+    }
     // The rows as they were, before the change moves them.
     if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid()))
         entityGrid->TakeSyncSnapshot();
+    auto* grid = dynamic_cast<CFitGrid*>(GetGrid());
+    // The focused row's item as the grid shows it: the port's list has changed already.
+    qItem* focusedItem = nullptr;
+    if (grid != nullptr) {
+        const CVQGridItem* cell = grid->GetFocusItem();
+        focusedItem = cell != nullptr ? cell->GetServerItem() : nullptr;
+        if (focusedItem == nullptr && GetFocusedItem() != nullptr)
+            focusedItem = GetFocusedItem()->GetQItem();
+    }
     InvalidateView();
-    if (CVQGrid* grid = GetGrid())
-        grid->RereadRows(-1, 1, 1);
+    Doc_item* doc = item != nullptr ? CVQDocItem::GetItemCommunicator(item) : nullptr;
+    const bool wholeCollection = (flags & change_collection) != 0;
+    if ((flags & change_item_joined) != 0 && !wholeCollection) {
+        if (entityPort != nullptr && (doc == nullptr || !entityPort->IsValidItem(doc)))
+            return;
+        InsertItemRow(item, true);
+        return;
+    }
+    if ((flags & change_item_left) != 0) {
+        const POINT focusPoint = grid != nullptr ? grid->GetFocusPoint() : POINT{-1, -1};
+        if (grid != nullptr && (item == nullptr || wholeCollection || focusedItem == item))
+            grid->SetFocusedItem(nullptr);
+        if (item == nullptr || wholeCollection)
+            RefreshGridContents(1, -1);
+        else if (grid != nullptr) {
+            // The item has left the port already: its row is the loaded row whose cells show it,
+            // else the row a search without an item finds.
+            long row = LoadedRowOf(item);
+            if (row < 0)
+                row = grid->GridRowToDataRow(grid->FindAndFocus(CPostFocusSruct::For(nullptr), 1));
+            if (row >= 0)
+                DeleteItemRow(row, focusPoint);
+        }
+    } else if (grid != nullptr) {
+        const CPostFocusSruct keep = CPostFocusSruct::For(focusedItem, CPostFocusSruct::code_refresh_keep);
+        if ((flags & (change_values | change_item_joined)) != 0)
+            grid->PostFocus(keep, 1);
+        else if (UpdateDocPort())
+            CVQPortItemFactory::RefreshGridContents(0, -1);
+        else
+            grid->PostFocus(keep, 1);
+    }
     // Evaluators of rows far from the current one, or of items gone, are let go.
     for (CEntityFactoryColumn& c : m_columns)
         c.cache.TrimColumnCache(true);
+}
+
+long CEntityItemFactory::LoadedRowOf(const qItem* item) const {
+    const CVQGrid* grid = GetGrid();
+    if (grid == nullptr || item == nullptr)
+        return -1;
+    const long first = grid->GetTopRow();
+    for (long data = first, end = first + grid->GetLoadedRowsNo(); data < end; ++data) {
+        const int gridRow = grid->DataRowToGridRow(data);
+        if (gridRow < 0)
+            continue;
+        for (int col = 0, cols = grid->GetColNo(); col < cols; ++col)
+            if (const CVQGridItem* cell = grid->GetGridItem(col, gridRow);
+                cell != nullptr && cell->GetServerItem() == item)
+                return data;
+    }
+    return -1;
+}
+
+void CEntityItemFactory::DeleteItemRow(long row, POINT focusPoint) {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return;
+    for (CEntityFactoryColumn& c : m_columns)
+        c.cache.RemoveCacheRow(row);
+    InvalidateView();
+    grid->RereadRows(-1, 1, 1);
+    if (focusPoint.x >= 0 && focusPoint.y >= 0)
+        grid->SetFocusAt(focusPoint.x, focusPoint.y);
+    // Painted at once: the grid's own pending update is served first, so it paints what it shows.
+    if (auto* assisted = dynamic_cast<User_assistance_interface*>(grid))
+        if (Update_request_list* list = thread_update_requests())
+            if (auto entry = list->take(assisted))
+                assisted->update_content(0, entry.get());
+    grid->RepaintNow();
 }
 
 // ---- Grid type definitions

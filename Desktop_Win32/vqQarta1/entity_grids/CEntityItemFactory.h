@@ -454,8 +454,24 @@ public:
     void SetCollectionDefinition(const std::string& text);
     // The three parts of a collection definition, as SetCollectionDefinition splits it.
     static std::array<std::string, 3> SplitCollectionDefinition(const std::string& text);
-    // The collection the first part names changed (sensor 1): the rows are read again.
+    // The kernel's change bits of the collection sensor: the whole value, an item that came in or
+    // left, a change of the items' values, a change of the collection as a whole.
+    enum : long {
+        change_whole = 0x1,
+        change_item_joined = 0x100,
+        change_item_left = 0x200,
+        change_values = 0x400,
+        change_collection = 0x800
+    };
+    // The collection the first part names changed (sensor 1): a new item's row is inserted, a gone
+    // item's row deleted, any other change reads the rows again keeping the focus.
     void OnCollectionChanged(long flags, qItem* item);
+    // The data row of the loaded row whose cells show `item`; -1 for none.
+    long LoadedRowOf(const qItem* item) const;
+    // The row at data row `row` went: the evaluators below it move up, the rows are read again, the
+    // focus goes to the grid cell `focusPoint` (where it was; none for (-1, -1)), and the grid paints
+    // at once.
+    void DeleteItemRow(long row, POINT focusPoint);
     long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
     void SetHeaderRowMode(long mode) noexcept { m_headerRowMode = mode; }
     long GetPendingFocusRow() const noexcept { return m_pendingFocusRow; }
@@ -518,9 +534,11 @@ public:
     bool NewElementFromText(int shown, const std::string& text) override;
 
     // Shows the row of an item that came into the collection where the port lists it (between its
-    // neighbours) and gives it the focus, scrolling it into view. With `checkPresent` an item whose row
-    // is in view already only gets the focus. A pending focus row inside the grid is used up. Answers
-    // the item's data row, -1 when the rows do not list it.
+    // neighbours, the port's previous and next items) and gives it the focus, scrolling it into view:
+    // the evaluators of the rows from the new one on move down one row. A pending focus row inside
+    // the grid is the new row's and is used up; otherwise a neighbour the rows do not list ends it.
+    // With `checkPresent` an item whose row is in view already only gets the focus. Answers the item's
+    // data row, -1 when the rows do not list it.
     long InsertItemRow(qItem* item, bool checkPresent);
     // A row comes in at data row `row`: each column's cached evaluators of that row and below move
     // down one row with their rows.
