@@ -3143,9 +3143,8 @@ void CEntityItemFactory::OnCollectionChanged(long flags, qItem* item) {
         }
     } else if (grid != nullptr) {
         const CPostFocusSruct keep = CPostFocusSruct::For(focusedItem, CPostFocusSruct::code_refresh_keep);
-        if ((flags & (change_values | change_item_joined)) != 0)
-            grid->PostFocus(keep, 1);
-        else if (UpdateDocPort())
+        // Changed values keep the rows; otherwise a change of the item count reads them again now.
+        if ((flags & (change_values | change_item_joined)) == 0 && UpdateDocPort())
             CVQPortItemFactory::RefreshGridContents(0, -1);
         else
             grid->PostFocus(keep, 1);

@@ -121,9 +121,10 @@ TEST_F(Insert_row, ACollectionChangeInsertsDeletesOrReadsTheRowsAgain) {
              return joined;
          },
          3, [&] { return joined; }, false},
-        {"an item the port does not list", F::change_item_joined, [&] { return stranger; }, 1, nullptr, false},
-        {"the focused item left", F::change_item_left, [&] { return left(1); }, 1, [&] { return activity(1); },
+        {"an item the port does not list", F::change_item_joined, [&] { return stranger; }, 1, nullptr,
          false},
+        {"the focused item left", F::change_item_left, [&] { return left(1); }, 1,
+         [&] { return activity(1); }, false},
         {"another item left", F::change_item_left, [&] { return left(4); }, 1, nullptr, false},
         // Without a focus the grid gives its first row the focus when it reads the rows.
         {"the collection as a whole", F::change_item_left | F::change_collection, [] { return nullptr; }, 0,
