@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDC;
+class CDragItemSet;
 class CEntityDocItem;
 class CVQSuperDoc;
 class qItem;
@@ -64,6 +65,13 @@ public:
     // ---- source side
     // Whether a drag may start from the window now; every drag may by default.
     virtual bool CanStartDrag() { return true; }
+    // Fills `set` with what a press at the client point would drag; false: no drag starts there.
+    virtual bool CanStartDrag(CDragItemSet& set, POINT client, unsigned flags) {
+        (void)set;
+        (void)client;
+        (void)flags;
+        return false;
+    }
     // Puts the rows to drag on the drag clipboard and answers them.
     virtual Row_drag_items put_on_drag_clipboard(const Row_drag_contract& contract) = 0;
     // The source's drag expression of that kind, as its definition gives it; empty: none.

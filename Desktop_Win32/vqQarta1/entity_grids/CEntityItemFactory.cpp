@@ -16,6 +16,7 @@
 #include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/string_collate.h"
+#include "vqcore/update_request.h"
 #include "vqframe/CVQDialog.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/grid_type_def.h"
@@ -32,6 +33,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/ui_storage.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -97,8 +99,9 @@ CEntityItemFactory::~CEntityItemFactory() {
 
 void CEntityItemFactory::Init(CVQGrid* grid) {
     CVQPortItemFactory::Init(grid);
-    if (grid != nullptr && GetColsNumber() == 0 && m_entityType != nullptr)
-        AddPropertyColumns(m_entityType, HasSettingsFlag(settings_none) ? -1 : m_propertyFlagMask, "");
+    // The type's default columns, for a factory its host gave none.
+    if (grid != nullptr && m_columns.empty())
+        AddPropertyColumns(m_entityType, m_propertyFlagMask, "");
 }
 
 void CEntityItemFactory::AddColumnRecord(CEntityFactoryColumn column) {
@@ -969,7 +972,46 @@ Doc_item* CEntityItemFactory::GetRowDocItem(long row) {
     return GetDocPort()->GetItemAtPosition(m_view[row]);
 }
 
+bool CEntityItemFactory::FindRow(Doc_item* item, long* row, const CVQGridItem* gridItem) {
+    if (dynamic_cast<CSuperDocPort*>(GetDocPort()) == nullptr)
+        return FindItem(item, row);
+    const CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return false;
+    // The rows the grid holds, in row order, and each row's cells left to right. A tree row's document
+    // item is its node; the node stands for its kernel item, whose document item finds it as well.
+    const long first = grid->GetTopRow();
+    for (long data = first, end = first + grid->GetLoadedRowsNo(); data < end; ++data) {
+        const int gridRow = grid->DataRowToGridRow(data);
+        Doc_item* doc = GetRowDocItem(data);
+        if (gridRow < 0 || doc == nullptr)
+            continue;
+        const auto* node = dynamic_cast<const CSuperDocItem*>(doc);
+        for (int col = 0, cols = grid->GetColNo(); col < cols; ++col) {
+            const CVQGridItem* cell = grid->GetGridItem(col, gridRow);
+            if (cell == nullptr)
+                continue;
+            const bool match =
+                gridItem != nullptr
+                    ? cell == gridItem
+                    : item != nullptr && (doc == item || dynamic_cast<const Doc_item*>(cell) == item ||
+                                          (node != nullptr && node->GetLastDocItem() == item));
+            if (!match)
+                continue;
+            if (row != nullptr)
+                *row = data;
+            return true;
+        }
+    }
+    return false;
+}
+
 long CEntityItemFactory::FindRow(Doc_item* item) {
+    if (dynamic_cast<CSuperDocPort*>(GetDocPort()) != nullptr) {
+        // Rows being made have no cells in the grid yet: those the port's place of the item finds.
+        long row = -1;
+        return FindRow(item, &row, nullptr) ? row : CVQPortItemFactory::FindRow(item);
+    }
     if (!HasView())
         return CVQPortItemFactory::FindRow(item);
     if (!m_bViewValid)
@@ -1064,20 +1106,60 @@ long CEntityItemFactory::InsertItemRow(qItem* item, bool checkPresent) {
     auto* grid = dynamic_cast<CFitGrid*>(GetGrid());
     if (grid == nullptr || item == nullptr || item->is_deleted())
         return -1;
-    if (checkPresent && grid->FindAndFocus(CPostFocusSruct::For(item), 1) != -1)
+    // The grid shows the item when one of its loaded rows' cells does (the port lists a new item
+    // already).
+    if (checkPresent && LoadedRowOf(item) >= 0 && grid->FindAndFocus(CPostFocusSruct::For(item), 1) != -1)
         return grid->GetFocusDataRow();
-    if (m_pendingFocusRow != -1 && m_pendingFocusRow < grid->GetRowNo())
-        m_pendingFocusRow = -1;
     InvalidateView();
-    long row = -1;
-    if (FindItem(CVQDocItem::GetItemCommunicator(item), &row))
-        InsertRow(row);
-    grid->RereadRows(-1, 1, 0);
-    row = FindRow(CVQDocItem::GetItemCommunicator(item));
-    if (row < 0)
+    Doc_item* doc = CVQDocItem::GetItemCommunicator(item);
+    // An item the rows do not list gets no row (the evaluators of the rows stay where they are).
+    if (doc == nullptr || FindRow(doc) < 0)
         return -1;
-    grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
-    return row;
+    // The rows are the port's list, the new item in it already: a neighbour's row is its place in
+    // the list, and the row after the previous one is the new item's.
+    Doc_item* prev = nullptr;
+    Doc_item* next = nullptr;
+    if (auto* port = dynamic_cast<CVQCollectionDocPort*>(GetDocPort()); port != nullptr && doc != nullptr) {
+        prev = port->ReadPrev(doc);
+        next = port->ReadNext(doc);
+    }
+    long prevRow = prev != nullptr ? FindRow(prev) : -1;
+    long nextRow = next != nullptr ? FindRow(next) : -1;
+    if (prevRow >= 0 && nextRow >= 0)
+        nextRow = prevRow + 1;
+    long number = 0;
+    if (m_pendingFocusRow != -1 && m_pendingFocusRow < GetRowsTotal()) {
+        // The row the grid asked for when it made the element.
+        number = m_pendingFocusRow;
+        m_pendingFocusRow = -1;
+    } else if (prev != nullptr && next != nullptr) {
+        if (prevRow < 0 || nextRow < 0)
+            return -1;
+        number = nextRow;
+    } else if (prev != nullptr) {
+        if (prevRow < 0)
+            return -1;
+        number = prevRow + 1;
+    } else if (next != nullptr) {
+        if (nextRow < 0)
+            return -1;
+        number = std::max(0L, nextRow - 1);
+    }
+    // The title row's first data column keeps the focus while the rows are read again.
+    if (GetFocusColumn() == -1) {
+        int col = -1;
+        int titleRow = -1;
+        if (const CVQGridItem* title = grid->GetGridItem(grid->GetHeaderColumnsNo(), 0);
+            title != nullptr && ItemToCell(title, col, titleRow))
+            SetFocusColumn(col - grid->GetHeaderColumnsNo());
+    }
+    InsertRow(number);
+    grid->RereadRows(-1, 1, 0);
+    grid->InvalidateGrid(-1, 1);
+    const long row = FindRow(doc);
+    const bool shown = row >= 0 && grid->SetFocusToData(std::max(0, grid->GetFocusShownCol()), row);
+    SetFocusColumn(-1);
+    return shown ? row : -1;
 }
 
 void CEntityItemFactory::InsertRow(long row) {
@@ -1688,6 +1770,24 @@ void CEntityItemFactory::SetSpecialRows(long upper, long footer) {
     SpecialRowsChanged();
 }
 
+void CEntityItemFactory::EnsureSpareSpecialRow(int kind, long) {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return;
+    if (kind == 1 && grid->GetFooterRowsNo() <= m_footerRows) {
+        grid->SetFooterRowsNo(static_cast<int>(m_footerRows + 1));
+        RefreshGridContents(0, -1);
+    } else if (kind == 0 && grid->GetHeaderRowsNo() <= m_extraHeaderRows + 1) {
+        grid->SetHeaderRowsNo(static_cast<int>(m_extraHeaderRows + 2));
+        RefreshGridContents(0, -1);
+    }
+}
+
+void CEntityItemFactory::EnsureSpareSpecialRows() {
+    EnsureSpareSpecialRow(0, 0);
+    EnsureSpareSpecialRow(1, 0);
+}
+
 namespace {
 
 // Moves the texts of the special rows from `first` on by `by` rows.
@@ -1735,9 +1835,11 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
     switch (command) {
     case cmd_insert_special_row:
         InsertSpecialRow(m_menuRow);
+        OnDocPortReset(1);
         return true;
     case cmd_remove_special_row:
         RemoveSpecialRow(m_menuRow);
+        OnDocPortReset(1);
         return true;
     case cmd_new_column:
     case cmd_new_property_column: {
@@ -1748,6 +1850,7 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         if (shown >= 0 && m_menuColumn >= 0 && m_menuColumn < GetShownColsNumber())
             MoveColToPosition(shown, static_cast<int>(m_menuColumn));
         RefreshGridContents(0, -1);
+        OnDocPortReset(1);
         return true;
     }
     case cmd_grid_context:
@@ -1761,19 +1864,10 @@ bool CEntityItemFactory::OnFactoryCommand(unsigned command) {
         return true;
     case cmd_column_settings:
     case cmd_apply_settings:
-        if (m_gridTypeDef != nullptr) {
-            // A definition without its kernel object has nothing to give.
-            if (m_gridTypeDef->GetKernelObject() != 0 && ApplyGridTypeDef(*m_gridTypeDef) &&
-                GetGrid() != nullptr)
-                GetGrid()->RereadRows(-1, 1, 1);
-            return true;
-        }
-        // Without a definition the grid's saved layout is its definition: the columns go back to it.
-        if (GetSettingsItem() != nullptr) {
-            LoadState();
-            if (GetGrid() != nullptr)
-                GetGrid()->RereadRows(-1, 1, 1);
-        }
+        // A definition without its kernel object has nothing to give.
+        if (m_gridTypeDef != nullptr && m_gridTypeDef->GetKernelObject() != 0 &&
+            ApplyGridTypeDef(*m_gridTypeDef) && GetGrid() != nullptr)
+            GetGrid()->RereadRows(-1, 1, 1);
         return true;
     default:
         return false;
@@ -1799,7 +1893,7 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     const long upper = GetUpperHeaderRows();
     if (!byMouse) {
         m_menuRow = m_extraHeaderRows + 1;
-        m_menuColumn = GetShownColsNumber() > 0 ? 0 : -1;
+        m_menuColumn = GetFirstColumn(0, 0, 15);
     } else {
         const CVQGrid* grid = GetGrid();
         const long rows = grid ? grid->GetRowNo() : 0;
@@ -1813,8 +1907,15 @@ int CEntityItemFactory::BuildContextMenu(CMenu& menu, bool byMouse, int gridRow,
     }
     if (isContextMenuLocked(2))
         return 1;
-    menu.AppendMenu(MF_STRING, cmd_column_settings, "&Colonna...");
-    menu.AppendMenu(MF_SEPARATOR);
+    // The factory's entry ("&Colonna...") and its separator are the system menu's.
+    CVQMenu own(GetGrid());
+    if (menu_manager.loadSysMenu(own, context_menu_id)) {
+        CVQMenu built;
+        built.Attach(menu.GetSafeHmenu());
+        built.AppendOtherMenu(&own);
+        built.Detach();
+    }
+    own.DestroyMenu();
     return 1;
 }
 
@@ -2274,6 +2375,12 @@ bool CEntityItemFactory::LoadState() {
         return true;
     }
     m_presetCounter = CGridTypeDef::GetPresetCounter(static_cast<std::uint32_t>(type_id_of(m_entityType)));
+    if (CVQGrid* grid = GetGrid()) {
+        // The grid counts its footer rows among its header rows.
+        grid->SetHeaderRowsNo(static_cast<int>(m_extraHeaderRows + 1));
+        grid->SetFooterRowsNo(static_cast<int>(m_footerRows));
+        grid->SetHeaderColumnsNo(0);
+    }
     Layout_reader in;
     qCollection* expressions = settings->get_collection("Expressions");
     qCollection* columns = settings->get_collection("Columns");
@@ -2377,6 +2484,43 @@ bool CEntityItemFactory::LoadState() {
     return true;
 }
 
+bool CEntityItemFactory::WriteColumnState(qItem* target, int all) const {
+    const CEntityFactoryColumn* column = GetColumnAt(all);
+    if (target == nullptr || column == nullptr)
+        return false;
+    const CEntityFactoryColumn& c = *column;
+    const Grid_column* g = GetColumn(FindColumn(c.name));
+    target->setQLong("Type", c.kind);
+    target->setQString("Name", vq_string(c.name.c_str()));
+    target->setQString("Caption", vq_string(c.caption.c_str()));
+    target->setQLong("Width", g ? g->width : c.width);
+    target->setQString("Expression", vq_string(c.expression.c_str()));
+    target->setQString("ExpressionDest", vq_string(c.destExpression.c_str()));
+    target->setQLong("FldId", c.typeId);
+    target->setQString("IdxName", vq_string(c.indexName.c_str()));
+    target->setQLong("Flags", c.flags & 0xFFFF);
+    target->setQString("PresentationData", vq_string(c.presentationData.c_str()));
+    target->setQLong("PresentationType", c.displayType);
+    target->setQString("Collection", vq_string(c.collectionExpr.c_str()));
+    target->setQString("SelectAction", vq_string(c.selectAction.c_str()));
+    target->setQString("NewDataAction", vq_string(c.newDataAction.c_str()));
+    target->setQString("ComboColumns", vq_string(c.comboColumnsSource.c_str()));
+    target->setQString("MainColumn", vq_string(c.comboMainColumn.c_str()));
+    target->setQString("ComboItemsType", vq_string(c.comboItemsType.c_str()));
+    target->setQLong("ComboContext", c.comboContext);
+    return true;
+}
+
+void CEntityItemFactory::SetColumnDisplayType(int all, long value) {
+    if (all >= 0 && all < static_cast<int>(m_columns.size()))
+        m_columns[static_cast<std::size_t>(all)].displayType = value;
+}
+
+long CEntityItemFactory::GetColumnDisplayType(int all) const {
+    const CEntityFactoryColumn* c = GetColumnAt(all);
+    return c ? c->displayType : 0;
+}
+
 bool CEntityItemFactory::SaveState() {
     qItem* settings = GetSettingsItem();
     if (settings == nullptr || HasSettingsFlag(settings_none))
@@ -2403,31 +2547,11 @@ bool CEntityItemFactory::SaveState() {
         e->setQLong("Col", key.first);
         e->setQLong("Row", key.second);
     }
-    for (CEntityFactoryColumn& c : m_columns) {
+    for (int all = 0; all < static_cast<int>(m_columns.size()); ++all) {
         qItem* e = columns->CreateNewElement(thread);
-        if (e == nullptr)
+        if (e == nullptr || !WriteColumnState(e, all))
             return false;
-        const int all = FindColumn(c.name);
-        const Grid_column* g = GetColumn(all);
-        e->setQLong("Type", c.kind);
-        e->setQString("Name", vq_string(c.name.c_str()));
-        e->setQString("Caption", vq_string(c.caption.c_str()));
-        e->setQLong("Width", g ? g->width : c.width);
-        e->setQString("Expression", vq_string(c.expression.c_str()));
-        e->setQString("ExpressionDest", vq_string(c.destExpression.c_str()));
-        e->setQLong("FldId", c.typeId);
-        e->setQString("IdxName", vq_string(c.indexName.c_str()));
-        e->setQLong("Flags", c.flags & 0xFFFF);
-        e->setQString("PresentationData", vq_string(c.presentationData.c_str()));
-        e->setQLong("PresentationType", c.displayType);
-        e->setQString("Collection", vq_string(c.collectionExpr.c_str()));
-        e->setQString("SelectAction", vq_string(c.selectAction.c_str()));
-        e->setQString("NewDataAction", vq_string(c.newDataAction.c_str()));
-        e->setQString("ComboColumns", vq_string(c.comboColumnsSource.c_str()));
-        e->setQString("MainColumn", vq_string(c.comboMainColumn.c_str()));
-        e->setQString("ComboItemsType", vq_string(c.comboItemsType.c_str()));
-        e->setQLong("ComboContext", c.comboContext);
-        c.presetKey = static_cast<long>(e->get_id_lo());
+        m_columns[static_cast<std::size_t>(all)].presetKey = static_cast<long>(e->get_id_lo());
     }
     for (const std::string& name : GetPresetNames()) {
         qItem* e = presets->CreateNewElement(thread);
@@ -2944,7 +3068,7 @@ void CEntityItemFactory::SetCollectionExpr(const std::string& text, int part) {
     (part == 2 ? m_collectionExpr2 : part == 3 ? m_collectionExpr3 : m_collectionExpr) = text;
 }
 
-void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+std::array<std::string, 3> CEntityItemFactory::SplitCollectionDefinition(const std::string& text) {
     Lex_auto lexer(text);
     auto read_part = [&](bool stopAtLineEnd) {
         std::string part;
@@ -2955,20 +3079,114 @@ void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
         }
         return part;
     };
-    m_collectionExpr = read_part(false);
-    m_collectionExpr2 = read_part(false);
-    m_collectionExpr3 = read_part(true);
+    std::array<std::string, 3> parts;
+    parts[0] = read_part(false);
+    parts[1] = read_part(false);
+    parts[2] = read_part(true);
+    return parts;
+}
+
+void CEntityItemFactory::SetCollectionDefinition(const std::string& text) {
+    std::array<std::string, 3> parts = SplitCollectionDefinition(text);
+    m_collectionExpr = std::move(parts[0]);
+    m_collectionExpr2 = std::move(parts[1]);
+    m_collectionExpr3 = std::move(parts[2]);
     for (long id : {long{s_collection}, long{s_collection_changed}, long{s_collection_value}})
         SetSensorText(id, m_collectionExpr);
 }
 
-void CEntityItemFactory::OnCollectionChanged(long, qItem*) {
+void CEntityItemFactory::OnCollectionChanged(long flags, qItem* item) {
+    CVQDocPort* port = GetDocPort();
+    auto* entityPort = dynamic_cast<CVQCollectionDocPort*>(port);
+    // A port of another kind lists what it lists: an item that came or went only counts when the
+    // number of its items changed.
+    if (entityPort == nullptr && (flags & (change_item_joined | change_item_left)) != 0) {
+        if (UpdateDocPort() && (flags & change_whole) != 0)
+            CVQPortItemFactory::RefreshGridContents(1, -1);
+        return;
+    }
     // The rows as they were, before the change moves them.
     if (auto* entityGrid = dynamic_cast<CFitEntityGrid*>(GetGrid()))
         entityGrid->TakeSyncSnapshot();
+    auto* grid = dynamic_cast<CFitGrid*>(GetGrid());
+    // The focused row's item as the grid shows it: the port's list has changed already.
+    qItem* focusedItem = nullptr;
+    if (grid != nullptr) {
+        const CVQGridItem* cell = grid->GetFocusItem();
+        focusedItem = cell != nullptr ? cell->GetServerItem() : nullptr;
+        if (focusedItem == nullptr && GetFocusedItem() != nullptr)
+            focusedItem = GetFocusedItem()->GetQItem();
+    }
     InvalidateView();
-    if (CVQGrid* grid = GetGrid())
-        grid->RereadRows(-1, 1, 1);
+    Doc_item* doc = item != nullptr ? CVQDocItem::GetItemCommunicator(item) : nullptr;
+    const bool wholeCollection = (flags & change_collection) != 0;
+    if ((flags & change_item_joined) != 0 && !wholeCollection) {
+        if (entityPort != nullptr && (doc == nullptr || !entityPort->IsValidItem(doc)))
+            return;
+        InsertItemRow(item, true);
+        return;
+    }
+    if ((flags & change_item_left) != 0) {
+        const POINT focusPoint = grid != nullptr ? grid->GetFocusPoint() : POINT{-1, -1};
+        if (grid != nullptr && (item == nullptr || wholeCollection || focusedItem == item))
+            grid->SetFocusedItem(nullptr);
+        if (item == nullptr || wholeCollection)
+            RefreshGridContents(1, -1);
+        else if (grid != nullptr) {
+            // The item has left the port already: its row is the loaded row whose cells show it,
+            // else the row a search without an item finds.
+            long row = LoadedRowOf(item);
+            if (row < 0)
+                row = grid->GridRowToDataRow(grid->FindAndFocus(CPostFocusSruct::For(nullptr), 1));
+            if (row >= 0)
+                DeleteItemRow(row, focusPoint);
+        }
+    } else if (grid != nullptr) {
+        const CPostFocusSruct keep = CPostFocusSruct::For(focusedItem, CPostFocusSruct::code_refresh_keep);
+        // Changed values keep the rows; otherwise a change of the item count reads them again now.
+        if ((flags & (change_values | change_item_joined)) == 0 && UpdateDocPort())
+            CVQPortItemFactory::RefreshGridContents(0, -1);
+        else
+            grid->PostFocus(keep, 1);
+    }
+    // Evaluators of rows far from the current one, or of items gone, are let go.
+    for (CEntityFactoryColumn& c : m_columns)
+        c.cache.TrimColumnCache(true);
+}
+
+long CEntityItemFactory::LoadedRowOf(const qItem* item) const {
+    const CVQGrid* grid = GetGrid();
+    if (grid == nullptr || item == nullptr)
+        return -1;
+    const long first = grid->GetTopRow();
+    for (long data = first, end = first + grid->GetLoadedRowsNo(); data < end; ++data) {
+        const int gridRow = grid->DataRowToGridRow(data);
+        if (gridRow < 0)
+            continue;
+        for (int col = 0, cols = grid->GetColNo(); col < cols; ++col)
+            if (const CVQGridItem* cell = grid->GetGridItem(col, gridRow);
+                cell != nullptr && cell->GetServerItem() == item)
+                return data;
+    }
+    return -1;
+}
+
+void CEntityItemFactory::DeleteItemRow(long row, POINT focusPoint) {
+    CVQGrid* grid = GetGrid();
+    if (grid == nullptr)
+        return;
+    for (CEntityFactoryColumn& c : m_columns)
+        c.cache.RemoveCacheRow(row);
+    InvalidateView();
+    grid->RereadRows(-1, 1, 1);
+    if (focusPoint.x >= 0 && focusPoint.y >= 0)
+        grid->SetFocusAt(focusPoint.x, focusPoint.y);
+    // Painted at once: the grid's own pending update is served first, so it paints what it shows.
+    if (auto* assisted = dynamic_cast<User_assistance_interface*>(grid))
+        if (Update_request_list* list = thread_update_requests())
+            if (auto entry = list->take(assisted))
+                assisted->update_content(0, entry.get());
+    grid->RepaintNow();
 }
 
 // ---- Grid type definitions
@@ -3104,8 +3322,8 @@ void CEntityItemFactory::OnPresetChanged() {
 void CEntityItemFactory::OnCommandsChanged(long value) {
     if (value == 1)
         OnPresetChanged();
-    else if (value == 2 && GetGrid() != nullptr)
-        GetGrid()->RereadRows(-1, 1, 1);
+    else if (value == 2)
+        RefreshGridContents(0, -1);
 }
 
 // ---- Background picture

@@ -15,6 +15,7 @@
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -413,6 +414,10 @@ public:
     long GetRowsTotal() override;
     Doc_item* GetRowDocItem(long row) override;
     long FindRow(Doc_item* item) override;
+    // The row of an item: with a grid item, the row where that grid item stands. A super port's rows
+    // are walked as the grid holds them, so an item shown in several rows gives its first; any other
+    // port answers by the item's place in it. False when no row matches (`row` is then untouched).
+    bool FindRow(Doc_item* item, long* row, const CVQGridItem* gridItem);
     bool IsPlaceholderRow(long row) override;
     void PrepareRows(long first, long count) override;
     long GetFactoryId() const override { return factory_id; }
@@ -447,8 +452,26 @@ public:
     // string): the collection expression, the choice action run on a double click, and a third part
     // that ends at the first line end.
     void SetCollectionDefinition(const std::string& text);
-    // The collection the first part names changed (sensor 1): the rows are read again.
+    // The three parts of a collection definition, as SetCollectionDefinition splits it.
+    static std::array<std::string, 3> SplitCollectionDefinition(const std::string& text);
+    // The kernel's change bits of the collection sensor: the whole value, an item that came in or
+    // left, a change of the items' values, a change of the collection as a whole.
+    enum : long {
+        change_whole = 0x1,
+        change_item_joined = 0x100,
+        change_item_left = 0x200,
+        change_values = 0x400,
+        change_collection = 0x800
+    };
+    // The collection the first part names changed (sensor 1): a new item's row is inserted, a gone
+    // item's row deleted, any other change reads the rows again keeping the focus.
     void OnCollectionChanged(long flags, qItem* item);
+    // The data row of the loaded row whose cells show `item`; -1 for none.
+    long LoadedRowOf(const qItem* item) const;
+    // The row at data row `row` went: the evaluators below it move up, the rows are read again, the
+    // focus goes to the grid cell `focusPoint` (where it was; none for (-1, -1)), and the grid paints
+    // at once.
+    void DeleteItemRow(long row, POINT focusPoint);
     long GetHeaderRowMode() const noexcept { return m_headerRowMode; }
     void SetHeaderRowMode(long mode) noexcept { m_headerRowMode = mode; }
     long GetPendingFocusRow() const noexcept { return m_pendingFocusRow; }
@@ -511,9 +534,11 @@ public:
     bool NewElementFromText(int shown, const std::string& text) override;
 
     // Shows the row of an item that came into the collection where the port lists it (between its
-    // neighbours) and gives it the focus, scrolling it into view. With `checkPresent` an item whose row
-    // is in view already only gets the focus. A pending focus row inside the grid is used up. Answers
-    // the item's data row, -1 when the rows do not list it.
+    // neighbours, the port's previous and next items) and gives it the focus, scrolling it into view:
+    // the evaluators of the rows from the new one on move down one row. A pending focus row inside
+    // the grid is the new row's and is used up; otherwise a neighbour the rows do not list ends it.
+    // With `checkPresent` an item whose row is in view already only gets the focus. Answers the item's
+    // data row, -1 when the rows do not list it.
     long InsertItemRow(qItem* item, bool checkPresent);
     // A row comes in at data row `row`: each column's cached evaluators of that row and below move
     // down one row with their rows.
@@ -536,6 +561,9 @@ public:
     bool MakeColumnNameUnique(std::string& name, int except = -1) const;
     int FindColumnByPresetKey(long key) const;
     long GetColumnPresetKey(int all) const;
+    // A column's display kind of list cells ("_ppType"); 0 for no such column.
+    void SetColumnDisplayType(int all, long value);
+    long GetColumnDisplayType(int all) const;
     // The number of a presentation-type name ("TXT" 0, "PAT" 8, "SL" 5, "SLF" 20, "SLE" 9, "AF" 6,
     // "COL" 1, "WINLINE" 12); -1 for any other.
     static long GetPresentationType(const std::string& name);
@@ -559,6 +587,10 @@ public:
     long GetFooterRows() const noexcept { return m_footerRows; }
     long GetUpperHeaderRows() const noexcept { return m_extraHeaderRows - m_footerRows; }
     void SetSpecialRows(long upper, long footer);
+    // Gives the grid one empty row more than the factory's special rows: kind 1 a footer row, kind 0
+    // a header row, each only when the grid has none spare yet. The second word is not read.
+    void EnsureSpareSpecialRow(int kind, long);
+    void EnsureSpareSpecialRows();
     // The special row a context menu was opened on (a footer row's is its own number + 1).
     void SetMenuRow(long row) noexcept { m_menuRow = row; }
     long GetMenuRow() const noexcept { return m_menuRow; }
@@ -625,6 +657,8 @@ public:
     // The grid's host control sits on a frame-library dialog.
     bool IsOnDialog() const;
     enum : long { dialog_command_code = 0xC0000000L };
+    // The system menu that holds the factory's context-menu entry.
+    static constexpr unsigned context_menu_id = 221;
     // Adds a column of kind 2 (text) with a unique name; answers its index.
     int AddNewColumn(const std::string& name, const std::string& expression, const std::string& dest,
                      long flags);
@@ -675,6 +709,9 @@ public:
     bool LoadState();
     // Writes the layout into the settings item; false when there is none or settings are off.
     bool SaveState();
+    // Writes one column (index in "all" order) into an element of the saved "Columns"; false for no
+    // target or no such column.
+    bool WriteColumnState(qItem* target, int all) const;
     const std::string& GetLastStateError() const noexcept { return m_stateError; }
 
     // ---- Grid type definition: the layout every grid of the kind shares, kept in the kernel. When

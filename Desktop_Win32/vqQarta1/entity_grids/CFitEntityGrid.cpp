@@ -195,12 +195,6 @@ private:
     CFitEntityGrid& m_grid;
 };
 
-CFitEntityGrid::CFitEntityGrid() : m_portUserView(std::make_unique<Port_user_part>(*this)) {
-    SetColSize(-1, 0);
-    SetUserGate(1);
-    SetISearchMode(1);
-}
-
 namespace {
 // The entity grid as a place where dragged items may land.
 class Entity_grid_drop_site : public Item_drop_site {
@@ -256,13 +250,15 @@ public:
         return m_grid.DropItems(live_items(items), client);
     }
     CEntityDocItem* GetDropTarget(POINT client) override {
-        if (m_grid.GetDropTarget(client) == nullptr || m_grid.GetFactory() == nullptr)
-            return nullptr;
-        return dynamic_cast<CEntityDocItem*>(
-            m_grid.GetFactory()->GetRowDocItem(m_grid.GridRowToDataRow(m_grid.YToRow(client.y))));
+        // The communicator of the row's item, whatever document item the port lists it by.
+        CEntityDocItem* row = CEntityDocItem::CreateItemCommunicator(m_grid.GetDropTarget(client));
+        return row != nullptr ? row : IVQDragNdrop::GetDropTarget(client);
     }
     CVQSuperDoc* GetDropDocument() const override {
         return dynamic_cast<CVQSuperDoc*>(m_grid.GetDropDocument());
+    }
+    bool CanStartDrag(CDragItemSet& set, POINT client, unsigned flags) override {
+        return m_grid.CanStartDrag(set, client, flags);
     }
 
 private:
@@ -276,6 +272,14 @@ private:
     CFitEntityGrid& m_grid;
 };
 } // namespace
+
+CFitEntityGrid::CFitEntityGrid()
+    : m_portUserView(std::make_unique<Port_user_part>(*this)),
+      m_rowDrag(std::make_unique<Entity_grid_row_drag>(*this)) {
+    SetColSize(-1, 0);
+    SetUserGate(1);
+    SetISearchMode(1);
+}
 
 CFitEntityGrid::~CFitEntityGrid() {
     if (m_dropSite != nullptr && m_hWnd != nullptr)
@@ -1163,8 +1167,6 @@ LRESULT CFitEntityGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_dropSite == nullptr)
             m_dropSite = std::make_unique<Entity_grid_drop_site>(*this);
         Item_drop_site::Register(m_hWnd, m_dropSite.get());
-        if (m_rowDrag == nullptr)
-            m_rowDrag = std::make_unique<Entity_grid_row_drag>(*this);
         IVQDragNdrop::register_window(m_hWnd, m_rowDrag.get());
         break;
     case WM_NCDESTROY:
@@ -1537,13 +1539,13 @@ bool CFitEntityGrid::DragRows(POINT point, UINT flags) {
     if (m_hWnd == nullptr || (!ctrl && !dragMode))
         return false;
     CDragItemSet set;
-    if (!CanStartDrag(set, point, flags))
+    if (!m_rowDrag->CanStartDrag(set, point, flags))
         return false;
     std::vector<qItem*> rows;
     rows.reserve(static_cast<std::size_t>(set.GetCount()));
     for (int i = 0; i < set.GetCount(); ++i)
         rows.push_back(set.GetAt(i));
-    CVQDragNDropTool tool(GetDropDocument());
+    CVQDragNDropTool tool(m_rowDrag->GetDropDocument());
     if (dragMode)
         tool.SetNoDragRadius(drag_mode_radius);
     if (!tool.detect_vertical_drag(m_hWnd, point))

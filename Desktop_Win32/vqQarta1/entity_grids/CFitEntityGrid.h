@@ -231,6 +231,10 @@ public:
     void MultiSelectionRemoveItem(qItem* item);
     void MultiSelectionRemoveAll();
 
+    // The grid's drag-and-drop part, which the drag tools find under the grid's window
+    // (IVQDragNdrop::from_window): the grid's own operations of the same names answer in its own terms.
+    IVQDragNdrop* GetDragDrop() const noexcept { return m_rowDrag.get(); }
+
     // ---- Dropping on the grid
     // 1 scroll up (y < 15), 2 scroll down (within 10 pixels of the bottom), 0 none.
     int GetAutoScrollStatus(int x, int y) const;

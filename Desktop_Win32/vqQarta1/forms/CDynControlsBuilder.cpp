@@ -1051,14 +1051,19 @@ CFitDlgControl* CDynControlsBuilder::CreateSplitter(const RECT& rect, const CCon
 
 CFitDlgControl* CDynControlsBuilder::CreateEntityGrid(const RECT& rect, const CControlDef& def,
                                                       qType* fallbackGridType) {
-    qType* type = ResolveEntityType(def, fallbackGridType);
+    // The grid's data is its collection definition: the rows' collection is its first part.
+    CControlDef collection = def;
+    collection.data_expression = CEntityItemFactory::SplitCollectionDefinition(def.data_expression)[0];
+    qType* type = ResolveEntityType(collection, fallbackGridType);
     if (type == nullptr) {
         Fail(def, "the grid's data '" + def.data_expression +
                       "' names no element type and there is no fallback type");
         return nullptr;
     }
     auto grid = std::make_unique<CFormGridControl>(type, def.id);
-    grid->SetDataExpression(def.data_expression);
+    // The grid's data is its collection definition; the rows come from its first part.
+    grid->GetFactory()->SetCollectionDefinition(def.data_expression);
+    grid->SetDataExpression(grid->GetFactory()->GetCollectionExpr(1));
     if (!grid->Create("GRID", 0x52010000, rect, m_host, static_cast<UINT>(def.id))) {
         Fail(def, "the grid's window could not be made");
         return nullptr;

@@ -5,6 +5,7 @@
 #include "mfc/afx_menu.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,18 @@ TEST_F(Factory_menu, MenuRowFollowsWhereTheMenuOpened) {
     EXPECT_EQ(menu.GetMenuItemCount(), 0);
     EXPECT_EQ(f->GetMenuColumn(), 0);
     EXPECT_EQ(f->GetMenuRow(), f->GetExtraHeaderRows() + 1);
+}
+
+TEST_F(Factory_menu, ASpareSpecialRowIsAddedOnceAndLeavesTheFactorysRows) {
+    f->EnsureSpareSpecialRow(1, 0);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2) << "a spare footer row";
+    f->EnsureSpareSpecialRow(1, 0);
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2) << "one is enough";
+    f->EnsureSpareSpecialRows();
+    EXPECT_EQ(grid->GetHeaderRowsNo(), 5) << "and a spare header row";
+    EXPECT_EQ(grid->GetFooterRowsNo(), 2);
+    EXPECT_EQ(f->GetExtraHeaderRows(), 3);
+    EXPECT_EQ(f->GetFooterRows(), 1) << "the factory's own rows stay";
 }
 
 TEST_F(Factory_menu, NewColumnsGetUniqueNamesAtTheMenuColumn) {
@@ -139,6 +152,29 @@ TEST_F(Factory_menu, CellFontComesFromTheExpressions) {
         EXPECT_EQ(font.lfItalic, c.italic) << c.attrs;
         EXPECT_EQ(font.lfStrikeOut, c.strike) << c.attrs;
         EXPECT_EQ(font.lfUnderline, c.underline) << c.attrs;
+    }
+}
+
+// A factory derived for another host hears of each change of the special rows and of the columns the
+// menu commands make; the other commands change neither.
+TEST(EntityFactoryCommands, RowAndColumnCommandsTellTheFactoryThatItsLayoutChanged) {
+    struct Counting_factory : CEntityItemFactory {
+        std::vector<long> resets;
+        void OnDocPortReset(long how) override { resets.push_back(how); }
+    };
+    struct Case {
+        unsigned command;
+        std::size_t resets;
+    };
+    const Case cases[] = {
+        {CEntityItemFactory::cmd_insert_special_row, 1}, {CEntityItemFactory::cmd_remove_special_row, 1},
+        {CEntityItemFactory::cmd_new_column, 1},         {CEntityItemFactory::cmd_new_property_column, 1},
+        {CEntityItemFactory::cmd_apply_settings, 0},     {CEntityItemFactory::cmd_column_settings, 0},
+    };
+    for (const Case& c : cases) {
+        Counting_factory f;
+        EXPECT_TRUE(f.OnFactoryCommand(c.command)) << c.command;
+        EXPECT_EQ(f.resets, std::vector<long>(c.resets, 1L)) << c.command;
     }
 }
 

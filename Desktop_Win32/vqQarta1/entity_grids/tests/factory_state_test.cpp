@@ -294,6 +294,42 @@ TEST_F(Grid_layout, SavedColumnsTakeTheirSettings) {
     EXPECT_TRUE(f->FindPreset("Dates"));
 }
 
+// One column written into a saved element comes back with its settings in a grid that loads it; the
+// loading grid takes the factory's special rows and no header columns.
+TEST_F(Grid_layout, AColumnWrittenAloneComesBackWithItsDisplayKind) {
+    make_grid();
+    CEntityItemFactory* f = control->GetFactory();
+    const int count = f->GetColsNumber();
+    f->SetColumnDisplayType(0, 13);
+    EXPECT_EQ(f->GetColumnDisplayType(0), 13);
+    EXPECT_EQ(f->GetColumnDisplayType(count), 0) << "no such column";
+    f->SetColumnDisplayType(count, 5);
+    EXPECT_EQ(f->GetColsNumber(), count) << "setting a column that is not there adds none";
+
+    qItem* e = add("Columns");
+    EXPECT_FALSE(f->WriteColumnState(nullptr, 0));
+    EXPECT_FALSE(f->WriteColumnState(e, count));
+    ASSERT_TRUE(f->WriteColumnState(e, 0));
+    const CEntityFactoryColumn* c = f->GetColumnAt(0);
+    EXPECT_EQ(e->getQString("Name").str(), c->name);
+    EXPECT_EQ(e->getQString("Expression").str(), c->expression);
+    EXPECT_EQ(e->getQLong("Type"), c->kind);
+    EXPECT_EQ(e->getQLong("Flags"), c->flags & 0xFFFF);
+    EXPECT_EQ(e->getQLong("PresentationType"), 13);
+
+    CEntityItemFactory* g = make_other();
+    g->SetSettingsItem(settings);
+    ASSERT_TRUE(g->LoadState()) << g->GetLastStateError();
+    ASSERT_EQ(g->GetColsNumber(), 1);
+    EXPECT_EQ(g->GetColumnAt(0)->name, c->name);
+    EXPECT_EQ(g->GetColumnAt(0)->expression, c->expression);
+    EXPECT_EQ(g->GetColumnDisplayType(0), 13);
+    const CFitEntityGrid* og = other->GetGrid();
+    EXPECT_EQ(og->GetHeaderRowsNo(), g->GetExtraHeaderRows() + 1);
+    EXPECT_EQ(og->GetFooterRowsNo(), g->GetFooterRows());
+    EXPECT_EQ(og->GetHeaderColumnsNo(), 0);
+}
+
 TEST_F(Grid_layout, EmptySavedColumnsKeepTheGridsOwn) {
     make_grid();
     CEntityItemFactory* f = control->GetFactory();

@@ -4,6 +4,8 @@
 
 #include "figura/CEntityDocItem.h"
 
+#include <functional>
+
 namespace {
 
 using namespace entitytest;
@@ -93,6 +95,59 @@ TEST_F(Insert_row, TheKernelRequestComesFromTheItemsDocumentItem) {
     EXPECT_EQ(grid->OnRun(CEntityItemFactory::run_insert_item_row, 0, doc, 0), 1);
     EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), added);
     EXPECT_EQ(grid->OnRun(CEntityItemFactory::run_insert_item_row, 0, nullptr, 0), 0);
+}
+
+TEST_F(Insert_row, ACollectionChangeInsertsDeletesOrReadsTheRowsAgain) {
+    using F = CEntityItemFactory;
+    qItem* joined = qEngine_resources::instance().create_item(thread, activity_type);
+    qItem* stranger = qEngine_resources::instance().create_item(thread, activity_type);
+    const long placeholder = grid->GetRowsTotal() - activities->GetElementsNo();
+    auto left = [&](int position) {
+        qItem* gone = activity(position);
+        EXPECT_TRUE(activities->remove_element(thread, gone));
+        return gone;
+    };
+    struct Case {
+        const char* what;
+        long flags;
+        std::function<qItem*()> change; // answers the item the change names
+        long focusedRow;
+        std::function<qItem*()> focusedItem; // null: the item focused before
+        bool postFocusPending;
+    } cases[] = {
+        {"an item came in", F::change_item_joined,
+         [&] {
+             EXPECT_TRUE(activities->add_element(thread, joined, 3));
+             return joined;
+         },
+         3, [&] { return joined; }, false},
+        {"an item the port does not list", F::change_item_joined, [&] { return stranger; }, 1, nullptr,
+         false},
+        {"the focused item left", F::change_item_left, [&] { return left(1); }, 1,
+         [&] { return activity(1); }, false},
+        {"another item left", F::change_item_left, [&] { return left(4); }, 1, nullptr, false},
+        // Without a focus the grid gives its first row the focus when it reads the rows.
+        {"the collection as a whole", F::change_item_left | F::change_collection, [] { return nullptr; }, 0,
+         [&] { return activity(0); }, false},
+        {"values changed", F::change_values, [] { return nullptr; }, 1, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        focus(col_code, 1);
+        qItem* focused = grid->GetFocusedItem()->GetQItem();
+        qItem* named = c.change();
+        f->OnCollectionChanged(c.flags, named);
+        EXPECT_EQ(grid->HasPendingPostFocus(), c.postFocusPending) << c.what;
+        grid->DoPostFocus();
+        EXPECT_EQ(grid->GetFocusDataRow(), c.focusedRow) << c.what;
+        ASSERT_NE(grid->GetFocusedItem(), nullptr) << c.what;
+        EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), c.focusedItem ? c.focusedItem() : focused) << c.what;
+        // The rows show the collection as it is now.
+        EXPECT_EQ(grid->GetRowsTotal() - activities->GetElementsNo(), placeholder) << c.what;
+        for (long row : {1L, 3L, 5L}) {
+            ASSERT_NE(cell(col_code, row), nullptr) << c.what;
+            EXPECT_EQ(cell(col_code, row)->GetServerItem(), activity(static_cast<int>(row))) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "entity_fixture.h"
 
 #include "figura/CEntityClipboard.h"
+#include "figura/CEntityDocItem.h"
 #include "figura/CVQDragNDropTool.h"
 #include "figura/IVQDragNdrop.h"
 #include "figura/menu_manager.h"
@@ -432,6 +433,14 @@ TEST_F(Drag_between_grids, SheetRowsLandByTheirHandles) {
     CFitEntityGrid* g = target->GetGrid();
     IVQDragNdrop* dnd = IVQDragNdrop::from_window(g->m_hWnd);
     ASSERT_NE(dnd, nullptr);
+    EXPECT_EQ(dnd, g->GetDragDrop()) << "the window hands out the grid's own part";
+    CEntityDocItem* over = dnd->GetDropTarget(row_point_client(1));
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->GetQItem(), calendars()->GetAt(1));
+    EXPECT_EQ(dnd->GetDropTarget(POINT{10, 1000}), nullptr) << "below the rows";
+    CDragItemSet pressed;
+    EXPECT_TRUE(dnd->CanStartDrag(pressed, row_point_client(1), MK_CONTROL));
+    EXPECT_TRUE(pressed.Contains(calendars()->GetAt(1))) << "a press on a row drags it";
     const Drag_item_record nights{night->get_handle(), night->get_type_code()};
     const Drag_item_record stale{0x7FFFFFF0u, night->get_type_code()};
     const Drag_item_record task{activity(0)->get_handle(), activity(0)->get_type_code()};

@@ -7,12 +7,16 @@
 #include "entity_grids/tests/project_rows_port.h"
 
 #include "vqcore/h_ptr.h"
+#include "vqgrid/CFitGrid.h"
+#include "vqgrid/grid_items.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +191,59 @@ TEST_F(Windowed_super_port, ATreeShorterThanThePageHasNothingToScroll) {
     EXPECT_EQ(si.nMax, 2);
     EXPECT_EQ(si.nPos, 0);
     EXPECT_EQ(si.nPage, 3u) << "the page covers the whole tree once the empty row shows";
+}
+
+// A tree may show one element in several rows: its document item finds the first of them, a grid item
+// the row it stands in, and the grid focuses an element of a tree's rows by it.
+TEST_F(Windowed_super_port, AnElementFindsItsFirstTreeRowAndAGridItemItsOwn) {
+    port.SetChildrenRule([this](qItem* item) {
+        return item == project ? std::vector<qItem*>{activity(0), activity(1), activity(2), activity(1)}
+                               : std::vector<qItem*>{};
+    });
+    show_port();
+    CEntityItemFactory* f = control->GetFactory();
+    Doc_item* lastNode = f->GetRowDocItem(3);
+    ASSERT_NE(lastNode, nullptr);
+    ASSERT_EQ(lastNode->GetQItem(), activity(1));
+    const CVQGridItem* lastRowCell = grid->GetGridItem(grid->GetColNo() - 1, grid->DataRowToGridRow(3));
+    ASSERT_NE(lastRowCell, nullptr);
+    CVQTextGridItem stranger(nullptr, RECT{});
+
+    struct Case {
+        const char* what;
+        Doc_item* item;
+        const CVQGridItem* cell;
+        long row; // -1: not found
+    };
+    const Case cases[] = {
+        {"a row's node", lastNode, nullptr, 3},
+        {"the element's document item: its first row", CVQDocItem::GetItemCommunicator(activity(1)), nullptr,
+         1},
+        {"a grid item: its own row, whatever the item", CVQDocItem::GetItemCommunicator(activity(0)),
+         lastRowCell, 3},
+        {"a grid item of no row", lastNode, &stranger, -1},
+        {"an element the tree does not show", CVQDocItem::GetItemCommunicator(activity(5)), nullptr, -1},
+        {"no item", nullptr, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        long row = -7;
+        EXPECT_EQ(f->FindRow(c.item, &row, c.cell), c.row >= 0) << c.what;
+        EXPECT_EQ(row, c.row >= 0 ? c.row : -7) << c.what << ": a miss leaves the row alone";
+    }
+    EXPECT_EQ(f->FindRow(CVQDocItem::GetItemCommunicator(activity(1))), 1);
+
+    const int focused = grid->FindAndFocus(CPostFocusSruct::For(activity(2)), 1);
+    EXPECT_EQ(focused, grid->DataRowToGridRow(2)) << "the grid focuses the element's row";
+    ASSERT_NE(grid->GetFocusedItem(), nullptr);
+    EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), activity(2));
+
+    CVQCollectionDocPort list(activities);
+    f->SetDocPort(&list);
+    long row = -1;
+    EXPECT_TRUE(f->FindRow(CVQDocItem::GetItemCommunicator(activity(4)), &row, lastRowCell))
+        << "a port of no tree answers by the element's place in it";
+    EXPECT_EQ(row, 4);
+    f->SetDocPort(nullptr);
 }
 
 TEST_F(Windowed_super_port, APortListingAllItsRowsLeavesTheGridItsOwnBar) {

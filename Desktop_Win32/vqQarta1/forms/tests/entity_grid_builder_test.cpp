@@ -13,9 +13,11 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/CZadIvoruDoc.h"
 #include "figura/tests/packed_picture_sample.h"
-#include "vqkernel/sensors.h"
 #include "vqcore/vq_memory.h"
 #include "vqkernel/grid_type_def.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/sensors.h"
 #include "win32/tests/png_picture.h"
 #include "win32/win32_user.h"
 
@@ -221,6 +223,26 @@ TEST_F(Entity_grid_form, PresentationVariablesReachTheGridAndNotTheNextOne) {
     EXPECT_EQ(f->GetBkgBitmapStretchMode(), 3);
     EXPECT_EQ(f->GetPresetExpression(), "self.Name");
     EXPECT_EQ(b->GetPresetExpression(), "");
+}
+
+// A grid's data is its collection definition: the rows come from its first part, the choice action of
+// a double click is its second.
+TEST_F(Entity_grid_form, TheGridsDataIsItsCollectionDefinition) {
+    build({"  control entitygrid 1 at 0 0 400 100 data \"self.Resources; self.Name = \\\"a;b\\\"\" name "
+           "\"Set\""});
+    ASSERT_TRUE(builder.GetBuildErrors().empty()) << builder.GetBuildErrors().front();
+    CFormGridControl* set = grid("Set");
+    ASSERT_NE(set, nullptr);
+    const CEntityItemFactory* f = set->GetFactory();
+    EXPECT_EQ(f->GetCollectionExpr(1), "self.Resources");
+    EXPECT_EQ(f->GetCollectionExpr(2), " self.Name = \"a;b\"") << "a quoted separator stays in its part";
+    qCollection* resources = project->get_collection("Resources");
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GT(resources->GetElementsNo(), 0);
+    EXPECT_EQ(f->GetEntityType(), resources->GetAt(0)->get_type());
+    Doc_item* first = set->GetFactory()->GetRowDocItem(0);
+    ASSERT_NE(first, nullptr) << "the rows are the collection's";
+    EXPECT_EQ(first->GetQItem(), resources->GetAt(0));
 }
 
 TEST_F(Entity_grid_form, ABackgroundBitmapOfTheDocumentShowsBehindTheCells) {
