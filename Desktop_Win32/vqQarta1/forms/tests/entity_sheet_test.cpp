@@ -41,6 +41,15 @@ public:
         app.reset();
         Planning_forms::TearDown();
     }
+    // The activity put on the project's first calendar, committed: that calendar, none without one.
+    qItem* put_on_the_first_calendar(qItem* activity) {
+        qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+        if (calendar == nullptr)
+            return nullptr;
+        activity->SetProperty(thread, "Calendar", variant(calendar));
+        thread->commit_transaction();
+        return calendar;
+    }
     // The run-time page in front of the running sheet.
     static CDynPropertyPage* front_page() {
         CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
@@ -135,10 +144,8 @@ TEST_F(Entity_sheets, ClosingKeepsThePagesChangesAndCancellingTakesThemBack) {
 // after its own three, and that page shows the calendar.
 TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterItsOwn) {
     qItem* activity = activities->GetAt(0);
-    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    qItem* calendar = put_on_the_first_calendar(activity);
     ASSERT_NE(calendar, nullptr);
-    activity->SetProperty(thread, "Calendar", variant(calendar));
-    thread->commit_transaction();
     bool shown = false;
     app->step = [&] {
         CEntityModalSheet* sheet = CEntityModalSheet::GetRunning();
@@ -164,10 +171,8 @@ TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterI
 // external observer is handed to the page's controls builder.
 TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
     qItem* activity = activities->GetAt(0);
-    qItem* calendar = project->get_collection("Calendars")->GetAt(0);
+    qItem* calendar = put_on_the_first_calendar(activity);
     ASSERT_NE(calendar, nullptr);
-    activity->SetProperty(thread, "Calendar", variant(calendar));
-    thread->commit_transaction();
     bool shown = false;
     app->step = [&] {
         CEntitySheetTabCtrl* tabs = CEntityModalSheet::GetRunning()->GetEntityTabCtrl();
