@@ -1,5 +1,7 @@
 #include "document/Document_host.h"
 
+#include "vqkernel/fit_binding.h"
+
 namespace {
 Document_host* installed_host = nullptr;
 } // namespace
@@ -10,4 +12,8 @@ void Document_host::install(Document_host* host) noexcept {
 
 Document_host* Document_host::get() noexcept {
     return installed_host;
+}
+
+std::unique_ptr<CFitServer> Document_host::make_type_folder_server(CRureVevDoc& /*document*/) {
+    return nullptr;
 }

@@ -85,7 +85,7 @@ public:
     virtual CFitGrid* active_xy_grid(CView* /*view*/) { return nullptr; }
     // The type-folder server a new project document owns (made empty; null without the forms), and the
     // folder of that name among a server's folders.
-    virtual std::unique_ptr<CFitServer> make_type_folder_server(CRureVevDoc& /*document*/) { return nullptr; }
+    virtual std::unique_ptr<CFitServer> make_type_folder_server(CRureVevDoc& document);
     virtual CFitServer* find_type_folder(CFitServer* /*server*/, const std::string& /*name*/) {
         return nullptr;
     }
