@@ -926,10 +926,12 @@ void User_assistance_center::serve_animator_message(MSG& msg) {
 void User_assistance_center::physics_run(std::promise<void>* attached) {
     Asr_queue_reader reader(assistance_messages(), asr::physics);
     const Asr_queue_reader_guard reading(reader);
-    attached->set_value();
+    // Registered before the starter goes on: a services reset asked for right after the start reaches
+    // this thread too.
     Service_registration service(
         "Physics_sim_thread::main_loop", [this] { signal_stop(); },
         [] { post_from_this_thread(new Asr_message(asr::services_reset, all_classes), asr::physics); });
+    attached->set_value();
     Physics_sim sim;
     bool running = true;
     while (running) {
