@@ -70,6 +70,24 @@ void notify_clients(CFitServer& server, long code, long arg) {
         c->Run(code, arg, &server, 0);
 }
 
+// A folder's or the server's text and number data, read through its own GetVData: 0 when that answers
+// nothing; a text is read as the number it spells.
+int string_data_through(CFitServer& server, vq_string& out, long id) {
+    variant v;
+    if (!server.GetVData(v, id))
+        return 0;
+    out = v.ToString();
+    return 1;
+}
+
+int long_data_through(CFitServer& server, long& out, long id) {
+    variant v;
+    if (!server.GetVData(v, id))
+        return 0;
+    out = v.GetType() == variant::vt_string ? std::atol(v.ToString().c_str()) : v.ToLong();
+    return 1;
+}
+
 // What a by-name data call is given is let go of at once: neither kind of entry reads or keeps it.
 void release_arguments(variant_array* args) {
     if (args != nullptr)
@@ -245,19 +263,11 @@ int CTypeFolder::GetVData(variant& out, long id) {
 }
 
 int CTypeFolder::GetStringData(vq_string& out, long id) {
-    variant v;
-    if (!GetVData(v, id))
-        return 0;
-    out = v.ToString();
-    return 1;
+    return string_data_through(*this, out, id);
 }
 
 int CTypeFolder::GetLongData(long& out, long id) {
-    variant v;
-    if (!GetVData(v, id))
-        return 0;
-    out = v.GetType() == variant::vt_string ? std::atol(v.ToString().c_str()) : v.ToLong();
-    return 1;
+    return long_data_through(*this, out, id);
 }
 
 int CTypeFolder::SetVData(const variant&, const char*, variant_array* args, long, void*) {
@@ -498,19 +508,11 @@ int CTypeFolderServer::GetVData(variant& out, long id) {
 }
 
 int CTypeFolderServer::GetStringData(vq_string& out, long id) {
-    variant v;
-    if (!GetVData(v, id))
-        return 0;
-    out = v.ToString();
-    return 1;
+    return string_data_through(*this, out, id);
 }
 
 int CTypeFolderServer::GetLongData(long& out, long id) {
-    variant v;
-    if (!GetVData(v, id))
-        return 0;
-    out = v.GetType() == variant::vt_string ? std::atol(v.ToString().c_str()) : v.ToLong();
-    return 1;
+    return long_data_through(*this, out, id);
 }
 
 int CTypeFolderServer::SetVData(const variant&, const char*, variant_array* args, long, void*) {

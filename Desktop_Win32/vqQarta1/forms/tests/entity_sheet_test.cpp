@@ -41,6 +41,12 @@ public:
         app.reset();
         Planning_forms::TearDown();
     }
+    // The item's sheet shown as a script's PopupItem shows it with no more than a caption: every page
+    // group, no close or third text, no options; the sheet's result.
+    static int show_sheet_of(qItem* item, const char* caption) {
+        return show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(item), caption, "", "", false, 0, -1,
+                                       false, 0);
+    }
     // The activity put on the project's first calendar, committed: that calendar, none without one.
     qItem* put_on_the_first_calendar(qItem* activity) {
         qItem* calendar = project->get_collection("Calendars")->GetAt(0);
@@ -160,8 +166,7 @@ TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterI
         shown = true;
         EXPECT_TRUE(end_modal_window(IDCANCEL));
     };
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(activity), "Activity", "", "",
-                                      false, 0, -1, false, 0),
+    EXPECT_EQ(show_sheet_of(activity, "Activity"),
               IDCANCEL);
     EXPECT_TRUE(shown);
 }
@@ -208,8 +213,7 @@ TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
         shown = true;
         EXPECT_TRUE(end_modal_window(IDCANCEL));
     };
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(activity), "Activity", "", "",
-                                      false, 0, -1, false, 0),
+    EXPECT_EQ(show_sheet_of(activity, "Activity"),
               IDCANCEL);
     EXPECT_TRUE(shown);
 }
@@ -218,8 +222,7 @@ TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
     // A location: the model gives it no page.
     qItem* location = project->get_collection("Locations")->CreateNewElement(thread);
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(location), "", "", "", false, 0,
-                                      -1, false, 0),
+    EXPECT_EQ(show_sheet_of(location, ""),
               -1);
     EXPECT_EQ(show_entity_modal_sheet(nullptr, "", "", "", false, 0, -1, false, 0), -1);
 }
@@ -344,8 +347,7 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPage) {
         shown = true;
         end_modal_window(IDOK);
     };
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
-                                      false, 0, -1, false, 0),
+    EXPECT_EQ(show_sheet_of(project, "Project"),
               IDOK);
     thread->m_pDocument = nullptr;
     EXPECT_TRUE(shown);
@@ -387,8 +389,7 @@ TEST_F(Entity_sheets_with_templates, TheSheetsCommandShowsTheFrontPagesTemplateW
         shown = true;
         end_modal_window(IDOK);
     };
-    EXPECT_EQ(show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(project), "Project", "", "",
-                                      false, 0, -1, false, 0),
+    EXPECT_EQ(show_sheet_of(project, "Project"),
               IDOK);
     thread->m_pDocument = nullptr;
     EXPECT_TRUE(shown);

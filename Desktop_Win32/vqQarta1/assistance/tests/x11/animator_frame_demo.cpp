@@ -3,6 +3,7 @@
 // host's title says whether the hint's job is still open; a click on the frame closes it.
 #include "assistance/Lesson_hint_frame.h"
 #include "assistance/User_assistance_center.h"
+#include "main/tests/x11/demo_window.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqkernel/qThread.h"
 #include "win32/win32_user.h"
@@ -22,18 +23,10 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_TIMER && wp == idle_timer) {
         while (g_centre->on_idle()) {
         }
-        const char* title = g_job->is_closed() ? "animator | closed" : "animator | open";
-        char old[64] = {};
-        ::GetWindowTextA(hwnd, old, sizeof old);
-        if (std::string(old) != title)
-            ::SetWindowTextA(hwnd, title);
+        demo::show_title(hwnd, g_job->is_closed() ? "animator | closed" : "animator | open");
         return 0;
     }
-    if (msg == WM_DESTROY) {
-        ::PostQuitMessage(0);
-        return 0;
-    }
-    return ::DefWindowProcA(hwnd, msg, wp, lp);
+    return demo::host_default(hwnd, msg, wp, lp);
 }
 
 } // namespace

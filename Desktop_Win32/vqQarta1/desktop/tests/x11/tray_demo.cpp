@@ -3,6 +3,7 @@
 // holds and where on the screen the newest message and the icon are. A worker thread leaves three
 // notifications at start, the last one clickable.
 #include "desktop/Tray_message_frame.h"
+#include "main/tests/x11/demo_window.h"
 
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
@@ -36,10 +37,7 @@ void update_title(HWND host) {
     if (::Shell_NotifyIconGetRect(&who, &icon) == S_OK)
         title += " | at " + point_text(POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2});
     title += " |";
-    char old[512] = {};
-    ::GetWindowTextA(host, old, sizeof old);
-    if (title != old)
-        ::SetWindowTextA(host, title.c_str());
+    demo::show_title(host, title);
 }
 
 LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -47,11 +45,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         update_title(hwnd);
         return 0;
     }
-    if (msg == WM_DESTROY) {
-        ::PostQuitMessage(0);
-        return 0;
-    }
-    return ::DefWindowProcA(hwnd, msg, wp, lp);
+    return demo::host_default(hwnd, msg, wp, lp);
 }
 
 } // namespace
