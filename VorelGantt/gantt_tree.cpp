@@ -33,6 +33,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace vorel_gantt {
@@ -439,6 +440,10 @@ CGanttTreeRow* CGanttTree::make_row(kernel::handle_t item, CFitServer* server) {
 }
 
 void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
+    // While the rows are rebuilt the shapes' updates are held and the chart's manager loads: its areas
+    // draw once, when both guards end, before the content's height and the redraw.
+    std::optional<Shape_updates_lock> updates(std::in_place);
+    std::optional<Shapes_loading_guard> loading(std::in_place, m_chart);
     if (recreate)
         DeleteAllRows();
     const std::vector<Tree_node>& nodes = read_nodes(start);
@@ -502,6 +507,8 @@ void CGanttTree::RebuildRows(bool recreate, bool redraw, Doc_item* start) {
         set_subtree_shown(top, true);
     ArrangeRows();
     RenumberRows();
+    loading.reset();
+    updates.reset();
     UpdateContentHeight();
     if (redraw && m_chart != nullptr)
         m_chart->Invalidate();
