@@ -44,8 +44,8 @@ public:
     // The item's sheet shown as a script's PopupItem shows it with no more than a caption: every page
     // group, no close or third text, no options; the sheet's result.
     static int show_sheet_of(qItem* item, const char* caption) {
-        return show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(item), caption, "", "", false, 0, -1,
-                                       false, 0);
+        return show_entity_modal_sheet(CEntityDocItem::CreateItemCommunicator(item), caption, "", "", false,
+                                       0, -1, false, 0);
     }
     // The activity put on the project's first calendar, committed: that calendar, none without one.
     qItem* put_on_the_first_calendar(qItem* activity) {
@@ -166,8 +166,7 @@ TEST_F(Entity_sheets, AnActivityOnACalendarOfItsOwnOffersThatCalendarsPageAfterI
         shown = true;
         EXPECT_TRUE(end_modal_window(IDCANCEL));
     };
-    EXPECT_EQ(show_sheet_of(activity, "Activity"),
-              IDCANCEL);
+    EXPECT_EQ(show_sheet_of(activity, "Activity"), IDCANCEL);
     EXPECT_TRUE(shown);
 }
 
@@ -213,8 +212,7 @@ TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
         shown = true;
         EXPECT_TRUE(end_modal_window(IDCANCEL));
     };
-    EXPECT_EQ(show_sheet_of(activity, "Activity"),
-              IDCANCEL);
+    EXPECT_EQ(show_sheet_of(activity, "Activity"), IDCANCEL);
     EXPECT_TRUE(shown);
 }
 
@@ -222,8 +220,7 @@ TEST_F(Entity_sheets, AnItemWithoutPagesShowsNoSheet) {
     // A location: the model gives it no page.
     qItem* location = project->get_collection("Locations")->CreateNewElement(thread);
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(show_sheet_of(location, ""),
-              -1);
+    EXPECT_EQ(show_sheet_of(location, ""), -1);
     EXPECT_EQ(show_entity_modal_sheet(nullptr, "", "", "", false, 0, -1, false, 0), -1);
 }
 
@@ -347,8 +344,7 @@ TEST_F(Entity_sheets, TheSheetMakesRoomForItsLargestPage) {
         shown = true;
         end_modal_window(IDOK);
     };
-    EXPECT_EQ(show_sheet_of(project, "Project"),
-              IDOK);
+    EXPECT_EQ(show_sheet_of(project, "Project"), IDOK);
     thread->m_pDocument = nullptr;
     EXPECT_TRUE(shown);
 }
@@ -389,8 +385,7 @@ TEST_F(Entity_sheets_with_templates, TheSheetsCommandShowsTheFrontPagesTemplateW
         shown = true;
         end_modal_window(IDOK);
     };
-    EXPECT_EQ(show_sheet_of(project, "Project"),
-              IDOK);
+    EXPECT_EQ(show_sheet_of(project, "Project"), IDOK);
     thread->m_pDocument = nullptr;
     EXPECT_TRUE(shown);
 }
