@@ -63,7 +63,7 @@ int CFitFace::GetDataInfo(CFitDataInfo&, long) {
 int CFitFace::CallServer(long, long, void*, void**, long, long, long) {
     return 0;
 }
-int CFitFace::SysCallServer(long, long) {
+int CFitFace::SysCallServer(long, long, void**) {
     return 0;
 }
 int CFitFace::Run(long, long, CFitFace*, long) {

@@ -41,7 +41,8 @@ public:
     virtual int SetData(long id, const variant& value);
     virtual int GetDataInfo(CFitDataInfo& info, long index);
     virtual int CallServer(long code, long id, void* arg, void** out, long stamp, long, long);
-    virtual int SysCallServer(long code, long arg);
+    // A system request; a server that answers with a value puts it in `out` (which may be null).
+    virtual int SysCallServer(long code, long arg, void** out);
     virtual int Run(long code, long index, CFitFace* sender, long extra);
 
     // A checked handle for values a script sees; stale once the object is gone.

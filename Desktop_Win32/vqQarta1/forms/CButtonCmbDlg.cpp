@@ -22,7 +22,8 @@ ON_MESSAGE(CButtonCmbDlg::hook_message, OnMouseHook)
 ON_MESSAGE(CButtonCmbDlg::hook_message + 1, OnMouseHook)
 END_MESSAGE_MAP()
 
-CButtonCmbDlg::CButtonCmbDlg() : m_focusState(std::make_unique<CFocusState>(true)) {
+CButtonCmbDlg::CButtonCmbDlg(CWnd* parent)
+    : CDevUserDialog(parent), m_focusState(std::make_unique<CFocusState>(true)) {
     m_centerOnInit = false;
 }
 

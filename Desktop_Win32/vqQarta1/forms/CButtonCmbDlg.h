@@ -19,7 +19,8 @@ public:
     // What the mouse hook sends the drop-down on top.
     static constexpr UINT hook_message = 0x478;
 
-    CButtonCmbDlg();
+    // The parent (null for none) goes to the user dialog, which keeps no parent of its own.
+    explicit CButtonCmbDlg(CWnd* parent = nullptr);
     ~CButtonCmbDlg() override;
 
     // Opens a drop-down of the named definition under the button window, over the item.

@@ -210,6 +210,10 @@ int CDynControlsBuilder::ScaleY(int v) {
     return scale(v, g_dpiY);
 }
 
+void CDynControlsBuilder::ScaleToScreenDpi(RECT& rect) {
+    rect = RECT{ScaleX(rect.left), ScaleY(rect.top), ScaleX(rect.right), ScaleY(rect.bottom)};
+}
+
 void CDynControlsBuilder::SetScreenDpiForTesting(int dpiX, int dpiY) {
     g_dpiX = dpiX;
     g_dpiY = dpiY;

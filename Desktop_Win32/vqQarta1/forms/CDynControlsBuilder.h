@@ -89,9 +89,9 @@ public:
         int data_entry_mode = 0; // style flag 0x1000: 2, else 0x800: 1, else 0
     };
     // The spreadsheet control's maker, which the folder of the spreadsheet grids registers at start-up.
-    using Spreadsheet_maker =
-        std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc* document,
-                                   const Sheet_create_info& info, const Sheet_settings& settings)>;
+    using Spreadsheet_maker = std::function<Grid_control(CWnd* host, const RECT& rect, const CControlDef& def,
+                                                         CVQSuperDoc* document, const Sheet_create_info& info,
+                                                         const Sheet_settings& settings)>;
     static void SetSpreadsheetMaker(Spreadsheet_maker maker);
 
     // Default style of created children: WS_CHILD | WS_VISIBLE | WS_TABSTOP.
@@ -194,7 +194,7 @@ public:
     struct Layout_entry {
         int id = 0;
         int kind = -1;
-        RECT design{};                           // scaled design rectangle
+        RECT design{}; // scaled design rectangle
         // Arranged by the form itself: the design rectangle keeps its share of the form's design size.
         bool arranged = false;
         CControlAnchor left, right, top, bottom; // offsets scaled
@@ -218,6 +218,9 @@ public:
     // Design units (pixels at 96 dpi) to screen pixels, halves rounded up.
     static int ScaleX(int v);
     static int ScaleY(int v);
+    // A rectangle of design units to screen pixels: left and right by the horizontal factor, top and
+    // bottom by the vertical one.
+    static void ScaleToScreenDpi(RECT& rect);
     static void SetScreenDpiForTesting(int dpiX, int dpiY);
 
     // ---- The builders (each appends its record).

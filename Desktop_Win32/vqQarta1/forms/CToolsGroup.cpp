@@ -74,6 +74,7 @@ constexpr long kind_goto_result = 20;
 constexpr int state_hidden = 2;
 
 bool g_moreOperationsSection = false;
+CToolsGroup::Frame_explorer_query g_frameExplorerQuery = nullptr;
 
 iSensor_id g_toolsGroupOperationsSensor;
 iSensor_id g_subGroupStateSensor;
@@ -247,6 +248,14 @@ bool CToolsGroup::IsMoreOperationsSectionOn() noexcept {
     return g_moreOperationsSection;
 }
 
+void CToolsGroup::SetFrameExplorerQuery(Frame_explorer_query query) noexcept {
+    g_frameExplorerQuery = query;
+}
+
+CFitClient* CToolsGroup::QueryFrameExplorer(CWnd* window) {
+    return g_frameExplorerQuery != nullptr && window != nullptr ? g_frameExplorerQuery(window) : nullptr;
+}
+
 CToolsGroup::CToolsGroup(iSensor_class* parent, CFitClient* evaluator, CContextToolbarWnd* toolbar)
     : CFitServer(1, -1, 0, 0, 0), m_toolbar(toolbar) {
     sensor_set_sensor_class(parent != nullptr ? parent : &sensor_class());
@@ -356,11 +365,18 @@ void CToolsGroup::AddMoreOperationsButton() {
         return;
     button->SetActionCode("ShowMoreOperations()");
     describe(*button);
+    // The button acts on the item the frame's property explorer shows ("self" of its data-binding part).
     qItem* explored = nullptr;
-    kernel::script::Value page_item;
-    if (get_active_page_info(dynamic_cast<CRureVevDoc*>(m_toolbar->GetDocument()), 1, page_item))
-        explored = kernel::binding::object_item(page_item.object());
-    button->link(CEntityDocItem::CreateItemCommunicator(explored), 0, 0);
+    if (CFitClient* explorer = QueryFrameExplorer(m_toolbar)) {
+        variant self;
+        if (explorer->Evaluate(self, "self", "ShowMoreOperations", 0x20) != 0 &&
+            self.GetType() == variant::vt_item)
+            explored = self.GetItem();
+    }
+    button->link(explored != nullptr && !explored->is_deleted()
+                     ? CEntityDocItem::CreateItemCommunicator(explored)
+                     : nullptr,
+                 0, 0);
     fit(*button);
     button->UpdateState(false);
 }

@@ -90,6 +90,12 @@ public:
     // hidden, operations the statistics place in it give way to one " >> " button.
     static void SetMoreOperationsSection(bool on) noexcept;
     static bool IsMoreOperationsSectionOn() noexcept;
+    // How a toolbar's window reaches the data-binding part of its project frame's property explorer
+    // (the shell, which holds the explorers, installs it); the " >> " button acts on the item that part
+    // shows. Null without an answer.
+    using Frame_explorer_query = CFitClient* (*)(CWnd* window);
+    static void SetFrameExplorerQuery(Frame_explorer_query query) noexcept;
+    static CFitClient* QueryFrameExplorer(CWnd* window);
 
     CToolsGroup(iSensor_class* parent, CFitClient* evaluator, CContextToolbarWnd* toolbar);
     ~CToolsGroup() override;

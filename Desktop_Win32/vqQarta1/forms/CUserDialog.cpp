@@ -238,8 +238,10 @@ void CUserDialog::AddButtonBarSize(int* width, int* height) const {
 
 SIZE CUserDialog::ComputeWindowSize(int width, int height) const {
     AddButtonBarSize(&width, &height);
-    const int w = CDynControlsBuilder::ScaleX(width), h = CDynControlsBuilder::ScaleY(height);
-    SIZE size{2 * ::GetSystemMetrics(SM_CXFIXEDFRAME) + w, 2 * ::GetSystemMetrics(SM_CYFIXEDFRAME) + h};
+    RECT scaled{0, 0, width, height};
+    CDynControlsBuilder::ScaleToScreenDpi(scaled);
+    SIZE size{2 * ::GetSystemMetrics(SM_CXFIXEDFRAME) + scaled.right,
+              2 * ::GetSystemMetrics(SM_CYFIXEDFRAME) + scaled.bottom};
     if (GetSafeHwnd() == nullptr || has_caption(m_hWnd))
         size.cy += ::GetSystemMetrics(SM_CYCAPTION);
     return size;

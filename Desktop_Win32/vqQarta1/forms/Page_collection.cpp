@@ -3,6 +3,7 @@
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 
+#include "document/member_pages.h"
 #include "figura/CEntityDocItem.h"
 #include "figura/ui_settings.h"
 #include "vqcore/memory_cache.h"
@@ -289,6 +290,19 @@ void collect_item_pages(qItem* item, CPagesSet& set, h_target* context, int nest
                         std::map<std::uint64_t, std::string>* names, Page_visited_set* visited,
                         const Page_definitions& definitions) {
     collect_pages_lent_by(item, set, context, nest, prefix, names, visited, definitions, nullptr);
+}
+
+void CUIVisibilityObserver::AddTypeItemPages(qItem* typeItem, vqdoc::Member_page_list& pages,
+                                             const Page_definitions& definitions) {
+    qType* type = typeItem != nullptr ? typeItem->get_type() : nullptr;
+    if (type == nullptr)
+        return;
+    std::vector<SUserPageInfo> defined = definitions.GetPages(type);
+    std::stable_sort(defined.begin(), defined.end(),
+                     [](const SUserPageInfo& a, const SUserPageInfo& b) { return a.order < b.order; });
+    for (const SUserPageInfo& d : defined)
+        if (d.include_default || (d.level >= -99 && d.level <= 0))
+            pages.add_page(d.page_id, nullptr, d.caption, d.text_1);
 }
 
 std::string list_visible_pages(qItem* item, const Page_definitions& definitions) {

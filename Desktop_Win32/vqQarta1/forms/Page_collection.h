@@ -23,6 +23,9 @@ class CFitServer;
 class CFormsExplorer;
 class qItem;
 class qType;
+namespace vqdoc {
+class Member_page_list;
+}
 
 // One page definition of a type.
 struct SUserPageInfo {
@@ -76,6 +79,13 @@ public:
                                                          const CUIVisibilityObserver* lender = nullptr);
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;
+
+    // The page visibility of a member's property sheet: after its built-in pages, the page definitions
+    // of the type the type item stands for, in their order, as a page set without rules of its own
+    // takes them (the default ones and those of levels -99 to 0). Each page is added with its dialog
+    // definition as kind, its caption and its first text; nothing for a null item.
+    static void AddTypeItemPages(qItem* typeItem, vqdoc::Member_page_list& pages,
+                                 const Page_definitions& definitions = repository_page_definitions());
 
     bool IsVisible() const;
     // Whether the pages are shown to a tool that lists them for `context`: the expression sees it as

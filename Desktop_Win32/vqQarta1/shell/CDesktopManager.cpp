@@ -515,7 +515,8 @@ void CDesktopManager::AnimateTransition(int mode, long id) {
     CVQPropertyExplorer* explorer = GetExplorer();
     if (main == nullptr || main->GetSafeHwnd() == nullptr || explorer == nullptr)
         return;
-    RECT to = explorer->GetPageAreaRect();
+    CRect to;
+    explorer->GetPageAreaRect(to, true);
     if (::IsRectEmpty(&to))
         return;
     RECT from{};

@@ -10,6 +10,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "document/goto_queue.h"
+#include "document/member_pages.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/Page_collection.h"
@@ -40,20 +41,24 @@ int CMainFrame::RefreshSheetPageTabs() {
     return refreshed;
 }
 
-void request_page_refresh(CVQSuperDoc* document, int kind) {
-    if (document == nullptr || kind == 0)
+void request_interface_refresh(CVQSuperDoc* document, int mode) {
+    if (document == nullptr || mode == 0)
         return;
-    vqdoc::deferred_document_request = {document, kind};
+    vqdoc::deferred_document_request = {document, mode};
 }
 
-void refresh_all_page_tabs(CVQSuperDoc& document) {
-    if (CMainFrame* frame = get_main_frame())
-        frame->RefreshSheetPageTabs();
+void reload_explorer_pages(CVQSuperDoc& document) {
     for (POSITION pos = document.GetFirstViewPosition(); pos != nullptr;) {
         CVQPropertyExplorer* explorer = property_explorer_of_window(document.GetNextView(pos));
         if (CFormsExplorer* forms = explorer != nullptr ? explorer->GetFormsExplorer() : nullptr)
             refresh_explorer_page(*forms);
     }
+}
+
+void refresh_all_page_tabs(CVQSuperDoc& document) {
+    if (CMainFrame* frame = get_main_frame())
+        frame->RefreshSheetPageTabs();
+    reload_explorer_pages(document);
 }
 
 namespace {
@@ -69,7 +74,7 @@ kernel::script::Value refresh_user_interface(kernel::script::Script_machine&, ke
     if (doc == nullptr)
         return kernel::script::Value::null();
     if (mode != 0) {
-        request_page_refresh(doc, static_cast<int>(mode));
+        request_interface_refresh(doc, static_cast<int>(mode));
         return kernel::script::Value::null();
     }
     doc->RefreshUserInterface(0, 1, 1);
@@ -189,6 +194,10 @@ void install_desktop_members(kernel::script::Name_table& system) {
 
 void install_page_refresh() {
     vqdoc::forms_request_handler = [](CVQSuperDoc& doc) { refresh_all_page_tabs(doc); };
+    // A member's property pages end with those the repository defines for its type.
+    vqdoc::page_visibility_observer = [](qItem* typeItem, vqdoc::Member_page_list& pages, qItem*, long,
+                                         const std::string&, long,
+                                         long) { CUIVisibilityObserver::AddTypeItemPages(typeItem, pages); };
     kernel::script::Script_machine::current().ns().system().set_function("RefreshUserInterface",
                                                                          refresh_user_interface, 0, 1);
     install_history_members(kernel::script::Script_machine::current().ns().system());

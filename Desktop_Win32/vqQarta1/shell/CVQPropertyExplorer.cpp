@@ -8,6 +8,7 @@
 #include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CContextToolbarWnd.h"
 #include "forms/CFormsExplorer.h"
+#include "forms/CToolsGroup.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
@@ -118,6 +119,15 @@ qItem* ask_frame_explored_item(CWnd* window) {
     return item != nullptr && !item->is_deleted() ? item : nullptr;
 }
 
+void* ask_frame_explorer_system_word(CWnd* window) {
+    CVQPropertyExplorer* explorer = property_explorer_of_window(window);
+    if (explorer == nullptr)
+        return nullptr;
+    void* answer = nullptr;
+    explorer->GetDataServer().SysCallServer(7, 0, &answer);
+    return answer;
+}
+
 IMPLEMENT_DYNAMIC(CVQPropertyExplorer, CVQBar)
 
 BEGIN_MESSAGE_MAP(CVQPropertyExplorer, CVQBar)
@@ -143,6 +153,12 @@ int g_explorers = 0;
                 visit(*explorer->GetInfoBar());
     };
     CInfoBarCtrl::SetExplorerAccess(std::move(access));
+    return true;
+}();
+
+// The context toolbars' " >> " button asks the explorer of its frame what it shows.
+[[maybe_unused]] const bool toolbar_explorer_query = [] {
+    CToolsGroup::SetFrameExplorerQuery([](CWnd* window) { return ask_frame_property_explorer(window); });
     return true;
 }();
 } // namespace
@@ -336,14 +352,15 @@ CRect CVQPropertyExplorer::GetBarClientRect() const {
     return r;
 }
 
-CRect CVQPropertyExplorer::GetPageAreaRect() const {
-    CRect area;
+void CVQPropertyExplorer::GetPageAreaRect(CRect& rect, bool bScreen) const {
+    rect.SetRectEmpty();
     for (const CWnd* pages : {static_cast<const CWnd*>(m_forms.get()), static_cast<const CWnd*>(&m_tree)})
         if (pages != nullptr && pages->GetSafeHwnd() != nullptr && pages->IsWindowVisible()) {
-            ::GetWindowRect(pages->GetSafeHwnd(), &area);
-            break;
+            ::GetWindowRect(pages->GetSafeHwnd(), &rect);
+            if (!bScreen)
+                ScreenToClient(&rect);
+            return;
         }
-    return area;
 }
 
 CRect CVQPropertyExplorer::GetSplitterRect() const {

@@ -66,7 +66,7 @@ public:
         int OnRun(long code, long index, CFitFace* sender, long extra) override;
         int SetData(long id, const variant& value) override;
         int GetDataInfo(CFitDataInfo& info, long index) override;
-        int SysCallServer(long code, long arg) override;
+        int SysCallServer(long code, long arg, void** out) override;
         CVQPropertyExplorer& GetExplorer() const noexcept { return m_owner; }
 
     private:
@@ -214,9 +214,9 @@ public:
     CRect GetBarClientRect() const;
     // Lays out the tree, the info bar, the context toolbar and the pages.
     void SetChildPosition(bool bNoZOrder);
-    // The window rectangle (screen) of the pages: the repository's, else the list of what the project
-    // holds; empty with neither.
-    CRect GetPageAreaRect() const;
+    // The window rectangle of the pages (the repository's, else the list of what the project holds), in
+    // the explorer's client coordinates unless bScreen; empty with neither.
+    void GetPageAreaRect(CRect& rect, bool bScreen) const;
     // The info bar's window rectangle, in the explorer's client coordinates unless bScreen; empty
     // without one.
     void GetInfoBarRect(CRect& rect, bool bScreen) const;
@@ -255,6 +255,8 @@ public:
     // taken meanwhile.
     virtual bool CanLeavePages();
     bool IsCheckingPages() const noexcept { return m_bCheckingPages; }
+    // The system mark: system request 2 of the explorer's data-binding part sets it, 1 and 3 clear it.
+    bool GetSystemMark() const noexcept { return m_bSystemMark; }
     // The identifier of the active page (1 the first), 0 without one.
     std::int64_t GetActivePageId() const;
     // Back and forward through the history; nothing happens when the history-move handler takes the
@@ -366,6 +368,7 @@ private:
     std::vector<std::string> m_rootPath;
     CString m_strCaption;
     bool m_bCheckingPages = false;
+    bool m_bSystemMark = false;
     BOOL m_bInitialised = FALSE;
     BOOL m_bTreeEnabled = TRUE;
     BOOL m_bTreeShown = TRUE;
@@ -381,3 +384,6 @@ CFitClient* ask_frame_property_explorer(CDocument* document);
 // The item the property explorer of the window's project frame shows ("self" of its data-binding part);
 // null when there is no window, no explorer, or no item shown.
 qItem* ask_frame_explored_item(CWnd* window);
+// The answer of the explorer of the window's project frame to system request 7 (its output word); null
+// when there is no window, no explorer, or nobody answers.
+void* ask_frame_explorer_system_word(CWnd* window);

@@ -95,11 +95,13 @@ int CVQExplorerServer::GetDataInfo(CFitDataInfo& info, long index) {
     }
 }
 
-int CVQExplorerServer::SysCallServer(long code, long arg) {
+int CVQExplorerServer::SysCallServer(long code, long arg, void** out) {
     // The explorer is the end of these calls: nobody behind it hears them.
-    if (code >= 1 && code <= 3)
+    if (code >= 1 && code <= 3) {
+        m_owner.m_bSystemMark = code == 2;
         return 1;
-    return CFitServer::SysCallServer(code, arg);
+    }
+    return CFitServer::SysCallServer(code, arg, out);
 }
 
 std::string CVQPropertyExplorer::OneLineTitle(std::string text) {

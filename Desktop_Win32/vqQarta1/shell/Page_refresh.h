@@ -4,13 +4,15 @@
 
 class CVQSuperDoc;
 
-// Leaves the request for the document's next idle pass: kind 1 makes the page tabs again, kind 2
-// refreshes the whole interface, any other kind only clears an earlier request. A later request
-// replaces an earlier one; kind 0 and a null document leave nothing.
-void request_page_refresh(CVQSuperDoc* document, int kind);
+// Leaves the request for the document's next idle pass: mode 1 makes the page tabs again, mode 2
+// refreshes the whole interface, any other mode only clears an earlier request. A later request
+// replaces an earlier one; mode 0 and a null document leave nothing.
+void request_interface_refresh(CVQSuperDoc* document, int mode);
 
-// The page tabs of every sheet bar of the main frame, then the page of the explorer of each window of
-// the document, made again from their pages.
+// The active page of the property explorer of each window of the document, made again.
+void reload_explorer_pages(CVQSuperDoc& document);
+
+// The page tabs of every sheet bar of the main frame, then the explorers' pages (reload_explorer_pages).
 void refresh_all_page_tabs(CVQSuperDoc& document);
 
 // The scripts' system.RefreshUserInterface(mode): mode 0 refreshes the interface of the calling

@@ -541,8 +541,8 @@ TEST_F(Builder, DrawingControlsTakeTheFormsFlagsAndOnlyTheEntityDrawingIsLinkedB
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         builder.DestroyControls();
-        ASSERT_TRUE(builder.Build(parse({"dialog 1 \"T\" type tl_Project",
-                                         "  control edit 1 at 0 0 80 20 data \"self.Name\"", c.line})));
+        ASSERT_TRUE(builder.Build(parse(
+            {"dialog 1 \"T\" type tl_Project", "  control edit 1 at 0 0 80 20 data \"self.Name\"", c.line})));
         ASSERT_EQ(builder.GetControlCount(), 2);
         auto* drawing = dynamic_cast<CEntityDrawingCtrl*>(builder.GetControl(1));
         ASSERT_NE(drawing, nullptr);
@@ -574,7 +574,8 @@ TEST_F(Builder, TheZoomerAndTheReportEditorAreListedButAreNoDataBoundControls) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetUIMode(), 2);
     ASSERT_EQ(builder.GetBuildErrors().size(), 1u);
-    EXPECT_NE(builder.GetBuildErrors()[0].find("control 4 (line 4): a report editor needs the name of its template"),
+    EXPECT_NE(builder.GetBuildErrors()[0].find(
+                  "control 4 (line 4): a report editor needs the name of its template"),
               std::string::npos)
         << builder.GetBuildErrors()[0];
 }
@@ -1084,6 +1085,14 @@ TEST_F(Builder, DesignUnitsScaleWithTheScreen) {
         EXPECT_EQ(CDynControlsBuilder::ScaleX(c.design), c.pixels) << c.dpi << " " << c.design;
         EXPECT_EQ(CDynControlsBuilder::ScaleY(c.design), c.pixels) << c.dpi << " " << c.design;
     }
+    // A rectangle scales by the horizontal factor across and the vertical one down.
+    CDynControlsBuilder::SetScreenDpiForTesting(120, 144);
+    RECT r{-10, 11, 75, 75};
+    CDynControlsBuilder::ScaleToScreenDpi(r);
+    EXPECT_EQ(r.left, -12);
+    EXPECT_EQ(r.top, 17);
+    EXPECT_EQ(r.right, 94);
+    EXPECT_EQ(r.bottom, 113);
     CDynControlsBuilder::SetScreenDpiForTesting(96, 96);
 }
 

@@ -2,6 +2,7 @@
 // items lend through extra servers, identifiers and display texts, and the guards that end cycles.
 #include "forms_fixture.h"
 
+#include "document/member_pages.h"
 #include "figura/ui_settings.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
@@ -132,6 +133,33 @@ TEST_F(Page_collection, EachPageSetTakesTheDefinitionsItsRuleAndLevelAllow) {
         }
         EXPECT_NE(set.GetPtrAt(0)->server, nullptr);
     }
+}
+
+// A member's property sheet ends with the pages its type defines, in their order, as a page set without
+// rules takes them.
+TEST_F(Page_collection, AMembersPagesEndWithThoseItsTypeDefines) {
+    Fake_definitions defs;
+    SUserPageInfo hidden = page(40, 5, "Hidden");
+    hidden.include_default = false;
+    hidden.level = 1;
+    SUserPageInfo low = page(50, 40, "Low");
+    low.include_default = false;
+    low.level = -99;
+    SUserPageInfo costs = page(30, 30, "Costs");
+    costs.text_1 = "cost pages";
+    defs.pages["tl_Project"] = {costs, page(10, 10, "General"), hidden, low};
+    vqdoc::Member_page_list pages;
+    pages.add_page(-7, nullptr);
+    CUIVisibilityObserver::AddTypeItemPages(project->get_type()->GetTypeQItem(), pages, defs);
+    CUIVisibilityObserver::AddTypeItemPages(nullptr, pages, defs);
+    ASSERT_EQ(pages.page_count(), 4u);
+    const auto& p = pages.pages();
+    EXPECT_EQ(p[0].kind, -7) << "the built-in pages stay first";
+    EXPECT_EQ(p[1].kind, 10);
+    EXPECT_EQ(p[1].first_text, "General");
+    EXPECT_EQ(p[2].kind, 30);
+    EXPECT_EQ(p[2].second_text, "cost pages");
+    EXPECT_EQ(p[3].kind, 50) << "a page of levels -99 to 0 is taken without the default mark";
 }
 
 TEST_F(Page_collection, IdentifiersNamesAndPackedWords) {

@@ -7,6 +7,7 @@
 #include "controls/CBasicButton.h"
 #include "controls/CVQEditBoxCtrl.h"
 #include "document/goto_queue.h"
+#include "document/member_pages.h"
 #include "figura/grid_item.h"
 #include "shell/Page_refresh.h"
 #include "shell/Program_assistance_host.h"
@@ -378,6 +379,30 @@ TEST_F(Project_frame, RefreshModesLeaveTheirRequest) {
     kernel::script::Value result;
     ASSERT_TRUE(m_doc->GetBasicInterpreter()->Evaluate(result, "system.RefreshUserInterface(1)", VM_EXECUTE));
     EXPECT_EQ(vqdoc::deferred_document_request.document, nullptr);
+}
+
+// Once the program has installed its page services, a member's property sheet ends with the pages the
+// repository defines for the member's type, in their order.
+TEST_F(Project_frame, AMembersSheetEndsWithThePagesTheRepositoryDefinesForItsType) {
+    load_model(true);
+    install_page_refresh();
+    qType* type = m_project->get_type();
+    std::vector<CPageTemplate> templates;
+    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+        if (t.type_name.empty() || t.type_name == type->GetName())
+            templates.push_back(t);
+    std::stable_sort(templates.begin(), templates.end(),
+                     [](const CPageTemplate& a, const CPageTemplate& b) { return a.order < b.order; });
+    ASSERT_FALSE(templates.empty()) << "the model brings the project's pages";
+    vqdoc::Member_page_list pages;
+    // A plain property shows no built-in page: only its type's.
+    m_doc->CollectMemberPages(*type, pages, "Name");
+    ASSERT_EQ(pages.page_count(), templates.size());
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        EXPECT_EQ(pages.pages()[i].kind, templates[i].dialog_id) << i;
+        EXPECT_EQ(pages.pages()[i].first_text, templates[i].name) << i;
+    }
+    vqdoc::page_visibility_observer = nullptr;
 }
 
 // With two windows of one project, the history members and the explorer's first page answer for the

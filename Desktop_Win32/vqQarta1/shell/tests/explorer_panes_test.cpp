@@ -259,6 +259,13 @@ TEST_F(Explorer_panes, ThePanesStandOneUnderTheOther) {
         EXPECT_EQ(pages.top, client.top + c.pages_top) << c.what;
         EXPECT_EQ(pages.bottom, client.bottom) << c.what;
         EXPECT_EQ(pages.left, client.left + 2) << c.what;
+        // The page area, where the desktops' transitions land, in either coordinates.
+        CRect area, screen;
+        explorer()->GetPageAreaRect(area, false);
+        explorer()->GetPageAreaRect(screen, true);
+        EXPECT_EQ(area, pages) << c.what;
+        explorer()->ClientToScreen(&area);
+        EXPECT_EQ(screen, area) << c.what;
     }
 }
 

@@ -150,8 +150,16 @@ TEST_F(Explorer_protocol, TheExplorerAnswersWithItsDocumentItselfAndItsPortAndEn
         EXPECT_EQ(answer, c.expected) << c.code;
         EXPECT_EQ(server.CallServer(c.code, 0, nullptr, nullptr, 0, 0, 0), 0) << c.code;
     }
-    for (const long code : {1L, 2L, 3L})
-        EXPECT_EQ(server.SysCallServer(code, 0), 1) << code;
+    // System requests 1 to 3 end at the explorer: 2 sets its mark, 1 and 3 clear it; others pass on.
+    struct Mark_case {
+        long code;
+        int answer;
+        bool mark;
+    } const marks[] = {{2, 1, true}, {1, 1, false}, {2, 1, true}, {3, 1, false}, {7, 0, false}};
+    for (const Mark_case& c : marks) {
+        EXPECT_EQ(server.SysCallServer(c.code, 0, nullptr), c.answer) << c.code;
+        EXPECT_EQ(explorer()->GetSystemMark(), c.mark) << c.code;
+    }
     // A refresh whose second argument is 2 is not the explorer's.
     EXPECT_EQ(server.Run(CVQPropertyExplorer::run_refresh, 2, nullptr, 0), 0);
 }

@@ -2,6 +2,8 @@
 // it shows.
 #include "frame_test_support.h"
 
+#include "forms/CToolsGroup.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -31,6 +33,10 @@ TEST_F(Frame_explorer_query, AWindowOfTheProjectFrameReachesTheExplorerAndTheIte
     EXPECT_EQ(ask_frame_explored_item(explorer), item); // the explorer is a window of the frame too
     explorer->ExploreItem(0, nullptr, 0);
     EXPECT_EQ(ask_frame_explored_item(view), nullptr);
+    // The context toolbars of the forms ask the same way, through the query the explorers install.
+    EXPECT_EQ(CToolsGroup::QueryFrameExplorer(view), &explorer->GetDataServer());
+    EXPECT_EQ(CToolsGroup::QueryFrameExplorer(m_main), nullptr);
+    EXPECT_EQ(CToolsGroup::QueryFrameExplorer(nullptr), nullptr);
 }
 
 TEST_F(Frame_explorer_query, WindowsOutsideAProjectFrameGetNoAnswer) {
@@ -39,6 +45,7 @@ TEST_F(Frame_explorer_query, WindowsOutsideAProjectFrameGetNoAnswer) {
     CDocument viewless;
     EXPECT_EQ(ask_frame_property_explorer(&viewless), nullptr);
     EXPECT_EQ(ask_frame_explored_item(nullptr), nullptr);
+    EXPECT_EQ(ask_frame_explorer_system_word(nullptr), nullptr);
     EXPECT_EQ(ask_frame_property_explorer(m_main), nullptr); // the main window has no explorer
 }
 
@@ -50,6 +57,9 @@ TEST_F(Frame_explorer_query, TheExplorerAnswersOnlyThroughAnOutputWord) {
     void* answer = nullptr;
     EXPECT_EQ(server.CallServer(CVQPropertyExplorer::call_frame_query, 0, nullptr, &answer, 0, 0, 0), 1);
     EXPECT_EQ(static_cast<CFitClient*>(answer), &server);
+    // Nothing behind the explorer answers system request 7: the output word stays empty.
+    EXPECT_EQ(ask_frame_explorer_system_word(frame->FindRureVevView()), nullptr);
+    EXPECT_FALSE(frame->GetExplorer()->GetSystemMark());
 }
 
 } // namespace
