@@ -511,6 +511,11 @@ TEST_F(Centre, AnAnimatedCalendarSlidesDownToItsPlaceAndStopsThere) {
 TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperationClosesIt) {
     struct Actor : User_assistance_actor_interface {
         void animation_step(Animation_job& job) override { record(job); }
+        // The follow callback's step counts apart, so a job made with it shows which one ran.
+        void target_step(Animation_job& job) override {
+            ++target_steps;
+            record(job);
+        }
         void call(User_interface_job& job) { record(job); }
         void record(Animation_job& job) {
             on = std::this_thread::get_id();
@@ -520,12 +525,14 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
         }
         std::thread::id on;
         int steps = 0;
+        int target_steps = 0;
         int max_in_flight = 0;
     };
     struct Case {
         const char* name;
         std::function<Job_ptr(Actor&)> make;
         bool on_ui_thread;
+        bool follows = false;
     };
     const Case cases[] = {
         {"an actor job without a mover",
@@ -547,6 +554,9 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
          false},
         {"a user-interface job",
          [](Actor& a) { return std::make_shared<User_interface_job>(&a, &Actor::call); }, true},
+        {"an actor job made with the follow callback",
+         [](Actor& a) { return std::make_shared<User_assistance_actor_job>(&a, nullptr, &call_target_step); },
+         true, true},
     };
     ASSERT_TRUE(centre.ensure_animator_thread());
     for (const Case& c : cases) {
@@ -561,6 +571,7 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
         std::this_thread::sleep_for(30ms);
         centre.on_idle();
         EXPECT_EQ(actor.steps, 3);
+        EXPECT_EQ(actor.target_steps, c.follows ? 3 : 0);
         EXPECT_EQ(actor.on == std::this_thread::get_id(), c.on_ui_thread);
         if (c.on_ui_thread) {
             EXPECT_EQ(actor.max_in_flight, 1) << "one update in flight at a time";

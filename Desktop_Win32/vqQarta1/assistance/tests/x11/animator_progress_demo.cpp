@@ -23,8 +23,8 @@ int main() {
         User_informer_win32 screen(true);
         screen.set_frames_thread(&post_to_animator);
         screen.set_assistance_check([&centre] { return centre.ensure_animator_thread(); });
-        screen.StartProgress(vq_string("Apertura del progetto"), vq_string("ponte.qvp"), 0, 1000, 300, 0x00C07830,
-                             100, 100);
+        screen.StartProgress(vq_string("Apertura del progetto"), vq_string("ponte.qvp"), 0, 1000, 300,
+                             0x00C07830, 100, 100);
         using clock = std::chrono::steady_clock;
         const auto end = clock::now() + std::chrono::seconds(6);
         while (clock::now() < end) {

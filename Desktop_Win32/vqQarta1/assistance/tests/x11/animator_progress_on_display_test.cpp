@@ -44,8 +44,8 @@ TEST_P(AnimatorProgressOnDisplay, TheAnimatorsFrameShowsPaintedWhileTheDisplaysT
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
     shot("01-progress");
-    EXPECT_TRUE(painted) << "the frame was not painted within 400 ms of showing (" << face << " face pixels of "
-                         << w->client.w * w->client.h << ")";
+    EXPECT_TRUE(painted) << "the frame was not painted within 400 ms of showing (" << face
+                         << " face pixels of " << w->client.w * w->client.h << ")";
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_GT(face_pixels(screen_pixels(m_session->display(), w->client)), w->client.w * w->client.h / 2);
     shot("02-moving");
