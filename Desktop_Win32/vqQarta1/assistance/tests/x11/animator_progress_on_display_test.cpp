@@ -9,7 +9,6 @@
 // Xlib's macro would hide the test framework's parameter generator.
 #undef Bool
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,30 +23,29 @@ protected:
 };
 
 // The frame's face is a light grey; an unpainted window shows black.
-int face_pixels(const std::vector<unsigned long>& px) {
-    return static_cast<int>(std::count(px.begin(), px.end(), 0xE2E2E2ul));
-}
+constexpr unsigned long face = 0xE2E2E2ul;
 
 TEST_P(AnimatorProgressOnDisplay, TheAnimatorsFrameShowsPaintedWhileTheDisplaysThreadIsBusy) {
     start_demo();
     const auto w = wait_titled("progress_bar_frame");
     ASSERT_TRUE(w) << "the animator's progress frame did not show";
     EXPECT_EQ(w->client.w, 400);
+    const int half = w->client.w * w->client.h / 2;
     const auto shown = std::chrono::steady_clock::now();
-    int face = 0;
+    int seen = 0;
     const bool painted = wait_until(
         [&] {
-            face = face_pixels(screen_pixels(m_session->display(), w->client));
-            return face > w->client.w * w->client.h / 2;
+            seen = colour_extent(m_session->display(), w->client, face).count;
+            return seen > half;
         },
         std::chrono::milliseconds(400));
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
     shot("01-progress");
-    EXPECT_TRUE(painted) << "the frame was not painted within 400 ms of showing (" << face
-                         << " face pixels of " << w->client.w * w->client.h << ")";
+    EXPECT_TRUE(painted) << "not painted within 400 ms of showing: " << seen << " face pixels of " << 2 * half;
+    // Still painted while the busy thread goes on stepping it.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_GT(face_pixels(screen_pixels(m_session->display(), w->client)), w->client.w * w->client.h / 2);
+    EXPECT_GT(colour_extent(m_session->display(), w->client, face).count, half);
     shot("02-moving");
     RecordProperty("painted_after_ms", static_cast<int>(waited.count()));
 }
