@@ -42,7 +42,8 @@ TEST_P(AnimatorProgressOnDisplay, TheAnimatorsFrameShowsPaintedWhileTheDisplaysT
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
     shot("01-progress");
-    EXPECT_TRUE(painted) << "not painted within 400 ms of showing: " << seen << " face pixels of " << 2 * half;
+    EXPECT_TRUE(painted) << "not painted within 400 ms of showing: " << seen << " face pixels of "
+                         << 2 * half;
     // Still painted while the busy thread goes on stepping it.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_GT(colour_extent(m_session->display(), w->client, face).count, half);
