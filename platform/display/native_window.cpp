@@ -1179,6 +1179,9 @@ void process_native_events(int wait_ms) {
 void paint_presented_now() {
     if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
+    // What other threads asked of their windows waits for the event loop as calls queued to the
+    // application object: only those are carried out here, in the order asked.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     // Putting takes a window off the list: the list is walked from a copy.
     const std::vector<QtWindow*> due(unpainted().begin(), unpainted().end());
     for (QtWindow* w : due)

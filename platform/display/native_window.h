@@ -210,8 +210,9 @@ void process_native_events(int wait_ms = 0);
 void wake_native_events();
 
 // Puts what was last presented to each shown window on the display at once, without waiting for the
-// event loop: for a thread that works too long to serve it. Main thread only; elsewhere it does
-// nothing.
+// event loop: for a thread that works too long to serve it. The windows of other threads are brought up
+// to date first (made, placed, shown or hidden as their threads asked, their pictures taken). Main
+// thread only; elsewhere it does nothing.
 void paint_presented_now();
 
 // Paints every shown window's newest picture now, through the event loop's own painting, rather than

@@ -20,6 +20,11 @@ void call_animation_step(User_assistance_actor_interface* actor, Animation_job& 
         actor->animation_step(job);
 }
 
+void call_target_step(User_assistance_actor_interface* actor, Animation_job& job) {
+    if (actor != nullptr)
+        actor->target_step(job);
+}
+
 User_assistance_actor_job_base::User_assistance_actor_job_base(User_assistance_actor_interface* actor,
                                                                Actor_job_operation operation,
                                                                bool uses_physics)

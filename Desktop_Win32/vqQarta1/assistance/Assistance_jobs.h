@@ -21,12 +21,17 @@ class User_assistance_actor_interface {
 public:
     virtual ~User_assistance_actor_interface() = default;
     virtual void animation_step(Animation_job& job) = 0;
+    // A second kind of step: the actor follows the job's mover toward the job's target. Nothing by
+    // default.
+    virtual void target_step(Animation_job& job) { (void)job; }
 };
 
 // What a job does with its actor at each update; the owners of actor jobs pass call_animation_step.
 using Actor_job_operation = void (*)(User_assistance_actor_interface* actor, Animation_job& job);
 // Calls the actor's animation_step with the job (nothing without an actor).
 void call_animation_step(User_assistance_actor_interface* actor, Animation_job& job);
+// The follow callback: calls the actor's target_step with the job (nothing without an actor).
+void call_target_step(User_assistance_actor_interface* actor, Animation_job& job);
 
 // Posts one update for the job to the user-interface thread (at most one is in flight: the animator
 // skips the job while two are counted).

@@ -233,6 +233,8 @@ BOOL Animator_thread::InitInstance() {
 
 int Animator_thread::Run() {
     m_heapIndex = init_qvm_thread_heap_instance(1, nullptr, -1, -1)->thread_index;
+    if (Assistance_host* host = assistance_host())
+        host->monitor_thread(m_heapIndex.load(), statistics_slot);
     // Its own kernel thread, for the work it may do on items; made current only where it is used.
     m_kernelThread = Qarta_server::instance().allocate_qthread("Animator_thread::Run", 2, 0);
     m_runThread = ::GetCurrentThreadId();
@@ -301,7 +303,61 @@ int Animator_thread::remove_frame(HWND frame) {
     return m_top;
 }
 
+int Animator_thread::push_progress_frame(unsigned flags) {
+    if (!m_progressFrame && (flags & 1U) == 0) {
+        auto frame = std::make_unique<Progress_bar_frame>();
+        frame->set_owner(this);
+        // Made on this thread, which serves its messages and its timers from then on.
+        if (!frame->attach_to_this_thread())
+            return -1;
+        m_progressFrame = std::move(frame);
+        m_progressWindow = m_progressFrame->window();
+    }
+    if (!m_progressFrame)
+        return -1;
+    return push_frame(m_progressFrame->window());
+}
+
+void Animator_thread::carry_out_progress(const Asr_progress_info_message& r) {
+    switch (r.code) {
+    case asr::progress_start:
+        // A full stack leaves the frame unshown.
+        if (push_progress_frame() >= 0)
+            m_progressFrame->start(r.title, r.text, r.min, r.max, r.delay_ms,
+                                   static_cast<std::uint32_t>(r.bar_colour), r.x, r.y);
+        break;
+    case asr::progress_step:
+        if (m_progressFrame)
+            m_progressFrame->step(r.step, r.text);
+        break;
+    case asr::progress_stop:
+        if (m_progressFrame)
+            m_progressFrame->stop();
+        break;
+    default:
+        break;
+    }
+}
+
+void Animator_thread::carry_out_tray(const Asr_tray_notification_message& r) {
+    if (!m_trayNotifier) {
+        auto notifier = std::make_unique<Tray_message_frame>();
+        notifier->set_owner(this);
+        if (!notifier->attach_to_this_thread())
+            return;
+        m_trayNotifier = std::move(notifier);
+        m_trayWindow = m_trayNotifier->window();
+    }
+    m_trayNotifier->carry_out(r.request());
+}
+
 void Animator_thread::destroy_frames() noexcept {
+    // The progress frame's window and the tray balloon go with the thread that made them; a later
+    // run makes them again.
+    m_progressWindow = nullptr;
+    m_trayWindow = nullptr;
+    m_progressFrame.reset();
+    m_trayNotifier.reset();
     make_current(nullptr);
     for (int i = m_top; i >= 0; --i) {
         HWND frame = std::exchange(m_frames[static_cast<std::size_t>(i)], nullptr);
@@ -360,6 +416,14 @@ bool post_from_this_thread(Asr_message* message, int receiver) {
         return centre->post_message(message, receiver);
     Asr_message_ptr dropped(message);
     return false;
+}
+
+bool post_to_animator(Asr_message* request) {
+    if (User_assistance_center::instance() == nullptr) {
+        Asr_message_ptr dropped(request);
+        return false;
+    }
+    return post_from_this_thread(request, asr::animator);
 }
 
 User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
@@ -883,6 +947,23 @@ void User_assistance_center::animator_loop(Animator_loop_state& state) {
                 if (auto* jm = dynamic_cast<Asr_animation_job_message*>(m.get()); jm && jm->job)
                     m_animator.close_hint_job(jm->job);
                 break;
+            case asr::progress_start:
+            case asr::progress_step:
+            case asr::progress_stop:
+                if (const auto* pm = dynamic_cast<const Asr_progress_info_message*>(m.get()))
+                    m_animator.carry_out_progress(*pm);
+                break;
+            case Tray_message_frame::show:
+            case Tray_message_frame::hide:
+            case Tray_message_frame::add:
+            case Tray_message_frame::set_temporary:
+            case Tray_message_frame::set_close_expression:
+            case Tray_message_frame::set_menu_expression:
+            case Tray_message_frame::remove_all:
+            case Tray_message_frame::remove:
+                if (const auto* tm = dynamic_cast<const Asr_tray_notification_message*>(m.get()))
+                    m_animator.carry_out_tray(*tm);
+                break;
             case asr::animator_wake:
                 // Something a job watches has moved on (a worker's collection finished, a parked job
                 // wants looks): the jobs are looked at now, not at the next pass.
@@ -914,8 +995,9 @@ void User_assistance_center::serve_animator_message(MSG& msg) {
         (void)serve_due_update_request();
         return;
     }
-    // The wake only ends the wait.
-    if (msg.message == animator_tick)
+    // The wake only ends the wait. The tray balloon's icon reports its clicks with the same number,
+    // naming the mouse message: those go to the balloon.
+    if (msg.message == animator_tick && msg.wParam == 0 && msg.lParam == 0)
         return;
     if (!m_animator.PreTranslateMessage(&msg)) {
         ::TranslateMessage(&msg);

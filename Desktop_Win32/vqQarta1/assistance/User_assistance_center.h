@@ -6,10 +6,15 @@
 // pressed buttons) belong to the user-interface thread; what the animator wants shown there comes back
 // as an update message, and a post wakes that thread with 0x36A to the main window. The animator owns
 // the hint frames lesson messages show (codes 16 to 18) and waits in their window queue while one is
-// shown; a post to it then wakes it with 0x8064 to that frame. The physics thread owns no windows.
+// shown; a post to it then wakes it with 0x8064 to that frame. It owns the informer's progress frame and
+// tray balloon too (codes 34 to 36 and 0xff100 to 0xff800), made on the first request of each. The
+// physics thread owns no windows.
 #pragma once
 
 #include "assistance/Animation_job.h"
+#include "desktop/Progress_bar_frame.h"
+#include "desktop/Shown_frames.h"
+#include "desktop/Tray_message_frame.h"
 #include "figura/User_assistance_center_base.h"
 #include "mfc/afx_app.h"
 #include "vqcore/asr_message_list.h"
@@ -52,6 +57,11 @@ public:
     virtual void show_message(const std::string& text) = 0;
     // Saves the active project the way File Save does; false when there is none.
     virtual bool save_active_document() { return false; }
+    // The process statistics watch a thread of the assistance (by its heap index) in a meter slot.
+    virtual void monitor_thread(int heap_index, int meter_slot) {
+        (void)heap_index;
+        (void)meter_slot;
+    }
     // The item under a click (a point on the screen) in an explorer tree of the active project window,
     // with its owners: the ids (type code, number) from the outermost owner down to the item. Empty
     // when the window is no such tree or the click is on no item.
@@ -142,8 +152,10 @@ private:
 // The assistance's animator (receiver 3): the thread that steps the animation jobs and hands the ones
 // that move bodies to the physics thread. The centre starts it on first need; the thread's object
 // outlives its runs.
-class Animator_thread : public CWinThread {
+class Animator_thread : public CWinThread, public Shown_frames {
 public:
+    // The process statistics' meter slot of the animator.
+    static constexpr int statistics_slot = 3;
     explicit Animator_thread(User_assistance_center& centre) noexcept;
     Animator_thread(const Animator_thread&) = delete;
     Animator_thread& operator=(const Animator_thread&) = delete;
@@ -172,11 +184,14 @@ public:
     static constexpr int max_frames = 16;
     // Pushes the frame and answers the new top index; a frame on the stack already stays where it is
     // (its top index is answered), a full stack answers -1 and the frame is not shown.
-    int push_frame(HWND frame);
+    int push_frame(HWND frame) override;
     // Takes the frame out (the frames above it move down) and answers the top index; a frame that is
     // not on the stack changes nothing.
-    int remove_frame(HWND frame);
-    int frame_index(HWND frame) const noexcept;
+    int remove_frame(HWND frame) override;
+    int frame_index(HWND frame) const noexcept override;
+    // The progress frame on the stack, its window made on this thread first when there is none
+    // (unless `flags` bit 0 is set); -1 when it could not be made or the stack is full.
+    int push_progress_frame(unsigned flags = 0);
     bool has_frame(HWND frame) const noexcept { return frame_index(frame) >= 0; }
     int top() const noexcept { return m_top; }
     HWND frame_at(int index) const noexcept {
@@ -189,12 +204,24 @@ public:
     void close_hint_job(const Job_ptr& job);
     // The hint job codes 16 to 18 work on, only while one of them is handled.
     const Job_ptr& current_hint_job() const noexcept { return m_hintJob; }
+    // Codes 34 to 36 on the progress frame: a start pushes it (made on the first one) and starts it,
+    // a step and a stop reach it when it exists.
+    void carry_out_progress(const Asr_progress_info_message& request);
+    // Codes 0xff100 to 0xff800 on the tray balloon, made on the first of them.
+    void carry_out_tray(const Asr_tray_notification_message& request);
+    // The windows of the progress frame and of the tray balloon while they exist; from any thread.
+    HWND progress_window() const noexcept { return m_progressWindow.load(); }
+    HWND tray_window() const noexcept { return m_trayWindow.load(); }
+    // Animator thread only.
+    Progress_bar_frame* progress_frame() const noexcept { return m_progressFrame.get(); }
+    Tray_message_frame* tray_notifier() const noexcept { return m_trayNotifier.get(); }
 
 private:
     friend class User_assistance_center;
     void join() noexcept;
     void make_current(HWND frame) noexcept;
-    // The thread's end: the windows of the frames still on the stack go with it.
+    // The thread's end: the progress frame and the tray balloon go, and the windows of the frames
+    // still on the stack with them.
     void destroy_frames() noexcept;
 
     User_assistance_center& m_centre;
@@ -204,6 +231,10 @@ private:
     int m_top = -1;
     std::atomic<HWND> m_currentFrame{nullptr};
     Job_ptr m_hintJob;
+    std::unique_ptr<Progress_bar_frame> m_progressFrame;
+    std::unique_ptr<Tray_message_frame> m_trayNotifier;
+    std::atomic<HWND> m_progressWindow{nullptr};
+    std::atomic<HWND> m_trayWindow{nullptr};
     // The thread's id while its run lasts, the depth of its nested loops and the request to end the
     // innermost one.
     std::atomic<DWORD> m_runThread{0};
@@ -388,6 +419,9 @@ private:
 
 // Posts from whichever thread calls: through its own reader when it has one, else the centre's.
 bool post_from_this_thread(Asr_message* message, int receiver);
+// The informer's frames' thread: hands a progress or tray request to the animator (receiver 3) and wakes
+// it; the request is released when there is no centre.
+bool post_to_animator(Asr_message* request);
 
 // For tests: makes the next thread start fail (as when the system refuses a thread).
 void fail_next_thread_start_for_test(bool fail) noexcept;

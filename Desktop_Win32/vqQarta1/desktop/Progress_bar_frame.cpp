@@ -131,6 +131,8 @@ bool Progress_bar_frame::attach_to_this_thread() {
 void Progress_bar_frame::release_window() {
     if (!m_bAttached || GetSafeHwnd() == nullptr)
         return;
+    if (m_pOwner != nullptr)
+        m_pOwner->remove_frame(m_hWnd);
     m_hFrame.store(nullptr);
     DestroyWindow();
 }
@@ -271,6 +273,8 @@ void Progress_bar_frame::stop() {
         m_bShowPending = false;
         KillTimer(show_timer);
     }
+    if (m_pOwner != nullptr)
+        m_pOwner->remove_frame(m_hWnd);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, hide_flags);
 }
 

@@ -6,6 +6,8 @@
 // frame up to date between pieces of the work (keep_shown).
 #pragma once
 
+#include "desktop/Shown_frames.h"
+
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/asr_message_list.h"
@@ -127,6 +129,10 @@ public:
     void keep_shown();
     // The window while it exists, from any thread.
     HWND window() const noexcept { return m_hFrame.load(); }
+    // The thread that shows the frame on its stack of shown frames: a stop takes the frame off it.
+    // Set before the window is made, on that thread.
+    void set_owner(Shown_frames* owner) noexcept { m_pOwner = owner; }
+    Shown_frames* owner() const noexcept { return m_pOwner; }
     // What the bar showed at its last paint or request, from any thread.
     Progress_bar_state snapshot() const;
 
@@ -165,4 +171,5 @@ private:
     bool m_bAttached = false;
     std::unique_ptr<Progress_frame_thread> m_pThread;
     std::atomic<HWND> m_hFrame{nullptr};
+    Shown_frames* m_pOwner = nullptr;
 };

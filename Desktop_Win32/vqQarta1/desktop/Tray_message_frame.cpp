@@ -145,6 +145,8 @@ void Tray_message_frame::release_window() {
     if (GetSafeHwnd() == nullptr)
         return;
     remove_icon();
+    if (m_pOwner != nullptr)
+        m_pOwner->remove_frame(m_hWnd);
     m_hFrame.store(nullptr);
     DestroyWindow();
 }
@@ -153,7 +155,7 @@ long Tray_message_frame::post(Request request) {
     std::lock_guard lock(m_mutex);
     if (m_bAttached && m_hFrame.load() == nullptr)
         return 0;
-    if (request.code == add || request.code == set_temporary)
+    if ((request.code == add || request.code == set_temporary) && request.id <= 0)
         request.id = m_nNextPostedId++;
     const long id = request.id;
     m_requests.push_back(std::move(request));
@@ -277,6 +279,9 @@ void Tray_message_frame::show_popup(long ms) {
     RECT work{};
     ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const POINT at = Tray_balloon_layout::place(tip, h, work);
+    // Shown, the balloon is the frame its thread's wakes reach.
+    if (m_pOwner != nullptr && m_pOwner->frame_index(m_hWnd) < 0)
+        m_pOwner->push_frame(m_hWnd);
     {
         const win32::Window_dc dc(m_hWnd);
         ::BeginPath(dc.get());
@@ -303,8 +308,11 @@ void Tray_message_frame::hide_popup() {
     m_shown.clear();
     m_layout = {};
     // With messages left the icon stays, and a click on it opens the balloon again.
-    if (m_notifier.empty())
+    if (m_notifier.empty()) {
         remove_icon();
+        if (m_pOwner != nullptr)
+            m_pOwner->remove_frame(m_hWnd);
+    }
 }
 
 void Tray_message_frame::OnClearMessages() {
@@ -343,8 +351,11 @@ void Tray_message_frame::OnLButtonDown(UINT, CPoint point) {
         const long id = m_shown[static_cast<std::size_t>(index)]->id;
         hide_popup();
         m_notifier.remove_message(id);
-        if (m_notifier.empty())
+        if (m_notifier.empty()) {
             remove_icon();
+            if (m_pOwner != nullptr)
+                m_pOwner->remove_frame(m_hWnd);
+        }
     }
 }
 

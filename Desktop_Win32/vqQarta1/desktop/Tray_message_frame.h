@@ -6,11 +6,13 @@
 #pragma once
 
 #include "desktop/CTrayIconPosition.h"
+#include "desktop/Shown_frames.h"
 #include "desktop/System_tray_notifier.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
 #include "mfc/afx_wnd.h"
+#include "vqcore/asr_message_list.h"
 
 #include <atomic>
 #include <deque>
@@ -61,9 +63,15 @@ public:
     bool attach_to_this_thread();
     // The icon and the window go; later requests are dropped.
     void release_window();
-    // From any thread. An add answers the new message's id (0 when dropped); the id is known at once,
-    // so the caller can remove the message later.
+    // From any thread. An add answers the new message's id (0 when dropped): the one the request
+    // brings, else a new one; the id is known at once, so the caller can remove the message later.
     long post(Request request);
+    // On the window's thread: one request at once (show, hide, add...).
+    void carry_out(const Request& r);
+    // The thread that shows the balloon on its stack of shown frames: a show puts the frame on it, a
+    // hide that leaves no message takes it off. Set before the window is made, on that thread.
+    void set_owner(Shown_frames* owner) noexcept { m_pOwner = owner; }
+    Shown_frames* owner() const noexcept { return m_pOwner; }
 
     // On the window's thread.
     System_tray_notifier& notifier() noexcept { return m_notifier; }
@@ -96,7 +104,6 @@ protected:
 
 private:
     static constexpr UINT requests_message = WM_APP + 0x107;
-    void carry_out(const Request& r);
     void show_popup(long ms);
     void hide_popup();
     void clear_messages();
@@ -113,6 +120,7 @@ private:
     long m_nNextPostedId = 1;
     std::atomic<HWND> m_hFrame{nullptr};
     bool m_bAttached = false;
+    Shown_frames* m_pOwner = nullptr;
 
     System_tray_notifier m_notifier;
     Tray_balloon_layout m_layout;
@@ -127,4 +135,34 @@ private:
     HICON m_hIcon = nullptr;
     std::string m_strTip = first_tip;
     std::unique_ptr<CTrayIconPosition> m_pPosition;
+};
+
+// A tray request as the informer hands it to the thread that owns the balloon (codes 0xff100 to 0xff800
+// of Tray_message_frame::Code, class 1). Close and menu expressions come in `title`; `number` is the
+// icon of an add or a temporary message, the message's id for a remove. `id` is the id the informer
+// answered for an add or a temporary message.
+class Asr_tray_notification_message : public Asr_message {
+public:
+    explicit Asr_tray_notification_message(std::int32_t code) noexcept : Asr_message(code, 1) {}
+
+    Tray_message_frame::Request request() const {
+        Tray_message_frame::Request r;
+        r.code = code;
+        r.title = title;
+        r.body = body;
+        r.expression = expression;
+        r.number = number;
+        r.seconds = seconds;
+        r.hue = hue;
+        r.id = id;
+        return r;
+    }
+
+    std::string title;
+    std::string body;
+    std::string expression;
+    std::int32_t number = -1;
+    std::int32_t seconds = -1;
+    std::int32_t hue = -1;
+    long id = 0;
 };

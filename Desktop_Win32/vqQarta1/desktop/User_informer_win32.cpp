@@ -126,8 +126,14 @@ void User_informer_win32::StartProgress(const vq_string& title, const vq_string&
     r->y = static_cast<std::int32_t>(y);
     if (const CWinThread* thread = AfxGetThread(); thread != nullptr && thread->m_pMainWnd != nullptr)
         r->owner_window = thread->m_pMainWnd->GetSafeHwnd();
-    if (m_progress.post(r))
+    if (progress(r))
         m_bProgressStarted.store(true);
+}
+
+bool User_informer_win32::progress(Asr_progress_info_message* request) {
+    if (m_framesThread)
+        return m_framesThread(request);
+    return m_progress.post(request);
 }
 
 void User_informer_win32::StepProgress(int step, const vq_string& text) {
@@ -136,18 +142,24 @@ void User_informer_win32::StepProgress(int step, const vq_string& text) {
     auto* r = new Asr_progress_info_message(asr::progress_step);
     r->step = step;
     r->text = text.str();
-    m_progress.post(r);
+    progress(r);
 }
 
 void User_informer_win32::StopProgress() {
     // A stop without a start posts nothing.
     if (!m_bProgressActive.load() || !m_bProgressStarted.exchange(false))
         return;
-    m_progress.post(new Asr_progress_info_message(asr::progress_stop));
+    progress(new Asr_progress_info_message(asr::progress_stop));
 }
 
 void User_informer_win32::keep_progress_shown() {
-    if (m_bScreen && m_bProgressStarted.load() && is_main_thread())
+    if (!m_bScreen || !m_bProgressStarted.load() || !is_main_thread())
+        return;
+    // The frames' own thread paints the frame; what it painted is put on the display now, since this
+    // thread serves the display and is busy.
+    if (m_framesThread)
+        ::GdiFlush();
+    else
         m_progress.keep_shown();
 }
 
@@ -183,7 +195,7 @@ void User_informer_win32::SetStatusLineText(const vq_string& text) {
 
 namespace {
 Tray_message_frame::Request tray_request(long code, std::string title = {}, std::string body = {},
-                                         std::string expression = {}, long number = 0, long seconds = 0,
+                                         std::string expression = {}, long number = -1, long seconds = -1,
                                          long hue = -1) {
     Tray_message_frame::Request r;
     r.code = code;
@@ -207,7 +219,19 @@ bool User_informer_win32::assistance_ready(const char* failure) {
 long User_informer_win32::tray(Tray_message_frame::Request r) {
     if (!m_bScreen || m_bWindowsGone.load())
         return 0;
-    return m_tray.post(std::move(r));
+    if (r.code == Tray_message_frame::add || r.code == Tray_message_frame::set_temporary)
+        r.id = m_nNextTrayId++;
+    if (!m_framesThread)
+        return m_tray.post(std::move(r));
+    auto* m = new Asr_tray_notification_message(static_cast<std::int32_t>(r.code));
+    m->title = std::move(r.title);
+    m->body = std::move(r.body);
+    m->expression = std::move(r.expression);
+    m->number = static_cast<std::int32_t>(r.number);
+    m->seconds = static_cast<std::int32_t>(r.seconds);
+    m->hue = static_cast<std::int32_t>(r.hue);
+    m->id = r.id;
+    return m_framesThread(m) ? r.id : 0;
 }
 
 void User_informer_win32::PostRefreshTrayMsgBox(void* notifier) {
@@ -221,7 +245,7 @@ void User_informer_win32::PostRefreshTrayMsgBox(void* notifier) {
 void User_informer_win32::show_tray_notifications(long seconds) {
     if (!assistance_ready("show_tray_notifications FAILED"))
         return;
-    tray(tray_request(Tray_message_frame::show, {}, {}, {}, 0, seconds));
+    tray(tray_request(Tray_message_frame::show, {}, {}, {}, -1, seconds));
 }
 
 void User_informer_win32::hide_tray_notifications() {

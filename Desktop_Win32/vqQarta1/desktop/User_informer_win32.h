@@ -1,8 +1,9 @@
 // The program's informer: how every part of the system tells the user something, from any thread.
 // Message boxes of the user-interface thread show at once; a thread that may not touch the
 // user-interface thread's windows asks through the program's own box on the dialog thread and waits
-// for the user's answer, whatever buttons the question has. Progress goes to the progress frame, which
-// paints on a thread of its own.
+// for the user's answer, whatever buttons the question has. Progress and tray requests go to the thread
+// that owns the progress frame and the tray balloon: the user assistance's animator, which the
+// application installs as the frames' thread.
 #pragma once
 
 #include "desktop/CLoginDlg.h"
@@ -87,6 +88,13 @@ public:
     // Asked before a progress starts and before each tray request: false when the user assistance can
     // offer no thread for them, and the request is then refused with a box naming it.
     void set_assistance_check(std::function<bool()> check) { m_assistanceReady = std::move(check); }
+    // The thread that owns the progress frame and the tray balloon: `post` hands it a request (which
+    // it owns from then on, also when it answers false) and wakes it. Without one, as in a program
+    // without user assistance, the informer's own frames carry the requests out on the thread that
+    // attached them.
+    using Frames_thread = std::function<bool(Asr_message* request)>;
+    void set_frames_thread(Frames_thread post) { m_framesThread = std::move(post); }
+    bool has_frames_thread() const noexcept { return static_cast<bool>(m_framesThread); }
 
     using Notifications_view = std::function<void(int kinds, int mask, unsigned char level, short word)>;
     void set_notifications_view(Notifications_view view) { m_notifications = std::move(view); }
@@ -105,6 +113,7 @@ private:
     bool is_main_thread() const;
     long box(const char* text, long type);
     long tray(Tray_message_frame::Request r);
+    bool progress(Asr_progress_info_message* request);
     bool assistance_ready(const char* failure);
 
     const bool m_bScreen;
@@ -120,6 +129,9 @@ private:
     Tip_list m_tips;
     Notifications_view m_notifications;
     std::function<bool()> m_assistanceReady;
+    Frames_thread m_framesThread;
+    // The ids answered for tray messages, whichever thread carries them out.
+    std::atomic<long> m_nNextTrayId{1};
 };
 
 // A piece of work of unknown length, told through the informer: the frame's bar runs by itself and

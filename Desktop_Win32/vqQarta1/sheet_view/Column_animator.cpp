@@ -16,11 +16,6 @@ namespace ua = User_assistance;
 namespace {
 constexpr int last_place = Column_animator::place_count - 1;
 
-void call_follow_mover(ua::User_assistance_actor_interface* actor, ua::Animation_job& job) {
-    if (auto* animator = dynamic_cast<Column_animator*>(actor))
-        animator->follow_mover(job);
-}
-
 std::int32_t whole(float v) {
     return static_cast<std::int32_t>(v);
 }
@@ -308,7 +303,7 @@ bool Column_animator::finish_drag(Mouse_manipulator_data&) {
         RECT shown{target.x, target.y, target.x, target.y};
         if (m_image->GetSafeHwnd())
             GetWindowRect(m_image->GetSafeHwnd(), &shown);
-        auto job = std::make_shared<Job>(this, &call_follow_mover, move_params());
+        auto job = std::make_shared<Job>(this, &ua::call_target_step, move_params());
         job->from = job->to = m_place;
         job->start_x = static_cast<float>(shown.left);
         job->start_y = static_cast<float>(shown.top);

@@ -108,6 +108,8 @@ public:
     void animation_step(User_assistance::Animation_job& job) override;
     // The flight's step: the image follows the mover.
     void follow_mover(User_assistance::Animation_job& job);
+    // The final flight's step (the follow callback's): follow_mover.
+    void target_step(User_assistance::Animation_job& job) override { follow_mover(job); }
 
     void set_job_sink(Job_sink sink) { m_sink = std::move(sink); }
     // The motion of every job: the defaults, without the edges that would hold a mover inside a

@@ -7,6 +7,7 @@
 
 #include "document/CRureVevDoc.h"
 #include "forms/CToolsGroup.h"
+#include "forms/Process_statistic.h"
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/informer.h"
@@ -125,6 +126,11 @@ bool Program_assistance_host::run_command_on(const std::string& script, const ke
 void Program_assistance_host::show_message(const std::string& text) {
     if (informer)
         informer->MessageBoxA(text.c_str(), 0);
+}
+
+void Program_assistance_host::monitor_thread(int heap_index, int meter_slot) {
+    if (heap_index > 0)
+        Process_statistic::instance().monitor_thread(static_cast<std::uint16_t>(heap_index), meter_slot);
 }
 
 bool Program_assistance_host::save_active_document() {

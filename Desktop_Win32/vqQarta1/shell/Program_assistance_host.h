@@ -17,6 +17,8 @@ public:
     bool save_active_document() override;
     // The explorer tree is the item tree of the active project window's explorer.
     std::vector<Item_id> explorer_item_path(HWND window, POINT screen) override;
+    // The program's process statistics.
+    void monitor_thread(int heap_index, int meter_slot) override;
 
     // The program's host, registered with the assistance while the application runs.
     static Program_assistance_host& instance();

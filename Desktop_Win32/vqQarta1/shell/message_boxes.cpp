@@ -95,6 +95,8 @@ void install_screen_informer() {
         User_assistance_center* centre = User_assistance_center::instance();
         return centre == nullptr || (centre->ensure_assistant_thread() && centre->ensure_animator_thread());
     });
+    // The animator owns the progress frame and the tray balloon: the requests go to it.
+    screen->set_frames_thread(&User_assistance::post_to_animator);
     // The error indicator's notifications show in the active project's output window.
     screen->set_notifications_view([](int kinds, int, unsigned char, short) {
         auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());

@@ -9,6 +9,7 @@
 #include "assistance/User_assistant.h"
 #include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
+#include "desktop/User_informer_win32.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/data_container.h"
@@ -83,7 +84,13 @@ public:
         return true;
     }
     void show_message(const std::string&) override {}
+    void monitor_thread(int heap_index, int meter_slot) override {
+        monitored = heap_index;
+        slot = meter_slot;
+    }
     std::vector<std::string> runs;
+    std::atomic<int> monitored{-1};
+    std::atomic<int> slot{-1};
 };
 
 TEST_F(Centre, AScriptsRequestRunsOnTheItemAtTheNextIdlePass) {
@@ -504,6 +511,11 @@ TEST_F(Centre, AnAnimatedCalendarSlidesDownToItsPlaceAndStopsThere) {
 TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperationClosesIt) {
     struct Actor : User_assistance_actor_interface {
         void animation_step(Animation_job& job) override { record(job); }
+        // The follow callback's step counts apart, so a job made with it shows which one ran.
+        void target_step(Animation_job& job) override {
+            ++target_steps;
+            record(job);
+        }
         void call(User_interface_job& job) { record(job); }
         void record(Animation_job& job) {
             on = std::this_thread::get_id();
@@ -513,12 +525,14 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
         }
         std::thread::id on;
         int steps = 0;
+        int target_steps = 0;
         int max_in_flight = 0;
     };
     struct Case {
         const char* name;
         std::function<Job_ptr(Actor&)> make;
         bool on_ui_thread;
+        bool follows = false;
     };
     const Case cases[] = {
         {"an actor job without a mover",
@@ -540,6 +554,9 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
          false},
         {"a user-interface job",
          [](Actor& a) { return std::make_shared<User_interface_job>(&a, &Actor::call); }, true},
+        {"an actor job made with the follow callback",
+         [](Actor& a) { return std::make_shared<User_assistance_actor_job>(&a, nullptr, &call_target_step); },
+         true, true},
     };
     ASSERT_TRUE(centre.ensure_animator_thread());
     for (const Case& c : cases) {
@@ -554,6 +571,7 @@ TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperat
         std::this_thread::sleep_for(30ms);
         centre.on_idle();
         EXPECT_EQ(actor.steps, 3);
+        EXPECT_EQ(actor.target_steps, c.follows ? 3 : 0);
         EXPECT_EQ(actor.on == std::this_thread::get_id(), c.on_ui_thread);
         if (c.on_ui_thread) {
             EXPECT_EQ(actor.max_in_flight, 1) << "one update in flight at a time";
@@ -808,6 +826,63 @@ TEST_F(Centre, LessonMessagesShowAndCloseTheirHintFramesOnTheAnimatorThread) {
     ASSERT_TRUE(centre.stop_threads());
     EXPECT_FALSE(IsWindow(window)) << "the animator's end took its frames with it";
     EXPECT_EQ(frame->hwnd(), nullptr);
+}
+
+// The informer's progress and tray requests are the animator's: it makes the progress frame and the
+// tray balloon on its thread at the first request of each, keeps them on its stack of shown frames
+// while they show (the top one current), and takes them with it when it ends. The balloon's icon
+// reports its clicks with the number of the animator's wake, naming the mouse message: they reach it.
+TEST_F(Centre, TheInformersProgressAndTrayRequestsShowTheirFramesOnTheAnimatorsStack) {
+    Recording_host host;
+    set_assistance_host(&host);
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    set_assistance_host(nullptr);
+    const Animator_thread& animator = centre.animator_thread();
+    EXPECT_EQ(host.monitored.load(), animator.heap_index()) << "the statistics watch the animator";
+    EXPECT_EQ(host.slot.load(), Animator_thread::statistics_slot);
+    User_informer_win32 screen(true);
+    screen.set_frames_thread(&post_to_animator);
+    auto shown = [](HWND w) { return w != nullptr && IsWindow(w) && IsWindowVisible(w); };
+
+    vq_string title("Tracciato"), text("0 di 10"), body("Salvato."), none;
+    screen.StartProgress(title, text, 0, 10, 0, 0xD77800, 100, 100);
+    ASSERT_TRUE(idle_until([&] { return shown(animator.progress_window()); }));
+    const HWND progress = animator.progress_window();
+    EXPECT_EQ(GetWindowThreadProcessId(progress, nullptr), animator.m_nThreadID) << "the animator made it";
+    char name[64] = {};
+    GetWindowTextA(progress, name, sizeof name);
+    EXPECT_STREQ(name, "progress_bar_frame");
+    EXPECT_EQ(animator.current_frame(), progress);
+
+    const long id = screen.add_tray_notification(title, body, none, 0, 30, -1);
+    EXPECT_GT(id, 0) << "the id is answered at once";
+    ASSERT_TRUE(idle_until([&] { return shown(animator.tray_window()); }));
+    const HWND tray = animator.tray_window();
+    EXPECT_EQ(GetWindowThreadProcessId(tray, nullptr), animator.m_nThreadID);
+    EXPECT_EQ(animator.current_frame(), tray) << "shown last, on top";
+
+    screen.StopProgress();
+    ASSERT_TRUE(idle_until([&] { return !shown(progress); }));
+    EXPECT_TRUE(IsWindow(progress)) << "a stop only hides the frame";
+    EXPECT_EQ(animator.current_frame(), tray) << "the stop took the frame off the stack";
+
+    // A click on the balloon's icon hides it; its message stays and so does its icon.
+    PostMessageA(tray, Tray_message_frame::tray_callback, 1, WM_LBUTTONDOWN);
+    ASSERT_TRUE(idle_until([&] { return !shown(tray); })) << "the icon's click reached the balloon";
+    EXPECT_EQ(animator.current_frame(), tray) << "with a message left the balloon can show again";
+    screen.show_tray_notifications(30);
+    ASSERT_TRUE(idle_until([&] { return shown(tray); }));
+    screen.remove_tray_notification(id);
+    ASSERT_TRUE(idle_until([&] { return !shown(tray) && animator.current_frame() == nullptr; }))
+        << "with no message left the balloon leaves the stack";
+
+    screen.StartProgress(title, text, -1, -1, 0, 0xD77800, 100, 100);
+    ASSERT_TRUE(idle_until([&] { return shown(progress); })) << "the same frame shows again";
+    EXPECT_EQ(animator.progress_window(), progress);
+    ASSERT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(IsWindow(progress)) << "the animator's end took the frame with it";
+    EXPECT_FALSE(IsWindow(tray));
+    EXPECT_EQ(animator.progress_window(), nullptr);
 }
 
 // A services reset (a project closes) closes every job of the animator, whose owners hear job_closed,
