@@ -2051,6 +2051,47 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     table.graphics_cells().set_row_keeper(nullptr);
 }
 
+// A bar its keeper placed across its row keeps that place at every lay-out, scaled to the row as the
+// sheet lays it, while its dates still place it along time. A place kept for another row than the one
+// the bar shows in counts for nothing: that bar lies where the chart puts it.
+TEST_F(Sheet_gantt, ABarKeepsThePlaceItsKeeperGaveItAcrossItsRow) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    CGanttTaskDo* bar_a = manager()->find_task(a->get_handle());
+    CGanttTaskDo* bar_b = manager()->find_task(b->get_handle());
+    ASSERT_TRUE(bar_a && bar_b);
+    const RECT before_a = bar_a->GetRect(), before_b = bar_b->GetRect();
+    // Laid by the keeper in its own units from 1000, in a row 400 high: 200 below the edge, 150 thick.
+    for (CGanttTaskDo* bar : {bar_a, bar_b})
+        bar->OnEvent(gantt_event::set_row_extent, 1200, 150);
+    manager()->keep_row_places(a->get_handle(), 1000, 400, {bar_a, bar_b});
+    const auto expect_kept = [&](const char* what) {
+        const Sheet_rect row = table.cell_rect(0, 0);
+        const LONG px = row.bottom - row.top;
+        const RECT r = bar_a->GetRect();
+        const LONG top = row.top + px / 2, bottom = row.top + px * 350 / 400;
+        EXPECT_LE(std::abs(r.top - top), 1) << what;
+        EXPECT_LE(std::abs(r.bottom - bottom), 1) << what;
+    };
+    paint();
+    expect_kept("laid again");
+    EXPECT_EQ(bar_a->GetRect().left, before_a.left);
+    EXPECT_EQ(bar_a->GetRect().right, before_a.right);
+    const RECT now_b = bar_b->GetRect();
+    EXPECT_TRUE(::EqualRect(&now_b, &before_b)) << "B's place was kept for A's row";
+    paint();
+    expect_kept("a second paint");
+
+    // A's end a week later: the bar grows along time and stays where it was across the row.
+    a->set_property(thread, end, variant(vq_date(2027, 1, 17)));
+    paint();
+    expect_kept("dates changed");
+    EXPECT_GT(bar_a->GetRect().right, before_a.right);
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
 // A group with a headline has its summary bar where the headline puts it across the row: below the
 // top margin, as thick as the headline's height, the units scaled to the row's pixels; without a
 // headline the bar lies where an activity's would.

@@ -1,4 +1,5 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_row_shapes.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Knob_refresh_locks.h"
 
@@ -13,6 +14,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
 #include "vqcore/variant.h"
@@ -741,10 +743,10 @@ const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIn
     return a && a->has_headline() ? a : nullptr;
 }
 
-// A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
-// out). A hidden row has no height. Any other is as high as its entry keeps (the height its lanes
-// took when the chart last laid it out, or one a tool gave it) and the sheet proposes, and at least
-// a knob's least, a group row with a headline at least the headline's.
+// A row that shows: its item gets its records (its bar is made and laid by lay_out_row_bars, and the
+// chart lays it along time over its dates). A hidden row has no height. Any other is as high as its entry
+// keeps (the height its lanes took when the chart last laid it out, or one a tool gave it) and the sheet
+// proposes, and at least a knob's least, a group row with a headline at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
     // Without a drawing to host its bars a row is as high as any, and gets no records.
@@ -768,6 +770,37 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
         least = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, least, max_row_height));
     }
     return std::max({proposed, std::int32_t{e->height} * 10, least});
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_position& entry, std::int32_t y,
+                                                                 std::int32_t height, bool always) {
+    Graphics_container* container = current_container();
+    CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
+    auto* host = dynamic_cast<Gantt_lane_host*>(manager);
+    const Tree_data_item* e = entry_record(entry);
+    if (!host || !e || height <= 0 || e->is_hidden() || e->is_group() || is_link_row(*e))
+        return height;
+    const std::uint32_t item = item_of(entry);
+    if (!item)
+        return height;
+    const Auto_lock_container_refreshing lock(container);
+    const std::size_t made = m_made;
+    CShape* shape = place_row_shape(*container, *manager, item, item);
+    // A bar placed before keeps the place it has in its row: the chart moves it with the row.
+    if (!shape || (!always && m_made == made))
+        return height;
+    Gantt_bar_layout layout = host->bar_layout();
+    layout.bars = Gantt_bar_triple::in_lane(height);
+    layout.baselines = layout.groups = layout.bars;
+    layout.minimum_row = default_row_height;
+    Gantt_row_lists lists;
+    const auto kind = m_row_kinds.find(item);
+    const bool baseline = kind != m_row_kinds.end() && kind->second == gantt_entry::row_kind_baseline;
+    (baseline ? lists.baselines : lists.bars).push_back(shape);
+    Gantt_row_shapes engine;
+    const std::int32_t laid = std::max(height, engine.lay_out_row(lists, y, layout, false));
+    host->keep_row_places(item, y, laid, {shape});
+    return laid;
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
@@ -942,7 +975,7 @@ Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const v
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t y,
                                                                  std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    const std::int32_t height = lay_out_row_bars(entry, y, row_shown(entry, proposed), false);
     if (height > 0)
         row_band_event(gantt_event::row_added_on_top, y, height, 0);
     return height;
@@ -950,7 +983,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_po
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex_position& entry,
                                                                     std::int32_t y, std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    const std::int32_t height = lay_out_row_bars(entry, y, row_shown(entry, proposed), false);
     if (height > 0)
         row_band_event(gantt_event::row_added_at_bottom, y, height, 0);
     return height;
@@ -959,7 +992,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_position& entry, std::int32_t index,
                                                              tIndex_data_window* window, std::int32_t base_y,
                                                              std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    std::int32_t height = row_shown(entry, proposed);
     if (height <= 0)
         return height;
     // It stands below the window's rows before it, up to the first slot not filled: each as high
@@ -974,9 +1007,9 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_positi
         if (!e->is_hidden())
             y += std::int64_t{e->height} * 10;
     }
-    row_band_event(gantt_event::row_inserted,
-                   static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), height,
-                   index);
+    const auto at = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+    height = lay_out_row_bars(entry, at, height, false);
+    row_band_event(gantt_event::row_inserted, at, height, index);
     return height;
 }
 
@@ -1000,12 +1033,14 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_
 // scan the row band hears where the row stands now.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t row,
                                                              std::int32_t y) {
-    const std::int32_t height = row_shown(entry, default_row_height);
+    std::int32_t height = row_shown(entry, default_row_height);
     if (height <= 0 || !current_container())
         return height;
     refill_sub_entries(entry);
-    if (m_shapes_changed)
+    if (m_shapes_changed) {
+        height = lay_out_row_bars(entry, y, height, true);
         row_band_event(gantt_event::row_refilled, y, height, row);
+    }
     return height;
 }
 
