@@ -274,7 +274,7 @@ void CGanttDrawManager::OnSettingChanged() {
     m_settings = fresh;
     tell_time_location_base();
     if (steps_changed) // the tasks make or drop their steps
-        for (const auto& [item, task] : m_tasks)
+        for (CGanttTaskDo* task : held_tasks())
             task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
     LoadDescriptionInfos();
     ReadSizeSettings();
@@ -1496,7 +1496,7 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
         m_progress_line = line;
         m_progress_line->SetShapeFlags(shape_flags::unbound, false);
         // Tasks made before the line are taken in as if they had just come.
-        for (const auto& [item, task] : m_tasks)
+        for (CGanttTaskDo* task : held_tasks())
             m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()),
                                      0);
     } else {
@@ -1508,6 +1508,15 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
     else
         body.top = std::max(body.top, static_cast<LONG>(rows.header_end));
     m_progress_line->lay_out(body);
+}
+
+std::vector<CGanttTaskDo*> CGanttDrawManager::held_tasks() const {
+    std::vector<CGanttTaskDo*> tasks;
+    tasks.reserve(m_tasks.size());
+    for (CShape* shape = get_first(); shape; shape = get_next(shape))
+        if (auto* task = dynamic_cast<CGanttTaskDo*>(shape); task && task->get_item())
+            tasks.push_back(task);
+    return tasks;
 }
 
 CShape* CGanttDrawManager::row_band() const noexcept {

@@ -839,6 +839,9 @@ private:
     CGanttChart* m_chart = nullptr;             // not owned
     std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
+    // The bars the chart holds, those the sheet's keeper made and placed before the chart laid their
+    // rows included (they are counted as the chart's tasks only at its next lay-out).
+    std::vector<CGanttTaskDo*> held_tasks() const;
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;
     void lay_out_calendar(const Graphics_rows& rows, const RECT& visible);
