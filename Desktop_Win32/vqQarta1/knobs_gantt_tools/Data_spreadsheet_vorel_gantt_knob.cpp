@@ -793,10 +793,12 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
     layout.bars = Gantt_bar_triple::in_lane(height);
     layout.baselines = layout.groups = layout.bars;
     layout.minimum_row = default_row_height;
+    // The row's shape by its kind: a bar, a baseline below the bars, a marker at mid height; a shape
+    // of another kind is not laid here.
     Gantt_row_lists lists;
     const auto kind = m_row_kinds.find(item);
-    const bool baseline = kind != m_row_kinds.end() && kind->second == gantt_entry::row_kind_baseline;
-    (baseline ? lists.baselines : lists.bars).push_back(shape);
+    if (!put_in_row_lists(lists, shape, kind == m_row_kinds.end() ? gantt_entry::row_kind_task : kind->second))
+        return height;
     Gantt_row_shapes engine;
     const std::int32_t laid = std::max(height, engine.lay_out_row(lists, y, layout, false));
     host->keep_row_places(item, y, laid, {shape});

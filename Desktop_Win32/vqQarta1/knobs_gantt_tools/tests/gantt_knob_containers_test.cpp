@@ -397,6 +397,28 @@ TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->places, (std::vector<std::pair<long, long>>{{2000 + 112, 226}}));
     EXPECT_EQ(chart->kept.back(), "row 1 y2000 h450 bar 1");
+
+    // A marker's row has it at mid height, no thicker than a line; a row of a kind the row lists
+    // take no shape of has its shape left to the chart.
+    Tree_data_item marker_record, other_record;
+    marker_record.item = 3;
+    marker_record.row_kind = gantt_entry::row_kind_marker;
+    other_record.item = 4;
+    other_record.row_kind = 5;
+    tIndex_position marker(false), other(false);
+    marker.set_entry(&marker_record);
+    other.set_entry(&other_record);
+    EXPECT_EQ(knob.row_added_at_bottom(marker, 3000, 600), 600);
+    const auto* mark = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 3, 3));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->places, (std::vector<std::pair<long, long>>{{3000 + 300, 0}}));
+    EXPECT_EQ(chart->kept.back(), "row 3 y3000 h600 bar 3");
+    const std::size_t kept = chart->kept.size();
+    EXPECT_EQ(knob.row_added_at_bottom(other, 3600, 600), 600);
+    const auto* unlaid = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 4, 4));
+    ASSERT_NE(unlaid, nullptr);
+    EXPECT_TRUE(unlaid->places.empty());
+    EXPECT_EQ(chart->kept.size(), kept);
 }
 
 // The band outlives a chart that goes or clears its shapes (it is placed again, as it was) but not
