@@ -797,7 +797,8 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
     // of another kind is not laid here.
     Gantt_row_lists lists;
     const auto kind = m_row_kinds.find(item);
-    if (!put_in_row_lists(lists, shape, kind == m_row_kinds.end() ? gantt_entry::row_kind_task : kind->second))
+    if (!put_in_row_lists(lists, shape,
+                          kind == m_row_kinds.end() ? gantt_entry::row_kind_task : kind->second))
         return height;
     Gantt_row_shapes engine;
     const std::int32_t laid = std::max(height, engine.lay_out_row(lists, y, layout, false));
