@@ -31,11 +31,9 @@ constexpr long box_template = 786899001;
 class ProcedureListBox : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         for (const char* name : {"Anna", "Bruno", "Carla"})
             add_item(name);
         auto& engine = qEngine_resources::instance();
@@ -71,7 +69,6 @@ protected:
         return kernel::binding::to_variant(vm.GetValue("g_ArgItem")).GetItem();
     }
     qItem* procedure(int i) const { return project->get_collection("Procedure")->GetAt(i); }
-    qItem* project = nullptr;
 };
 
 // Each box lists the collection's items in order with their texts; pointing at the middle of the

@@ -212,11 +212,9 @@ ctltest::Picture draw_shapes(CReportDrawManager& manager, CDrawArea& area, int w
 class ProcedureDiagram : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         box(312, 1000, "Order form");
         box(311, 7000, "Site manager");
         thread->commit_transaction();
@@ -231,7 +229,6 @@ protected:
         o->SetProperty(thread, "CY", variant(1500L));
         o->SetProperty(thread, "Value", variant(vq_string(caption)));
     }
-    qItem* project = nullptr;
 };
 
 // A link drawn from one box to another gets an item naming both and runs from the first's right edge to
@@ -482,11 +479,9 @@ TEST_F(ProcedureDiagram, TheDiagramShowsItsBoxesAndTheLinkBetweenThem) {
 class LabelRuler : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         qvm_service.activate_plugins(0);
     }
     void ruler(long length, long thickness, long x = 0) {
@@ -519,7 +514,6 @@ protected:
     static LONG column(long p) { return static_cast<LONG>(std::trunc((p - 1) * 96.0 / 2540.0 + 0.5)); }
     static LONG row(long p) { return static_cast<LONG>(std::lround(p * 96.0 / 2540.0)); }
     static constexpr int width = 200, height = 80;
-    qItem* project = nullptr;
 };
 
 // 2500 long and 1600 thick: the tick band is the 950 along the far edge; the minor scale ticks every 100,

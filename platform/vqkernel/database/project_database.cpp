@@ -241,6 +241,17 @@ bool Project_database::create_tables(std::string& error) {
     return m_conn->execute_batch("INSERT INTO vq_meta (name, value) VALUES (?, ?)", meta, error);
 }
 
+std::unique_ptr<Project_database> Project_database::connect(Db_driver& driver, const std::string& database,
+                                                            bool create, bool& exists, std::string& error) {
+    auto conn = driver.open(database, create, error);
+    if (!conn)
+        return nullptr;
+    std::unique_ptr<Project_database> db(new Project_database(std::move(conn)));
+    if (!db->has_tables(exists, error))
+        return nullptr;
+    return db;
+}
+
 std::unique_ptr<Project_database> Project_database::create(Db_driver& driver, const std::string& database,
                                                            const std::string& user,
                                                            const std::string& password, std::string& error) {
@@ -248,12 +259,9 @@ std::unique_ptr<Project_database> Project_database::create(Db_driver& driver, co
         error = "Project_database::create - a user name is needed";
         return nullptr;
     }
-    auto conn = driver.open(database, true, error);
-    if (!conn)
-        return nullptr;
-    std::unique_ptr<Project_database> db(new Project_database(std::move(conn)));
     bool exists = false;
-    if (!db->has_tables(exists, error))
+    std::unique_ptr<Project_database> db = connect(driver, database, true, exists, error);
+    if (!db)
         return nullptr;
     if (exists) {
         error = "Project_database::create - the database already holds a project";
@@ -274,12 +282,9 @@ std::unique_ptr<Project_database> Project_database::create(Db_driver& driver, co
 
 std::unique_ptr<Project_database> Project_database::open(Db_driver& driver, const std::string& database,
                                                          std::string& error) {
-    auto conn = driver.open(database, false, error);
-    if (!conn)
-        return nullptr;
-    std::unique_ptr<Project_database> db(new Project_database(std::move(conn)));
     bool exists = false;
-    if (!db->has_tables(exists, error))
+    std::unique_ptr<Project_database> db = connect(driver, database, false, exists, error);
+    if (!db)
         return nullptr;
     if (!exists) {
         error = "Project_database::open - the database holds no project";

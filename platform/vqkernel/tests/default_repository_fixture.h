@@ -48,6 +48,15 @@ protected:
         auto& engine = qEngine_resources::instance();
         return engine.create_item(thread, engine.get_qtype("tl_Project"));
     }
+    // This fixture's SetUp and a new project in `project`, for a derived SetUp that works on one.
+    void set_up_with_project() {
+        Default_repository_fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        project = new_project();
+        ASSERT_NE(project, nullptr);
+    }
 
     qThread* thread = nullptr;
+    qItem* project = nullptr;
 };

@@ -56,11 +56,9 @@ std::unique_ptr<Instructions> sorted_by(const char* expression, std::uint16_t ki
 class Chart_column_editing_test : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         manager.SetAxeModes(CTimeLocShapeManager::axis_time, CTimeLocShapeManager::axis_location);
         bind_activities_chart(manager, area, tool, project);
         saved = chart_column_editing();
@@ -131,7 +129,6 @@ protected:
     std::vector<Call> calls;
     int answer = Chart_column_editing::result_nothing;
     Chart_column_editing saved;
-    qItem* project = nullptr;
     const vq_date origin = vq_date(2027, 3, 1);
     CTimeLocShapeManager manager;
     CDrawArea area;

@@ -48,11 +48,9 @@ namespace {
 class Time_location_chart : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         origin = vq_date(2027, 3, 1);
         for (int k = 0; k <= 5; ++k) {
             qItem* l = project->get_collection("Locations")->CreateNewElement(thread);
@@ -110,7 +108,6 @@ protected:
         void on_clear_selection() override {}
     };
 
-    qItem* project = nullptr;
     std::vector<qItem*> places;
     vq_date origin;
     CTimeLocShapeManager manager;

@@ -123,7 +123,6 @@ protected:
         activities->GetAt(1)->SetProperty(thread, "StartLocation", variant(at[2]));
         activities->GetAt(1)->SetProperty(thread, "EndLocation", variant(at[2]));
     }
-    qItem* project = nullptr;
     Holder holder;
 };
 

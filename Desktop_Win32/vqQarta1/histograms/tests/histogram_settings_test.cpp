@@ -36,11 +36,9 @@ public:
 class HistogramSettings : public Default_repository_fixture {
 protected:
     void SetUp() override {
-        Default_repository_fixture::SetUp();
+        set_up_with_project();
         if (HasFatalFailure())
             return;
-        project = new_project();
-        ASSERT_NE(project, nullptr);
         for (const char* name : {"Crew", "Pump"}) {
             qItem* r = project->get_collection("Resources")->CreateNewElement(thread);
             r->SetProperty(thread, "Name", variant(vq_string(name)));
@@ -56,7 +54,6 @@ protected:
         EXPECT_NE(s, nullptr);
         return *s;
     }
-    qItem* project = nullptr;
     Page_holder holder;
 };
 

@@ -166,8 +166,7 @@ protected:
     CFitServer server;
     CFitClient drawing;
     CTLMultiChartDo* multichart = nullptr;
-    qItem *project = nullptr, *chart_shape = nullptr, *multichart_item = nullptr, *line_item = nullptr,
-          *histogram_item = nullptr;
+    qItem *chart_shape = nullptr, *multichart_item = nullptr, *line_item = nullptr, *histogram_item = nullptr;
 };
 
 TEST_F(HistogramShapeOnAMultiChart, BindingPlacesTheShapeOnItsLineOnlyWhereTheLineTakesAPart) {

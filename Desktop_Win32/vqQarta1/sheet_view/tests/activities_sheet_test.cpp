@@ -347,6 +347,16 @@ protected:
             return nullptr;
         return show_activities();
     }
+    // show_new_project on its parent shown and painted, with the messages the showing posted handled.
+    Spreadsheet_frame* show_new_project_painted(int count) {
+        Spreadsheet_frame* frame = show_new_project(count);
+        if (!frame)
+            return nullptr;
+        ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
+        ::UpdateWindow(parent.GetSafeHwnd());
+        win32::pump_messages();
+        return frame;
+    }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
     // The document's interpreter with the repository's modules loaded, as the document's opening loads
     // them when it has its debugger; the system functions the shell gives do nothing here.
@@ -2692,11 +2702,8 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
 // A scroll moves the pixels that stay in view and paints only what came into view; when the scrolling
 // rests, the screen shows what painting the whole sheet shows.
 TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) {
-    Spreadsheet_frame* frame = show_new_project(300);
+    Spreadsheet_frame* frame = show_new_project_painted(300);
     ASSERT_NE(frame, nullptr);
-    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
-    ::UpdateWindow(parent.GetSafeHwnd());
-    win32::pump_messages();
     const HWND window = frame->GetSafeHwnd();
     // Narrower than its columns, so that they scroll too.
     ::MoveWindow(window, 0, 0, 480, height, TRUE);
@@ -2790,11 +2797,8 @@ TEST_F(Activities_sheet, AScrollMovesWhatStaysInViewAndLooksAsIfAllWerePainted) 
 // a click's refresh is shown at once and leaves only the rows whose selection changed to paint; a value
 // put into a cell waits for the idle processing; a scroll is handed over at once.
 TEST_F(Activities_sheet, ThePresentersRefreshPaintsWhatChangedAtOnceOrWhenIdle) {
-    Spreadsheet_frame* frame = show_new_project(120);
+    Spreadsheet_frame* frame = show_new_project_painted(120);
     ASSERT_NE(frame, nullptr);
-    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
-    ::UpdateWindow(parent.GetSafeHwnd());
-    win32::pump_messages();
     const HWND window = frame->GetSafeHwnd();
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
@@ -2897,11 +2901,8 @@ TEST_F(Activities_sheet, ADragNearTheBarsEndsScrollsOnlyWhereTheRowsGoOn) {
 // A change a script makes to a row the sheet shows, at the top or far down after a scroll, reaches that
 // row: it shows the new value and its band is what the window repaints.
 TEST_F(Activities_sheet, AChangeElsewhereRepaintsTheShownRowItTouchesWhereverItIs) {
-    Spreadsheet_frame* frame = show_new_project(120);
+    Spreadsheet_frame* frame = show_new_project_painted(120);
     ASSERT_NE(frame, nullptr);
-    ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
-    ::UpdateWindow(parent.GetSafeHwnd());
-    win32::pump_messages();
     const HWND window = frame->GetSafeHwnd();
     Spreadsheet_table& table = frame->table();
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();

@@ -677,13 +677,18 @@ TEST(SpreadsheetPainter, GroupColoursAreLightAndStableWithinAPaint) {
         EXPECT_FALSE(it->op == "cell" && (it->row == 0 || it->row == 2));
 }
 
-TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
-    Memory_sheet m;
-    Cell_font_cache fonts;
+// A COLOR column and a text column over one row, its colour green.
+void colour_row(Memory_sheet& m) {
     m.add_column("colour", 1000, cell_color);
     m.add_column("pad", 1000, cell_text);
     m.add_row();
     m.set(0, 0, variant(static_cast<int>(RGB(10, 200, 30))));
+}
+
+TEST(SpreadsheetPainter, ColourCellFillsItsInsetRectangle) {
+    Memory_sheet m;
+    Cell_font_cache fonts;
+    colour_row(m);
     Offscreen screen(200, 100);
     Spreadsheet_layout l = layout_for(m, 200, 100);
     Spreadsheet_painter p(screen.dc, m, fonts, {}, l, screen.rect(), screen.rect(), 0, ratio, ratio);
@@ -698,10 +703,7 @@ TEST(SpreadsheetPainter, TheDropDownButtonSitsAtTheFarEndOfTheCurrentCell) {
     for (const bool marked : {false, true}) {
         Memory_sheet m;
         Cell_font_cache fonts;
-        m.add_column("colour", 1000, cell_color);
-        m.add_column("pad", 1000, cell_text);
-        m.add_row();
-        m.set(0, 0, variant(static_cast<int>(RGB(10, 200, 30))));
+        colour_row(m);
         Offscreen screen(200, 100);
         Spreadsheet_layout l = layout_for(m, 200, 100);
         l[Spreadsheet_layout::active_row] = 0;

@@ -46,17 +46,9 @@ public:
         new_activity("Survey", 1);
         new_activity("Clearing", 1);
         new_activity("Access road", 2);
-        collector = new Auto_data_collector();
-        set = new iData_set();
-        auto code =
-            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
-        code->group_levels().push_back({"self.Duration", Collector_sort_direction::ascending, ""});
-        code->sort_keys().push_back({"self.Name", Collector_sort_direction::ascending});
-        collector->set_auto_code(*code);
-        collector->set_auto_expand_level(3);
-        collector->set_source_collection(activity->GetQAllItemCollection());
-        collector->attach_to_set(set.get());
-        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        collect_grouped("self.Duration", Collector_sort_direction::ascending);
+        if (HasFatalFailure())
+            return;
         Column_definition name(1, vq_string("Name"), 3000, cell_text);
         name.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
         Column_definition days(2, vq_string("Days"), 1000, cell_text);
@@ -681,18 +673,10 @@ public:
         // of another row kind only on rows of that kind.
         definition->add_accumulator({1, 0, 2, Data_accumulator_definition::kind_sum, "self.Duration"});
         definition->add_accumulator({1, 7, 20, Data_accumulator_definition::kind_sum, "100"});
-        collector = new Auto_data_collector();
-        collector->set_accumulator(std::make_shared<iData_accumulator>(definition));
-        set = new iData_set();
-        auto code =
-            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
-        code->group_levels().push_back({"self.Duration < 10", Collector_sort_direction::descending, ""});
-        code->sort_keys().push_back({"self.Name", Collector_sort_direction::ascending});
-        collector->set_auto_code(*code);
-        collector->set_auto_expand_level(3);
-        collector->set_source_collection(activity->GetQAllItemCollection());
-        collector->attach_to_set(set.get());
-        ASSERT_TRUE(collector->collect_data(thread, Collector_context()));
+        collect_grouped("self.Duration < 10", Collector_sort_direction::descending,
+                        std::make_shared<iData_accumulator>(definition));
+        if (HasFatalFailure())
+            return;
         Column_definition names(1, vq_string("Name"), 3000, cell_tree);
         names.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
         names.set_display_group_name(true);

@@ -1536,12 +1536,17 @@ protected:
         record.title = vq_string(("Barra " + std::to_string(key)).c_str());
         for (std::uint64_t p : pages)
             record.pages.push_back(Layout_pair{p, 0});
+        return docked_sheet(record, bar_id, creator != nullptr ? *creator : m_maker);
+    }
+    // A bar of the document's record, docked on the frame's left with `maker`'s pages put.
+    template <class Sheet = CEntityPropertySheet>
+    Sheet* docked_sheet(const Bar_layout_record& record, UINT bar_id, CPageCreator& maker) {
         m_doc->GetBarLayoutRecords().push_back(record);
-        auto* sheet = new CEntityPropertySheet(m_doc, id);
+        auto* sheet = new Sheet(m_doc, record.id);
         EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
         sheet->EnableDocking(CBRS_ALIGN_ANY);
         m_frame->AddUserBar(sheet);
-        sheet->GetTabCtrl()->SetPageCreator(creator != nullptr ? creator : &m_maker);
+        sheet->GetTabCtrl()->SetPageCreator(&maker);
         sheet->ApplyLayoutRecord(record);
         sheet->PutPages(0);
         return sheet;
@@ -1627,15 +1632,7 @@ protected:
         record.id = id;
         record.key = key;
         record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
-        m_doc->GetBarLayoutRecords().push_back(record);
-        auto* sheet = new CEntityPropertySheet(m_doc, id);
-        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-        sheet->EnableDocking(CBRS_ALIGN_ANY);
-        m_frame->AddUserBar(sheet);
-        sheet->GetTabCtrl()->SetPageCreator(&maker);
-        sheet->ApplyLayoutRecord(record);
-        sheet->PutPages(0);
-        return sheet;
+        return docked_sheet(record, bar_id, maker);
     }
 
     qType* m_type = nullptr;
@@ -3369,15 +3366,7 @@ protected:
         r.id = id;
         r.key = key;
         r.pages = {Layout_pair{m_general, 0}};
-        m_doc->GetBarLayoutRecords().push_back(r);
-        auto* sheet = new Watching_sheet(m_doc, id);
-        EXPECT_TRUE(sheet->Create(m_frame, "", bar_id, WS_CHILD | WS_VISIBLE | CBRS_LEFT));
-        sheet->EnableDocking(CBRS_ALIGN_ANY);
-        m_frame->AddUserBar(sheet);
-        sheet->GetTabCtrl()->SetPageCreator(&m_maker);
-        sheet->ApplyLayoutRecord(r);
-        sheet->PutPages(0);
-        return sheet;
+        return docked_sheet<Watching_sheet>(r, bar_id, m_maker);
     }
     // Two windows of the project from a template of project windows, the project the frame's active one:
     // their frames.

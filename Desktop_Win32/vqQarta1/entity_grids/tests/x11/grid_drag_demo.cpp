@@ -108,9 +108,7 @@ std::unique_ptr<CEntityGridControl> make_grid(HWND host, qType* type, qCollectio
 int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
-                                                   "repository/Vorel20/20_planning.qvrs",
-                                                   "repository/system/10_system.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT))
         return 1;
     qType* project_type = engine.get_qtype("tl_Project");
     qType* calendar_type = engine.get_qtype("Calendar");

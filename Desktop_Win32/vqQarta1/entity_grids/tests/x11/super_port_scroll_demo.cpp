@@ -80,9 +80,7 @@ LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
-                                                   "repository/Vorel20/20_planning.qvrs",
-                                                   "repository/system/10_system.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT))
         return 1;
     qType* activity_type = engine.get_qtype("Activity");
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));

@@ -155,12 +155,7 @@ int main() {
     // The pages' spreadsheets, as the program installs them at start-up.
     install_sheet_grids();
     // The system's own types too, type folders among them.
-    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
-                                                   "repository/Vorel20/20_planning.qvrs",
-                                                   "repository/Vorel20/30_presentations.qvrs",
-                                                   "repository/Vorel20/40_operations.qvrs",
-                                                   "repository/Vorel20/50_forms.qvrs",
-                                                   "repository/system/10_system.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"30_presentations.qvrs", "40_operations.qvrs", "50_forms.qvrs"}))
         return 1;
     g_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_project->SetProperty(thread, "Name", variant("Site A"));

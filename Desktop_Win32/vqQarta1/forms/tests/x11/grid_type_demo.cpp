@@ -80,11 +80,7 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 int main() {
     auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_repository(VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs",
-                                                   "repository/Vorel20/20_planning.qvrs",
-                                                   "repository/Vorel20/50_forms.qvrs",
-                                                   "repository/Vorel20/55_grid_types.qvrs",
-                                                   "repository/system/10_system.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"50_forms.qvrs", "55_grid_types.qvrs"}))
         return 1;
     g_grid_type_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_grid_type_project->SetProperty(thread, "Name", variant("Site A"));

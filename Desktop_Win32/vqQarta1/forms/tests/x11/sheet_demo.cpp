@@ -163,9 +163,7 @@ int main() {
     CWinApp app; // the sheet's modal loop lets its windows see their keys first
     auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_repository(
-            VQ_SOURCE_ROOT, {"repository/Vorel20/10_calendars.qvrs", "repository/Vorel20/20_planning.qvrs",
-                             "repository/Vorel20/50_forms.qvrs", "repository/system/10_system.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"50_forms.qvrs"}))
         return 1;
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);

@@ -25,7 +25,7 @@ inline qThread* start_kernel_thread() {
 
 // Compiles the named sources, paths below the source tree (e.g. "repository/Vorel20/20_planning.qvrs").
 // On failure the first error is printed and the answer is false.
-inline bool compile_repository(const char* source_root, std::initializer_list<const char*> paths) {
+inline bool compile_repository(const char* source_root, const std::vector<const char*>& paths) {
     std::vector<kernel::repository::Source> sources;
     for (const char* path : paths) {
         std::ifstream in(std::string(source_root) + "/" + path, std::ios::binary);
@@ -39,6 +39,19 @@ inline bool compile_repository(const char* source_root, std::initializer_list<co
         return true;
     std::fprintf(stderr, "%s\n", errors.empty() ? "repository" : errors.front().c_str());
     return false;
+}
+
+// The planning model of the default repository (its calendars and planning sources and the system's
+// types) with the default repository's sources named in `more` (file names in repository/Vorel20/).
+inline bool compile_planning_repository(const char* source_root, std::initializer_list<const char*> more = {}) {
+    std::vector<std::string> names{"repository/Vorel20/10_calendars.qvrs", "repository/Vorel20/20_planning.qvrs"};
+    for (const char* file : more)
+        names.push_back(std::string("repository/Vorel20/") + file);
+    names.emplace_back("repository/system/10_system.qvrs");
+    std::vector<const char*> paths;
+    for (const std::string& name : names)
+        paths.push_back(name.c_str());
+    return compile_repository(source_root, paths);
 }
 
 // Sets the window's title and prints it, when it is not the title already shown.
