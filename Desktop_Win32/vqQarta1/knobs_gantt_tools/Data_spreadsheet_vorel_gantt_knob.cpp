@@ -1268,7 +1268,10 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     if (!at_row || !at_row->is_filled())
         return false;
     const auto* group = static_cast<const Tree_data_item*>(at_row->position.entry());
-    if (!group || !(group->flags & Tree_data_item::flag_group_own_value) || !shows_group_bars())
+    // A group's row with rows under it has a group bar, unless the presentation suppresses them.
+    constexpr std::uint16_t group_with_rows =
+        Tree_data_item::flag_group_own_value | Tree_data_item::flag_has_children;
+    if (!group || (group->flags & group_with_rows) != group_with_rows || !shows_group_bars())
         return false;
     out.key = group_key(*group);
     out.members.clear();
