@@ -678,7 +678,8 @@ std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint
     return rows;
 }
 
-void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& entry, bool shown) {
+void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& entry, bool shown,
+                                                       bool forget_side) {
     // The index tells which task the row lies under; a row it does not know stands for no link.
     const Tree_link_index* index = link_index();
     const Tree_link_info* link = index ? index->find(entry.item, entry.row_kind) : nullptr;
@@ -693,6 +694,17 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     }
     Link_info_pair& pair = *made;
     const bool start = link->row_kind == Tree_data_item::row_kind_link;
+    if (!shown && forget_side) {
+        // The side's task memo lets the pair go (unless the other side lies in the same memo); the
+        // side shows again when its row does.
+        Tree_graphic_item_memo*& side = start ? pair.start : pair.end;
+        const Tree_graphic_item_memo* other = start ? pair.end : pair.start;
+        if (side && side != other)
+            std::erase(side->link_pairs, static_cast<const void*>(&pair));
+        side = nullptr;
+        start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        return;
+    }
     if (!shown) {
         // Rows that go under the refresh lock's first bit leave their links as they are.
         if (!(m_refresh_locks & refresh_lock_keep_links))
@@ -1086,7 +1098,7 @@ void Data_spreadsheet_vorel_gantt_knob::refill_sub_entries(const tIndex_position
         if (e.display_flags & gantt_entry::display_no_graphics) {
             if (e.flags & mark) {
                 if (is_link_row(e))
-                    link_row_shown(e, false);
+                    link_row_shown(e, false, true);
                 e.flags |= retired;
             } else if (e.flags & to_build) {
                 drop_bit(e, to_build);

@@ -282,8 +282,9 @@ private:
     std::int32_t row_gone(const tIndex_position& entry);
     // A refilled row's entries below it: marked ones are retired, waiting ones get their records.
     void refill_sub_entries(const tIndex_position& entry);
-    // A link's row shows or goes: the side of its pair it stands for shows or not.
-    void link_row_shown(const Tree_data_item& entry, bool shown);
+    // A link's row shows or goes: the side of its pair it stands for shows or not. A side collapsed
+    // (`forget_side`, its row skipped) also leaves its task's memo, which no longer lists the pair.
+    void link_row_shown(const Tree_data_item& entry, bool shown, bool forget_side = false);
     // The link index's records of the link rows under the task's row take the dates and the places
     // along the site its bar shows (nothing while it has no bar); when a link row shows, and each time
     // the chart has laid its rows out and its bars have read their data.
