@@ -274,7 +274,7 @@ void CGanttDrawManager::OnSettingChanged() {
     m_settings = fresh;
     tell_time_location_base();
     if (steps_changed) // the tasks make or drop their steps
-        for (const auto& [item, task] : m_tasks)
+        for (CGanttTaskDo* task : held_tasks())
             task->OnEvent(gantt_event::rebuild_task_steps, 0, 0);
     LoadDescriptionInfos();
     ReadSizeSettings();
@@ -707,6 +707,7 @@ void CGanttDrawManager::Reinitialize(bool across) {
         m_links_by_task.clear();
         m_summary_bars.clear();
         m_row_lanes.clear();
+        m_kept_places.clear();
         m_nSelected = m_slept_selected = m_nSelectedLink = 0;
         m_selected_group = 0;
         RemoveAllShapes();
@@ -1126,6 +1127,10 @@ CGanttDrawManager::Laid_rows CGanttDrawManager::lay_out_rows(const Graphics_rows
             laid.shown.insert(id);
             m_order.push_back(id);
         }
+        if (place_kept_places(row, tasks))
+            continue;
+        for (const CGanttTaskDo* task : tasks) // the chart lays the row itself: places kept go
+            m_kept_places.erase(task->get_item());
         if (tasks.size() > 1) {
             lay_out_lanes(row, tasks);
             laid.laned.insert(row.item);
@@ -1323,12 +1328,65 @@ void CGanttDrawManager::lay_out_lanes(const Graphics_row& row, const std::vector
             host->set_container_row_height(row.item, height);
 }
 
+bool CGanttDrawManager::place_kept_places(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks) {
+    if (tasks.empty())
+        return false;
+    for (const CGanttTaskDo* task : tasks) {
+        const auto kept = m_kept_places.find(task->get_item());
+        if (kept == m_kept_places.end() || kept->second.row_item != row.item)
+            return false;
+    }
+    const bool across = m_axis.across;
+    const std::int64_t extent = std::max(row.end - row.start, 0);
+    for (CGanttTaskDo* task : tasks) {
+        const Kept_place& k = m_kept_places[task->get_item()];
+        const RECT t = task_rect(row, *task);
+        if (::IsRectEmpty(&t)) {
+            task->place(t); // no dates (or no chainages): nothing to show
+            continue;
+        }
+        // The keeper's place scaled to the row as the host laid it, and kept inside the row.
+        const auto scaled = [&](std::int64_t v) {
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>((v * extent + k.height / 2) / k.height, 0, extent));
+        };
+        std::int32_t c0 = row.start + scaled(k.offset);
+        std::int32_t c1 = row.start + scaled(std::int64_t{k.offset} + k.thickness);
+        c1 = std::max(c1, c0 + 2);
+        if (task->data().milestone) { // a diamond is as thick as bar_rect makes it
+            c0 -= 1;
+            c1 = std::max(c1 + 1, c0 + 7);
+        }
+        task->place(axis_rect(across, across ? t.top : t.left, across ? t.bottom : t.right, c0, c1));
+    }
+    return true;
+}
+
+void CGanttDrawManager::keep_row_places(std::uint32_t row_item, std::int32_t y, std::int32_t height,
+                                        const std::vector<CShape*>& bars) {
+    if (height <= 0)
+        return;
+    for (CShape* bar : bars) {
+        auto* task = dynamic_cast<CGanttTaskDo*>(bar);
+        if (!task || !task->get_item() || !HoldsShape(task))
+            continue;
+        // The band the caller's 10500 gave the bar, from the layout's box (a milestone grows its own).
+        const RECT r = task->CWFTaskDo::GetRect();
+        const bool horizontal = task->IsHorizontal();
+        const std::int32_t first = horizontal ? r.top : r.left, last = horizontal ? r.bottom : r.right;
+        const std::int64_t offset = std::int64_t{first} - y;
+        if (offset < 0 || offset >= height || last < first)
+            continue; // not in the row it was laid in
+        m_kept_places[task->get_item()] = Kept_place{row_item, static_cast<std::int32_t>(offset),
+                                                     static_cast<std::int32_t>(last - first), height};
+    }
+}
+
 Gantt_bar_layout CGanttDrawManager::bar_layout() const {
     // A lane is as thick as a row of one bar, the bar in its middle half, as bar_rect places it.
     const std::int32_t lane = std::max<std::int32_t>(m_lane_px, 4);
-    const std::int32_t gap = std::max<std::int32_t>(1, lane / 4);
     Gantt_bar_layout layout;
-    layout.bars = Gantt_bar_triple{gap, lane - 2 * gap, gap};
+    layout.bars = Gantt_bar_triple::in_lane(lane);
     layout.baselines = layout.bars;
     layout.groups = layout.bars;
     layout.minimum_row = ::MulDiv(450, 96, 2540); // 4.5 mm on the screen's 96 dots an inch
@@ -1438,7 +1496,7 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
         m_progress_line = line;
         m_progress_line->SetShapeFlags(shape_flags::unbound, false);
         // Tasks made before the line are taken in as if they had just come.
-        for (const auto& [item, task] : m_tasks)
+        for (CGanttTaskDo* task : held_tasks())
             m_progress_line->OnEvent(gantt_event::task_refreshed, static_cast<long>(task->get_fit_handle()),
                                      0);
     } else {
@@ -1450,6 +1508,15 @@ void CGanttDrawManager::lay_out_progress_line(const Graphics_rows& rows, const R
     else
         body.top = std::max(body.top, static_cast<LONG>(rows.header_end));
     m_progress_line->lay_out(body);
+}
+
+std::vector<CGanttTaskDo*> CGanttDrawManager::held_tasks() const {
+    std::vector<CGanttTaskDo*> tasks;
+    tasks.reserve(m_tasks.size());
+    for (CShape* shape = get_first(); shape; shape = get_next(shape))
+        if (auto* task = dynamic_cast<CGanttTaskDo*>(shape); task && task->get_item())
+            tasks.push_back(task);
+    return tasks;
 }
 
 CShape* CGanttDrawManager::row_band() const noexcept {

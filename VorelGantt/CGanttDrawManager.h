@@ -345,7 +345,8 @@ public:
     // and those it carries) that has dates, a link per link of the project whose two tasks are shown.
     // Tasks and links of rows that went are deleted. A row that carries several bars has them laid in
     // lanes by the program's row engine when its bars change, and asks its host for the height the
-    // lanes need; otherwise its bars keep their lanes and move with the row.
+    // lanes need; otherwise its bars keep their lanes and move with the row. Bars the sheet's keeper
+    // (or a tool) placed across their row keep that place in the row (keep_row_places).
     void DoLoadShapes(const Graphics_rows& rows, const RECT& container) override;
 
     // Gantt_lane_host: what the task arranger asks after a drag.
@@ -357,6 +358,8 @@ public:
     std::int32_t header_height() const override;
     std::int32_t rows_extent() const override;
     void update_area() override;
+    void keep_row_places(std::uint32_t row_item, std::int32_t y, std::int32_t height,
+                         const std::vector<CShape*>& bars) override;
     CGanttTaskDo* find_task(std::uint32_t item) const noexcept;
     // A tree row's own shapes join the chart's selection (select), or the chart's selection is emptied
     // (the selector takes no single shape out of it); false without a chart's selector.
@@ -586,6 +589,9 @@ private:
                              std::unordered_set<std::uint64_t>& shown);
     // Lays the tasks of a row that carries several bars.
     void lay_out_lanes(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
+    // Places the row's tasks where their keeper put them across it (over their dates along time);
+    // false, placing nothing, unless every task has a kept place in this row.
+    bool place_kept_places(const Graphics_row& row, const std::vector<CGanttTaskDo*>& tasks);
     // The steps of laying the rows' shapes out: the axis over the rows' dates (or chainages), the bars
     // and summary bars of the rows, then what no row shows any more goes.
     struct Laid_rows {
@@ -683,6 +689,13 @@ private:
         std::int32_t lane = 0;
     };
     std::unordered_map<std::uint32_t, Row_lanes> m_row_lanes;
+    // Where a bar's keeper placed it across its row: the row's item, the bar's offset from the row's
+    // leading edge and its thickness, in a row `height` high, all in the keeper's units.
+    struct Kept_place {
+        std::uint32_t row_item = 0;
+        std::int32_t offset = 0, thickness = 0, height = 0;
+    };
+    std::unordered_map<std::uint32_t, Kept_place> m_kept_places;
     Graphics_rows m_laid_rows; // the rows of the last lay-out
     std::int32_t m_lane_px = 0;
     std::uint32_t m_nSelected = 0;
@@ -826,6 +839,9 @@ private:
     CGanttChart* m_chart = nullptr;             // not owned
     std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
+    // The bars the chart holds, those the sheet's keeper made and placed before the chart laid their
+    // rows included (they are counted as the chart's tasks only at its next lay-out).
+    std::vector<CGanttTaskDo*> held_tasks() const;
     const qItem* m_calendar_project = nullptr;
     std::uint64_t m_calendar_stamp = 0;
     void lay_out_calendar(const Graphics_rows& rows, const RECT& visible);

@@ -17,6 +17,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CSuperLineInfo.h"
 #include "figura/Gantt_lanes.h"
+#include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
@@ -2048,6 +2049,86 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     keeper.is_group = false;
     paint();
     EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A bar its keeper placed across its row keeps that place at every lay-out, scaled to the row as the
+// sheet lays it, while its dates still place it along time. A place kept for another row than the one
+// the bar shows in counts for nothing: that bar lies where the chart puts it.
+TEST_F(Sheet_gantt, ABarKeepsThePlaceItsKeeperGaveItAcrossItsRow) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    CGanttTaskDo* bar_a = manager()->find_task(a->get_handle());
+    CGanttTaskDo* bar_b = manager()->find_task(b->get_handle());
+    ASSERT_TRUE(bar_a && bar_b);
+    const RECT before_a = bar_a->GetRect(), before_b = bar_b->GetRect();
+    // Laid by the keeper in its own units from 1000, in a row 400 high: 200 below the edge, 150 thick.
+    for (CGanttTaskDo* bar : {bar_a, bar_b})
+        bar->OnEvent(gantt_event::set_row_extent, 1200, 150);
+    manager()->keep_row_places(a->get_handle(), 1000, 400, {bar_a, bar_b});
+    const auto expect_kept = [&](const char* what) {
+        const Sheet_rect row = table.cell_rect(0, 0);
+        const LONG px = row.bottom - row.top;
+        const RECT r = bar_a->GetRect();
+        const LONG top = row.top + px / 2, bottom = row.top + px * 350 / 400;
+        EXPECT_LE(std::abs(r.top - top), 1) << what;
+        EXPECT_LE(std::abs(r.bottom - bottom), 1) << what;
+    };
+    paint();
+    expect_kept("laid again");
+    EXPECT_EQ(bar_a->GetRect().left, before_a.left);
+    EXPECT_EQ(bar_a->GetRect().right, before_a.right);
+    const RECT now_b = bar_b->GetRect();
+    EXPECT_TRUE(::EqualRect(&now_b, &before_b)) << "B's place was kept for A's row";
+    paint();
+    expect_kept("a second paint");
+
+    // A's end a week later: the bar grows along time and stays where it was across the row.
+    a->set_property(thread, end, variant(vq_date(2027, 1, 17)));
+    paint();
+    expect_kept("dates changed");
+    EXPECT_GT(bar_a->GetRect().right, before_a.right);
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// The sheet's keeper makes and places the bars of the rows it loads before the chart first lays them
+// out or reads its settings: those bars are the chart's all the same, on its progress line and with
+// the steps its settings switch on.
+TEST_F(Sheet_gantt, BarsTheKeeperMadeBeforeTheFirstPaintAreOnTheProgressLineAndShowTheirSteps) {
+    const int step_date = step->add_property("Date", variant::vt_date);
+    qItem* half_way = a->get_collection(steps)->CreateNewElement(thread);
+    half_way->set_property(thread, step_name, variant("Half way"));
+    half_way->set_property(thread, step_date, variant(vq_date(2027, 1, 6)));
+    add_field(add_template(CGanttDrawManager::task_template), "10120", "self.Steps");
+    qItem* chart = add_template(Gantt_settings::chart_template);
+    add_field(chart, "9530", "1");
+    add_field(chart, "9531", "300");
+    thread->commit_transaction();
+    Group_keeper keeper;
+    keeper.is_group = false;
+    table.graphics_cells().set_row_keeper(&keeper);
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    std::int32_t y = 0;
+    for (qItem* activity : {a, b, c}) {
+        const std::uint32_t item = activity->get_handle();
+        CShape* bar = keeper.place_row_shape(container(), *m, item, item);
+        ASSERT_NE(bar, nullptr);
+        bar->OnEvent(gantt_event::measure_span, 300, 0);
+        bar->OnEvent(gantt_event::set_row_extent, y + 150, 300);
+        m->keep_row_places(item, y, 600, {bar});
+        y += 600;
+    }
+    bend_at_b();
+    CProgressLineDo* line = m->progress_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->entries().size(), 3u) << "every bar shown is on the line";
+    CGanttTaskDo* task = m->find_task(a->get_handle());
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->HasTaskSteps()) << "the steps the settings switch on";
+    EXPECT_EQ(task->task_steps()->steps().size(), 1u);
     table.graphics_cells().set_row_keeper(nullptr);
 }
 

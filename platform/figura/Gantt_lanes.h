@@ -19,6 +19,12 @@ class CShapeManager;
 struct Gantt_bar_triple {
     std::int32_t top_gap = 0, height = 0, bottom_gap = 0;
     std::int32_t sum() const noexcept { return top_gap + height + bottom_gap; }
+    // A bar in the middle half of a lane so thick (a quarter of it above and below, one unit at the
+    // least), as a chart draws a row of one bar.
+    static Gantt_bar_triple in_lane(std::int32_t lane) noexcept {
+        const std::int32_t gap = lane / 4 > 1 ? lane / 4 : 1;
+        return Gantt_bar_triple{gap, lane - 2 * gap, gap};
+    }
 };
 
 // The chart's bar layout: the triples of bars, baselines and group rows, whether bars may overlap in
@@ -77,6 +83,16 @@ public:
     virtual std::int32_t rows_extent() const = 0;
     // Draws the chart again.
     virtual void update_area() = 0;
+    // The caller placed these bars across the row of `row_item` (10500), laying the row from y as
+    // `height` high, all in its own units: the chart keeps each bar where it stands in that row,
+    // scaled to the row's extent, at every lay-out of its rows, until it lays the row's lanes itself.
+    virtual void keep_row_places(std::uint32_t row_item, std::int32_t y, std::int32_t height,
+                                 const std::vector<CShape*>& bars) {
+        (void)row_item;
+        (void)y;
+        (void)height;
+        (void)bars;
+    }
     // The visible band of the chart's rows: how many rows it spans, and where it starts along the
     // rows (HIMETRIC).
     virtual std::int32_t visible_band_rows() const { return 0; }

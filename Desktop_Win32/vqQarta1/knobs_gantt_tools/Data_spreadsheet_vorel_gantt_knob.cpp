@@ -1,4 +1,5 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_row_shapes.h"
 #include "knobs_gantt_tools/Gantt_selector.h"
 #include "knobs_gantt_tools/Knob_refresh_locks.h"
 
@@ -13,6 +14,7 @@
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "figura/CTimeLocShapeManager.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/update_request.h"
 #include "vqcore/variant.h"
@@ -676,7 +678,8 @@ std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint
     return rows;
 }
 
-void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& entry, bool shown) {
+void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& entry, bool shown,
+                                                       bool forget_side) {
     // The index tells which task the row lies under; a row it does not know stands for no link.
     const Tree_link_index* index = link_index();
     const Tree_link_info* link = index ? index->find(entry.item, entry.row_kind) : nullptr;
@@ -691,6 +694,17 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     }
     Link_info_pair& pair = *made;
     const bool start = link->row_kind == Tree_data_item::row_kind_link;
+    if (!shown && forget_side) {
+        // The side's task memo lets the pair go (unless the other side lies in the same memo); the
+        // side shows again when its row does.
+        Tree_graphic_item_memo*& side = start ? pair.start : pair.end;
+        const Tree_graphic_item_memo* other = start ? pair.end : pair.start;
+        if (side && side != other)
+            std::erase(side->link_pairs, static_cast<const void*>(&pair));
+        side = nullptr;
+        start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        return;
+    }
     if (!shown) {
         // Rows that go under the refresh lock's first bit leave their links as they are.
         if (!(m_refresh_locks & refresh_lock_keep_links))
@@ -741,10 +755,10 @@ const Group_attributes* Data_spreadsheet_vorel_gantt_knob::headline_of(const tIn
     return a && a->has_headline() ? a : nullptr;
 }
 
-// A row that shows: its item gets its records (the bar itself is placed when the chart lays the row
-// out). A hidden row has no height. Any other is as high as its entry keeps (the height its lanes
-// took when the chart last laid it out, or one a tool gave it) and the sheet proposes, and at least
-// a knob's least, a group row with a headline at least the headline's.
+// A row that shows: its item gets its records (its bar is made and laid by lay_out_row_bars, and the
+// chart lays it along time over its dates). A hidden row has no height. Any other is as high as its entry
+// keeps (the height its lanes took when the chart last laid it out, or one a tool gave it) and the sheet
+// proposes, and at least a knob's least, a group row with a headline at least the headline's.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position& entry,
                                                           std::int32_t proposed) {
     // Without a drawing to host its bars a row is as high as any, and gets no records.
@@ -768,6 +782,40 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
         least = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, least, max_row_height));
     }
     return std::max({proposed, std::int32_t{e->height} * 10, least});
+}
+
+std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_position& entry, std::int32_t y,
+                                                                 std::int32_t height, bool always) {
+    Graphics_container* container = current_container();
+    CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
+    auto* host = dynamic_cast<Gantt_lane_host*>(manager);
+    const Tree_data_item* e = entry_record(entry);
+    if (!host || !e || height <= 0 || e->is_hidden() || e->is_group() || is_link_row(*e))
+        return height;
+    const std::uint32_t item = item_of(entry);
+    if (!item)
+        return height;
+    const Auto_lock_container_refreshing lock(container);
+    const std::size_t made = m_made;
+    CShape* shape = place_row_shape(*container, *manager, item, item);
+    // A bar placed before keeps the place it has in its row: the chart moves it with the row.
+    if (!shape || (!always && m_made == made))
+        return height;
+    Gantt_bar_layout layout = host->bar_layout();
+    layout.bars = Gantt_bar_triple::in_lane(height);
+    layout.baselines = layout.groups = layout.bars;
+    layout.minimum_row = default_row_height;
+    // The row's shape by its kind: a bar, a baseline below the bars, a marker at mid height; a shape
+    // of another kind is not laid here.
+    Gantt_row_lists lists;
+    const auto kind = m_row_kinds.find(item);
+    if (!put_in_row_lists(lists, shape,
+                          kind == m_row_kinds.end() ? gantt_entry::row_kind_task : kind->second))
+        return height;
+    Gantt_row_shapes engine;
+    const std::int32_t laid = std::max(height, engine.lay_out_row(lists, y, layout, false));
+    host->keep_row_places(item, y, laid, {shape});
+    return laid;
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
@@ -942,7 +990,7 @@ Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const v
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t y,
                                                                  std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    const std::int32_t height = lay_out_row_bars(entry, y, row_shown(entry, proposed), false);
     if (height > 0)
         row_band_event(gantt_event::row_added_on_top, y, height, 0);
     return height;
@@ -950,7 +998,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_po
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex_position& entry,
                                                                     std::int32_t y, std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    const std::int32_t height = lay_out_row_bars(entry, y, row_shown(entry, proposed), false);
     if (height > 0)
         row_band_event(gantt_event::row_added_at_bottom, y, height, 0);
     return height;
@@ -959,7 +1007,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_at_bottom(const tIndex
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_position& entry, std::int32_t index,
                                                              tIndex_data_window* window, std::int32_t base_y,
                                                              std::int32_t proposed) {
-    const std::int32_t height = row_shown(entry, proposed);
+    std::int32_t height = row_shown(entry, proposed);
     if (height <= 0)
         return height;
     // It stands below the window's rows before it, up to the first slot not filled: each as high
@@ -974,9 +1022,9 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_inserted(const tIndex_positi
         if (!e->is_hidden())
             y += std::int64_t{e->height} * 10;
     }
-    row_band_event(gantt_event::row_inserted,
-                   static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), height,
-                   index);
+    const auto at = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+    height = lay_out_row_bars(entry, at, height, false);
+    row_band_event(gantt_event::row_inserted, at, height, index);
     return height;
 }
 
@@ -1000,12 +1048,14 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::bottom_row_removed(const tIndex_
 // scan the row band hears where the row stands now.
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_refilled(const tIndex_position& entry, std::int32_t row,
                                                              std::int32_t y) {
-    const std::int32_t height = row_shown(entry, default_row_height);
+    std::int32_t height = row_shown(entry, default_row_height);
     if (height <= 0 || !current_container())
         return height;
     refill_sub_entries(entry);
-    if (m_shapes_changed)
+    if (m_shapes_changed) {
+        height = lay_out_row_bars(entry, y, height, true);
         row_band_event(gantt_event::row_refilled, y, height, row);
+    }
     return height;
 }
 
@@ -1048,7 +1098,7 @@ void Data_spreadsheet_vorel_gantt_knob::refill_sub_entries(const tIndex_position
         if (e.display_flags & gantt_entry::display_no_graphics) {
             if (e.flags & mark) {
                 if (is_link_row(e))
-                    link_row_shown(e, false);
+                    link_row_shown(e, false, true);
                 e.flags |= retired;
             } else if (e.flags & to_build) {
                 drop_bit(e, to_build);
@@ -1230,7 +1280,10 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     if (!at_row || !at_row->is_filled())
         return false;
     const auto* group = static_cast<const Tree_data_item*>(at_row->position.entry());
-    if (!group || !(group->flags & Tree_data_item::flag_group_own_value) || !shows_group_bars())
+    // A group's row with rows under it has a group bar, unless the presentation suppresses them.
+    constexpr std::uint16_t group_with_rows =
+        Tree_data_item::flag_group_own_value | Tree_data_item::flag_has_children;
+    if (!group || (group->flags & group_with_rows) != group_with_rows || !shows_group_bars())
         return false;
     out.key = group_key(*group);
     out.members.clear();

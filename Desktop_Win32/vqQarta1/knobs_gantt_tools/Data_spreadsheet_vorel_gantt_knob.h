@@ -274,11 +274,17 @@ private:
     // Retires the bar of the item and those lying in its row; answers how many went.
     std::size_t retire_row(std::uint32_t item);
     std::int32_t row_shown(const tIndex_position& entry, std::int32_t proposed);
+    // The row's bar laid from y in the row's one lane (a lane `height` high, the bar in its middle
+    // half) when it was just made, or with `always`; the chart keeps it where it was laid in the row.
+    // Answers the row's height: the lanes' and at least `height`.
+    std::int32_t lay_out_row_bars(const tIndex_position& entry, std::int32_t y, std::int32_t height,
+                                  bool always);
     std::int32_t row_gone(const tIndex_position& entry);
     // A refilled row's entries below it: marked ones are retired, waiting ones get their records.
     void refill_sub_entries(const tIndex_position& entry);
-    // A link's row shows or goes: the side of its pair it stands for shows or not.
-    void link_row_shown(const Tree_data_item& entry, bool shown);
+    // A link's row shows or goes: the side of its pair it stands for shows or not. A side collapsed
+    // (`forget_side`, its row skipped) also leaves its task's memo, which no longer lists the pair.
+    void link_row_shown(const Tree_data_item& entry, bool shown, bool forget_side = false);
     // The link index's records of the link rows under the task's row take the dates and the places
     // along the site its bar shows (nothing while it has no bar); when a link row shows, and each time
     // the chart has laid its rows out and its bars have read their data.

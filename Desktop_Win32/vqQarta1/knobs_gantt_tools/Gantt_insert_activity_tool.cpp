@@ -8,7 +8,9 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "figura/Gantt_lanes.h"
 #include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
 #include "vqcore/informer.h"
 #include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
@@ -320,6 +322,7 @@ qItem* Gantt_insert_activity_tool::make_activity(qCollection* activities, vq_dat
 
 qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     in_sheet = false;
+    m_place = Bar_place{};
     Graphics_container_holder* host = m_ground ? m_ground->host() : nullptr;
     auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
     Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
@@ -371,6 +374,11 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         p.bars = to_sheet(hit.bars_end - std::min(hit.start, hit.bars_start), units, device);
         p.top_gap = to_sheet(top_gap, units, device);
         p.line = to_sheet(top_gap + bar + bottom_gap, units, device);
+        std::int32_t edge = 0;
+        for (std::int32_t r = 0; r < p.row; ++r)
+            edge += p.height_of(r);
+        m_place = Bar_place{edge + p.offset, p.top_gap, to_sheet(bar, units, device), p.line,
+                            p.location == past_last_row};
     }
     // A layout without a bar line places no bar.
     if (p.location != empty_sheet && p.line <= 0)
@@ -617,6 +625,60 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     return nullptr;
 }
 
+bool Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
+    Graphics_container_holder* host = m_ground ? m_ground->host() : nullptr;
+    auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
+    tIndex_data_window* window = presenter ? presenter->window() : nullptr;
+    Graphics_container* container = knob ? knob->current_container() : nullptr;
+    CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
+    auto* chart = dynamic_cast<Gantt_lane_host*>(manager);
+    if (!chart || !window)
+        return true; // no chart of bars: the sheet's row is all there is to show
+    // The new row's bar, made in the chart through the knob's records when its row did not make it.
+    CShape* shape = knob->place_row_shape(*container, *manager, item, item);
+    if (!shape)
+        return false;
+    if (m_place.line <= 0)
+        return true; // the first item of an empty sheet: its row laid the bar
+    const auto height_of = [&](std::int32_t r) {
+        const Data_window_row* w = window->get_row(r);
+        return w && (w->item.display_flags & display_no_height) == 0 ? w->height : 0;
+    };
+    // The new row's edge and span among the window's rows (the whole window's when it is not there),
+    // and the row under the pointer.
+    std::int32_t edge = -1, span = 0, total = 0, under = -1;
+    for (std::int32_t r = 0; r < window->count(); ++r) {
+        const Data_window_row* w = window->get_row(r);
+        const std::int32_t h = height_of(r);
+        if (edge < 0 && w && w->is_filled() && w->item.item == item) {
+            edge = total;
+            span = h;
+        }
+        if (under < 0 && m_place.pointer < total + h)
+            under = total;
+        total += h;
+    }
+    if (edge < 0) {
+        edge = 0;
+        span = total;
+    }
+    std::int32_t top = 0;
+    if (m_place.by_pointer) {
+        const std::int32_t from = under < 0 ? edge : under;
+        top = from + bar_top_by_pointer(m_place.pointer - from, m_place.top_gap, m_place.bar,
+                                        m_place.line - m_place.top_gap - m_place.bar);
+    } else {
+        std::int32_t offset = m_place.pointer - edge;
+        if (offset < 0 || (span > 0 && offset > span))
+            offset = 0;
+        top = edge + offset / m_place.line * m_place.line + m_place.top_gap;
+    }
+    shape->OnEvent(gantt_event::set_row_extent, top, m_place.bar);
+    chart->keep_row_places(item, edge, span, {shape});
+    return true;
+}
+
 void Gantt_insert_activity_tool::stop(bool keep) {
     if (m_ground)
         m_ground->show_new_bar(nullptr, nullptr);
@@ -647,6 +709,9 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
     qItem* made = nullptr;
     try {
         made = create_in_sheet(m_from, in_sheet);
+        // A chart that cannot show the new item's bar has nothing to track.
+        if (made && !place_new_bar(made->get_handle()))
+            made = nullptr;
     } catch (const std::exception& e) {
         made = nullptr;
         if (informer)

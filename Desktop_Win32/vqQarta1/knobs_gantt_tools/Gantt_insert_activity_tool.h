@@ -123,6 +123,18 @@ private:
     void stop(bool keep);
     // The press in a sheet's Gantt column: the new item, its row shown; null when nothing was made.
     qItem* create_in_sheet(POINT at, bool& in_sheet);
+    // Puts the new item's bar on the bar line under the pointer, in the row under the pointer (a press
+    // past the last row) or in the new row, and has the chart keep it there. False when the sheet's
+    // chart could not make the bar.
+    bool place_new_bar(std::uint32_t item);
+
+    // Where the press put its new bar, in sheet units along the window's rows: the pointer, the gap
+    // above a bar, its thickness and one bar line; whether it goes by the pointer or by its row.
+    struct Bar_place {
+        std::int32_t pointer = 0, top_gap = 0, bar = 0, line = 0;
+        bool by_pointer = false;
+    };
+    Bar_place m_place;
 
     vq_string m_first_row, m_next_row, m_sub_row, m_figure, m_summary;
     Gantt_chart_ground* m_ground = nullptr;

@@ -66,6 +66,32 @@ std::int32_t lay_out_in_lanes(const std::vector<CShape*>& shapes, std::int32_t y
     return y + static_cast<std::int32_t>(ends.size()) * triple.sum();
 }
 
+bool put_in_row_lists(Gantt_row_lists& lists, CShape* shape, int placing_kind) {
+    std::vector<CShape*>* list = nullptr;
+    switch (placing_kind) {
+    case -1:
+        list = &lists.groups;
+        break;
+    case 0:
+    case 1:
+    case 6:
+        list = &lists.bars;
+        break;
+    case 2:
+        list = &lists.baselines;
+        break;
+    case 4:
+        list = &lists.markers;
+        break;
+    default:
+        return false;
+    }
+    if (!shape)
+        return false;
+    list->push_back(shape);
+    return true;
+}
+
 std::int32_t Gantt_row_shapes::lay_out_lanes(std::vector<CShape*>& shapes, std::int32_t y,
                                              const Gantt_bar_triple& triple, bool allow_overlapping) {
     return lay_out_in_lanes(shapes, y, triple, allow_overlapping, true);

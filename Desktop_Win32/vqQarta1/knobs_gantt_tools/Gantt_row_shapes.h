@@ -19,6 +19,11 @@ class CShape;
 std::int32_t lay_out_in_lanes(const std::vector<CShape*>& shapes, std::int32_t y,
                               const Gantt_bar_triple& triple, bool allow_overlapping, bool owner_order);
 
+// Puts a shape in the row's list for how it is placed: group bars (-1) in the groups, bars of
+// activities, their groups and summaries (0, 1, 6) in the bars, baselines (2) in the baselines and
+// markers (4) in the markers; a shape of any other kind in none. Answers whether it was put in one.
+bool put_in_row_lists(Gantt_row_lists& lists, CShape* shape, int placing_kind);
+
 class Gantt_row_shapes : public Gantt_row_engine {
 public:
     std::int32_t lay_out_lanes(std::vector<CShape*>& shapes, std::int32_t y, const Gantt_bar_triple& triple,

@@ -53,6 +53,17 @@ TEST_F(Gantt_group_rows, EachGroupRowNamesItsActivitiesAndItsRowIsFoundByItsKey)
     EXPECT_EQ(keys.size(), 2u) << "each group its own key";
     EXPECT_TRUE((groups[0] == odd && groups[1] == even) || (groups[0] == even && groups[1] == odd));
     EXPECT_EQ(knob.row_of_group(0), -1);
+    // A group's row that has no rows under it has no group bar.
+    for (std::int32_t row = 0; row < presenter->window()->count(); ++row) {
+        auto* e = const_cast<Tree_data_item*>(entry(row));
+        if (!(e->flags & Tree_data_item::flag_group_own_value))
+            continue;
+        Gantt_group_row emptied;
+        e->flags = static_cast<std::uint16_t>(e->flags & ~Tree_data_item::flag_has_children);
+        EXPECT_FALSE(knob.group_row(row, emptied)) << row;
+        e->flags |= Tree_data_item::flag_has_children;
+        EXPECT_TRUE(knob.group_row(row, emptied)) << row;
+    }
     Gantt_group_row none;
     EXPECT_FALSE(knob.group_row(-1, none));
     EXPECT_FALSE(knob.group_row(presenter->window()->count(), none));

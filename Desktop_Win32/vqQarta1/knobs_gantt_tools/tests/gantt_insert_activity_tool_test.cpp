@@ -8,7 +8,10 @@
 
 #include "presented_sheet_fixture.h"
 
+#include "figura/CGraphicsManager.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/Graphics_container.h"
+#include "figura/gantt_codes.h"
 #include "vqkernel/dataset/data_container.h"
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
@@ -306,7 +309,7 @@ public:
         presenter->set_data_container(container.get());
         knob =
             std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
-        drawing = std::make_unique<Knob_drawing>(*knob);
+        drawing = std::make_unique<Knob_drawing>(*knob, chart_name);
         ground = std::make_unique<Sheet_ground>(presenter);
         ground->holder.keeper = knob.get();
         SToolInitInfo context;
@@ -336,7 +339,8 @@ public:
     }
     std::int32_t height(std::int32_t row) const { return presenter->window()->get_row(row)->height; }
 
-    std::string group_by; // the sheet's grouping, when it has one
+    std::string group_by;        // the sheet's grouping, when it has one
+    const char* chart_name = ""; // the drawing's chart (none by default)
     int end = -1;
     std::unique_ptr<Tree_data_container> container;
     std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
@@ -422,6 +426,94 @@ TEST_F(Gantt_insert_in_sheet, ARowsOwnBarCountsForItsBarsOnlyWhereItsEntryLetsIt
         ASSERT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
         presenter->set_row_height(position(1), 1350);
     }
+}
+
+// A bar that notes where it is put across the rows, in a chart that notes the places it keeps.
+class Placed_bar : public CShape {
+public:
+    using CShape::CShape;
+    bool OnEvent(long code, long a, long b) override {
+        if (code == gantt_event::set_row_extent)
+            places.emplace_back(a, b);
+        return true;
+    }
+    std::vector<std::pair<long, long>> places;
+};
+class Placing_chart : public CShapeManager, public Gantt_row_chart, public Gantt_lane_host {
+public:
+    using CShapeManager::CShapeManager;
+    std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
+        return item && !refuse ? std::make_unique<Placed_bar>(this) : nullptr;
+    }
+    bool refuse = false; // makes no bars
+    void show_selected(std::uint32_t) override {}
+    Gantt_bar_layout bar_layout() const override { return Gantt_bar_layout{}; }
+    std::vector<CShape*> selected_bars() const override { return {}; }
+    bool row_of(const CShape*, Gantt_lane_row&) const override { return false; }
+    void set_row_height(const Gantt_lane_row&, std::int32_t) override {}
+    bool row_top_bottom(const CShape*, std::int32_t&, std::int32_t&) const override { return false; }
+    std::int32_t header_height() const override { return 0; }
+    std::int32_t rows_extent() const override { return 0; }
+    void update_area() override {}
+    void keep_row_places(std::uint32_t, std::int32_t y, std::int32_t height,
+                         const std::vector<CShape*>&) override {
+        kept.emplace_back(y, height);
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> kept;
+};
+
+class Gantt_insert_placing : public Gantt_insert_in_sheet {
+public:
+    void SetUp() override {
+        RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Placing_chart(g); },
+                                 "InsertToolPlacingChart");
+        chart_name = "InsertToolPlacingChart";
+        Gantt_insert_in_sheet::SetUp();
+    }
+    // The new item's bar and its chart.
+    Placed_bar* new_bar() const {
+        const Tree_activity_graphics_info* info =
+            tool.made_item() ? knob->graphics_info_of_item(tool.made_item()->get_handle()) : nullptr;
+        return info ? dynamic_cast<Placed_bar*>(info->shape) : nullptr;
+    }
+};
+
+// The new bar goes on the bar line under the pointer: in the new row by its row (a pointer outside it
+// counts as its first line), or, past the last row, in the row the pointer lies in then; the chart
+// keeps it where the tool put it in that row. All in sheet units: a bar line is 100 + 450 + 100. A
+// chart that cannot make the bar leaves nothing made.
+TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChartKeepsIt) {
+    const struct {
+        const char* name;
+        int y;
+        std::pair<long, long> place;
+        std::pair<std::int32_t, std::int32_t> kept; // the row's edge and span
+    } cases[] = {
+        {"on B's bars: the new row after B, on its first line", 50, {900 + 100, 450}, {900, 450}},
+        {"past the last row: the new row under the pointer", 260, {1350 + 1150 + 100, 450}, {2500, 450}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.OnLButtonDown(20, c.y, 0);
+        Placed_bar* bar = new_bar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_FALSE(bar->places.empty());
+        EXPECT_EQ(bar->places.back(), c.place);
+        auto* chart = dynamic_cast<Placing_chart*>(bar->GetShapeManager());
+        ASSERT_NE(chart, nullptr);
+        ASSERT_FALSE(chart->kept.empty());
+        EXPECT_EQ(chart->kept.back(), c.kept);
+        tool.OnKeyDown(VK_ESCAPE, 1);
+    }
+    // A chart that makes no bar for it: nothing to track, and the new item is taken back.
+    auto* chart = dynamic_cast<Placing_chart*>(knob->current_container()->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    chart->refuse = true;
+    const int before = activity->GetQAllItemCollection()->GetElementsNo();
+    tool.OnLButtonDown(20, 50, 0);
+    EXPECT_EQ(tool.made_item(), nullptr);
+    EXPECT_FALSE(tool.is_drawing());
+    EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
 }
 
 TEST_F(Gantt_insert_in_sheet, APressPastTheLastRowReachesItDownToThePointerAndAddsTheRowAfterIt) {

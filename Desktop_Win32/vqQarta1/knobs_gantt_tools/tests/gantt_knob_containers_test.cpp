@@ -8,6 +8,7 @@
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/gantt_codes.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,11 @@ namespace knob_containers_test {
 class Shift_bar : public CShape {
 public:
     Shift_bar(CShapeManager* m, std::uint32_t item) : CShape(m), item(item) {}
-    bool OnEvent(long code, long a, long) override {
+    bool OnEvent(long code, long a, long b) override {
         if (code == gantt_event::shift_across_rows)
             shifts.push_back({a, held && held->is_refresh_locked()});
+        if (code == gantt_event::set_row_extent)
+            places.emplace_back(a, b);
         return true;
     }
     struct Shift {
@@ -34,6 +37,7 @@ public:
     std::uint32_t item;
     const CGraphItemArea* held = nullptr;
     std::vector<Shift> shifts;
+    std::vector<std::pair<long, long>> places; // where it was told to lie across its row (y, height)
 };
 
 // The chart of a drawing: makes bars for every item and counts what the knob tells it.
@@ -47,6 +51,28 @@ public:
     void end_change_scan() override { ++scans_ended; }
     void rows_refreshed() override { ++refreshes; }
     int scans_ended = 0, refreshes = 0;
+};
+
+// A chart whose bars lie in lanes: it notes the places across the rows it is asked to keep.
+class Lane_chart : public Scan_chart, public Gantt_lane_host {
+public:
+    using Scan_chart::Scan_chart;
+    Gantt_bar_layout bar_layout() const override { return Gantt_bar_layout{}; }
+    std::vector<CShape*> selected_bars() const override { return {}; }
+    bool row_of(const CShape*, Gantt_lane_row&) const override { return false; }
+    void set_row_height(const Gantt_lane_row&, std::int32_t) override {}
+    bool row_top_bottom(const CShape*, std::int32_t&, std::int32_t&) const override { return false; }
+    std::int32_t header_height() const override { return 0; }
+    std::int32_t rows_extent() const override { return 0; }
+    void update_area() override {}
+    void keep_row_places(std::uint32_t row_item, std::int32_t y, std::int32_t height,
+                         const std::vector<CShape*>& bars) override {
+        for (CShape* bar : bars)
+            kept.push_back("row " + std::to_string(row_item) + " y" + std::to_string(y) + " h" +
+                           std::to_string(height) + " bar " +
+                           std::to_string(static_cast<Shift_bar*>(bar)->item));
+    }
+    std::vector<std::string> kept;
 };
 
 // A row band that notes what it is told: the code, and for a row that came where it stands.
@@ -123,9 +149,13 @@ struct Band_maker {
 };
 
 constexpr const char* chart_name = "KnobContainersTestChart";
+constexpr const char* lane_chart_name = "KnobContainersLaneChart";
 
 CShapeManager* make_chart(CGraphicsManager* graphics) {
     return new Scan_chart(graphics);
+}
+CShapeManager* make_lane_chart(CGraphicsManager* graphics) {
+    return new Lane_chart(graphics);
 }
 
 class Knob_containers : public Presented_sheet_fixture {
@@ -133,6 +163,7 @@ protected:
     void SetUp() override {
         Presented_sheet_fixture::SetUp();
         RegisterDOManagerCreator(&make_chart, chart_name);
+        RegisterDOManagerCreator(&make_lane_chart, lane_chart_name);
     }
     static Scan_chart* chart_of(const Graphics_cell_record* record) {
         return record ? dynamic_cast<Scan_chart*>(record->container->get_shape_manager()) : nullptr;
@@ -322,6 +353,72 @@ TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsCom
         "10610 y700 h600 -1 @5",
     };
     EXPECT_EQ(band->said(), want);
+}
+
+// A row whose bar is made as it shows has the bar laid from the row's y, in the middle half of the row's
+// one lane, and the chart keeps that place; a row whose bar stands already keeps where it is, and a
+// refill in which bars came or went lays the row again. A chart without lanes is told nothing.
+TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
+    Tree_data_item a_record, hidden_record;
+    a_record.item = 1;
+    hidden_record.item = 2;
+    hidden_record.flags = Tree_data_item::flag_hidden;
+    tIndex_position a(false), hidden(false);
+    a.set_entry(&a_record);
+    hidden.set_entry(&hidden_record);
+    Graphics_cell_record* lanes =
+        cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
+    ASSERT_NE(lanes, nullptr);
+    auto* chart = dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+    knob.set_graphics_cells(&cells);
+
+    EXPECT_EQ(knob.row_added_at_bottom(a, 900, 600), 600);
+    auto* bar = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 1, 1));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->places, (std::vector<std::pair<long, long>>{{900 + 150, 300}}));
+    EXPECT_EQ(chart->kept, std::vector<std::string>{"row 1 y900 h600 bar 1"});
+
+    // Shown again at the top with its bar standing: nothing laid, nothing to keep.
+    EXPECT_EQ(knob.row_added_on_top(a, 100, 450), 450);
+    EXPECT_EQ(knob.row_added_at_bottom(hidden, 1500, 450), 0);
+    EXPECT_EQ(bar->places.size(), 1u);
+    EXPECT_EQ(chart->kept.size(), 1u);
+
+    // A refill that changed nothing leaves the bar; one whose bars went lays the new bar from y.
+    knob.begin_change_scan();
+    EXPECT_EQ(knob.row_refilled(a, 5, 700), 450);
+    EXPECT_EQ(chart->kept.size(), 1u);
+    knob.begin_change_scan();
+    knob.sub_rows_changed(a, 1);
+    EXPECT_EQ(knob.row_refilled(a, 5, 2000), 450);
+    auto* made = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 1, 1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->places, (std::vector<std::pair<long, long>>{{2000 + 112, 226}}));
+    EXPECT_EQ(chart->kept.back(), "row 1 y2000 h450 bar 1");
+
+    // A marker's row has it at mid height, no thicker than a line; a row of a kind the row lists
+    // take no shape of has its shape left to the chart.
+    Tree_data_item marker_record, other_record;
+    marker_record.item = 3;
+    marker_record.row_kind = gantt_entry::row_kind_marker;
+    other_record.item = 4;
+    other_record.row_kind = 5;
+    tIndex_position marker(false), other(false);
+    marker.set_entry(&marker_record);
+    other.set_entry(&other_record);
+    EXPECT_EQ(knob.row_added_at_bottom(marker, 3000, 600), 600);
+    const auto* mark = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 3, 3));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->places, (std::vector<std::pair<long, long>>{{3000 + 300, 0}}));
+    EXPECT_EQ(chart->kept.back(), "row 3 y3000 h600 bar 3");
+    const std::size_t kept = chart->kept.size();
+    EXPECT_EQ(knob.row_added_at_bottom(other, 3600, 600), 600);
+    const auto* unlaid = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 4, 4));
+    ASSERT_NE(unlaid, nullptr);
+    EXPECT_TRUE(unlaid->places.empty());
+    EXPECT_EQ(chart->kept.size(), kept);
 }
 
 // The band outlives a chart that goes or clears its shapes (it is placed again, as it was) but not

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -287,15 +288,18 @@ TEST_F(Gantt_link_pairs, ARefilledRowRetiresTheMarkedRowsBelowItAndBuildsTheWait
         std::uint16_t want; // of mark, build and retired after the refill
         std::uint32_t link;
         bool visible;
+        bool side_kept; // the side's task memo still names the pair and lists it
     } cases[] = {
-        {"nothing to do", 1, 0, 0, false, 0, ab, true},
-        {"its other end deleted", 1, 0, 0, true, mark | retired, ab, false},
-        {"marked", 2, mark, 0, false, mark | retired, ca, false},
-        {"waiting for its graphics", 2, build, 0, false, 0, ca, true},
+        {"nothing to do", 1, 0, 0, false, 0, ab, true, true},
+        {"its other end deleted", 1, 0, 0, true, mark | retired, ab, false, true},
+        {"marked", 2, mark, 0, false, mark | retired, ca, false, true},
+        {"waiting for its graphics", 2, build, 0, false, 0, ca, true, true},
         {"without graphics, marked", 2, mark, gantt_entry::display_no_graphics, false, mark | retired, ca,
-         false},
-        {"without graphics, waiting", 1, build, gantt_entry::display_no_graphics, true, 0, ab, true},
+         false, false},
+        {"without graphics, waiting", 1, build, gantt_entry::display_no_graphics, true, 0, ab, true, true},
     };
+    const Tree_graphic_item_memo* a_memo = knob.graphics_info(position(0))->memo;
+    ASSERT_NE(a_memo, nullptr);
     for (const auto& c : cases) {
         for (std::int32_t r = 1; r < 3; ++r) {
             Tree_data_item* e = const_cast<Tree_data_item*>(entry(r));
@@ -315,5 +319,11 @@ TEST_F(Gantt_link_pairs, ARefilledRowRetiresTheMarkedRowsBelowItAndBuildsTheWait
         EXPECT_EQ(e->flags & (mark | build | retired), c.want) << c.what;
         EXPECT_EQ(knob.find_link(c.link)->can_be_visible(), c.visible) << c.what;
         EXPECT_EQ(knob.shapes_changed(), (c.want & retired) && !c.display) << c.what;
+        // Row 1 is A -> B's start side, row 2 C -> A's end side: both lie in A's memo.
+        const Link_info_pair* pair = knob.find_link(c.link);
+        EXPECT_EQ((c.row == 1 ? pair->start : pair->end) == a_memo, c.side_kept) << c.what;
+        const bool listed = std::find(a_memo->link_pairs.begin(), a_memo->link_pairs.end(),
+                                      static_cast<const void*>(pair)) != a_memo->link_pairs.end();
+        EXPECT_EQ(listed, c.side_kept) << c.what;
     }
 }

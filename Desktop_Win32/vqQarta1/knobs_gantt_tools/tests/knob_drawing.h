@@ -8,8 +8,9 @@
 
 class Knob_drawing {
 public:
-    explicit Knob_drawing(Data_spreadsheet_vorel_gantt_knob& knob) : m_knob(knob) {
-        m_cells.find_or_create_column(0, 1, nullptr, "", "", false, false, 0, 10000);
+    // `chart`: the registered name of the drawing's shape manager (none by default).
+    explicit Knob_drawing(Data_spreadsheet_vorel_gantt_knob& knob, const char* chart = "") : m_knob(knob) {
+        m_cells.find_or_create_column(0, 1, nullptr, chart, "", false, false, 0, 10000);
         m_knob.set_graphics_cells(&m_cells);
     }
     ~Knob_drawing() { m_knob.set_graphics_cells(nullptr); }
