@@ -427,6 +427,7 @@ TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLink
     EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1) << "only the low byte counts";
     control.SetDetached(true);
     EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 0);
+    EXPECT_NE(control.GetLinkServer(), entry) << "a detached control answers for itself";
     control.GetDrawArea()->SetLinks();
     EXPECT_EQ(entry->GetServer(0), nullptr) << "a detached control links nothing";
 }
