@@ -153,14 +153,17 @@ public:
     // filled rows moved (by minus a row's height added at the front, or by the inserted rows' length),
     // the current cell and the selected entry, a row removed inside the window, the contract's knob
     // option, the resolved source kind, the knob's own data sheet.
-    std::int32_t get_prepended_row_height(const tIndex_position& entry, std::int32_t room, std::int32_t proposed) {
+    std::int32_t get_prepended_row_height(const tIndex_position& entry, std::int32_t room,
+                                          std::int32_t proposed) {
         return row_added_on_top(entry, room, proposed);
     }
-    std::int32_t get_appended_row_height(const tIndex_position& entry, std::int32_t room, std::int32_t proposed) {
+    std::int32_t get_appended_row_height(const tIndex_position& entry, std::int32_t room,
+                                         std::int32_t proposed) {
         return row_added_at_bottom(entry, room, proposed);
     }
     std::int32_t get_inserted_row_height(const tIndex_position& entry, std::int32_t offset,
-                                         tIndex_data_window* window, std::int32_t room, std::int32_t proposed) {
+                                         tIndex_data_window* window, std::int32_t room,
+                                         std::int32_t proposed) {
         return row_inserted(entry, offset, window, room, proposed);
     }
     std::int32_t on_top_row_dropped(const tIndex_position& entry) { return top_row_removed(entry); }
@@ -171,7 +174,9 @@ public:
     std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
         return current_cell_changed(slot, column, row);
     }
-    bool on_entry_selected(const tIndex_position& entry, std::int32_t flag) { return entry_selected(entry, flag); }
+    bool on_entry_selected(const tIndex_position& entry, std::int32_t flag) {
+        return entry_selected(entry, flag);
+    }
     std::int32_t on_row_removed(const tIndex_position& entry, std::int32_t offset, std::uint32_t flags) {
         return row_removed(entry, offset, flags);
     }

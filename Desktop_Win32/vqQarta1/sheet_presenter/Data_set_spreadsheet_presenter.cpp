@@ -1025,7 +1025,8 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
     VQ_ASSERT(e != nullptr, "a row is inserted only for an entry of the index");
     std::int32_t h = get_row_height(*e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
-        h = with_knob_height(*e, h, k->get_inserted_row_height(entry, offset, m_window.get(), rows_length(offset), h));
+        h = with_knob_height(
+            *e, h, k->get_inserted_row_height(entry, offset, m_window.get(), rows_length(offset), h));
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
     m_matrix->insert_rows(offset, 1);

@@ -43,8 +43,8 @@ bool Sheet_operation_context::run_user_operation(const User_operation_info& oper
         return false;
     // An item the operation made shows at once where the sheet places it.
     const Spreadsheet_frame::Created_item_placer placer = Spreadsheet_frame::get_created_item_placer();
-    if (qItem* made = menu->GetLastResult(); made != nullptr && m_presenter != nullptr && placer != nullptr &&
-                                             placer(*m_presenter, made))
+    if (qItem* made = menu->GetLastResult();
+        made != nullptr && m_presenter != nullptr && placer != nullptr && placer(*m_presenter, made))
         m_frame.post_update(Frame_update_batch::code_repaint);
     return true;
 }

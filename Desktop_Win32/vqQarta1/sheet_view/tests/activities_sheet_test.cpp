@@ -1841,8 +1841,9 @@ TEST_F(Activities_sheet, ARowMenuCommandRunsItsOperationOnTheRowsItem) {
     send(WM_RBUTTONDOWN, MK_RBUTTON, row);
     send(WM_RBUTTONUP, 0, row);
     const auto& menu = frame->last_menu();
-    const auto done = std::find_if(menu.begin(), menu.end(),
-                                   [](const Sheet_menu_entry& e) { return e.text == "Segna come completata"; });
+    const auto done = std::find_if(menu.begin(), menu.end(), [](const Sheet_menu_entry& e) {
+        return e.text == "Segna come completata";
+    });
     ASSERT_NE(done, menu.end());
     qItem* activity = frame->table_presenter()->item_at(0);
     ASSERT_NE(activity, nullptr);
