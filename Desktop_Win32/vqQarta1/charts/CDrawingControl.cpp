@@ -521,7 +521,8 @@ int CDrawingControl::GetLongData(long& out, long id) {
 }
 
 CFitServer* CDrawingControl::GetLinkServer() {
-    return m_dataEntry ? m_dataEntry.get() : CFitDlgControl::GetLinkServer();
+    // A detached control answers for itself: its data-entry object is nobody's server then.
+    return m_dataEntry && !IsDataEntryOff() ? m_dataEntry.get() : CFitDlgControl::GetLinkServer();
 }
 
 // ---- messages ----

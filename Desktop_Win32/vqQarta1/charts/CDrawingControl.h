@@ -145,8 +145,8 @@ public:
     // Non-zero (its low byte) switches the data-entry object off.
     void SetDataEntryOff(long value) { m_dataEntryOff = value & 0xFF; }
     bool IsDataEntryOff() const { return m_dataEntryOff != 0; }
-    // A detached control logs no data entry in and hands no data request on.
-    void SetDetached(bool on) { SetDataEntryOff(on ? 1 : 0); }
+    // A detached control (a non-zero low byte) logs no data entry in and hands no data request on.
+    void SetDetached(long value) { SetDataEntryOff(value); }
     void SetFollowDrawing(bool on) { m_followDrawing = on; }
     void SetTabToArea(bool on) { m_tabToArea = on; }
     void SetKeepLinks(bool on) { m_keepLinks = on; }

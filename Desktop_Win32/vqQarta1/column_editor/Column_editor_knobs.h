@@ -124,6 +124,14 @@ public:
     virtual void fill_columns_table(iTable_spreadsheet& table, Column_preset_definition* preset,
                                     std::uint32_t flags);
     void fill_tree_table(iTable_spreadsheet& table, Column_preset_definition* preset, std::uint32_t flags);
+    // The same under the names the column editor gives them: the rows of layout 1, and the current
+    // cell's report.
+    void fill_column_rows(iTable_spreadsheet& table, Column_preset_definition* preset, std::uint32_t flags) {
+        fill_columns_table(table, preset, flags);
+    }
+    std::int32_t on_selection_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
+        return current_cell_changed(slot, column, row);
+    }
     iData_set_spreadsheet* data_sheet() const noexcept { return m_data_sheet; }
     // The column flags of the expression and type columns for the build flags: F (6, 38 with 0x40) and
     // F0 (F without 0x20 when 0x80 is set).
@@ -178,6 +186,9 @@ public:
 
     // The lists; a null column, level or settings gives an empty list with its two columns.
     void list_column_properties(iTable_spreadsheet& table, Column_definition* column, int expression_set);
+    void fill_properties(iTable_spreadsheet& table, Column_definition* column, int expression_set) {
+        list_column_properties(table, column, expression_set);
+    }
     void list_tree_level_properties(iTable_spreadsheet& table, Tree_preview_item* level);
     void list_general_settings(iTable_spreadsheet& table,
                                General_spreadsheet_presentation_settings* settings);
@@ -216,6 +227,9 @@ public:
     void fill_templates_table(iTable_spreadsheet& table, Column_templates_definition* templates,
                               std::uint32_t flags);
     void list_type_members(iTable_spreadsheet& table, qType* type, std::uint32_t flags);
+    void fill_type_members(iTable_spreadsheet& table, qType* type, std::uint32_t flags) {
+        list_type_members(table, type, flags);
+    }
     // The name of a member's value type: its target type's for a reference ("item" when the type is
     // not registered), else the variant type's.
     static vq_string member_type_name(const qType* target, std::uint32_t value_type, bool reference);

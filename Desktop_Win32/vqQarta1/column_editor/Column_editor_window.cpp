@@ -181,7 +181,7 @@ int Column_editor::on_create(LPCREATESTRUCT cs) {
     create_knobs();
     fill_template_pane();
     fill_column_pane(-1, -1);
-    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
+    m_property_knob->fill_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
@@ -425,7 +425,7 @@ void Column_editor::on_close() {
 void Column_editor::fill_column_pane(int select_column, int select_row) {
     iTable_spreadsheet& t = m_columns.data();
     if (get_layout() == 1)
-        m_column_knob->fill_columns_table(t, &preset(), 0);
+        m_column_knob->fill_column_rows(t, &preset(), 0);
     else
         m_column_knob->fill_tree_table(t, &preset(), 0);
     if (select_row >= 0 && select_row < t.get_table_rows_count())
@@ -641,7 +641,7 @@ void Column_editor::report_current_cell() {
     const iTable_spreadsheet& t = m_columns.data();
     if (t.get_selected_row_index() >= 0) {
         const int column = std::max(t.get_selected_col_index(), 0);
-        m_column_knob->current_cell_changed(nullptr, column, t.get_selected_row_index());
+        m_column_knob->on_selection_changed(nullptr, column, t.get_selected_row_index());
         if (is_simple())
             list_properties_of_cell(column, t.get_selected_row_index());
     }
@@ -960,6 +960,6 @@ void Column_editor::switch_orientation() {
     set_layout(get_layout() == 1 ? 2 : 1);
     fill_column_pane(-1, -1);
     fill_template_pane();
-    m_property_knob->list_column_properties(m_properties.data(), nullptr, -1);
+    m_property_knob->fill_properties(m_properties.data(), nullptr, -1);
     m_properties.reloaded();
 }

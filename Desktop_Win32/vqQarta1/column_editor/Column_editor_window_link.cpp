@@ -190,11 +190,11 @@ void Column_editor::create_knobs() {
     // Each pane shows the table its knob makes, driven by a presenter over the editor.
     m_column_knob =
         is_simple() ? new Simple_column_spreadsheet_knob(*this) : new Column_spreadsheet_knob(*this);
-    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_data_sheet()));
+    m_columns.take_table(static_cast<iTable_spreadsheet*>(m_column_knob->create_table()));
     m_property_knob = new Property_spreadsheet_knob();
-    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_data_sheet()));
+    m_properties.take_table(static_cast<iTable_spreadsheet*>(m_property_knob->create_table()));
     m_template_knob = new Template_spreadsheet_knob(*this);
-    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_data_sheet()));
+    m_templates.take_table(static_cast<iTable_spreadsheet*>(m_template_knob->create_table()));
     m_columns.handlers().selected = [this](int c, int r) { on_column_selected(c, r); };
     if (is_simple())
         m_column_presenter = Simple_column_editor_presenter::create(&m_columns.data(), m_link.get());

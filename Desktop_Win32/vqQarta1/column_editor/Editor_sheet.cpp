@@ -86,7 +86,7 @@ long Editor_sheet::update_content(long code, Update_content_commands* commands) 
     const bool refresh = commands && commands->has_command(Sheet_update_context::code_refresh_table);
     long done = 0;
     if (Spreadsheet_manipulator_knob* k = knob())
-        done = k->update_content(static_cast<std::uint32_t>(code), commands, this, 0);
+        done = k->run_update_commands(static_cast<std::uint32_t>(code), commands, this, 0);
     if (refresh) {
         repaint();
         return 1;

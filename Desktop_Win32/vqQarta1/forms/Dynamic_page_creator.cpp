@@ -19,9 +19,10 @@ std::vector<Kept_holder>& kept_holders() {
     return kept;
 }
 
-Dynamic_page_holder* holder_of(const CFitDlgTabCtrl& owner) {
-    if (auto* holder = dynamic_cast<Dynamic_page_holder*>(owner.GetUIHolder()))
-        return holder;
+Dynamic_page_holder* holder_of(CFitServer& owner, const CFitDlgTabCtrl* tabs) {
+    if (tabs != nullptr)
+        if (auto* holder = dynamic_cast<Dynamic_page_holder*>(tabs->GetUIHolder()))
+            return holder;
     long handle = 0;
     if (owner.GetLongData(handle, Document_data_part::data_document) == 0 || handle == 0)
         return nullptr;
@@ -65,17 +66,18 @@ bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags
     return definition.undocked_mark || !definition.docked_mark;
 }
 
-CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void*, CFitDlgTabCtrl* owner,
+CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void*, CFitServer* owner,
                            unsigned flags) {
-    Dynamic_page_holder* holder = owner != nullptr ? holder_of(*owner) : nullptr;
+    auto* tabs = dynamic_cast<CFitDlgTabCtrl*>(owner);
+    Dynamic_page_holder* holder = owner != nullptr ? holder_of(*owner, tabs) : nullptr;
     if (holder == nullptr)
         return nullptr;
     Dynamic_page_definition definition;
     if (!holder->GetPageInstance(identifier, definition))
         return nullptr;
     // A tab control of a pages set restricted to one group takes the pages of that group alone.
-    const bool restricted = owner->GetPagesSet().IsSingleGroup();
-    if (!DynamicPageWanted(definition, flags, restricted, restricted ? owner->GetPagesSet().GetGroup() : 0))
+    const bool restricted = tabs != nullptr && tabs->GetPagesSet().IsSingleGroup();
+    if (!DynamicPageWanted(definition, flags, restricted, restricted ? tabs->GetPagesSet().GetGroup() : 0))
         return nullptr;
     auto* page = new CEntitySheetPage(definition.page, definition.item, holder->GetPageDocument());
     page->SetPageIdentifier(identifier);

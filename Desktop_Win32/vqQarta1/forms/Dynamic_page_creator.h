@@ -54,12 +54,12 @@ Dynamic_page_holder* document_page_holder(long document_handle);
 bool DynamicPageWanted(const Dynamic_page_definition& definition, unsigned flags, bool restricted,
                        std::int32_t pages_set);
 
-// The run-time page of an identifier for the tab control that asks, or null: without a holder (the
-// control's own, else its document's), without a definition, or when the page does not belong in that
-// sheet. The title receives the page's name.
-// `reserved` is not read.
-CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void* reserved,
-                           CFitDlgTabCtrl* owner, unsigned flags);
+// The run-time page of an identifier for the object that asks (a tab control, or a data object that
+// names its document), or null: without a holder (a tab control's own, else the owner's document's),
+// without a definition, or when the page does not belong in that sheet. The title receives the page's
+// name. `reserved` is not read.
+CVQPage* CreateDynamicPage(std::uint64_t identifier, CString& title, const void* reserved, CFitServer* owner,
+                           unsigned flags);
 
 // The page creator every sheet installs: CreateDynamicPage with the tab control and its creator flag.
 class Dynamic_page_creator : public CPageCreator {

@@ -2,6 +2,8 @@
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
+#include "charts/XY_selection_record.h"
+
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
@@ -234,7 +236,7 @@ bool Gantt_selector::unselect_shape(CGraphItemArea& area, CShape& shape, std::ui
     if (auto* e = static_cast<Tree_data_item*>(first.entry());
         e && (e->flags & Tree_data_item::flag_selected)) {
         e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
-        iSelection_set::instance().remove_entry(e);
+        focus_activator.remove_selection_record(XY_selection_record(entry_item(*e), first));
         done = true;
     }
     if (is_marked(second)) {

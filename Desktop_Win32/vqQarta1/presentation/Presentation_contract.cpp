@@ -61,7 +61,7 @@ void Presentation_contract::set_view_area(User_assistance_interface* object, std
 void Presentation_contract::set_owner(std::int32_t owner) {
     m_nOwner = owner;
     if (m_knob)
-        m_knob->set_owner(owner);
+        m_knob->set_knob_option(owner);
 }
 
 void Presentation_contract::request_refresh(std::uint32_t request) noexcept {

@@ -223,7 +223,7 @@ iData_set_spreadsheet* Presentation_resolver::get_data_sheet() {
     if (k.m_dataSheet)
         return k.m_dataSheet.get();
     if (k.m_knob)
-        if (iData_set_spreadsheet* sheet = k.m_knob->create_data_sheet()) {
+        if (iData_set_spreadsheet* sheet = k.m_knob->get_data_sheet()) {
             k.m_dataSheet = sheet;
             return sheet;
         }
@@ -283,7 +283,7 @@ std::uint16_t Presentation_resolver::resolve_source_kind() {
         k.m_descriptor = d;
         k.m_nSourceKind = owner ? source_kind_owned_collection : source_kind_unowned_collection;
         if (k.m_knob)
-            k.m_knob->source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
+            k.m_knob->on_source_resolved(k.m_nSourceKind, &k.m_descriptor, k.m_nKnobParameter);
         return k.m_nSourceKind;
     }
     qItem* item = source_item();

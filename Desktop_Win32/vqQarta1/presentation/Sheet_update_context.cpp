@@ -341,7 +341,7 @@ void Sheet_update_context::remove_row(std::int32_t offset, bool move_active_row)
     if (!row || !matrix)
         return;
     if (knob && row->is_filled())
-        knob->row_removed(row->position, offset, 1);
+        knob->on_row_removed(row->position, offset, 1);
     layout[L::content_length] -= row->height;
     layout.compute_extents();
     if (move_active_row) {
@@ -382,7 +382,7 @@ void Sheet_update_context::update_rows(std::int32_t first, std::int32_t last, st
         if (Data_window_row* row = window->get_row(i))
             if (row->is_filled()) {
                 entry_scratch.copy_unattached(row->position);
-                knob->rows_moved(entry_scratch, i, inserted_length);
+                knob->scroll_by(entry_scratch, i, inserted_length);
             }
 }
 
@@ -649,7 +649,7 @@ void Sheet_update_context::apply_active_row(std::uint32_t apply_flags) {
         if (sheet && (l[Spreadsheet_layout::selection_changed] || (apply_flags & apply_select_pushed))) {
             sheet->set_selected_index_entry(row->position);
             if (knob)
-                knob->active_row_changed(row, l[Spreadsheet_layout::active_column], active);
+                knob->on_active_cell_changed(row, l[Spreadsheet_layout::active_column], active);
             if (apply_flags & (apply_select | apply_select_pushed))
                 select_entry(row->position, false, 0, 0);
             announce_active_row(entry);

@@ -147,6 +147,55 @@ public:
     std::int32_t refresh_row(const tIndex_position& entry, std::int32_t flag) {
         return entry_changed(entry, flag);
     }
+    std::int32_t row_hidden_above(const tIndex_position& entry) { return top_row_removed(entry); }
+    // And under the names the sheet's presenter and its resolver give them: the heights asked for a row
+    // loaded before the first, after the last or inside the window, the first or last row let go, the
+    // filled rows moved (by minus a row's height added at the front, or by the inserted rows' length),
+    // the current cell and the selected entry, a row removed inside the window, the contract's knob
+    // option, the resolved source kind, the knob's own data sheet.
+    std::int32_t get_prepended_row_height(const tIndex_position& entry, std::int32_t room,
+                                          std::int32_t proposed) {
+        return row_added_on_top(entry, room, proposed);
+    }
+    std::int32_t get_appended_row_height(const tIndex_position& entry, std::int32_t room,
+                                         std::int32_t proposed) {
+        return row_added_at_bottom(entry, room, proposed);
+    }
+    std::int32_t get_inserted_row_height(const tIndex_position& entry, std::int32_t offset,
+                                         tIndex_data_window* window, std::int32_t room,
+                                         std::int32_t proposed) {
+        return row_inserted(entry, offset, window, room, proposed);
+    }
+    std::int32_t on_top_row_dropped(const tIndex_position& entry) { return top_row_removed(entry); }
+    std::int32_t on_bottom_row_dropped(const tIndex_position& entry) { return bottom_row_removed(entry); }
+    std::int32_t scroll_by(const tIndex_position& entry, std::int32_t offset, std::int32_t length) {
+        return row_refreshed(entry, offset, length);
+    }
+    std::int32_t on_active_cell_changed(const Data_window_row* slot, std::int32_t column, std::int32_t row) {
+        return current_cell_changed(slot, column, row);
+    }
+    bool on_entry_selected(const tIndex_position& entry, std::int32_t flag) {
+        return entry_selected(entry, flag);
+    }
+    std::int32_t on_row_removed(const tIndex_position& entry, std::int32_t offset, std::uint32_t flags) {
+        return row_removed(entry, offset, flags);
+    }
+    void set_knob_option(std::int32_t option) { set_owner(option); }
+    void on_source_resolved(std::uint16_t source_kind, const Source_descriptor* descriptor,
+                            std::int32_t knob_parameter) {
+        source_resolved(source_kind, descriptor, knob_parameter);
+    }
+    iData_set_spreadsheet* get_data_sheet() { return create_data_sheet(); }
+    // The column editor's names: the table a pane's knob makes, and the pane's queued commands.
+    iData_set_spreadsheet* create_table() { return create_data_sheet(); }
+    std::int32_t run_update_commands(std::uint32_t code, Update_content_commands* commands,
+                                     User_assistance_interface* frame, std::int32_t word) {
+        return update_content(code, commands, frame, word);
+    }
+    // The source the frame's sensor reports anew: nonzero when the knob took it.
+    std::int32_t take_new_source(Presentation_contract* contract, const variant& value) {
+        return handle_sensor_value(contract, value);
+    }
 };
 
 // What a knob of an extension class is made from: the contract it serves (its data sheet, settings

@@ -974,8 +974,8 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
     VQ_ASSERT(e != nullptr, "a row is loaded only for an entry of the index");
     std::int32_t h = get_row_height(*e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob) {
-        const std::int32_t wanted = in_front ? k->row_added_on_top(entry, 0, h)
-                                             : k->row_added_at_bottom(entry, c.l()[L::content_length], h);
+        const std::int32_t wanted = in_front ? k->get_prepended_row_height(entry, 0, h)
+                                             : k->get_appended_row_height(entry, c.l()[L::content_length], h);
         h = with_knob_height(*e, h, wanted);
     }
     if (e->height == 0 && h != 0) {
@@ -1002,7 +1002,7 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
     c.l()[L::content_length] += h;
     // A row in front stands above those the knob placed: it hears the row's height as a move up.
     if (in_front && c.ctx.knob)
-        c.ctx.knob->row_refreshed(entry, 0, -h);
+        c.ctx.knob->scroll_by(entry, 0, -h);
     if (in_front)
         c.l()[L::scroll_origin] += h;
     c.l().compute_extents();
@@ -1025,7 +1025,8 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
     VQ_ASSERT(e != nullptr, "a row is inserted only for an entry of the index");
     std::int32_t h = get_row_height(*e);
     if (Spreadsheet_manipulator_knob* k = c.ctx.knob)
-        h = with_knob_height(*e, h, k->row_inserted(entry, offset, m_window.get(), rows_length(offset), h));
+        h = with_knob_height(
+            *e, h, k->get_inserted_row_height(entry, offset, m_window.get(), rows_length(offset), h));
     e->height = static_cast<std::uint16_t>(std::min(h / 10, 0xFFFF));
     e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
     m_matrix->insert_rows(offset, 1);
@@ -1045,7 +1046,7 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_first_row(Context& c) {
         return;
     const std::int32_t h = m_window->get_row(0)->height;
     if (c.ctx.knob)
-        c.ctx.knob->top_row_removed(m_window->get_row(0)->position);
+        c.ctx.knob->on_top_row_dropped(m_window->get_row(0)->position);
     m_matrix->pop_front(1);
     m_window->unregister_row(0);
     m_window->delete_row(0);
@@ -1062,7 +1063,7 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
         return;
     const std::int32_t h = m_window->get_row(row_count() - 1)->height;
     if (c.ctx.knob)
-        c.ctx.knob->bottom_row_removed(m_window->get_row(row_count() - 1)->position);
+        c.ctx.knob->on_bottom_row_dropped(m_window->get_row(row_count() - 1)->position);
     m_matrix->pop_back(1);
     m_window->remove_last_rows(1);
     c.l()[L::content_length] -= h;
@@ -1088,7 +1089,7 @@ void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std:
     }
     const std::int32_t h = m_window->get_row(offset)->height;
     if (c.ctx.knob)
-        c.ctx.knob->row_removed(m_window->get_row(offset)->position, offset, knob_flags);
+        c.ctx.knob->on_row_removed(m_window->get_row(offset)->position, offset, knob_flags);
     m_matrix->remove_at(offset, 1);
     m_window->unregister_row(offset);
     m_window->delete_row(offset);
@@ -4377,13 +4378,13 @@ void Data_set_spreadsheet_presenter_with_sensors::move_cursor_to_cell(int column
                                                                       std::int32_t knob_flag) {
     put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
         if (c.ctx.knob)
-            c.ctx.knob->entry_selected(at, knob_flag);
+            c.ctx.knob->on_entry_selected(at, knob_flag);
     });
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::select_cell(int column, std::int32_t row, bool add) {
     put_cursor_on_cell(column, row, [&](Context& c, const tIndex_position& at) {
-        const bool knob_took = c.ctx.knob && c.ctx.knob->entry_selected(at, add ? 1 : 0);
+        const bool knob_took = c.ctx.knob && c.ctx.knob->on_entry_selected(at, add ? 1 : 0);
         // Chosen columns: the entry is selected for them; outside them a selected entry toggles off.
         const bool range = in_fill_mode();
         const bool outside = range && (column < m_fill_first || column > m_fill_last);

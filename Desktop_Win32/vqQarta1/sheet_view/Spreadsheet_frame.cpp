@@ -11,6 +11,7 @@
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
+#include "sheet_view/Sheet_operation_context.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_control_window.h"
@@ -613,7 +614,7 @@ void Spreadsheet_frame::on_source_sensor() {
     const variant value = get_source_value();
     if (m_open && m_open->contract)
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
-            if (knob->handle_sensor_value(m_open->contract.get(), value) != 0)
+            if (knob->take_new_source(m_open->contract.get(), value) != 0)
                 return;
     renew_contract(renew_mask_source, 0);
     if (m_owner_assistance)
@@ -691,7 +692,7 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
     if (m_open && m_open->contract)
         if (Spreadsheet_manipulator_knob* knob = m_open->contract->get_knob())
-            if (knob->handle_sensor_value(m_open->contract.get(), value) != 0)
+            if (knob->take_new_source(m_open->contract.get(), value) != 0)
                 return 1;
     (void)update_content(code_sensor_update, nullptr);
     return 0;
@@ -2495,17 +2496,14 @@ void Spreadsheet_frame::set_created_item_placer(Created_item_placer placer) noex
     created_item_placer = placer;
 }
 
+Spreadsheet_frame::Created_item_placer Spreadsheet_frame::get_created_item_placer() noexcept {
+    return created_item_placer;
+}
+
 bool Spreadsheet_frame::run_item_command(int id) {
-    if (!m_item_commands || !m_item_commands->IsCommand(static_cast<UINT>(id)))
-        return false;
-    if (!m_item_commands->Run(static_cast<UINT>(id)))
-        return false;
-    // An item the command made shows at once where the sheet places it.
-    Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
-    if (qItem* made = m_item_commands->GetLastResult();
-        made && p && created_item_placer && created_item_placer(*p, made))
-        post_update(Frame_update_batch::code_repaint);
-    return true;
+    const User_operation_info* operation =
+        m_item_commands ? m_item_commands->GetOperation(static_cast<UINT>(id)) : nullptr;
+    return operation != nullptr && Sheet_operation_context(*this).run_user_operation(*operation, 0);
 }
 
 bool Spreadsheet_frame::gantt_extension() const {

@@ -373,6 +373,7 @@ public:
     // on); the chart tools install it. True when a row was put in.
     using Created_item_placer = bool (*)(Data_set_spreadsheet_presenter_with_sensors& presenter, qItem* item);
     static void set_created_item_placer(Created_item_placer placer) noexcept;
+    static Created_item_placer get_created_item_placer() noexcept;
     // Runs a command of the row's item that the cell menu offered; false when it did not run.
     bool run_item_command(int id);
     // Runs the right-button menu for a point of the sheet, shown at the screen point and owned by the
@@ -557,6 +558,7 @@ private:
     // Whether a drop at the point lands on a row of a collection that takes dropped items.
     bool takes_drop_at(POINT client);
     friend class Frame_row_drop_target;
+    friend class Sheet_operation_context;
     // While a drop runs: the presenter's items to select, which the rows taken go into.
     std::vector<kernel::handle_t>* m_items_to_select = nullptr;
 

@@ -197,6 +197,14 @@ bool uiFocus_activator::set_focus_record(const Focus_record& record, Multiselect
     return take_focus(record, container, flags);
 }
 
+bool uiFocus_activator::remove_selection_record(const Focus_record& record) {
+    iSelection_set& set = m_pSelection ? *m_pSelection : iSelection_set::instance();
+    if (const void* row = record.entry.entry())
+        return set.remove_entry(row);
+    const h_target* object = record.object.get();
+    return object != nullptr && set.remove(object);
+}
+
 void uiFocus_activator::unselect_record(const Focus_record& record) {
     // Before the first focus there is no selection to leave.
     if (m_pSelection == nullptr)

@@ -170,6 +170,9 @@ public:
     // The record's object leaves the selection; when it was the focus, the last selected one takes its
     // place (or the focus is cleared when none is left).
     void unselect_record(const Focus_record& record);
+    // A chart's selection record leaves the selection set: the entries on its row when it names one,
+    // else its object's. The focus stays where it is. False when the set held none of it.
+    bool remove_selection_record(const Focus_record& record);
     std::uint8_t focus_kind() const noexcept { return m_nFocusKind; }
     // Makes the object the focused one with a fresh selection and arms the activation.
     void focus_object(h_target* object);

@@ -423,8 +423,12 @@ TEST_F(Drawing_control, TheAreaReportsItsLayoutAndLinksTheDataEntryUnlessTheLink
     long handle = 0;
     EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1);
     EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle)), entry);
+    control.SetDetached(0x100);
+    EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 1)
+        << "only the low byte counts";
     control.SetDetached(true);
     EXPECT_EQ(control.GetLongData(handle, CDrawingControl::data_entry_query), 0);
+    EXPECT_NE(control.GetLinkServer(), entry) << "a detached control answers for itself";
     control.GetDrawArea()->SetLinks();
     EXPECT_EQ(entry->GetServer(0), nullptr) << "a detached control links nothing";
 }

@@ -192,6 +192,21 @@ TEST_F(Document_pages, AControlWithoutAHolderBuildsTheUserPagesOfItsDocument) {
     EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &other, 0), nullptr);
     other.document = 0;
     EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &other, 0), nullptr);
+
+    // A data object that names its document asks as a tab control does.
+    struct Document_object : CFitServer {
+        long document = 0;
+        int GetLongData(long& out, long id) override {
+            if (id != Document_data_part::data_document)
+                return CFitServer::GetLongData(out, id);
+            out = document;
+            return 1;
+        }
+    } object;
+    object.document = tabs.document;
+    EXPECT_NE(std::unique_ptr<CVQPage>(CreateDynamicPage(7, title, nullptr, &object, 0)), nullptr);
+    object.document = 0;
+    EXPECT_EQ(CreateDynamicPage(7, title, nullptr, &object, 0), nullptr);
 }
 
 } // namespace

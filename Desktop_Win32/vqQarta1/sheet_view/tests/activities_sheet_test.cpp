@@ -21,6 +21,7 @@
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Sheet_operation_context.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -28,6 +29,7 @@
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
 #include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/operations/User_operation_info.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -1829,6 +1831,45 @@ TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
     send(WM_RBUTTONUP, 0, row);
     EXPECT_EQ(seen, 0x40000u) << "menu number 3: bit 18";
     EXPECT_EQ(operation_context_flags, 0u) << "the bit is set only while the menu is gathered";
+    Document_host::install(before);
+}
+
+// A command of the row's menu carries its operation out on the row's item, through the sheet's
+// operation context over the frame; an operation the menu did not offer runs nothing.
+TEST_F(Activities_sheet, ARowMenuCommandRunsItsOperationOnTheRowsItem) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Document_host* before = Document_host::get();
+    Menu_document_host host(doc);
+    Document_host::install(&host);
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    const Sheet_rect first = frame->table().cell_rect(0, 0);
+    const LPARAM row = MAKELPARAM(first.left + 4, first.top + 3);
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    send(WM_RBUTTONDOWN, MK_RBUTTON, row);
+    send(WM_RBUTTONUP, 0, row);
+    const auto& menu = frame->last_menu();
+    const auto done = std::find_if(menu.begin(), menu.end(), [](const Sheet_menu_entry& e) {
+        return e.text == "Segna come completata";
+    });
+    ASSERT_NE(done, menu.end());
+    qItem* activity = frame->table_presenter()->item_at(0);
+    ASSERT_NE(activity, nullptr);
+    ASSERT_NE(activity->getQLong("Progress"), 100);
+
+    const Sheet_operation_context context(*frame);
+    EXPECT_EQ(context.presenter(), frame->table_presenter());
+    EXPECT_EQ(context.data_sheet(), frame->table_presenter()->sheet());
+    EXPECT_EQ(context.source_type(), frame->get_source_type());
+    User_operation_info stranger;
+    stranger.Id = 424242;
+    EXPECT_FALSE(Sheet_operation_context(*frame).run_user_operation(stranger, 0));
+    EXPECT_NE(activity->getQLong("Progress"), 100);
+
+    send(WM_COMMAND, static_cast<WPARAM>(done->id), 0);
+    EXPECT_EQ(activity->getQLong("Progress"), 100);
     Document_host::install(before);
 }
 

@@ -314,3 +314,49 @@ TEST(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Focus_entries, RemovingASelectionRecordTakesItsRowOrObjectAndLeavesTheFocus) {
+    iSelection_set::instance().clear();
+    tIndex<int> index;
+    std::vector<tIndex_entry> rows(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(index.insert_row(i, 100 + i, &rows[static_cast<std::size_t>(i)]));
+    uiFocus_activator activator;
+    Object a, b, c, plain;
+    const std::uint8_t add = uiFocus_activator::focus_activate | uiFocus_activator::focus_move_previous;
+    activator.set_focus_entry(&a, rows[0], nullptr, uiFocus_activator::focus_activate);
+    activator.set_focus_entry(&b, rows[1], nullptr, add);
+    activator.set_focus_entry(&c, rows[2], nullptr, add);
+    activator.set_focus(&plain, nullptr, add);
+    ASSERT_EQ(iSelection_set::instance().count(), 3u);
+
+    struct Case {
+        const char* what;
+        h_target* object;
+        const tIndex_entry* row;
+        bool removed;
+        std::size_t left;
+    };
+    // The row decides, whatever object the record carries with it.
+    const Case cases[] = {
+        {"a row's record takes that row", &a, &rows[0], true, 2},
+        {"the same record again finds nothing", &a, &rows[0], false, 2},
+        {"a record of another object on a row still takes the row", &a, &rows[1], true, 1},
+        {"a record without a row takes its object", &c, nullptr, true, 0},
+        {"a record of nothing takes nothing", nullptr, nullptr, false, 0},
+    };
+    for (const Case& k : cases) {
+        Focus_record record;
+        record.kind = 2;
+        record.object = k.object;
+        if (k.row != nullptr)
+            record.entry = *k.row;
+        EXPECT_EQ(activator.remove_selection_record(record), k.removed) << k.what;
+        EXPECT_EQ(iSelection_set::instance().count(), k.left) << k.what;
+        EXPECT_EQ(activator.focus_record().object.get(), &plain) << k.what << ": the focus stays";
+    }
+}
+
+} // namespace
