@@ -145,7 +145,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::bring_active_row_in() {
+bool Data_set_spreadsheet_presenter_with_sensors::bring_focused_row_into_window() {
     // An active entry outside the window has the window made again around it; without one the
     // first row becomes the active one.
     if (active_row() < 0 && !ensure_active_row_visible())
@@ -173,7 +173,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_column(std::int32_t fr
     const Column_preset_definition* preset = column_preset();
     if (!preset || preset->get_columns_count() == 0)
         return false;
-    bring_active_row_in();
+    bring_focused_row_into_window();
     const std::int32_t row = std::max<std::int32_t>(active_row(), 0);
     const std::int32_t column = state().active_column;
     const std::int32_t to = step_column(from, step);
@@ -239,7 +239,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     if (row_count() == 0)
         return false;
     // An active entry outside the window has the window made again around it first.
-    bring_active_row_in();
+    bring_focused_row_into_window();
     const std::int32_t column = state().active_column;
     const std::int32_t offset = std::max<std::int32_t>(active_row(), 0);
     const void* first = row_record(0) ? row_record(0)->position.entry() : nullptr;
@@ -258,7 +258,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::has_focused_row() const {
+bool Data_set_spreadsheet_presenter_with_sensors::has_current_row() const {
     return m_sheet != nullptr && m_sheet->get_selected_index_entry().entry() != nullptr;
 }
 
@@ -266,7 +266,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
     const std::uint32_t code = word >> 24;
     const std::uint32_t options = word & 0xFFFF00u;
     // The keys move from the focused entry: without one (the focus cleared) nothing moves.
-    if (row_count() == 0 || !has_focused_row())
+    if (row_count() == 0 || !has_current_row())
         return false;
     switch (code) {
     case nav_first_row:

@@ -66,7 +66,7 @@ public:
 
     virtual bool execute_navigation_command(std::uint32_t word) = 0;
     // Whether a row is focused: the navigation keys move from it and do nothing without one.
-    virtual bool has_focused_row() const { return state().active_row >= 0; }
+    virtual bool has_current_row() const { return state().active_row >= 0; }
     virtual bool on_enter_command(std::uint32_t) { return false; }
     virtual bool on_cancel_command(std::uint32_t) { return false; }
     virtual bool expand_row(std::uint32_t) { return false; }
