@@ -2809,7 +2809,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
 // -----------------------------------------------------------------------------------------------------------
 
 bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_input(int column, const Item& entry,
-                                                                     qItem* item, const variant& value) {
+                                                                    qItem* item, const variant& value) {
     std::string text = column_expression(column, entry.row_kind, expression_combo_new_data_action);
     if (text.empty())
         text = column_expression(column, entry.row_kind, expression_destination);
@@ -6283,10 +6283,10 @@ void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIn
         tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
         fill_row_number_job(*job.get(), m_active_set, m_observed_set.get(), m_window.get(), entry, hint);
     }
-    m_row_number_jobs.push_back(job);
+    append_job(m_row_number_jobs, job);
     if (row_number_job_poster()) {
         data_set_worker.add_job(job->job.get());
-        if (post_animation_job(job))
+        if (register_job(job))
             return;
         // Nothing would bring the answer: the worker's copy is dropped and the count runs here.
         job->job->cancel();
@@ -6297,12 +6297,12 @@ void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIn
     job->actor = this;
     job->state = Row_number_job::state_posted;
     data_set_worker.verify_row_number(job->job.get());
-    m_counted_row_number_jobs.push_back(job);
+    append_job(m_counted_row_number_jobs, job);
     if (m_open_contexts == 0)
         complete_counted_row_number_jobs();
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::post_animation_job(const ipointer<Row_number_job>& job) {
+bool Data_set_spreadsheet_presenter_with_sensors::register_job(const ipointer<Row_number_job>& job) {
     job->actor = this;
     job->state = Row_number_job::state_posted;
     job->animation_settings[0] = Row_number_job::reports;

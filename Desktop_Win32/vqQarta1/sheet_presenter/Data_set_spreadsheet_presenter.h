@@ -1468,7 +1468,13 @@ private:
     // Row numbers: the check of a refill, synchronously with the contract's synchronous-collection flag.
     void verify_row_numbers(Context& c, const tIndex_position& entry, int hint);
     void verify_row_numbers_now(Context& c, const tIndex_position& entry, int hint);
-    bool post_animation_job(const ipointer<Row_number_job>& job);
+    // The job is this presenter's, marked started, and posted for the assistance animator (false when nothing
+    // would step it).
+    bool register_job(const ipointer<Row_number_job>& job);
+    // A counted reference to the job joins the list.
+    static void append_job(std::vector<ipointer<Row_number_job>>& list, const ipointer<Row_number_job>& job) {
+        list.push_back(job);
+    }
     // Step 3 of a completion: the answer goes into the context.
     void take_row_number(Context& c, Row_number_job& job);
     void mark_numbering_columns(Context& c);
