@@ -1105,6 +1105,8 @@ private:
     // The last row the room shows whole, at least the first.
     std::int32_t last_whole_row() const;
     void move_to_row(std::int32_t column, std::int32_t row, bool extend);
+    // The active row moves by delta rows, kept inside the window, in the active column.
+    void move_active_row(std::int32_t delta, bool extend);
     bool move_to_parent_row();
     // The navigation steps, each answering whether the active cell moved. Options carry Shift
     // (option_extend_selection).

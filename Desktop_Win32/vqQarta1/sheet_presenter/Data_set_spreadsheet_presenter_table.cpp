@@ -111,6 +111,11 @@ void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t colum
         click_cell(column, row, false);
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::move_active_row(std::int32_t delta, bool extend) {
+    if (row_count() > 0)
+        move_to_row(state().active_column, std::max(active_row(), 0) + delta, extend);
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t options) {
     const std::int32_t rows = row_count();
     if (!m_sheet || rows == 0)
@@ -130,7 +135,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     }
     if (row + 1 < rows) {
         // The next row; one cut at the view's bottom scrolls in whole and the rows wholly above go.
-        move_to_row(column, row + 1, extend);
+        move_active_row(1, extend);
         return true;
     }
     // The window's last row: the next entry comes from the data. Enter moves no further here, and at
@@ -221,7 +226,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options)
         return true;
     }
     if (row > 0) {
-        move_to_row(column, row - 1, extend);
+        move_active_row(-1, extend);
         return true;
     }
     // The window's first row: the entry above comes from the data; above the data's first entry
