@@ -1104,7 +1104,9 @@ private:
     std::int32_t step_column(std::int32_t from, int step) const;
     // The last row the room shows whole, at least the first.
     std::int32_t last_whole_row() const;
-    void move_to_row(std::int32_t column, std::int32_t row, bool extend);
+    // The cell (its row kept inside the window) becomes the active one; with extend the selection runs
+    // from its origin to it.
+    void set_active_cell(std::int32_t column, std::int32_t row, bool extend);
     // The active row moves by delta rows, kept inside the window, in the active column.
     void move_active_row(std::int32_t delta, bool extend);
     bool move_to_parent_row();

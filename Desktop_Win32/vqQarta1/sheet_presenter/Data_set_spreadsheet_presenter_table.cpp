@@ -100,8 +100,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::last_whole_row() const
     return last;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t column, std::int32_t row,
-                                                              bool extend) {
+void Data_set_spreadsheet_presenter_with_sensors::set_active_cell(std::int32_t column, std::int32_t row,
+                                                                  bool extend) {
     if (row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -113,7 +113,7 @@ void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t colum
 
 void Data_set_spreadsheet_presenter_with_sensors::move_active_row(std::int32_t delta, bool extend) {
     if (row_count() > 0)
-        move_to_row(state().active_column, std::max(active_row(), 0) + delta, extend);
+        set_active_cell(state().active_column, std::max(active_row(), 0) + delta, extend);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t options) {
@@ -130,7 +130,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
         // The active entry lies outside the window: the window is made again around it. Without one
         // the first row becomes active, as in any list.
         if (!ensure_active_row_visible())
-            move_to_row(column, 0, extend);
+            set_active_cell(column, 0, extend);
         return true;
     }
     if (row + 1 < rows) {
@@ -146,7 +146,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     scroll_rows(0, height_of(*this, row));
     const std::int32_t now = active_row();
     if (now >= 0 && now + 1 < row_count())
-        move_to_row(column, now + 1, extend);
+        set_active_cell(column, now + 1, extend);
     return true;
 }
 
@@ -160,7 +160,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::bring_focused_row_into_window(
 
 bool Data_set_spreadsheet_presenter_with_sensors::move_to_first_row(std::uint32_t options) {
     scroll_rows(1, 0);
-    move_to_row(state().active_column, 0, (options & option_extend_selection) != 0);
+    set_active_cell(state().active_column, 0, (options & option_extend_selection) != 0);
     return true;
 }
 
@@ -168,7 +168,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_last_row(std::uint32_t
     const std::int32_t column = state().active_column;
     const std::size_t checks = m_row_number_checks;
     show_last_rows();
-    move_to_row(column, last_whole_row(), (options & option_extend_selection) != 0);
+    set_active_cell(column, last_whole_row(), (options & option_extend_selection) != 0);
     if (checks == m_row_number_checks)
         check_row_numbers_after_rebuild();
     return true;
@@ -222,7 +222,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options)
     const std::int32_t row = active_row();
     if (row < 0) {
         if (!ensure_active_row_visible())
-            move_to_row(column, 0, extend);
+            set_active_cell(column, 0, extend);
         return true;
     }
     if (row > 0) {
@@ -236,7 +236,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options)
         return false;
     scroll_rows(0, -P::default_row_height);
     const std::int32_t now = active_row();
-    move_to_row(column, now > 0 ? now - 1 : 0, extend);
+    set_active_cell(column, now > 0 ? now - 1 : 0, extend);
     return true;
 }
 
@@ -257,7 +257,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     const std::int32_t last = last_whole_row();
     const bool moved = row_record(0) && row_record(0)->position.entry() != first;
     const std::int32_t target = moved ? std::min(offset, last) : (up ? 0 : last);
-    move_to_row(column, target, (options & option_extend_selection) != 0);
+    set_active_cell(column, target, (options & option_extend_selection) != 0);
     if (checks == m_row_number_checks)
         check_row_numbers_after_rebuild();
     return true;
@@ -344,7 +344,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_cell(std::int32_t colum
     if ((flags & select_column_range) && !extend && choose_fill_range(column, row))
         return;
     clear_fill_columns();
-    move_to_row(column, row, extend);
+    set_active_cell(column, row, extend);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::notify_selection_changed() {
