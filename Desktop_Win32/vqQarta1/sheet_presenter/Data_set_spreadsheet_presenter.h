@@ -840,8 +840,8 @@ public:
     };
     State state() const override;
     // The first call loads the rows; later ones follow the new room.
-    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
-                  std::int32_t footer) override;
+    void on_view_size_changed(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
+                              std::int32_t footer) override;
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;

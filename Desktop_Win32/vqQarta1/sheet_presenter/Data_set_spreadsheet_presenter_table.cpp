@@ -64,9 +64,10 @@ Sheet_table_presenter::State Data_set_spreadsheet_presenter_with_sensors::state(
     return s;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_room(std::int32_t column_extent,
-                                                           std::int32_t row_extent, std::int32_t header,
-                                                           std::int32_t footer) {
+void Data_set_spreadsheet_presenter_with_sensors::on_view_size_changed(std::int32_t column_extent,
+                                                                       std::int32_t row_extent,
+                                                                       std::int32_t header,
+                                                                       std::int32_t footer) {
     set_layout(column_extent, row_extent, header, footer);
     if (!m_loaded) {
         m_loaded = true;
