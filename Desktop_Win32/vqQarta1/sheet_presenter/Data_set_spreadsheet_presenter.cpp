@@ -302,6 +302,17 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     bool has_room_below() const {
         return ctx.layout[L::content_length] - ctx.layout[L::scroll_origin] < room();
     }
+    // The view takes a new size; the extents follow it.
+    void set_view_size(std::int32_t width, std::int32_t height) {
+        ctx.layout[L::client_x] = width;
+        ctx.layout[L::client_y] = height;
+        ctx.layout.compute_extents();
+    }
+    // A row's height leaves the window's total height; the extents follow it.
+    void remove_row_height(std::int32_t height) {
+        ctx.layout[L::content_length] -= height;
+        ctx.layout.compute_extents();
+    }
     // Every window edit ends here: the matrix has a row of sensors for each loaded row.
     void rows_changed() {
         VQ_ASSERT(!presenter.m_window || !presenter.m_matrix ||
@@ -1069,8 +1080,7 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
         c.ctx.knob->bottom_row_removed(m_window->get_row(row_count() - 1)->position);
     m_matrix->pop_back(1);
     m_window->remove_last_rows(1);
-    c.l()[L::content_length] -= h;
-    c.l().compute_extents();
+    c.remove_row_height(h);
     c.rows_changed();
 }
 
@@ -2946,11 +2956,8 @@ int Data_set_spreadsheet_presenter_with_sensors::refill_after_last_row(Context& 
     if (p >= view_length(l))
         p = view_length(l) - l[L::gap_before];
     // The view takes the page's size; a page without an area keeps the view's.
-    if (width > 0 && height > 0) {
-        l[L::client_x] = width;
-        l[L::client_y] = height;
-        l.compute_extents();
-    }
+    if (width > 0 && height > 0)
+        c.set_view_size(width, height);
     set_origin(c, l[L::scroll_origin] + p);
     for (std::int32_t n = row_count();
          n > 0 && row_count() > 0 && m_window->get_row(0)->height <= c.l()[L::scroll_origin]; --n)
