@@ -57,7 +57,7 @@ public:
         load();
     }
     State state() const override { return State{-1, 0, m_position % m_row_height, 0}; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t) override { return true; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}

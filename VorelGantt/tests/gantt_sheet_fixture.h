@@ -94,7 +94,7 @@ inline bool route_drawn(const ctltest::Picture& picture, const std::vector<POINT
 class Gantt_sheet_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t word) override {
         navigations.push_back(word);
         return true;

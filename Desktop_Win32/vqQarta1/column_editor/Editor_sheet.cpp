@@ -182,7 +182,8 @@ Sheet_table_presenter::State Editor_sheet::state() const {
     return s;
 }
 
-void Editor_sheet::set_room(std::int32_t, std::int32_t row_extent, std::int32_t header, std::int32_t footer) {
+void Editor_sheet::on_view_size_changed(std::int32_t, std::int32_t row_extent, std::int32_t header,
+                                        std::int32_t footer) {
     m_row_room = std::max(row_extent - header - footer, 0);
 }
 

@@ -93,8 +93,8 @@ public:
 
     // ---- what the table asks ----
     State state() const override;
-    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
-                  std::int32_t footer) override;
+    void on_view_size_changed(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
+                              std::int32_t footer) override;
     bool execute_navigation_command(std::uint32_t word) override;
     bool is_cell_editable(std::int32_t column, std::int32_t row) override;
     void toggle_check_cell(std::int32_t column, std::int32_t row) override;

@@ -576,7 +576,7 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
         } else if (key == VK_RETURN) {
             if (!m_content || !m_table.on_choice_key(key))
                 end_loop(0);
-        } else if (m_content && (key == VK_DOWN || key == VK_UP) && !m_table.presenter()->has_focused_row() &&
+        } else if (m_content && (key == VK_DOWN || key == VK_UP) && !m_table.presenter()->has_current_row() &&
                    row_count() > 0) {
             // A list opened with nothing chosen: the first arrow chooses its first row, from which the
             // sheet's keys go on.

@@ -298,6 +298,21 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     std::int32_t room() const {
         return ctx.layout.is_transposed() ? ctx.layout[L::room_x] : ctx.layout[L::room_y];
     }
+    // The view has free length below the window's last row.
+    bool has_room_below() const {
+        return ctx.layout[L::content_length] - ctx.layout[L::scroll_origin] < room();
+    }
+    // The view takes a new size; the extents follow it.
+    void set_view_size(std::int32_t width, std::int32_t height) {
+        ctx.layout[L::client_x] = width;
+        ctx.layout[L::client_y] = height;
+        ctx.layout.compute_extents();
+    }
+    // A row's height leaves the window's total height; the extents follow it.
+    void remove_row_height(std::int32_t height) {
+        ctx.layout[L::content_length] -= height;
+        ctx.layout.compute_extents();
+    }
     // Every window edit ends here: the matrix has a row of sensors for each loaded row.
     void rows_changed() {
         VQ_ASSERT(!presenter.m_window || !presenter.m_matrix ||
@@ -867,7 +882,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::entry_at_or_after_row(int row,
 }
 
 std::int32_t
-Data_set_spreadsheet_presenter_with_sensors::row_of_position(const tIndex_position& entry) const {
+Data_set_spreadsheet_presenter_with_sensors::find_row_of_entry(const tIndex_position& entry) const {
     return m_window ? find_window_row(*m_window.get(), entry) : -1;
 }
 
@@ -1066,8 +1081,7 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
         c.ctx.knob->on_bottom_row_dropped(m_window->get_row(row_count() - 1)->position);
     m_matrix->pop_back(1);
     m_window->remove_last_rows(1);
-    c.l()[L::content_length] -= h;
-    c.l().compute_extents();
+    c.remove_row_height(h);
     c.rows_changed();
 }
 
@@ -1221,7 +1235,7 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_downward(Context& c) {
     tIndex_entry at(false);
     at = m_window->get_row(row_count() - 1)->position;
     tIndex_entry next(false);
-    while (c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room() && next_valid(at, next)) {
+    while (c.has_room_below() && next_valid(at, next)) {
         append_row(c, next);
         at = next;
     }
@@ -1274,7 +1288,7 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_from_entry(Context& c, co
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, const tIndex_position& entry) {
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     if (row >= 0) {
         make_row_visible(c, row);
         return;
@@ -1310,7 +1324,7 @@ void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, s
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::place_active_row(Context& c) {
-    const std::int32_t row = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
+    const std::int32_t row = m_sheet ? find_row_of_entry(m_sheet->get_selected_index_entry()) : -1;
     c.l()[L::active_row] = row >= 0 ? row : L::active_row_outside;
 }
 
@@ -1320,7 +1334,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_row(Context& c, std::in
     if (!r)
         return;
     make_row_visible(c, row);
-    row = row_of_position(r->position);
+    row = find_row_of_entry(r->position);
     if (add) {
         c.ctx.select_entry(m_window->get_row(row)->position, true, 0, keep ? 1 : 0);
     } else {
@@ -1520,7 +1534,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::set_layout(const std:
     l[L::content_length] = content_length();
     l[L::first_row_number] = 0;
     l[L::active_row_number] = 0;
-    l[L::active_row] = row_of_position(m_sheet->get_selected_index_entry());
+    l[L::active_row] = find_row_of_entry(m_sheet->get_selected_index_entry());
     if (l[L::active_row] < 0)
         l[L::active_row] = L::active_row_outside;
     // The cursor's column and the range selection's anchor stay where the planner left them.
@@ -1665,7 +1679,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         case anchor_select:
             m_sheet->set_selected_index_entry(a);
             fill_from_entry(c, a);
-            if (remembered[0] > 0 && row_count() > 0 && row_of_position(a) == 0)
+            if (remembered[0] > 0 && row_count() > 0 && find_row_of_entry(a) == 0)
                 set_origin(c, std::min(remembered[0], std::max(0, m_window->get_row(0)->height - 1)));
             break;
         default: {
@@ -1674,7 +1688,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
             if (request == request_refresh_tree_path || second) {
                 fill_from_entry(c, a);
                 // The view comes back as it was left: the same top row, scrolled as far into it.
-                if (request == request_refresh_tree_path && row_count() > 0 && row_of_position(a) == 0)
+                if (request == request_refresh_tree_path && row_count() > 0 && find_row_of_entry(a) == 0)
                     set_origin(c,
                                std::clamp(remembered[0], 0, std::max(0, m_window->get_row(0)->height - 1)));
                 fill_downward(c);
@@ -1685,7 +1699,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::refresh(std::uint32_t 
         }
         }
         if (result >= anchor_select) {
-            c.ctx.new_active_row = row_of_position(m_sheet->get_selected_index_entry());
+            c.ctx.new_active_row = find_row_of_entry(m_sheet->get_selected_index_entry());
             // A reapplied path brings the active row back where the view had it.
             if (result == anchor_select_placed && request == request_refresh_tree_path &&
                 remembered[1] >= 0 && remembered[1] < row_count())
@@ -2013,7 +2027,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::first_accepted_entry(tIndex_en
 
 void Data_set_spreadsheet_presenter_with_sensors::place_window_keeping_position(
     Context& c, const tIndex_position& entry) {
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     tIndex_entry top(false);
     top = entry;
     for (std::int32_t k = 0; k < row; ++k)
@@ -2261,7 +2275,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::ensure_active_row_visible() {
 bool Data_set_spreadsheet_presenter_with_sensors::bring_selection_into_view(Context& c, long) {
     if (row_count() == 0 || !c.ctx.selected_entry.entry())
         return false;
-    const std::int32_t row = row_of_position(c.ctx.selected_entry);
+    const std::int32_t row = find_row_of_entry(c.ctx.selected_entry);
     if (row < 0) {
         anchor_on_selected_entry(c);
         return true;
@@ -2278,7 +2292,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::keep_entry_visible(std::uint32
     // An entry that shows no row of its own stays where it is.
     if (!(flags & (keep_visible_scroll | keep_visible_follow)) || !e || (e->flags2 & Item::flag2_not_shown))
         return false;
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     if (row < 0)
         return true;
     // The first row starts at the room's top, the last ends at its bottom (rows that leave the room
@@ -2287,7 +2301,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::keep_entry_visible(std::uint32
         make_row_visible(c, row);
     // The row is the active one; whether the selection follows is the caller's (a paste keeps the
     // items it selected).
-    c.l()[L::active_row] = row_of_position(entry);
+    c.l()[L::active_row] = find_row_of_entry(entry);
     return false;
 }
 
@@ -2351,7 +2365,7 @@ void Data_set_spreadsheet_presenter_with_sensors::set_row_height_at(std::int32_t
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height(const tIndex_position& entry,
                                                                          std::int32_t height) {
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     Data_window_row* r = row >= 0 ? row_record(row) : nullptr;
     if (!r)
         return row_count();
@@ -2371,7 +2385,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::set_row_height(const t
 std::int32_t
 Data_set_spreadsheet_presenter_with_sensors::set_row_height_for_position(const tIndex_position& entry,
                                                                          std::int32_t height) {
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     if (row < 0)
         return row;
     set_row_height_at(row, height);
@@ -2805,8 +2819,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::evaluate_list(qItem* self, con
 // ---- cell input
 // -----------------------------------------------------------------------------------------------------------
 
-bool Data_set_spreadsheet_presenter_with_sensors::commit_entry_input(int column, const Item& entry,
-                                                                     qItem* item, const variant& value) {
+bool Data_set_spreadsheet_presenter_with_sensors::commit_cell_input(int column, const Item& entry,
+                                                                    qItem* item, const variant& value) {
     std::string text = column_expression(column, entry.row_kind, expression_combo_new_data_action);
     if (text.empty())
         text = column_expression(column, entry.row_kind, expression_destination);
@@ -2831,7 +2845,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_cell_input_script(const Da
                                                                         int column, const variant& value) {
     const Item* e = record_of(row.position);
     qItem* item = live_item(e);
-    return !item || commit_entry_input(column, *e, item, value);
+    return !item || commit_cell_input(column, *e, item, value);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_control_state(int state) {
@@ -2943,11 +2957,8 @@ int Data_set_spreadsheet_presenter_with_sensors::refill_after_last_row(Context& 
     if (p >= view_length(l))
         p = view_length(l) - l[L::gap_before];
     // The view takes the page's size; a page without an area keeps the view's.
-    if (width > 0 && height > 0) {
-        l[L::client_x] = width;
-        l[L::client_y] = height;
-        l.compute_extents();
-    }
+    if (width > 0 && height > 0)
+        c.set_view_size(width, height);
     set_origin(c, l[L::scroll_origin] + p);
     for (std::int32_t n = row_count();
          n > 0 && row_count() > 0 && m_window->get_row(0)->height <= c.l()[L::scroll_origin]; --n)
@@ -3101,7 +3112,7 @@ int Data_set_spreadsheet_presenter_with_sensors::fill_selected_rows() {
         return 0;
     // Every value is read before anything is written: one that cannot be read changes nothing. A
     // loaded focused row gives what its cells show; one scrolled away has its cells computed.
-    const std::int32_t source_row = row_of_position(m_sheet->get_selected_index_entry());
+    const std::int32_t source_row = find_row_of_entry(m_sheet->get_selected_index_entry());
     std::vector<variant> values;
     for (int column = m_fill_first; column <= last; ++column) {
         variant v;
@@ -3121,7 +3132,7 @@ int Data_set_spreadsheet_presenter_with_sensors::fill_selected_rows() {
             continue;
         for (int column = m_fill_first; column <= last; ++column)
             if (entry_cell_state(column, e) == cell_normal) {
-                commit_entry_input(column, *e, item, values[static_cast<std::size_t>(column - m_fill_first)]);
+                commit_cell_input(column, *e, item, values[static_cast<std::size_t>(column - m_fill_first)]);
                 ++written;
             }
     }
@@ -3159,6 +3170,10 @@ void Data_set_spreadsheet_presenter_with_sensors::toggle_cell_value(int column, 
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::get_cell_state(int column, std::int32_t row) {
+    return compute_cell_state(column, row);
+}
+
+int Data_set_spreadsheet_presenter_with_sensors::compute_cell_state(int column, std::int32_t row) {
     if (row < 0 || row >= row_count())
         return cell_hidden;
     Data_window_row* r = row_record(row);
@@ -3808,7 +3823,7 @@ void Data_set_spreadsheet_presenter_with_sensors::show_found_row(Context& c, std
 void Data_set_spreadsheet_presenter_with_sensors::show_search_result(Context& c, const tIndex_position& at,
                                                                      bool found, std::uint32_t flags) {
     if (found) {
-        if (const std::int32_t row = row_of_position(at); row >= 0)
+        if (const std::int32_t row = find_row_of_entry(at); row >= 0)
             show_found_row(c, row);
         else
             show_found_entry(c, at);
@@ -3825,7 +3840,7 @@ void Data_set_spreadsheet_presenter_with_sensors::show_found_entry(Context& c, c
     m_sheet->set_selected_index_entry(entry);
     m_sheet->set_last_search_entry(entry);
     anchor_on_entry(c, entry);
-    select_row(c, row_of_position(entry), false);
+    select_row(c, find_row_of_entry(entry), false);
     c.ctx.flags |= Sheet_update_context::flag_repaint_all;
 }
 
@@ -4004,7 +4019,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_item(qItem* item) {
         Context c(*this, 0);
         m_sheet->set_selected_index_entry(at);
         anchor_on_entry(c, at);
-        select_row(c, row_of_position(at), false);
+        select_row(c, find_row_of_entry(at), false);
     }
     m_interaction_level = 2;
     copy_window_to_sheet();
@@ -4024,14 +4039,14 @@ bool Data_set_spreadsheet_presenter_with_sensors::make_entry_current(const tInde
         return false;
     // The planner's last choice here is over: the row now follows one made elsewhere.
     get_selection_container()->note_hand_choice(nullptr);
-    const std::int32_t shown = row_of_position(at);
-    if (shown >= 0 && row_of_position(m_sheet->get_selected_index_entry()) == shown)
+    const std::int32_t shown = find_row_of_entry(at);
+    if (shown >= 0 && find_row_of_entry(m_sheet->get_selected_index_entry()) == shown)
         return false;
     {
         Context c(*this, 0);
         m_sheet->set_selected_index_entry(at);
         anchor_on_entry(c, at);
-        const std::int32_t row = row_of_position(at);
+        const std::int32_t row = find_row_of_entry(at);
         make_row_visible(c, row);
         c.ctx.new_active_row = row;
     }
@@ -4074,7 +4089,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
         Context c(*this, 0);
         m_sheet->set_selected_index_entry(parent);
         anchor_on_entry(c, parent);
-        select_row(c, row_of_position(parent), false);
+        select_row(c, find_row_of_entry(parent), false);
     }
     copy_window_to_sheet();
     return true;
@@ -4107,7 +4122,7 @@ void Data_set_spreadsheet_presenter_with_sensors::click_cell(int column, std::in
             const Multiselection_container* self = get_selection_container();
             if (adding && marked && !inside && iSelection_set::instance().active_container() == self) {
                 make_row_visible(c, row);
-                c.ctx.new_active_row = row_of_position(row_record(row)->position);
+                c.ctx.new_active_row = find_row_of_entry(row_record(row)->position);
                 c.l()[L::selection_changed] = 1;
             } else {
                 select_row(c, row, adding);
@@ -4311,7 +4326,7 @@ void Data_set_spreadsheet_presenter_with_sensors::move_to_column_on_row(int colu
         tIndex_entry at(false);
         at = m_window->get_row(row)->position;
         make_row_visible(c, row);
-        c.ctx.new_active_row = row_of_position(at);
+        c.ctx.new_active_row = find_row_of_entry(at);
         c.l()[L::active_column] = std::max(0, column);
         c.l()[L::selection_changed] = 1;
     }
@@ -4361,7 +4376,7 @@ void Data_set_spreadsheet_presenter_with_sensors::put_cursor_on_cell(int column,
             Context c(*this, Sheet_update_context::flag_at_once);
             make_row_visible(c, clamped);
             // Shown, the row may stand elsewhere in the window.
-            const std::int32_t shown = row_of_position(r.position);
+            const std::int32_t shown = find_row_of_entry(r.position);
             c.ctx.new_active_row = shown;
             c.l()[L::active_column] = std::max(0, column);
             // The cursor's entry is the sheet's selected entry, whatever the selection holds.
@@ -4453,7 +4468,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
     }
     c.l()[L::selection_changed] = 1;
     if (flags & range_focus_row) {
-        const std::int32_t focus_row = row_of_position(focus);
+        const std::int32_t focus_row = find_row_of_entry(focus);
         if (focus_row >= 0) {
             c.ctx.new_active_row = focus_row;
             if (flags & range_column)
@@ -4584,14 +4599,14 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_delete_key() {
     std::uint32_t result = 0;
     {
         Context c(*this, 0);
-        if (!record_of(c.ctx.selected_entry) || row_of_position(c.ctx.selected_entry) < 0)
+        if (!record_of(c.ctx.selected_entry) || find_row_of_entry(c.ctx.selected_entry) < 0)
             return 0;
         // The ordering fields the deletion changes pass unsorted, whatever is shown.
         if (m_container)
             m_container->ignore_ordering_fields_changes();
         if (m_switches.source_is_collector)
             return 0;
-        const std::int32_t gone = row_of_position(c.ctx.selected_entry);
+        const std::int32_t gone = find_row_of_entry(c.ctx.selected_entry);
         result = delete_item(c);
         if (result != 0) {
             // Our kernel takes the item's rows out of the index at once: the window follows now.
@@ -4704,13 +4719,13 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_first_item(Con
     } else {
         refill_after_index_edit(c, made); // rows came meanwhile: read in their order
     }
-    take_new_row(c, made, row_of_position(made));
+    take_new_row(c, made, find_row_of_entry(made));
     return 1;
 }
 
 std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_sub_item(Context& c,
                                                                            const std::string& text) {
-    const std::int32_t active = row_of_position(c.ctx.selected_entry);
+    const std::int32_t active = find_row_of_entry(c.ctx.selected_entry);
     Item* parent = record_of(c.ctx.selected_entry);
     if (!parent || !m_container || !m_active_set)
         return 0;
@@ -4767,7 +4782,7 @@ void Data_set_spreadsheet_presenter_with_sensors::take_new_row(Context& c, const
                                                                std::int32_t row) {
     if (row < 0) {
         anchor_on_entry(c, made);
-        row = row_of_position(made);
+        row = find_row_of_entry(made);
     }
     if (row < 0)
         return;
@@ -4780,18 +4795,18 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::show_new_entry(Contex
                                                                           const tIndex_position& after,
                                                                           const tIndex_position& made,
                                                                           std::uint32_t mode) {
-    const std::int32_t active = row_of_position(after);
+    const std::int32_t active = find_row_of_entry(after);
     if (active < 0 || !record_of(made))
         return 0;
     const std::int32_t n = 1 + ((mode & show_after_subtree) ? count_visible_descendants(after) : 0);
     const std::int32_t t = active + n;
     const std::int32_t count = row_count();
-    const bool room_below = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+    const bool room_below = c.has_room_below();
     if ((t >= count && !room_below) || !follows_in_window(t, made)) {
         // Below the window (or where the index order puts it apart from the active row): the window
         // is made again around the new entry, which becomes the active row.
         anchor_on_entry(c, made);
-        take_new_row(c, made, row_of_position(made));
+        take_new_row(c, made, find_row_of_entry(made));
         return 1;
     }
     // Inside the window, after the active row's visible subtree; at the window's end it is appended.
@@ -4801,7 +4816,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::show_new_entry(Contex
     insert_row_at(c, t, made);
     count_row_height(c, t, counted);
     trim_below(c);
-    take_new_row(c, made, row_of_position(made));
+    take_new_row(c, made, find_row_of_entry(made));
     return 1;
 }
 
@@ -4855,15 +4870,15 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::insert_row_for_entry(
         Context c(*this, 0);
         e->flags &= static_cast<std::uint16_t>(~Item::flag_pending_expand);
         // A row the window holds already stays the only one.
-        if (row_of_position(made) >= 0)
-            return after.entry() && row_of_position(after) >= 0 ? 1 : 0;
+        if (find_row_of_entry(made) >= 0)
+            return after.entry() && find_row_of_entry(after) >= 0 ? 1 : 0;
         if (after.entry()) {
-            const std::int32_t r = row_of_position(after);
+            const std::int32_t r = find_row_of_entry(after);
             if (r < 0)
                 return 0;
             const std::int32_t t =
                 r + 1 + ((flags & row_after_sub_rows) ? count_visible_descendants(after) : 0);
-            const bool room_below = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+            const bool room_below = c.has_room_below();
             if ((t >= row_count() && !room_below) || !follows_in_window(t, made)) {
                 // Below the window, or apart from the row it follows in the index's order.
                 anchor_on_entry(c, made);
@@ -4878,7 +4893,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::insert_row_for_entry(
                 // window's last row ends at the view's bottom, and the rows that left the top go.
                 if (last || row_count() < before + 1)
                     scroll_back_by_overscroll(c);
-                if (row_of_position(made) < 0)
+                if (find_row_of_entry(made) < 0)
                     anchor_on_entry(c, made);
             }
             result = 1;
@@ -4984,7 +4999,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std:
     if (!e)
         return false;
     set_entry_expanded(*e, true);
-    row = row_of_position(at);
+    row = find_row_of_entry(at);
     refresh_row_if_asked(c, row);
     if (row == row_count() - 1) {
         fill_downward(c);
@@ -4995,7 +5010,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std:
         tIndex_entry next(false);
         while (rows_length(offset) - c.l()[L::scroll_origin] < c.room() && next_valid(at, next)) {
             const Item* n = record_of(next);
-            if (!n || n->level <= level || row_of_position(next) >= 0)
+            if (!n || n->level <= level || find_row_of_entry(next) >= 0)
                 break;
             const bool counted = n->height != 0 || offset >= row_count();
             insert_row_at(c, offset, next);
@@ -5021,9 +5036,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::collapse_at_row(Context& c, st
     if (!e)
         return false;
     set_entry_expanded(*e, false);
-    row = row_of_position(at);
+    row = find_row_of_entry(at);
     // The rows after it that lie deeper go; an active row among them moves up onto the closed row.
-    const std::int32_t active = m_sheet ? row_of_position(m_sheet->get_selected_index_entry()) : -1;
+    const std::int32_t active = m_sheet ? find_row_of_entry(m_sheet->get_selected_index_entry()) : -1;
     const std::uint16_t level = e->level;
     bool reached_end = false;
     std::int32_t removed = 0;
@@ -5115,7 +5130,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refill_after_index_edit(Contex
     if (made.entry()) {
         m_sheet->set_selected_index_entry(made);
         anchor_on_entry(c, made);
-        select_row(c, row_of_position(made), false);
+        select_row(c, find_row_of_entry(made), false);
     } else {
         place_active_row(c);
     }
@@ -5441,7 +5456,7 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_cursor_code(std::uint32_
     }
     m_sheet->set_selected_index_entry(focus);
     anchor_on_entry(c, focus);
-    select_row(c, row_of_position(focus), false);
+    select_row(c, find_row_of_entry(focus), false);
     c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
 }
 
@@ -5744,7 +5759,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
         // The first row keeps how far it was scrolled up only while that leaves some of it in view.
         if (const Item* e = record_of(from)) {
             std::int32_t first_height = get_row_height(*e);
-            if (const std::int32_t k = row_of_position(from); k >= 0)
+            if (const std::int32_t k = find_row_of_entry(from); k >= 0)
                 first_height = m_window->get_row(k)->height;
             if (c.l()[L::scroll_origin] != 0 &&
                 !(c.l()[L::scroll_origin] > 0 && c.l()[L::scroll_origin] < first_height))
@@ -5807,7 +5822,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::data_changed(Container_info* i
                 set_active_entry(c, focus, -1);
                 if (row_count() > 0 && keep_entry_visible(keep_visible_scroll, c, focus))
                     anchor_on_selected_entry(c);
-                select_row(c, row_of_position(focus), false);
+                select_row(c, find_row_of_entry(focus), false);
             }
         }
     }
@@ -5903,7 +5918,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::follow_up_move(std::uint32_t c
             bool room = false;
             {
                 Context c(*this, Sheet_update_context::flag_at_once);
-                room = c.l()[L::content_length] - c.l()[L::scroll_origin] < c.room();
+                room = c.has_room_below();
                 static_cast<void>(expand_at_row(c, row));
                 if (room && row + 1 < row_count()) {
                     select_row(c, row + 1, false);
@@ -5951,7 +5966,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::find_visible_parent(const tInd
 int Data_set_spreadsheet_presenter_with_sensors::activate_row_of_entry(const tIndex_position& entry) {
     if (!entry.entry() || !m_sheet)
         return 0;
-    const std::int32_t row = row_of_position(entry);
+    const std::int32_t row = find_row_of_entry(entry);
     if (row < 0)
         return 0;
     Spreadsheet_table_interface* viewer = column_listener();
@@ -6276,10 +6291,10 @@ void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIn
         tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
         fill_row_number_job(*job.get(), m_active_set, m_observed_set.get(), m_window.get(), entry, hint);
     }
-    m_row_number_jobs.push_back(job);
+    append_job(m_row_number_jobs, job);
     if (row_number_job_poster()) {
         data_set_worker.add_job(job->job.get());
-        if (post_animation_job(job))
+        if (register_job(job))
             return;
         // Nothing would bring the answer: the worker's copy is dropped and the count runs here.
         job->job->cancel();
@@ -6290,12 +6305,12 @@ void Data_set_spreadsheet_presenter_with_sensors::start_row_number_job(const tIn
     job->actor = this;
     job->state = Row_number_job::state_posted;
     data_set_worker.verify_row_number(job->job.get());
-    m_counted_row_number_jobs.push_back(job);
+    append_job(m_counted_row_number_jobs, job);
     if (m_open_contexts == 0)
         complete_counted_row_number_jobs();
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::post_animation_job(const ipointer<Row_number_job>& job) {
+bool Data_set_spreadsheet_presenter_with_sensors::register_job(const ipointer<Row_number_job>& job) {
     job->actor = this;
     job->state = Row_number_job::state_posted;
     job->animation_settings[0] = Row_number_job::reports;

@@ -584,6 +584,9 @@ public:
     bool commit_cell_value(int column, std::int32_t row, const variant& value);
     void toggle_cell_value(int column, std::int32_t row);
     int get_cell_state(int column, std::int32_t row);
+    // A row beyond the window: hidden; the hosting control's state while it is set; else the column's
+    // state expression for the row's item.
+    int compute_cell_state(int column, std::int32_t row);
     bool is_cell_editable(int column, std::int32_t row) override {
         return get_cell_state(column, row) == cell_normal;
     }
@@ -837,12 +840,12 @@ public:
     };
     State state() const override;
     // The first call loads the rows; later ones follow the new room.
-    void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
-                  std::int32_t footer) override;
+    void on_view_size_changed(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
+                              std::int32_t footer) override;
     // Moves the active cell, extends the selection and scrolls the rows as the command asks; false
     // when nothing moved.
     bool execute_navigation_command(std::uint32_t word) override;
-    bool has_focused_row() const override;
+    bool has_current_row() const override;
     // Down: the next row becomes active (Shift extends the selection where the sheet takes several
     // rows); on the window's last row the next entry is fetched from the data, except after Enter
     // (option_from_enter); at the data's end nothing moves. With the active entry outside the window
@@ -1101,11 +1104,15 @@ private:
     std::int32_t step_column(std::int32_t from, int step) const;
     // The last row the room shows whole, at least the first.
     std::int32_t last_whole_row() const;
-    void move_to_row(std::int32_t column, std::int32_t row, bool extend);
+    // The cell (its row kept inside the window) becomes the active one; with extend the selection runs
+    // from its origin to it.
+    void set_active_cell(std::int32_t column, std::int32_t row, bool extend);
+    // The active row moves by delta rows, kept inside the window, in the active column.
+    void move_active_row(std::int32_t delta, bool extend);
     bool move_to_parent_row();
     // The navigation steps, each answering whether the active cell moved. Options carry Shift
     // (option_extend_selection).
-    bool bring_active_row_in();
+    bool bring_focused_row_into_window();
     bool move_to_first_row(std::uint32_t options);
     bool move_to_last_row(std::uint32_t options);
     bool move_to_column(std::int32_t from, int step);
@@ -1431,7 +1438,7 @@ private:
     bool prev_valid(const tIndex_position& from, tIndex_entry& out) const;
     bool first_valid(tIndex_entry& out) const;
     bool entry_at_or_after_row(int row, tIndex_entry& out) const;
-    std::int32_t row_of_position(const tIndex_position& entry) const;
+    std::int32_t find_row_of_entry(const tIndex_position& entry) const;
 
 public:
     // The offset of the filled row that shows the entry; -1 when no loaded row does.
@@ -1460,12 +1467,18 @@ private:
     Data_window_row* row_record(std::int32_t row) const;
     // A cell's state and a committed input for an entry, loaded or not.
     int entry_cell_state(int column, const Tree_data_item* entry);
-    bool commit_entry_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
+    bool commit_cell_input(int column, const Tree_data_item& entry, qItem* item, const variant& value);
 
     // Row numbers: the check of a refill, synchronously with the contract's synchronous-collection flag.
     void verify_row_numbers(Context& c, const tIndex_position& entry, int hint);
     void verify_row_numbers_now(Context& c, const tIndex_position& entry, int hint);
-    bool post_animation_job(const ipointer<Row_number_job>& job);
+    // The job is this presenter's, marked started, and posted for the assistance animator (false when nothing
+    // would step it).
+    bool register_job(const ipointer<Row_number_job>& job);
+    // A counted reference to the job joins the list.
+    static void append_job(std::vector<ipointer<Row_number_job>>& list, const ipointer<Row_number_job>& job) {
+        list.push_back(job);
+    }
     // Step 3 of a completion: the answer goes into the context.
     void take_row_number(Context& c, Row_number_job& job);
     void mark_numbering_columns(Context& c);

@@ -64,9 +64,10 @@ Sheet_table_presenter::State Data_set_spreadsheet_presenter_with_sensors::state(
     return s;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::set_room(std::int32_t column_extent,
-                                                           std::int32_t row_extent, std::int32_t header,
-                                                           std::int32_t footer) {
+void Data_set_spreadsheet_presenter_with_sensors::on_view_size_changed(std::int32_t column_extent,
+                                                                       std::int32_t row_extent,
+                                                                       std::int32_t header,
+                                                                       std::int32_t footer) {
     set_layout(column_extent, row_extent, header, footer);
     if (!m_loaded) {
         m_loaded = true;
@@ -100,8 +101,8 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::last_whole_row() const
     return last;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t column, std::int32_t row,
-                                                              bool extend) {
+void Data_set_spreadsheet_presenter_with_sensors::set_active_cell(std::int32_t column, std::int32_t row,
+                                                                  bool extend) {
     if (row_count() == 0)
         return;
     row = std::clamp(row, 0, row_count() - 1);
@@ -109,6 +110,11 @@ void Data_set_spreadsheet_presenter_with_sensors::move_to_row(std::int32_t colum
         extend_selection_to_cell(column, row);
     else
         click_cell(column, row, false);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::move_active_row(std::int32_t delta, bool extend) {
+    if (row_count() > 0)
+        set_active_cell(state().active_column, std::max(active_row(), 0) + delta, extend);
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t options) {
@@ -125,12 +131,12 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
         // The active entry lies outside the window: the window is made again around it. Without one
         // the first row becomes active, as in any list.
         if (!ensure_active_row_visible())
-            move_to_row(column, 0, extend);
+            set_active_cell(column, 0, extend);
         return true;
     }
     if (row + 1 < rows) {
         // The next row; one cut at the view's bottom scrolls in whole and the rows wholly above go.
-        move_to_row(column, row + 1, extend);
+        move_active_row(1, extend);
         return true;
     }
     // The window's last row: the next entry comes from the data. Enter moves no further here, and at
@@ -141,11 +147,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_down(std::uint32_t option
     scroll_rows(0, height_of(*this, row));
     const std::int32_t now = active_row();
     if (now >= 0 && now + 1 < row_count())
-        move_to_row(column, now + 1, extend);
+        set_active_cell(column, now + 1, extend);
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::bring_active_row_in() {
+bool Data_set_spreadsheet_presenter_with_sensors::bring_focused_row_into_window() {
     // An active entry outside the window has the window made again around it; without one the
     // first row becomes the active one.
     if (active_row() < 0 && !ensure_active_row_visible())
@@ -155,7 +161,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::bring_active_row_in() {
 
 bool Data_set_spreadsheet_presenter_with_sensors::move_to_first_row(std::uint32_t options) {
     scroll_rows(1, 0);
-    move_to_row(state().active_column, 0, (options & option_extend_selection) != 0);
+    set_active_cell(state().active_column, 0, (options & option_extend_selection) != 0);
     return true;
 }
 
@@ -163,7 +169,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_last_row(std::uint32_t
     const std::int32_t column = state().active_column;
     const std::size_t checks = m_row_number_checks;
     show_last_rows();
-    move_to_row(column, last_whole_row(), (options & option_extend_selection) != 0);
+    set_active_cell(column, last_whole_row(), (options & option_extend_selection) != 0);
     if (checks == m_row_number_checks)
         check_row_numbers_after_rebuild();
     return true;
@@ -173,7 +179,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_column(std::int32_t fr
     const Column_preset_definition* preset = column_preset();
     if (!preset || preset->get_columns_count() == 0)
         return false;
-    bring_active_row_in();
+    bring_focused_row_into_window();
     const std::int32_t row = std::max<std::int32_t>(active_row(), 0);
     const std::int32_t column = state().active_column;
     const std::int32_t to = step_column(from, step);
@@ -217,11 +223,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options)
     const std::int32_t row = active_row();
     if (row < 0) {
         if (!ensure_active_row_visible())
-            move_to_row(column, 0, extend);
+            set_active_cell(column, 0, extend);
         return true;
     }
     if (row > 0) {
-        move_to_row(column, row - 1, extend);
+        move_active_row(-1, extend);
         return true;
     }
     // The window's first row: the entry above comes from the data; above the data's first entry
@@ -231,7 +237,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_up(std::uint32_t options)
         return false;
     scroll_rows(0, -P::default_row_height);
     const std::int32_t now = active_row();
-    move_to_row(column, now > 0 ? now - 1 : 0, extend);
+    set_active_cell(column, now > 0 ? now - 1 : 0, extend);
     return true;
 }
 
@@ -239,7 +245,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     if (row_count() == 0)
         return false;
     // An active entry outside the window has the window made again around it first.
-    bring_active_row_in();
+    bring_focused_row_into_window();
     const std::int32_t column = state().active_column;
     const std::int32_t offset = std::max<std::int32_t>(active_row(), 0);
     const void* first = row_record(0) ? row_record(0)->position.entry() : nullptr;
@@ -252,13 +258,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::page(std::uint32_t options, bo
     const std::int32_t last = last_whole_row();
     const bool moved = row_record(0) && row_record(0)->position.entry() != first;
     const std::int32_t target = moved ? std::min(offset, last) : (up ? 0 : last);
-    move_to_row(column, target, (options & option_extend_selection) != 0);
+    set_active_cell(column, target, (options & option_extend_selection) != 0);
     if (checks == m_row_number_checks)
         check_row_numbers_after_rebuild();
     return true;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::has_focused_row() const {
+bool Data_set_spreadsheet_presenter_with_sensors::has_current_row() const {
     return m_sheet != nullptr && m_sheet->get_selected_index_entry().entry() != nullptr;
 }
 
@@ -266,7 +272,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::execute_navigation_command(std
     const std::uint32_t code = word >> 24;
     const std::uint32_t options = word & 0xFFFF00u;
     // The keys move from the focused entry: without one (the focus cleared) nothing moves.
-    if (row_count() == 0 || !has_focused_row())
+    if (row_count() == 0 || !has_current_row())
         return false;
     switch (code) {
     case nav_first_row:
@@ -339,7 +345,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_cell(std::int32_t colum
     if ((flags & select_column_range) && !extend && choose_fill_range(column, row))
         return;
     clear_fill_columns();
-    move_to_row(column, row, extend);
+    set_active_cell(column, row, extend);
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::notify_selection_changed() {

@@ -59,14 +59,14 @@ public:
         std::int32_t first_trailing_column = -1; // the right margin's first column; -1: no right margin
     };
     virtual State state() const = 0;
-    // The room the sheet has, in sheet units, with the depths of the header band before the rows and
+    // The view's new size in sheet units, with the depths of the header band before the rows and
     // of the footer band after them.
-    virtual void set_room(std::int32_t column_extent, std::int32_t row_extent, std::int32_t header,
-                          std::int32_t footer) = 0;
+    virtual void on_view_size_changed(std::int32_t column_extent, std::int32_t row_extent,
+                                      std::int32_t header, std::int32_t footer) = 0;
 
     virtual bool execute_navigation_command(std::uint32_t word) = 0;
     // Whether a row is focused: the navigation keys move from it and do nothing without one.
-    virtual bool has_focused_row() const { return state().active_row >= 0; }
+    virtual bool has_current_row() const { return state().active_row >= 0; }
     virtual bool on_enter_command(std::uint32_t) { return false; }
     virtual bool on_cancel_command(std::uint32_t) { return false; }
     virtual bool expand_row(std::uint32_t) { return false; }

@@ -185,7 +185,8 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
     // The presenter loads a page of rows at a time, from the first.
     const std::int32_t position = presenter->row_bar_position();
     // A printed page has the header above its rows and no footer band below them.
-    presenter->set_room(column_room, row_room, table.layout()[Spreadsheet_layout::header_size], 0);
+    presenter->on_view_size_changed(column_room, row_room, table.layout()[Spreadsheet_layout::header_size],
+                                    0);
     presenter->scroll_rows(1, 0);
     int pages = 0;
     std::int32_t first = 0;

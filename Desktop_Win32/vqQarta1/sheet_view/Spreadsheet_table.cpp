@@ -623,8 +623,8 @@ void Spreadsheet_table::take_margins(std::int32_t header, std::int32_t footer) {
 void Spreadsheet_table::set_client(const RECT& client) {
     m_client = client;
     if (m_presenter)
-        m_presenter->set_room(to_sheet(client.right - client.left), to_sheet(client.bottom - client.top),
-                              m_header, m_footer);
+        m_presenter->on_view_size_changed(to_sheet(client.right - client.left),
+                                          to_sheet(client.bottom - client.top), m_header, m_footer);
     take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
 }
 

@@ -166,7 +166,7 @@ class Choice_presenter : public Sheet_table_presenter, public Sheet_choice_prese
 public:
     explicit Choice_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t) override { return true; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return editable; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}

@@ -51,7 +51,7 @@ public:
 class Still_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return State{0, 0, 0, 0}; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t) override { return false; }
     bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
     void toggle_check_cell(std::int32_t, std::int32_t) override {}

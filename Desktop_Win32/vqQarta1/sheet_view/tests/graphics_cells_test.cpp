@@ -277,7 +277,7 @@ TEST_F(SheetGraphicsCells, LimitsReplaceTheSidesTheyHoldAtTheDevicesResolution) 
 class Drawing_presenter : public Sheet_table_presenter {
 public:
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t, std::int32_t header, std::int32_t footer) override {
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t header, std::int32_t footer) override {
         room = {header, footer};
     }
     bool execute_navigation_command(std::uint32_t) override { return true; }
@@ -295,7 +295,7 @@ public:
     std::vector<Graphics_cell_want> graphics_cells() override { return wants; }
     State st{-1, 0, 0, 0};
     std::vector<Graphics_cell_want> wants;
-    std::pair<std::int32_t, std::int32_t> room{-1, -1}; // the header and footer of the last room given
+    std::pair<std::int32_t, std::int32_t> room{-1, -1};    // the header and footer of the last room given
     std::vector<std::pair<int, std::int32_t>> row_scrolls; // action, value (sheet units)
     bool editable = false;
 };

@@ -46,7 +46,7 @@ class Window_presenter : public Sheet_table_presenter {
 public:
     explicit Window_presenter(Window_sheet& s) : sheet(s) {}
     State state() const override { return {active_row, 0, 0, 0}; }
-    void set_room(std::int32_t, std::int32_t row_extent, std::int32_t, std::int32_t) override {
+    void on_view_size_changed(std::int32_t, std::int32_t row_extent, std::int32_t, std::int32_t) override {
         sheet.room = row_extent;
         sheet.load();
     }
@@ -298,7 +298,7 @@ TEST(SheetPrint, PagesAreDrawnAtThePrintersResolutionWithoutSelectionOrMarks) {
 class Whole_sheet_presenter : public Window_presenter {
 public:
     using Window_presenter::Window_presenter;
-    void set_room(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
 };
 

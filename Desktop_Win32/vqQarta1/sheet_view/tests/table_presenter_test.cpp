@@ -61,7 +61,7 @@ public:
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
         table = presenter;
-        table->set_room(9000, 20 * 450, 0, 0);
+        table->on_view_size_changed(9000, 20 * 450, 0, 0);
     }
     void TearDown() override {
         table = nullptr;
@@ -688,7 +688,7 @@ public:
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
-        presenter->set_room(9000, 20 * 450, 0, 0);
+        presenter->on_view_size_changed(9000, 20 * 450, 0, 0);
         source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
         presenter->set_data_container(&shown);
         shown.attach(source.get(), presenter);

@@ -33,7 +33,9 @@ class Scrolling_presenter : public Sheet_table_presenter {
 public:
     explicit Scrolling_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
     State state() const override { return st; }
-    void set_room(std::int32_t, std::int32_t rows, std::int32_t, std::int32_t) override { room = rows; }
+    void on_view_size_changed(std::int32_t, std::int32_t rows, std::int32_t, std::int32_t) override {
+        room = rows;
+    }
     bool execute_navigation_command(std::uint32_t word) override {
         words.push_back(word);
         return true;
