@@ -105,7 +105,7 @@ public:
     void mid_msg_loop_handler() override;
     void clear_drag_dc() override;
     // A slide's step (on the user-interface thread).
-    void animation_step(User_assistance::Animation_job& job) override;
+    int animation_step(User_assistance::Animation_job& job) override;
     // The flight's step: the image follows the mover.
     void follow_mover(User_assistance::Animation_job& job);
 
