@@ -546,7 +546,9 @@ long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
             popup_file = static_cast<LPCTSTR>(dialog->GetPopupTopicTextFile());
             break;
         }
-    return kernel::binding::to_variant(result).ToLong();
+    // An object is no topic: its address never becomes a number that leaves the program.
+    const variant value = kernel::binding::to_variant(result);
+    return value.GetType() == variant::vt_item ? 0 : value.ToLong();
 }
 
 int CFitDlgControl::ProvideFocusedText(CString& text) {
