@@ -419,25 +419,57 @@ bool CFitClient::is_port_sensor(int idx) const {
                iSensor_class::sensor_port;
 }
 
+bool CFitClient::tells_items_of(int idx, qCollection* collection) const {
+    const auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    if (!collection || !s.has_value())
+        return false;
+    if (is_port_sensor(idx)) {
+        const CVQCollectionDocPort* port = named_collection_port(s.value);
+        return port && port->GetCollection() == collection;
+    }
+    // Only the collection itself, not a watch of all its owner's members.
+    return s.test_flag(iSensor::tell_items) &&
+           std::find(s.reads.begin(), s.reads.end(), kernel::detail::collection_watch(collection)) !=
+               s.reads.end();
+}
+
+bool CFitClient::SensorSetTellItems(long id, bool on) {
+    const int idx = SensorIdToIdx(id);
+    if (idx < 0 || static_cast<std::size_t>(idx) >= m_sensors.sensors.size())
+        return false;
+    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
+    if (on) {
+        s.set_flag(iSensor::tell_items);
+    } else {
+        s.clear_flag(iSensor::tell_items);
+        if (!is_port_sensor(idx))
+            std::erase_if(m_element_events, [&](const Element_event& e) { return e.idx == idx; });
+    }
+    return true;
+}
+
+bool CFitClient::SensorTellsItems(long id) const {
+    const int idx = SensorIdToIdx(id);
+    return idx >= 0 && static_cast<std::size_t>(idx) < m_sensors.sensors.size() &&
+           (is_port_sensor(idx) ||
+            m_sensors.sensors[static_cast<std::size_t>(idx)].test_flag(iSensor::tell_items));
+}
+
 void CFitClient::sensor_element_changed(int idx, qCollection* collection, qItem* element, bool joined) {
     if (idx < 0 || static_cast<std::size_t>(idx) >= m_sensors.sensors.size())
         return;
-    auto& s = m_sensors.sensors[static_cast<std::size_t>(idx)];
-    if (is_port_sensor(idx) && s.has_value() && element) {
-        const CVQCollectionDocPort* port = named_collection_port(s.value);
-        if (port && port->GetCollection() == collection) {
-            const auto mine = std::count_if(m_element_events.begin(), m_element_events.end(),
-                                            [&](const Element_event& e) { return e.idx == idx; });
-            const bool whole_pending =
-                std::any_of(m_element_events.begin(), m_element_events.end(),
-                            [&](const Element_event& e) { return e.idx == idx && !e.element; });
-            if (!whole_pending && static_cast<std::size_t>(mine) < max_told_elements) {
-                m_element_events.push_back(
-                    {idx, joined ? sensor_item_joined : sensor_item_left, qItemPtr(element)});
-            } else if (!whole_pending) {
-                std::erase_if(m_element_events, [&](const Element_event& e) { return e.idx == idx; });
-                m_element_events.push_back({idx, sensor_change_whole, qItemPtr()});
-            }
+    if (element && tells_items_of(idx, collection)) {
+        const auto mine = std::count_if(m_element_events.begin(), m_element_events.end(),
+                                        [&](const Element_event& e) { return e.idx == idx; });
+        const bool whole_pending =
+            std::any_of(m_element_events.begin(), m_element_events.end(),
+                        [&](const Element_event& e) { return e.idx == idx && !e.element; });
+        if (!whole_pending && static_cast<std::size_t>(mine) < max_told_elements) {
+            m_element_events.push_back(
+                {idx, joined ? sensor_item_joined : sensor_item_left, qItemPtr(element)});
+        } else if (!whole_pending) {
+            std::erase_if(m_element_events, [&](const Element_event& e) { return e.idx == idx; });
+            m_element_events.push_back({idx, sensor_change_whole, qItemPtr()});
         }
     }
     sensor_changed(idx);

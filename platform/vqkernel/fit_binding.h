@@ -127,6 +127,11 @@ public:
     variant SensorGetValue_Idx(int idx);
     void SensorInvalidate_Idx(int idx);
     bool SensorIsValid_Idx(int idx) const;
+    // Whether the sensor hears the items that join or leave a collection its expression reads one by
+    // one (0x100, 0x200, the item's document item as subject) rather than as one whole change. Kept
+    // over new expressions; false for an unknown id.
+    bool SensorSetTellItems(long id, bool on);
+    bool SensorTellsItems(long id) const;
     void SensorSetGroup(long group);
     long SensorGetGroup() const noexcept { return m_sensors.group; }
     void SensorSetOnIdleInform(long id, long stage, long flags, void* subject);
@@ -138,7 +143,8 @@ public:
     // Internal: called by the sensor engine.
     void sensor_changed(int idx);
     // An item joined or left a collection the sensor reads: a port's sensor naming a port of that
-    // collection keeps the item to tell its handler; every sensor is marked stale.
+    // collection, or a sensor asked to tell the items of a collection it reads, keeps the item to tell
+    // its handler; every sensor is marked stale.
     void sensor_element_changed(int idx, qCollection* collection, qItem* element, bool joined);
     void deliver_sensors();
 
@@ -160,6 +166,8 @@ private:
         qItemPtr element;
     };
     bool is_port_sensor(int idx) const;
+    // Whether the sensor is told the items of `collection` one by one.
+    bool tells_items_of(int idx, qCollection* collection) const;
     void tell_elements(int idx, iSensor_handler handler, long id, bool changed);
     CFitServer* primary() const { return GetServer(m_primary); }
 

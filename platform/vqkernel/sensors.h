@@ -34,7 +34,9 @@ struct iSensor_id {
 // change flags 1 = the whole value changed. A port's sensor (row flags iSensor_class::sensor_port)
 // whose value names a collection's port hears the items that join (0x100) and leave (0x200) that
 // collection one by one, the subject being the item's document item (as its h_target); it hears 1
-// when the item has none (a deleted one) or the changes were too many to tell one by one.
+// when the item has none (a deleted one) or the changes were too many to tell one by one. A sensor
+// that reads a collection hears its items so too once its client asked for it (SensorSetTellItems);
+// other sensors hear 1 for every change.
 using iSensor_handler = void (*)(CFitClient* client, long id, long stage, long change_flags, void* subject);
 enum : long { sensor_change_whole = 1, sensor_item_joined = 0x100, sensor_item_left = 0x200 };
 
@@ -259,8 +261,10 @@ private:
 
 // The sensors of one client: a head and one sensor per row of its class.
 struct iSensor {
-    // State bits: 0x1 a value is set, 0x2 recomputation forced; the upper 16 bits hold the index.
-    enum : std::uint32_t { value_set = 0x1, value_reset = 0x2 };
+    // State bits: 0x1 a value is set, 0x2 recomputation forced, 0x4 the items that join or leave a
+    // collection the sensor reads are told one by one (CFitClient::SensorSetTellItems); the upper 16
+    // bits hold the index.
+    enum : std::uint32_t { value_set = 0x1, value_reset = 0x2, tell_items = 0x4 };
 
     std::uint32_t flags = 0; // the row's flags
     std::uint32_t state = 0;

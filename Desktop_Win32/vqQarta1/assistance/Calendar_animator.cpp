@@ -23,11 +23,11 @@ public:
     explicit Actor(Calendar_ctrl& calendar) : m_calendar(&calendar) {}
     void forget() noexcept { m_calendar = nullptr; }
 
-    void animation_step(Animation_job& job) override {
+    int animation_step(Animation_job& job) override {
         auto* own = dynamic_cast<Calendar_animator_job*>(&job);
         if (own == nullptr || m_calendar == nullptr) {
             job.close();
-            return;
+            return 0;
         }
         Calendar_animation_step step;
         step.done = own->is_closed();
@@ -40,6 +40,7 @@ public:
         own->current = vector_of(step.current);
         if (step.done)
             own->close();
+        return 0;
     }
 
 private:

@@ -34,7 +34,7 @@ public:
                    CWnd* host);
     void set_job_sink(Job_sink sink) { m_sink = std::move(sink); }
 
-    void animation_step(Animation_job&) override {}
+    int animation_step(Animation_job&) override { return 0; }
     void clear_drag_dc() override;
     void mid_msg_loop_handler() override {}
     bool on_drag(Mouse_manipulator_data& data) override;

@@ -292,9 +292,9 @@ void Scroll_animator::track_bar_under_pointer(bool redraw_on_change) {
         stop_highlight();
 }
 
-void Scroll_animator::animation_step(Animation_job& job) {
+int Scroll_animator::animation_step(Animation_job& job) {
     if (job.is_closed())
-        return;
+        return 0;
     switch (job.kind.load()) {
     case kind_scroll: {
         auto& scroll = static_cast<User_assistance_actor_job&>(job);
@@ -309,7 +309,7 @@ void Scroll_animator::animation_step(Animation_job& job) {
         if (steps == 0) {
             if (scroll.at_rest())
                 scroll.close();
-            return;
+            return 0;
         }
         const long r =
             m_holder ? m_holder->Scroll(m_verticalId, scroll_mode::relative, static_cast<long>(steps)) : 0;
@@ -343,7 +343,7 @@ void Scroll_animator::animation_step(Animation_job& job) {
         const std::uint32_t status = loading.status();
         if (status & Data_set_worker_actor_job::status_dropped) {
             loading.close();
-            return;
+            return 0;
         }
         // Done: closed now, and the frame refreshed one last time below.
         if (status & Data_set_worker_actor_job::status_finished)
@@ -379,6 +379,7 @@ void Scroll_animator::animation_step(Animation_job& job) {
     default:
         break;
     }
+    return 0;
 }
 
 } // namespace User_assistance

@@ -69,7 +69,7 @@ public:
     bool has_scroll_target();
     // The running scroll job's mover still moves; false without a job or once it has ended.
     bool is_mover_busy();
-    void animation_step(Animation_job& job) override;
+    int animation_step(Animation_job& job) override;
 
     // Where the jobs go: the animator thread (through the centre), or a test's own hand.
     using Job_sink = std::function<bool(Job_ptr)>;

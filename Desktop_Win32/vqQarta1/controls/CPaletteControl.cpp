@@ -124,6 +124,12 @@ bool CPaletteControl::HasFocus() const {
 
 // ---- Definition and drop-down mode
 
+void CPaletteControl::Setup(CVQSuperDoc* document, const std::string& action_code,
+                            const std::string& data_expression) {
+    SetDocument(document);
+    SetDefinition(data_expression, action_code);
+}
+
 void CPaletteControl::SetDefinition(const std::string& data_expression, const std::string& action_code) {
     SplitDefinition(action_code, m_primaryDest, m_secondaryDest);
     ScanActionCodeForUserInput(m_primaryDest);

@@ -64,6 +64,8 @@ public:
     // The data expression and the action code each hold the primary's and the secondary's part,
     // separated by a line end or a semicolon.
     void SetDefinition(const std::string& data_expression, const std::string& action_code);
+    // A form's palette: the document whose interpreter runs its statements, then its definition.
+    void Setup(CVQSuperDoc* document, const std::string& action_code, const std::string& data_expression);
     // The two parts of a definition text: the lexemes before the first line break or separator, and
     // those after it up to the next one. Separators inside strings do not count.
     static void SplitDefinition(const std::string& text, std::string& first, std::string& second);

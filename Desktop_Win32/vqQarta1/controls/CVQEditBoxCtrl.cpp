@@ -142,7 +142,7 @@ ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
-    : CFitDlgControl(sensor_class != nullptr ? sensor_class : &edit_box_class()) {
+    : CEditBoxFace(sensor_class != nullptr ? sensor_class : &edit_box_class()) {
     register_class();
 }
 

@@ -3,7 +3,7 @@
 // gets the text as the variable UserInput.
 #pragma once
 
-#include "entity_grids/CFitDlgControl.h"
+#include "controls/CEditBoxFace.h"
 
 #include "figura/Common_wnd.h"
 #include "mfc/afx_controls.h"
@@ -29,7 +29,7 @@ private:
     static void Forget(const CVQEditBoxCtrl* box) noexcept;
 };
 
-class CVQEditBoxCtrl : public Common_wnd, public CFitDlgControl {
+class CVQEditBoxCtrl : public Common_wnd, public CEditBoxFace {
 public:
     // The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
     class CVQEdtTextEdit : public CEdit {
@@ -77,7 +77,6 @@ public:
     // The expression typed text is written through when the control has no action code: its default
     // action; empty when none was given.
     std::string GetEditExpression() const { return GetDefaultAction(); }
-    void SetCtrlFormat(const std::string& format) { m_format = format; }
     void SetPasswordEdit(bool on) { m_bPassword = on; }
     bool IsPasswordEdit() const { return m_bPassword; }
     // Adds the alignment bits (align_right, align_centre); nothing clears them.
@@ -92,13 +91,13 @@ public:
 
     // Opens the in-place edit when none is open (on a click or when the box gets the focus).
     virtual bool RequestEdit();
-    bool IsEditing() const { return m_bEditing; }
+    bool IsEditing() const override { return m_bEditing; }
     CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
     // Ends an open edit; a changed text runs the statement.
-    virtual void CommitIfEditing();
+    void CommitIfEditing() override;
     // Asked by the in-place edit for each key that changes the text: the data server's leave, asked
     // once per edit of a normal box.
-    bool CanChangeValue();
+    bool CanChangeValue() override;
     bool IsChangeAllowed() const { return m_bChangeAllowed; }
     // Typing is not lost when the page is left.
     void OnPageHide(int reserved) override {
@@ -119,7 +118,7 @@ public:
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
 
     // Called by the in-place edit.
-    void OnEditKillFocus();
+    void OnEditKillFocus() override;
     void OnEditEscape();
 
 protected:
@@ -153,13 +152,12 @@ protected:
 private:
     bool BeginEdit();
     // Ends the open edit; answers whether the text changed (a changed text runs the statement).
-    bool CommitEdit();
+    bool CommitEdit() override;
     bool IsMultiLineEdit() const;
     // A state update when the state sensor went stale, before a data change is shown.
     void UpdateStateIfStale();
 
     std::string m_actionCode;
-    std::string m_format;
     std::string m_text; // the shown value; what a commit compares the typed text with
     bool m_bPassword = false;
     bool m_bEditing = false;

@@ -69,3 +69,5 @@ iTable_spreadsheet* GetCurrentFontTable() {
 void ReleaseCurrentFontTable() {
     current_font_table().reset();
 }
+
+void empty_cleanup_2(void*) {}

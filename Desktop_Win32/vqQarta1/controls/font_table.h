@@ -20,3 +20,6 @@ bool IsFontListInstalled();
 // Appends one row per face (property 0 the face name).
 void FillFontTable(iTable_spreadsheet& table);
 void FillFontTable(iTable_spreadsheet& table, const std::vector<std::string>& names);
+
+// The clean-up routine for data that holds nothing to release: does nothing with the pointer.
+void empty_cleanup_2(void* pointer);

@@ -68,6 +68,9 @@ Grid_context& grid_context() {
 CEntityItemFactory::CEntityItemFactory(iSensor_class* parentClass, qType* type, long propertyFlagMask)
     : CFitClient(1, -1, 0, 0), m_entityType(type), m_propertyFlagMask(propertyFlagMask) {
     sensor_set_sensor_class(&factory_sensor_class(), parentClass);
+    // The collection sensor hears each item that comes or goes, so that one row is inserted or
+    // deleted instead of all being read again.
+    SensorSetTellItems(s_collection_changed, true);
     SetFocusVirtual(true);
     // The grid context's stub: one reference, held by the factory, to the factory's client part.
     m_self = h_ptr(static_cast<CFitClient*>(this));
@@ -3396,9 +3399,12 @@ long CEntityItemFactory::GetSensorNumber(long id) {
 
 void CEntityItemFactory::OnSensorChanged(long id, long flags, void* subject) {
     switch (id) {
-    case s_collection_changed:
-        OnCollectionChanged(flags, static_cast<qItem*>(subject));
+    case s_collection_changed: {
+        // An item told one by one comes as its document item.
+        auto* doc = dynamic_cast<Doc_item*>(static_cast<h_target*>(subject));
+        OnCollectionChanged(flags, doc != nullptr ? doc->GetQItem() : nullptr);
         break;
+    }
     case s_commands:
         OnCommandsChanged(GetSensorNumber(s_commands));
         break;

@@ -513,10 +513,23 @@ void CFitDlgControl::SetDefinitionTexts(const std::string& action_code, const st
 }
 
 void CFitDlgControl::LogoutDataEntry() {
-    auto* window = dynamic_cast<CWnd*>(this);
+    // The control names its data entry object (as a handle) when asked; a control that answers
+    // nothing has no entry to log out.
+    long handle = 0;
+    if (GetLongData(handle, data_entry_long_data) == 0)
+        return;
     CVQApp* app = CVQApp::GetVQApp();
-    if (log_out_data_entries && window != nullptr && app != nullptr && app->GetUIServer() != nullptr)
-        app->GetUIServer()->LogoutDataEntriesFromWnd(nullptr, window, FALSE);
+    CUIServer* ui = app != nullptr ? app->GetUIServer() : nullptr;
+    if (!log_out_data_entries || ui == nullptr || handle <= 0 || handle > static_cast<long>(UINT32_MAX))
+        return;
+    const CFitFace* object = CFitFace::from_fit_handle(static_cast<kernel::handle_t>(handle));
+    if (object == nullptr)
+        return;
+    for (const CUIServer::SDataEntry& entry : ui->GetDataEntries())
+        if (entry.object == object) {
+            ui->LogoutDataEntry(entry.id, FALSE);
+            return;
+        }
 }
 
 long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
@@ -533,7 +546,9 @@ long CFitDlgControl::GetHelpTopicId(std::string& popup_file) {
             popup_file = static_cast<LPCTSTR>(dialog->GetPopupTopicTextFile());
             break;
         }
-    return kernel::binding::to_variant(result).ToLong();
+    // An object is no topic: its address never becomes a number that leaves the program.
+    const variant value = kernel::binding::to_variant(result);
+    return value.GetType() == variant::vt_item ? 0 : value.ToLong();
 }
 
 int CFitDlgControl::ProvideFocusedText(CString& text) {

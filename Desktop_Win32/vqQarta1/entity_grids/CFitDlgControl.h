@@ -120,7 +120,10 @@ public:
     virtual CFitServer* GetLinkServer();
     // The definition's action code and data expression, given once by the control factory.
     void SetDefinitionTexts(const std::string& action_code, const std::string& data_expression);
-    // Logs the data entries made in the control's window out of the user-interface server.
+    // The long data a control with a data entry answers with its entry object (a handle) and kind.
+    static constexpr long data_entry_long_data = 180000;
+    // Logs the control's data entry (long data 180000) out of the user-interface server; nothing for a
+    // control that names none.
     void LogoutDataEntry();
     void SetAutoHide(bool on);
     // The page's or dialog's server: its item is the variable Target while the state is evaluated.

@@ -87,7 +87,7 @@ CFitDlgControl* CDynControlsBuilder::CreateComboBox(const RECT& rect, const CCon
         return nullptr;
     }
     combo->SetExpressions(def.data_expression, def.action_code);
-    combo->LoadParameters();
+    combo->ReadPresentationData();
     CFitDlgControl* part = combo.get();
     Append(std::move(combo), part, def.id, def.name);
     return part;
@@ -109,9 +109,8 @@ CFitDlgControl* CDynControlsBuilder::CreatePaletteControl(const RECT& rect, cons
         Fail(def, "the palette's window could not be made");
         return nullptr;
     }
-    palette->SetDocument(GetDocument());
     palette->SetCellSizeFromItem(nullptr);
-    palette->SetDefinition(def.data_expression, def.action_code);
+    palette->Setup(GetDocument(), def.action_code, def.data_expression);
     // Without presentation text the palette keeps the modes its colour manager gives it.
     if (!def.presentation.empty()) {
         if (GetPresentationLong("_ppEnableLocalMode") != 0)

@@ -89,7 +89,7 @@ void Combo_box_ctrl::SetExpressions(const std::string& data, const std::string& 
     SensorSetExpression(sensor_data, m_presenter.data_expression());
 }
 
-void Combo_box_ctrl::LoadParameters() {
+void Combo_box_ctrl::ReadPresentationData() {
     m_presenter.load_parameters();
     ApplyComboType();
 }

@@ -27,7 +27,7 @@ public:
     // The data expression (the face's value) and the action a choice runs.
     void SetExpressions(const std::string& data, const std::string& action);
     // Takes the combo parameters the definition's presentation left in the script machine.
-    void LoadParameters();
+    void ReadPresentationData();
     // Shows the data's current value.
     void RefreshFace();
 

@@ -209,10 +209,10 @@ void Column_animator::hand_over(const Job_ptr& job) {
     job->unlinked = true;
 }
 
-void Column_animator::animation_step(ua::Animation_job& base) {
+int Column_animator::animation_step(ua::Animation_job& base) {
     auto* job = dynamic_cast<Job*>(&base);
     if (!job || job->is_closed())
-        return;
+        return 0;
     const physics::Vector2 at = job->position();
     job->current = at;
     // A neighbour is the slide entered in the place this one comes from (or one distance further
@@ -281,6 +281,7 @@ void Column_animator::animation_step(ua::Animation_job& base) {
             m_places[to].reset();
         end_drag_state();
     }
+    return 0;
 }
 
 void Column_animator::follow_mover(ua::Animation_job& base) {

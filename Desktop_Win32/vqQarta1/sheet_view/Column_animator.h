@@ -105,11 +105,14 @@ public:
     void mid_msg_loop_handler() override;
     void clear_drag_dc() override;
     // A slide's step (on the user-interface thread).
-    void animation_step(User_assistance::Animation_job& job) override;
+    int animation_step(User_assistance::Animation_job& job) override;
     // The flight's step: the image follows the mover.
     void follow_mover(User_assistance::Animation_job& job);
     // The final flight's step (the follow callback's): follow_mover.
-    void target_step(User_assistance::Animation_job& job) override { follow_mover(job); }
+    int target_step(User_assistance::Animation_job& job) override {
+        follow_mover(job);
+        return 0;
+    }
 
     void set_job_sink(Job_sink sink) { m_sink = std::move(sink); }
     // The motion of every job: the defaults, without the edges that would hold a mover inside a

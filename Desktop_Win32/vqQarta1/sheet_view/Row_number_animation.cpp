@@ -14,7 +14,7 @@ public:
         report_interval_ms = static_cast<int>(job->animation_settings[1]);
     }
 
-    void animation_step(User_assistance::Animation_job&) override {
+    int animation_step(User_assistance::Animation_job&) override {
         if (!m_check->is_done()) {
             // The presenter that went leaves no one to tell.
             if (Row_number_job_actor* presenter = m_check->actor)
@@ -24,6 +24,7 @@ public:
         }
         if (m_check->is_done())
             close();
+        return 0;
     }
 
 private:

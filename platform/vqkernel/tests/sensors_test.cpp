@@ -62,6 +62,10 @@ iSensor_class port_class(nullptr, 2, 0, "TestPortSensors",
                          {{10, nullptr, 0x404, &sensor_calls<&Member_control::OnNameSensor>},
                           {11, nullptr, 0x4, &sensor_calls<&Member_control::OnNameSensor>}});
 
+// A sensor reading a collection, as a grid's collection sensor does.
+iSensor_class collection_class(nullptr, 1, 0, "TestCollectionSensor",
+                               {{12, nullptr, 0x488, &sensor_calls<&Member_control::OnNameSensor>}});
+
 class Sensor_fixture : public Kernel_fixture {
 public:
     void SetUp() override {
@@ -497,5 +501,64 @@ TEST_F(Sensor_fixture, APortsSensorHearsEachItemThatJoinsOrLeavesItsCollection) 
     idle();
     ASSERT_EQ(c.calls.size(), 1u);
     EXPECT_EQ(c.calls[0].flags, 1);
+    c.sensor_set_sensor_class(nullptr);
+}
+
+// A sensor that reads a collection hears each item that joins or leaves it once its client asked for
+// that; before and after, the collection's value is no changed value and it hears nothing. Another
+// item's collection of the same member is not its own.
+TEST_F(Sensor_fixture, ACollectionSensorHearsEachItemOnlyWhenItAsksForThem) {
+    qCollection* list = a->get_collection(steps);
+    Member_control c;
+    c.link(&server, 0, 0);
+    c.sensor_set_sensor_class(&collection_class);
+    ASSERT_TRUE(c.SensorSetExpression(12, "self.Steps"));
+    EXPECT_FALSE(c.SensorTellsItems(12));
+    EXPECT_FALSE(c.SensorSetTellItems(99, true)) << "no such sensor";
+    c.SensorGetValue(12);
+    idle();
+    const auto subject_of = [](qItem* item) -> void* {
+        return static_cast<h_target*>(dynamic_cast<CFitFace*>(CVQDocItem::GetItemCommunicator(item)));
+    };
+    struct Told {
+        long flags;
+        bool item; // the subject is the changed item's document item
+    };
+    struct Case {
+        const char* what;
+        bool ask;
+        std::vector<Told> expected;
+    } cases[] = {
+        {"not asked", false, {}},
+        {"asked: each item", true, {{0x100, true}, {0x100, true}, {0x200, true}}},
+        {"no longer asked", false, {}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(c.SensorSetTellItems(12, k.ask)) << k.what;
+        EXPECT_EQ(c.SensorTellsItems(12), k.ask) << k.what;
+        c.calls.clear();
+        qItem* s1 = list->CreateNewElement(thread);
+        qItem* s2 = list->CreateNewElement(thread);
+        ASSERT_TRUE(list->remove_element(thread, s1)) << k.what;
+        idle();
+        ASSERT_EQ(c.calls.size(), k.expected.size()) << k.what;
+        qItem* items[] = {s1, s2, s1};
+        for (std::size_t i = 0; i < k.expected.size(); ++i) {
+            EXPECT_EQ(c.calls[i].id, 12) << k.what << i;
+            EXPECT_EQ(c.calls[i].flags, k.expected[i].flags) << k.what << i;
+            EXPECT_EQ(c.calls[i].subject, k.expected[i].item ? subject_of(items[i]) : nullptr) << k.what << i;
+        }
+    }
+
+    // Asking survives a new expression.
+    ASSERT_TRUE(c.SensorSetTellItems(12, true));
+    ASSERT_TRUE(c.SensorSetExpression(12, "self.Steps"));
+    EXPECT_TRUE(c.SensorTellsItems(12));
+    c.SensorGetValue(12);
+    idle();
+    c.calls.clear();
+    b->get_collection(steps)->CreateNewElement(thread);
+    idle();
+    EXPECT_TRUE(c.calls.empty()) << "another item's steps are not read";
     c.sensor_set_sensor_class(nullptr);
 }

@@ -450,11 +450,12 @@ TEST_F(Centre, AnAnimatorEndingWhileTheApplicationClosesSkipsItsExitRoutine) {
 
 TEST_F(Centre, TheAnimatorKeepsOneUpdateOfAJobInFlightAndThePhysicsThreadStepsIt) {
     struct Counting_actor : User_assistance_actor_interface {
-        void animation_step(Animation_job& job) override {
+        int animation_step(Animation_job& job) override {
             ++steps;
             max_in_flight = std::max(max_in_flight, job.pending_updates.load() + 1);
             if (steps == 10)
                 job.close();
+            return 0;
         }
         int steps = 0;
         int max_in_flight = 0;
@@ -510,11 +511,15 @@ TEST_F(Centre, AnAnimatedCalendarSlidesDownToItsPlaceAndStopsThere) {
 
 TEST_F(Centre, EachJobKindRunsItsOperationOnTheThreadItsOwnerChoseUntilTheOperationClosesIt) {
     struct Actor : User_assistance_actor_interface {
-        void animation_step(Animation_job& job) override { record(job); }
+        int animation_step(Animation_job& job) override {
+            record(job);
+            return 0;
+        }
         // The follow callback's step counts apart, so a job made with it shows which one ran.
-        void target_step(Animation_job& job) override {
+        int target_step(Animation_job& job) override {
             ++target_steps;
             record(job);
+            return 0;
         }
         void call(User_interface_job& job) { record(job); }
         void record(Animation_job& job) {

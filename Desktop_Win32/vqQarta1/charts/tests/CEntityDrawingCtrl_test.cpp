@@ -8,6 +8,8 @@
 #include "figura/CTool.h"
 #include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
+#include "vqframe/CUIServer.h"
+#include "vqframe/CVQApp.h"
 #include "vqgrid/cursor_focus.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
@@ -255,6 +257,28 @@ TEST_F(Entity_drawing, TheDataEntryFollowsTheEntryItemWhileNothingIsSelected) {
     EXPECT_EQ(entry->GetServer(0), c.GetDrawArea()) << "mode 0 always follows the area";
     long handle = 0;
     EXPECT_EQ(c.GetLongData(handle, CDrawingControl::data_entry_query), 2) << "the entity control's kind";
+}
+
+// The focus logs the chart's data entry in; giving up the mouse logs that entry out and no other,
+// even one made in the same window.
+TEST_F(Entity_drawing, ReleasingTheMouseLogsOnlyTheChartsOwnDataEntryOut) {
+    CVQApp app;
+    CUIServer& ui = *app.GetUIServer();
+    Probe_entity_control& c = make_control();
+    ASSERT_TRUE(c.CreateDrawArea());
+    ::SetFocus(c.m_hWnd);
+    const CUIServer::SDataEntry* entry = ui.GetCurrentDataEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->object, c.GetDataEntryObject());
+    CFitServer other;
+    ASSERT_NE(ui.LoginDataEntry(&other, 1, TRUE), 0);
+    c.ReleaseMouseCapture();
+    ASSERT_EQ(ui.GetDataEntries().size(), 1u);
+    EXPECT_EQ(ui.GetDataEntries().front().object, &other);
+    c.SetDataEntryOff(1);
+    c.ReleaseMouseCapture();
+    EXPECT_EQ(ui.GetDataEntries().size(), 1u) << "a chart without a data entry logs nothing out";
+    ui.ForgetObject(&other);
 }
 
 TEST_F(Entity_drawing, FitToWidthMakesTheDrawingsWidthFillTheWindow) {

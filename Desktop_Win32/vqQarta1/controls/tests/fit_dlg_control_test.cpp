@@ -188,6 +188,9 @@ TEST_F(FitDlgControlTest, HelpTopicPrefersThePopupText) {
     control.SetHelpPopupTextIdExpr("\"12\"");
     EXPECT_EQ(control.GetHelpTopicId(file), 12);
     EXPECT_EQ(file, "") << "no dialog around the control names a popup file";
+    control.SetHelpPopupTextIdExpr("self");
+    EXPECT_EQ(control.GetHelpTopicId(file), 0) << "an object is no topic";
+    control.SetHelpPopupTextIdExpr("\"12\"");
 
     // Inside a dialog the popup topic's text comes from the dialog's popup file; a plain topic has none.
     CVQDialog dialog;

@@ -3,6 +3,7 @@
 #include "entity_fixture.h"
 
 #include "figura/CEntityDocItem.h"
+#include "vqkernel/sensors.h"
 
 #include <functional>
 
@@ -142,6 +143,49 @@ TEST_F(Insert_row, ACollectionChangeInsertsDeletesOrReadsTheRowsAgain) {
         ASSERT_NE(grid->GetFocusedItem(), nullptr) << c.what;
         EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), c.focusedItem ? c.focusedItem() : focused) << c.what;
         // The rows show the collection as it is now.
+        EXPECT_EQ(grid->GetRowsTotal() - activities->GetElementsNo(), placeholder) << c.what;
+        for (long row : {1L, 3L, 5L}) {
+            ASSERT_NE(cell(col_code, row), nullptr) << c.what;
+            EXPECT_EQ(cell(col_code, row)->GetServerItem(), activity(static_cast<int>(row))) << c.what;
+        }
+    }
+}
+
+// Through the kernel: the collection sensor is told each item that comes or goes at idle time, so a
+// new item gets its row and the focus, and a gone item's row goes with the focus on the row now in its
+// place; the other rows stay as the collection lists them.
+TEST_F(Insert_row, TheKernelTellsTheCollectionSensorEachItemThatComesOrGoes) {
+    f->SetCollectionDefinition("self.Activities");
+    EXPECT_TRUE(f->SensorTellsItems(CEntityItemFactory::s_collection_changed));
+    const auto idle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    idle();
+    const long placeholder = grid->GetRowsTotal() - activities->GetElementsNo();
+    qItem* joined = qEngine_resources::instance().create_item(thread, activity_type);
+    qItem* before = nullptr;
+    struct Case {
+        const char* what;
+        long focusAt;
+        std::function<void()> change;
+        long focusedRow;
+        std::function<qItem*()> focusedItem;
+    } cases[] = {
+        {"an item came in", 1, [&] { ASSERT_TRUE(activities->add_element(thread, joined, 3)); }, 3,
+         [&] { return joined; }},
+        {"the focused item left", 1, [&] { ASSERT_TRUE(activities->remove_element(thread, before)); }, 1,
+         [&] { return activity(1); }},
+    };
+    for (const Case& c : cases) {
+        focus(col_code, c.focusAt);
+        before = grid->GetFocusedItem()->GetQItem();
+        c.change();
+        idle();
+        grid->DoPostFocus();
+        EXPECT_EQ(grid->GetFocusDataRow(), c.focusedRow) << c.what;
+        ASSERT_NE(grid->GetFocusedItem(), nullptr) << c.what;
+        EXPECT_EQ(grid->GetFocusedItem()->GetQItem(), c.focusedItem()) << c.what;
         EXPECT_EQ(grid->GetRowsTotal() - activities->GetElementsNo(), placeholder) << c.what;
         for (long row : {1L, 3L, 5L}) {
             ASSERT_NE(cell(col_code, row), nullptr) << c.what;

@@ -139,7 +139,7 @@ TEST_F(ComboBoxCtrlTest, ParametersComeFromThePresentationVariables) {
     vm.set_value("_ppCollection", kernel::script::Value::from_text("self"));
     vm.set_value("_ppNewDataAction", kernel::script::Value::from_text("self.Name = UserInput"));
     vm.set_value("_ppAllowNone", kernel::script::Value::from_long(Combo_box_presenter::none_offered));
-    combo->LoadParameters();
+    combo->ReadPresentationData();
     EXPECT_EQ(combo->VirtualCombo().get_mode(), vcCombo_box::mode_line);
     EXPECT_EQ(combo->Presenter().new_data_action(), "self.Name = UserInput");
     Open_combo_request r;

@@ -1,0 +1,3 @@
+#include "controls/CEditBoxFace.h"
+
+CEditBoxFace::~CEditBoxFace() = default;
