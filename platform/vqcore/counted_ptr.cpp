@@ -31,10 +31,16 @@ bool Observer_list::contains(const Observer_list& list, const tIndex_position& p
     return list.first == &position || position.m_pPrev || position.m_pNext;
 }
 
+bool Observer_list::remove(Observer_list& list, tIndex_position& position) {
+    Sync_list_lock_guard guard(list.lock);
+    if (!contains(list, position))
+        return false;
+    unlink(list, position);
+    return true;
+}
+
 void Observable::remove_observer(tIndex_position& position) {
-    Sync_list_lock_guard guard(observers.lock);
-    if (Observer_list::contains(observers, position))
-        Observer_list::unlink(observers, position);
+    Observer_list::remove(observers, position);
     position.m_bRegistering = true;
 }
 

@@ -84,6 +84,8 @@ struct Observer_list {
     static void link(Observer_list& list, tIndex_position& position) noexcept;
     // The caller holds the lock.
     static void unlink(Observer_list& list, tIndex_position& position);
+    // Unlinks the position under the lock when it is linked here; false when it was not.
+    static bool remove(Observer_list& list, tIndex_position& position);
     static bool contains(const Observer_list& list, const tIndex_position& position);
 };
 
@@ -151,3 +153,6 @@ using Observer_ptr = tIndex_position;
 using Data_observer_ptr = tIndex_position;
 using Data_observer_list = Observer_list;
 using Data_observable = Observable;
+// The positions of a data window's rows and the lists they are linked in.
+using Index_observer_ptr = tIndex_position;
+using Window_observer_list = Observer_list;

@@ -239,6 +239,12 @@ Update_request_list::~Update_request_list() {
 }
 
 Update_content_commands* Update_request_list::find(const User_assistance_interface* target) const noexcept {
+    List_lock guard(m_lock);
+    return find_unlocked(target);
+}
+
+Update_content_commands*
+Update_request_list::find_unlocked(const User_assistance_interface* target) const noexcept {
     for (Update_content_commands* e = m_pFirst; e; e = e->m_pNext)
         if (e->m_pTarget == target)
             return e;
@@ -338,7 +344,7 @@ void Update_request_list::request_content_update(User_assistance_interface* targ
     fresh->add_command(code);
     {
         List_lock guard(m_lock);
-        Update_content_commands* pending = find(target);
+        Update_content_commands* pending = find_unlocked(target);
         if (!pending)
             insert_unlocked(fresh.release());
         else if (!pending->has_command(code))

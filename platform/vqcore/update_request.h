@@ -182,8 +182,10 @@ public:
     void merge_into_locked(Update_content_commands& entry) noexcept;
     // Unlinks the target's entry and hands it over; null when it has none.
     std::unique_ptr<Update_content_commands> take(const User_assistance_interface* target);
-    // With the lock held by the caller: the target's entry, null when none.
+    // Under the list's lock: the target's entry, null when none (the caller must not hold the lock).
     Update_content_commands* find(const User_assistance_interface* target) const noexcept;
+    // The same with the lock held by the caller.
+    Update_content_commands* find_unlocked(const User_assistance_interface* target) const noexcept;
     // The first entry when it is due at `now` (tick clock), unlinked; null otherwise.
     std::unique_ptr<Update_content_commands> take_due(std::uint32_t now);
     bool has_due(std::uint32_t now);
@@ -205,7 +207,7 @@ private:
     void insert_unlocked(Update_content_commands* entry) noexcept;
     Update_content_commands* unlink_unlocked(const User_assistance_interface* target) noexcept;
 
-    Spin_lock m_lock;
+    mutable Spin_lock m_lock;
     Update_content_commands* m_pFirst = nullptr;
     HWND__* m_hWnd = nullptr;
 };

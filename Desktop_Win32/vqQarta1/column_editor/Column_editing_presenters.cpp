@@ -113,7 +113,7 @@ void Column_editor_presenter::put_sensor_value(int column, int row_offset, const
         m_matrix->set_value(column, row_offset, value);
 }
 
-void Column_editor_presenter::put_cell_value(int column, int row_offset, const variant& value) {
+void Column_editor_presenter::write_cell(int column, int row_offset, const variant& value) {
     put_sensor_value(column, row_offset, value);
     Sheet_update_context context(this, m_pSheet, m_matrix.get(), m_window.get(), nullptr,
                                  Sheet_update_context::flag_repaint_all);
@@ -249,10 +249,10 @@ void Column_editor_presenter::toggle_cell_value(int column, int row_offset) {
             m_pOwner->set_column_data_option_by_name(name, value, b);
         }
     }
-    put_cell_value(column, row_offset, value);
+    write_cell(column, row_offset, value);
 }
 
-bool Column_editor_presenter::prepare_combo(int column, int row, Sheet_choice_request& request) {
+bool Column_editor_presenter::prepare_combo_list(int column, int row, Sheet_choice_request& request) {
     if (!m_pOwner)
         return false;
     switch (table()) {
@@ -265,7 +265,7 @@ bool Column_editor_presenter::prepare_combo(int column, int row, Sheet_choice_re
     }
 }
 
-bool Column_editor_presenter::apply_combo_choice(const variant& choice) {
+bool Column_editor_presenter::on_choose(const variant& choice) {
     if (!m_pOwner)
         return false;
     const Column_editor_interface::Table t = table();
@@ -343,7 +343,7 @@ void Simple_column_editor_presenter::toggle_cell_value(int column, int row_offse
     set_cell(column, row, value);
     if (Column_definition* target = column_of_row(row))
         m_pOwner->read_row_into_column(row, target, m_pOwner->get_property_count());
-    put_cell_value(column, row_offset, value);
+    write_cell(column, row_offset, value);
     m_pOwner->post_update_content(nullptr, 0x41, 0, 0);
 }
 
@@ -355,11 +355,11 @@ bool Simple_column_editor_presenter::support_team_action() {
     return true;
 }
 
-bool Preset_combobox_presenter::prepare_combo(int, int, Sheet_choice_request& request) {
+bool Preset_combobox_presenter::prepare_combo_list(int, int, Sheet_choice_request& request) {
     return m_pOwner && m_pOwner->fill_preset_choices(request);
 }
 
-bool Preset_combobox_presenter::apply_combo_choice(const variant& choice) {
+bool Preset_combobox_presenter::on_choose(const variant& choice) {
     if (!m_pOwner || choice.IsEmpty())
         return false;
     m_pOwner->select_preset(choice.ToString());

@@ -117,9 +117,9 @@ public:
     // Flips a check-box cell: 1 when it was not set, else 0.
     virtual void toggle_cell_value(int column, int row_offset);
     // The cell's drop-down list, filled by the editor; false when the table offers none there.
-    virtual bool prepare_combo(int column, int row, Sheet_choice_request& request);
+    virtual bool prepare_combo_list(int column, int row, Sheet_choice_request& request);
     // A row of a combo list was picked; its first value is the choice.
-    virtual bool apply_combo_choice(const variant& choice);
+    virtual bool on_choose(const variant& choice);
     virtual void delete_column();
     // The kernel's team action; false: the table has none of its own.
     virtual bool support_team_action() { return false; }
@@ -130,7 +130,7 @@ public:
     static variant toggled(const variant& value);
 
     // Puts a value into the cell's sensor and has the table repaint: the cell, within a whole repaint.
-    void put_cell_value(int column, int row_offset, const variant& value);
+    void write_cell(int column, int row_offset, const variant& value);
     // What the update contexts ask: the pane of the table and the table's own columns.
     User_assistance_interface* get_frame() override;
     Column_preset_definition* get_column_preset() override;
@@ -180,8 +180,8 @@ public:
     bool is_cell_editable(int, int) const override { return false; }
     void commit_cell_value(int, int, const variant&) override {}
     void toggle_cell_value(int, int) override {}
-    bool prepare_combo(int column, int row, Sheet_choice_request& request) override;
-    bool apply_combo_choice(const variant& choice) override;
+    bool prepare_combo_list(int column, int row, Sheet_choice_request& request) override;
+    bool on_choose(const variant& choice) override;
     void apply_command(long, long) override {}
     void insert_command(long) override {}
     void delete_command() override {}

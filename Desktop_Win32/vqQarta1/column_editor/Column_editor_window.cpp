@@ -849,7 +849,7 @@ bool Column_editor::prepare(Open_combo_request& request, LONG*) {
 
 bool Column_editor::accept(Open_combo_request& request) {
     // The preset list's presenter hands the chosen row's name to the editor.
-    return m_preset_presenter->apply_combo_choice(variant(request.result_text));
+    return m_preset_presenter->on_choose(variant(request.result_text));
 }
 
 int Column_editor::pick_preset(const std::vector<vq_string>& names, POINT at) {

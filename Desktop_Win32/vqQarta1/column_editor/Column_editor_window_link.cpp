@@ -209,7 +209,7 @@ void Column_editor::create_knobs() {
     m_columns.handlers().committed = [this](int c, int r, const variant& v) {
         m_columns.data().set_selected_cell(c, r);
         if (get_layout() == 1 && c == get_expression_set_count() + 2)
-            m_column_presenter->apply_combo_choice(v);
+            m_column_presenter->on_choose(v);
         else
             m_column_presenter->commit_cell_value(c, r - m_columns.first_row(), v);
         return true;
@@ -236,7 +236,7 @@ void Column_editor::create_knobs() {
     m_properties.handlers().committed = [this](int c, int r, const variant& v) {
         m_properties.data().set_selected_cell(c, r);
         if (c == 0)
-            return m_property_presenter->apply_combo_choice(v);
+            return m_property_presenter->on_choose(v);
         m_property_presenter->commit_cell_value(c, r - m_properties.first_row(), v);
         return true;
     };
@@ -257,10 +257,10 @@ void Column_editor::create_knobs() {
         m_property_presenter->toggle_cell_value(c, r - m_properties.first_row());
     };
     m_columns.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return m_column_presenter->prepare_combo(c, r, q);
+        return m_column_presenter->prepare_combo_list(c, r, q);
     };
     m_properties.handlers().choices = [this](int c, int r, Sheet_choice_request& q) {
-        return m_property_presenter->prepare_combo(c, r, q);
+        return m_property_presenter->prepare_combo_list(c, r, q);
     };
     m_templates.handlers().editable = [this](int c, int r) {
         return m_template_presenter->is_cell_editable(c, r - m_templates.first_row());

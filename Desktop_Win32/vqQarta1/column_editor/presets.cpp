@@ -305,24 +305,6 @@ bool Column_editor::display_settings_changed() const {
            now.is_draw_not_editable_mark_disabled() != was.is_draw_not_editable_mark_disabled();
 }
 
-// Splits "Name.Member(" off an options item source: the leading name.
-static vq_string options_item_name(const vq_string& source) {
-    const std::string text = source.c_str();
-    const auto ident = [&](std::size_t from) {
-        std::size_t k = from;
-        while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'))
-            ++k;
-        return k;
-    };
-    const std::size_t first = ident(0);
-    if (first == 0 || first >= text.size() || text[first] != '.')
-        return vq_string();
-    const std::size_t second = ident(first + 1);
-    if (second == first + 1 || second >= text.size() || text[second] != '(')
-        return vq_string();
-    return vq_string(text.substr(0, first).c_str());
-}
-
 std::unique_ptr<Auto_collector_instructions>
 Column_editor::compile_collector_instructions(const iTable_spreadsheet* table) {
     if (m_nLayout == 2 && table)
@@ -331,8 +313,9 @@ Column_editor::compile_collector_instructions(const iTable_spreadsheet* table) {
         return nullptr;
     Tree_preview_compiler compiler;
     compiler.set_preview_items(&m_levels);
-    auto made = compiler.compile_tree_preview(*m_pInstructions,
-                                              options_item_name(m_pSettings->get_expression_def(0, 11)));
+    vq_string options_name;
+    split_options_item_source(m_pSettings->get_expression_def(0, 11), options_name);
+    auto made = compiler.compile_tree_preview(*m_pInstructions, options_name);
     if (made)
         made->type_id = m_pInstructions->type_id;
     return made;

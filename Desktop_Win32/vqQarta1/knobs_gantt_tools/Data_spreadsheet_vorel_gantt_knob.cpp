@@ -224,7 +224,7 @@ Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_gantt_knob::make(Presentati
                                                                       iData_set_spreadsheet* sheet) {
     Presentation_resolver resolver(&contract);
     return new Data_spreadsheet_vorel_gantt_knob(sheet, resolver.get_presentation_name(),
-                                                 contract.get_knob_secondary_text());
+                                                 contract.get_secondary_text());
 }
 
 void Data_spreadsheet_vorel_gantt_knob::attach_contract(Presentation_contract* contract) {
@@ -348,8 +348,8 @@ bool Data_spreadsheet_vorel_gantt_knob::summary_values_of(const tIndex_position&
         return no < 0 ? variant()
                       : acc->get_accumulated_value(definition->get_accumulator(no).column_id, key);
     };
-    const variant start = value_of(resolver.get_role_1_column());
-    const variant finish = value_of(resolver.get_role_2_column());
+    const variant start = value_of(resolver.get_gantt_start_column());
+    const variant finish = value_of(resolver.get_gantt_finish_column());
     // A span needs both ends: a bar given one would lose the other.
     if (start.IsEmpty() || finish.IsEmpty())
         return false;

@@ -132,7 +132,7 @@ Column_preset_definition* Presentation_resolver::adopt_named_column_presets() {
         }
     }
     for (const auto& [name, is_default] : walked) {
-        CPD* active = named->activate_preset<CPD>(CPD::type, key, name);
+        CPD* active = activate_saved_column_preset(named, CPD::type, key, name);
         if (!active)
             continue;
         if (is_default)

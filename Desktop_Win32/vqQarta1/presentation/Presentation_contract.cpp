@@ -9,6 +9,8 @@
 
 #include "vqcore/string_collate.h"
 
+#include <cstring>
+
 Presentation_tech_params::~Presentation_tech_params() = default;
 
 Presentation_contract::Presentation_contract() = default;
@@ -47,14 +49,15 @@ void Presentation_contract::set_knob(Spreadsheet_manipulator_knob* knob) {
 }
 
 void Presentation_contract::set_graphics_cells(Sheet_graphics_cells* cells) noexcept {
+    m_pGraphicsCells = cells;
     if (m_knob)
         m_knob->set_graphics_cells(cells);
 }
 
-void Presentation_contract::set_view_area(User_assistance_interface* object, std::int32_t owner,
+void Presentation_contract::set_view_area(User_assistance_interface* object, HWND window,
                                           const std::array<std::int32_t, 4>& rect) noexcept {
     m_pViewArea = object;
-    m_nViewOwner = owner;
+    m_hWindow = window;
     m_viewRect = rect;
 }
 
@@ -65,9 +68,9 @@ void Presentation_contract::set_owner(std::int32_t owner) {
 }
 
 void Presentation_contract::request_refresh(std::uint32_t request) noexcept {
-    std::uint32_t& w = m_request.word(1);
-    w &= ~(0xF00u | 1u);
-    w |= request & (0xF00u | 1u);
+    m_request.word(1) &= ~(0xF00u | 1u);
+    // Into the word the request's low three bits name (word 1 for every request of the table).
+    m_request.word(Flag_words::word_of(request)) |= request & (0xF00u | 1u);
 }
 
 void Presentation_contract::request_measure(std::uint32_t request) noexcept {
@@ -84,6 +87,13 @@ void Presentation_contract::set_save_scroll_position(bool on) noexcept {
 void Presentation_contract::set_presentation_name(const vq_string& name) {
     m_strPresentationName = name;
     m_state.set(state_presentation_name_in_use);
+}
+
+void Presentation_contract::set_condition_expression(const vq_string& text) {
+    if (std::strcmp(text.c_str(), m_strCondition.c_str()) == 0)
+        return;
+    m_strCondition = text;
+    m_state.set(state_condition_evaluated, false);
 }
 
 void Presentation_contract::set_spreadsheet_orientation(std::int32_t orientation) noexcept {
@@ -115,10 +125,9 @@ void Presentation_contract::set_extension_class(const vq_string& name) {
     m_state.set(state_extension_class_explicit);
 }
 
-void Presentation_contract::set_mirrored_option(std::uint8_t value) noexcept {
-    if (value == m_nMirroredOption)
-        return;
-    m_nMirroredOption = value;
+void Presentation_contract::set_settings_flag_override(std::uint8_t value) noexcept {
+    // Marked even when the value is the one held: a forced 0 must clear a bit the settings have set.
+    m_nMirroredOption = value != 0 ? 1 : 0;
     m_state.set(state_mirrored_option_explicit);
 }
 

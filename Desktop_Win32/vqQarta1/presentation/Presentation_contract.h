@@ -17,6 +17,7 @@
 #include "vqcore/h_ptr.h"
 #include "vqcore/variant.h"
 #include "vqcore/vq_string.h"
+#include "win32/win32_types.h"
 
 #include <array>
 #include <cstdint>
@@ -180,19 +181,26 @@ public:
     void set_knob_parameter_text(const vq_string& text) { m_strSignature = text; }
     void set_source_kind(std::uint16_t kind) noexcept { m_nSourceKind = kind; }
     void set_source_descriptor(const Source_descriptor& d) noexcept { m_descriptor = d; }
+    // A copy of the tree's descriptor.
+    void set_source_descriptor(const iTree_definition& tree) noexcept {
+        m_descriptor = tree.get_source_descriptor();
+    }
     // The tree becomes the source: its root (the source value), its kind and a copy of its
     // descriptor; its type is the source type.
     void set_source_tree(const iTree_definition& tree);
     void set_collector_instructions(Auto_collector_instructions* c) noexcept { m_pInstructions = c; }
     void set_spare_text(const vq_string& text, long = 0, long = 0) { m_strSpare = text; }
     void set_view_rect(const std::array<std::int32_t, 4>& rect) noexcept { m_viewRect = rect; }
-    // The object that shows the presentation and takes its content updates; whoever sets it clears it
-    // before the object goes.
-    void set_view_area(User_assistance_interface* object, std::int32_t owner,
+    // The object that shows the presentation and takes its content updates, its window and the logical
+    // view rectangle; whoever sets it clears it before the object goes.
+    void set_view_area(User_assistance_interface* object, HWND window,
                        const std::array<std::int32_t, 4>& rect) noexcept;
+    HWND get_window() const noexcept { return m_hWindow; }
     void set_spare_long(std::int32_t v) noexcept { m_nSpareLong = v; }
     void set_knob_parameter_value(std::int32_t v) noexcept { m_nKnobParameter = v; }
-    void set_view_option(void* table) noexcept { m_pViewOption = table; }
+    // The table that shows the presentation (kept, not owned).
+    void set_table(void* table) noexcept { m_pTable = table; }
+    void* get_table() const noexcept { return m_pTable; }
     void set_data_sheet(iData_set_spreadsheet* sheet);
     void set_presenter(void* presenter) noexcept { m_pPresenter = presenter; }
     void set_index_set_observer(const void* observer) noexcept { m_pIndexSetObserver = observer; }
@@ -224,8 +232,9 @@ public:
     std::uint32_t get_measure_request() const noexcept { return (m_request.word(1) & 0xF000u) | 1u; }
     void set_save_scroll_position(bool on) noexcept;
     void set_presentation_name(const vq_string& name);
-    void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
-    const vq_string& get_knob_secondary_text() const noexcept { return m_strKnobText2; }
+    // The holder's second text (a data-object script a knob runs for the presentation).
+    void set_secondary_text(const vq_string& text) { m_strSecondaryText = text; }
+    const vq_string& get_secondary_text() const noexcept { return m_strSecondaryText; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
     // The orientation the contract's holder lays the sheet out in (a layout kind 2-5; other words are
     // passed over): it stands over the presentation's settings for this contract alone and leaves the
@@ -236,7 +245,8 @@ public:
         m_pAccumulatorProvider = provider;
     }
     void set_extension_class(const vq_string& name);
-    void set_mirrored_option(std::uint8_t value) noexcept;
+    // Forces bit 3 of the settings' first option byte: written into the settings at its next read.
+    void set_settings_flag_override(std::uint8_t value) noexcept;
     void set_job_listener(Data_set_job_listener* listener);
     // Each margin is replaced only when its argument is above -1.
     int set_margins(std::int32_t header, std::int32_t footer, std::int32_t frozen,
@@ -244,8 +254,9 @@ public:
     // Set once a footer drawing has taken the second margin.
     void set_footer_graphics(bool on) noexcept { m_nFooterGraphics = on ? 1 : 0; }
     void set_knob(Spreadsheet_manipulator_knob* knob);
-    // The table's drawings go on to the knob.
+    // The table's drawings: kept, and handed on to the attached knob.
     void set_graphics_cells(Sheet_graphics_cells* cells) noexcept;
+    Sheet_graphics_cells* get_graphics_cells() const noexcept { return m_pGraphicsCells; }
     void release_data_collector();
     // Lets go of the data set the contract keeps for its presentation (the next request makes one anew).
     void release_cached_data_set() noexcept { m_dataSet.reset(); }
@@ -280,7 +291,8 @@ public:
     // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
-    void set_condition_expression(const vq_string& text) { m_strCondition = text; }
+    // Replaced only when it differs; a new text is evaluated again at its next use.
+    void set_condition_expression(const vq_string& text);
     // The owner's action code (a form control's definition gives it), kept for the presentation.
     void set_action_code_text(const vq_string& text) { m_strActionCode = text; }
     const vq_string& get_action_code_text() const noexcept { return m_strActionCode; }
@@ -378,7 +390,7 @@ private:
     Presentation_signature m_signature; // the resolved one, kind none until then
     Presentation_header* m_pHeader = nullptr;
     Presentation_header* m_pNamedHeader = nullptr;
-    std::int32_t m_nViewOwner = 0;
+    HWND m_hWindow = nullptr;
     std::array<std::int32_t, 4> m_viewRect{};
     std::array<std::int32_t, 2> m_measured{};
     std::array<std::int32_t, 2> m_layoutWords{};
@@ -388,7 +400,8 @@ private:
     std::int32_t m_nHighlightTarget = 0;
     std::array<std::int32_t, 4> m_sliderInsets{};
     std::int32_t m_nTopSliderInset = 0;
-    void* m_pViewOption = nullptr;
+    void* m_pTable = nullptr;
+    Sheet_graphics_cells* m_pGraphicsCells = nullptr;
     std::int32_t m_nAutoExpandLevel = 0;
     // Set once the rows are collected; read again from the data set each time (never kept across a
     // collection that replaces the index).
@@ -449,7 +462,7 @@ private:
     std::int32_t m_nRole2Column = -1;
     std::int32_t m_nRibbonLabelColumn = -1;
     vq_string m_strPresentationName;
-    vq_string m_strKnobText2;
+    vq_string m_strSecondaryText;
     Iteration_instructions m_iteration;
     ipointer<h_target> m_lastCollectionJob;
     std::uint8_t m_nFloatingRightMargin = 0;

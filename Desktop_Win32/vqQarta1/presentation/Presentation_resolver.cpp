@@ -61,10 +61,10 @@ Presentation_resolver::Presentation_resolver(const variant& source, Presentation
     c().m_pHeader = header;
 }
 
-Presentation_resolver::Presentation_resolver(const variant& source, const vq_string& signature_text)
+Presentation_resolver::Presentation_resolver(const vq_string& name, const variant& source)
     : m_owned(new Presentation_contract()), m_pContract(m_owned.get()) {
     c().set_source(source);
-    c().m_strSignature = signature_text;
+    c().m_strSignature = name;
 }
 
 Presentation_resolver::~Presentation_resolver() = default;

@@ -35,6 +35,10 @@ void set_presenter_factory(Presenter_factory factory) noexcept;
 General_spreadsheet_presentation_settings*
 find_or_load_presentation_component(Presentation_header* header, std::uint16_t kind, std::int32_t key);
 
+// An options item source of the form `Name.Member(...`: true, and the leading name goes to `name`;
+// false (and `name` left as it is) for any other text.
+bool split_options_item_source(const vq_string& text, vq_string& name);
+
 // The default font a presentation's settings give.
 struct Presentation_default_font {
     // A cell style group of the settings.
@@ -74,8 +78,9 @@ public:
     explicit Presentation_resolver(Presentation_contract* contract) noexcept;
     // A new contract (owned by the resolver) with the source and the header taken as its presentation.
     Presentation_resolver(const variant& source, Presentation_header* header);
-    // A new contract (owned by the resolver) with the source and the signature text.
-    Presentation_resolver(const variant& source, const vq_string& signature_text);
+    // A new contract (owned by the resolver) with the source and the presentation's name (its signature
+    // text, by which the presentation is found).
+    Presentation_resolver(const vq_string& name, const variant& source);
     ~Presentation_resolver();
     Presentation_resolver(const Presentation_resolver&) = delete;
     Presentation_resolver& operator=(const Presentation_resolver&) = delete;
@@ -219,21 +224,22 @@ public:
     bool has_visible_numbering_column();
     bool has_visible_numbering_column_uncached();
     static bool preset_has_visible_numbering_column(const Column_preset_definition* preset);
-    std::int32_t get_role_1_column();
-    std::int32_t get_role_2_column();
+    std::int32_t get_gantt_start_column();
+    std::int32_t get_gantt_finish_column();
     std::int32_t get_ribbon_label_column();
-    std::int32_t get_view_owner() const noexcept { return m_pContract->m_nViewOwner; }
+    // The window of the view that shows the presentation (null: none given).
+    HWND get_window() const noexcept { return m_pContract->m_hWindow; }
     std::int32_t get_layout_option() const noexcept { return m_pContract->m_nLayoutOption; }
     // Bit 3 of the settings' first option byte, cached; a value the contract set is written there first.
-    std::uint8_t get_mirrored_option();
+    std::uint8_t get_option_bit_3();
     // Whether the settings' second option byte is 0 (cached); the argument is not read.
     bool is_second_option_clear(long = 0);
     // The script handler of Gantt group attributes (counted); setting one records in the settings that
     // the presentation has one.
     h_target* get_groups_attributes_handler() const noexcept { return m_pContract->m_groupsHandler.get(); }
     void set_groups_attributes_handler(h_target* handler);
-    bool needs_groups_attributes_handler();
-    void write_groups_attributes_flag();
+    bool has_group_attributes_handler();
+    void update_groups_attributes_setting();
     // The grouping criterions of the presentation's Gantt grouping, made once and kept by the contract.
     Gantt_grouping_criterions* get_gantt_grouping_criterions();
     // The criterions as the scripts that set up the groups-attributes handler get them: the data is

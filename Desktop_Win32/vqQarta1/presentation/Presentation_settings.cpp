@@ -11,6 +11,7 @@
 #include "vqcore/lex_auto.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -195,7 +196,7 @@ std::uint8_t Presentation_resolver::get_save_scroll_position() {
     return k.m_nSaveScrollPosition;
 }
 
-std::uint8_t Presentation_resolver::get_mirrored_option() {
+std::uint8_t Presentation_resolver::get_option_bit_3() {
     Presentation_contract& k = c();
     if (k.m_state.test(state_mirrored_option_cached))
         return k.m_nMirroredOption;
@@ -295,6 +296,27 @@ bool Presentation_resolver::evaluate_condition() {
     return k.m_nConditionValue != 0;
 }
 
+bool split_options_item_source(const vq_string& text, vq_string& name) {
+    const std::string s = text.str();
+    const auto is_start = [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'; };
+    const auto identifier_end = [&](std::size_t from) {
+        if (from >= s.size() || !is_start(s[from]))
+            return from;
+        std::size_t k = from + 1;
+        while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_'))
+            ++k;
+        return k;
+    };
+    const std::size_t first = identifier_end(0);
+    if (first == 0 || first >= s.size() || s[first] != '.')
+        return false;
+    const std::size_t second = identifier_end(first + 1);
+    if (second == first + 1 || second >= s.size() || s[second] != '(')
+        return false;
+    name = vq_string(s.substr(0, first).c_str());
+    return true;
+}
+
 vq_string Presentation_resolver::get_options_source_text() {
     Presentation_contract& k = c();
     if (k.is_fixed())
@@ -377,12 +399,12 @@ void Presentation_resolver::scan_role_columns() {
     k.m_state.set(state_role_columns_scanned);
 }
 
-std::int32_t Presentation_resolver::get_role_1_column() {
+std::int32_t Presentation_resolver::get_gantt_start_column() {
     scan_role_columns();
     return c().m_nRole1Column;
 }
 
-std::int32_t Presentation_resolver::get_role_2_column() {
+std::int32_t Presentation_resolver::get_gantt_finish_column() {
     scan_role_columns();
     return c().m_nRole2Column;
 }
@@ -466,14 +488,14 @@ Gantt_grouping_criterions* Presentation_resolver::prepare_gantt_grouping_criteri
 
 void Presentation_resolver::set_groups_attributes_handler(h_target* handler) {
     c().m_groupsHandler = handler;
-    write_groups_attributes_flag();
+    update_groups_attributes_setting();
 }
 
-bool Presentation_resolver::needs_groups_attributes_handler() {
+bool Presentation_resolver::has_group_attributes_handler() {
     return settings_long(setting_has_group_attributes_handler) != 0 && !c().m_groupsHandler;
 }
 
-void Presentation_resolver::write_groups_attributes_flag() {
+void Presentation_resolver::update_groups_attributes_setting() {
     if (S* s = get_general_settings())
         s->add_expression_def_long(c().m_groupsHandler ? 1 : 0, 0, setting_has_group_attributes_handler);
 }

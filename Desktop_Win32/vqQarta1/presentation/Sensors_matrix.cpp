@@ -124,11 +124,8 @@ iSensors_container* Sensors_matrix::get_row_sensors(std::int32_t row) {
     if (row < 0 || row >= m_ring.count())
         return nullptr;
     Sensor_row_slot& slot = m_ring.get_slot(row);
-    if (!slot.container && m_pClass) {
-        slot.container = build_sensors_container(m_pClass, this);
-        if (slot.container)
-            slot.flags |= Sensor_row_slot::holds_container;
-    }
+    if (!slot.container && m_pClass)
+        slot.set_container(build_sensors_container(m_pClass, this));
     if (slot.container && slot.container->test_flag(iSensors_container::head_stale))
         slot.container->clear_flag(iSensors_container::head_stale);
     return slot.container;

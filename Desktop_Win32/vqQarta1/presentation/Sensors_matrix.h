@@ -24,8 +24,15 @@ struct Sensor_row_slot {
     iSensors_container* container = nullptr;
     std::uint32_t pending_word = 0; // meaningful only while `pending` is set
 
-    bool has_container() const noexcept { return (flags & holds_container) != 0; }
-    bool is_pending() const noexcept { return (flags & pending) != 0; }
+    bool test_flag(std::uint32_t flag) const noexcept { return (flags & flag) != 0; }
+    void set_flag(std::uint32_t flag, bool on = true) noexcept { flags = on ? flags | flag : flags & ~flag; }
+    bool has_container() const noexcept { return test_flag(holds_container); }
+    bool is_pending() const noexcept { return test_flag(pending); }
+    // The slot holds the container from now on (none: holds none); the one held before is not touched.
+    void set_container(iSensors_container* c) noexcept {
+        container = c;
+        set_flag(holds_container, c != nullptr);
+    }
     // The container is detached (unless its values were put directly) and the slot holds none.
     void release();
     // The container forgets what its sensors watched and its item, and stays in the slot; one whose

@@ -591,7 +591,7 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
         const std::string name = kernel::script::to_text(a[1]);
         if (name.empty())
             return Value();
-        Presentation_resolver r(kernel::binding::to_variant(a[0]), vq_string(name.c_str()));
+        Presentation_resolver r(vq_string(name.c_str()), kernel::binding::to_variant(a[0]));
         take_source(r, a[0]);
         return tree_definition_of(m, r);
     });
@@ -604,7 +604,7 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
         const std::string name = kernel::script::to_text(a[2]);
         if (!tree || name.empty())
             return Value();
-        Presentation_resolver r(kernel::binding::to_variant(a[1]), vq_string(name.c_str()));
+        Presentation_resolver r(vq_string(name.c_str()), kernel::binding::to_variant(a[1]));
         take_source(r, a[1]);
         std::uint16_t kind = 0;
         Source_descriptor key;

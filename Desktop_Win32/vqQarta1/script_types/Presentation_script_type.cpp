@@ -526,7 +526,7 @@ void declare_members(Name_space_builder& b) {
         // Every group's attributes go stale, also for an object whose view went.
         Group_attributes_cache::raise_generation();
         return with_contract(item, Value(), [](iPresentation& p, Presentation_contract& c) {
-            Presentation_resolver(&c).write_groups_attributes_flag();
+            Presentation_resolver(&c).update_groups_attributes_setting();
             p.redraw_groups();
             p.refresh_views(command_columns, iPresentation::gate_none);
             return Value();

@@ -285,7 +285,7 @@ bool Open_combo_frame::show_contract(Open_combo_request& request) {
     const LONG ratio = forms::screen_pixels_to_himetric_ratio();
     const SIZE inner = content_size_in_himetric_size(SIZE{request.popup_width, request.popup_height}, ratio);
     // The view owner is a 32-bit word: a window handle does not fit it here.
-    m_content->contract->set_view_area(nullptr, 0, {0, 0, inner.cx, inner.cy});
+    m_content->contract->set_view_area(nullptr, nullptr, {0, 0, inner.cx, inner.cy});
     if (GetSafeHwnd() != nullptr)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, request.popup_width, request.popup_height,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -259,7 +259,7 @@ int Column_animator::animation_step(ua::Animation_job& base) {
         bool pending = false;
         {
             Sync_list_lock_guard lock(list->lock());
-            if (Update_content_commands* entry_now = list->find(m_target)) {
+            if (Update_content_commands* entry_now = list->find_unlocked(m_target)) {
                 pending = true;
                 if (!entry_now->has_command(refresh_code))
                     entry_now->add_command(refresh_code);

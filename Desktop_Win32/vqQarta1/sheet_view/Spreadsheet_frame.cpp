@@ -679,7 +679,7 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
         return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio / 10000);
     };
     m_open->contract->set_view_area(
-        this, 0, {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
+        this, GetSafeHwnd(), {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);
@@ -1430,8 +1430,12 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     if (!m_filter_expression.empty())
         m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
     m_open->contract->set_presentation_id(m_presentation_id);
+    if (!m_parameters.secondary_text.empty())
+        m_open->contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
     if (m_parameters.no_scroll_position_saving)
         m_open->contract->set_save_scroll_position(false);
+    if (m_parameters.force_settings_flag)
+        m_open->contract->set_settings_flag_override(1);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -1519,7 +1523,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     // room the table has now in sheet units; the layout gives the rectangle its final size.
     const RECT room = m_table.client();
     m_open->contract->set_view_area(
-        this, 0, {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
+        this, GetSafeHwnd(),
+        {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
     m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     // The opened sheet lights what its presentation names at the next idle pass.
     post_update(Frame_update_batch::code_highlight);
@@ -1569,7 +1574,7 @@ void Spreadsheet_frame::set_up_group_attributes() {
     // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
     // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
     // The criterions are told the depths of the collected grouping first.
-    if (m_open->resolver->needs_groups_attributes_handler()) {
+    if (m_open->resolver->has_group_attributes_handler()) {
         if (Gantt_grouping_criterions* criterions = m_open->resolver->prepare_gantt_grouping_criterions()) {
             Table_tool_scripts::Call call = tool_call();
             call.grouping = kernel::script::Value::from_object(
@@ -1611,7 +1616,7 @@ void Spreadsheet_frame::close() {
         m_open->contract->set_accumulator_provider(nullptr);
         // A contract that outlives the sheet queues nothing for a frame that shows it no more.
         if (m_open->contract->get_view_area() == this)
-            m_open->contract->set_view_area(nullptr, 0, m_open->contract->get_view_rect());
+            m_open->contract->set_view_area(nullptr, nullptr, m_open->contract->get_view_rect());
     }
     if (m_open->presenter) {
         m_open->presenter->set_data_container(nullptr);
@@ -3053,7 +3058,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             for (Preset_iterator<Auto_collector_instructions> it(from, kind, *source); it.next();)
                 names.push_back(it.get_preset_name());
             for (const vq_string& name : names)
-                from->delete_preset<Auto_collector_instructions>(kind, *source, name);
+                remove_saved_collector_preset(from, kind, *source, name);
         };
         // Only while the sheet is closed: its contract uses the active instructions.
         const auto remove_active_instructions = [&](Presentation_header* from) {
@@ -3061,7 +3066,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
                 return;
             if (Auto_collector_instructions* active =
                     from->find_current<Auto_collector_instructions>(kind, *source);
-                active && from->remove_component(active) &&
+                active && remove_active_collector_instructions(from, active) &&
                 !(active->flags & Presentation_component::flag_owned))
                 delete active;
         };

@@ -470,6 +470,9 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     // The table is the sheet's viewer, and holds it.
     sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
     hold_sheet(sheet);
+    // Drags report to the window the presentation is shown in (a press sets its holder's again).
+    if (HWND window = resolver.get_window())
+        set_message_hwnd(window);
     // Bit 0: the sheet keeps no position of its own when its holder cannot take the focus or the
     // presentation is fixed; bit 2 the fixed flag itself.
     std::uint32_t flags = sheet->get_selection_flags();
@@ -478,7 +481,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     flags = contract.is_fixed() ? flags | iData_set_spreadsheet::selection_fixed
                                 : flags & ~std::uint32_t{iData_set_spreadsheet::selection_fixed};
     sheet->set_selection_flags(flags);
-    contract.set_view_option(this);
+    contract.set_table(this);
     contract.set_accumulator_provider(this);
     // The project's tools hear of the presentation: the first time it is shown, and on every attachment.
     if (a.tool_call) {
@@ -493,7 +496,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
         knob->attach_contract(&contract);
     // Bit 3 follows the general settings' option byte (the scripts above may have changed them).
     flags = sheet->get_selection_flags();
-    sheet->set_selection_flags(resolver.get_mirrored_option() != 0
+    sheet->set_selection_flags(resolver.get_option_bit_3() != 0
                                    ? flags | iData_set_spreadsheet::selection_8
                                    : flags & ~std::uint32_t{iData_set_spreadsheet::selection_8});
     // Scripts run on this thread from now on find the holder's target item as "Target".
@@ -537,7 +540,7 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
         static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter());
     sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
-    contract.set_view_option(this);
+    contract.set_table(this);
     contract.layout_parameters().layout_word = sheet->get_layout()[Spreadsheet_layout::layout_word];
     contract.set_margins(combo_header_depth, 0, 0, 0);
     take_margins(-1, -1);

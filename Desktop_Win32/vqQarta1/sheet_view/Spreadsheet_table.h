@@ -276,6 +276,7 @@ public:
     // goes). Its first two margins are the depths of the header and footer bands, and the drawings'
     // margins go to it. Without one the table keeps those depths itself, from the default header.
     void set_contract(Presentation_contract* contract);
+    Presentation_contract* contract() const noexcept { return m_contract.get(); }
     // The presentation tools' undo and redo callbacks, run after an undo or a redo when the
     // presentation's settings ask for them ("Run Undo/Redo Callback"); false when they did not run.
     bool undo_callback();

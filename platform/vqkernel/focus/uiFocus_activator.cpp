@@ -138,7 +138,7 @@ bool uiFocus_activator::set_focus(h_target* object, Multiselection_container* co
 bool uiFocus_activator::set_focus_entry(h_target* item, const tIndex_position& entry,
                                         Multiselection_container* container, std::uint8_t flags) {
     Focus_record record;
-    record.kind = 1;
+    record.kind = Focus_record::kind_entry;
     record.object = item;
     record.entry = entry;
     m_nFocusKind = (flags & focus_keep_selection) ? 1 : 0;

@@ -45,7 +45,8 @@ struct Focus_record {
     Focus_record(const Focus_record& other);
     Focus_record& operator=(const Focus_record&) = default;
 
-    std::uint32_t kind = 0;                        // 1 an object, 0 none
+    enum : std::uint32_t { kind_none = 0, kind_object = 1, kind_entry = 2 };
+    std::uint32_t kind = kind_none;                // an object, a row of a data index, or none
     Multiselection_container* container = nullptr; // the container the focus was given in, if any
     h_ptr object;
     // The row of a data index the focus lies on, when it lies on one: a registering position, so it

@@ -295,7 +295,7 @@ private:
 };
 
 using Column_preset_iterator = Preset_iterator<Column_preset_definition>;
-using Auto_collector_preset_iterator = Preset_iterator<Auto_collector_instructions>;
+using Collector_preset_iterator = Preset_iterator<Auto_collector_instructions>;
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -557,4 +557,42 @@ template <class T> vq_string Preset_iterator<T>::get_preset_name() const {
     default:
         return vq_string("?*?");
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The header routines under the names the column, settings and collector code uses. A null header has
+// nothing: null or false.
+
+// A copy of the saved preset of that name made active (the header's own saved one, else a base
+// repository's); null when none has one.
+inline Column_preset_definition* activate_saved_column_preset(Presentation_header* header, std::uint16_t type,
+                                                              const Column_preset_key& key,
+                                                              const vq_string& name) {
+    return header ? header->activate_preset<Column_preset_definition>(type, key, name) : nullptr;
+}
+inline Auto_collector_instructions* activate_saved_instructions(Presentation_header* header,
+                                                                std::uint16_t kind,
+                                                                const Source_descriptor& descriptor,
+                                                                const vq_string& name) {
+    return header ? header->activate_preset<Auto_collector_instructions>(kind, descriptor, name) : nullptr;
+}
+inline General_spreadsheet_presentation_settings* activate_saved_settings(Presentation_header* header,
+                                                                          std::uint16_t type,
+                                                                          std::int32_t key,
+                                                                          const vq_string& name) {
+    return header ? header->activate_preset<General_spreadsheet_presentation_settings>(type, key, name)
+                  : nullptr;
+}
+
+// Takes the active instructions out of the header's current array and, unless they are current-only,
+// out of its saved array; they are the caller's once neither holds them (owned bit clear).
+inline bool remove_active_collector_instructions(Presentation_header* header,
+                                                 Auto_collector_instructions* instructions) {
+    return header && instructions && header->remove_component(instructions);
+}
+
+// Deletes the saved preset of that name; false when the header has none.
+inline bool remove_saved_collector_preset(Presentation_header* header, std::uint16_t kind,
+                                          const Source_descriptor& descriptor, const vq_string& name) {
+    return header && header->delete_preset<Auto_collector_instructions>(kind, descriptor, name);
 }

@@ -622,7 +622,7 @@ TEST_F(Library_fixture, CollectorInstructionsSavedAsDefaultAndWalkedAsPresets) {
     auto theirs = instructions("self.Code");
     repo->save_as_preset(*theirs, "By code");
 
-    Auto_collector_preset_iterator it(own, 3, d);
+    Collector_preset_iterator it(own, 3, d);
     std::vector<std::string> names;
     while (it.next())
         names.push_back(it.get_preset_name().str());
@@ -635,6 +635,21 @@ TEST_F(Library_fixture, CollectorInstructionsSavedAsDefaultAndWalkedAsPresets) {
     EXPECT_FALSE(replaced);
     EXPECT_TRUE(active->preset_name.IsEmpty()) << "activated from a flat copy";
     EXPECT_EQ(active->get_sort_keys()[0].expression, "self.Start");
+
+    // By name: a repository's saved preset made active, then taken out and deleted.
+    Auto_collector_instructions* by_code = activate_saved_instructions(own, 3, d, vq_string("By code"));
+    ASSERT_NE(by_code, nullptr);
+    EXPECT_EQ(by_code->get_sort_keys()[0].expression, "self.Code");
+    EXPECT_EQ(own->find_current<Auto_collector_instructions>(3, d), by_code);
+    EXPECT_EQ(activate_saved_instructions(own, 3, d, vq_string("None such")), nullptr);
+    EXPECT_EQ(activate_saved_instructions(nullptr, 3, d, vq_string("By code")), nullptr);
+    ASSERT_TRUE(remove_active_collector_instructions(own, by_code));
+    EXPECT_EQ(own->find_current<Auto_collector_instructions>(3, d), nullptr);
+    EXPECT_FALSE(by_code->flags & Presentation_component::flag_owned) << "the caller's now";
+    delete by_code;
+    EXPECT_FALSE(remove_saved_collector_preset(own, 3, d, vq_string("By code"))) << "the repository's";
+    EXPECT_TRUE(remove_saved_collector_preset(repo, 3, d, vq_string("By code")));
+    EXPECT_FALSE(remove_saved_collector_preset(repo, 3, d, vq_string("By code")));
 }
 
 TEST_F(Library_fixture, CurrentOnlyTypesStayInTheCurrentArrayAndAreNeverSaved) {

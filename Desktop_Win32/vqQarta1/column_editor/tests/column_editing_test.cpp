@@ -152,7 +152,7 @@ TEST(Column_editor_presenter, CommitsWriteBackAndRefusalsPutTheOldValueBack) {
 
     // Picking a property name fills in that property's value.
     editor.name_value->set_selected_cell(0, 0);
-    EXPECT_TRUE(p->apply_combo_choice(variant("Caption")));
+    EXPECT_TRUE(p->on_choose(variant("Caption")));
     EXPECT_STREQ(editor.name_value->get_value(1, 0).ToString().c_str(), "Name");
     EXPECT_EQ(editor.changed_flags.back(), E::changed_name);
 
@@ -260,8 +260,8 @@ TEST(Simple_column_editor_presenter, ARowIsWrittenBackIntoItsColumn) {
 
     ipointer<Preset_combobox_presenter> presets(
         Preset_combobox_presenter::create(editor.column_list, &editor));
-    EXPECT_FALSE(presets->apply_combo_choice(variant()));
-    EXPECT_TRUE(presets->apply_combo_choice(variant("Schedule")));
+    EXPECT_FALSE(presets->on_choose(variant()));
+    EXPECT_TRUE(presets->on_choose(variant("Schedule")));
     EXPECT_EQ(editor.selected_preset, "Schedule");
     EXPECT_FALSE(presets->is_cell_editable(0, 0));
 }
@@ -291,7 +291,7 @@ TEST(Column_editor_presenter, CommandsGoToTheTableTheyAreFor) {
 
     // Picking a cell type sets the selected column's type.
     editor.property->set_selected_cell(1, 1);
-    EXPECT_TRUE(columns->apply_combo_choice(variant(7)));
+    EXPECT_TRUE(columns->on_choose(variant(7)));
     EXPECT_EQ(editor.preset.get_column(1)->get_cell_type(), 7);
     EXPECT_EQ(editor.property_reads, 1);
     EXPECT_EQ(editor.property->get_value(1, 1).ToLong(), 7);
@@ -323,7 +323,7 @@ TEST(Column_editor_presenter, EachTableOffersItsOwnList) {
     };
     for (const auto& c : cases) {
         Sheet_choice_request request;
-        EXPECT_EQ(c.presenter->prepare_combo(0, 0, request), c.offered) << c.first;
+        EXPECT_EQ(c.presenter->prepare_combo_list(0, 0, request), c.offered) << c.first;
         if (c.offered) {
             ASSERT_FALSE(request.choices.empty());
             EXPECT_EQ(request.choices.front(), c.first);
@@ -336,7 +336,7 @@ TEST(Column_editor_presenter, AValuePickedWithNothingSelectedStaysInTheTable) {
     Small_editor editor;
     editor.column_a = -1;
     ipointer<Column_editor_presenter> names(Column_editor_presenter::create(editor.name_value, &editor));
-    EXPECT_TRUE(names->apply_combo_choice(variant(900)));
+    EXPECT_TRUE(names->on_choose(variant(900)));
     EXPECT_EQ(editor.name_value->get_value(1, 1).ToLong(), 900);
     EXPECT_TRUE(editor.updates.empty());
     EXPECT_TRUE(editor.changed_flags.empty());

@@ -181,14 +181,20 @@ TEST_F(Components_test, OptionBytesAndStyleGroupsOfTheSettings) {
     S* s = r.get_general_settings();
     ASSERT_NE(s, nullptr);
     s->add_expression_def_long(0x8 | 0x1, 0, S::field_first_option);
-    EXPECT_EQ(r.get_mirrored_option(), 1);
+    EXPECT_EQ(r.get_option_bit_3(), 1);
     s->add_expression_def_long(0, 0, S::field_first_option);
-    EXPECT_EQ(r.get_mirrored_option(), 1) << "cached";
-    c->set_mirrored_option(0);
+    EXPECT_EQ(r.get_option_bit_3(), 1) << "cached";
+    c->set_settings_flag_override(0);
     c->state_flags().set(state_mirrored_option_cached, false);
     s->add_expression_def_long(0x8 | 0x1, 0, S::field_first_option);
-    EXPECT_EQ(r.get_mirrored_option(), 0);
+    EXPECT_EQ(r.get_option_bit_3(), 0);
     EXPECT_EQ(s->get_expression_long(0, S::field_first_option), 0x1) << "the explicit value is written back";
+    // A forced 0 on a contract that holds 0 already still clears the settings' bit.
+    s->add_expression_def_long(0x8 | 0x1, 0, S::field_first_option);
+    auto forced = contract();
+    forced->set_settings_flag_override(0);
+    EXPECT_EQ(Presentation_resolver(forced.get()).get_option_bit_3(), 0);
+    EXPECT_EQ(s->get_expression_long(0, S::field_first_option), 0x1);
 
     EXPECT_TRUE(r.is_second_option_clear());
     auto d = contract();

@@ -76,6 +76,38 @@ TEST(Presentation_contract, RequestsMarginsAndExplicitValues) {
     c->set_none_row(true);
     EXPECT_TRUE(c->has_none_row());
     EXPECT_FALSE(c->is_fixed());
+
+    // A request goes into the word its low bits name; word 1's request bits are cleared first.
+    c->request_refresh(0x401);
+    c->request_refresh(0x202);
+    EXPECT_EQ(c->get_refresh_request(), 1u) << "the word-1 request was cleared";
+    EXPECT_EQ(c->request_flags().word(2) & 0xF01u, 0x200u);
+
+    c->set_secondary_text(vq_string("self.DrawAreaContent"));
+    EXPECT_STREQ(c->get_secondary_text().c_str(), "self.DrawAreaContent");
+}
+
+TEST(Options_item_source, OnlyANameAMemberAndAnOpeningBracketSplit) {
+    struct Case {
+        const char* text;
+        bool split;
+        const char* name;
+    } cases[] = {
+        {"Project.Resources(", true, "Project"},
+        {"_p1.List(1, 2)", true, "_p1"},
+        {"Project.Resources", false, ""},
+        {"Project(", false, ""},
+        {".Resources(", false, ""},
+        {"Project.(", false, ""},
+        {"1Project.Resources(", false, ""},
+        {"Project .Resources(", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        vq_string name("kept");
+        EXPECT_EQ(split_options_item_source(vq_string(c.text), name), c.split) << c.text;
+        EXPECT_STREQ(name.c_str(), c.split ? c.name : "kept") << c.text;
+    }
 }
 
 class Resolver_test : public Presentation_fixture {};
@@ -387,11 +419,11 @@ TEST_F(Resolver_test, SettingsReadAndWrittenBack) {
     EXPECT_EQ(r.get_options_item(), nullptr) << "nothing found for the last text";
 
     s->add_expression_def_long(0, 0, 98);
-    EXPECT_FALSE(r.needs_groups_attributes_handler());
+    EXPECT_FALSE(r.has_group_attributes_handler());
     s->add_expression_def_long(1, 0, 98);
-    EXPECT_TRUE(r.needs_groups_attributes_handler()) << "the settings say one belongs here";
+    EXPECT_TRUE(r.has_group_attributes_handler()) << "the settings say one belongs here";
     r.set_groups_attributes_handler(new Spreadsheet_manipulator_knob());
-    EXPECT_FALSE(r.needs_groups_attributes_handler());
+    EXPECT_FALSE(r.has_group_attributes_handler());
     r.set_groups_attributes_handler(nullptr);
     EXPECT_EQ(s->get_expression_long(0, 98), 0);
 }
@@ -494,6 +526,18 @@ TEST_F(Resolver_test, Mask0x400TakesTheSettingsOfTheNamedPresentation) {
     EXPECT_FALSE(clone->request_flags().test(request_named_settings)) << "used once";
     EXPECT_EQ(cr.get_presentation_header()->get_component<S>(S::type, 0), taken)
         << "filed into the own header";
+}
+
+TEST_F(Resolver_test, TheConditionIsEvaluatedOnceUntilItsTextChanges) {
+    auto c = activities_contract(activities);
+    Presentation_resolver r(c.get());
+    EXPECT_FALSE(r.evaluate_condition()) << "no text";
+    c->set_condition_expression(vq_string("1 + 1"));
+    EXPECT_TRUE(r.evaluate_condition());
+    c->set_condition_expression(vq_string("1 + 1"));
+    EXPECT_TRUE(c->state_flags().test(state_condition_evaluated)) << "the same text keeps its value";
+    c->set_condition_expression(vq_string("1 - 1"));
+    EXPECT_FALSE(r.evaluate_condition()) << "a new text is evaluated again";
 }
 
 TEST_F(Resolver_test, TheNamedPresentationIsLookedUpOnceUntilCleared) {
@@ -662,7 +706,7 @@ TEST_F(Resolver_test, ColumnFactsAreScannedOnce) {
     Column_preset_definition* preset = r.get_column_preset();
     ASSERT_NE(preset, nullptr);
     EXPECT_FALSE(r.has_visible_numbering_column());
-    EXPECT_EQ(r.get_role_1_column(), -1);
+    EXPECT_EQ(r.get_gantt_start_column(), -1);
     EXPECT_EQ(r.get_ribbon_label_column(), -1);
     preset->get_column(2)->set_cell_type(9);
     preset->get_column(4)->add_expression_set_long(300, 0, 74);

@@ -1485,6 +1485,33 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     frame->set_owner_assistance(nullptr);
 }
 
+// What the parameters give the opened presentation: the second text, the forced settings flag (bit 3 of
+// the settings' first option byte) and the frame's window, where the table's drags report.
+TEST_F(Activities_sheet, TheParametersSecondTextAndForcedFlagReachTheContract) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_parameters parameters;
+    parameters.secondary_text = "self.DrawAreaContent";
+    parameters.force_settings_flag = true;
+    frame->set_parameters(&parameters);
+    ASSERT_TRUE(frame->open(frame->collection(), "Activities")) << frame->last_error();
+    Presentation_contract* contract = frame->table().contract();
+    ASSERT_NE(contract, nullptr);
+    EXPECT_STREQ(contract->get_secondary_text().c_str(), "self.DrawAreaContent");
+    Presentation_resolver resolver(contract);
+    EXPECT_EQ(resolver.get_option_bit_3(), 1);
+    using Settings = General_spreadsheet_presentation_settings;
+    const Settings* settings = resolver.get_general_settings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(settings->get_expression_long(0, Settings::field_first_option) & 0x8, 0)
+        << "written into the settings";
+    EXPECT_NE(resolver.get_window(), nullptr);
+    EXPECT_EQ(resolver.get_window(), frame->GetSafeHwnd());
+}
+
 // The preset a presentation opens with: the owner's name stands; with none, the parameters' preset
 // expression names it, evaluated for the target item at every opening and renewal. An expression that is
 // empty or fails names none: nothing opens, and the frame says why.

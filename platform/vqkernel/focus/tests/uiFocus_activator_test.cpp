@@ -289,6 +289,7 @@ TEST(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
     activator.set_focus_entry(&c, rows[2], nullptr, add);
     EXPECT_EQ(activator.focus_kind(), 0);
     EXPECT_EQ(*activator.focus_record().entry.get<int>(), 102);
+    EXPECT_EQ(activator.focus_record().kind, Focus_record::kind_entry) << "a row, not an object";
     EXPECT_EQ(iSelection_set::instance().count(), 2u);
 
     // A thousand rows put in front split the leaves: the records still name their rows.
