@@ -1639,7 +1639,8 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 const CGanttLinkDo::Side from = side_of(end.from, a), to = side_of(end.to, b);
                 if (record) {
                     const auto keep = [](Link_info_pair::Recorded& r, const CGanttLinkDo::Side& side) {
-                        r = Link_info_pair::Recorded{side.start, side.end, side.start_location, side.end_location};
+                        r = Link_info_pair::Recorded{side.start, side.end, side.start_location,
+                                                     side.end_location};
                     };
                     if (!a)
                         keep(record->start_side, from);

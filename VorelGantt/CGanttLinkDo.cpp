@@ -369,7 +369,8 @@ LONG CGanttLinkDo::device_along(vq_date date, bool across) const {
 namespace {
 // The task a side's connector leads to, while the side is attached and a chart holds the task.
 CGanttTaskDo* task_on(const Link_info_pair* record, bool start) noexcept {
-    if (!record || !(record->flags & (start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown)))
+    if (!record ||
+        !(record->flags & (start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown)))
         return nullptr;
     const Link_connector* connector = start ? record->start_connector : record->end_connector;
     auto* task = connector ? dynamic_cast<CGanttTaskDo*>(connector->shape()) : nullptr;
@@ -644,14 +645,14 @@ bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
     case gantt_event::link_pair:
         if (m_record && m_record->link == this)
             m_record->link = nullptr;
-        m_record = reinterpret_cast<Link_info_pair*>(a);
+        m_record = gantt_event::record_of<Link_info_pair>(a);
         if (m_record)
             m_record->link = this;
         InvalidateRoute();
         return true;
     case gantt_event::link_connector:
         if (m_record) {
-            if (auto* connector = reinterpret_cast<Link_connector*>(a)) {
+            if (auto* connector = gantt_event::record_of<Link_connector>(a)) {
                 const bool start = (b & 1) != 0;
                 // A side attached elsewhere leaves that connector first, so no list names it twice.
                 if (Link_connector* had = start ? m_record->start_connector : m_record->end_connector)

@@ -198,7 +198,8 @@ TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
     EXPECT_EQ(property(gantt_property::link_shape), 1);
     EXPECT_EQ(property(gantt_property::link_tracked), 0);
     for (const long side : {1L, 2L}) {
-        const long handle = side == 1 ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle;
+        const long handle =
+            side == 1 ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle;
         ASSERT_TRUE(link->OnBeginTracking(handle, nullptr));
         EXPECT_EQ(property(gantt_property::link_tracked), 1) << "side " << side;
         EXPECT_EQ(property(gantt_property::link_start_moved), side == 1 ? 1 : 0);

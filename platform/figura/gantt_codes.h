@@ -75,6 +75,11 @@ enum : long {
     row_shifted = 10608,
     row_refilled = 10610,
 };
+// The record an event carries at address a (null for 0): only shapes and tools of one process send
+// these events to each other.
+template <class T> T* record_of(long a) noexcept {
+    return reinterpret_cast<T*>(a); // NOLINT(performance-no-int-to-ptr)
+}
 } // namespace gantt_event
 
 // The look of the lines between rows that a row_separator_style event carries.

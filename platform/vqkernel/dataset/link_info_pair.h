@@ -39,9 +39,10 @@ private:
 struct Link_info_pair {
     enum : std::uint32_t {
         flag_drop_with_end = 0x1, // the pair goes when one of its ends is retired
-        flag_start_shown = 0x2,   // its start side shows: its row under the start task, its start on a connector
-        flag_end_shown = 0x4,     // the same for its end side
-        flag_shape_placed = 0x8,  // its line is placed in the chart
+        flag_start_shown =
+            0x2,              // its start side shows: its row under the start task, its start on a connector
+        flag_end_shown = 0x4, // the same for its end side
+        flag_shape_placed = 0x8, // its line is placed in the chart
         flag_start_dragged = 0x40,
         flag_end_dragged = 0x80,
     };
