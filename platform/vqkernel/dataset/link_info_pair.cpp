@@ -31,20 +31,6 @@ Link_info_pair::~Link_info_pair() {
     detach(false);
 }
 
-void Link_info_pair::attach(Link_connector& connector, bool start_side) {
-    detach(start_side);
-    connector.append(this);
-    if (start_side) {
-        start_connector = &connector;
-        flags |= flag_start_shown;
-        set_start_collapsed(false);
-    } else {
-        end_connector = &connector;
-        flags |= flag_end_shown;
-        set_end_collapsed(false);
-    }
-}
-
 void Link_info_pair::detach(bool start_side) noexcept {
     Link_connector*& connector = start_side ? start_connector : end_connector;
     if (!connector)

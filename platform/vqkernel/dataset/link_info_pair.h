@@ -83,9 +83,6 @@ struct Link_info_pair {
     }
     void set_start_collapsed(bool collapsed) noexcept { set(flag_start_shown, !collapsed); }
     void set_end_collapsed(bool collapsed) noexcept { set(flag_end_shown, !collapsed); }
-    // Attaches a side to a connector (the start or the end), listed in it; a connector the side had
-    // before lets it go first.
-    void attach(Link_connector& connector, bool start_side);
     // Detaches a side from its connector (nothing without one).
     void detach(bool start_side) noexcept;
 
