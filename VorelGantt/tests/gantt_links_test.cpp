@@ -485,6 +485,16 @@ TEST_F(Gantt_page_links, ALinksRecordTiesItsEndsToTheConnectorsOfTheBarsShown) {
     EXPECT_EQ(record->start_connector, &from->GetLinkConnector());
     EXPECT_EQ(listed(from, record), 1);
     EXPECT_EQ(record->flags & 0x6u, 0x6u);
+
+    // A side let go while its connector stays (its bar out of the chart for a while) is attached
+    // again at the next route, and listed once.
+    record->flags &= ~Link_info_pair::flag_start_shown;
+    EXPECT_EQ(link->GetStartTask(), nullptr);
+    link->InvalidateRoute();
+    paint();
+    EXPECT_EQ(record->flags & 0x6u, 0x6u);
+    EXPECT_EQ(listed(from, record), 1);
+    EXPECT_EQ(link->GetStartTask(), from);
 }
 
 // Event 10509 attaches a side of the record to a connector or detaches sides by its flags; a record is
