@@ -1690,8 +1690,8 @@ void CGanttDrawManager::attach_link_ends(CGanttLinkDo& link) {
         const Link_connector* now = start ? record->start_connector : record->end_connector;
         // A side whose task left the chart for a while keeps its connector but not its bit: it is
         // attached again.
-        const bool attached =
-            (record->flags & (start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown)) != 0;
+        const bool attached = (record->flags & (start ? Link_info_pair::flag_start_shown
+                                                      : Link_info_pair::flag_end_shown)) != 0;
         if (want == now && (attached || !want))
             continue;
         if (now)
