@@ -1672,11 +1672,6 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
         it = m_links.count(it->first) ? std::next(it) : m_link_records.erase(it);
 }
 
-Link_info_pair* CGanttDrawManager::link_record_of(std::uint32_t link) const noexcept {
-    const auto it = m_link_records.find(link);
-    return it == m_link_records.end() ? nullptr : it->second.get();
-}
-
 void CGanttDrawManager::attach_link_ends(CGanttLinkDo& link) {
     Link_info_pair* record = link.link_record();
     if (!record)

@@ -461,8 +461,6 @@ public:
     // ends (event 10509 to the link), and detached where the chart shows none; a side being dragged
     // is left as the drag put it.
     void attach_link_ends(CGanttLinkDo& link);
-    // The record of a link shape of this manager (null: none).
-    Link_info_pair* link_record_of(std::uint32_t link) const noexcept;
     // The calendar a link's lag counts over: its own ("Calendar"), else the chart's.
     const CCalendarCalculator* link_calendar(const qItem* link);
     // A link's end moved under a drag: the link is routed and drawn again.

@@ -491,8 +491,8 @@ void CGanttTaskDo::set_row_extent(long first, long last) {
 }
 
 void CGanttTaskDo::NotifyLinks() {
-    // Routing a link changes no record list; the records are taken first all the same, as a link
-    // that answers by leaving its connector would change the list walked.
+    // The records are taken first: a link routed again may move its record to another connector,
+    // which changes the list walked.
     const std::vector<Link_info_pair*> records = m_connector.records();
     bool told = false;
     for (const Link_info_pair* record : records)
