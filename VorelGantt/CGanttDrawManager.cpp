@@ -163,8 +163,8 @@ CGanttDrawManager::~CGanttDrawManager() {
     m_row_grid = nullptr;
     m_tasks.clear();
     m_links.clear();
-    m_links_by_task.clear();
     RemoveAllShapes();
+    m_link_records.clear();
 }
 
 void CGanttDrawManager::OnSettingSensor(long, long, long, void*) {
@@ -704,13 +704,13 @@ void CGanttDrawManager::Reinitialize(bool across) {
         m_band_made = false;
         m_tasks.clear();
         m_links.clear();
-        m_links_by_task.clear();
         m_summary_bars.clear();
         m_row_lanes.clear();
         m_kept_places.clear();
         m_nSelected = m_slept_selected = m_nSelectedLink = 0;
         m_selected_group = 0;
         RemoveAllShapes();
+        m_link_records.clear();
     }
     m_laid_across = across;
     if (m_settings_read)
@@ -1679,6 +1679,10 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 shape->SetShapeFlags(shape_flags::not_trackable, true); // a link follows its bars
                 shape->set_item(end.link);
                 m_links[end.link] = shape;
+                // The link's record, which it shares with its tasks' connectors from now on.
+                std::unique_ptr<Link_info_pair>& record = m_link_records[end.link];
+                record = std::make_unique<Link_info_pair>();
+                shape->OnEvent(gantt_event::link_pair, reinterpret_cast<long>(record.get()), 0);
             }
             const qItem* link = qItem::from_handle(end.link);
             thread_local kernel::Property_reader kind_of("Kind"), lag_of("Lag"), mode_of("CalcMode");
@@ -1695,11 +1699,25 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
                 lag.GetType() == variant::vt_span ? static_cast<std::int32_t>(lag.GetSpan().GetData()) : 0,
                 mode.GetType() == variant::vt_long ? static_cast<long>(mode.GetLong()) : 0);
             shape->set_selected(end.link == m_nSelectedLink);
-            const CCalendarCalculator* calendar = link_calendar(link);
-            if (a && b)
-                shape->place(*a, *b, m_axis, calendar);
-            else
-                shape->place(a, b, side_of(end.from, a), side_of(end.to, b), band, m_axis, calendar);
+            if (!a || !b) {
+                // What the record keeps of an end not shown: its task's dates and chainages, and
+                // where both ends stand in the rows' order.
+                Link_info_pair* record = shape->link_record();
+                const CGanttLinkDo::Side from = side_of(end.from, a), to = side_of(end.to, b);
+                if (record) {
+                    const auto keep = [](Link_info_pair::Recorded& r, const CGanttLinkDo::Side& side) {
+                        r = Link_info_pair::Recorded{side.start, side.end, side.start_location,
+                                                     side.end_location};
+                    };
+                    if (!a)
+                        keep(record->start_side, from);
+                    if (!b)
+                        keep(record->end_side, to);
+                    record->set_index_pos(from.index, to.index);
+                }
+                shape->set_band(band);
+            }
+            shape->RecalcRoute(nullptr);
             kept.insert(end.link);
         }
     }
@@ -1714,14 +1732,35 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
     }
     if (m_nSelectedLink && !m_links.count(m_nSelectedLink))
         m_nSelectedLink = 0;
-    m_links_by_task.clear();
-    for (const auto& [key, link] : m_links) {
-        m_links_by_task.emplace(link->predecessor(), link);
-        if (link->successor() != link->predecessor())
-            m_links_by_task.emplace(link->successor(), link);
-    }
     for (CShape* shape : gone)
         DeleteShape(shape);
+    // A record goes after its shape, which leaves its connectors as it goes.
+    for (auto it = m_link_records.begin(); it != m_link_records.end();)
+        it = m_links.count(it->first) ? std::next(it) : m_link_records.erase(it);
+}
+
+void CGanttDrawManager::attach_link_ends(CGanttLinkDo& link) {
+    Link_info_pair* record = link.link_record();
+    if (!record)
+        return;
+    for (const bool start : {true, false}) {
+        if (link.is_tracking() &&
+            (record->flags & (start ? Link_info_pair::flag_start_dragged : Link_info_pair::flag_end_dragged)))
+            continue;
+        CGanttTaskDo* task = find_task(start ? link.predecessor() : link.successor());
+        Link_connector* want = task ? &task->GetLinkConnector() : nullptr;
+        const Link_connector* now = start ? record->start_connector : record->end_connector;
+        // A side whose task left the chart for a while keeps its connector but not its bit: it is
+        // attached again.
+        const bool attached = (record->flags & (start ? Link_info_pair::flag_start_shown
+                                                      : Link_info_pair::flag_end_shown)) != 0;
+        if (want == now && (attached || !want))
+            continue;
+        if (now)
+            link.DetachFromConnectors(start ? 1 : 2);
+        if (want)
+            link.AttachToConnector(*want, start ? 1 : 0);
+    }
 }
 
 CGanttTaskDo* CGanttDrawManager::find_task(std::uint32_t item) const noexcept {
@@ -2496,20 +2535,6 @@ void CGanttDrawManager::PutEvent(long code, CShape* shape) {
     }
 }
 
-void CGanttDrawManager::notify_links(const CGanttTaskDo& task) {
-    const std::uint32_t item = task.get_item();
-    if (item == 0)
-        return;
-    std::vector<CGanttLinkDo*> attached;
-    const auto [first, last] = m_links_by_task.equal_range(item);
-    for (auto it = first; it != last; ++it)
-        attached.push_back(it->second);
-    for (CGanttLinkDo* link : attached)
-        link->OnEvent(gantt_event::link_follow, 0, 0);
-    if (!attached.empty())
-        redraw();
-}
-
 const CCalendarCalculator* CGanttDrawManager::link_calendar(const qItem* link) {
     const CCalendarCalculator* chart_calendar = m_calendar ? &m_calendar->calendar() : nullptr;
     thread_local kernel::Property_reader calendar_of("Calendar");
@@ -2532,8 +2557,8 @@ const CCalendarCalculator* CGanttDrawManager::link_calendar(const qItem* link) {
 }
 
 void CGanttDrawManager::route_link(CGanttLinkDo& link) {
-    const CGanttTaskDo* a = find_task(link.predecessor());
-    const CGanttTaskDo* b = find_task(link.successor());
+    const CGanttTaskDo* a = link.GetStartTask();
+    const CGanttTaskDo* b = link.GetEndTask();
     const CCalendarCalculator* calendar =
         link_calendar(link.get_item() ? qItem::from_handle(link.get_item()) : nullptr);
     if (a && b)

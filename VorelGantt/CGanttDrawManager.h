@@ -20,6 +20,7 @@
 #include "mfc/afx_templ.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/CCalendarCalculator.h"
+#include "vqkernel/dataset/link_info_pair.h"
 #include "vqkernel/fit_binding.h"
 
 #include <array>
@@ -456,11 +457,13 @@ public:
     // What a task tells the manager (figura/gantt_codes.h): it went (10001), it moved or changed its
     // look (10002), its progress changed (10003).
     void PutEvent(long code, CShape* shape);
-    // A task moved across the rows: its links are routed again.
-    // A task moved: every link that ends on it hears event 10507 and routes itself again.
-    void notify_links(const CGanttTaskDo& task);
-    // Routes a link again between its two tasks as they stand (nothing while one is not shown).
+    // Routes a link again between the tasks its record's connectors lead to, an end whose task is not
+    // shown from what the record keeps of it.
     void route_link(CGanttLinkDo& link);
+    // Keeps a link's record attached to the link connectors of the tasks the chart shows for its two
+    // ends (event 10509 to the link), and detached where the chart shows none; a side being dragged
+    // is left as the drag put it.
+    void attach_link_ends(CGanttLinkDo& link);
     // The calendar a link's lag counts over: its own ("Calendar"), else the chart's.
     const CCalendarCalculator* link_calendar(const qItem* link);
     // A link's end moved under a drag: the link is routed and drawn again.
@@ -670,8 +673,10 @@ private:
     bool m_loc_reversed = false;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
-    // The links by the item of each of their two tasks, made again with the links.
-    std::unordered_multimap<std::uint32_t, CGanttLinkDo*> m_links_by_task;
+    // The record of each link shape (by the link's item), which the shape and the link connectors of
+    // its two tasks share; it goes after its shape. Declared after the shapes' maps and cleared after
+    // the shapes go.
+    std::unordered_map<std::uint32_t, std::unique_ptr<Link_info_pair>> m_link_records;
     std::unordered_map<std::uint64_t, CGanttTaskDo*> m_summary_bars; // shapes of the manager
     // The spans the summary bars were last given, kept until the data changes or the members do (also
     // for a group out of view).

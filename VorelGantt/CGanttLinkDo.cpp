@@ -61,7 +61,37 @@ CGanttLinkDo::CGanttLinkDo(iSensor_class* pSensorClass, CShapeManager* pManager)
     set_shape_kind(static_cast<short>(object_kind));
 }
 
-CGanttLinkDo::~CGanttLinkDo() = default;
+CGanttLinkDo::~CGanttLinkDo() {
+    if (!m_record)
+        return;
+    if (m_record->start_connector)
+        DetachFromConnector(*m_record->start_connector);
+    if (m_record->end_connector)
+        DetachFromConnector(*m_record->end_connector);
+    if (m_record->link == this)
+        m_record->link = nullptr;
+}
+
+void CGanttLinkDo::AttachToConnector(Link_connector& connector, long flags) {
+    OnEvent(gantt_event::link_connector, reinterpret_cast<long>(&connector), flags);
+}
+
+void CGanttLinkDo::DetachFromConnectors(long flags) {
+    OnEvent(gantt_event::link_connector, 0, flags);
+}
+
+void CGanttLinkDo::DetachFromConnector(Link_connector& connector) {
+    if (!m_record)
+        return;
+    connector.remove(m_record);
+    if (m_record->start_connector == &connector) {
+        m_record->start_connector = nullptr;
+        m_record->flags &= ~Link_info_pair::flag_start_shown;
+    } else if (m_record->end_connector == &connector) {
+        m_record->end_connector = nullptr;
+        m_record->flags &= ~Link_info_pair::flag_end_shown;
+    }
+}
 
 void CGanttLinkDo::ReplacePositionAdapter(std::unique_ptr<IActivityLinkPositionAdapter> adapter) noexcept {
     if (adapter)
@@ -220,7 +250,7 @@ void CGanttLinkDo::place(const CGanttTaskDo* from, const CGanttTaskDo* to, const
                          const CCalendarCalculator* calendar) {
     m_route_valid = true;
     const bool across = axis.across;
-    const long moved = m_adapter->tracked();
+    const long moved = dragged_end();
     // What the manager knows of each side; the span last seen stays the link's own.
     const auto take = [](Side& mine, const Side& given) {
         mine.start = given.start;
@@ -336,14 +366,58 @@ LONG CGanttLinkDo::device_along(vq_date date, bool across) const {
     return p ? static_cast<LONG>(across ? p->y : p->x) : 0;
 }
 
+namespace {
+// The task a side's connector leads to, while the side is attached and a chart holds the task.
+CGanttTaskDo* task_on(const Link_info_pair* record, bool start) noexcept {
+    if (!record ||
+        !(record->flags & (start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown)))
+        return nullptr;
+    const Link_connector* connector = start ? record->start_connector : record->end_connector;
+    auto* task = connector ? dynamic_cast<CGanttTaskDo*>(connector->shape()) : nullptr;
+    return task && task->GetShapeManager() ? task : nullptr;
+}
+} // namespace
+
 CGanttTaskDo* CGanttLinkDo::GetStartTask() const noexcept {
-    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
-    return m && m_nFrom ? m->find_task(m_nFrom) : nullptr;
+    return task_on(m_record, true);
 }
 
 CGanttTaskDo* CGanttLinkDo::GetEndTask() const noexcept {
-    const auto* m = dynamic_cast<const CGanttDrawManager*>(GetShapeManager());
-    return m && m_nTo ? m->find_task(m_nTo) : nullptr;
+    return task_on(m_record, false);
+}
+
+void CGanttLinkDo::take_ends_from_record() {
+    for (const bool start : {true, false}) {
+        const std::uint32_t bit = start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown;
+        Link_connector* connector = start ? m_record->start_connector : m_record->end_connector;
+        Link_info_pair::Recorded& recorded = start ? m_record->start_side : m_record->end_side;
+        if (m_record->flags & bit) {
+            auto* task = connector ? dynamic_cast<CGanttTaskDo*>(connector->shape()) : nullptr;
+            if (task && task->GetShapeManager())
+                recorded = Link_info_pair::Recorded{task->data().start, task->data().end,
+                                                    task->data().start_location, task->data().end_location};
+            else
+                m_record->flags &= ~bit; // placed from what the record keeps from now on
+        }
+        Side& side = start ? m_from_side : m_to_side;
+        side.start = recorded.start_date;
+        side.end = recorded.end_date;
+        side.start_location = recorded.start_location;
+        side.end_location = recorded.end_location;
+        side.index = start ? m_record->get_start_index_pos() : m_record->get_end_index_pos();
+    }
+}
+
+long CGanttLinkDo::dragged_end() const noexcept {
+    if (!m_record)
+        return m_adapter->tracked();
+    if (!m_tracking)
+        return 0;
+    if (m_record->flags & Link_info_pair::flag_start_dragged)
+        return CTimeGanttLinkAdapter::start_handle;
+    if (m_record->flags & Link_info_pair::flag_end_dragged)
+        return CTimeGanttLinkAdapter::end_handle;
+    return 0;
 }
 
 double CGanttLinkDo::GetStartRowPos() const {
@@ -494,8 +568,17 @@ void CGanttLinkDo::ReadData() {
 }
 
 void CGanttLinkDo::RecalcRoute(const CDrawArea*) {
-    m_route_valid = true; // also without a manager to route it: the last points stand
-    if (auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+    m_route_valid = true; // also without a record or a manager to route it: the last points stand
+    if (!m_record) {
+        m_hidden = true;
+        return;
+    }
+    auto* m = dynamic_cast<CGanttDrawManager*>(GetShapeManager());
+    if (m)
+        m->attach_link_ends(*this); // each end on its task's connector while the chart shows the task
+    take_ends_from_record();
+    m_route_valid = true;
+    if (m)
         m->route_link(*this);
 }
 
@@ -559,31 +642,67 @@ bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
         update.Update(false);
         return true;
     }
+    case gantt_event::link_pair:
+        if (m_record && m_record->link == this)
+            m_record->link = nullptr;
+        m_record = gantt_event::record_of<Link_info_pair>(a);
+        if (m_record)
+            m_record->link = this;
+        InvalidateRoute();
+        return true;
+    case gantt_event::link_connector:
+        if (m_record) {
+            if (auto* connector = gantt_event::record_of<Link_connector>(a)) {
+                const bool start = (b & 1) != 0;
+                // A side attached elsewhere leaves that connector first, so no list names it twice.
+                if (Link_connector* had = start ? m_record->start_connector : m_record->end_connector)
+                    DetachFromConnector(*had);
+                connector->append(m_record);
+                if (start) {
+                    m_record->start_connector = connector;
+                    m_record->flags |= Link_info_pair::flag_start_shown;
+                    m_record->set_start_collapsed(false);
+                } else {
+                    m_record->end_connector = connector;
+                    m_record->flags |= Link_info_pair::flag_end_shown;
+                    m_record->set_end_collapsed(false);
+                }
+            } else {
+                if ((b & 1) && m_record->start_connector)
+                    DetachFromConnector(*m_record->start_connector);
+                if ((b & 2) && m_record->end_connector)
+                    DetachFromConnector(*m_record->end_connector);
+            }
+        }
+        InvalidateRoute();
+        CEntityDrawObject::OnEvent(nCode, a, b);
+        return true;
     default:
         break;
     }
-    if (nCode != gantt_event::relink_end)
-        return CEntityDrawObject::OnEvent(nCode, a, b);
-    // The drag of an end begins at the end's place; its end lets the manager route the link again.
-    if (a == 0)
-        return OnBeginTracking(
-            b == 1 ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle, nullptr);
-    return OnEndTracking(m_adapter->tracked(), nullptr);
+    return CEntityDrawObject::OnEvent(nCode, a, b);
 }
 
 bool CGanttLinkDo::OnBeginTracking(long nKind, CDrawArea* pArea) {
     CEntityDrawObject::OnBeginTracking(nKind, pArea);
     m_tracking = true;
-    const bool placed = std::exchange(m_tool_placed, false);
     const bool end = nKind == CTimeGanttLinkAdapter::end_handle;
-    if (nKind != CTimeGanttLinkAdapter::start_handle && !end)
+    if (!m_record || (nKind != CTimeGanttLinkAdapter::start_handle && !end))
         return false;
+    const bool placed = std::exchange(m_tool_placed, false);
+    // The end's place as the route stands, taken before the end leaves its task.
+    const Ends before = route_ends();
+    if (Link_connector* connector = end ? m_record->end_connector : m_record->start_connector) {
+        DetachFromConnector(*connector);
+        InvalidateRoute();
+    }
+    m_record->flags |= end ? Link_info_pair::flag_end_dragged : Link_info_pair::flag_start_dragged;
     if (placed) // the tool that made the link put the end where the drag begins
         m_adapter->begin_tracking_where_placed(nKind);
     else if (end)
-        m_adapter->set_initial_tracking_position_for_link_end(route_ends().b);
+        m_adapter->set_initial_tracking_position_for_link_end(before.b);
     else
-        m_adapter->set_initial_tracking_position_for_link_start(route_ends().a);
+        m_adapter->set_initial_tracking_position_for_link_start(before.a);
     InvalidateRoute();
     return true;
 }
@@ -598,6 +717,8 @@ bool CGanttLinkDo::Track(long dx, long dy, long nHitCode, CDrawArea*) {
 }
 
 bool CGanttLinkDo::OnEndTracking(long nKind, CDrawArea* pArea) {
+    if (m_record)
+        m_record->flags &= ~(Link_info_pair::flag_start_dragged | Link_info_pair::flag_end_dragged);
     m_tracking = false;
     const bool dragged = m_adapter->tracked() != 0;
     if (dragged) {

@@ -19,6 +19,7 @@
 #include "figura/gantt_codes.h"
 
 #include "vqcore/vq_date.h"
+#include "vqkernel/dataset/link_info_pair.h"
 
 #include <cstdint>
 #include <memory>
@@ -150,8 +151,25 @@ public:
     // The rows in view as the link was last routed with an end not shown.
     const Band& band() const noexcept { return m_band; }
 
-    // The tasks the ends stand on as the chart shows them (null for an end whose task is not shown),
-    // and whether each end stands on one (1) or not (0).
+    // The link's record (event 10506; null: none yet, and the link is hidden), not owned: its owner
+    // lets the link go before the record. The link attaches its ends to the link connectors of its
+    // tasks through it (event 10509), and keeps there what it last saw of each end's task.
+    Link_info_pair* link_record() const noexcept { return m_record; }
+    // Event 10509 with a connector: the record joins the connector's list, as its start (flags bit 0)
+    // or its end, and that side shows.
+    void AttachToConnector(Link_connector& connector, long flags);
+    // Event 10509 without one: the start side leaves its connector (flags bit 0), the end side its own
+    // (bit 1).
+    void DetachFromConnectors(long flags);
+    // The record leaves one connector: its first place in the connector's list, and the side of the
+    // record it was.
+    void DetachFromConnector(Link_connector& connector);
+    // The rows in view across (device units) that the next route places an end not shown against.
+    void set_band(const Band& band) noexcept { m_band = band; }
+
+    // The tasks the ends stand on as the chart shows them: the shapes of the connectors the record's
+    // sides are attached to (null for a side not attached, or a shape no chart holds), and whether
+    // each end stands on one (1) or not (0).
     CGanttTaskDo* GetStartTask() const noexcept;
     CGanttTaskDo* GetEndTask() const noexcept;
     long IsStartLinked() const noexcept { return GetStartTask() ? 1 : 0; }
@@ -248,6 +266,13 @@ public:
     long HitTest(int x, int y, long nKind, long nPrecision, HitTestInfo* pInfo, CDrawArea* pArea) override;
 
 private:
+    Link_info_pair* m_record = nullptr;
+    // Step of the route: each attached side's task as its connector leads to it; a task the chart
+    // no longer holds lets its side go, and the record keeps what a shown task tells of itself.
+    void take_ends_from_record();
+    // The end being dragged (20 the start, 22 the finish, 0 none): by the record's drag bits while
+    // the link is tracked, else as its adapter tracks.
+    long dragged_end() const noexcept;
     std::uint32_t m_nItem = 0;
     std::uint32_t m_nFrom = 0, m_nTo = 0;
     Kind m_kind = finish_start;

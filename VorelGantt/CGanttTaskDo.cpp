@@ -491,8 +491,17 @@ void CGanttTaskDo::set_row_extent(long first, long last) {
 }
 
 void CGanttTaskDo::NotifyLinks() {
-    if (CGanttDrawManager* m = gantt_manager())
-        m->notify_links(*this);
+    // The records are taken first: a link routed again may move its record to another connector,
+    // which changes the list walked.
+    const std::vector<Link_info_pair*> records = m_connector.records();
+    bool told = false;
+    for (const Link_info_pair* record : records)
+        if (record && record->link) {
+            record->link->OnEvent(gantt_event::link_follow, 0, 0);
+            told = true;
+        }
+    if (CGanttDrawManager* m = told ? gantt_manager() : nullptr)
+        m->link_moved();
 }
 
 void CGanttTaskDo::DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) {

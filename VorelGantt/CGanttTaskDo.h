@@ -13,6 +13,7 @@
 #include "figura/Link_between_windows.h"
 #include "figura/TaskStepContainer.h"
 #include "figura/gantt_codes.h"
+#include "vqkernel/dataset/link_info_pair.h"
 
 #include <cstdint>
 #include <memory>
@@ -156,8 +157,11 @@ public:
     void RefreshAll() override;
 
     bool OnEvent(long nCode, long a, long b) override;
-    // Tells every link that ends on the task to route itself again (event 10507).
+    // Tells every link that ends on the task to route itself again (event 10507): the links of the
+    // records attached to the link connector of the task's item, which leads back to this task.
     void NotifyLinks();
+    Link_connector& GetLinkConnector() noexcept { return m_connector; }
+    const Link_connector& GetLinkConnector() const noexcept { return m_connector; }
     // The task's place follows its bound values, or a drag changes it: then its links follow.
     void DefaultChangePosRoutine(long nId, long nStage, long nFlags, void* pSubject) override;
     bool ChangePosition(long hit, long position, long distance, CDrawArea* pArea) override;
@@ -243,6 +247,8 @@ protected:
 private:
     long m_kind;
     std::vector<Pin_adapter*> m_pins;
+    // Declared first of the task's own, so it goes last: the records attached to it then forget it.
+    Link_connector m_connector{this};
     // Sets the bar's extent across the rows, keeping it along time; tells the links.
     void set_row_extent(long first, long last);
     // A step of a drag in a chart by location: false, and nothing changed, for a refused one.

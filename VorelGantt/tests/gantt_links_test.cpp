@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,7 +183,7 @@ TEST_F(Gantt_page_links, ALinkIntoACollapsedGroupRunsOutOfTheChartTowardItsRow) 
 }
 
 // What the sheet's tools ask of a link shape: it is one (425), and whether an end of it is being dragged
-// (426), from the relink tool's event that starts the drag of an end until the one that ends it.
+// (426), from the relink tool's begin of the drag of an end until its end.
 TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
     paint();
     CGanttDrawManager* m = chart.Manager();
@@ -196,10 +198,12 @@ TEST_F(Gantt_page_links, ALinkTellsItIsOneAndWhetherAnEndIsDragged) {
     EXPECT_EQ(property(gantt_property::link_shape), 1);
     EXPECT_EQ(property(gantt_property::link_tracked), 0);
     for (const long side : {1L, 2L}) {
-        ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, side));
+        const long handle =
+            side == 1 ? CTimeGanttLinkAdapter::start_handle : CTimeGanttLinkAdapter::end_handle;
+        ASSERT_TRUE(link->OnBeginTracking(handle, nullptr));
         EXPECT_EQ(property(gantt_property::link_tracked), 1) << "side " << side;
         EXPECT_EQ(property(gantt_property::link_start_moved), side == 1 ? 1 : 0);
-        ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 1, side));
+        ASSERT_TRUE(link->OnEndTracking(handle, nullptr));
         EXPECT_EQ(property(gantt_property::link_tracked), 0) << "side " << side;
     }
     // A bar answers neither as a link would.
@@ -433,9 +437,153 @@ TEST_F(Gantt_page_links, ALinkToldToReadItsDataAgainIsRoutedFromItsBarsAsTheySta
     link->set_lag(0);
     EXPECT_TRUE(link->CanBeDrawn(nullptr));
     EXPECT_TRUE(link->OnEvent(gantt_event::sleep, 0, 0));
-    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 0, 1));
+    ASSERT_TRUE(link->OnBeginTracking(CTimeGanttLinkAdapter::start_handle, nullptr));
     EXPECT_TRUE(link->CanBeDrawn(nullptr)) << "dragged";
-    ASSERT_TRUE(link->OnEvent(gantt_event::relink_end, 1, 1));
+    ASSERT_TRUE(link->OnEndTracking(CTimeGanttLinkAdapter::start_handle, nullptr));
+}
+
+// A link's record ties its two ends to the link connectors of its tasks' bars while the chart shows
+// them: a bar's connector lists the records of the links that end on it, a side is attached while its
+// task shows, and what the record keeps of a task not shown is what the link places that end by.
+TEST_F(Gantt_page_links, ALinksRecordTiesItsEndsToTheConnectorsOfTheBarsShown) {
+    const auto painted = paint_a2_b1();
+    ASSERT_TRUE(painted);
+    CGanttLinkDo* link = painted->link;
+    Link_info_pair* record = link->link_record();
+    ASSERT_NE(record, nullptr) << "the manager hands the link its record (10506)";
+    EXPECT_EQ(record->link, link);
+    const auto listed = [](const CGanttTaskDo* task, const Link_info_pair* r) {
+        const auto& records = task->GetLinkConnector().records();
+        return std::count(records.begin(), records.end(), r);
+    };
+    EXPECT_EQ(record->start_connector, &painted->from->GetLinkConnector());
+    EXPECT_EQ(record->end_connector, &painted->to->GetLinkConnector());
+    EXPECT_EQ(record->flags & 0x6u, 0x6u) << "both sides attached";
+    EXPECT_EQ(listed(painted->from, record), 1);
+    EXPECT_EQ(listed(painted->to, record), 1);
+    EXPECT_EQ(link->GetStartTask(), painted->from);
+    EXPECT_EQ(link->GetEndTask(), painted->to);
+    EXPECT_EQ(record->start_side.start_date, painted->from->data().start) << "copied while shown";
+
+    // KM0 closed: A2's bar goes, and with it its connector; the start side is detached, and the record
+    // keeps A2's dates and where it stands in the rows' order (before B1).
+    chart.Tree().HideChildren(group(0));
+    paint();
+    ASSERT_EQ(chart.Manager()->find_link(a2_b1->get_handle()), link);
+    EXPECT_EQ(record->start_connector, nullptr);
+    EXPECT_EQ(record->flags & 0x6u, 0x4u) << "only the end attached";
+    EXPECT_EQ(link->GetStartTask(), nullptr);
+    EXPECT_EQ(record->start_side.start_date, vq_date(2027, 1, 1) + 3 * 1440);
+    EXPECT_LT(record->get_start_index_pos(), record->get_end_index_pos());
+    EXPECT_EQ(link->route_flags() & CGanttLinkDo::start_from_data, CGanttLinkDo::start_from_data);
+
+    // Open again: attached to A2's new bar.
+    chart.Tree().ShowChildren(group(0));
+    paint();
+    const CGanttTaskDo* from = chart.Manager()->find_task(a2->get_handle());
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(record->start_connector, &from->GetLinkConnector());
+    EXPECT_EQ(listed(from, record), 1);
+    EXPECT_EQ(record->flags & 0x6u, 0x6u);
+
+    // A side let go while its connector stays (its bar out of the chart for a while) is attached
+    // again at the next route, and listed once.
+    record->flags &= ~Link_info_pair::flag_start_shown;
+    EXPECT_EQ(link->GetStartTask(), nullptr);
+    link->InvalidateRoute();
+    paint();
+    EXPECT_EQ(record->flags & 0x6u, 0x6u);
+    EXPECT_EQ(listed(from, record), 1);
+    EXPECT_EQ(link->GetStartTask(), from);
+}
+
+// Event 10509 attaches a side of the record to a connector or detaches sides by its flags; a record is
+// listed once in a connector whatever was asked before; a connector that goes lets its records go.
+TEST_F(Gantt_page_links, TheConnectorEventAttachesAndDetachesTheRecordsSides) {
+    const auto painted = paint_a2_b1();
+    ASSERT_TRUE(painted);
+    CGanttLinkDo* link = painted->link;
+    Link_info_pair& record = *link->link_record();
+    struct Case {
+        const char* what;
+        bool with_connector;
+        long flags;
+        bool start_attached, end_attached;
+        long listed; // how often the new connector lists the record
+    };
+    const Case cases[] = {
+        {"detach the start", false, 1, false, true, 0},
+        {"detach the end too", false, 2, false, false, 0},
+        {"attach the start", true, 1, true, false, 1},
+        {"attach the start again: listed once", true, 1, true, false, 1},
+        {"attach the end", true, 0, true, true, 2},
+        {"detach both", false, 3, false, false, 0},
+    };
+    auto connector = std::make_unique<Link_connector>();
+    for (const Case& c : cases) {
+        EXPECT_TRUE(link->OnEvent(gantt_event::link_connector,
+                                  c.with_connector ? reinterpret_cast<long>(connector.get()) : 0, c.flags))
+            << c.what;
+        EXPECT_FALSE(link->is_route_valid()) << c.what;
+        EXPECT_EQ((record.flags & Link_info_pair::flag_start_shown) != 0, c.start_attached) << c.what;
+        EXPECT_EQ((record.flags & Link_info_pair::flag_end_shown) != 0, c.end_attached) << c.what;
+        const long listed = std::count(connector->records().begin(), connector->records().end(), &record);
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
+    // The painted bars' connectors no longer list the record.
+    EXPECT_TRUE(painted->from->GetLinkConnector().records().empty());
+    link->AttachToConnector(*connector, 1);
+    connector.reset(); // goes: the record's start forgets it
+    EXPECT_EQ(record.start_connector, nullptr);
+    EXPECT_EQ(record.flags & Link_info_pair::flag_start_shown, 0u);
+    // The next route attaches both ends to the bars shown again.
+    paint();
+    EXPECT_EQ(record.start_connector, &chart.Manager()->find_task(a2->get_handle())->GetLinkConnector());
+    EXPECT_EQ(record.end_connector, &chart.Manager()->find_task(b1->get_handle())->GetLinkConnector());
+}
+
+// A drag of an end takes that end off its task (the record's drag bit set, its connector left) and the
+// end follows the adapter; the drag's end clears the bit, and the next route puts the end back on its
+// bar. A link without a record is hidden: its route stays as it was and it is not drawn.
+TEST_F(Gantt_page_links, ADraggedEndLeavesItsTaskAndALinkWithoutARecordIsHidden) {
+    const auto painted = paint_a2_b1();
+    ASSERT_TRUE(painted);
+    CGanttLinkDo* link = painted->link;
+    Link_info_pair& record = *link->link_record();
+    for (const long handle : {CTimeGanttLinkAdapter::start_handle, CTimeGanttLinkAdapter::end_handle}) {
+        const bool start = handle == CTimeGanttLinkAdapter::start_handle;
+        const CGanttLinkDo::Ends before = link->route_ends();
+        ASSERT_TRUE(link->OnBeginTracking(handle, nullptr));
+        EXPECT_EQ(record.flags & (start ? 0x40u : 0x80u), start ? 0x40u : 0x80u);
+        EXPECT_EQ(start ? record.start_connector : record.end_connector, nullptr);
+        EXPECT_EQ(start ? link->GetStartTask() : link->GetEndTask(), nullptr);
+        ASSERT_TRUE(link->Track(0, 40, handle, nullptr));
+        const CGanttLinkDo::Ends moved = link->route_ends();
+        const POINT was = start ? before.a : before.b, now = start ? moved.a : moved.b;
+        EXPECT_EQ(now.y, was.y + 40) << "the dragged end follows the mouse";
+        EXPECT_EQ(start ? moved.b.x : moved.a.x, start ? before.b.x : before.a.x) << "the other end stays";
+        paint(); // a repaint mid-drag leaves the dragged end off its task
+        EXPECT_EQ(start ? record.start_connector : record.end_connector, nullptr);
+        ASSERT_TRUE(link->OnEndTracking(handle, nullptr));
+        EXPECT_EQ(record.flags & 0xC0u, 0u);
+        const CGanttLinkDo::Ends back = link->route_ends();
+        EXPECT_EQ(back.a.x, before.a.x);
+        EXPECT_EQ(back.a.y, before.a.y);
+        EXPECT_EQ(back.b.y, before.b.y);
+        EXPECT_EQ(record.flags & 0x6u, 0x6u) << "both on their bars again";
+    }
+    // Taken its record (10506 with none), the link is hidden and keeps its last points.
+    const CGanttLinkDo::Ends last = link->route_ends();
+    ASSERT_TRUE(link->OnEvent(gantt_event::link_pair, 0, 0));
+    EXPECT_EQ(record.link, nullptr);
+    EXPECT_FALSE(link->CanBeDrawn(nullptr));
+    EXPECT_TRUE(link->is_hidden());
+    EXPECT_EQ(link->route_ends().a.x, last.a.x);
+    EXPECT_EQ(link->route_ends().b.y, last.b.y);
+    EXPECT_FALSE(link->OnBeginTracking(CTimeGanttLinkAdapter::start_handle, nullptr)) << "no record, no drag";
+    link->OnEndTracking(CTimeGanttLinkAdapter::start_handle, nullptr);
+    ASSERT_TRUE(link->OnEvent(gantt_event::link_pair, reinterpret_cast<long>(&record), 0));
+    EXPECT_TRUE(link->CanBeDrawn(nullptr));
 }
 
 } // namespace

@@ -45,9 +45,12 @@ enum : long {
     link_drag_begin = 10510,
     link_drag_to = 10511,
     link_drag_end = 10512,
-    // To a link, from the relink tool: the end of side b (1 the start, 2 the finish) leaves its task
-    // for a drag (a 0), or the drag of it ends (a non-zero).
-    relink_end = 10509,
+    // To a link: its record, the `Link_info_pair` at address a (b unused), shared with the link
+    // connectors of its two tasks.
+    link_pair = 10506,
+    // To a link: attach its record to the `Link_connector` at address a, as its start (b bit 0 set) or
+    // its end; with a 0, detach it from its start connector (b bit 0) and its end connector (b bit 1).
+    link_connector = 10509,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
     // To a task: the position it is tracked at from now on, a `Gantt_summary_values` at address a
@@ -72,6 +75,11 @@ enum : long {
     row_shifted = 10608,
     row_refilled = 10610,
 };
+// The record an event carries at address a (null for 0): only shapes and tools of one process send
+// these events to each other.
+template <class T> T* record_of(long a) noexcept {
+    return reinterpret_cast<T*>(a); // NOLINT(performance-no-int-to-ptr)
+}
 } // namespace gantt_event
 
 // The look of the lines between rows that a row_separator_style event carries.

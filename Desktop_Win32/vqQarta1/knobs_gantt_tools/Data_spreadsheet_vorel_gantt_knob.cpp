@@ -462,7 +462,7 @@ std::uint32_t Data_spreadsheet_vorel_gantt_knob::stamp_of_entry(const tIndex_pos
         return 0;
     if (is_link_row(*e)) {
         const Link_info_pair* pair = find_link(e->item);
-        return pair ? pair->info.stamp : 0;
+        return pair ? link_graphics_of(*pair).stamp : 0;
     }
     return ::stamp_of_entry(m_memos, *e);
 }
@@ -660,7 +660,7 @@ std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint
                 const Tree_data_item* e = entry_at(s);
                 if (!e || e->level <= task->level)
                     break;
-                if (stamp_of_entry(window->get_row(s)->position) == pair->info.stamp)
+                if (stamp_of_entry(window->get_row(s)->position) == link_graphics_of(*pair).stamp)
                     return s;
             }
             return -1;
@@ -668,12 +668,12 @@ std::vector<std::int32_t> Data_spreadsheet_vorel_gantt_knob::link_rows(std::uint
         return -1;
     };
     std::vector<std::int32_t> rows;
-    if ((pair->flags & Link_info_pair::flag_start_shown) && pair->info.row_stamp)
-        if (const std::int32_t r = row_under(pair->info.row_stamp); r >= 0)
+    if ((pair->flags & Link_info_pair::flag_start_shown) && link_graphics_of(*pair).row_stamp)
+        if (const std::int32_t r = row_under(link_graphics_of(*pair).row_stamp); r >= 0)
             rows.push_back(r);
-    if ((pair->flags & Link_info_pair::flag_end_shown) && pair->info.end_stamp &&
-        pair->info.end_stamp != pair->info.row_stamp)
-        if (const std::int32_t r = row_under(pair->info.end_stamp); r >= 0)
+    if ((pair->flags & Link_info_pair::flag_end_shown) && link_graphics_of(*pair).end_stamp &&
+        link_graphics_of(*pair).end_stamp != link_graphics_of(*pair).row_stamp)
+        if (const std::int32_t r = row_under(link_graphics_of(*pair).end_stamp); r >= 0)
             rows.push_back(r);
     return rows;
 }
@@ -688,9 +688,10 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
     std::unique_ptr<Link_info_pair>& made = m_links[link->item];
     if (!made) {
         made = std::make_unique<Link_info_pair>();
-        made->info.item = link->item;
-        made->info.stamp = next_stamp();
-        m_info_of_stamp[made->info.stamp] = &made->info;
+        Tree_activity_graphics_info& info = link_graphics_of(*made);
+        info.item = link->item;
+        info.stamp = next_stamp();
+        m_info_of_stamp[info.stamp] = &info;
     }
     Link_info_pair& pair = *made;
     const bool start = link->row_kind == Tree_data_item::row_kind_link;
@@ -722,11 +723,11 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
             take_task_of_link_row(*record, *task->shape);
     if (start) {
         pair.start = memo;
-        pair.info.row_stamp = task_row;
+        link_graphics_of(pair).row_stamp = task_row;
         pair.set_start_collapsed(false);
     } else {
         pair.end = memo;
-        pair.info.end_stamp = task_row;
+        link_graphics_of(pair).end_stamp = task_row;
         pair.set_end_collapsed(false);
     }
 }
@@ -741,7 +742,7 @@ void Data_spreadsheet_vorel_gantt_knob::note_task_on_link_rows(const Tree_activi
         if (!pair)
             continue;
         for (const std::uint8_t kind : {Tree_data_item::row_kind_link, Tree_data_item::row_kind_200})
-            if (Tree_link_info* record = records.find(pair->info.item, kind);
+            if (Tree_link_info* record = records.find(link_graphics_of(*pair).item, kind);
                 record && record->task == task.item)
                 take_task_of_link_row(*record, *task.shape);
     }

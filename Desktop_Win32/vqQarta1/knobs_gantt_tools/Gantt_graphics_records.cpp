@@ -79,3 +79,15 @@ Tree_activity_graphics_info* graphics_info_of(const Tree_data_memos& memos,
     auto* memo = dynamic_cast<Tree_graphic_item_memo*>(memos.get(entry));
     return memo ? dynamic_cast<Tree_activity_graphics_info*>(memo->graphics.get()) : nullptr;
 }
+
+Tree_activity_graphics_info& link_graphics_of(Link_info_pair& pair) {
+    if (!pair.graphics)
+        pair.graphics = std::make_unique<Tree_activity_graphics_info>();
+    return static_cast<Tree_activity_graphics_info&>(*pair.graphics);
+}
+
+const Tree_activity_graphics_info& link_graphics_of(const Link_info_pair& pair) {
+    // A pair without one (none made yet) answers the empty information: no stamps, no shape.
+    static const Tree_activity_graphics_info none;
+    return pair.graphics ? static_cast<const Tree_activity_graphics_info&>(*pair.graphics) : none;
+}

@@ -5,6 +5,7 @@
 // has a pair of its own, which owns the link's graphics information and names its tasks' memos.
 #pragma once
 
+#include "vqkernel/dataset/link_info_pair.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
 
 #include <cstdint>
@@ -97,30 +98,8 @@ std::uint32_t stamp_of_entry(const Tree_data_memos& memos, const Tree_data_item&
 Tree_activity_graphics_info* graphics_info_of(const Tree_data_memos& memos,
                                               const Tree_data_item& entry) noexcept;
 
-// A link shown as a row under each of its two tasks: its own graphics information (its stamp is that of
-// both its rows), the memos of its tasks' rows, and which of its sides show.
-struct Link_info_pair {
-    enum : std::uint8_t {
-        flag_drop_with_end = 0x1, // the pair goes when one of its ends is retired
-        flag_start_shown = 0x2,   // its row under its start task shows
-        flag_end_shown = 0x4,     // its row under its end task shows
-        flag_shape_placed = 0x8,  // its line is placed in the chart
-    };
-    std::uint8_t flags = 0;
-    Tree_activity_graphics_info info; // memo null; item: the link
-    // The memos of the rows of its start and end tasks (null: not shown yet, or gone); not owned.
-    Tree_graphic_item_memo* start = nullptr;
-    Tree_graphic_item_memo* end = nullptr;
-
-    // Its line can show once both of its tasks' rows show it.
-    bool can_be_visible() const noexcept {
-        return (flags & (flag_start_shown | flag_end_shown)) == (flag_start_shown | flag_end_shown);
-    }
-    void set_start_collapsed(bool collapsed) noexcept { set(flag_start_shown, !collapsed); }
-    void set_end_collapsed(bool collapsed) noexcept { set(flag_end_shown, !collapsed); }
-
-private:
-    void set(std::uint8_t bit, bool on) noexcept {
-        flags = static_cast<std::uint8_t>(on ? flags | bit : flags & ~bit);
-    }
-};
+// A link shown as a row under each of its two tasks has a pair of its own (the kernel's link record),
+// which owns the link's graphics information: its stamp is that of both its rows, its item the link.
+// A pair made by the sheet's knob always has one; these answer it.
+Tree_activity_graphics_info& link_graphics_of(Link_info_pair& pair);
+const Tree_activity_graphics_info& link_graphics_of(const Link_info_pair& pair);

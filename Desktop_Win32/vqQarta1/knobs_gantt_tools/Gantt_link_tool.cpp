@@ -283,7 +283,7 @@ void Gantt_link_tool::stop_relink() {
     m_window_link_drawer.on_end_link_action(
         start_alive() ? dynamic_cast<const Link_between_windows_interface*>(m_start) : nullptr);
     if (start_alive())
-        m_start->OnEvent(gantt_event::relink_end, 1, m_handle == start_relink_handle ? 1 : 2);
+        m_start->OnEndTracking(m_handle, nullptr);
     m_start = nullptr;
     m_manager = nullptr;
     m_handle = 0;
@@ -433,7 +433,8 @@ int Gantt_link_tool::OnLButtonDown(int x, int y, int) {
         m_handle = start ? start_relink_handle : end_relink_handle;
         m_last = POINT{x, y};
         m_moved = false;
-        if (!link->OnEvent(gantt_event::relink_end, 0, start ? 1 : 2))
+        // The link's end leaves its task for the drag and follows the mouse from where it stands.
+        if (!link->OnBeginTracking(m_handle, nullptr))
             stop_relink();
         else
             begin_across();

@@ -213,9 +213,12 @@ bool Gantt_selector::select_link(CGraphItemArea& area, std::uint32_t link, std::
     if (!pair)
         return false;
     // The pair's record: its stamp is that of both rows, under the rows of its two tasks.
-    const std::uint32_t start = (pair->flags & Link_info_pair::flag_start_shown) ? pair->info.row_stamp : 0;
-    const std::uint32_t end = (pair->flags & Link_info_pair::flag_end_shown) ? pair->info.end_stamp : 0;
-    return select_rows_of_stamps(area, pair->info.stamp, start ? start : end, start ? end : 0, flags);
+    const std::uint32_t start =
+        (pair->flags & Link_info_pair::flag_start_shown) ? link_graphics_of(*pair).row_stamp : 0;
+    const std::uint32_t end =
+        (pair->flags & Link_info_pair::flag_end_shown) ? link_graphics_of(*pair).end_stamp : 0;
+    return select_rows_of_stamps(area, link_graphics_of(*pair).stamp, start ? start : end, start ? end : 0,
+                                 flags);
 }
 
 bool Gantt_selector::unselect_shape(CGraphItemArea& area, CShape& shape, std::uint32_t) {

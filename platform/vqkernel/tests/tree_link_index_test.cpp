@@ -1,11 +1,13 @@
 // The link index of a collection costs what its records cost: filing a collection's link rows in the
 // order its rows give them, or the changed rows of a few links, moves each record a bounded number of
 // times, whatever the number of links.
+#include "vqkernel/dataset/link_info_pair.h"
 #include "vqkernel/dataset/tree_link_info.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -106,4 +108,40 @@ TEST(Tree_link_index_cost, ManyAtOnceFileAsOneByOne) {
     EXPECT_EQ(at_once.erase(std::vector<std::uint32_t>{7, 2, 1}), 3u);
     EXPECT_EQ(filed(at_once), (std::vector<std::string>{"3:100:1", "3:200:4", "9:100:6"}));
     EXPECT_EQ(at_once.erase(std::vector<std::uint32_t>{}), 0u);
+}
+
+// A link record and the connectors of its two items name each other while both stand: whichever goes
+// first, the other no longer names it (each end's side detached, each list without the record).
+TEST(Link_info_pair, ARecordAndItsConnectorsForgetEachOtherWhicheverGoesFirst) {
+    const auto attach = [](Link_info_pair& r, Link_connector& c, bool start) {
+        c.append(&r);
+        (start ? r.start_connector : r.end_connector) = &c;
+        r.flags |= start ? Link_info_pair::flag_start_shown : Link_info_pair::flag_end_shown;
+    };
+    {
+        Link_connector a, b;
+        auto record = std::make_unique<Link_info_pair>();
+        attach(*record, a, true);
+        attach(*record, b, false);
+        a.append(record.get()); // listed twice: one removal takes one
+        EXPECT_TRUE(a.remove(record.get()));
+        EXPECT_EQ(a.records().size(), 1u);
+        record.reset();
+        EXPECT_TRUE(a.records().empty());
+        EXPECT_TRUE(b.records().empty());
+        EXPECT_FALSE(b.remove(nullptr));
+    }
+    Link_info_pair record;
+    auto a = std::make_unique<Link_connector>(), b = std::make_unique<Link_connector>();
+    attach(record, *a, true);
+    attach(record, *b, false);
+    EXPECT_TRUE(record.can_be_visible());
+    a.reset();
+    EXPECT_EQ(record.start_connector, nullptr);
+    EXPECT_EQ(record.flags, std::uint32_t{Link_info_pair::flag_end_shown});
+    EXPECT_FALSE(record.can_be_visible());
+    record.detach(false);
+    EXPECT_TRUE(b->records().empty());
+    EXPECT_EQ(record.flags, 0u);
+    record.detach(false); // nothing left to detach
 }

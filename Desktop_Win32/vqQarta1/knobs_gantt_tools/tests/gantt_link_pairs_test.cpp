@@ -91,7 +91,7 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
         EXPECT_EQ(e->item, link) << r;
         const Link_info_pair* pair = knob.find_link(link);
         ASSERT_NE(pair, nullptr) << r;
-        EXPECT_EQ(stamp, pair->info.stamp) << r << ": both rows of a link have its stamp";
+        EXPECT_EQ(stamp, link_graphics_of(*pair).stamp) << r << ": both rows of a link have its stamp";
         rows_of_link[link].push_back(r);
     }
     const struct {
@@ -101,12 +101,12 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     for (const auto& l : links) {
         const Link_info_pair& pair = *knob.find_link(l.link);
         EXPECT_TRUE(pair.can_be_visible());
-        EXPECT_EQ(pair.info.row_stamp, task_stamps[l.start]);
-        EXPECT_EQ(pair.info.end_stamp, task_stamps[l.end]);
+        EXPECT_EQ(link_graphics_of(pair).row_stamp, task_stamps[l.start]);
+        EXPECT_EQ(link_graphics_of(pair).end_stamp, task_stamps[l.end]);
         EXPECT_EQ(pair.start, task_memos[l.start]) << "the memo of its start task's row";
         EXPECT_EQ(pair.end, task_memos[l.end]);
-        EXPECT_EQ(pair.info.memo, nullptr);
-        EXPECT_EQ(knob.item_of_stamp(pair.info.stamp), l.link);
+        EXPECT_EQ(link_graphics_of(pair).memo, nullptr);
+        EXPECT_EQ(knob.item_of_stamp(link_graphics_of(pair).stamp), l.link);
         // Start side first: C -> A's row under C comes after its row under A in the sheet.
         const std::vector<std::int32_t> sheet_order = rows_of_link[l.link];
         const std::vector<std::int32_t> start_first =
@@ -136,7 +136,7 @@ TEST_F(Gantt_link_pairs, ALinksTwoRowsShareItsStampAndAreFoundByTheStampsOfTheir
     EXPECT_GT(a->stamp, a_stamp) << "a new record, a new stamp";
     EXPECT_EQ(knob.find_link(ab)->start, a->memo);
     EXPECT_EQ(knob.find_link(ca)->end, a->memo);
-    EXPECT_EQ(knob.find_link(ab)->info.row_stamp, a->stamp);
+    EXPECT_EQ(link_graphics_of(*knob.find_link(ab)).row_stamp, a->stamp);
     EXPECT_EQ(a->memo->link_pairs.size(), 2u);
     EXPECT_EQ(knob.link_rows(ab), (std::vector<std::int32_t>{1, 4}));
 }
