@@ -1,7 +1,6 @@
 #include "figura/Common_wnd.h"
 
 #include "qvm_os/thread_heap.h"
-#include "vqcore/sync.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +25,8 @@ LRESULT CALLBACK counting_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 bool has_request(const User_assistance_interface* target) {
-    Update_request_list* list = thread_update_requests();
-    Sync_list_lock_guard guard(list->lock());
-    return list->find(target) != nullptr;
+    // The list takes its own lock for the look-up.
+    return thread_update_requests()->find(target) != nullptr;
 }
 
 // A 200 x 100 window behind a Common_wnd, painted normally (deferred only while `script` is set).

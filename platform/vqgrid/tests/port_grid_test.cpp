@@ -3,7 +3,6 @@
 #include "grid_fixture.h"
 
 #include "figura/menu_manager.h"
-#include "vqcore/sync.h"
 #include "vqcore/update_request.h"
 #include "win32/ctl_common.h"
 
@@ -64,10 +63,7 @@ TEST_F(PortGrid, PostFocusWaitsForIdleAndForTheLock) {
     make_grid();
     qItem* third = tasks->GetAt(2);
     Update_request_list* list = thread_update_requests();
-    auto queued = [&] {
-        Sync_list_lock_guard guard(list->lock());
-        return list->find(static_cast<User_assistance_interface*>(grid.get())) != nullptr;
-    };
+    auto queued = [&] { return list->find(static_cast<User_assistance_interface*>(grid.get())) != nullptr; };
     grid->LockPostFocus(true);
     grid->PostFocus(CPostFocusSruct::For(third));
     EXPECT_FALSE(queued());

@@ -11,7 +11,6 @@
 #include "figura/CShape.h"
 #include "mfc/afx_menu.h"
 #include "qvm_os/thread_heap.h"
-#include "vqcore/sync.h"
 #include "vqcore/update_request.h"
 #include "vqgrid/CVQXYEntityFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
@@ -431,12 +430,7 @@ TEST_F(ReportGrid, WhileAScriptRunsTheGridIsPaintedAtOnceAllTheSame) {
     EXPECT_TRUE(tab());
     grid.RepaintGrid();
     const bool pending = grid.HasPendingUpdate();
-    bool queued = false;
-    {
-        Update_request_list* list = thread_update_requests();
-        Sync_list_lock_guard guard(list->lock());
-        queued = list->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
-    }
+    const bool queued = thread_update_requests()->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
     thread_heap()->vm = nullptr;
     EXPECT_EQ(selection(), "- - | L -");
     EXPECT_FALSE(pending) << "the grid's damage was painted";
