@@ -100,8 +100,8 @@ private:
     explicit Project_database(std::unique_ptr<Db_connection> conn);
     // The database opened (made first when `create`), `exists` telling whether it holds a project's
     // tables; null, with the error told, when either step failed.
-    static std::unique_ptr<Project_database> connect(Db_driver& driver, const std::string& database, bool create,
-                                                     bool& exists, std::string& error);
+    static std::unique_ptr<Project_database> connect(Db_driver& driver, const std::string& database,
+                                                     bool create, bool& exists, std::string& error);
     bool has_tables(bool& yes, std::string& error);
     bool create_tables(std::string& error);
     bool require_user(std::string& error) const;

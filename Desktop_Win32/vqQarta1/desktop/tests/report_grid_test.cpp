@@ -430,7 +430,8 @@ TEST_F(ReportGrid, WhileAScriptRunsTheGridIsPaintedAtOnceAllTheSame) {
     EXPECT_TRUE(tab());
     grid.RepaintGrid();
     const bool pending = grid.HasPendingUpdate();
-    const bool queued = thread_update_requests()->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
+    const bool queued =
+        thread_update_requests()->find(static_cast<User_assistance_interface*>(&grid)) != nullptr;
     thread_heap()->vm = nullptr;
     EXPECT_EQ(selection(), "- - | L -");
     EXPECT_FALSE(pending) << "the grid's damage was painted";

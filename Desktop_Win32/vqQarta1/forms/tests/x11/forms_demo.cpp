@@ -155,7 +155,8 @@ int main() {
     // The pages' spreadsheets, as the program installs them at start-up.
     install_sheet_grids();
     // The system's own types too, type folders among them.
-    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"30_presentations.qvrs", "40_operations.qvrs", "50_forms.qvrs"}))
+    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT,
+                                           {"30_presentations.qvrs", "40_operations.qvrs", "50_forms.qvrs"}))
         return 1;
     g_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_project->SetProperty(thread, "Name", variant("Site A"));

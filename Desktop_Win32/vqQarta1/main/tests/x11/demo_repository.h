@@ -43,12 +43,15 @@ inline bool compile_repository(const char* source_root, const std::vector<const 
 
 // The planning model of the default repository (its calendars and planning sources and the system's
 // types) with the default repository's sources named in `more` (file names in repository/Vorel20/).
-inline bool compile_planning_repository(const char* source_root, std::initializer_list<const char*> more = {}) {
-    std::vector<std::string> names{"repository/Vorel20/10_calendars.qvrs", "repository/Vorel20/20_planning.qvrs"};
+inline bool compile_planning_repository(const char* source_root,
+                                        std::initializer_list<const char*> more = {}) {
+    std::vector<std::string> names{"repository/Vorel20/10_calendars.qvrs",
+                                   "repository/Vorel20/20_planning.qvrs"};
     for (const char* file : more)
         names.push_back(std::string("repository/Vorel20/") + file);
     names.emplace_back("repository/system/10_system.qvrs");
     std::vector<const char*> paths;
+    paths.reserve(names.size());
     for (const std::string& name : names)
         paths.push_back(name.c_str());
     return compile_repository(source_root, paths);
