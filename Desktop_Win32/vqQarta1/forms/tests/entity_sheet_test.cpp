@@ -197,6 +197,7 @@ TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
         ASSERT_NE(request, nullptr);
         EXPECT_TRUE(lent->IsSingleServerMode());
         EXPECT_TRUE(lent->MaximizeWhenOnlyActive());
+        EXPECT_EQ(lent->GetPageIdentifier(), tabs->GetPageId(3)) << "the identifier the page factory gave";
         EXPECT_EQ(lent->GetSinglePageServer(), request->server);
         EXPECT_EQ(lent->GetItem(), calendar);
         const auto& clients = request->server->get_clients();

@@ -60,7 +60,7 @@ SInterfaceExtraServerInfo extra(const char* server, std::int32_t order, const ch
 std::vector<std::int32_t> page_ids(const CPagesSet& set) {
     std::vector<std::int32_t> ids;
     for (int i = 0; i < set.GetCount(); ++i)
-        ids.push_back(PageIdOf(set.GetPtrAt(i)->id));
+        ids.push_back(PageIdentifier2PageId(set.GetPtrAt(i)->id));
     return ids;
 }
 

@@ -9,6 +9,7 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CVQStatic.h"
+#include "forms/Page_collection.h"
 #include "sheet_grids/Spreadsheet_control.h"
 
 #include "controls/CVQEditBoxCtrl.h"
@@ -20,6 +21,7 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_menu.h"
 #include "vqframe/CFitDlgTabCtrl.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qType.h"
@@ -59,6 +61,9 @@ public:
                  "end\n"
                  "dialog 905 \"Broken\" type tl_Project\n"
                  "  page \"_ppPageItemDetaching = \\\"nosuchthing(\\\"\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
+                 "end\n"
+                 "dialog 906 \"Arranged\" type tl_Project size 500 260 arrange\n"
                  "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "end\n"
                  "dialog 901 \"Empty\"\n"
@@ -368,6 +373,64 @@ TEST_F(Pages, SizesComeFromTheDefinition) {
     page->GetOptimalSize(w, h);
     EXPECT_EQ(w, 200) << "no width in the definition";
     EXPECT_EQ(h, 100);
+}
+
+// Once built, a form whose controls follow their anchors asks for its definition's size; an arranged
+// one, and any page before its first showing, for what its frame page would give it.
+TEST_F(Pages, AnAnchoredFormAsksForItsDefinitionsSize) {
+    const CSize frame(333, 222);
+    struct Case {
+        int dialog;
+        bool shown;
+        long want_w, want_h;
+    } const cases[] = {{900, false, 333, 222}, {900, true, 200, 100}, {100, true, 420, 296}, {906, true, 333, 222}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialog << (c.shown ? " shown" : " not shown"));
+        auto page = make_page(c.dialog);
+        page->SetItem(project);
+        if (c.shown)
+            page->OnSetActive();
+        for (const CSize size : {page->CalcOptimalSize(frame), page->GetMinimalDialogSize(frame)}) {
+            EXPECT_EQ(size.cx, c.want_w);
+            EXPECT_EQ(size.cy, c.want_h);
+        }
+        if (c.shown)
+            page->OnKillActive();
+    }
+}
+
+// A context menu opened on the page gets the entries of the page's data server, then a separator; a
+// server that adds none leaves the menu as it was. A page made outside the page factory has no page id.
+TEST_F(Pages, TheDataServerAddsItsContextMenuEntriesAndASeparator) {
+    struct Menu_server : CFitServer {
+        int entries = 0;
+        int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+            if (code != static_cast<long>(0xB0000000u) || id != 1 || arg == nullptr)
+                return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+            for (int i = 0; i < entries; ++i)
+                static_cast<CMenu*>(arg)->AppendMenu(MF_STRING, static_cast<UINT_PTR>(100 + i), "Voce");
+            return 1;
+        }
+    };
+    for (const int entries : {0, 2}) {
+        SCOPED_TRACE(entries);
+        Menu_server server;
+        server.entries = entries;
+        auto page = make_page(900);
+        EXPECT_EQ(PageIdentifier2PageId(page->GetPageIdentifier()), -1);
+        page->GetPageServer().link(&server, 0);
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, 1, "Copia");
+        page->makeContextMenu(&menu);
+        EXPECT_EQ(menu.GetMenuItemCount(), entries == 0 ? 1 : 1 + entries + 1);
+        if (entries > 0) {
+            EXPECT_EQ(menu.GetMenuItemID(1), 100u);
+            EXPECT_EQ(menu.GetMenuState(static_cast<UINT>(entries + 1), MF_BYPOSITION) & MF_SEPARATOR,
+                      static_cast<UINT>(MF_SEPARATOR));
+        }
+        page->GetPageServer().link(nullptr, 0);
+    }
 }
 
 class Pages_in_project : public Document_fixture {};
