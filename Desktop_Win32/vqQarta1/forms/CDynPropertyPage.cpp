@@ -877,7 +877,8 @@ void CDynPropertyPage::OnSize(UINT, int, int) {
 }
 
 BOOL CDynPropertyPage::OnEraseBkgnd(CDC*) {
-    return TRUE;
+    // The window class's button-face brush.
+    return static_cast<BOOL>(Default());
 }
 
 void CDynPropertyPage::OnPaint() {

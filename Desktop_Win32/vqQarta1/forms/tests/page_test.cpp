@@ -26,6 +26,8 @@
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_user.h"
 
 #include <optional>
 
@@ -433,6 +435,35 @@ TEST_F(Pages, TheDataServerAddsItsContextMenuEntriesAndASeparator) {
     }
 }
 
+// A page stands in the window on top when the project window holding it is the front one of the
+// multi-document client area; a page outside such an area never does.
+TEST_F(Pages, APageIsOnTheTopViewWhileItsProjectWindowIsInFront) {
+    CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
+    HWND client = ::CreateWindowExA(0, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, host, nullptr,
+                                    nullptr, &ccs);
+    ASSERT_NE(client, nullptr);
+    HWND frames[2] = {};
+    std::unique_ptr<CDynPropertyPage> pages[2];
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, client, nullptr,
+                                      nullptr, nullptr);
+        ASSERT_NE(frames[i], nullptr);
+        pages[i] = std::make_unique<CDynPropertyPage>();
+        ASSERT_TRUE(pages[i]->Create(CWnd::FromHandle(frames[i]), RECT{0, 0, 200, 100}, 1));
+    }
+    for (int front = 0; front < 2; ++front) {
+        SCOPED_TRACE(front);
+        ::SetWindowPos(frames[front], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(::GetWindow(client, GW_CHILD), frames[front]);
+        EXPECT_TRUE(pages[front]->IsOnTopView());
+        EXPECT_FALSE(pages[1 - front]->IsOnTopView());
+    }
+    EXPECT_FALSE(make_page(900)->IsOnTopView()) << "no project window holds it";
+    for (auto& page : pages)
+        page.reset();
+    ::DestroyWindow(client);
+}
+
 class Pages_in_project : public Document_fixture {};
 
 TEST_F(Pages_in_project, APageAnswersItsDocumentAndOneWithoutTakesItsDataObjectsAtCodeEight) {
@@ -543,6 +574,31 @@ TEST(TypeDialog, EachPropertyGetsTheControlOfItsValueType) {
         << "a check box carries its own caption";
     EXPECT_EQ(fields[1]->text, "Done");
     EXPECT_LT(fields[0]->y, fields[1]->y) << "one row per property, in the type's order";
+}
+
+// A page generated for an item names each collection the item holds by a label alone.
+TEST_F(Pages, AGeneratedPageLabelsTheCollectionsTheItemHolds) {
+    const qType* type = project->get_type();
+    ASSERT_NE(type, nullptr);
+    std::vector<std::string> collections;
+    for (int no = 0; no < type->get_members_count(); ++no)
+        if (const qMember* m = type->get_member(no); m != nullptr && m->kind == member_collection)
+            collections.push_back(m->name);
+    ASSERT_FALSE(collections.empty());
+    const auto labels_of = [](const CDialogDef& dialog) {
+        std::vector<std::string> labels;
+        for (const CControlDef& c : dialog.controls)
+            if (c.kind == 0 && c.name.empty())
+                labels.push_back(c.text);
+        return labels;
+    };
+    const std::vector<std::string> without = labels_of(CDynPropertyPage::MakeTypeDialog(*type));
+    const std::vector<std::string> with = labels_of(CDynPropertyPage::MakeTypeDialog(*type, project));
+    ASSERT_EQ(with.size(), without.size() + collections.size());
+    for (const std::string& name : collections)
+        EXPECT_NE(std::find(with.begin(), with.end(), name), with.end()) << name;
+    for (const CControlDef& c : CDynPropertyPage::MakeTypeDialog(*type, project).controls)
+        EXPECT_NE(c.data_expression, "self." + collections.front()) << "a label, no further control";
 }
 
 TEST_F(Pages, APageWithoutTemplateIsGeneratedFromTheTypeItShows) {
