@@ -28,7 +28,8 @@ void set_focus_target(uiFocus_activator& activator, h_target* object) {
         // The object answers with a checked handle of its item, never with an address.
         if (qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(item_handle)))
             // Set on the thread's machine for good, not for the length of a command.
-            if (kernel::script::Value* target = kernel::script::Script_machine::current().global_slot("Target"))
+            if (kernel::script::Value* target =
+                    kernel::script::Script_machine::current().global_slot("Target"))
                 *target = kernel::script::Value::from_object(kernel::binding::item_object(item).get());
     }
 }

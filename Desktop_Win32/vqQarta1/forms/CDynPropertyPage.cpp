@@ -34,9 +34,9 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
-#include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
@@ -180,7 +180,8 @@ bool CDynPropertyPage::IsFramed() const {
     const CVQDlgTabCtrl* tabs = holder != nullptr ? holder->GetTabCtrl() : nullptr;
     if (tabs == nullptr)
         return false;
-    if (const auto* fit = dynamic_cast<const CFitDlgTabCtrl*>(tabs); fit != nullptr && fit->GetServerMode() == 1)
+    if (const auto* fit = dynamic_cast<const CFitDlgTabCtrl*>(tabs);
+        fit != nullptr && fit->GetServerMode() == 1)
         return tabs->GetVisiblePageCount() < 2;
     if (!tabs->FramesPages())
         return false;
@@ -612,8 +613,9 @@ BOOL CDynPropertyPage::OnSetActive() {
     // A page of no page definition in front of its tab control: its server part hears its data object
     // was linked anew (and a page without a document takes the data object's).
     if (PageIdentifier2PageId(m_pageIdentifier) == -1)
-        if (const CVQPage* holder = holding_page(m_hWnd);
-            holder != nullptr && holder->GetTabCtrl() != nullptr && holder->GetTabCtrl()->GetActivePage() == holder)
+        if (const CVQPage* holder = holding_page(m_hWnd); holder != nullptr &&
+                                                          holder->GetTabCtrl() != nullptr &&
+                                                          holder->GetTabCtrl()->GetActivePage() == holder)
             m_server.Run(8, -1, &m_server, 0);
     FocusPageServer();
     TakePageServer();

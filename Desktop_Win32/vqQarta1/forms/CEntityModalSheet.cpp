@@ -198,7 +198,8 @@ BOOL CEntitySheetPage::OnSetActive() {
 }
 
 CSize CEntitySheetPage::CalcOptimalSize() const {
-    return m_page != nullptr ? m_page->CalcOptimalSize(CVQPage::CalcOptimalSize()) : CVQPage::CalcOptimalSize();
+    return m_page != nullptr ? m_page->CalcOptimalSize(CVQPage::CalcOptimalSize())
+                             : CVQPage::CalcOptimalSize();
 }
 
 CSize CEntitySheetPage::GetMinimalDialogSize() const {

@@ -385,7 +385,8 @@ TEST_F(Pages, AnAnchoredFormAsksForItsDefinitionsSize) {
         int dialog;
         bool shown;
         long want_w, want_h;
-    } const cases[] = {{900, false, 333, 222}, {900, true, 200, 100}, {100, true, 420, 296}, {906, true, 333, 222}};
+    } const cases[] = {
+        {900, false, 333, 222}, {900, true, 200, 100}, {100, true, 420, 296}, {906, true, 333, 222}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dialog << (c.shown ? " shown" : " not shown"));
         auto page = make_page(c.dialog);
@@ -439,8 +440,8 @@ TEST_F(Pages, TheDataServerAddsItsContextMenuEntriesAndASeparator) {
 // multi-document client area; a page outside such an area never does.
 TEST_F(Pages, APageIsOnTheTopViewWhileItsProjectWindowIsInFront) {
     CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
-    HWND client = ::CreateWindowExA(0, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, host, nullptr,
-                                    nullptr, &ccs);
+    HWND client = ::CreateWindowExA(0, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, host,
+                                    nullptr, nullptr, &ccs);
     ASSERT_NE(client, nullptr);
     HWND frames[2] = {};
     std::unique_ptr<CDynPropertyPage> pages[2];
