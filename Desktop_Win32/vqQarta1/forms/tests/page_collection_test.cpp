@@ -59,6 +59,7 @@ SInterfaceExtraServerInfo extra(const char* server, std::int32_t order, const ch
 
 std::vector<std::int32_t> page_ids(const CPagesSet& set) {
     std::vector<std::int32_t> ids;
+    ids.reserve(static_cast<std::size_t>(set.GetCount()));
     for (int i = 0; i < set.GetCount(); ++i)
         ids.push_back(PageIdentifier2PageId(set.GetPtrAt(i)->id));
     return ids;

@@ -410,8 +410,8 @@ TEST_F(Pages, TheDataServerAddsItsContextMenuEntriesAndASeparator) {
         int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
             if (code != static_cast<long>(0xB0000000u) || id != 1 || arg == nullptr)
                 return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
-            for (int i = 0; i < entries; ++i)
-                static_cast<CMenu*>(arg)->AppendMenu(MF_STRING, static_cast<UINT_PTR>(100 + i), "Voce");
+            for (UINT_PTR i = 0; i < static_cast<UINT_PTR>(entries); ++i)
+                static_cast<CMenu*>(arg)->AppendMenu(MF_STRING, 100 + i, "Voce");
             return 1;
         }
     };
