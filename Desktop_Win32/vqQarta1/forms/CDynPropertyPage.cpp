@@ -336,6 +336,9 @@ bool CDynPropertyPage::BuildPage() {
         if (type == nullptr)
             return false;
         m_dialogId = -1;
+        // The layout counts as generated only where the frame application allows generated pages.
+        const CVQApp* app = CVQApp::GetVQApp();
+        m_generatedLayout = app != nullptr && app->GetGeneratedPages() != FALSE;
         m_generatedDialog = MakeTypeDialog(*type, item);
         m_builder.Build(m_generatedDialog, nullptr, [this](const CControlDef& def, const RECT& rect) {
             return MakeGeneratedControl(def, rect);
@@ -353,6 +356,7 @@ bool CDynPropertyPage::BuildPage() {
     const CDialogDef* def = m_dialogId != 0 ? CUIStorage::instance().GetDialogDef(m_dialogId) : nullptr;
     if (def == nullptr)
         return false;
+    m_generatedLayout = false;
     m_builder.Build(*def);
     m_initCode.clear();
     m_setActiveCode.clear();

@@ -87,6 +87,9 @@ public:
     // template generates its controls from the type of the item it shows.
     bool BuildPage();
     bool IsGenerated() const noexcept { return m_generated; }
+    // Whether the page's layout is a generated one: a generated page's, when the frame application
+    // allows generated pages; never a definition's.
+    bool HasGeneratedLayout() const noexcept { return m_generatedLayout; }
     // The name a generated page goes by: its type's name.
     const std::string& GetGeneratedPageName() const noexcept { return m_generatedPageName; }
     // The kinds a generated page makes itself, the control factory knowing none of them: the one-cell
@@ -238,6 +241,7 @@ private:
     int m_designWidth = 0, m_designHeight = 0;
     bool m_hasDialogDefinition = false;
     bool m_generated = false;
+    bool m_generatedLayout = false;
     std::string m_generatedPageName;
     CDialogDef m_generatedDialog; // what a generated page was built from
     qType* m_builtForType = nullptr;

@@ -23,6 +23,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_menu.h"
 #include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -600,6 +601,30 @@ TEST_F(Pages, AGeneratedPageLabelsTheCollectionsTheItemHolds) {
         EXPECT_NE(std::find(with.begin(), with.end(), name), with.end()) << name;
     for (const CControlDef& c : CDynPropertyPage::MakeTypeDialog(*type, project).controls)
         EXPECT_NE(c.data_expression, "self." + collections.front()) << "a label, no further control";
+}
+
+// A generated page's layout counts as generated where the frame application allows generated pages; a
+// definition's never does.
+TEST_F(Pages, AGeneratedLayoutNeedsTheApplicationsAllowance) {
+    for (const BOOL allowed : {FALSE, TRUE}) {
+        SCOPED_TRACE(allowed);
+        CVQApp app;
+        app.SetGeneratedPages(allowed);
+        CDynPropertyPage generated;
+        ASSERT_TRUE(generated.Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+        generated.SetItem(activities->GetAt(0));
+        generated.OnSetActive();
+        ASSERT_TRUE(generated.IsGenerated());
+        EXPECT_EQ(generated.HasGeneratedLayout(), allowed != FALSE);
+        generated.OnKillActive();
+        auto defined = make_page(900);
+        defined->SetItem(project);
+        defined->OnSetActive();
+        EXPECT_FALSE(defined->HasGeneratedLayout());
+        defined->OnKillActive();
+        defined.reset();
+        generated.DestroyWindow();
+    }
 }
 
 TEST_F(Pages, APageWithoutTemplateIsGeneratedFromTheTypeItShows) {
