@@ -80,6 +80,8 @@ public:
     const CPagesSet& GetPagesSet() const noexcept { return m_pagesSet; }
     // Makes the set's requests the tabs to come, in the set's order, and puts the pages.
     virtual void PrepareContextAllowedPages();
+    // Whether this is a tab control of the program's own extended kind; the frame library's is not.
+    virtual BOOL IsExtendedTabCtrl() const { return FALSE; }
 
     // Server mode 1: each page shows the server of its own request (a single page server per page);
     // 0: every page shows the control's own server.

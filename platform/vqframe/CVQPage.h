@@ -17,6 +17,11 @@ public:
     // As the page comes forward and as it is left; FALSE from OnKillActive keeps the page.
     virtual BOOL OnSetActive();
     virtual BOOL OnKillActive();
+    // The size the page asks to be placed with, and the least it needs: a plain page's template size.
+    virtual CSize CalcOptimalSize() const { return GetTemplateSize(); }
+    virtual CSize GetMinimalDialogSize() const { return GetTemplateSize(); }
+    // Whether the page may let go of what it shows now; a plain page always may.
+    virtual BOOL CanUnlink() { return TRUE; }
     // The sheet's OK and Cancel: the page takes its data from its controls, or lets it go.
     void OnOK() override;
     void OnCancel() override;

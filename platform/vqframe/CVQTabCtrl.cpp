@@ -564,7 +564,7 @@ void CVQDlgTabCtrl::PlacePage(CVQPage* pPage) {
         pPage->MoveWindow(&area);
         return;
     }
-    const CSize size = pPage->GetTemplateSize();
+    const CSize size = pPage->CalcOptimalSize();
     pPage->MoveWindow(area.left, area.top, std::min<int>(size.cx, area.Width()),
                       std::min<int>(size.cy, area.Height()));
 }

@@ -135,6 +135,10 @@ public:
 
     BOOL ActivateTab(int nIndex, BOOL bNotify = TRUE, BOOL bSetFocus = FALSE, int nReserved = 0) override;
 
+    // Whether the pages draw a frame round their area (off until set).
+    void SetFramePages(BOOL bFrame) noexcept { m_bFramePages = bFrame; }
+    virtual BOOL FramesPages() const { return m_bFramePages; }
+
     // With it set, every page fills the whole page area.
     void SetMaximizePages(BOOL bMaximize) noexcept { m_bMaximizePages = bMaximize; }
     BOOL GetMaximizePages() const noexcept { return m_bMaximizePages; }
@@ -157,6 +161,7 @@ protected:
     std::vector<SPage> m_pages;
     CVQPage* m_pLastActivated = nullptr;
     BOOL m_bMaximizePages = FALSE;
+    BOOL m_bFramePages = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -14,7 +14,25 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/script_machine.h"
 #include "vqkernel/script_value.h"
+
+void set_focus_target(uiFocus_activator& activator, h_target* object) {
+    if (object == activator.target_word())
+        return;
+    activator.focus_after_delay(object);
+    activator.set_target_word(object);
+    auto* face = dynamic_cast<CFitFace*>(object);
+    long item_handle = 0;
+    if (face != nullptr && face->GetLongData(item_handle, CVQDocItem::data_target_item) != 0) {
+        // The object answers with a checked handle of its item, never with an address.
+        if (qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(item_handle)))
+            // Set on the thread's machine for good, not for the length of a command.
+            if (kernel::script::Value* target =
+                    kernel::script::Script_machine::current().global_slot("Target"))
+                *target = kernel::script::Value::from_object(kernel::binding::item_object(item).get());
+    }
+}
 
 qItem* data_server_item(CFitClient* object) {
     qItem* item = nullptr;

@@ -10,6 +10,8 @@ class CDocument;
 class CEntityDocItem;
 class CFitClient;
 class CRureVevDoc;
+class h_target;
+class uiFocus_activator;
 class Doc_item;
 class qItem;
 
@@ -19,6 +21,10 @@ qItem* data_server_item(CFitClient* object);
 // Makes the item behind a data-bound object the focused one (armed for activation): only when the
 // object's data server is one kernel item. No object: the selection and the focus are cleared.
 void focus_data_object_item(CFitClient* object);
+// The object becomes the activator's pending object, due after the activation delay, and the scripts'
+// "Target" the item it answers for (its long data 200790, a checked handle); the activator keeps it as
+// its target word. Nothing when it is that word already; null forgets the word.
+void set_focus_target(uiFocus_activator& activator, h_target* object);
 // The window that really lost the focus while a host forwards the focus to an inner window
 // (remember_focus_window, get_remembered_focus_window) is the frame library's record.
 // The kernel item holding the document's cursor focus (the grid cursor the planner works with), null

@@ -315,6 +315,7 @@ void CDynControlsBuilder::DestroyControls() {
     m_layout.clear();
     m_arrangeDesign = SIZE{0, 0};
     m_constArea = SIZE{0, 0};
+    m_arrangeMode = 0;
 }
 
 // ---- Presentation data
@@ -535,6 +536,7 @@ bool CDynControlsBuilder::Build(const CDialogDef& dialog, qType* fallbackGridTyp
     // The others keep at least the form's constant area.
     m_arrangeDesign = SIZE{0, 0};
     m_constArea = SIZE{0, 0};
+    m_arrangeMode = dialog.arrange ? arrange_mode_arranged : arrange_mode_anchored;
     if (dialog.arrange)
         m_arrangeDesign = SIZE{ScaleX(dialog.design_width > 0 ? dialog.design_width : dialog.width),
                                ScaleY(dialog.design_height > 0 ? dialog.design_height : dialog.height)};

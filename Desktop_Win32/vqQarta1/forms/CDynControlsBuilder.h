@@ -201,6 +201,12 @@ public:
     };
     Layout_entry* GetLayoutEntry(int id);
     const std::vector<Layout_entry>& GetLayout() const noexcept { return m_layout; }
+    // How the host's controls are placed: 33 for a form arranged by itself, 2 for one whose controls
+    // follow their anchors (bit 1: the form keeps its definition's size), 0 before a build; a host may
+    // set its own mode after the build (a generated page: 65).
+    enum : int { arrange_mode_arranged = 33, arrange_mode_anchored = 2, arrange_mode_generated = 65 };
+    int GetArrangeMode() const noexcept { return m_arrangeMode; }
+    void SetArrangeMode(int mode) noexcept { m_arrangeMode = mode; }
     // Rectangles of every laid-out control for a host of the size. The layout never measures a host
     // smaller than the constant area: a window below it clips the controls rather than squeezing them.
     Calculated_positions CalculatePositions(int width, int height) const;
@@ -320,6 +326,7 @@ private:
     // The design size (scaled) that arranged controls share out; 0 by 0 for none.
     SIZE m_arrangeDesign{0, 0};
     SIZE m_constArea{0, 0};
+    int m_arrangeMode = 0;
     bool m_sheetOption = false;
     bool m_worksWithUIServer = false;
     HWND m_navigationViewer = nullptr;

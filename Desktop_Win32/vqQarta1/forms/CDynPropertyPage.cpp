@@ -1,4 +1,5 @@
 #include "forms/CDynPropertyPage.h"
+#include "forms/Page_collection.h"
 #include "forms/page_templates.h"
 
 #include "forms/CEntityComboGrid.h"
@@ -13,15 +14,19 @@
 #include "document/build_commands.h"
 #include "document/document_data_part.h"
 #include "document/focus_items.h"
+#include "document/uiFocus_activator.h"
 
 #include "figura/CursorItem.h"
 #include "figura/menu_manager.h"
+#include "figura/ui_settings.h"
 #include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQApp.h"
 #include "vqframe/CVQPage.h"
 #include "vqframe/CVQPropertySheet.h"
 #include "vqframe/CVQTabCtrl.h"
 
 #include "mfc/afx_gdi.h"
+#include "mfc/afx_menu.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -29,12 +34,14 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_object.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -71,6 +78,7 @@ ON_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
 ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
 ON_MESSAGE(WM_NCPAINT, OnNcPaint)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
 END_MESSAGE_MAP()
 
 iSensor_class& CDynPropertyPage::sensor_class() {
@@ -95,6 +103,16 @@ int CDynPropertyPage::Page_server::GetDataInfo(CFitDataInfo& info, long) {
 namespace {
 // The number a page asks of its tab control's server.
 constexpr long tab_ctrl_data_id = 143000;
+// The request a page's data server adds its context-menu entries with.
+constexpr long context_menu_request = static_cast<long>(0xB0000000u);
+
+// The frame-library page that holds a run-time page: the page plays its part in the tab control.
+CVQPage* holding_page(HWND page) {
+    for (HWND hwnd = page != nullptr ? ::GetParent(page) : nullptr; hwnd != nullptr; hwnd = ::GetParent(hwnd))
+        if (auto* holder = dynamic_cast<CVQPage*>(CWnd::FromHandlePermanent(hwnd)))
+            return holder;
+    return nullptr;
+}
 } // namespace
 
 int CDynPropertyPage::Page_server::GetLongData(long& out, long id) {
@@ -133,13 +151,56 @@ bool CDynPropertyPage::IsSingleServerMode() const {
 CFitServer* CDynPropertyPage::GetSinglePageServer() const {
     if (!IsSingleServerMode())
         return nullptr;
-    // The page's identifier is the one of the frame page that holds it.
-    for (HWND hwnd = ::GetParent(m_hWnd); hwnd != nullptr; hwnd = ::GetParent(hwnd))
-        if (auto* page = dynamic_cast<CVQPage*>(CWnd::FromHandlePermanent(hwnd))) {
-            const std::vector<CFitServer*> servers = GetTabCtrl()->GetPageServers(page->GetPageIdentifier());
-            return servers.size() == 1 ? servers.front() : nullptr;
+    const std::vector<CFitServer*> servers = GetTabCtrl()->GetPageServers(m_pageIdentifier);
+    return servers.size() == 1 ? servers.front() : nullptr;
+}
+
+bool CDynPropertyPage::IsOnTopView() const {
+    // The project window holding the page is the first child of the multi-document client area.
+    for (HWND hwnd = m_hWnd; hwnd != nullptr; hwnd = ::GetParent(hwnd)) {
+        const HWND parent = ::GetParent(hwnd);
+        char cls[32] = {};
+        if (parent != nullptr && ::GetClassNameA(parent, cls, sizeof cls) > 0 &&
+            std::strcmp(cls, WC_MDICLIENT) == 0)
+            return ::GetWindow(parent, GW_CHILD) == hwnd;
+    }
+    return false;
+}
+
+CSize CDynPropertyPage::CalcOptimalSize(CSize base) const {
+    if ((m_builder.GetArrangeMode() & 0x2) != 0)
+        return CSize(m_optimalWidth, m_optimalHeight);
+    return base;
+}
+
+bool CDynPropertyPage::IsFramed() const {
+    if ((GetUIMode() & 0x4) == 0 || m_hWnd == nullptr)
+        return false;
+    const CVQPage* holder = holding_page(m_hWnd);
+    const CVQDlgTabCtrl* tabs = holder != nullptr ? holder->GetTabCtrl() : nullptr;
+    if (tabs == nullptr)
+        return false;
+    if (const auto* fit = dynamic_cast<const CFitDlgTabCtrl*>(tabs);
+        fit != nullptr && fit->GetServerMode() == 1)
+        return tabs->GetVisiblePageCount() < 2;
+    if (!tabs->FramesPages())
+        return false;
+    for (HWND hwnd = ::GetParent(tabs->GetSafeHwnd()); hwnd != nullptr; hwnd = ::GetParent(hwnd))
+        if (auto* bar = dynamic_cast<CVQMultiDlgBar*>(CWnd::FromHandlePermanent(hwnd))) {
+            const auto* sheet = dynamic_cast<CVQPropertySheet*>(bar);
+            return sheet == nullptr || sheet->IsThinGripper() == FALSE;
         }
-    return nullptr;
+    return false;
+}
+
+void CDynPropertyPage::makeContextMenu(CMenu* menu) {
+    const CFitDlgTabCtrl* tabs = GetTabCtrl();
+    if (menu == nullptr || (tabs != nullptr && tabs->IsExtendedTabCtrl()))
+        return;
+    const int before = menu->GetMenuItemCount();
+    m_server.CallServer(context_menu_request, 1, menu, nullptr, 0, 0, 0);
+    if (menu->GetMenuItemCount() != before)
+        menu->AppendMenu(MF_SEPARATOR, 0, static_cast<LPCTSTR>(nullptr));
 }
 
 int CDynPropertyPage::Page_server::OnRun(long code, long index, CFitFace* sender, long extra) {
@@ -157,7 +218,8 @@ int CDynPropertyPage::Page_server::OnRun(long code, long index, CFitFace* sender
     return CFitServer::OnRun(code, index, sender, extra);
 }
 
-CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document) : m_document(document), m_server(*this) {
+CDynPropertyPage::CDynPropertyPage(CVQSuperDoc* document)
+    : m_document(document), m_pageIdentifier(MakePageIdentifier(0, -1)), m_server(*this) {
     m_server.sensor_set_sensor_class(&sensor_class());
     controls::register_control_class(page_class, CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS, COLOR_BTNFACE + 1);
     m_builder.SetHostWindow(this);
@@ -274,10 +336,14 @@ bool CDynPropertyPage::BuildPage() {
         if (type == nullptr)
             return false;
         m_dialogId = -1;
-        m_generatedDialog = MakeTypeDialog(*type);
+        // The layout counts as generated only where the frame application allows generated pages.
+        const CVQApp* app = CVQApp::GetVQApp();
+        m_generatedLayout = app != nullptr && app->GetGeneratedPages() != FALSE;
+        m_generatedDialog = MakeTypeDialog(*type, item);
         m_builder.Build(m_generatedDialog, nullptr, [this](const CControlDef& def, const RECT& rect) {
             return MakeGeneratedControl(def, rect);
         });
+        m_builder.SetArrangeMode(CDynControlsBuilder::arrange_mode_generated);
         m_generated = true;
         m_generatedPageName = type->GetName();
         m_optimalWidth = m_generatedDialog.width;
@@ -290,6 +356,7 @@ bool CDynPropertyPage::BuildPage() {
     const CDialogDef* def = m_dialogId != 0 ? CUIStorage::instance().GetDialogDef(m_dialogId) : nullptr;
     if (def == nullptr)
         return false;
+    m_generatedLayout = false;
     m_builder.Build(*def);
     m_initCode.clear();
     m_setActiveCode.clear();
@@ -301,7 +368,7 @@ bool CDynPropertyPage::BuildPage() {
     return true;
 }
 
-CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
+CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type, qItem* item) {
     constexpr int margin = 8, row = 28, height = 22, label_width = 110, field_x = 124, field_width = 220;
     CDialogDef dialog;
     dialog.id = -1;
@@ -328,6 +395,14 @@ CDialogDef CDynPropertyPage::MakeTypeDialog(const qType& type) {
     };
     for (int no = 0; no < type.get_members_count(); ++no) {
         const qMember* m = type.get_member(no);
+        // A collection of the shown item (the port of its elements) is named by a label alone.
+        if (m != nullptr && m->kind == member_collection) {
+            if (item != nullptr && item->get_collection(m->name) != nullptr) {
+                add(0, margin, label_width, m->name, "", "", "");
+                y += row;
+            }
+            continue;
+        }
         CControlDef field;
         if (m == nullptr || !page_templates::property_field(*m, field))
             continue;
@@ -510,14 +585,10 @@ void CDynPropertyPage::FocusPageServer() {
 
 void CDynPropertyPage::TakePageServer() {
     CFitDlgTabCtrl* tabs = IsSingleServerMode() ? GetTabCtrl() : nullptr;
-    const CVQPage* holder = nullptr;
-    for (HWND hwnd = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; hwnd != nullptr && holder == nullptr;
-         hwnd = ::GetParent(hwnd))
-        holder = dynamic_cast<CVQPage*>(CWnd::FromHandlePermanent(hwnd));
-    if (tabs == nullptr || holder == nullptr)
+    if (tabs == nullptr)
         return;
     BOOL isNew = FALSE;
-    CFitServer* server = tabs->GetPageServer(holder->GetPageIdentifier(), isNew);
+    CFitServer* server = tabs->GetPageServer(m_pageIdentifier, isNew);
     if (server == nullptr)
         return;
     // The page shows the item of its own server; it is linked again after every leaving.
@@ -526,10 +597,30 @@ void CDynPropertyPage::TakePageServer() {
         SetItem(server->GetServerItem());
     m_server.Run(1024, -1, &m_server, 0);
     m_server.Run(2, -1, &m_server, 0);
+    FocusActivatorTakes(server);
+}
+
+void CDynPropertyPage::FocusActivatorTakes(CFitServer* server) {
+    if (!m_builder.GetWorksWithUIServer() || !IsOnTopView())
+        return;
+    vqdoc::uiFocus_activator& activator = vqdoc::focus_activator;
+    if (activator.page_server_word() == server)
+        return;
+    activator.focus_after_delay(server);
+    activator.set_page_server_word(server);
+    set_focus_target(activator, server);
+    activator.set_activated(false);
 }
 
 BOOL CDynPropertyPage::OnSetActive() {
     RemoveFromCache(this);
+    // A page of no page definition in front of its tab control: its server part hears its data object
+    // was linked anew (and a page without a document takes the data object's).
+    if (PageIdentifier2PageId(m_pageIdentifier) == -1)
+        if (const CVQPage* holder = holding_page(m_hWnd); holder != nullptr &&
+                                                          holder->GetTabCtrl() != nullptr &&
+                                                          holder->GetTabCtrl()->GetActivePage() == holder)
+            m_server.Run(8, -1, &m_server, 0);
     FocusPageServer();
     TakePageServer();
     const bool built_now = BuildPage();
@@ -560,6 +651,9 @@ void CDynPropertyPage::SetActivatedHook(Activated_hook hook) noexcept {
 }
 
 bool CDynPropertyPage::CanUnlink() {
+    // The frame page holding this one has its say first.
+    if (CVQPage* holder = holding_page(m_hWnd); holder != nullptr && holder->CVQPage::CanUnlink() == FALSE)
+        return false;
     std::vector<CFitDlgControl*> controls;
     GetFitControls(controls);
     for (CFitDlgControl* control : controls)
@@ -590,8 +684,12 @@ BOOL CDynPropertyPage::OnKillActive() {
     deactivate_controls(0);
     if (const CFitDlgTabCtrl* tabs = IsSingleServerMode() ? GetTabCtrl() : nullptr) {
         m_server.link(nullptr, 0);
-        if (tabs->GetExternObserver() != nullptr)
+        if (tabs->GetExternObserver() != nullptr) {
+            // The observer hears of the change even where its channel held nothing to let go of.
+            const bool forced = CFitClient::SetForceDataServerChange(true);
             m_server.link(nullptr, 0, tabs->GetExternObserverChannel());
+            CFitClient::SetForceDataServerChange(forced);
+        }
         CursorItem::CheckFocusAndCursorOnIdle(m_document);
     }
     if (GetSafeHwnd() != nullptr)
@@ -773,12 +871,20 @@ LRESULT CDynPropertyPage::OnNcPaint(WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT CDynPropertyPage::OnHelpInfo(WPARAM, LPARAM lParam) {
+    if (CVQApp* app = CVQApp::GetVQApp())
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_HELP carries the window system's help record
+        app->ShowContextHelp(reinterpret_cast<const HELPINFO*>(lParam));
+    return TRUE;
+}
+
 void CDynPropertyPage::OnSize(UINT, int, int) {
     m_builder.Relayout();
 }
 
 BOOL CDynPropertyPage::OnEraseBkgnd(CDC*) {
-    return TRUE;
+    // The window class's button-face brush.
+    return static_cast<BOOL>(Default());
 }
 
 void CDynPropertyPage::OnPaint() {
@@ -786,6 +892,10 @@ void CDynPropertyPage::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     controls::fill(paint.m_hDC, client, ::GetSysColor(COLOR_BTNFACE));
+    if (IsFramed()) {
+        const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+        paint.Draw3dRect(&client, shadow, shadow);
+    }
 }
 
 bool CDynPropertyPage::ArrangesControls() const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CFitDlgTabCtrl;
+class CMenu;
 class CFitEntityGrid;
 class CVQSuperDoc;
 class qItem;
@@ -34,12 +35,18 @@ public:
     const std::string& GetPageNameEx() const noexcept { return m_templateName; }
     int GetDialogId() const noexcept { return m_dialogId; }
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // The identifier the page goes by among its tab control's page requests. A page made outside the
+    // page factory has the identifier of no page definition (page id -1) until it is given one.
+    void SetPageIdentifier(std::uint64_t identifier) noexcept { m_pageIdentifier = identifier; }
+    std::uint64_t GetPageIdentifier() const noexcept { return m_pageIdentifier; }
     // Whether the page fills the whole page area when it is the only one shown (the template's flag).
     void SetMaximizeWhenOnlyActive(bool on) noexcept { m_maximizeWhenOnlyActive = on; }
     // Also whenever the tab control shows each page its own server (server mode 1).
     bool MaximizeWhenOnlyActive() const;
     // The frame library's tab control that holds the page, or null.
     CFitDlgTabCtrl* GetTabCtrl() const;
+    // Whether the page stands in the project window on top of the others.
+    bool IsOnTopView() const;
     // The tab control's server mode is 1: each page shows the server of its own request.
     bool IsSingleServerMode() const;
     // In that mode, the one server the tab control has for this page; null otherwise.
@@ -80,6 +87,9 @@ public:
     // template generates its controls from the type of the item it shows.
     bool BuildPage();
     bool IsGenerated() const noexcept { return m_generated; }
+    // Whether the page's layout is a generated one: a generated page's, when the frame application
+    // allows generated pages; never a definition's.
+    bool HasGeneratedLayout() const noexcept { return m_generatedLayout; }
     // The name a generated page goes by: its type's name.
     const std::string& GetGeneratedPageName() const noexcept { return m_generatedPageName; }
     // The kinds a generated page makes itself, the control factory knowing none of them: the one-cell
@@ -87,8 +97,8 @@ public:
     enum : std::int16_t { generated_date_combo = -15, generated_entity_combo = -259 };
     // The dialog a type's page is generated from: a label and a control for each property, an edit
     // box for text and numbers, a date combo for dates, a check box for yes/no values and an entity
-    // combo for a reference.
-    static CDialogDef MakeTypeDialog(const qType& type);
+    // combo for a reference; a collection the shown item holds gets its label alone.
+    static CDialogDef MakeTypeDialog(const qType& type, qItem* item = nullptr);
     // Where the entity combo of a reference property takes its choices: the collection of the project
     // holding `item` whose elements are of the type the property's name ends with (the longest such
     // type name: "StartLocation" takes the "Location" elements). False when the project holds none.
@@ -111,6 +121,17 @@ public:
 
     // The size a page area should give the page.
     bool WantSpecialSize(int& w, int& h) const;
+    // The definition's size when the page's controls are arranged by the controls manager (bit 1 of
+    // its arrange mode); otherwise the frame page's own answer (`base`).
+    CSize CalcOptimalSize(CSize base) const;
+    CSize GetMinimalDialogSize(CSize base) const { return CalcOptimalSize(base); }
+    // Whether the page draws a frame round its area: with bit 2 of the interface mode, inside a tab
+    // control that shows fewer than two pages in its server mode 1, or else one that frames its pages
+    // and sits in a bar without a thin gripper.
+    bool IsFramed() const;
+    // The entries the page's data server adds to a context menu opened on one of its controls, and a
+    // separator after them; nothing inside an extended tab control.
+    void makeContextMenu(CMenu* menu);
     void GetOptimalSize(int& w, int& h) const noexcept {
         w = m_optimalWidth;
         h = m_optimalHeight;
@@ -167,6 +188,8 @@ protected:
     afx_msg LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
+    // Help asked on the page: the application's context help.
+    afx_msg LRESULT OnHelpInfo(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -179,6 +202,9 @@ private:
     // In server mode 1 the page's server part links to the tab control's server for the page and shows
     // its item.
     void TakePageServer();
+    // With the user-interface server and in the window on top, the page's server becomes the focused
+    // object, due after the activation delay, and the scripts' "Target" its item.
+    void FocusActivatorTakes(CFitServer* server);
     void RunSetActiveCode();
     void RunKillActiveCode();
     // The page's window enabled or disabled by its disabled expression.
@@ -206,6 +232,7 @@ private:
     static CDynPropertyPage* FromScriptHandle(kernel::handle_t handle);
 
     CVQSuperDoc* m_document;
+    std::uint64_t m_pageIdentifier;
     Page_server m_server;
     CDynControlsBuilder m_builder;
     std::string m_templateName;
@@ -214,6 +241,7 @@ private:
     int m_designWidth = 0, m_designHeight = 0;
     bool m_hasDialogDefinition = false;
     bool m_generated = false;
+    bool m_generatedLayout = false;
     std::string m_generatedPageName;
     CDialogDef m_generatedDialog; // what a generated page was built from
     qType* m_builtForType = nullptr;

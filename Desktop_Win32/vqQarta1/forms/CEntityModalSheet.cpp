@@ -56,7 +56,7 @@ bool CEntitySheetTabCtrl::GetPageInstance(std::uint64_t identifier, Dynamic_page
     if (request == nullptr || request->item == nullptr)
         return false;
     const std::vector<CPageTemplate> templates = CUIStorage::instance().GetPageTemplates();
-    const CPageTemplate* t = find_template(templates, PageIdOf(identifier));
+    const CPageTemplate* t = find_template(templates, PageIdentifier2PageId(identifier));
     if (t == nullptr || CUIStorage::instance().GetDialogDef(t->dialog_id) == nullptr)
         return false;
     out = Dynamic_page_definition{};
@@ -124,6 +124,8 @@ void CEntitySheetTabCtrl::OnContextMenu(CWnd*, CPoint point) {
 
 CEntitySheetPage::CEntitySheetPage(const CPageTemplate& pageTemplate, qItem* item, CVQSuperDoc* document)
     : CVQPage(template_id), m_template(pageTemplate), m_item(item), m_document(document) {
+    // The identifier of no page definition until the page factory gives it one.
+    SetPageIdentifier(MakePageIdentifier(0, -1));
     SetMaximizeWhenOnlyActive(pageTemplate.maximize ? TRUE : FALSE);
 }
 
@@ -171,6 +173,7 @@ BOOL CEntitySheetPage::OnInitDialog() {
 
 std::unique_ptr<CDynPropertyPage> CEntitySheetPage::MakeRunTimePage() const {
     auto page = std::make_unique<CDynPropertyPage>(m_document);
+    page->SetPageIdentifier(GetPageIdentifier());
     page->SetPageTemplate(m_template);
     page->SetPermanentActive(m_permanent);
     page->GetPageServer().SetUserGate(m_permanent ? 0 : 1);
@@ -192,6 +195,29 @@ BOOL CEntitySheetPage::OnSetActive() {
         m_page->OnSetActive();
     }
     return CVQPage::OnSetActive();
+}
+
+CSize CEntitySheetPage::CalcOptimalSize() const {
+    return m_page != nullptr ? m_page->CalcOptimalSize(CVQPage::CalcOptimalSize())
+                             : CVQPage::CalcOptimalSize();
+}
+
+CSize CEntitySheetPage::GetMinimalDialogSize() const {
+    return m_page != nullptr ? m_page->GetMinimalDialogSize(CVQPage::GetMinimalDialogSize())
+                             : CVQPage::GetMinimalDialogSize();
+}
+
+BOOL CEntitySheetPage::CanUnlink() {
+    return m_page != nullptr ? (m_page->CanUnlink() ? TRUE : FALSE) : CVQPage::CanUnlink();
+}
+
+void CEntitySheetPage::resetContextMenu() {
+    CDynPropertyPage::resetContextMenu();
+}
+
+void CEntitySheetPage::makeContextMenu(CWnd*, CPoint, CMenu* pMenu) {
+    if (m_page != nullptr)
+        m_page->makeContextMenu(pMenu);
 }
 
 BOOL CEntitySheetPage::OnKillActive() {

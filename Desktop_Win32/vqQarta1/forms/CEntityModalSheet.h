@@ -53,6 +53,13 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
+    // The run-time page's answers, given the plain page's.
+    CSize CalcOptimalSize() const override;
+    CSize GetMinimalDialogSize() const override;
+    // The run-time page decides; without one the plain page's answers.
+    BOOL CanUnlink() override;
+    void resetContextMenu() override;
+    void makeContextMenu(CWnd* pSource, CPoint point, CMenu* pMenu) override;
 
 private:
     CPageTemplate m_template;

@@ -260,8 +260,8 @@ void CFormsExplorer::SetProject(qItem* project) {
             const std::string type = r.item->get_type()->GetName();
             for (std::size_t k = 0; k < all.size(); ++k) {
                 const CPageTemplate& t = all[k];
-                if (t.dialog_id != PageIdOf(r.id) || !(t.type_name.empty() || t.type_name == type) ||
-                    !listed.insert({k, r.item}).second)
+                if (t.dialog_id != PageIdentifier2PageId(r.id) ||
+                    !(t.type_name.empty() || t.type_name == type) || !listed.insert({k, r.item}).second)
                     continue;
                 m_templates.push_back(t);
                 m_pageItems.emplace_back(r.item->get_id_hi(), r.item->get_id_lo());

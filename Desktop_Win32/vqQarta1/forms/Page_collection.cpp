@@ -325,7 +325,7 @@ std::string list_visible_pages(qItem* item, const Page_definitions& definitions)
             continue;
         std::int32_t level = 0;
         for (const SUserPageInfo& p : definitions.GetPages(r.item->get_type()))
-            if (p.page_id == PageIdOf(r.id)) {
+            if (p.page_id == PageIdentifier2PageId(r.id)) {
                 level = p.level;
                 break;
             }

@@ -110,7 +110,7 @@ inline std::uint64_t MakePageIdentifier(std::int32_t context, std::int32_t page_
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(context)) << 32) |
            static_cast<std::uint32_t>(page_id);
 }
-inline std::int32_t PageIdOf(std::uint64_t identifier) {
+inline std::int32_t PageIdentifier2PageId(std::uint64_t identifier) {
     return static_cast<std::int32_t>(identifier & 0xFFFFFFFFu);
 }
 

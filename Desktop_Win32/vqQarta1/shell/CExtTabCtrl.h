@@ -40,6 +40,7 @@ public:
     explicit CExtTabCtrl(const Multi_tab_ctrl_info& info);
     ~CExtTabCtrl() override;
 
+    BOOL IsExtendedTabCtrl() const override { return TRUE; }
     void SetDocument(CRureVevDoc* pDocument) noexcept { m_pDocument = pDocument; }
     CRureVevDoc* GetDocument() const noexcept { return m_pDocument; }
     // 142200: the control's document, as the checked handle of the document's data part.

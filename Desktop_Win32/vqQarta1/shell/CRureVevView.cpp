@@ -3,6 +3,7 @@
 #include "document/CHistory.h"
 #include "document/CRureVevDoc.h"
 #include "document/context_operations.h"
+#include "document/focus_items.h"
 #include "document/uiFocus_activator.h"
 #include "forms/CRaportPreviewCtrl.h"
 #include "mfc/afx_archive.h"
@@ -34,8 +35,6 @@
 #endif
 
 namespace {
-// Asked of a focused object: the kernel item it stands for.
-constexpr long data_target_item = 200790;
 // The scheme written before the explorer's root path.
 constexpr const char* root_path_prefix = "http:\\\\";
 constexpr std::size_t test_block_size = 10 * 1024 * 1024;
@@ -426,20 +425,7 @@ void CRureVevView::UpdateTopmostState() {
 }
 
 void CRureVevView::set_focus_target(vqdoc::uiFocus_activator& activator, h_target* object) {
-    if (object == activator.target_word())
-        return;
-    activator.focus_after_delay(object);
-    activator.set_target_word(object);
-    auto* face = dynamic_cast<CFitFace*>(object);
-    long item_handle = 0;
-    if (face != nullptr && face->GetLongData(item_handle, data_target_item) != 0) {
-        // The object answers with a checked handle of its item, never with an address.
-        if (qItem* item = qItem::from_handle(static_cast<kernel::handle_t>(item_handle)))
-            // Set on the thread's machine for good, not for the length of a command.
-            if (kernel::script::Value* target =
-                    kernel::script::Script_machine::current().global_slot("Target"))
-                *target = kernel::script::Value::from_object(kernel::binding::item_object(item).get());
-    }
+    ::set_focus_target(activator, object);
 }
 
 // ---- Script methods.

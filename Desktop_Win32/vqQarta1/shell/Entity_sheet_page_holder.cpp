@@ -44,7 +44,7 @@ qItem* Entity_sheet_page_holder::ItemFor(const CPageTemplate& pageTemplate) cons
     for (int i = 0; i < set.GetCount(); ++i) {
         const SPageRequestInfo& r = *set.GetPtrAt(i);
         if (r.item == nullptr || r.id == static_cast<std::uint64_t>(-1) ||
-            PageIdOf(r.id) != pageTemplate.dialog_id)
+            PageIdentifier2PageId(r.id) != pageTemplate.dialog_id)
             continue;
         const qType* type = r.item->get_type();
         if (pageTemplate.type_name.empty() || (type != nullptr && type->GetName() == pageTemplate.type_name))

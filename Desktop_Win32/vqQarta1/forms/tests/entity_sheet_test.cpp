@@ -12,6 +12,7 @@
 #include "document/CRureVevDoc.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -197,12 +198,26 @@ TEST_F(Entity_sheets, InServerModeOneEachPageShowsTheServerOfItsOwnRequest) {
         ASSERT_NE(request, nullptr);
         EXPECT_TRUE(lent->IsSingleServerMode());
         EXPECT_TRUE(lent->MaximizeWhenOnlyActive());
+        EXPECT_EQ(lent->GetPageIdentifier(), tabs->GetPageId(3)) << "the identifier the page factory gave";
         EXPECT_EQ(lent->GetSinglePageServer(), request->server);
         EXPECT_EQ(lent->GetItem(), calendar);
         const auto& clients = request->server->get_clients();
         EXPECT_NE(std::find(clients.begin(), clients.end(), &lent->GetPageServer()), clients.end());
         EXPECT_EQ(lent->GetBuilder().GetExternalObserver(), &observer);
         EXPECT_EQ(lent->GetBuilder().GetExternalObserverChannel(), 2);
+        // With the interface's framing bit, a page of server mode 1 frames itself while it is the only one
+        // shown.
+        const int ui_mode = GetUIMode();
+        SetUIMode(ui_mode | 0x4);
+        EXPECT_FALSE(lent->IsFramed()) << "four pages shown";
+        for (int i = 0; i < 3; ++i)
+            tabs->ShowPage(i, FALSE);
+        EXPECT_TRUE(lent->IsFramed()) << "the only page shown";
+        SetUIMode(ui_mode & ~0x4);
+        EXPECT_FALSE(lent->IsFramed()) << "without the framing bit";
+        SetUIMode(ui_mode);
+        for (int i = 0; i < 3; ++i)
+            tabs->ShowPage(i, TRUE);
 
         ASSERT_TRUE(tabs->ActivatePage(0));
         const auto& after = request->server->get_clients();

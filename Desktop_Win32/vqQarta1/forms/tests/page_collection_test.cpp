@@ -59,8 +59,9 @@ SInterfaceExtraServerInfo extra(const char* server, std::int32_t order, const ch
 
 std::vector<std::int32_t> page_ids(const CPagesSet& set) {
     std::vector<std::int32_t> ids;
+    ids.reserve(static_cast<std::size_t>(set.GetCount()));
     for (int i = 0; i < set.GetCount(); ++i)
-        ids.push_back(PageIdOf(set.GetPtrAt(i)->id));
+        ids.push_back(PageIdentifier2PageId(set.GetPtrAt(i)->id));
     return ids;
 }
 

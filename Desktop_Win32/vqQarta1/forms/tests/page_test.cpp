@@ -9,6 +9,7 @@
 #include "forms/CFormsExplorer.h"
 #include "forms/CIconSetCtrl.h"
 #include "forms/CVQStatic.h"
+#include "forms/Page_collection.h"
 #include "sheet_grids/Spreadsheet_control.h"
 
 #include "controls/CVQEditBoxCtrl.h"
@@ -20,10 +21,14 @@
 #include "entity_grids/CFitEntityGrid.h"
 #include "figura/menu_manager.h"
 #include "mfc/afx_app.h"
+#include "mfc/afx_menu.h"
 #include "vqframe/CFitDlgTabCtrl.h"
+#include "vqframe/CVQApp.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
+#include "win32/win32_controls.h"
+#include "win32/win32_user.h"
 
 #include <optional>
 
@@ -59,6 +64,9 @@ public:
                  "end\n"
                  "dialog 905 \"Broken\" type tl_Project\n"
                  "  page \"_ppPageItemDetaching = \\\"nosuchthing(\\\"\"\n"
+                 "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
+                 "end\n"
+                 "dialog 906 \"Arranged\" type tl_Project size 500 260 arrange\n"
                  "  control edit 1 at 0 0 100 20 data \"self.Name\" name \"EdtName\"\n"
                  "end\n"
                  "dialog 901 \"Empty\"\n"
@@ -370,6 +378,94 @@ TEST_F(Pages, SizesComeFromTheDefinition) {
     EXPECT_EQ(h, 100);
 }
 
+// Once built, a form whose controls follow their anchors asks for its definition's size; an arranged
+// one, and any page before its first showing, for what its frame page would give it.
+TEST_F(Pages, AnAnchoredFormAsksForItsDefinitionsSize) {
+    const CSize frame(333, 222);
+    struct Case {
+        int dialog;
+        bool shown;
+        long want_w, want_h;
+    } const cases[] = {
+        {900, false, 333, 222}, {900, true, 200, 100}, {100, true, 420, 296}, {906, true, 333, 222}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialog << (c.shown ? " shown" : " not shown"));
+        auto page = make_page(c.dialog);
+        page->SetItem(project);
+        if (c.shown)
+            page->OnSetActive();
+        for (const CSize size : {page->CalcOptimalSize(frame), page->GetMinimalDialogSize(frame)}) {
+            EXPECT_EQ(size.cx, c.want_w);
+            EXPECT_EQ(size.cy, c.want_h);
+        }
+        if (c.shown)
+            page->OnKillActive();
+    }
+}
+
+// A context menu opened on the page gets the entries of the page's data server, then a separator; a
+// server that adds none leaves the menu as it was. A page made outside the page factory has no page id.
+TEST_F(Pages, TheDataServerAddsItsContextMenuEntriesAndASeparator) {
+    struct Menu_server : CFitServer {
+        int entries = 0;
+        int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override {
+            if (code != static_cast<long>(0xB0000000u) || id != 1 || arg == nullptr)
+                return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
+            for (UINT_PTR i = 0; i < static_cast<UINT_PTR>(entries); ++i)
+                static_cast<CMenu*>(arg)->AppendMenu(MF_STRING, 100 + i, "Voce");
+            return 1;
+        }
+    };
+    for (const int entries : {0, 2}) {
+        SCOPED_TRACE(entries);
+        Menu_server server;
+        server.entries = entries;
+        auto page = make_page(900);
+        EXPECT_EQ(PageIdentifier2PageId(page->GetPageIdentifier()), -1);
+        page->GetPageServer().link(&server, 0);
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, 1, "Copia");
+        page->makeContextMenu(&menu);
+        EXPECT_EQ(menu.GetMenuItemCount(), entries == 0 ? 1 : 1 + entries + 1);
+        if (entries > 0) {
+            EXPECT_EQ(menu.GetMenuItemID(1), 100u);
+            EXPECT_EQ(menu.GetMenuState(static_cast<UINT>(entries + 1), MF_BYPOSITION) & MF_SEPARATOR,
+                      static_cast<UINT>(MF_SEPARATOR));
+        }
+        page->GetPageServer().link(nullptr, 0);
+    }
+}
+
+// A page stands in the window on top when the project window holding it is the front one of the
+// multi-document client area; a page outside such an area never does.
+TEST_F(Pages, APageIsOnTheTopViewWhileItsProjectWindowIsInFront) {
+    CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
+    HWND client = ::CreateWindowExA(0, WC_MDICLIENT, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, host,
+                                    nullptr, nullptr, &ccs);
+    ASSERT_NE(client, nullptr);
+    HWND frames[2] = {};
+    std::unique_ptr<CDynPropertyPage> pages[2];
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, client, nullptr,
+                                      nullptr, nullptr);
+        ASSERT_NE(frames[i], nullptr);
+        pages[i] = std::make_unique<CDynPropertyPage>();
+        ASSERT_TRUE(pages[i]->Create(CWnd::FromHandle(frames[i]), RECT{0, 0, 200, 100}, 1));
+    }
+    for (int front = 0; front < 2; ++front) {
+        SCOPED_TRACE(front);
+        ::SetWindowPos(frames[front], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(::GetWindow(client, GW_CHILD), frames[front]);
+        EXPECT_TRUE(pages[front]->IsOnTopView());
+        EXPECT_FALSE(pages[1 - front]->IsOnTopView());
+    }
+    EXPECT_FALSE(make_page(900)->IsOnTopView()) << "no project window holds it";
+    for (auto& page : pages)
+        page.reset();
+    ::DestroyWindow(client);
+}
+
 class Pages_in_project : public Document_fixture {};
 
 TEST_F(Pages_in_project, APageAnswersItsDocumentAndOneWithoutTakesItsDataObjectsAtCodeEight) {
@@ -480,6 +576,55 @@ TEST(TypeDialog, EachPropertyGetsTheControlOfItsValueType) {
         << "a check box carries its own caption";
     EXPECT_EQ(fields[1]->text, "Done");
     EXPECT_LT(fields[0]->y, fields[1]->y) << "one row per property, in the type's order";
+}
+
+// A page generated for an item names each collection the item holds by a label alone.
+TEST_F(Pages, AGeneratedPageLabelsTheCollectionsTheItemHolds) {
+    const qType* type = project->get_type();
+    ASSERT_NE(type, nullptr);
+    std::vector<std::string> collections;
+    for (int no = 0; no < type->get_members_count(); ++no)
+        if (const qMember* m = type->get_member(no); m != nullptr && m->kind == member_collection)
+            collections.push_back(m->name);
+    ASSERT_FALSE(collections.empty());
+    const auto labels_of = [](const CDialogDef& dialog) {
+        std::vector<std::string> labels;
+        for (const CControlDef& c : dialog.controls)
+            if (c.kind == 0 && c.name.empty())
+                labels.push_back(c.text);
+        return labels;
+    };
+    const std::vector<std::string> without = labels_of(CDynPropertyPage::MakeTypeDialog(*type));
+    const std::vector<std::string> with = labels_of(CDynPropertyPage::MakeTypeDialog(*type, project));
+    ASSERT_EQ(with.size(), without.size() + collections.size());
+    for (const std::string& name : collections)
+        EXPECT_NE(std::find(with.begin(), with.end(), name), with.end()) << name;
+    for (const CControlDef& c : CDynPropertyPage::MakeTypeDialog(*type, project).controls)
+        EXPECT_NE(c.data_expression, "self." + collections.front()) << "a label, no further control";
+}
+
+// A generated page's layout counts as generated where the frame application allows generated pages; a
+// definition's never does.
+TEST_F(Pages, AGeneratedLayoutNeedsTheApplicationsAllowance) {
+    for (const BOOL allowed : {FALSE, TRUE}) {
+        SCOPED_TRACE(allowed);
+        CVQApp app;
+        app.SetGeneratedPages(allowed);
+        CDynPropertyPage generated;
+        ASSERT_TRUE(generated.Create(CWnd::FromHandle(host), RECT{0, 0, 400, 300}, 1));
+        generated.SetItem(activities->GetAt(0));
+        generated.OnSetActive();
+        ASSERT_TRUE(generated.IsGenerated());
+        EXPECT_EQ(generated.HasGeneratedLayout(), allowed != FALSE);
+        generated.OnKillActive();
+        auto defined = make_page(900);
+        defined->SetItem(project);
+        defined->OnSetActive();
+        EXPECT_FALSE(defined->HasGeneratedLayout());
+        defined->OnKillActive();
+        defined.reset();
+        generated.DestroyWindow();
+    }
 }
 
 TEST_F(Pages, APageWithoutTemplateIsGeneratedFromTheTypeItShows) {

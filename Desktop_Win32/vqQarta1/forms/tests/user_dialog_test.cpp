@@ -536,6 +536,18 @@ TEST_F(User_dialog_help, F1AsksTheApplicationForTheFocusedWindowsHelp) {
     EXPECT_EQ(app->asked, std::vector<HWND>{focused});
 }
 
+// Help asked on a run-time page goes to the application's context help, and the page has answered it.
+TEST_F(User_dialog_help, HelpAskedOnARunTimePageGoesToTheApplication) {
+    CDynPropertyPage page;
+    ASSERT_TRUE(page.Create(CWnd::FromHandle(host), RECT{0, 0, 200, 100}, 1));
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.hItemHandle = page.GetSafeHwnd();
+    EXPECT_EQ(::SendMessageA(page.GetSafeHwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), TRUE);
+    EXPECT_EQ(app->asked, std::vector<HWND>{page.GetSafeHwnd()});
+    page.DestroyWindow();
+}
+
 namespace {
 
 // A grid counts as in a modal dialog when its parent is a user dialog; on an ordinary page, or a window
