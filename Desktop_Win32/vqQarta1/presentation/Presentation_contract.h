@@ -112,6 +112,7 @@ enum : std::uint32_t {
     state_condition_evaluated = 0x400006,
     // Words 6 and 7 are the program's own: caches the table above has no flag for.
     state_element_type_cached = 0x100007,
+    state_settings_flag_override_set = 0x200007,
 };
 
 // Source kinds a contract resolves to; any other value means not yet resolved.
@@ -225,6 +226,27 @@ public:
     void set_save_scroll_position(bool on) noexcept;
     void set_presentation_name(const vq_string& name);
     void set_knob_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
+    void set_secondary_text(const vq_string& text) { m_strKnobText2 = text; }
+    // Forces the general-settings flag of this contract's presentation on (1) or off (0); the override
+    // then stands over what the settings say.
+    void set_settings_flag_override(std::uint8_t value) noexcept {
+        m_nSettingsFlagOverride = value != 0 ? 1 : 0;
+        m_state.set(state_settings_flag_override_set);
+    }
+    bool has_settings_flag_override() const noexcept { return m_state.test(state_settings_flag_override_set); }
+    std::uint8_t get_settings_flag_override() const noexcept { return m_nSettingsFlagOverride; }
+    // The sheet's zoom in ten-thousandths (10000: as drawn).
+    void set_zoom(std::int32_t zoom) noexcept { m_nZoom = zoom; }
+    std::int32_t get_zoom() const noexcept { return m_nZoom; }
+    // The two bytes an owner gives: the sheet is embedded in a page of its own (printed), and its
+    // condition byte.
+    void set_embedded_byte(std::uint8_t value) noexcept { m_nEmbedded = value; }
+    std::uint8_t get_embedded_byte() const noexcept { return m_nEmbedded; }
+    void set_condition_byte(std::uint8_t value) noexcept { m_nConditionByte = value; }
+    std::uint8_t get_condition_byte() const noexcept { return m_nConditionByte; }
+    // Where the showing frame's area starts in its window (client pixels).
+    void set_frame_origin(std::int32_t left, std::int32_t top) noexcept { m_frameOrigin = {left, top}; }
+    const std::array<std::int32_t, 2>& get_frame_origin() const noexcept { return m_frameOrigin; }
     const vq_string& get_knob_secondary_text() const noexcept { return m_strKnobText2; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
     // The orientation the contract's holder lays the sheet out in (a layout kind 2-5; other words are
@@ -280,7 +302,11 @@ public:
     // Only the items of these ids are collected (a list narrowed to a typed word); empty: no such limit.
     void set_typed_item_ids(std::vector<std::uint64_t> ids) { m_typedItemIds = std::move(ids); }
     const std::vector<std::uint64_t>& get_typed_item_ids() const noexcept { return m_typedItemIds; }
-    void set_condition_expression(const vq_string& text) { m_strCondition = text; }
+    // The condition text is replaced only when it differs.
+    void set_condition_expression(const vq_string& text) {
+        if (text.view() != m_strCondition.view())
+            m_strCondition = text;
+    }
     // The owner's action code (a form control's definition gives it), kept for the presentation.
     void set_action_code_text(const vq_string& text) { m_strActionCode = text; }
     const vq_string& get_action_code_text() const noexcept { return m_strActionCode; }
@@ -450,6 +476,11 @@ private:
     std::int32_t m_nRibbonLabelColumn = -1;
     vq_string m_strPresentationName;
     vq_string m_strKnobText2;
+    std::int32_t m_nZoom = 10000;
+    std::array<std::int32_t, 2> m_frameOrigin{};
+    std::uint8_t m_nEmbedded = 0;
+    std::uint8_t m_nConditionByte = 0;
+    std::uint8_t m_nSettingsFlagOverride = 0;
     Iteration_instructions m_iteration;
     ipointer<h_target> m_lastCollectionJob;
     std::uint8_t m_nFloatingRightMargin = 0;
