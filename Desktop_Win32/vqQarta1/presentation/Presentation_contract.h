@@ -233,7 +233,9 @@ public:
         m_nSettingsFlagOverride = value != 0 ? 1 : 0;
         m_state.set(state_settings_flag_override_set);
     }
-    bool has_settings_flag_override() const noexcept { return m_state.test(state_settings_flag_override_set); }
+    bool has_settings_flag_override() const noexcept {
+        return m_state.test(state_settings_flag_override_set);
+    }
     std::uint8_t get_settings_flag_override() const noexcept { return m_nSettingsFlagOverride; }
     // The sheet's zoom in ten-thousandths (10000: as drawn).
     void set_zoom(std::int32_t zoom) noexcept { m_nZoom = zoom; }

@@ -111,7 +111,8 @@ bool Spreadsheet_control::Rebind(std::string* error) {
     return true;
 }
 
-std::int32_t Spreadsheet_control::set_presentation(iData_set_spreadsheet* sheet, Spreadsheet_manipulator_knob* knob) {
+std::int32_t Spreadsheet_control::set_presentation(iData_set_spreadsheet* sheet,
+                                                   Spreadsheet_manipulator_knob* knob) {
     if (m_hWnd != nullptr) {
         RECT client{};
         ::GetClientRect(m_hWnd, &client);

@@ -66,7 +66,7 @@ struct Spreadsheet_parameters {
     bool embedded = false;
     bool no_scroll_position_saving = false;
     bool force_settings_flag = false; // the settings flag of the presentation opened is forced on
-    std::string filter_expression; // "_ppComboFilter": the presentation's condition
+    std::string filter_expression;    // "_ppComboFilter": the presentation's condition
     bool condition_byte = false;
     std::string on_drop_files;     // "_ppOnDropFiles"
     std::int32_t menu_context = 0; // "_ppMenuContext"

@@ -1619,7 +1619,8 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     EXPECT_EQ(renewed.contract->get_presentation_id(), 4711);
     EXPECT_EQ(frame->table().presentation_id(), 4711);
     const RECT frame_room = frame->table().client();
-    EXPECT_EQ(renewed.contract->get_frame_origin(), (std::array<std::int32_t, 2>{frame_room.left, frame_room.top}));
+    EXPECT_EQ(renewed.contract->get_frame_origin(),
+              (std::array<std::int32_t, 2>{frame_room.left, frame_room.top}));
     ASSERT_NE(renewed.contract->peek_cached_data_set(), old_rows.get());
     EXPECT_FALSE(old_rows->is_collected()) << "the old presentation's rows are emptied";
     frame->apply_control_state(0);
