@@ -1313,6 +1313,7 @@ CFitDlgControl* CDynControlsBuilder::CreateSpreadsheet(const RECT& rect, const C
     info.combo_filter = GetPresentationText("_ppComboFilter");
     info.drop_files_action = GetPresentationText("_ppOnDropFiles");
     info.menu_context = GetPresentationLong("_ppMenuContext");
+    info.settings_flag_request = &m_sheetSettingsFlagRequest;
     m_lastSheetInfo = info;
     if (!spreadsheet_maker) {
         Fail(def, "no spreadsheet grids are installed");

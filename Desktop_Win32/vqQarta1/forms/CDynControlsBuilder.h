@@ -78,6 +78,9 @@ public:
         bool flag = true;
         std::string drop_files_action;
         long menu_context = 0;
+        // The builder's one-shot request that the next sheet forces its presentation's settings flag
+        // on (the control takes and clears it); none: the sheet keeps its own.
+        std::uint8_t* settings_flag_request = nullptr;
     };
     // What the builder sets on the spreadsheet control itself, beside the record: the form's
     // drag-and-drop scripts, the definition's grid type (0: none) and whether the page sits on a
@@ -220,6 +223,9 @@ public:
     void AddBuildError(std::string message) { m_errors.push_back(std::move(message)); }
     // The last spreadsheet creation record (what the spreadsheet view takes when it exists).
     const Sheet_create_info& GetLastSheetCreateInfo() const noexcept { return m_lastSheetInfo; }
+    // The next spreadsheet built forces the settings flag of its presentation on, once.
+    void RequestSheetSettingsFlag() noexcept { m_sheetSettingsFlagRequest = 1; }
+    bool IsSheetSettingsFlagRequested() const noexcept { return m_sheetSettingsFlagRequest != 0; }
 
     // Design units (pixels at 96 dpi) to screen pixels, halves rounded up.
     static int ScaleX(int v);
@@ -331,6 +337,7 @@ private:
     bool m_worksWithUIServer = false;
     HWND m_navigationViewer = nullptr;
     Sheet_create_info m_lastSheetInfo;
+    std::uint8_t m_sheetSettingsFlagRequest = 0;
     // The colours the form's palettes offer, made with the first palette and kept until the builder
     // goes, after its controls.
     std::unique_ptr<CColorManager> m_colorManager;

@@ -235,6 +235,21 @@ public:
     // The holder's second text (a data-object script a knob runs for the presentation).
     void set_secondary_text(const vq_string& text) { m_strSecondaryText = text; }
     const vq_string& get_secondary_text() const noexcept { return m_strSecondaryText; }
+    // Forces bit 3 of the settings' first option byte (below); whether it was forced and to what.
+    bool has_settings_flag_override() const noexcept { return m_state.test(state_mirrored_option_explicit); }
+    std::uint8_t get_settings_flag_override() const noexcept { return m_nMirroredOption; }
+    // The sheet's zoom in ten-thousandths (10000: as drawn).
+    void set_zoom(std::int32_t zoom) noexcept { m_nZoom = zoom; }
+    std::int32_t get_zoom() const noexcept { return m_nZoom; }
+    // The two bytes an owner gives: the sheet is embedded in a page of its own (printed), and its
+    // condition byte.
+    void set_embedded_byte(std::uint8_t value) noexcept { m_nEmbedded = value; }
+    std::uint8_t get_embedded_byte() const noexcept { return m_nEmbedded; }
+    void set_condition_byte(std::uint8_t value) noexcept { m_nConditionByte = value; }
+    std::uint8_t get_condition_byte() const noexcept { return m_nConditionByte; }
+    // Where the showing frame's area starts in its window (client pixels).
+    void set_frame_origin(std::int32_t left, std::int32_t top) noexcept { m_frameOrigin = {left, top}; }
+    const std::array<std::int32_t, 2>& get_frame_origin() const noexcept { return m_frameOrigin; }
     void set_spreadsheet_orientation(std::int32_t orientation) noexcept;
     // The orientation the contract's holder lays the sheet out in (a layout kind 2-5; other words are
     // passed over): it stands over the presentation's settings for this contract alone and leaves the
@@ -463,6 +478,10 @@ private:
     std::int32_t m_nRibbonLabelColumn = -1;
     vq_string m_strPresentationName;
     vq_string m_strSecondaryText;
+    std::int32_t m_nZoom = 10000;
+    std::array<std::int32_t, 2> m_frameOrigin{};
+    std::uint8_t m_nEmbedded = 0;
+    std::uint8_t m_nConditionByte = 0;
     Iteration_instructions m_iteration;
     ipointer<h_target> m_lastCollectionJob;
     std::uint8_t m_nFloatingRightMargin = 0;

@@ -7,8 +7,10 @@
 #include "figura/menu_manager.h"
 
 #include "forms/Dropped_files_handler.h"
+#include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
@@ -107,6 +109,24 @@ bool Spreadsheet_control::Rebind(std::string* error) {
         (void)EvaluateOn(GetEvaluatorItem(), ignored, m_info.header_dblclick_action, VM_EXECUTE);
     };
     return true;
+}
+
+std::int32_t Spreadsheet_control::set_presentation(iData_set_spreadsheet* sheet,
+                                                   Spreadsheet_manipulator_knob* knob) {
+    if (m_hWnd != nullptr) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        m_frame.lay_out_client(client.right - client.left, client.bottom - client.top);
+    }
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_data_sheet(sheet);
+    if (sheet != nullptr)
+        contract->set_column_preset(sheet->get_column_preset());
+    if (knob != nullptr)
+        contract->set_knob(knob);
+    // Nothing of the page's collection is shown any more.
+    m_collection = nullptr;
+    return m_frame.attach_contract(contract.get());
 }
 
 qItem* Spreadsheet_control::bound_item() {

@@ -48,12 +48,20 @@ public:
     void set_source_expression(const std::string& expression) { m_sourceExpression = expression; }
     const std::string& source_expression() const noexcept { return m_sourceExpression; }
     void set_parameters(const Spreadsheet_parameters& parameters) { m_frame.set_parameters(&parameters); }
+    // Shows a data sheet its maker filled (an editor's), in the columns the sheet holds, with the knob
+    // when one is given: a new presentation contract over it goes to the frame. 0 when it shows nothing.
+    std::int32_t set_presentation(iData_set_spreadsheet* sheet, Spreadsheet_manipulator_knob* knob = nullptr);
 
     // The settings the form builder gathered, copied before the window exists.
+    // The builder's one-shot request to force the presentation's settings flag is taken here.
     void SetCreateInfo(const Create_info& info) {
         m_info = info;
-        m_frame.set_menu_context(info.menu_context);
-        m_frame.set_filter_expression(info.combo_filter);
+        m_info.settings_flag_request = nullptr;
+        Spreadsheet_parameters parameters = m_frame.get_parameters();
+        parameters.menu_context = static_cast<std::int32_t>(info.menu_context);
+        parameters.filter_expression = info.combo_filter;
+        parameters.take_force_settings_flag(info.settings_flag_request);
+        m_frame.set_parameters(&parameters);
     }
     const Create_info& GetCreateInfo() const noexcept { return m_info; }
     void SetDataExpression(const std::string& expression) { m_dataExpression = expression; }

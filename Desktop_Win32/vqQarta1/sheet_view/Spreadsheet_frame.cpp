@@ -394,11 +394,16 @@ public:
                     request = request_refresh_select_item;
                     select_item = static_cast<std::int32_t>(current->get_handle());
                 }
+        // The rows of the data set the old presentation showed: emptied below when the renewed one
+        // shows another, so that they are not kept for a presentation no longer shown.
+        const ipointer<iData_set> previous_set(old ? old->peek_cached_data_set() : nullptr);
         if (!m_frame.open(collection, presentation)) {
             if (m_frame.m_table.hooks().message)
                 m_frame.m_table.hooks().message(m_frame.m_error);
             return;
         }
+        if (previous_set && previous_set.get() != m_frame.m_open->contract->peek_cached_data_set())
+            previous_set->remove_all();
         if (request != request_refresh_select_item && request != request_refresh_select_text)
             return;
         Presentation_contract* renewed = m_frame.m_open->contract.get();
@@ -680,6 +685,7 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
     };
     m_open->contract->set_view_area(
         this, GetSafeHwnd(), {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
+    m_open->contract->set_frame_origin(room.left, room.top);
     if (GetSafeHwnd()) {
         RECT client;
         GetClientRect(&client);
@@ -687,6 +693,59 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
         Invalidate(FALSE);
     }
     apply_slider_margins();
+}
+
+std::int32_t Spreadsheet_frame::open_presentation(long) {
+    if (!m_collection)
+        return 0;
+    // The presentation the owner named stays; otherwise the preset expression names it anew.
+    qCollection* collection = m_collection;
+    const std::string name = m_keep_knob_text ? m_presentation : std::string();
+    return open(collection, name) ? 1 : 0;
+}
+
+std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract) {
+    close();
+    m_error.clear();
+    if (!contract)
+        return 0;
+    m_open = std::make_unique<Open_sheet>();
+    m_open->contract = contract;
+    m_open->resolver = std::make_unique<Presentation_resolver>(contract);
+    if (can_take_focus())
+        become_active_view();
+    else
+        join_view_holders(this);
+    const RECT room = m_table.client();
+    contract->set_view_area(
+        this, 0, {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
+    if (!m_parameters.commands_expression.empty())
+        contract->set_presentation_name(vq_string(m_parameters.commands_expression.c_str()));
+    contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
+    iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
+    auto* presenter =
+        static_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_open->resolver->get_presenter());
+    if (!sheet || !presenter || !presenter->column_preset()) {
+        m_error = "Spreadsheet_frame::attach_contract - the contract gives no sheet";
+        close();
+        return 0;
+    }
+    if (m_control_state != -1)
+        presenter->set_control_state(m_control_state);
+    m_open->presenter = presenter;
+    m_open->source =
+        std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), presenter->column_preset());
+    m_table.set_presentation_id(m_presentation_id);
+    const std::int32_t result =
+        m_table.attach_combo_presentation(*contract, *m_open->resolver, m_open->source.get(), presenter);
+    if (GetSafeHwnd()) {
+        RECT client;
+        GetClientRect(&client);
+        lay_out(client.right, client.bottom);
+        Invalidate(FALSE);
+    }
+    apply_slider_margins();
+    return result;
 }
 
 long Spreadsheet_frame::report_sensor_value(const variant& value) {
@@ -1416,10 +1475,20 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     register_qarta_projectors();
     m_open = std::make_unique<Open_sheet>();
     m_open->contract = new Presentation_contract();
+    m_open->contract->set_zoom(m_parameters.zoom);
     m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     m_open->contract->set_source_collection(source);
+    // The knob is handed the item the frame's source reads from with its text.
+    if (qItem* target = get_target_item())
+        m_open->contract->set_knob_parameter_value(static_cast<std::int32_t>(target->get_handle()));
     m_open->contract->set_definition_object(source->get_element_type());
     m_open->contract->set_action_code_text(vq_string(m_action_code_text.c_str()));
+    // The second presentation, whose settings the sheet reads by name, and the contract's second text.
+    if (!m_parameters.commands_expression.empty())
+        m_open->contract->set_presentation_name(vq_string(m_parameters.commands_expression.c_str()));
+    m_open->contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
+    m_open->contract->set_embedded_byte(m_parameters.embedded ? 1 : 0);
+    m_open->contract->set_condition_byte(m_parameters.condition_byte ? 1 : 0);
     // In this frame the last right-margin column takes up the width the window gains or loses.
     m_open->contract->set_frame_byte(1);
     // The view's margins before any drawing asks for room: the sheet's header and nothing else.
@@ -1430,12 +1499,12 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     if (!m_filter_expression.empty())
         m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
     m_open->contract->set_presentation_id(m_presentation_id);
-    if (!m_parameters.secondary_text.empty())
-        m_open->contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
     if (m_parameters.no_scroll_position_saving)
         m_open->contract->set_save_scroll_position(false);
     if (m_parameters.force_settings_flag)
         m_open->contract->set_settings_flag_override(1);
+    const RECT frame = m_table.client();
+    m_open->contract->set_frame_origin(frame.left, frame.top);
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -1514,6 +1583,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     attachment.has_parameters = true;
     attachment.row_select_action = m_row_select_action;
     attachment.host_data = this;
+    attachment.presentation_id = m_presentation_id;
     attachment.tool_call = [this] { return tool_call(); };
     // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint. An
     // embedded sheet (a printed page's) is refreshed as the paging queries refresh it.

@@ -65,11 +65,20 @@ struct Spreadsheet_parameters {
     std::int32_t zoom = 10000;    // ten-thousandths
     bool embedded = false;
     bool no_scroll_position_saving = false;
-    bool force_settings_flag = false;
-    std::string filter_expression; // "_ppComboFilter": the presentation's condition
+    bool force_settings_flag = false; // the settings flag of the presentation opened is forced on
+    std::string filter_expression;    // "_ppComboFilter": the presentation's condition
     bool condition_byte = false;
     std::string on_drop_files;     // "_ppOnDropFiles"
     std::int32_t menu_context = 0; // "_ppMenuContext"
+
+    // Takes the one-shot request of the object the parameters are made from: the flag is set when the
+    // request is, else cleared, and the request is cleared at once. Without a request nothing changes.
+    void take_force_settings_flag(std::uint8_t* one_shot_request) noexcept {
+        if (one_shot_request == nullptr)
+            return;
+        force_settings_flag = *one_shot_request != 0;
+        *one_shot_request = 0;
+    }
 };
 
 class Spreadsheet_frame : public CWnd,
@@ -104,6 +113,13 @@ public:
     // named, the repository has no such presentation or it gives no sheet.
     bool open(qCollection* source, const std::string& name);
     void close();
+    // Opens the presentation again from the frame's own settings, over the collection it shows; 1 when
+    // it opened, 0 when it did not or the frame shows nothing.
+    std::int32_t open_presentation(long unused);
+    // Shows a contract its owner prepared (its data sheet set, its columns with it): the sheet is laid
+    // out over the frame's room and bound to it. 0, showing nothing, for no contract or one that gives
+    // no sheet.
+    std::int32_t attach_contract(Presentation_contract* contract);
     bool is_open() const noexcept { return m_table.is_attached(); }
     const std::string& last_error() const noexcept { return m_error; }
     Spreadsheet_table& table() noexcept { return m_table; }

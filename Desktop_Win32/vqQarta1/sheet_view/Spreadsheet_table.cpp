@@ -464,6 +464,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
                                                     Presentation_resolver& resolver,
                                                     const Presentation_attachment& a) {
     set_contract(&contract);
+    m_presentation_id = a.presentation_id;
     iData_set_spreadsheet* sheet = resolver.get_data_sheet();
     if (!sheet)
         return 0;

@@ -302,6 +302,8 @@ public:
         std::function<Table_tool_scripts::Call()> tool_call;
         // The flags of the presenter's first refresh of the presentation (its update context's).
         std::uint32_t refresh = 0;
+        // The holder's numeric presentation id (the form control's id).
+        std::int32_t presentation_id = 0;
     };
     // Shows the contract's presentation: the table becomes the viewer of its sheet, the sheet's option
     // bits, the first set-up and attach tool scripts, the knob into the sheet, "Target" bound to the
@@ -311,6 +313,9 @@ public:
     // sheet.
     std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
                                      const Presentation_attachment& attachment);
+    // The presentation id of the holder that attached the shown presentation (0: none given).
+    std::int32_t presentation_id() const noexcept { return m_presentation_id; }
+    void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
     // The choice list of a combo popup: its header is 450 sheet units deep and the other margins are 0;
     // the sheet keeps no position of its own, and its presenter refreshes it over the popup's view area
     // with every row repainted. 0 when the presentation gives no data sheet.
@@ -822,6 +827,7 @@ private:
     // A press on a drawing's shape: whether the drag goes along time or moves the shape's row.
     std::unique_ptr<Drawing_drag_latch> m_drag_latch;
     std::int32_t m_latch_row = -1;
+    std::int32_t m_presentation_id = 0;
     POINT m_latch_point{0, 0};
     bool m_right_latch = false; // the latch follows a right press
     bool m_row_drag_right = false;

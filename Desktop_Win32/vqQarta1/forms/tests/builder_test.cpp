@@ -734,11 +734,17 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
     for (const Case c : {Case{false, Spreadsheet_control::option_outside_property_sheet}, Case{true, 0u}}) {
         builder.DestroyControls();
         sheet.SetOption(c.sheet_option);
+        if (c.sheet_option)
+            builder.RequestSheetSettingsFlag();
         ASSERT_TRUE(builder.Build(def));
         auto* typed = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Typed"));
         auto* plain = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Plain"));
         ASSERT_NE(typed, nullptr);
         ASSERT_NE(plain, nullptr);
+        // The builder's request to force the settings flag goes to the first sheet built after it, once.
+        EXPECT_EQ(typed->frame().get_parameters().force_settings_flag, c.sheet_option);
+        EXPECT_FALSE(plain->frame().get_parameters().force_settings_flag);
+        EXPECT_FALSE(builder.IsSheetSettingsFlagRequested());
         const Drag_drop_expressions& drag = typed->GetDragDropExpressions();
         EXPECT_EQ(drag.can_drag, "not self.Locked");
         EXPECT_EQ(drag.on_start_dragging, "self.Name = \"Moving\"");

@@ -22,6 +22,7 @@
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
 #include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_grids/Data_grid.h"
 #include "sheet_grids/Spreadsheet_control.h"
@@ -32,6 +33,7 @@
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQTextObject.h"
 #include "vqgrid/CVQXYEntityFactory.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
@@ -294,6 +296,26 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     EXPECT_EQ(sheet->GetBoundCollection(), doc->GetProjectItem()->get_collection("Activities"));
     ASSERT_TRUE(sheet->frame().is_open()) << sheet->frame().last_error();
     EXPECT_EQ(sheet->frame().table_presenter()->item_at(0)->getQString("Name").str(), "Excavate");
+
+    // A data sheet its maker filled (an editor's) shows in the control in the columns it holds; a sheet
+    // without columns shows nothing.
+    const ipointer<Presentation_contract> made(new Presentation_contract());
+    made->set_knob_parameter_text(vq_string("Activities"));
+    made->set_source_collection(doc->GetProjectItem()->get_collection("Activities"));
+    Presentation_resolver maker(made.get());
+    iData_set_spreadsheet* filled = maker.get_data_sheet();
+    ASSERT_NE(maker.get_presenter(), nullptr);
+    ASSERT_NE(filled->get_column_preset(), nullptr);
+    EXPECT_EQ(sheet->set_presentation(filled), 1);
+    ASSERT_TRUE(sheet->frame().is_open()) << sheet->frame().last_error();
+    Presentation_contract* shown = sheet->frame().table_presenter()->contract();
+    EXPECT_NE(shown, made.get());
+    EXPECT_EQ(shown->get_data_sheet(), filled);
+    EXPECT_EQ(Presentation_resolver(shown).get_column_preset(), filled->get_column_preset());
+    EXPECT_EQ(sheet->frame().table().presentation_id(), sheet->GetControlId());
+    const ipointer<iData_set_spreadsheet> bare(new iData_set_spreadsheet());
+    EXPECT_EQ(sheet->set_presentation(bare.get()), 0);
+    EXPECT_FALSE(sheet->frame().is_open());
 }
 
 TEST_F(Project_window, TheOverviewShowsTheProjectsActivitiesInASheetCellOfItsXYGrid) {

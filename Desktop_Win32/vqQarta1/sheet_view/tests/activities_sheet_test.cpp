@@ -48,6 +48,7 @@
 #include "vqcore/view_holders.h"
 #include "vqkernel/clipboard_renderer.h"
 #include "vqkernel/dataset/collector.h"
+#include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -1615,13 +1616,40 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     EXPECT_EQ(frame->table_presenter()->control_state(), 1);
     frame->set_control_state(2);
     EXPECT_EQ(frame->table_presenter()->control_state(), 1) << "set alone: for the next opening";
-    // The owner's action code goes with it to the presentation.
+    // The owner's action code and parameters go with it to the presentation, and the table takes the
+    // owner's presentation id. The rows the old presentation collected are not kept for it.
     frame->set_action_code_text("Go(self)");
+    frame->set_presentation_id(4711);
+    Spreadsheet_parameters given = frame->get_parameters();
+    given.zoom = 12500;
+    given.secondary_text = "self.DrawAreaContent";
+    given.condition_byte = true;
+    given.force_settings_flag = true;
+    frame->set_parameters(&given);
+    Presentation_info_record old;
+    ASSERT_EQ(frame->get_presentation_info(&old), 1);
+    const ipointer<iData_set> old_rows(old.contract->peek_cached_data_set());
+    ASSERT_TRUE(old_rows);
+    ASSERT_TRUE(old_rows->is_collected());
+    EXPECT_FALSE(old.contract->has_settings_flag_override());
     frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
     EXPECT_EQ(frame->table_presenter()->control_state(), 2);
     Presentation_info_record renewed;
     ASSERT_EQ(frame->get_presentation_info(&renewed), 1);
     EXPECT_EQ(renewed.contract->get_action_code_text().str(), "Go(self)");
+    EXPECT_EQ(renewed.contract->get_zoom(), 12500);
+    EXPECT_EQ(renewed.contract->get_secondary_text().str(), "self.DrawAreaContent");
+    EXPECT_EQ(renewed.contract->get_condition_byte(), 1);
+    EXPECT_EQ(renewed.contract->get_embedded_byte(), 0);
+    EXPECT_TRUE(renewed.contract->has_settings_flag_override());
+    EXPECT_EQ(renewed.contract->get_settings_flag_override(), 1);
+    EXPECT_EQ(renewed.contract->get_presentation_id(), 4711);
+    EXPECT_EQ(frame->table().presentation_id(), 4711);
+    const RECT frame_room = frame->table().client();
+    EXPECT_EQ(renewed.contract->get_frame_origin(),
+              (std::array<std::int32_t, 2>{frame_room.left, frame_room.top}));
+    ASSERT_NE(renewed.contract->peek_cached_data_set(), old_rows.get());
+    EXPECT_FALSE(old_rows->is_collected()) << "the old presentation's rows are emptied";
     frame->apply_control_state(0);
 
     const std::int64_t rows = frame->table_presenter()->get_entry_count();
@@ -1636,6 +1664,52 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
                                                  Spreadsheet_table::himetric_ratio / 10000));
     EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
                                                  Spreadsheet_table::himetric_ratio / 10000));
+}
+
+// A contract its owner prepared is shown as it is, over the frame's room, with the frame's presentation
+// id; no contract, or one without a sheet, shows nothing. Opening from the frame's own settings takes
+// the collection it shows and gives a new contract.
+TEST_F(Activities_sheet, AnOwnersContractIsShownAsItIsAndTheFrameReopensFromItsSettings) {
+    Spreadsheet_frame* frame = show_new_project(6);
+    ASSERT_NE(frame, nullptr);
+    Presentation_info_record first;
+    ASSERT_EQ(frame->get_presentation_info(&first), 1);
+    const Presentation_contract* opened = first.contract;
+    EXPECT_EQ(frame->open_presentation(0), 1);
+    Presentation_info_record reopened;
+    ASSERT_EQ(frame->get_presentation_info(&reopened), 1);
+    EXPECT_NE(reopened.contract, opened) << "a new contract";
+    EXPECT_EQ(frame->table_presenter()->row_count(), 6);
+
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    const ipointer<Presentation_contract> prepared(new Presentation_contract());
+    prepared->set_knob_parameter_text(vq_string("Activities"));
+    prepared->set_source_collection(activities);
+    {
+        Presentation_resolver resolver(prepared.get());
+        ASSERT_NE(resolver.get_data_sheet(), nullptr);
+        ASSERT_NE(resolver.get_presenter(), nullptr);
+        if (Data_set_worker_job* job = resolver.get_running_collection())
+            job->wait_completed();
+        static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter())
+            ->take_collected_rows();
+    }
+    frame->set_presentation_id(31);
+    EXPECT_EQ(frame->attach_contract(prepared.get()), 1);
+    EXPECT_TRUE(frame->is_open());
+    ASSERT_NE(frame->table_presenter(), nullptr);
+    EXPECT_EQ(frame->table_presenter()->contract(), prepared.get());
+    EXPECT_EQ(frame->table_presenter()->row_count(), 6);
+    EXPECT_EQ(frame->table().presentation_id(), 31);
+    EXPECT_EQ(prepared->get_view_area(), static_cast<User_assistance_interface*>(frame));
+    const RECT room = frame->table().client();
+    EXPECT_EQ(prepared->get_view_rect()[2], frame->table().to_sheet(room.right - room.left));
+    EXPECT_EQ(frame->open_presentation(0), 0) << "an owner's contract names no collection of the frame";
+
+    EXPECT_EQ(frame->attach_contract(nullptr), 0);
+    EXPECT_FALSE(frame->is_open());
+    EXPECT_EQ(frame->table_presenter(), nullptr);
+    EXPECT_EQ(prepared->get_view_area(), nullptr) << "the contract queues nothing for the frame any more";
 }
 
 // The sliders of the frame's bars keep the presentation's insets from the bars' ends, in pixels. A
