@@ -11,6 +11,16 @@
 #include <map>
 #include <vector>
 
+// The page identifier of a page definition in a context (the nesting of extra servers), and the
+// definition's id it holds.
+inline std::uint64_t MakePageIdentifier(std::int32_t context, std::int32_t page_id) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(context)) << 32) |
+           static_cast<std::uint32_t>(page_id);
+}
+inline std::int32_t PageIdentifier2PageId(std::uint64_t identifier) {
+    return static_cast<std::int32_t>(identifier & 0xFFFFFFFFu);
+}
+
 class CFitDlgTabCtrl;
 
 // A tab dragged from one tab control and let go over another (or the same) one.

@@ -159,6 +159,11 @@ public:
     // The first page of the view's explorer comes to the front; false when it shows no page.
     virtual bool activate_first_explorer_page(CView* /*view*/) { return false; }
     virtual void explore_item(CView* view, qItem* item) = 0;
+    // The view's explorer brings the page of that identifier to the front with the focus and puts the
+    // first script editor on it at the line (0-based); false when there is no such page or editor.
+    virtual bool open_script_location(CView* /*view*/, std::uint64_t /*page_id*/, int /*line*/) {
+        return false;
+    }
     // The project view a window shows when it is a project window, else null.
     virtual CView* project_view_of(CWnd* window) = 0;
     // Project windows keep their placement and may hold their first activation back; each answers false

@@ -27,6 +27,7 @@
 #include "mfc/afx_cmdtarget.h"
 #include "mfc/afx_frame.h"
 #include "vqcore/vq_memory.h"
+#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqkernel/dataset/spreadsheet.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -191,8 +192,12 @@ void CRureVevDoc::ExploreItem(h_target* pTarget) {
     vqdoc::focus_activator.set_context_doc_item(pTarget != nullptr ? pTarget : GetProjectItem());
 }
 
-void CRureVevDoc::OpenScriptLocation(std::uint32_t, int) {
-    // The script pages live in the property explorer of the project view, which shows them itself.
+void CRureVevDoc::OpenScriptLocation(std::uint32_t page, int line) {
+    // The script's page is one of the explorer's pages of the project view the go-to just showed.
+    CView* view = GetActiveProjectView();
+    Document_host* host = Document_host::get();
+    if (view != nullptr && host != nullptr)
+        host->open_script_location(view, MakePageIdentifier(0, static_cast<std::int32_t>(page)), line);
 }
 
 bool CRureVevDoc::GotoItem(h_target* pTarget, bool bActivatePage, bool bAppend, bool bSkipHook) {

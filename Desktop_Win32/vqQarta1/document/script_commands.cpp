@@ -12,6 +12,7 @@
 #include "script_ide/Document_debugger.h"
 #include "script_ide/Script_module_window.h"
 
+#include "figura/CEntityDocItem.h"
 #include "mfc/afx_app.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -22,6 +23,7 @@
 #include "vqkernel/script_machine.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/source_search.h"
+#include "vqkernel/ui_storage.h"
 
 #include <mutex>
 
@@ -187,13 +189,42 @@ bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line) {
     return windows.open(name, line, main_window()) != nullptr;
 }
 
+std::uint32_t ScriptSourcePage(std::uint32_t type_code) noexcept {
+    switch (type_code) {
+    case 0x4040020E:
+        return 0x40400220;
+    case 0x404002C1:
+        return 0x40400235;
+    case 0x40800201:
+        return 0x4080021C;
+    default:
+        return 0;
+    }
+}
+
+bool OpenModuleSource(CRureVevDoc& doc, const std::string& name, int line) {
+    qItem* item = name.empty() ? nullptr : CDebuggerWnd::FindModuleItem(vq_string(name.c_str()));
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    const std::uint32_t page = type != nullptr ? ScriptSourcePage(type->get_type_code()) : 0;
+    if (page == 0 || line <= 0 ||
+        CUIStorage::instance().GetDialogDef(static_cast<std::int32_t>(page)) == nullptr)
+        return OpenScriptModule(doc, name, line);
+    doc.RequestGoToItem(CEntityDocItem::CreateItemCommunicator(item), false);
+    doc.SetPendingScriptLocation(page, line);
+    return true;
+}
+
 void InstallModuleSourceOpener() {
     if (CBasicEditor::open_source)
         return;
-    CBasicEditor::open_source = [](const std::string& module, int line) {
-        Document_host* host = Document_host::get();
-        CRureVevDoc* doc = host ? host->first_project_document() : nullptr;
-        return doc && OpenScriptModule(*doc, module, line);
+    CBasicEditor::open_source = [](CVQSuperDoc* document, const std::string& module, int line) {
+        // The editor's own project, else the program's first (an editor that belongs to none).
+        CRureVevDoc* doc = dynamic_cast<CRureVevDoc*>(document);
+        if (doc == nullptr) {
+            Document_host* host = Document_host::get();
+            doc = host ? host->first_project_document() : nullptr;
+        }
+        return doc && OpenModuleSource(*doc, module, line);
     };
 }
 

@@ -44,8 +44,16 @@ using Module_chooser = std::function<std::string(const std::vector<std::string>&
 bool EditScriptModule(CRureVevDoc& doc, const Module_chooser& chooser);
 // Opens a module at a one-based line (a message line's double click); false when there is no such module.
 bool OpenScriptModule(CRureVevDoc& doc, const std::string& name, int line);
-// Message lines that name a module and line (errors, the call stack) open that module, in the first
-// project of the program, when double-clicked in a script editor.
+// The explorer page that shows the source of an item of that type: 0x40400220 for a form module
+// (0x4040020E), 0x40400235 for a script module (0x404002C1), 0x4080021C for 0x40800201; 0 for others.
+std::uint32_t ScriptSourcePage(std::uint32_t type_code) noexcept;
+// Shows a module's source at a one-based line. A module item whose source page the repository defines
+// is asked of the go-to queue with that page and line pending: the next go-to shows the item, brings
+// the page up and puts its script editor at the line. Any other module opens in its editor window.
+// False when there is no such module.
+bool OpenModuleSource(CRureVevDoc& doc, const std::string& name, int line);
+// Message lines that name a module and line (errors, the call stack) and the browser's "open source"
+// show that module, in the editor's project (the program's first for an editor of none).
 void InstallModuleSourceOpener();
 
 // The program's settings as scripts see them ("settings"): the installed fonts' names and scripts, listed

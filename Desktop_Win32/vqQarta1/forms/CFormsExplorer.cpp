@@ -576,6 +576,25 @@ bool CFormsExplorer::ShowPage(const std::string& name, qItem* item, bool addToHi
     return item != nullptr && item != GetProject() && ShowItem(item, addToHistory);
 }
 
+bool CFormsExplorer::ShowDialogPage(std::int32_t dialogId, qItem* item) {
+    if (dialogId <= 0)
+        return false;
+    if (item == nullptr)
+        item = GetProject();
+    if (m_active != nullptr && m_active->GetDialogId() == dialogId && m_active->GetItem() == item)
+        return true;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_templates[static_cast<std::size_t>(i)].dialog_id == dialogId)
+            return ShowPage(i, item, false);
+    qType* type = item != nullptr ? item->get_type() : nullptr;
+    if (type == nullptr)
+        return false;
+    for (const CPageTemplate& t : CUIStorage::instance().GetPageTemplates())
+        if (t.dialog_id == dialogId && t.type_name == type->GetName())
+            return Activate(PageFor(t.name, &t), -1, t.name, item, false);
+    return false;
+}
+
 bool CFormsExplorer::ShowItem(qItem* item, bool addToHistory) {
     qType* type = item != nullptr ? item->get_type() : nullptr;
     if (type == nullptr)

@@ -87,6 +87,10 @@ public:
     // Shows an item on its own page: the first page the repository lists for its type, else a page
     // generated from its type. False for no item.
     bool ShowItem(qItem* item, bool addToHistory = true);
+    // Brings the page built from that dialog definition to the front for the item (the project when
+    // null): the page in front already, else a page of the tree, else a page the repository lists for
+    // the item's type. Not a step of the history; false when no such page is offered.
+    bool ShowDialogPage(std::int32_t dialogId, qItem* item);
     bool GoBack();
     bool GoForward();
     CExplorerHistory& GetHistory() noexcept { return m_history; }

@@ -6,6 +6,7 @@
 
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
+#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqframe/CPagesSet.h"
 
 #include <cstddef>
@@ -104,15 +105,6 @@ private:
     ipointer<h_target> m_context;
     const CUIVisibilityObserver* m_lender; // owned by the same page set
 };
-
-// The page identifier of a page definition in a context (the nesting of extra servers).
-inline std::uint64_t MakePageIdentifier(std::int32_t context, std::int32_t page_id) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(context)) << 32) |
-           static_cast<std::uint32_t>(page_id);
-}
-inline std::int32_t PageIdentifier2PageId(std::uint64_t identifier) {
-    return static_cast<std::int32_t>(identifier & 0xFFFFFFFFu);
-}
 
 // Items already collected in one collection.
 using Page_visited_set = std::set<const qItem*>;

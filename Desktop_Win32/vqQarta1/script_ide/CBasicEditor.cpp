@@ -27,7 +27,7 @@ using kernel::script::Node;
 using kernel::script::Value;
 
 bool CBasicEditor::developer_rights = false;
-std::function<bool(const std::string&, int)> CBasicEditor::open_source;
+std::function<bool(CVQSuperDoc*, const std::string&, int)> CBasicEditor::open_source;
 
 // The process-wide switch of symbol lines in every script view.
 bool g_bShowSymbolLinesGlobal = false;
@@ -371,7 +371,7 @@ bool CBasicEditor::handle_double_click(CDC*) {
     if (!find_message_source(line, module, number))
         return false;
     commit_modified_editor();
-    return open_source && open_source(module, number);
+    return open_source && open_source(get_document(), module, number);
 }
 
 // --- console
@@ -590,7 +590,7 @@ bool CBasicEditor::open_routine_source(int module, int line) {
         return false;
     if (m_pInterpreter && open_source) {
         const std::string& name = m_pInterpreter->machine().ns().module_name(module);
-        if (!name.empty() && open_source(name, line))
+        if (!name.empty() && open_source(get_document(), name, line))
             return true;
     }
     if (module != breakpoint_module())

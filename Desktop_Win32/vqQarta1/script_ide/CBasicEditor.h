@@ -144,8 +144,9 @@ public:
     // Where a message line points: module name and one-based line, as the machine writes its errors
     // ("... [module Name, line 12]") and as the call stack lists frames ("Name:12 Routine").
     static bool find_message_source(const std::string& line, std::string& module, int& number);
-    // Asked to open a module at a line (message-source jump); false when nobody opens sources.
-    static std::function<bool(const std::string& module, int line)> open_source;
+    // Asked to open a module at a line for the editor's document (message-source jump, the browser's
+    // "open source"); false when nobody opens sources.
+    static std::function<bool(CVQSuperDoc* document, const std::string& module, int line)> open_source;
 
 private:
     void block_edit(CDC* dc, char c, bool adding);

@@ -496,6 +496,11 @@ public:
             forms->ShowItem(item);
     }
 
+    bool open_script_location(CView* view, std::uint64_t page_id, int line) override {
+        CVQPropertyExplorer* explorer = explorer_of(view);
+        return explorer != nullptr && explorer->OpenScriptLocation(page_id, line);
+    }
+
     CView* project_view_of(CWnd* window) override {
         auto* child = dynamic_cast<CRureVevChildFrame*>(window);
         return child != nullptr ? dynamic_cast<CRureVevView*>(child->GetActiveView()) : nullptr;

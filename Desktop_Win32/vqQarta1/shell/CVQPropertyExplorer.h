@@ -195,6 +195,11 @@ public:
     CDynPropertyPage* GetActiveDynPage() const;
     // Activates the page of that identifier (1 the first); false for none.
     bool ActivatePage(std::int64_t nPageId);
+    // Opens a script at a line: the page of that identifier (its dialog definition's id in the low word)
+    // comes to the front for the explored item with the focus, and the first script editor on it (an
+    // editor of kind 1 or 2) moves its caret to the line (0-based), marks it and shows it. False when
+    // the page is not offered or holds no script editor.
+    bool OpenScriptLocation(std::uint64_t nPageId, int nLine);
     // The caption strip above the pages, and the toolbar of the explored item's operations (null
     // until desktops are on).
     CInfoBarCtrl* GetInfoBar() noexcept { return &m_infoBar; }

@@ -3,14 +3,17 @@
 
 #include "shell/CDesktopManager.h"
 
+#include "controls/CVQEditTextCtrl.h"
 #include "entity_grids/CSuperExplorerIF.h"
 #include "forms/CContextToolbarWnd.h"
+#include "forms/CDynPropertyPage.h"
 #include "forms/CEntityModalSheet.h"
 #include "forms/CFormsExplorer.h"
 #include "shell/CMainFrame.h"
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_resource.h"
+#include "vqframe/CFitDlgTabCtrl.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -247,6 +250,28 @@ bool CVQPropertyExplorer::ActivatePage(std::int64_t nPageId) {
     if (forms == nullptr || nPageId <= 0 || nPageId > forms->GetPageCount())
         return false;
     return forms->ShowPage(static_cast<int>(nPageId - 1), GetExploredItem(), false);
+}
+
+bool CVQPropertyExplorer::OpenScriptLocation(std::uint64_t nPageId, int nLine) {
+    CFormsExplorer* forms = GetFormsExplorer();
+    if (forms == nullptr || !forms->ShowDialogPage(PageIdentifier2PageId(nPageId), GetExploredItem()))
+        return false;
+    CDynPropertyPage* page = forms->GetActivePage();
+    if (page == nullptr || page->GetSafeHwnd() == nullptr)
+        return false;
+    page->SetFocus();
+    for (HWND child = ::GetWindow(page->GetSafeHwnd(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        auto* editor = dynamic_cast<CVQEditTextCtrl*>(CWnd::FromHandlePermanent(child));
+        if (editor == nullptr)
+            continue;
+        const int kind = editor->GetServerNotifyKind();
+        if (kind != 1 && kind != 2)
+            continue;
+        editor->GoToLine(std::max(nLine, 0), true);
+        return true;
+    }
+    return false;
 }
 
 void CVQPropertyExplorer::GetInfoBarRect(CRect& rect, bool bScreen) const {

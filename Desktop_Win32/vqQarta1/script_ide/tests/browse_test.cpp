@@ -504,7 +504,7 @@ TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
         int line = 0;
     } opened;
     const auto before = CBasicEditor::open_source;
-    CBasicEditor::open_source = [&](const std::string& module, int line) {
+    CBasicEditor::open_source = [&](CVQSuperDoc*, const std::string& module, int line) {
         opened = {module, line};
         return true;
     };

@@ -3,13 +3,17 @@
 // the keys reaching the activities sheet the view builds after its window opened.
 #include "frame_test_support.h"
 
+#include "controls/CVQEditTextCtrl.h"
 #include "document/context_operations.h"
 #include "document/uiFocus_activator.h"
+#include "figura/CEntityDocItem.h"
 #include "forms/CDynPropertyPage.h"
 #include "forms/CFormsExplorer.h"
 #include "forms/CTypeFolder.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_file.h"
+#include "script_ide/CBasicEditor.h"
+#include "script_ide/CEditViewer.h"
 #include "script_types/Gui_type.h"
 #include "script_types/Script_types.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -434,6 +438,50 @@ TEST_F(Project_view_sheet, ScriptsReachTheSheetCellOfThePageShownThroughTheGuiOb
 
 // A go-to that asks for the explorer's page brings the first page of the active window's explorer to
 // the front; the type folders that explorer shows are the document's.
+// A message line naming a module and line, double-clicked in a script editor, shows the module's own
+// page at the next go-to with its script editor's caret on that line, marked; a location with half of
+// it missing opens no page.
+TEST_F(Project_view_sheet, AMessageLinesModuleOpensOnItsSourcePageAtTheLine) {
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    drain();
+    CFormsExplorer* forms = frame->GetExplorer()->GetFormsExplorer();
+    ASSERT_NE(forms, nullptr);
+    const int shown = forms->GetActivePageIndex();
+
+    struct Case {
+        std::uint32_t page;
+        int line;
+    };
+    for (const Case half : {Case{0x40400235, -1}, Case{0, 5}}) {
+        m_doc->SetPendingScriptLocation(half.page, half.line);
+        m_doc->RequestGoToItem(CEntityDocItem::CreateItemCommunicator(m_doc->GetProjectItem()), false);
+        m_doc->ProcessGoToRequests();
+        EXPECT_EQ(forms->GetActivePageIndex(), shown) << half.page << " " << half.line;
+    }
+
+    CBasicEditor messages;
+    messages.set_document(m_doc);
+    messages.load_text("Errore: module Planning line 5 (variabile sconosciuta)", {}, "", "Messaggi", false,
+                       true, true);
+    messages.on_left_button_double_click(nullptr, 0, 0, 0);
+    EXPECT_EQ(m_doc->GetGoToQueueSize(), 1u) << "the module item waits for the go-to";
+    m_doc->ProcessGoToRequests();
+    CDynPropertyPage* page = forms->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetDialogId(), 0x40400235);
+    auto* source = dynamic_cast<CVQEditTextCtrl*>(page->GetControl("ModuleSource"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetServerNotifyKind(), 2);
+    const char* line = source->GetAsciiEditor()->get_caret().caret_line_text();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 13), "  return days") << "the fifth line of the module";
+    ASSERT_NE(source->GetSyntaxViewer(), nullptr);
+    EXPECT_EQ(source->GetSyntaxViewer()->GetMarkedLine(), 4);
+    EXPECT_TRUE(source->GetSafeHwnd() == ::GetFocus() || ::IsChild(source->GetSafeHwnd(), ::GetFocus()));
+    EXPECT_EQ(m_doc->GetGoToQueueSize(), 0u);
+}
+
 TEST_F(Project_view_sheet, AGoToWithThePageShowsTheFirstPageAndTheWindowsTypeFoldersAreTheDocuments) {
     CRureVevChildFrame* frame = open_window();
     ASSERT_NE(frame, nullptr);
