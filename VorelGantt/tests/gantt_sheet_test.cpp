@@ -86,8 +86,9 @@ protected:
                                      "l.Kind = \"SS\"\nl\n"},
                  {"CreateEndLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
                                    "l.Kind = \"FS\"\nl\n"},
-                 {"EndLink", "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
-                             "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
+                 {"EndLink",
+                  "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
+                  "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
                  {"StartLink", "g_nLinkHit = 0\n"},
                  {"RelinkStart", "self.Predecessor = choice\n"},
                  {"RelinkEnd", "self.Successor = choice\n"},
@@ -386,6 +387,15 @@ TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     EXPECT_EQ(line->entries().size(), 1u);
     sleeper->OnEvent(gantt_event::wake, 0, 0);
     EXPECT_EQ(line->entries().size(), 2u) << "the woken bar is back on the line";
+    // Told again of a bar it has, or told twice that one went, the line keeps each bar once.
+    const auto handle = static_cast<long>(sleeper->get_fit_handle());
+    line->OnEvent(gantt_event::task_refreshed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 2u);
+    line->OnEvent(gantt_event::task_removed, handle, 0);
+    line->OnEvent(gantt_event::task_removed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 1u);
+    line->OnEvent(gantt_event::task_refreshed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 2u) << "a bar announced after it went is taken in again";
 }
 
 // The line's values are read as the column is laid out for a paint, and that paint draws it: nothing
@@ -856,7 +866,8 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
               static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
     EXPECT_EQ(CGanttTaskDo::sensor_class().rows().size() - CWFTaskDo::sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttTaskDo::own_sensor_count));
-    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() - CGanttDrawManager::base_sensor_class().rows().size(),
+    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() -
+                  CGanttDrawManager::base_sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttDrawManager::own_sensor_count));
 }
 
