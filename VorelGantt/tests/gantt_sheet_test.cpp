@@ -1948,8 +1948,11 @@ public:
                             std::uint32_t) override {
         CShape*& bar = placed[item];
         if (!bar)
-            if (auto* chart = dynamic_cast<Gantt_row_chart*>(&manager))
+            if (auto* chart = dynamic_cast<Gantt_row_chart*>(&manager)) {
                 bar = manager.AddShape(chart->make_row_shape(item), -1);
+                if (bar && item == selected_row)
+                    chart->mark_placed_selected(item);
+            }
         return bar;
     }
     void rows_laid(CShapeManager&, const std::vector<std::uint32_t>&) override {}
@@ -1968,6 +1971,7 @@ public:
 
     std::map<std::uint32_t, CShape*> placed;
     std::vector<std::uint32_t> members;
+    std::uint32_t selected_row = 0; // the item of the row the sheet has selected
     bool is_group = true;
     std::int32_t headline[3] = {0, 0, 0};
     std::int32_t row_units = 0;
@@ -2140,6 +2144,24 @@ TEST_F(Sheet_gantt, BarsTheKeeperMadeBeforeTheFirstPaintAreOnTheProgressLineAndS
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(task->HasTaskSteps()) << "the steps the settings switch on";
     EXPECT_EQ(task->task_steps()->steps().size(), 1u);
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A bar whose row the sheet had selected before the bar was placed is marked as the chart takes it in;
+// a bar marked meanwhile keeps the mark.
+TEST_F(Sheet_gantt, ABarMarkedAtItsPlacingIsTheChartsSelectionUnlessAnotherIs) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    keeper.selected_row = b->get_handle();
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->selected(), b->get_handle());
+    m->show_selected(a->get_handle());
+    m->mark_placed_selected(c->get_handle());
+    paint();
+    EXPECT_EQ(m->selected(), a->get_handle()) << "the bar marked meanwhile keeps the mark";
     table.graphics_cells().set_row_keeper(nullptr);
 }
 
