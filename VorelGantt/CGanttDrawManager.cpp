@@ -2106,10 +2106,12 @@ void CGanttDrawManager::show_selected(std::uint32_t item) {
     select(item && find_task(item) ? item : 0);
 }
 
-void CGanttDrawManager::mark_placed_selected(std::uint32_t item) {
+bool CGanttDrawManager::mark_placed_selected(std::uint32_t item) {
     // Nothing else marked: the bar is marked as the chart takes it in at its lay-out.
-    if (item && !m_nSelected && !m_nSelectedLink && !m_selected_group)
-        m_slept_selected = item;
+    if (!item || m_nSelected || m_nSelectedLink || m_selected_group)
+        return false;
+    m_slept_selected = item;
+    return true;
 }
 
 Gantt_row_keeper* CGanttDrawManager::row_keeper() const noexcept {

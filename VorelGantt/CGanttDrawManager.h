@@ -433,7 +433,7 @@ public:
     std::uint32_t selected() const noexcept { return m_nSelected; }
     // A row selected in the sheet shows its bar selected (0: none); the sheet is not told again.
     void show_selected(std::uint32_t item) override;
-    void mark_placed_selected(std::uint32_t item) override;
+    bool mark_placed_selected(std::uint32_t item) override;
     void show_link_selected(std::uint32_t link) override { select_link(link); }
     Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
     bool are_baselines_visible() const noexcept override { return GetBaselinesVisible(); }

@@ -1206,10 +1206,9 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
     m_shapes_changed = true;
     if (item == m_mark_at_placing) {
         m_mark_at_placing = 0;
-        if (auto* marking = dynamic_cast<Gantt_row_chart*>(&manager)) {
-            marking->mark_placed_selected(item);
+        if (auto* marking = dynamic_cast<Gantt_row_chart*>(&manager);
+            marking && marking->mark_placed_selected(item))
             m_marked_item = item;
-        }
     }
     return shape;
 }

@@ -44,7 +44,10 @@ public:
         return item ? std::make_unique<Kept_bar>(this, item) : nullptr;
     }
     void show_selected(std::uint32_t item) override { marked = item; }
-    void mark_placed_selected(std::uint32_t item) override { placed_marked = item; }
+    bool mark_placed_selected(std::uint32_t item) override {
+        placed_marked = item;
+        return true;
+    }
     std::uint32_t placed_marked = 0;
     void show_group_selected(std::uint64_t key) override { group = key; }
     int made = 0;
