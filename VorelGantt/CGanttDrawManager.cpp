@@ -2145,6 +2145,14 @@ void CGanttDrawManager::show_selected(std::uint32_t item) {
     select(item && find_task(item) ? item : 0);
 }
 
+bool CGanttDrawManager::mark_placed_selected(std::uint32_t item) {
+    // Nothing else marked: the bar is marked as the chart takes it in at its lay-out.
+    if (!item || m_nSelected || m_nSelectedLink || m_selected_group)
+        return false;
+    m_slept_selected = item;
+    return true;
+}
+
 Gantt_row_keeper* CGanttDrawManager::row_keeper() const noexcept {
     Graphics_container_holder* host = m_pContainer ? m_pContainer->get_host() : nullptr;
     return host ? host->get_row_keeper() : nullptr;

@@ -83,8 +83,8 @@ struct Gantt_settings {
     // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
     // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
     // progress line, 9509 location mode (9007 is then the script a drag runs). A column may name a
-    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an expression read as a whole number; a
-    // field missing or failing leaves its setting as it was.
+    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an
+    // expression read as a whole number; a field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
     // Takes the whole number of one numbered setting.
     void apply(long sensor, long value);
@@ -434,6 +434,7 @@ public:
     std::uint32_t selected() const noexcept { return m_nSelected; }
     // A row selected in the sheet shows its bar selected (0: none); the sheet is not told again.
     void show_selected(std::uint32_t item) override;
+    bool mark_placed_selected(std::uint32_t item) override;
     void show_link_selected(std::uint32_t link) override { select_link(link); }
     Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
     bool are_baselines_visible() const noexcept override { return GetBaselinesVisible(); }
@@ -833,15 +834,15 @@ private:
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
     // kind without one the library's pinned rectangle.
     std::unique_ptr<CShape> make_registered_shape(long kind);
-    CCalendarDo* m_calendar = nullptr;          // a shape of the manager
+    CCalendarDo* m_calendar = nullptr; // a shape of the manager
     // The links' own calendars, by calendar item, read again after a change of the data.
     std::unordered_map<kernel::handle_t, std::unique_ptr<CCalendarCalculator>> m_link_calendars;
     std::uint64_t m_link_calendars_stamp = 0;
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     const CSuperLineInfo* m_report_superline = nullptr;
     bool m_report_superline_active = false;
-    CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
-    CGanttChart* m_chart = nullptr;             // not owned
+    CGanttRowGridDo* m_row_grid = nullptr; // a shape of the manager
+    CGanttChart* m_chart = nullptr;        // not owned
     std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     // The bars the chart holds, those the sheet's keeper made and placed before the chart laid their

@@ -58,6 +58,7 @@ CProgressLineDo::~CProgressLineDo() {
     for (Entry* e : m_entries)
         delete e;
     m_entries.remove_all();
+    m_by_task.clear();
 }
 
 iSensor_class& CProgressLineDo::sensor_class() {
@@ -166,14 +167,16 @@ void CProgressLineDo::read_values(bool redraw) {
     // The status date: the template's, else the project's own.
     m_status = vq_date();
     if (project) {
-        const variant date = SensorGetExpression(8000).empty() ? vorel_gantt::item_property(project, "StatusDate")
-                                                               : value(8000);
+        const variant date = SensorGetExpression(8000).empty()
+                                 ? vorel_gantt::item_property(project, "StatusDate")
+                                 : value(8000);
         if (date.GetType() == variant::vt_date)
             m_status = date.GetDate();
     }
     m_visible = SensorGetExpression(8001).empty() || bound_whole_number(value(8001)) != 0;
-    m_colour = SensorGetExpression(8002).empty() ? default_colour
-                                                 : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
+    m_colour = SensorGetExpression(8002).empty()
+                   ? default_colour
+                   : static_cast<COLORREF>(bound_whole_number(value(8002))) & 0xFFFFFF;
     m_width_pt = std::clamp(read_double(value(8003), default_width_pt), 0.0, 72.0);
     m_scaling = std::clamp(read_double(value(8004), 0.0), 0.0, 1.0e5);
     m_layer = bound_whole_number(value(8005));
@@ -201,15 +204,16 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
         if (!task || task->GetShapeManager() != GetShapeManager())
             return true;
         // A faded task stays off the line; a task announced twice is kept once.
-        for (const auto& e : m_entries)
-            if (e->task.get() == static_cast<h_target*>(face))
-                return true;
+        const h_target* target = static_cast<h_target*>(face);
+        if (const auto known = m_by_task.find(target);
+            known != m_by_task.end() && known->second->task.get() == target)
+            return true;
         if (task->IsFaded())
             return true;
         auto entry = std::make_unique<Entry>();
         entry->task = static_cast<CFitClient*>(task);
         m_entries.push_back(entry.get());
-        entry.release();
+        m_by_task[target] = entry.release();
         m_needs_sort = true;
         return true;
     }
@@ -218,12 +222,17 @@ bool CProgressLineDo::OnEvent(long nCode, long a, long b) {
         const h_target* target = CFitFace::from_fit_handle(static_cast<kernel::handle_t>(a));
         if (!target)
             return true;
+        const auto known = m_by_task.find(target);
+        if (known == m_by_task.end() || known->second->task.get() != target)
+            return true;
+        Entry* gone = known->second;
+        m_by_task.erase(known);
         for (std::int32_t i = 0; i < m_entries.get_count(); ++i)
-            if (Entry* e = m_entries.get_at(i); e->task.get() == target) {
+            if (m_entries.get_at(i) == gone) {
                 m_entries.remove_at(i);
-                delete e;
                 break;
             }
+        delete gone;
         return true;
     }
     case gantt_event::task_layer_invalidated:
@@ -322,7 +331,9 @@ const CProgressLineDo::Entry* CProgressLineDo::choose(const Entry* const* first,
 std::vector<POINT> CProgressLineDo::walk(const std::vector<const Entry*>& sorted, std::int32_t s,
                                          std::int32_t r0, std::int32_t r1, bool across, bool straight,
                                          bool reversed) {
-    const auto point = [across](std::int32_t t, std::int32_t r) { return across ? POINT{r, t} : POINT{t, r}; };
+    const auto point = [across](std::int32_t t, std::int32_t r) {
+        return across ? POINT{r, t} : POINT{t, r};
+    };
     std::vector<POINT> points;
     points.push_back(point(s, r0));
     std::int32_t t = s, r = r0;

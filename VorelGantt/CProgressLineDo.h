@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CGanttDrawManager;
@@ -77,9 +78,9 @@ public:
     struct Entry {
         h_ptr task;
         std::int32_t row_start = 0, row_end = 0;
-        std::int32_t progress = 0;  // along the time axis, pixels
-        std::int32_t percent = 0;   // 0-100
-        std::int32_t row_key = 0;   // the sort and grouping key: the row's start
+        std::int32_t progress = 0;   // along the time axis, pixels
+        std::int32_t percent = 0;    // 0-100
+        std::int32_t row_key = 0;    // the sort and grouping key: the row's start
         std::int32_t task_start = 0; // the bar's start along time
         bool band_row = false;
         bool placed = false; // a row was found for it
@@ -113,6 +114,9 @@ private:
     std::int32_t status_coordinate() const;
 
     vq_array<Entry*> m_entries{200, 0, 0, 2}; // owned
+    // Each entry by its task, so that a task's coming and going costs no walk over every entry; an
+    // entry whose task went without a word stays here until its task's place is taken by another.
+    std::unordered_map<const h_target*, Entry*> m_by_task;
     bool m_needs_sort = false;
     CFitServer m_server; // the project the values read
     vq_date m_status;

@@ -1,5 +1,6 @@
-// The Gantt column's hot paths: a 1920x1080 column repainted over a project of 100k activities, one
-// drag step (the bar moved, two rectangles drawn again), and 100k link routes.
+// The Gantt column's hot paths: a 1920x1080 column repainted over a project of 100k activities, the
+// first paint of a chart laying all its rows, one drag step (the bar moved, two rectangles drawn again),
+// and 100k link routes.
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CGanttLinkDo.h"
 #include "VorelGantt/CGanttTaskDo.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,10 +25,10 @@ namespace {
 constexpr int width = 1920, height = 1080, row_height = 18;
 
 // A project of n activities a day apart, six days long each, shown by a host that lays the first rows
-// under a header band.
+// under a header band: as many as fit the column, or the first `shown` (a long chart, as printed whole).
 class Gantt_bench : public Graphics_container_holder {
 public:
-    explicit Gantt_bench(int n) {
+    explicit Gantt_bench(int n, int shown = 0) {
         auto& engine = qEngine_resources::instance();
         engine.unload(0, true);
         thread = Qarta_server::instance().allocate_qthread("", 2);
@@ -52,7 +54,7 @@ public:
         thread->commit_transaction();
         rows.header_start = 0;
         rows.header_end = 40;
-        for (int y = 40, i = 0; y < height && i < n; y += row_height, ++i) {
+        for (int y = 40, i = 0; (shown > 0 ? i < shown : y < height) && i < n; y += row_height, ++i) {
             Graphics_row row;
             row.item = activities->GetAt(i)->get_handle();
             row.start = y;
@@ -84,6 +86,27 @@ void BM_RepaintColumnOf100kTasks(benchmark::State& state) {
         bench.container.draw(bench.dc, RECT{0, 0, width, height}, 0);
 }
 BENCHMARK(BM_RepaintColumnOf100kTasks)->Unit(benchmark::kMillisecond);
+
+// The first paint of a chart whose host lays all of its n rows: every row's bar is made and taken in by
+// the progress line. Its cost should grow with n, not with n squared.
+void BM_FirstPaintOfAllRows(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<Gantt_bench>(n, n);
+        state.ResumeTiming();
+        bench->container.draw(bench->dc, RECT{0, 0, width, height}, 0);
+        state.PauseTiming();
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FirstPaintOfAllRows)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DragStep(benchmark::State& state) {
     Gantt_bench bench(100000);

@@ -86,8 +86,9 @@ protected:
                                      "l.Kind = \"SS\"\nl\n"},
                  {"CreateEndLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
                                    "l.Kind = \"FS\"\nl\n"},
-                 {"EndLink", "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
-                             "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
+                 {"EndLink",
+                  "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
+                  "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
                  {"StartLink", "g_nLinkHit = 0\n"},
                  {"RelinkStart", "self.Predecessor = choice\n"},
                  {"RelinkEnd", "self.Successor = choice\n"},
@@ -386,6 +387,15 @@ TEST_F(Sheet_gantt, TheProgressLineBendsBackToTheRowsBehindTheStatusDate) {
     EXPECT_EQ(line->entries().size(), 1u);
     sleeper->OnEvent(gantt_event::wake, 0, 0);
     EXPECT_EQ(line->entries().size(), 2u) << "the woken bar is back on the line";
+    // Told again of a bar it has, or told twice that one went, the line keeps each bar once.
+    const auto handle = static_cast<long>(sleeper->get_fit_handle());
+    line->OnEvent(gantt_event::task_refreshed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 2u);
+    line->OnEvent(gantt_event::task_removed, handle, 0);
+    line->OnEvent(gantt_event::task_removed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 1u);
+    line->OnEvent(gantt_event::task_refreshed, handle, 0);
+    EXPECT_EQ(line->entries().size(), 2u) << "a bar announced after it went is taken in again";
 }
 
 // The line's values are read as the column is laid out for a paint, and that paint draws it: nothing
@@ -856,7 +866,8 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
               static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
     EXPECT_EQ(CGanttTaskDo::sensor_class().rows().size() - CWFTaskDo::sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttTaskDo::own_sensor_count));
-    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() - CGanttDrawManager::base_sensor_class().rows().size(),
+    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() -
+                  CGanttDrawManager::base_sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttDrawManager::own_sensor_count));
 }
 
@@ -1937,8 +1948,11 @@ public:
                             std::uint32_t) override {
         CShape*& bar = placed[item];
         if (!bar)
-            if (auto* chart = dynamic_cast<Gantt_row_chart*>(&manager))
+            if (auto* chart = dynamic_cast<Gantt_row_chart*>(&manager)) {
                 bar = manager.AddShape(chart->make_row_shape(item), -1);
+                if (bar && item == selected_row)
+                    chart->mark_placed_selected(item);
+            }
         return bar;
     }
     void rows_laid(CShapeManager&, const std::vector<std::uint32_t>&) override {}
@@ -1957,6 +1971,7 @@ public:
 
     std::map<std::uint32_t, CShape*> placed;
     std::vector<std::uint32_t> members;
+    std::uint32_t selected_row = 0; // the item of the row the sheet has selected
     bool is_group = true;
     std::int32_t headline[3] = {0, 0, 0};
     std::int32_t row_units = 0;
@@ -2129,6 +2144,24 @@ TEST_F(Sheet_gantt, BarsTheKeeperMadeBeforeTheFirstPaintAreOnTheProgressLineAndS
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(task->HasTaskSteps()) << "the steps the settings switch on";
     EXPECT_EQ(task->task_steps()->steps().size(), 1u);
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A bar whose row the sheet had selected before the bar was placed is marked as the chart takes it in;
+// a bar marked meanwhile keeps the mark.
+TEST_F(Sheet_gantt, ABarMarkedAtItsPlacingIsTheChartsSelectionUnlessAnotherIs) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    keeper.selected_row = b->get_handle();
+    table.graphics_cells().set_row_keeper(&keeper);
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->selected(), b->get_handle());
+    m->show_selected(a->get_handle());
+    m->mark_placed_selected(c->get_handle());
+    paint();
+    EXPECT_EQ(m->selected(), a->get_handle()) << "the bar marked meanwhile keeps the mark";
     table.graphics_cells().set_row_keeper(nullptr);
 }
 

@@ -78,6 +78,13 @@ public:
     virtual ~Gantt_row_chart() = default;
     virtual std::unique_ptr<CShape> make_row_shape(std::uint32_t item) = 0;
     virtual void show_selected(std::uint32_t item) = 0;
+    // The bar of an item whose row the sheet had selected before the bar was placed is marked as it is
+    // placed, without a repaint of its own: the paint that draws the new bar draws the mark. False when
+    // the chart keeps another mark.
+    virtual bool mark_placed_selected(std::uint32_t item) {
+        (void)item;
+        return false;
+    }
     // A group row selected in the sheet shows its summary bar selected (the group's key with the
     // keeper; 0: none).
     virtual void show_group_selected(std::uint64_t key) { (void)key; }

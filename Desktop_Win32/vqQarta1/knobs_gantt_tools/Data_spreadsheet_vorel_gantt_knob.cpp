@@ -774,6 +774,9 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::row_shown(const tIndex_position&
         ensure_graphics_records(entry);
         if (e->item)
             m_row_kinds[e->item] = e->row_kind;
+        // A row that comes selected has its bar marked when the bar is placed.
+        if (e->item && (e->flags & Tree_data_item::flag_selected) && e->item != m_marked_item)
+            m_mark_at_placing = e->item;
     }
     std::int32_t least = default_row_height;
     if (const Group_attributes* a = headline_of(entry)) {
@@ -1202,6 +1205,12 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
     info->container = &container;
     m_placed.insert(info);
     m_shapes_changed = true;
+    if (item == m_mark_at_placing) {
+        m_mark_at_placing = 0;
+        if (auto* marking = dynamic_cast<Gantt_row_chart*>(&manager);
+            marking && marking->mark_placed_selected(item))
+            m_marked_item = item;
+    }
     return shape;
 }
 
@@ -1421,12 +1430,15 @@ void Data_spreadsheet_vorel_gantt_knob::clear_chart_selection(CGraphItemArea& ar
     if (Gantt_row_chart* chart = row_chart())
         chart->show_selected(0);
     m_marked_item = 0;
+    m_mark_at_placing = 0;
 }
 
 void Data_spreadsheet_vorel_gantt_knob::unmark_row_bar(const tIndex_position& entry) {
     const std::uint32_t item = item_of(entry);
     const Tree_activity_graphics_info* record = item ? graphics_info_of_item(item) : nullptr;
     auto* chart = record && record->manager ? dynamic_cast<Gantt_row_chart*>(record->manager) : nullptr;
+    if (item && item == m_mark_at_placing)
+        m_mark_at_placing = 0;
     if (!chart || item != m_marked_item)
         return;
     chart->show_selected(0);
@@ -1441,6 +1453,8 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_marked(const tIndex_position& entr
     const bool placed = record && record->manager;
     CShapeManager* chart = placed ? record->manager : m_chart;
     auto* view = chart ? dynamic_cast<Gantt_row_chart*>(chart) : nullptr;
+    // A row whose bar is still to be placed has it marked then.
+    m_mark_at_placing = placed ? 0 : item;
     if (!view)
         return false;
     if (placed) {

@@ -353,5 +353,6 @@ private:
     bool m_building = false;                    // a setup script that asks for the columns again gets none
     Gantt_selector* m_gantt_selector = nullptr; // the graphics' tool; not owned
     bool m_gantt_selector_looked_up = false;
-    std::uint32_t m_marked_item = 0; // the item whose bar the knob marked last
+    std::uint32_t m_marked_item = 0;     // the item whose bar the knob marked last
+    std::uint32_t m_mark_at_placing = 0; // a selected row's item whose bar was not placed yet
 };

@@ -44,6 +44,11 @@ public:
         return item ? std::make_unique<Kept_bar>(this, item) : nullptr;
     }
     void show_selected(std::uint32_t item) override { marked = item; }
+    bool mark_placed_selected(std::uint32_t item) override {
+        placed_marked = item;
+        return true;
+    }
+    std::uint32_t placed_marked = 0;
     void show_group_selected(std::uint64_t key) override { group = key; }
     int made = 0;
     std::uint64_t group = 0;
@@ -358,6 +363,32 @@ TEST_F(GanttKnob, ARowSelectedInTheSheetMarksItsBar) {
     EXPECT_EQ(chart.marked, 3u);
     // The row a bar lies in, by its stamp.
     EXPECT_EQ(knob.row_item_of_shape(*knob.graphics_info(c.at)->shape), 3u);
+}
+
+// A row selected before its bar is placed has the bar marked as it is placed (the chart repaints it
+// with the new bar); one selected and let go again before that does not.
+TEST_F(GanttKnob, ARowSelectedBeforeItsBarIsPlacedMarksTheBarAtItsPlacing) {
+    Sheet_row a(1, Tree_data_item::flag_selected), b(2), c(3);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    EXPECT_EQ(chart.placed_marked, 0u) << "no bar yet";
+    place(1);
+    EXPECT_EQ(chart.placed_marked, 1u) << "the row came selected";
+    chart.placed_marked = 0;
+    knob.top_row_removed(a.at);
+    knob.row_added_at_bottom(a.at, 0, 450);
+    place(1);
+    EXPECT_EQ(chart.placed_marked, 0u) << "the marked bar back: the chart keeps its own mark";
+
+    knob.row_added_at_bottom(b.at, 450, 450);
+    EXPECT_FALSE(knob.entry_marked(b.at, 0)) << "no bar to mark yet";
+    place(2);
+    EXPECT_EQ(chart.placed_marked, 2u) << "selected in the sheet before its bar came";
+
+    knob.row_added_at_bottom(c.at, 900, 450);
+    EXPECT_FALSE(knob.entry_marked(c.at, 0));
+    knob.unmark_row_bar(c.at);
+    place(3);
+    EXPECT_EQ(chart.placed_marked, 2u) << "let go before its bar came";
 }
 
 // A link's row is no bar's: it carries no graphics records, and selected it marks its link.
