@@ -31,6 +31,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class qCollection;
@@ -83,8 +84,8 @@ struct Gantt_settings {
     // The repository's chart template ("GanttChart") numbers its settings: 9500 the corner radius in
     // per cent, 9501 the gradient, 9502 the shadow, 9504 the fade in per cent, 9505 the straight
     // progress line, 9509 location mode (9007 is then the script a drag runs). A column may name a
-    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an expression read as a whole number; a
-    // field missing or failing leaves its setting as it was.
+    // template of its own (its expression 5), a Gantt by location the one that sets 9509. Each field is an
+    // expression read as a whole number; a field missing or failing leaves its setting as it was.
     static constexpr const char* chart_template = "GanttChart";
     // Takes the whole number of one numbered setting.
     void apply(long sensor, long value);
@@ -374,6 +375,9 @@ public:
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
     RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const;
+    // Where a bar of the row lies across it: by the bar line of the chart's sizes when its template
+    // gives them, else the row's middle half.
+    std::pair<std::int32_t, std::int32_t> bar_across(const Graphics_row& row) const;
     // A group's summary bar: where its headline puts it across the row (the headline's units scaled to
     // the row's pixels), else where an activity's bar lies.
     RECT summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,
@@ -633,6 +637,7 @@ private:
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
     std::array<long, size_setting_count> m_sizes{};
+    bool m_bar_sizes_given = false; // the template gives one of the bar layout's nine sizes
     bool m_arranger_fetched = false;
     long m_band_index_span = 0, m_band_offset = 0;
     std::unordered_map<std::uint32_t, std::unique_ptr<TasksRegInfo>> m_task_registry;
@@ -833,15 +838,15 @@ private:
     // The shape the type names, not yet in the manager: its registered draw object, or for a pinned
     // kind without one the library's pinned rectangle.
     std::unique_ptr<CShape> make_registered_shape(long kind);
-    CCalendarDo* m_calendar = nullptr;          // a shape of the manager
+    CCalendarDo* m_calendar = nullptr; // a shape of the manager
     // The links' own calendars, by calendar item, read again after a change of the data.
     std::unordered_map<kernel::handle_t, std::unique_ptr<CCalendarCalculator>> m_link_calendars;
     std::uint64_t m_link_calendars_stamp = 0;
     CProgressLineDo* m_progress_line = nullptr; // a shape of the manager
     const CSuperLineInfo* m_report_superline = nullptr;
     bool m_report_superline_active = false;
-    CGanttRowGridDo* m_row_grid = nullptr;      // a shape of the manager
-    CGanttChart* m_chart = nullptr;             // not owned
+    CGanttRowGridDo* m_row_grid = nullptr; // a shape of the manager
+    CGanttChart* m_chart = nullptr;        // not owned
     std::unordered_map<const CShape*, kernel::handle_t> m_unmastered_pins;
     void lay_out_progress_line(const Graphics_rows& rows, const RECT& visible);
     // The bars the chart holds, those the sheet's keeper made and placed before the chart laid their

@@ -86,8 +86,9 @@ protected:
                                      "l.Kind = \"SS\"\nl\n"},
                  {"CreateEndLink", "dim l\nl = self.Links.CreateNewElement()\nl.Predecessor = choice\n"
                                    "l.Kind = \"FS\"\nl\n"},
-                 {"EndLink", "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
-                             "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
+                 {"EndLink",
+                  "self.Successor = choice\nif g_nLinkHit = 36 then\n  if self.Kind = \"SS\" then\n"
+                  "    self.Kind = \"SF\"\n  else\n    self.Kind = \"FF\"\n  end if\nend if\n"},
                  {"StartLink", "g_nLinkHit = 0\n"},
                  {"RelinkStart", "self.Predecessor = choice\n"},
                  {"RelinkEnd", "self.Successor = choice\n"},
@@ -856,7 +857,8 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
               static_cast<std::size_t>(CWFTaskDo::own_sensor_count));
     EXPECT_EQ(CGanttTaskDo::sensor_class().rows().size() - CWFTaskDo::sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttTaskDo::own_sensor_count));
-    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() - CGanttDrawManager::base_sensor_class().rows().size(),
+    EXPECT_EQ(CGanttDrawManager::sensor_class().rows().size() -
+                  CGanttDrawManager::base_sensor_class().rows().size(),
               static_cast<std::size_t>(CGanttDrawManager::own_sensor_count));
 }
 
@@ -2257,6 +2259,62 @@ TEST_F(Sheet_gantt, ACornerRadiusChangeTellsTheShapesAndOtherBarSettingsDoNot) {
     ASSERT_TRUE(m->SensorSetExpression(9504, "99"));
     deliver_sensors();
     EXPECT_EQ(m->settings().fade_alpha, 125);
+}
+
+// The bar layout: without any of the nine sizes the bars keep the middle half of their rows (as the
+// chart's lanes lay them); once the template gives one, the bars, baselines and group rows follow the
+// sizes (thousandths of the sheet's unit, here on 96 dots an inch), a negative gap counting as none.
+TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMiddleHalf) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const auto& rows = m->laid_rows().rows;
+    const auto of_a = std::find_if(rows.begin(), rows.end(),
+                                   [&](const Graphics_row& r) { return r.item == a->get_handle(); });
+    ASSERT_NE(of_a, rows.end());
+    const Graphics_row row = *of_a;
+    const std::int32_t height = row.end - row.start;
+    ASSERT_GE(height, 16);
+    const auto across = [&] {
+        const RECT r = m->find_task(a->get_handle())->GetRect();
+        return m->axis().across ? std::pair<LONG, LONG>{r.left, r.right}
+                                : std::pair<LONG, LONG>{r.top, r.bottom};
+    };
+    const auto same = [](const Gantt_bar_triple& t, std::int32_t top, std::int32_t bar, std::int32_t bottom) {
+        return t.top_gap == top && t.height == bar && t.bottom_gap == bottom;
+    };
+    const std::pair<LONG, LONG> middle{row.start + height / 4, row.end - height / 4};
+    EXPECT_EQ(across(), middle);
+    const Gantt_bar_triple lane = m->bar_layout().bars;
+    EXPECT_EQ(lane.top_gap, lane.bottom_gap) << "the bar in the middle of its lane";
+    EXPECT_TRUE(same(m->bar_layout().baselines, lane.top_gap, lane.height, lane.bottom_gap));
+    EXPECT_TRUE(same(m->bar_layout().groups, lane.top_gap, lane.height, lane.bottom_gap));
+
+    struct Case {
+        const char* what;
+        const char* top_gap;
+        const char* bar;
+        std::int32_t top, bottom; // of A's bar below its row's start
+    } cases[] = {
+        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13},
+        {"a negative gap is none", "-1", "0.2", 0, 8},
+        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m->SensorSetExpression(9510, c.top_gap));
+        ASSERT_TRUE(m->SensorSetExpression(9511, c.bar));
+        deliver_sensors();
+        paint();
+        const std::pair<LONG, LONG> want{row.start + c.top, std::min<LONG>(row.start + c.bottom, row.end)};
+        EXPECT_EQ(across(), want) << c.what;
+        EXPECT_TRUE(same(m->bar_layout().baselines, 0, 17, 0)) << c.what << ": baselines 0, 0.45, 0";
+        EXPECT_TRUE(same(m->bar_layout().groups, 0, 0, 0)) << c.what << ": group rows 0, 0, 0";
+    }
+    ASSERT_TRUE(m->SensorSetExpression(9510, ""));
+    ASSERT_TRUE(m->SensorSetExpression(9511, ""));
+    deliver_sensors();
+    paint();
+    EXPECT_EQ(across(), middle) << "sizes taken away: the middle half again";
 }
 
 // The registry of the tasks by their activities: each shown activity's task under it; one task
