@@ -2272,8 +2272,8 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
     const auto of_a = std::find_if(rows.begin(), rows.end(),
                                    [&](const Graphics_row& r) { return r.item == a->get_handle(); });
     ASSERT_NE(of_a, rows.end());
-    const Graphics_row row = *of_a;
-    const std::int32_t height = row.end - row.start;
+    // The row's place, kept: the chart lays its rows anew at each paint.
+    const std::int32_t start = of_a->start, end = of_a->end, height = end - start;
     ASSERT_GE(height, 16);
     const auto across = [&] {
         const RECT r = m->find_task(a->get_handle())->GetRect();
@@ -2283,7 +2283,7 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
     const auto same = [](const Gantt_bar_triple& t, std::int32_t top, std::int32_t bar, std::int32_t bottom) {
         return t.top_gap == top && t.height == bar && t.bottom_gap == bottom;
     };
-    const std::pair<LONG, LONG> middle{row.start + height / 4, row.end - height / 4};
+    const std::pair<LONG, LONG> middle{start + height / 4, end - height / 4};
     EXPECT_EQ(across(), middle);
     const Gantt_bar_triple lane = m->bar_layout().bars;
     EXPECT_EQ(lane.top_gap, lane.bottom_gap) << "the bar in the middle of its lane";
@@ -2305,7 +2305,7 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         ASSERT_TRUE(m->SensorSetExpression(9511, c.bar));
         deliver_sensors();
         paint();
-        const std::pair<LONG, LONG> want{row.start + c.top, std::min<LONG>(row.start + c.bottom, row.end)};
+        const std::pair<LONG, LONG> want{start + c.top, std::min<LONG>(start + c.bottom, end)};
         EXPECT_EQ(across(), want) << c.what;
         EXPECT_TRUE(same(m->bar_layout().baselines, 0, 17, 0)) << c.what << ": baselines 0, 0.45, 0";
         EXPECT_TRUE(same(m->bar_layout().groups, 0, 0, 0)) << c.what << ": group rows 0, 0, 0";
