@@ -191,6 +191,8 @@ void CGanttDrawManager::OnRepaintSensorChanged(long, long, long, void*) {
 
 void CGanttDrawManager::OnSizeSensor(long, long, long, void*) {
     ReadSizeSettings();
+    m_row_lanes.clear(); // the rows in lanes are laid again with the new bar lines
+    redraw();
 }
 
 iSensor_class& CGanttDrawManager::base_sensor_class() {
@@ -345,6 +347,12 @@ void CGanttDrawManager::ReadSizeSettings() {
         }
         m_sizes[static_cast<std::size_t>(i)] = value;
     }
+    // The bar layout follows the nine sizes once the chart's template gives any of them; without
+    // them the bars keep the middle half of their lanes.
+    m_bar_sizes_given = false;
+    for (const long sensor : {9510L, 9511L, 9512L, 9513L, 9514L, 9515L, 9518L, 9519L, 9520L})
+        if (SensorIdToIdx(sensor) >= 0 && !SensorGetExpression(sensor).empty())
+            m_bar_sizes_given = true;
     for (const int index : {1, 4}) // 9511 and 9514
         if (m_sizes[static_cast<std::size_t>(index)] == 0)
             m_sizes[static_cast<std::size_t>(index)] = 450;
@@ -923,29 +931,25 @@ RECT CGanttDrawManager::task_rect(const Graphics_row& row, const CWFTaskDo& task
         return bar_rect(row, d.start, d.end, d.milestone);
     if (!d.has_locations)
         return RECT{0, 0, 0, 0};
-    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    const auto [c0, c1] = bar_across(row);
     const std::int32_t a = m_axis.at_location(d.start_location), b = m_axis.at_location(d.end_location);
     if (d.milestone) // over its chainages, as thick as a milestone by time (the task grows it along)
-        return axis_rect(m_axis.across, std::min(a, b), std::max(a, b), row.start + inset - 1,
-                         std::max(row.end - inset + 1, row.start + inset + 6));
+        return axis_rect(m_axis.across, std::min(a, b), std::max(a, b), c0 - 1, std::max(c1 + 1, c0 + 6));
     // A bar running down the chainage is drawn over the same stretch.
     const std::int32_t t0 = std::min(a, b), t1 = std::max(std::max(a, b), t0 + 2);
-    return axis_rect(m_axis.across, t0, t1, row.start + inset,
-                     std::max(row.end - inset, row.start + inset + 2));
+    return axis_rect(m_axis.across, t0, t1, c0, c1);
 }
 
 RECT CGanttDrawManager::bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const {
     if (m_range.empty() || start.IsNull() || end.IsNull())
         return RECT{0, 0, 0, 0};
-    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    const auto [c0, c1] = bar_across(row);
     const std::int32_t t0 = m_axis.at(start), t1 = std::max(m_axis.at(end), t0 + 2);
     // A milestone lies over its dates only, 7 thick at the least: the task grows it along by half
     // its thickness on each side, so that it becomes a diamond on its date.
     if (milestone)
-        return axis_rect(m_axis.across, t0, std::max(m_axis.at(end), t0), row.start + inset - 1,
-                         std::max(row.end - inset + 1, row.start + inset + 6));
-    return axis_rect(m_axis.across, t0, t1, row.start + inset,
-                     std::max(row.end - inset, row.start + inset + 2));
+        return axis_rect(m_axis.across, t0, std::max(m_axis.at(end), t0), c0 - 1, std::max(c1 + 1, c0 + 6));
+    return axis_rect(m_axis.across, t0, t1, c0, c1);
 }
 
 RECT CGanttDrawManager::summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,
@@ -1382,15 +1386,49 @@ void CGanttDrawManager::keep_row_places(std::uint32_t row_item, std::int32_t y, 
     }
 }
 
+namespace {
+
+// A length of the sheet (HIMETRIC) on the screen's 96 dots an inch; a negative length is none.
+std::int32_t sheet_px(long himetric) noexcept {
+    return himetric > 0
+               ? static_cast<std::int32_t>(::MulDiv(static_cast<int>(std::min(himetric, 1000000L)), 96, 2540))
+               : 0;
+}
+
+Gantt_bar_triple sized_triple(long top_gap, long height, long bottom_gap) noexcept {
+    return Gantt_bar_triple{sheet_px(top_gap), sheet_px(height), sheet_px(bottom_gap)};
+}
+
+} // namespace
+
 Gantt_bar_layout CGanttDrawManager::bar_layout() const {
+    Gantt_bar_layout layout;
+    layout.minimum_row = sheet_px(450); // 4.5 mm
+    if (m_bar_sizes_given) {
+        // Bars 9510-9512, baselines 9513-9515, group rows 9518-9520 (the sizes' indexes 0-5 and 8-10).
+        const auto size = [this](int index) { return m_sizes[static_cast<std::size_t>(index)]; };
+        layout.bars = sized_triple(size(0), size(1), size(2));
+        layout.baselines = sized_triple(size(3), size(4), size(5));
+        layout.groups = sized_triple(size(8), size(9), size(10));
+        return layout;
+    }
     // A lane is as thick as a row of one bar, the bar in its middle half, as bar_rect places it.
     const std::int32_t lane = std::max<std::int32_t>(m_lane_px, 4);
-    Gantt_bar_layout layout;
     layout.bars = Gantt_bar_triple::in_lane(lane);
     layout.baselines = layout.bars;
     layout.groups = layout.bars;
-    layout.minimum_row = ::MulDiv(450, 96, 2540); // 4.5 mm on the screen's 96 dots an inch
     return layout;
+}
+
+std::pair<std::int32_t, std::int32_t> CGanttDrawManager::bar_across(const Graphics_row& row) const {
+    if (m_bar_sizes_given) {
+        // The bar line's top gap above the bar, the bar as high as the layout says, inside the row.
+        const Gantt_bar_triple line = bar_layout().bars;
+        const std::int32_t c0 = std::min(row.start + line.top_gap, std::max(row.end - 2, row.start));
+        return {c0, std::min(std::max(c0 + line.height, c0 + 2), std::max(row.end, c0 + 2))};
+    }
+    const std::int32_t inset = std::max(1, (row.end - row.start) / 4);
+    return {row.start + inset, std::max(row.end - inset, row.start + inset + 2)};
 }
 
 std::vector<CShape*> CGanttDrawManager::selected_bars() const {

@@ -31,6 +31,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class qCollection;
@@ -374,6 +375,9 @@ public:
     std::size_t link_count() const noexcept { return m_links.size(); }
     // Where the task of a row with these dates lies (empty without dates).
     RECT bar_rect(const Graphics_row& row, vq_date start, vq_date end, bool milestone) const;
+    // Where a bar of the row lies across it: by the bar line of the chart's sizes when its template
+    // gives them, else the row's middle half.
+    std::pair<std::int32_t, std::int32_t> bar_across(const Graphics_row& row) const;
     // A group's summary bar: where its headline puts it across the row (the headline's units scaled to
     // the row's pixels), else where an activity's bar lies.
     RECT summary_rect(const Graphics_row& row, const Gantt_group_row& group, vq_date start,
@@ -634,6 +638,7 @@ private:
     iSensor_class* m_pSensorClass;
     Gantt_settings m_settings;
     std::array<long, size_setting_count> m_sizes{};
+    bool m_bar_sizes_given = false; // the template gives one of the bar layout's nine sizes
     bool m_arranger_fetched = false;
     long m_band_index_span = 0, m_band_offset = 0;
     std::unordered_map<std::uint32_t, std::unique_ptr<TasksRegInfo>> m_task_registry;

@@ -2292,6 +2292,62 @@ TEST_F(Sheet_gantt, ACornerRadiusChangeTellsTheShapesAndOtherBarSettingsDoNot) {
     EXPECT_EQ(m->settings().fade_alpha, 125);
 }
 
+// The bar layout: without any of the nine sizes the bars keep the middle half of their rows (as the
+// chart's lanes lay them); once the template gives one, the bars, baselines and group rows follow the
+// sizes (thousandths of the sheet's unit, here on 96 dots an inch), a negative gap counting as none.
+TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMiddleHalf) {
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const auto& rows = m->laid_rows().rows;
+    const auto of_a = std::find_if(rows.begin(), rows.end(),
+                                   [&](const Graphics_row& r) { return r.item == a->get_handle(); });
+    ASSERT_NE(of_a, rows.end());
+    // The row's place, kept: the chart lays its rows anew at each paint.
+    const std::int32_t start = of_a->start, end = of_a->end, height = end - start;
+    ASSERT_GE(height, 16);
+    const auto across = [&] {
+        const RECT r = m->find_task(a->get_handle())->GetRect();
+        return m->axis().across ? std::pair<LONG, LONG>{r.left, r.right}
+                                : std::pair<LONG, LONG>{r.top, r.bottom};
+    };
+    const auto same = [](const Gantt_bar_triple& t, std::int32_t top, std::int32_t bar, std::int32_t bottom) {
+        return t.top_gap == top && t.height == bar && t.bottom_gap == bottom;
+    };
+    const std::pair<LONG, LONG> middle{start + height / 4, end - height / 4};
+    EXPECT_EQ(across(), middle);
+    const Gantt_bar_triple lane = m->bar_layout().bars;
+    EXPECT_EQ(lane.top_gap, lane.bottom_gap) << "the bar in the middle of its lane";
+    EXPECT_TRUE(same(m->bar_layout().baselines, lane.top_gap, lane.height, lane.bottom_gap));
+    EXPECT_TRUE(same(m->bar_layout().groups, lane.top_gap, lane.height, lane.bottom_gap));
+
+    struct Case {
+        const char* what;
+        const char* top_gap;
+        const char* bar;
+        std::int32_t top, bottom; // of A's bar below its row's start
+    } cases[] = {
+        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13},
+        {"a negative gap is none", "-1", "0.2", 0, 8},
+        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m->SensorSetExpression(9510, c.top_gap));
+        ASSERT_TRUE(m->SensorSetExpression(9511, c.bar));
+        deliver_sensors();
+        paint();
+        const std::pair<LONG, LONG> want{start + c.top, std::min<LONG>(start + c.bottom, end)};
+        EXPECT_EQ(across(), want) << c.what;
+        EXPECT_TRUE(same(m->bar_layout().baselines, 0, 17, 0)) << c.what << ": baselines 0, 0.45, 0";
+        EXPECT_TRUE(same(m->bar_layout().groups, 0, 0, 0)) << c.what << ": group rows 0, 0, 0";
+    }
+    ASSERT_TRUE(m->SensorSetExpression(9510, ""));
+    ASSERT_TRUE(m->SensorSetExpression(9511, ""));
+    deliver_sensors();
+    paint();
+    EXPECT_EQ(across(), middle) << "sizes taken away: the middle half again";
+}
+
 // The registry of the tasks by their activities: each shown activity's task under it; one task
 // registered twice and unregistered once leaves its activity without a record; a task taken out of
 // the chart leaves it, is handed back undeleted and is no longer drawn.
