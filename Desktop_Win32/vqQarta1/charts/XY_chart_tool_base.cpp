@@ -311,7 +311,7 @@ void XY_chart_tool_base::build_chart() {
                 do {
                     const Tree_data_item* row = position.get<Tree_data_item>();
                     // Hidden rows are left out only while the set passes over its hidden entries.
-                    if (row && !(m_pRows->skips_hidden() && row->is_hidden())) {
+                    if (row && position.is_shown()) {
                         const Chart_row r = row_of(*row);
                         Quad_element_info* e = nullptr;
                         std::int8_t level = -1;

@@ -167,7 +167,7 @@ Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
 void Sheet_presenter_hooks::set_selection_refresh(bool) {}
-std::int32_t Sheet_presenter_hooks::get_presenter_state() {
+std::int32_t Sheet_presenter_hooks::compute_window_state() {
     return 0;
 }
 Column_preset_definition* Sheet_presenter_hooks::get_column_preset() {
@@ -199,8 +199,12 @@ Sheet_update_context::Sheet_update_context(Sheet_presenter_hooks* presenter_hook
         load_layout();
         mark_rows();
     }
-    if (presenter)
-        presenter_state = presenter->get_presenter_state();
+    // The window state comes from the presenter the sheet has registered; a sheet without one answers
+    // through the operation's own presenter.
+    Sheet_presenter_hooks* registered =
+        sheet ? dynamic_cast<Sheet_presenter_hooks*>(sheet->get_presenter()) : nullptr;
+    if (Sheet_presenter_hooks* asked = registered ? registered : presenter)
+        presenter_state = asked->compute_window_state();
 }
 
 // A context that an exception unwinds ends as synchronize would have ended it.
@@ -299,8 +303,7 @@ std::int32_t Sheet_update_context::insert_new_row(std::int32_t offset, const tIn
     layout[L::stop_loading] = 0;
     std::int32_t h = 0;
     if (!record->is_hidden()) {
-        h = layout[L::fixed_row_height] >= 1 ? layout[L::fixed_row_height]
-                                             : static_cast<std::int32_t>(record->height) * 10;
+        h = layout[L::fixed_row_height] >= 1 ? layout[L::fixed_row_height] : record->get_row_height();
         if (h == 0)
             h = Spreadsheet_manipulator_knob::default_row_height;
         // The knob may want the row taller; a hidden row stays without height whatever it wants.

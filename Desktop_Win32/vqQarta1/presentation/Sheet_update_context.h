@@ -183,8 +183,9 @@ public:
     // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
     // selection that is not to be redrawn row by row.
     virtual void set_selection_refresh(bool on);
-    // What the presenter's state query answers; kept by the context for the presenter's operations.
-    virtual std::int32_t get_presenter_state();
+    // The presenter's window state, asked in every context preparation and kept by the context for the
+    // presenter's operations; 0 for a presenter without a data window.
+    virtual std::int32_t compute_window_state();
     // The column preset the sheet shows; without one nothing is planned for a refresh.
     virtual Column_preset_definition* get_column_preset();
 };

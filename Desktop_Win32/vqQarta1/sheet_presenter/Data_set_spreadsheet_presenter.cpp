@@ -919,7 +919,7 @@ Data_set_spreadsheet_presenter_with_sensors::get_row_height(const Tree_data_item
         return 0;
     if (m_switches.custom_row_height > 0)
         return m_switches.custom_row_height;
-    const std::int32_t own = static_cast<std::int32_t>(entry.height) * 10;
+    const std::int32_t own = entry.get_row_height();
     return own > 0 ? own : default_row_height;
 }
 
@@ -4182,6 +4182,20 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_choice_path(const tIndex_
     *vm.machine().global_slot("choicepath") = kernel::script::Value::from_text(path);
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::extend_selection(const tIndex_position& entry, int mode,
+                                                                   int column, std::int32_t row) {
+    if (!m_sheet)
+        return;
+    if (const std::int32_t found = find_row_of_entry(entry); found >= 0)
+        row = found;
+    if (mode == extend_from_active_cell) {
+        const tIndex_entry& previous = m_sheet->get_selected_index_entry();
+        if (record_of(previous))
+            m_sheet->set_multiselection_origin(previous);
+    }
+    extend_selection_to_cell(column, row);
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int column, std::int32_t row) {
     m_interaction_level = 2;
     // The worker changes no entry while the cursor and the selection move.
@@ -5950,7 +5964,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::find_visible_parent(const tInd
         const Item* p = record_of(prev);
         if (!p || p->level >= level)
             continue;
-        if (m_active_set && m_active_set->skips_hidden() && p->is_hidden()) {
+        if (!prev.is_shown()) {
             // A hidden group without a value of its own has no row to own the entry.
             if (!(p->flags & Item::flag_group_own_value))
                 return false;
@@ -6079,8 +6093,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::run_tree_selection_script(qIte
         std::optional<tIndex_guard<Tree_data_item>> guard;
         if (m_active_set)
             guard.emplace(&Qarta_server::lock_state_of(), &m_active_set->lock_record(), 1);
-        const Item* e = record_of(m_sheet->get_selected_index_entry());
-        if (!e || (m_active_set && m_active_set->skips_hidden() && e->is_hidden()))
+        const tIndex_entry& selected = m_sheet->get_selected_index_entry();
+        const Item* e = record_of(selected);
+        if (!e || !selected.is_shown())
             return false;
         item = live_item(e);
     }

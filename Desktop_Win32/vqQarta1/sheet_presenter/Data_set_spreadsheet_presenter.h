@@ -735,6 +735,11 @@ public:
     // Every entry from the anchor (the sheet's multiselection origin; an empty one becomes the
     // selected entry) to the row's, in index order.
     void extend_selection_to_cell(int column, std::int32_t row);
+    // Extends the multiselection from its origin to the entry; its window row is found again, the row
+    // given stands for an entry the window does not hold. With mode 5 the range starts at the previous
+    // active cell (the sheet's selected entry), which becomes the origin.
+    enum : int { extend_from_origin = 0, extend_from_active_cell = 5 };
+    void extend_selection(const tIndex_position& entry, int mode, int column, std::int32_t row);
     // A right click: a row already in the selection keeps the whole selection.
     void click_cell_for_menu(int column, std::int32_t row);
     void move_cursor(int column, std::int32_t row);
@@ -1078,6 +1083,8 @@ public:
     // no table shows keeps it in its presenter.
     Multiselection_container* get_selection_container() override;
     Column_preset_definition* get_column_preset() override { return m_preset; }
+    // The rows the data window holds; 0 without a data window.
+    std::int32_t compute_window_state() override { return m_window ? m_window->count() : 0; }
     void bind_inserted_row(Sheet_update_context& context, std::int32_t offset,
                            const Tree_data_item& entry) override;
     User_assistance_interface* get_frame() override { return m_frame; }

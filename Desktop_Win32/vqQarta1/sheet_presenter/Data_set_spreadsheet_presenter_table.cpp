@@ -107,7 +107,7 @@ void Data_set_spreadsheet_presenter_with_sensors::set_active_cell(std::int32_t c
         return;
     row = std::clamp(row, 0, row_count() - 1);
     if (extend)
-        extend_selection_to_cell(column, row);
+        extend_selection(m_window->get_row(row)->position, extend_from_origin, column, row);
     else
         click_cell(column, row, false);
 }
@@ -161,7 +161,11 @@ bool Data_set_spreadsheet_presenter_with_sensors::bring_focused_row_into_window(
 
 bool Data_set_spreadsheet_presenter_with_sensors::move_to_first_row(std::uint32_t options) {
     scroll_rows(1, 0);
-    set_active_cell(state().active_column, 0, (options & option_extend_selection) != 0);
+    // Shift extends the selection from the cell that was active to the first row.
+    if ((options & option_extend_selection) != 0 && row_count() > 0)
+        extend_selection(m_window->get_row(0)->position, extend_from_active_cell, state().active_column, 0);
+    else
+        set_active_cell(state().active_column, 0, false);
     return true;
 }
 
@@ -169,7 +173,13 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_last_row(std::uint32_t
     const std::int32_t column = state().active_column;
     const std::size_t checks = m_row_number_checks;
     show_last_rows();
-    set_active_cell(column, last_whole_row(), (options & option_extend_selection) != 0);
+    const std::int32_t last = last_whole_row();
+    // Shift extends the selection from the cell that was active to the last row.
+    if ((options & option_extend_selection) != 0 && row_count() > 0)
+        extend_selection(m_window->get_row(std::clamp(last, 0, row_count() - 1))->position,
+                         extend_from_active_cell, column, last);
+    else
+        set_active_cell(column, last, false);
     if (checks == m_row_number_checks)
         check_row_numbers_after_rebuild();
     return true;

@@ -593,8 +593,8 @@ const std::vector<Tree_data_item>& Spreadsheet_painter::rows_before() {
 std::int32_t Spreadsheet_painter::outside_row_extent(const Tree_data_item& rec) {
     if (rec.is_hidden() || (rec.flags2 & Tree_data_item::flag2_zero_height))
         return 0;
-    if (rec.height > 0)
-        return static_cast<std::int32_t>(rec.height) * 10;
+    if (const std::int32_t own = rec.get_row_height(); own > 0)
+        return own;
     // The rows in view tell the sheet's row height; 450 without rows.
     std::int64_t total = 0;
     for (std::int32_t r = 0; r < row_count(); ++r)

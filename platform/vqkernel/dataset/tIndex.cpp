@@ -1019,7 +1019,7 @@ bool tIndex_entry::prev_visible_into(tIndex_position& target) const {
     return walk_visible_into(*this, target, false);
 }
 
-bool tIndex_entry::is_visible() const noexcept {
+bool tIndex_entry::is_shown() const noexcept {
     if (!entry() || !leaf())
         return false;
     const tIndex_base* index = leaf()->owner;

@@ -564,7 +564,10 @@ public:
     // cleared) when no visible entry follows.
     bool next_visible_into(tIndex_position& target) const;
     bool prev_visible_into(tIndex_position& target) const;
-    bool is_visible() const noexcept;
+    // False when the index's options hide group entries (flag_hidden_entries) and the entry is one (its
+    // type's is_hidden()); an empty position is not shown. is_visible asks the same.
+    bool is_shown() const noexcept;
+    bool is_visible() const noexcept { return is_shown(); }
     bool is_before(const tIndex_position& other) const noexcept;
     bool is_after(const tIndex_position& other) const noexcept;
     // -1 for an empty position.

@@ -65,6 +65,12 @@ struct Tree_data_item {
 
     bool is_hidden() const noexcept { return (flags & flag_hidden) != 0; }
     bool is_group() const noexcept { return row_kind == row_kind_group; }
+    // The row's own height in sheet units: its kept tenths times 10; a row marked without height has
+    // none (0), and 0 also means the row keeps no height of its own. A group row keeps the height the
+    // user gave it: whoever draws group rows without height says so by its own rule.
+    std::int32_t get_row_height() const noexcept {
+        return (flags2 & flag2_zero_height) != 0 ? 0 : std::int32_t{height} * 10;
+    }
     // What tells this row from another while the index changes under it: an entry's place may pass to
     // the entry after it when the entry goes, its item, group keys, level and kind stay its own.
     auto identity() const noexcept {

@@ -794,7 +794,12 @@ TEST(IndexPositions, VisibleWalksSkipHiddenRunsAcrossLeavesOnlyWhenFlagged) {
     index.set_flags(tIndex_base::flag_hidden_entries);
     tIndex_entry hidden;
     index.attach_position_at_row(511, hidden);
-    EXPECT_FALSE(hidden.is_visible());
+    EXPECT_FALSE(hidden.is_shown());
+    index.set_flags(0);
+    EXPECT_TRUE(hidden.is_shown()) << "an index that keeps its group entries shows them";
+    index.set_flags(tIndex_base::flag_hidden_entries);
+    EXPECT_TRUE(from.is_shown()) << "an entry of its own";
+    EXPECT_FALSE(tIndex_entry().is_shown()) << "an empty position";
     for (int i = 517; i < 1025; ++i) // hide every later row: nothing visible follows
         index.at_row(i)->flags |= Tree_data_item::flag_hidden;
     index.attach_position_at_row(505, from);
@@ -914,3 +919,27 @@ TEST(IndexGuards, ClearWaitsForAnotherThreadsSharedHold) {
 }
 
 } // namespace
+
+// A row's own height: its tenths times 10; a row marked without height has none, whatever height it
+// keeps, while a group row keeps the height given to it.
+TEST(TreeDataItemRowHeight, OwnHeightInSheetUnitsAndTheRowsWithout) {
+    struct Case {
+        std::uint16_t flags, flags2, height;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0, 0, 45, 450},
+        {0, 0, 0xFFFF, 655350},
+        {Tree_data_item::flag_group_own_value, 0, 45, 450},
+        {0, Tree_data_item::flag2_zero_height, 45, 0},
+        {Tree_data_item::flag_collapsed, Tree_data_item::flag2_row_to_refresh, 12, 120},
+    };
+    for (const Case& c : cases) {
+        Tree_data_item entry;
+        entry.flags = c.flags;
+        entry.flags2 = c.flags2;
+        entry.height = c.height;
+        EXPECT_EQ(entry.get_row_height(), c.expected) << c.flags << " " << c.flags2 << " " << c.height;
+    }
+}

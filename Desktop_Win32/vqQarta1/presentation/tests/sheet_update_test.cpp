@@ -165,7 +165,7 @@ public:
         return 1000 + column * 100 + row;
     }
     void set_selection_refresh(bool on) override { selection_refresh.push_back(on); }
-    std::int32_t get_presenter_state() override { return 77; }
+    std::int32_t compute_window_state() override { return 77; }
     Recording_frame frame;
     Recording_frame target;
     Column_preset_definition preset;

@@ -1,6 +1,7 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
+#include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/clipboard_items.h"
@@ -1568,6 +1569,22 @@ TEST_F(Data_set_presenter, RowHeightByEntryGrowsDropsAndShrinksLoads) {
     EXPECT_EQ(presenter->window()->get_row(2)->height, 900);
 }
 
+// Every context prepared over the sheet asks the presenter the sheet has registered for its window
+// state, whoever prepares it.
+TEST_F(Data_set_presenter, AContextOverTheSheetKeepsTheRegisteredPresentersWindowState) {
+    make_numbered(100, 4);
+    Sheet_presenter_hooks other;
+    for (const std::int32_t rows_in_view : {4, 2}) {
+        presenter->set_layout(9000, rows_in_view * 450);
+        presenter->refresh();
+        ASSERT_EQ(presenter->row_count(), rows_in_view);
+        Sheet_update_context context(&other, sheet.get(), nullptr, presenter->window(), nullptr, 0);
+        EXPECT_EQ(context.presenter_state, rows_in_view);
+    }
+    Sheet_update_context unregistered(&other, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(unregistered.presenter_state, 0) << "a presenter without a data window";
+}
+
 TEST_F(Data_set_presenter, CellSizeSetsWidthAndHeightAndNegativeIsNothing) {
     make_numbered(100, 4);
     EXPECT_EQ(presenter->set_cell_size(name_column, 0, 2000, 900), 0);
@@ -2757,6 +2774,32 @@ TEST_F(Data_set_presenter, FollowingPagesStartAfterThePageBeforeAndCountTheDataO
         EXPECT_EQ(second_page, c.second_page);
         EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+    }
+}
+
+// Shift with the first or the last row extends the selection from the cell that was active, not from
+// the origin of the range before; Shift with a row step keeps the origin.
+TEST_F(Data_set_presenter, ShiftToTheFirstOrLastRowSelectsFromThePreviousActiveCell) {
+    struct Case {
+        const char* what;
+        std::uint32_t code;
+        const char* selected;
+        std::int32_t active_row;
+    };
+    const Case cases[] = {
+        {"first row", P::nav_first_row, "A000 A001 A002 A003", 0},
+        {"last row", P::nav_last_row, "A003 A004 A005", 5},
+        {"a row down keeps the origin", P::nav_down, "A001 A002 A003 A004", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(fresh_pages(6, 6 * 450));
+        presenter->click_cell(name_column, 1, false);
+        presenter->extend_selection_to_cell(name_column, 3);
+        ASSERT_EQ(selected(), "A001 A002 A003");
+        presenter->execute_navigation_command(c.code << 24 | P::option_extend_selection);
+        EXPECT_EQ(selected(), c.selected);
+        EXPECT_EQ(presenter->active_row(), c.active_row);
     }
 }
 
