@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string>
 
+class CPaletteGridItem;
+
 class CPaletteControl : public CWnd, public CFitDlgControl, public Color_manager_client {
 public:
     // The top cell of the grey column: no colour at all (assigned like any colour).
@@ -73,6 +75,10 @@ public:
     // a text that does not lex.
     static bool NamesUserInput(const std::string& text);
     void StartDropDown(const std::string& data_expression);
+    // The grid's palette cell the control drops down for and observes (not owned; null when the
+    // palette stands on its own, as on a form).
+    void SetPaletteItem(CPaletteGridItem* item) noexcept { m_paletteItem = item; }
+    CPaletteGridItem* GetPaletteItem() const noexcept { return m_paletteItem; }
     // Ends a drop-down with the result (sent to the parent as WM_CLOSE); nothing outside one.
     void EndDropDown(int result);
 
@@ -184,6 +190,7 @@ private:
     COLORREF m_primaryColor = 0;
     COLORREF m_secondaryColor = 0x00FFFFFF;
     CColorManager* m_manager = nullptr;
+    CPaletteGridItem* m_paletteItem = nullptr;
     int m_firstVisibleUser = 0;
     int m_firstVisibleStandard = 0;
     int m_localPaletteMode = 0;

@@ -78,6 +78,7 @@ BOOL CPaletteCmbDlg::OnInitDialog() {
     SetUserPaletteMode(m_userMode);
     SetLockPaletteMode(m_locked);
     SetLocalMode(m_local);
+    m_palette->SetPaletteItem(m_pCell);
     // The starting colour is only shown (the palette has nothing bound to write it to); in drop-down mode
     // a pick then ends the palette instead of writing the colour anywhere.
     m_palette->SetPrimaryColor(m_color);

@@ -203,6 +203,7 @@ TEST_F(Cell_drop_downs, APickedColourEndsThePaletteAndReachesTheCell) {
             ASSERT_NE(dlg, nullptr);
             ASSERT_NE(dlg->GetPalette(), nullptr);
             EXPECT_TRUE(dlg->GetPalette()->IsDropDownMode());
+            EXPECT_EQ(dlg->GetPalette()->GetPaletteItem(), &cell) << "the palette observes the cell";
             EXPECT_TRUE(cell.GetDropDownButton().IsDroppedDown()) << "the button is pushed while it runs";
             EXPECT_TRUE(CVQMDIFrame::s_bLockFocusPropagating) << "the focus stays while it runs";
             if (c.pick) {
