@@ -6,8 +6,8 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
-#include "win32/win32_user.h"
 #include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
