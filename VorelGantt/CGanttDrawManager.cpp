@@ -2948,6 +2948,16 @@ std::uint32_t CGanttDrawManager::Description_ground::task_at(POINT point, long& 
     return task ? task->get_item() : 0;
 }
 
+std::string CGanttDrawManager::Description_ground::pin_script(POINT point, long hit) const {
+    long code = 0;
+    CGanttTaskDo* task = m_manager.task_at(point, code);
+    variant script(hit);
+    if (!task || !task->getProperty(gantt_property::pin_script, script, &point, nullptr) ||
+        script.GetType() != variant::vt_string)
+        return {};
+    return script.ToString().str();
+}
+
 std::uint32_t CGanttDrawManager::Description_ground::description_at(POINT point) const {
     return m_manager.description_at(point);
 }

@@ -771,6 +771,7 @@ private:
         std::uint32_t row_activity(POINT point) const override;
         bool day_at(POINT point, vq_date& day) const override;
         std::uint32_t task_at(POINT point, long& hit) const override;
+        std::string pin_script(POINT point, long hit) const override;
         std::uint32_t description_at(POINT point) const override;
         void show_dragged(std::uint32_t description, const POINT* at) override;
         void show_range(const POINT* from, const POINT* to) override;

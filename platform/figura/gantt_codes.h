@@ -9,6 +9,7 @@
 #include "vqcore/vq_date.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class qCollection;
@@ -131,6 +132,9 @@ enum : long {
     row_bottom = 20001, // the last row coordinate the bar covers (whole number)
     start_key = 20002,  // the order keys of the bar along time (32-bit)
     end_key = 20003,
+    // Asked with a part's hit code (whole number): the script (text) that pins a description let go on
+    // that part of the shape; a shape that gives none leaves the pin to the chart.
+    pin_script = 20004,
     row_top = 20005,    // the first row coordinate the bar covers (whole number)
     start_date = 20006, // the bar's dates as it stands
     end_date = 20007,
@@ -303,6 +307,13 @@ public:
     // The task under a point (its activity's handle) and the part hit: 1 its body, 17 its start end,
     // 19 its finish end; 0 none.
     virtual std::uint32_t task_at(POINT point, long& hit) const = 0;
+    // The script the task under a point gives for pinning a description to the part hit
+    // (gantt_property::pin_script); empty when it gives none.
+    virtual std::string pin_script(POINT point, long hit) const {
+        (void)point;
+        (void)hit;
+        return {};
+    }
     // The description under a point (by handle); 0 none.
     virtual std::uint32_t description_at(POINT point) const = 0;
     // The description a drag carries, drawn at a point; none (0) when the drag ends.

@@ -104,7 +104,8 @@ qItem* add(qItem* activity, vq_date day, std::string* error) {
     return finish(thread, ok, error, why) ? d : nullptr;
 }
 
-bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error) {
+bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error,
+          const std::string& pin_script) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* from = live(description) ? description->get_owner_collection() : nullptr;
     if (!thread || !from || !live(activity))
@@ -141,6 +142,9 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
             ok = a2;
             description = d;
         }
+        // The bar's own script for the part let go on, when it gives one.
+        if (ok && pin != 0)
+            ok = run(pin_script, description, why);
         // A bar's part pins it: the link template's pin statement with the hit code, else the
         // descriptions' template's.
         std::string pin_field = link_field("25");
@@ -222,6 +226,8 @@ void Gantt_description_link_tool::stop() {
         m_ground->show_dragged(0, nullptr);
     m_ground = nullptr;
     m_description = 0;
+    if (qThread* thread = std::exchange(m_tracking, nullptr))
+        thread->add_end_tracking_step(false);
 }
 
 int Gantt_description_link_tool::OnLButtonDown(int x, int y, int) {
@@ -233,6 +239,9 @@ int Gantt_description_link_tool::OnLButtonDown(int x, int y, int) {
         m_ground = nullptr;
         return tool_result::none;
     }
+    // The drag is a tracking step of the thread until it is let go or given up.
+    if ((m_tracking = Qarta_server::get_current_calling_thread()))
+        m_tracking->add_begin_tracking_step(false);
     m_ground->show_dragged(m_description, &p);
     return tool_result::none;
 }
@@ -248,21 +257,28 @@ int Gantt_description_link_tool::OnMouseMove(int x, int y, int) {
 int Gantt_description_link_tool::OnLButtonUp(int x, int y, int) {
     Gantt_description_ground* ground = m_ground;
     qItem* description = m_description ? qItem::from_handle(m_description) : nullptr;
+    qThread* tracking = std::exchange(m_tracking, nullptr);
     stop();
-    if (!ground || !description)
-        return tool_result::none;
-    const POINT p{x, y};
+    if (ground && description)
+        let_go(*ground, description, POINT{x, y});
+    // The drag's tracking step ends after the move it carried.
+    if (tracking)
+        tracking->add_end_tracking_step(false);
+    return ground && description ? tool_result::tracking_ended : tool_result::none;
+}
+
+void Gantt_description_link_tool::let_go(Gantt_description_ground& ground, qItem* description, POINT p) {
     long hit = 0;
     vq_date day;
-    if (const std::uint32_t task = ground->task_at(p, hit)) {
-        // On a bar: pinned to the part let go on.
-        gantt_descriptions::move(description, qItem::from_handle(task), hit, vq_date());
-    } else if (const std::uint32_t row = ground->row_activity(p); row && ground->day_at(p, day)) {
+    if (const std::uint32_t task = ground.task_at(p, hit)) {
+        // On a bar: pinned to the part let go on, by the bar's own script for it when it gives one.
+        gantt_descriptions::move(description, qItem::from_handle(task), hit, vq_date(), nullptr,
+                                 ground.pin_script(p, hit));
+    } else if (const std::uint32_t row = ground.row_activity(p); row && ground.day_at(p, day)) {
         // On a row's ground: standing there.
         gantt_descriptions::move(description, qItem::from_handle(row), 0, day);
     }
     // Off the rows it stays where it was; a failed move changes nothing and says nothing.
-    return tool_result::tracking_ended;
 }
 
 int Gantt_description_link_tool::OnKeyDown(UINT nKey, UINT) {

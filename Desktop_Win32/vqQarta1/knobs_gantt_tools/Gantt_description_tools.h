@@ -25,6 +25,7 @@
 
 class Gantt_description_ground;
 class qItem;
+class qThread;
 
 namespace gantt_descriptions {
 
@@ -38,8 +39,10 @@ constexpr long link_template_id = 0x07DA0019;
 // template gives no "Create" script, the activity takes none or the creation script fails.
 qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
 // Moves the description to the activity, pinned by the hit code (0: standing at `day`), as one undo
-// step; false (nothing changed) when it cannot.
-bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error = nullptr);
+// step; false (nothing changed) when it cannot. `pin_script`, the script the bar let go on gives for
+// that part, runs on the description once it is pinned there, before the templates' field 25.
+bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error = nullptr,
+          const std::string& pin_script = {});
 
 } // namespace gantt_descriptions
 
@@ -67,6 +70,8 @@ private:
 
 // A link tool of the library with the descriptions' link template and no line of its own drawn (the
 // dragged description shows where it goes); it runs its own press, none of the library's drag loop.
+// From the press that takes a description to the release or Escape, its thread is in a tracking step:
+// what else changes meanwhile joins the move's undo step.
 class Gantt_description_link_tool : public CLinkTool {
 public:
     static constexpr long tool_id = 60507;
@@ -76,6 +81,8 @@ public:
         SetDrawLinkLineMode(0);
     }
     int RunMessageLoop() override { return 0; }
+    // Another tool chosen mid-drag gives the drag up.
+    void OnUnselect() override { stop(); }
     int OnLButtonDown(int x, int y, int convert) override;
     int OnMouseMove(int x, int y, int flag) override;
     int OnLButtonUp(int x, int y, int convert) override;
@@ -83,6 +90,8 @@ public:
 
 private:
     void stop();
+    static void let_go(Gantt_description_ground& ground, qItem* description, POINT p);
     Gantt_description_ground* m_ground = nullptr;
     std::uint32_t m_description = 0;
+    qThread* m_tracking = nullptr; // the thread whose tracking step the press opened
 };

@@ -1,10 +1,13 @@
 #include "knobs_gantt_tools/Gantt_link_tool.h"
 
+#include "knobs_gantt_tools/Gantt_description_tools.h"
+
 #include "figura/gantt_codes.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
+#include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +334,110 @@ TEST_F(Gantt_link_scripts, ARelinkMovesTheEndAndGivesTheLinkTheTypeOfTheSideItWa
     ASSERT_TRUE(thread->undo());
     EXPECT_EQ(end_of(link, "Predecessor"), a[0]);
     EXPECT_EQ(link->getQString("Kind").str(), "FF");
+}
+
+// A chart's ground as the description link tool sees it: one description under every point, and one
+// bar (its activity, the part hit and the script the bar gives for that part) under every point.
+class Bar_ground : public Gantt_description_ground {
+public:
+    std::uint32_t row_activity(POINT) const override { return 0; }
+    bool day_at(POINT, vq_date&) const override { return false; }
+    std::uint32_t task_at(POINT, long& part) const override {
+        part = hit;
+        return task;
+    }
+    std::string pin_script(POINT, long part) const override { return part == hit ? script : std::string(); }
+    std::uint32_t description_at(POINT) const override { return description; }
+    void show_dragged(std::uint32_t carried, const POINT*) override { shown = carried; }
+    void show_range(const POINT*, const POINT*) override {}
+    std::uint32_t description = 0, task = 0, shown = 0;
+    long hit = 0;
+    std::string script;
+};
+
+// A description dragged with the link tool: from the press to the release (or Escape, or another
+// tool chosen) the thread is in a tracking step. Let go on a bar's part, the description is pinned
+// there, and the script the bar gives for that part runs on it in the move's one step; a failing one
+// leaves everything as it was.
+TEST_F(Gantt_link_scripts, ADescriptionLetGoOnABarIsTrackedFromThePressAndRunsTheBarsPinScript) {
+    qItem* d = a[0]->get_collection(gantt_descriptions::collection)->CreateNewElement(thread);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->SetProperty(thread, "Text", variant("Note")));
+    thread->commit_transaction(0, 0, 0);
+    Bar_ground ground;
+    ground.description = d->get_handle();
+    ground.task = a[1]->get_handle();
+    ground.hit = 17;
+    Gantt_description_link_tool tool;
+    SToolInitInfo context;
+    context.tracker = &ground;
+    tool.InitContext(context);
+    const auto texts = [&](qItem* activity) {
+        std::vector<std::string> out;
+        const qCollection* list = activity->find_collection(gantt_descriptions::collection);
+        for (int i = 0; list && i < list->GetElementsNo(); ++i)
+            if (qItem* item = list->GetAt(i); item && !item->is_deleted()) {
+                variant text, pin;
+                item->GetProperty(thread, "Text", text);
+                item->GetProperty(thread, "Pin", pin);
+                out.push_back(text.ToString().str() + "@" + std::to_string(pin.ToLong()));
+            }
+        return out;
+    };
+
+    // Given up: by Escape or by another tool, the step ends and nothing changed.
+    for (const bool escape : {true, false}) {
+        tool.OnLButtonDown(5, 5, 0);
+        EXPECT_EQ(thread->tracking_depth(), 1) << "the press opens the drag's tracking step";
+        EXPECT_EQ(ground.shown, d->get_handle());
+        if (escape)
+            EXPECT_EQ(tool.OnKeyDown(VK_ESCAPE, 1), 1);
+        else
+            tool.OnUnselect();
+        EXPECT_EQ(thread->tracking_depth(), 0);
+        EXPECT_EQ(ground.shown, 0u);
+    }
+    EXPECT_EQ(texts(a[0]), std::vector<std::string>{"Note@0"});
+
+    const auto first_of = [](qItem* activity) {
+        return activity->get_collection(gantt_descriptions::collection)->GetAt(0)->get_handle();
+    };
+    struct Case {
+        const char* bar_script;
+        std::vector<std::string> first, second; // the two activities' descriptions after the release
+        bool step;                              // one undo step more
+    };
+    const std::vector<Case> cases = {
+        {"self.NoSuchMember = 1", {"Note@0"}, {}, false},
+        {"self.Text = self.Text & \" at the start\"\n", {}, {"Note at the start@17"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar_script);
+        ground.script = c.bar_script;
+        ground.description = first_of(a[0]);
+        const std::size_t steps = thread->undo_steps();
+        tool.OnLButtonDown(5, 5, 0);
+        ASSERT_EQ(thread->tracking_depth(), 1);
+        tool.OnMouseMove(40, 8, 1);
+        EXPECT_EQ(tool.OnLButtonUp(40, 8, 0), tool_result::tracking_ended);
+        EXPECT_EQ(thread->tracking_depth(), 0) << "the release ends the step";
+        EXPECT_EQ(texts(a[0]), c.first);
+        EXPECT_EQ(texts(a[1]), c.second);
+        EXPECT_EQ(thread->undo_steps(), steps + (c.step ? 1 : 0));
+    }
+    // A bar that gives no script for the part: pinned by the part alone.
+    ground.script.clear();
+    ground.hit = 19;
+    ground.description = first_of(a[1]);
+    tool.OnLButtonDown(5, 5, 0);
+    tool.OnLButtonUp(40, 8, 0);
+    EXPECT_EQ(texts(a[1]), std::vector<std::string>{"Note at the start@19"});
+    // Undone, the move and the bar's script go together.
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(texts(a[1]), std::vector<std::string>{"Note at the start@17"});
+    ASSERT_TRUE(thread->undo());
+    EXPECT_EQ(texts(a[0]), std::vector<std::string>{"Note@0"});
+    EXPECT_TRUE(texts(a[1]).empty());
 }
 
 } // namespace
