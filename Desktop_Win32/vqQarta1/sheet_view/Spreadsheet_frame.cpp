@@ -686,12 +686,7 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
     m_open->contract->set_view_area(
         this, GetSafeHwnd(), {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
     m_open->contract->set_frame_origin(room.left, room.top);
-    if (GetSafeHwnd()) {
-        RECT client;
-        GetClientRect(&client);
-        lay_out(client.right, client.bottom);
-        Invalidate(FALSE);
-    }
+    lay_out_window();
     apply_slider_margins();
 }
 
@@ -738,12 +733,7 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
     m_table.set_presentation_id(m_presentation_id);
     const std::int32_t result =
         m_table.attach_combo_presentation(*contract, *m_open->resolver, m_open->source.get(), presenter);
-    if (GetSafeHwnd()) {
-        RECT client;
-        GetClientRect(&client);
-        lay_out(client.right, client.bottom);
-        Invalidate(FALSE);
-    }
+    lay_out_window();
     apply_slider_margins();
     return result;
 }
@@ -1623,12 +1613,7 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     // The group attributes want the collected grouping: they are set up when the rows are there.
     if (!job)
         set_up_group_attributes();
-    if (GetSafeHwnd()) {
-        RECT client;
-        GetClientRect(&client);
-        lay_out(client.right, client.bottom);
-        Invalidate(FALSE);
-    }
+    lay_out_window();
     // A sheet just opened is the view the user works in, unless it refuses the focus: then it is one
     // of the thread's views without taking the active place.
     if (can_take_focus())
@@ -1733,6 +1718,15 @@ void Spreadsheet_frame::update_bars() {
         const RECT r = b->get_rect();
         InvalidateRect(&r, FALSE);
     }
+}
+
+void Spreadsheet_frame::lay_out_window() {
+    if (!GetSafeHwnd())
+        return;
+    RECT client;
+    GetClientRect(&client);
+    lay_out(client.right, client.bottom);
+    Invalidate(FALSE);
 }
 
 void Spreadsheet_frame::lay_out(int cx, int cy) {

@@ -507,6 +507,8 @@ private:
     // commands, bar repaints, band moves); false when none of them asks for anything.
     bool paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands);
     void lay_out(int cx, int cy);
+    // Laid out over the window's client area and repainted; nothing without a window.
+    void lay_out_window();
     // What every frame window carries once made: its drawings' window, its row drop target and links.
     void AttachFrameParts();
     // The bitmap the passes paint into before the screen, kept from one paint to the next while the

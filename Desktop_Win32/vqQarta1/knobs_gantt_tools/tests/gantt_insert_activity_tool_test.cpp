@@ -7,6 +7,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "presented_sheet_fixture.h"
+#include "quiet_lane_host.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Gantt_lanes.h"
@@ -439,7 +440,7 @@ public:
     }
     std::vector<std::pair<long, long>> places;
 };
-class Placing_chart : public CShapeManager, public Gantt_row_chart, public Gantt_lane_host {
+class Placing_chart : public CShapeManager, public Gantt_row_chart, public Quiet_lane_host {
 public:
     using CShapeManager::CShapeManager;
     std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
@@ -447,14 +448,6 @@ public:
     }
     bool refuse = false; // makes no bars
     void show_selected(std::uint32_t) override {}
-    Gantt_bar_layout bar_layout() const override { return Gantt_bar_layout{}; }
-    std::vector<CShape*> selected_bars() const override { return {}; }
-    bool row_of(const CShape*, Gantt_lane_row&) const override { return false; }
-    void set_row_height(const Gantt_lane_row&, std::int32_t) override {}
-    bool row_top_bottom(const CShape*, std::int32_t&, std::int32_t&) const override { return false; }
-    std::int32_t header_height() const override { return 0; }
-    std::int32_t rows_extent() const override { return 0; }
-    void update_area() override {}
     void keep_row_places(std::uint32_t, std::int32_t y, std::int32_t height,
                          const std::vector<CShape*>&) override {
         kept.emplace_back(y, height);

@@ -5,6 +5,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
 #include "presented_sheet_fixture.h"
+#include "quiet_lane_host.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
@@ -54,17 +55,9 @@ public:
 };
 
 // A chart whose bars lie in lanes: it notes the places across the rows it is asked to keep.
-class Lane_chart : public Scan_chart, public Gantt_lane_host {
+class Lane_chart : public Scan_chart, public Quiet_lane_host {
 public:
     using Scan_chart::Scan_chart;
-    Gantt_bar_layout bar_layout() const override { return Gantt_bar_layout{}; }
-    std::vector<CShape*> selected_bars() const override { return {}; }
-    bool row_of(const CShape*, Gantt_lane_row&) const override { return false; }
-    void set_row_height(const Gantt_lane_row&, std::int32_t) override {}
-    bool row_top_bottom(const CShape*, std::int32_t&, std::int32_t&) const override { return false; }
-    std::int32_t header_height() const override { return 0; }
-    std::int32_t rows_extent() const override { return 0; }
-    void update_area() override {}
     void keep_row_places(std::uint32_t row_item, std::int32_t y, std::int32_t height,
                          const std::vector<CShape*>& bars) override {
         for (CShape* bar : bars)

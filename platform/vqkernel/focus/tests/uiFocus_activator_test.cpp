@@ -272,12 +272,19 @@ TEST(Selection_set, WalksSkipObjectsThatWentAndACloseEmptiesIt) {
 
 namespace {
 
-TEST(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
-    iSelection_set::instance().clear();
+// Three rows of an index, on an empty selection set.
+class Focus_entries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        iSelection_set::instance().clear();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(index.insert_row(i, 100 + i, &rows[static_cast<std::size_t>(i)]));
+    }
     tIndex<int> index;
-    std::vector<tIndex_entry> rows(3);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(index.insert_row(i, 100 + i, &rows[static_cast<std::size_t>(i)]));
+    std::vector<tIndex_entry> rows = std::vector<tIndex_entry>(3);
+};
+
+TEST_F(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
     uiFocus_activator activator;
     fake_now = 1000;
     activator.set_tick_source(fake_tick);
@@ -318,12 +325,7 @@ TEST(Focus_entries, RecordsFollowTheirRowsAndUnselectingHandsTheFocusOn) {
 
 namespace {
 
-TEST(Focus_entries, RemovingASelectionRecordTakesItsRowOrObjectAndLeavesTheFocus) {
-    iSelection_set::instance().clear();
-    tIndex<int> index;
-    std::vector<tIndex_entry> rows(3);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(index.insert_row(i, 100 + i, &rows[static_cast<std::size_t>(i)]));
+TEST_F(Focus_entries, RemovingASelectionRecordTakesItsRowOrObjectAndLeavesTheFocus) {
     uiFocus_activator activator;
     Object a, b, c, plain;
     const std::uint8_t add = uiFocus_activator::focus_activate | uiFocus_activator::focus_move_previous;
