@@ -2298,15 +2298,19 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     Drop_window drop;
     IVQDragNdrop::register_window(target.GetSafeHwnd(), &drop);
     win32::pump_messages();
-    const POINT row4 = press(name, 4);
+    // Row `n` pressed and dragged out of the sheet onto the drop window, released there.
+    const auto drag_out = [&](std::int32_t n) {
+        const POINT at = press(name, n);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        win32::inject_mouse_move(1250, 50);
+        win32::inject_mouse_button(1250, 50, win32::Button::left, false);
+        send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y + 20));
+        send(WM_LBUTTONUP, 0, MAKELPARAM(at.x + 20, at.y + 20));
+        Ascii_editor_delayed_runner::instance().cancel();
+    };
     qItem* dragged = presenter.item_at(4);
     ASSERT_NE(dragged, nullptr);
-    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row4.x, row4.y));
-    win32::inject_mouse_move(1250, 50);
-    win32::inject_mouse_button(1250, 50, win32::Button::left, false);
-    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row4.x + 20, row4.y + 20));
-    send(WM_LBUTTONUP, 0, MAKELPARAM(row4.x + 20, row4.y + 20));
-    Ascii_editor_delayed_runner::instance().cancel();
+    drag_out(4);
     ASSERT_EQ(drop.pasted.records.size(), 1u);
     EXPECT_EQ(drop.pasted.records[0].handle, dragged->get_handle());
     EXPECT_EQ(drop.pasted.records[0].type_key, dragged->get_type_code());
@@ -2316,15 +2320,9 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     owner.item = presenter.item_at(0);
     frame->set_owner_drag_drop(&owner);
     ASSERT_EQ(frame->get_owner_drag_drop(), &owner);
-    const POINT row5 = press(name, 5);
     qItem* second = presenter.item_at(5);
     ASSERT_NE(second, nullptr);
-    send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row5.x, row5.y));
-    win32::inject_mouse_move(1250, 50);
-    win32::inject_mouse_button(1250, 50, win32::Button::left, false);
-    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row5.x + 20, row5.y + 20));
-    send(WM_LBUTTONUP, 0, MAKELPARAM(row5.x + 20, row5.y + 20));
-    Ascii_editor_delayed_runner::instance().cancel();
+    drag_out(5);
     frame->set_owner_drag_drop(nullptr);
     ASSERT_EQ(drop.pasted.records.size(), 1u);
     EXPECT_EQ(drop.pasted.records[0].handle, second->get_handle());
