@@ -31,14 +31,6 @@ CString file_name(const CString& path) {
     return CString(std::filesystem::path(path.str()).filename().string().c_str());
 }
 
-// A framework text: the string resource when the program has one, else the built-in wording.
-CString framework_text(UINT id, LPCTSTR fallback) {
-    CString text;
-    if (!AfxLoadString(id, text))
-        text = fallback;
-    return text;
-}
-
 } // namespace
 
 // ---- CDocument --------------------------------------------------------------------------------------------
@@ -192,8 +184,8 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     if (const std::string why = win32::save_files::refusal(win32::detail::native_path(target));
         !why.empty()) {
         AfxMessageBox(
-            CString(framework_text(AFX_IDP_FAILED_TO_SAVE_DOC, "Impossibile salvare il documento.")) + "\n" +
-                why.c_str(),
+            CString(resource_text_or(AFX_IDP_FAILED_TO_SAVE_DOC, "Impossibile salvare il documento.")) +
+                "\n" + why.c_str(),
             MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
@@ -232,8 +224,8 @@ void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, const std::excepti
                                         UINT nIDPDefault) {
     if (e != nullptr && dynamic_cast<const CUserException*>(e) != nullptr)
         return; // already reported
-    CString prompt = framework_text(nIDPDefault, bSaving ? "Impossibile salvare il documento."
-                                                         : "Impossibile aprire il documento.");
+    CString prompt = resource_text_or(nIDPDefault, bSaving ? "Impossibile salvare il documento."
+                                                           : "Impossibile aprire il documento.");
     if (e != nullptr && *e->what() != '\0')
         prompt += CString("\n") + e->what();
     if (lpszPathName != nullptr && *lpszPathName != '\0')
@@ -278,9 +270,9 @@ BOOL CDocument::SaveModified() {
         return TRUE;
     CString name = m_strPathName.IsEmpty() ? m_strTitle : file_name(m_strPathName);
     if (name.IsEmpty())
-        name = framework_text(0xEF02 /* untitled */, "Untitled");
+        name = resource_text_or(0xEF02 /* untitled */, "Untitled");
     const CString prompt =
-        AfxFormatText(framework_text(AFX_IDP_ASK_TO_SAVE, "Salvare le modifiche a %1?"), name);
+        AfxFormatText(resource_text_or(AFX_IDP_ASK_TO_SAVE, "Salvare le modifiche a %1?"), name);
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
     case IDCANCEL:
         return FALSE;
@@ -524,7 +516,7 @@ void CMultiDocTemplate::RemoveDocument(CDocument* pDoc) {
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument) {
     CString name;
     if (!GetDocString(name, docName) || name.IsEmpty())
-        name = framework_text(0xEF02 /* untitled */, "Untitled");
+        name = resource_text_or(0xEF02 /* untitled */, "Untitled");
     CString title;
     title.Format("%s%u", static_cast<LPCTSTR>(name), m_nUntitledCount + 1);
     pDocument->SetTitle(title);
@@ -601,7 +593,7 @@ void CSingleDocTemplate::RemoveDocument(CDocument* pDoc) {
 void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument) {
     CString name;
     if (!GetDocString(name, docName) || name.IsEmpty())
-        name = framework_text(0xEF02 /* untitled */, "Untitled");
+        name = resource_text_or(0xEF02 /* untitled */, "Untitled");
     pDocument->SetTitle(name);
 }
 

@@ -126,6 +126,13 @@ BOOL AfxLoadString(UINT nID, CString& rString) {
     return TRUE;
 }
 
+CString resource_text_or(UINT nID, LPCTSTR lpszFallback) {
+    CString text;
+    if (!AfxLoadString(nID, text))
+        text = lpszFallback;
+    return text;
+}
+
 int AfxLoadString(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf) {
     if (lpszBuf == nullptr || nMaxBuf == 0)
         return 0;

@@ -58,6 +58,8 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType);
 // The string of id nID; FALSE when no module has it.
 BOOL AfxLoadString(UINT nID, CString& rString);
 int AfxLoadString(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf = 256);
+// The string of id nID when a module has it, else the built-in wording.
+CString resource_text_or(UINT nID, LPCTSTR lpszFallback);
 // Fills %1.. in a string resource or format with the arguments, as the framework messages do.
 void AfxFormatString1(CString& rString, UINT nIDS, LPCTSTR lpsz1);
 void AfxFormatString2(CString& rString, UINT nIDS, LPCTSTR lpsz1, LPCTSTR lpsz2);

@@ -53,6 +53,16 @@ Asr_queue_reader* current_assistance_reader() noexcept {
     return t_assistanceReader;
 }
 
+void Asr_message_list::release_chain(Asr_message* message) noexcept {
+    for (Asr_message* p = message; p;) {
+        Asr_message* older = p->older;
+        p->older = p->newer = nullptr;
+        p->m_refs.store(1, std::memory_order_relaxed);
+        p->release();
+        p = older;
+    }
+}
+
 Asr_message_list::~Asr_message_list() {
     while (m_tail) {
         Asr_message* m = m_tail;
@@ -118,13 +128,7 @@ bool Asr_message_list::post(Asr_message* message, int receiver) {
         }
     }
     // Nobody reads for that receiver: the chain goes at once.
-    for (Asr_message* p = message; p;) {
-        Asr_message* older = p->older;
-        p->older = p->newer = nullptr;
-        p->m_refs.store(1, std::memory_order_relaxed);
-        p->release();
-        p = older;
-    }
+    release_chain(message);
     return false;
 }
 
@@ -168,13 +172,7 @@ int Asr_message_list::post_and_wake(Asr_message_list& queue, Asr_message* messag
     const int n = queue.m_total.load();
     if (n < 1) {
         lock.unlock();
-        for (Asr_message* p = message; p;) {
-            Asr_message* older = p->older;
-            p->older = p->newer = nullptr;
-            p->m_refs.store(1, std::memory_order_relaxed);
-            p->release();
-            p = older;
-        }
+        release_chain(message);
         return 0;
     }
     for (Asr_message* p = message; p; p = p->older) {

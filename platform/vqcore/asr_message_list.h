@@ -255,6 +255,8 @@ private:
     // reader check and no wake-up.
     void push_chain_front(Asr_message* chain);
     void unlink(Asr_message* message);
+    // A chain no reader will take: each message goes with its last reference.
+    static void release_chain(Asr_message* message) noexcept;
     void detach_locked(int receiver, std::int64_t last_ticket, std::int64_t own_last_ticket);
 
     mutable std::mutex m_lock;

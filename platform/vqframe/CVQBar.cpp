@@ -21,8 +21,6 @@ bool CVQBar::m_bDockumentLoaded = false;
 bool CVQBar::s_bBarsLoading = false;
 
 namespace {
-constexpr int caption_cy = 18;
-constexpr int border = 2;
 // Width of the sizing edge, and the least extent a sized bar and the frame's free area keep.
 constexpr int sizing_edge = 5;
 constexpr int least_extent = 80;
@@ -159,8 +157,17 @@ CRect CVQBar::GetCaptionRect() const {
         return CRect(0, 0, 0, 0);
     CRect r;
     GetClientRect(&r);
-    r.DeflateRect(border, border);
-    r.bottom = std::min<LONG>(r.bottom, r.top + caption_cy);
+    return caption_band(r);
+}
+
+CRect CVQBar::inside_border(CRect client) {
+    client.DeflateRect(bar_border, bar_border);
+    return client;
+}
+
+CRect CVQBar::caption_band(CRect client) {
+    CRect r = inside_border(client);
+    r.bottom = std::min<LONG>(r.bottom, r.top + bar_caption_cy);
     return r;
 }
 
@@ -169,7 +176,7 @@ CRect CVQBar::GetInsideRect() const {
     if (m_hWnd == nullptr)
         return r;
     GetClientRect(&r);
-    r.DeflateRect(border, border);
+    r = inside_border(r);
     // The child leaves the sizing edge to the bar.
     if (const CRect edge = GetSizingEdgeRect(); !edge.IsRectEmpty()) {
         switch (DockedEdge()) {

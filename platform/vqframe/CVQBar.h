@@ -138,6 +138,12 @@ protected:
     void TrackDockedSize(CPoint ptScreen);
     // The edge the bar is docked on (CBRS_ALIGN_*), 0 while it floats.
     DWORD DockedEdge() const;
+    // The frame every docked bar keeps round its client area, and its caption band's height.
+    static constexpr int bar_border = 2;
+    static constexpr int bar_caption_cy = 18;
+    // Inside the border: the caption band along the top of client, or the whole inside.
+    static CRect caption_band(CRect client);
+    static CRect inside_border(CRect client);
     // Called by the trace's timer.
     virtual void CheckFocusTrace();
 

@@ -23,8 +23,6 @@ ON_MESSAGE(CFitDlgTabCtrl::WM_TAB_MOVED, OnTabMoved)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr int sheet_caption_cy = 18;
-constexpr int sheet_border = 2;
 // Modifier bits of a bar's activation key.
 constexpr BYTE key_shift = 0x1;
 constexpr BYTE key_control = 0x2;
@@ -144,17 +142,14 @@ CRect CVQPropertySheet::GetBarClientRect() const {
 CRect CVQPropertySheet::GetCaptionRect() const {
     if (m_hWnd == nullptr || !IsGripperVisible())
         return CRect(0, 0, 0, 0);
-    CRect r = GetBarClientRect();
-    r.DeflateRect(sheet_border, sheet_border);
-    r.bottom = std::min<LONG>(r.bottom, r.top + sheet_caption_cy);
-    return r;
+    return caption_band(GetBarClientRect());
 }
 
 CRect CVQPropertySheet::GetInsideRect() const {
     CRect r = GetBarClientRect();
     if (m_hWnd == nullptr)
         return r;
-    r.DeflateRect(sheet_border, sheet_border);
+    r = inside_border(r);
     const CRect caption = GetCaptionRect();
     if (!caption.IsRectEmpty())
         r.top = caption.bottom + 1;

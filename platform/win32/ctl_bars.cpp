@@ -397,13 +397,8 @@ static LRESULT status_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, Status
                       reinterpret_cast<char*>(lp));
         return MAKELRESULT(static_cast<WORD>(part.text.size()), static_cast<WORD>(part.type));
     }
-    case SB_GETRECT: {
-        auto rects = status_rects(hwnd, *s);
-        if (wp >= rects.size() || !lp)
-            return FALSE;
-        *reinterpret_cast<RECT*>(lp) = rects[wp];
-        return TRUE;
-    }
+    case SB_GETRECT:
+        return copy_item_rect(status_rects(hwnd, *s), wp, lp);
     case SB_GETBORDERS:
         if (lp) {
             int* b = reinterpret_cast<int*>(lp);

@@ -95,6 +95,13 @@ DWORD window_style(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
 }
 
+LRESULT copy_item_rect(const std::vector<RECT>& rects, WPARAM index, LPARAM out) {
+    if (index >= rects.size() || !out)
+        return FALSE;
+    *reinterpret_cast<RECT*>(out) = rects[index];
+    return TRUE;
+}
+
 bool has_style(HWND hwnd, DWORD bits) {
     return (window_style(hwnd) & bits) == bits;
 }

@@ -5,6 +5,7 @@
 #include "win32/win32_controls.h"
 
 #include <string>
+#include <vector>
 
 namespace win32::detail {
 
@@ -67,6 +68,8 @@ int text_width(HDC hdc, const std::string& text);
 std::string window_text(HWND hwnd);
 bool has_style(HWND hwnd, DWORD bits);
 DWORD window_style(HWND hwnd);
+// Answers an item-rectangle request: rects[index] copied to the RECT at out; FALSE for no such item.
+LRESULT copy_item_rect(const std::vector<RECT>& rects, WPARAM index, LPARAM out);
 
 // Text clipboard used by edit controls (CR LF line ends, as the system stores text).
 void clipboard_set_text(const std::string& text);

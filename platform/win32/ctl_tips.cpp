@@ -629,13 +629,8 @@ static LRESULT tab_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TabState*
         InvalidateRect(hwnd, nullptr, TRUE);
         return old;
     }
-    case TCM_GETITEMRECT: {
-        auto rects = tab_rects(*s);
-        if (wp >= rects.size() || !lp)
-            return FALSE;
-        *reinterpret_cast<RECT*>(lp) = rects[wp];
-        return TRUE;
-    }
+    case TCM_GETITEMRECT:
+        return copy_item_rect(tab_rects(*s), wp, lp);
     case TCM_SETIMAGELIST: {
         HIMAGELIST old = s->images;
         s->images = reinterpret_cast<HIMAGELIST>(lp);

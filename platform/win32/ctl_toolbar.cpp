@@ -319,13 +319,8 @@ static LRESULT toolbar_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, Toolb
         return TRUE;
     case TB_COMMANDTOINDEX:
         return index_of(*s, static_cast<int>(wp));
-    case TB_GETITEMRECT: {
-        auto rects = layout(*s);
-        if (wp >= rects.size() || !lp)
-            return FALSE;
-        *reinterpret_cast<RECT*>(lp) = rects[wp];
-        return TRUE;
-    }
+    case TB_GETITEMRECT:
+        return copy_item_rect(layout(*s), wp, lp);
     case TB_GETRECT: {
         const int i = index_of(*s, static_cast<int>(wp));
         if (i < 0 || !lp)

@@ -28,12 +28,20 @@ Region union_of_rows(std::vector<RECT> rows) {
     return std::move(parts.front());
 }
 
-Region ellipse_region(LONG l, LONG t, LONG r, LONG b) {
+namespace {
+// Puts a box's corners in order; false for a box too thin to hold a pixel or too tall to lay out
+// row by row.
+bool order_box(LONG& l, LONG& t, LONG& r, LONG& b) {
     if (l > r)
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    if (r - l < 1 || b - t < 1 || static_cast<long long>(b) - t > 100000)
+    return r - l >= 1 && b - t >= 1 && static_cast<long long>(b) - t <= 100000;
+}
+} // namespace
+
+Region ellipse_region(LONG l, LONG t, LONG r, LONG b) {
+    if (!order_box(l, t, r, b))
         return Region();
     const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
     const double rx = (r - l) / 2.0, ry = (b - t) / 2.0;
@@ -51,11 +59,7 @@ Region ellipse_region(LONG l, LONG t, LONG r, LONG b) {
 }
 
 Region round_rect_region(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h) {
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    if (r - l < 1 || b - t < 1 || static_cast<long long>(b) - t > 100000)
+    if (!order_box(l, t, r, b))
         return Region();
     const double rx = std::min<double>(std::abs(w), r - l) / 2.0;
     const double ry = std::min<double>(std::abs(h), b - t) / 2.0;

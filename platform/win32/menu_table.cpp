@@ -199,18 +199,9 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
-    std::lock_guard<std::mutex> lk(g_menu_m);
-    HMENU where;
-    std::size_t index;
-    if (!locate_locked(menu, position, flags & MF_BYPOSITION, where, index))
-        return FALSE;
-    auto& items = find_locked(where)->items;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    return TRUE;
-}
-
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+namespace {
+// Takes an item out of its menu; a deleted item's sub-menu goes with it, a removed one stays.
+BOOL take_out_item(HMENU menu, UINT position, UINT flags, bool destroy_sub) {
     std::lock_guard<std::mutex> lk(g_menu_m);
     HMENU where;
     std::size_t index;
@@ -219,9 +210,18 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     auto& items = find_locked(where)->items;
     HMENU sub = items[index].sub;
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
-    if (sub)
+    if (sub && destroy_sub)
         destroy_locked(sub);
     return TRUE;
+}
+} // namespace
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
+    return take_out_item(menu, position, flags, false);
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+    return take_out_item(menu, position, flags, true);
 }
 
 int GetMenuItemCount(HMENU menu) {

@@ -114,16 +114,13 @@ void fill_series_from_period_index(Histogram_series& series, const Data_accumula
                                    const Cost_histogram_data& data, Acc_period_index* index) {
     if (index == nullptr)
         return;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    Acc_period_index_guard guard(thread, index, 1);
-    if (index->get_periods_no() == 0)
+    const std::optional<std::vector<Period_step>> steps = read_period_steps(*index);
+    if (!steps)
         return;
     const int n = definition.get_time_periods_no();
     const std::vector<std::int64_t>& b = definition.get_period_boundaries();
-    index->merge_periods(thread);
-    const std::vector<Period_step> steps = period_index_steps(*index);
     const bool negate = (data.grouping_flags & 0x4) && series.group == 2;
-    Period_step_walk walk(steps);
+    Period_step_walk walk(*steps);
     for (int i = 0; i < n; ++i) {
         const std::int64_t from = b[static_cast<std::size_t>(i)], to = b[static_cast<std::size_t>(i) + 1];
         double load = walk.load_in(from, to);

@@ -1,6 +1,7 @@
 #include "histograms/Period_index_steps.h"
 
 #include "vqkernel/dataset/accumulator.h"
+#include "vqkernel/qThread.h"
 
 #include <algorithm>
 
@@ -13,6 +14,15 @@ std::vector<Period_step> period_index_steps(const Acc_period_index& index) {
             steps.push_back({p->end, 0.0});
     }
     return steps;
+}
+
+std::optional<std::vector<Period_step>> read_period_steps(Acc_period_index& index) {
+    qThread* thread = Qarta_server::get_current_calling_thread();
+    Acc_period_index_guard guard(thread, &index, 1);
+    if (index.get_periods_no() == 0)
+        return std::nullopt;
+    index.merge_periods(thread);
+    return period_index_steps(index);
 }
 
 double Period_step_walk::load_in(std::int64_t from, std::int64_t to) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Acc_period_index;
@@ -15,6 +16,9 @@ struct Period_step {
 
 // The steps of an index its caller holds and has merged.
 std::vector<Period_step> period_index_steps(const Acc_period_index& index);
+// The steps of an index, held by the calling thread and merged while they are read; nothing when the
+// index has no period (an index whose periods carry no load has periods, and may have no step).
+std::optional<std::vector<Period_step>> read_period_steps(Acc_period_index& index);
 
 // The steps taken period by period, in order: the load that holds where a period starts (a step
 // starting there replaces the one carried), then the highest of those starting inside it; a step on

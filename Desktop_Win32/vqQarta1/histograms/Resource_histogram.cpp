@@ -253,12 +253,10 @@ void build_bars_from_period_index(Resource_histogram_row& row, Acc_period_index*
                                   const Bar_placer& place) {
     if (index == nullptr)
         return;
-    qThread* thread = Qarta_server::get_current_calling_thread();
-    Acc_period_index_guard guard(thread, index, 1);
-    if (index->get_periods_no() == 0)
+    const std::optional<std::vector<Period_step>> steps = read_period_steps(*index);
+    if (!steps)
         return;
-    index->merge_periods(thread);
-    const std::vector<Period_step> entries = period_index_steps(*index);
+    const std::vector<Period_step>& entries = *steps;
     const auto add = [&](std::int64_t from, std::int64_t to, double load) {
         Resource_histogram_bar bar;
         make_period_bar(bar, from, to, load, row, place);

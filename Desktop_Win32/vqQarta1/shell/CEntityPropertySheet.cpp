@@ -88,13 +88,6 @@ const CString& tooltip_text() {
     return text;
 }
 
-CString resource_text(UINT id, const char* fallback) {
-    CString text;
-    if (!AfxLoadString(id, text))
-        text = fallback;
-    return text;
-}
-
 } // namespace
 
 CEntityPropertySheet* find_entity_property_sheet(CFrameWnd* pFrame, long key) {
@@ -517,11 +510,11 @@ void CEntityPropertySheet::EditProperties() {
 
 void CEntityPropertySheet::AddSetupPages(CModalSheet* pSheet) {
     if (m_nKey == MAIN_SHEET_KEY)
-        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument), resource_text(62845, "Auto hide"),
-                        TRUE, 0);
+        pSheet->AddPage(new CPageAutoHidePp(GetExtTabCtrl(), m_pDocument),
+                        resource_text_or(62845, "Auto hide"), TRUE, 0);
     auto* bar = new CBarPropPg;
     bar->SetSetupBar(this);
-    pSheet->AddPage(bar, resource_text(62807, " Bar "), TRUE, 0);
+    pSheet->AddPage(bar, resource_text_or(62807, " Bar "), TRUE, 0);
 }
 
 void CEntityPropertySheet::OnAcceptNewSetup() {

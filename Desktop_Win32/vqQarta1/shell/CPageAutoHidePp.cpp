@@ -19,13 +19,6 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT combo_id = 0x3120;
-
-CString resource_text(UINT id, const char* fallback) {
-    CString text;
-    if (!AfxLoadString(id, text))
-        text = fallback;
-    return text;
-}
 } // namespace
 
 // ---- CGridComboBox ---------------------------------------------------------------------------------------
@@ -95,8 +88,8 @@ void CGridComboBox::PostNcDestroy() {
 // ---- CAutoHideListBox ------------------------------------------------------------------------------------
 
 CAutoHideListBox::CAutoHideListBox(CPageAutoHidePp* pOwner)
-    : m_pOwner(pOwner), m_strVisible(resource_text(62842, "Always visible")),
-      m_strAuto(resource_text(62843, "Auto")), m_strHidden(resource_text(62844, "Always hidden")) {}
+    : m_pOwner(pOwner), m_strVisible(resource_text_or(62842, "Always visible")),
+      m_strAuto(resource_text_or(62843, "Auto")), m_strHidden(resource_text_or(62844, "Always hidden")) {}
 
 CAutoHideListBox::~CAutoHideListBox() {
     if (m_pCombo != nullptr && m_pCombo->GetSafeHwnd() != nullptr)

@@ -20,9 +20,7 @@ class DockTest : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        make_main_frame();
-        m_main->EnableDocking(CBRS_ALIGN_ANY);
-        m_main->MoveWindow(0, 0, 800, 600);
+        make_docking_main_frame();
     }
     CVQBar* make_bar(const char* title, UINT id) {
         auto* bar = new CVQBar;

@@ -83,4 +83,11 @@ CTestMainFrame* FrameTest::make_main_frame() {
     return m_main;
 }
 
+CTestMainFrame* FrameTest::make_docking_main_frame() {
+    make_main_frame();
+    m_main->EnableDocking(CBRS_ALIGN_ANY);
+    m_main->MoveWindow(0, 0, 800, 600);
+    return m_main;
+}
+
 } // namespace vqframe_test

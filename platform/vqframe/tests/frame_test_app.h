@@ -41,6 +41,8 @@ protected:
     // Pretends the thread's message pump got the message: the filters first, then dispatch.
     static void pump(MSG msg);
     CTestMainFrame* make_main_frame();
+    // A main frame of 800 x 600 that docks bars on every edge.
+    CTestMainFrame* make_docking_main_frame();
     CTestMainFrame* m_main = nullptr;
 };
 

@@ -53,9 +53,7 @@ class SheetTest : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        make_main_frame();
-        m_main->EnableDocking(CBRS_ALIGN_ANY);
-        m_main->MoveWindow(0, 0, 800, 600);
+        make_docking_main_frame();
     }
     CTestSheet* make_sheet(UINT id, std::vector<std::uint64_t> pages) {
         auto* sheet = new CTestSheet;

@@ -50,6 +50,16 @@ protected:
         SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
     }
+    // A request for one plan file, answered into file.
+    OPENFILENAMEA plan_file_request(char (&file)[MAX_PATH]) const {
+        OPENFILENAMEA o{};
+        o.lStructSize = sizeof o;
+        o.hwndOwner = parent_;
+        o.lpstrFilter = "Plans\0*.vq\0";
+        o.lpstrFile = file;
+        o.nMaxFile = sizeof file;
+        return o;
+    }
     fs::path dir_;
     std::map<std::string, std::vector<std::function<void(HWND)>>> answers_;
     std::vector<std::string> seen_;
@@ -149,12 +159,7 @@ TEST_F(StdDlgTest, OpenListsFiltersAndChecksExistence) {
 
 TEST_F(StdDlgTest, SaveAddsExtensionAndAsksBeforeReplacing) {
     char file[MAX_PATH] = "";
-    OPENFILENAMEA o{};
-    o.lStructSize = sizeof o;
-    o.hwndOwner = parent_;
-    o.lpstrFilter = "Plans\0*.vq\0";
-    o.lpstrFile = file;
-    o.nMaxFile = sizeof file;
+    OPENFILENAMEA o = plan_file_request(file);
     o.lpstrDefExt = "vq";
     const std::string initial = dir_.string();
     o.lpstrInitialDir = initial.c_str();
@@ -199,12 +204,7 @@ TEST_F(StdDlgTest, OpenAndSaveStartInTheLastFilesFolderElseTheDocumentsFolder) {
     // Asks a dialog of each kind where it starts; a file name answered is chosen there.
     const auto starts_in = [&](bool save, const std::string& choose) {
         char file[MAX_PATH] = "";
-        OPENFILENAMEA o{};
-        o.lStructSize = sizeof o;
-        o.hwndOwner = parent_;
-        o.lpstrFilter = "Plans\0*.vq\0";
-        o.lpstrFile = file;
-        o.nMaxFile = sizeof file;
+        OPENFILENAMEA o = plan_file_request(file);
         std::string folder;
         answer(save ? "save" : "open", [&](HWND dlg) {
             char shown[MAX_PATH] = "";

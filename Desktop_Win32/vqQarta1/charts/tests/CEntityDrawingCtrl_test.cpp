@@ -1,5 +1,7 @@
 #include "charts/CEntityDrawingCtrl.h"
 
+#include "Served_activity_fixture.h"
+
 #include "figura/CEntityDocItem.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
@@ -88,25 +90,17 @@ HWND make_entity_test_host() {
                              nullptr, nullptr, nullptr, nullptr);
 }
 
-class Entity_drawing : public Kernel_fixture {
+class Entity_drawing : public Served_activity {
 protected:
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
+        Served_activity::SetUp();
         host = make_entity_test_host();
     }
     void TearDown() override {
         controls.clear();
         ::DestroyWindow(host);
         win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Served_activity::TearDown();
     }
     // A control over the activity, its data object the activity itself.
     Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE,
@@ -127,8 +121,6 @@ protected:
         return kernel::script::to_text(v);
     }
 
-    qItem* item = nullptr;
-    CFitServer server;
     CVQSuperDoc document;
     HWND host = nullptr;
     std::vector<std::unique_ptr<Probe_entity_control>> controls;

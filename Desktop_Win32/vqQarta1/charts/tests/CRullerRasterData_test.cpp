@@ -2,11 +2,10 @@
 // again over the shape's place; the others, and a binding without a shape, ask for nothing.
 #include "charts/CRullerRasterData.h"
 
+#include "Served_activity_fixture.h"
+
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
-#include "vqkernel/fit_binding.h"
-#include "vqkernel/sensors.h"
-#include "vqkernel/tests/kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +29,10 @@ public:
     std::vector<Ask> asked;
 };
 
-class Ruler_raster_data : public Kernel_fixture {
+class Ruler_raster_data : public Served_activity {
 protected:
     void SetUp() override {
-        Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
-        thread->commit_transaction();
-        server.SetServerItem(item);
+        Served_activity::SetUp();
         manager = std::make_unique<CShapeManager>();
         shape = manager->AddShape(std::make_unique<CRectShape>(manager.get()));
         shape->SetRect(RECT{100, 200, 900, 400});
@@ -47,12 +43,7 @@ protected:
         for (auto& a : areas)
             manager->DetachArea(&a);
         manager.reset();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Served_activity::TearDown();
     }
     void change_duration(long days) {
         item->set_property(thread, duration, variant(days));
@@ -60,8 +51,6 @@ protected:
         idle();
     }
 
-    qItem* item = nullptr;
-    CFitServer server;
     std::unique_ptr<CShapeManager> manager;
     CShape* shape = nullptr;
     Noting_area areas[2];

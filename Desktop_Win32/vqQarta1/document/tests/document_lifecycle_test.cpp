@@ -44,6 +44,23 @@ protected:
         m_app->boxes.clear();
         return doc;
     }
+    // Runs a save that asks for a file name, answering the save dialog with `typed` and cancelling
+    // any other; answers the kinds of the dialogs that came.
+    static Names save_answering(const char* typed, const std::function<void()>& save) {
+        Names kinds;
+        win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
+            kinds.emplace_back(kind);
+            if (std::string(kind) != "save") {
+                EndDialog(dlg, IDCANCEL);
+                return;
+            }
+            SetDlgItemTextA(dlg, 102, typed);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        save();
+        win32::set_standard_dialog_hook(nullptr);
+        return kinds;
+    }
     // What the application's idle processing does with an armed save.
     static void run_idle_save(CRureVevDoc* doc) {
         ASSERT_TRUE(qarta_archive_auto_save_timer.m_bPending);
@@ -305,19 +322,8 @@ TEST_F(Document_lifecycle, SaveAsWritesTheNewFileAndMovesTheDocument) {
 TEST_F(Document_lifecycle, SaveAsDialogCreatesANewFile) {
     const std::string file = saved_project("projects/site.qvp", {"Dig"});
     CRureVevDoc* doc = open(file);
-    std::vector<std::string> kinds;
-    win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
-        kinds.emplace_back(kind);
-        if (std::string(kind) != "save") {
-            EndDialog(dlg, IDCANCEL);
-            return;
-        }
-        SetDlgItemTextA(dlg, 102, "renamed");
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    doc->OnFileSaveAs();
-    win32::set_standard_dialog_hook(nullptr);
-    EXPECT_EQ(kinds, Names{"save"}) << "no question: the new file may be created";
+    EXPECT_EQ(save_answering("renamed", [&] { doc->OnFileSaveAs(); }), Names{"save"})
+        << "no question: the new file may be created";
     const std::string renamed = path("projects/renamed.qvp");
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_EQ(doc->GetPathName(), renamed.c_str());
@@ -583,20 +589,8 @@ TEST_F(Document_lifecycle, UntitledFileSaveCreatesTheChosenFile) {
         CRureVevDoc* doc = new_planning_project({"Dig"});
         if (c.zipped)
             m_archive.m_nStartupFlags |= qarta_archive::startup_save_zipped;
-        std::vector<std::string> kinds;
-        win32::set_standard_dialog_hook([&](const char* kind, HWND dlg) {
-            kinds.emplace_back(kind);
-            if (std::string(kind) != "save") {
-                EndDialog(dlg, IDCANCEL);
-                return;
-            }
-            // The dialog starts in the projects folder; the name does not exist yet.
-            SetDlgItemTextA(dlg, 102, c.typed);
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-        doc->OnFileSave();
-        win32::set_standard_dialog_hook(nullptr);
-        EXPECT_EQ(kinds, Names{"save"}) << c.typed;
+        // The dialog starts in the projects folder; the name does not exist yet.
+        EXPECT_EQ(save_answering(c.typed, [&] { doc->OnFileSave(); }), Names{"save"}) << c.typed;
         const std::string expected = path(std::string("projects/") + c.expected);
         EXPECT_EQ(doc->GetPathName(), expected.c_str());
         run_idle_save(doc);

@@ -1634,6 +1634,16 @@ protected:
         record.pages = {Layout_pair{m_general, 0}, Layout_pair{m_resources, 0}};
         return docked_sheet(record, bar_id, maker);
     }
+    // The sheet the frame makes, on the document's activation, from a record saved with no place.
+    CEntityPropertySheet* sheet_of_fresh_record(long id, long key) {
+        Bar_layout_record fresh = Bar_layout_record::made_here();
+        fresh.id = id;
+        fresh.key = key;
+        m_doc->GetBarLayoutRecords() = {fresh};
+        m_frame->SetActiveDocument(m_doc, true);
+        m_frame->RefreshSheets();
+        return m_frame->FindEntityPropertySheet(key);
+    }
 
     qType* m_type = nullptr;
     std::vector<qItem*> m_items;
@@ -1745,13 +1755,7 @@ TEST_F(Entity_sheets, CopiedItemsAreTheProgramsDataOnTheClipboardUntilAnotherCop
 }
 
 TEST_F(Entity_sheets, ASheetSavedInARowOfItsOwnComesBackInThatRow) {
-    Bar_layout_record fresh = Bar_layout_record::made_here();
-    fresh.id = 1402;
-    fresh.key = 42;
-    m_doc->GetBarLayoutRecords() = {fresh};
-    m_frame->SetActiveDocument(m_doc, true);
-    m_frame->RefreshSheets();
-    CEntityPropertySheet* sheet = m_frame->FindEntityPropertySheet(42);
+    CEntityPropertySheet* sheet = sheet_of_fresh_record(1402, 42);
     ASSERT_NE(sheet, nullptr);
     // Below the tool bar's row at the top edge: a row of its own.
     m_frame->ShowControlBar(&m_frame->GetToolBar(), TRUE, FALSE);
@@ -2829,13 +2833,7 @@ TEST_F(Entity_sheets, TheFrameKeepsItsSheetsInLineWithTheCurrentDocumentsRecords
 }
 
 TEST_F(Entity_sheets, ASheetIsDockedAtItsEdgeAndComesBackWhereItWasSaved) {
-    Bar_layout_record fresh = Bar_layout_record::made_here();
-    fresh.id = 1401;
-    fresh.key = 41;
-    m_doc->GetBarLayoutRecords() = {fresh};
-    m_frame->SetActiveDocument(m_doc, true);
-    m_frame->RefreshSheets();
-    CEntityPropertySheet* sheet = m_frame->FindEntityPropertySheet(41);
+    CEntityPropertySheet* sheet = sheet_of_fresh_record(1401, 41);
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->IsVisible());
     EXPECT_FALSE(sheet->IsFloating());

@@ -6,13 +6,9 @@
 #include "walk_support.h"
 #include "x_fixture.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace x11test {
 namespace {
@@ -21,36 +17,7 @@ using namespace std::chrono_literals;
 
 // The texts the program has drawn, asked through one of its windows; empty when it did not answer.
 std::vector<std::string> drawn_texts(Display* d, Window w, std::chrono::milliseconds limit = 10s) {
-    const Atom ask = XInternAtom(d, "_VQ_TEXTS_ASK", False);
-    const Atom answer = XInternAtom(d, "_VQ_TEXTS", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    XDeleteProperty(d, w, answer);
-    static long asked = 0;
-    const long number = ++asked;
-    XChangeProperty(d, w, ask, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&number), 1);
-    XFlush(d);
-    for (const auto give_up = std::chrono::steady_clock::now() + limit;
-         std::chrono::steady_clock::now() < give_up;) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int got =
-            XGetWindowProperty(d, w, answer, 0, 1L << 22, False, utf8, &type, &format, &count, &after, &data);
-        if (got == Success && type == utf8 && data) {
-            const std::string all(reinterpret_cast<const char*>(data), count);
-            XFree(data);
-            std::vector<std::string> texts;
-            for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
-                texts.push_back(all.substr(at, end - at));
-            return texts;
-        }
-        if (data)
-            XFree(data);
-        std::this_thread::sleep_for(20ms);
-    }
-    return {};
+    return ask_program_lines(d, w, "_VQ_TEXTS_ASK", "_VQ_TEXTS", limit).value_or(std::vector<std::string>{});
 }
 
 bool holds(const std::vector<std::string>& texts, const std::string& text) {

@@ -195,20 +195,8 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     const std::filesystem::path project = make_project("scripts.qvp");
     const std::optional<Top_window> main = start_own_program_on(project);
     ASSERT_TRUE(main);
-    point_at(*main);
-    input().key("alt+p");
-    std::set<Window> known = known_windows();
-    input().key("m");
-    const std::optional<Top_window> choice = wait_new_window_titled(known, "Modifica modulo script");
-    ASSERT_TRUE(choice) << "Alt+B, M did not bring the module choice";
-    point_at(*choice);
-    known = known_windows();
-    // The planning helpers come second, after the lessons.
-    input().key("Down");
-    input().key("Return");
-    const std::optional<Top_window> editor = wait_new_window_titled(known, "Modulo Planning");
-    ASSERT_TRUE(editor) << "Enter did not open the module's window";
-    ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), editor->client) > 3; }));
+    const std::optional<Top_window> editor = open_planning_module(*main);
+    ASSERT_TRUE(editor);
     shot("module-open");
 
     // Ctrl+Z takes back what was typed, and the title's mark goes with it.
@@ -235,7 +223,7 @@ TEST_P(PlannerJourneysMore, AModuleSavesCompilesReportsItsErrorAndRunsTheRoutine
     shot("module-saved");
 
     // A syntax error: the text is kept, and the build output comes up with it.
-    known = known_windows();
+    std::set<Window> known = known_windows();
     input().key("Return");
     input().type("zz = (");
     input().key("ctrl+s");

@@ -92,18 +92,7 @@ TEST_P(PlannerJourney, ANewBlankProjectTakesActivitiesLinksAndDurationsAndOpensA
     input().click(at.x, at.y);
     for (std::size_t i = 0; i < journey_activities.size(); ++i) {
         const Journey_activity& a = journey_activities[i];
-        input().key("F3");
-        input().key("Home");
-        type_journey_activity(input(), i);
-        if (!predecessor_key(i).empty()) {
-            const std::set<Window> known = known_windows();
-            input().type(predecessor_key(i));
-            const std::optional<Top_window> list = wait_new_window(known);
-            shot(std::string("pick-predecessor-of-") + a.name);
-            ASSERT_TRUE(list) << "the predecessors cell of " << a.name << " opened no list";
-            input().key("Return");
-            EXPECT_TRUE(wait_gone(list->id));
-        }
+        ASSERT_TRUE(add_journey_row(i, true));
         const auto rows =
             rows_when([&](const auto& r) { return r.size() == i + 1 && cell(r, i, c_name) == a.name; });
         shot(std::string("added-") + a.name);

@@ -44,18 +44,7 @@ TEST_P(ScheduleJourney, ThreeActivitiesLinkedByPickingMoveWhenTheProgrammeIsCalc
     // 4; each picks the one before as its predecessor.
     input().click(x, y);
     for (std::size_t i = 0; i < 3; ++i) {
-        input().key("F3");
-        input().key("Home");
-        type_journey_activity(input(), i);
-        if (!predecessor_key(i).empty()) {
-            const std::set<Window> known = known_windows();
-            input().type(predecessor_key(i));
-            const std::optional<Top_window> list = wait_new_window(known);
-            ASSERT_TRUE(list) << "the predecessors cell of " << journey_activities[i].name
-                              << " opened no list";
-            input().key("Return");
-            EXPECT_TRUE(wait_gone(list->id));
-        }
+        ASSERT_TRUE(add_journey_row(i, false));
         const auto rows = rows_when([&](const auto& r) {
             return r.size() == i + 1 && cell(r, i, c_name) == journey_activities[i].name;
         });

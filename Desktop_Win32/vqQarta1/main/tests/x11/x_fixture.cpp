@@ -311,6 +311,26 @@ std::optional<Top_window> OnDisplay::open_planning_module(const Top_window& main
     return editor;
 }
 
+bool OnDisplay::add_journey_row(std::size_t i, bool shots) {
+    input().key("F3");
+    input().key("Home");
+    type_journey_activity(input(), i);
+    if (predecessor_key(i).empty())
+        return true;
+    const std::set<Window> known = known_windows();
+    input().type(predecessor_key(i));
+    const std::optional<Top_window> list = wait_new_window(known);
+    if (shots)
+        shot(std::string("pick-predecessor-of-") + journey_activities.at(i).name);
+    if (!list) {
+        ADD_FAILURE() << "the predecessors cell of " << journey_activities.at(i).name << " opened no list";
+        return false;
+    }
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(list->id));
+    return true;
+}
+
 OnDisplay::Sheet_rows OnDisplay::copied_rows() {
     input().key("ctrl+a");
     input().key("ctrl+c");

@@ -79,6 +79,10 @@ protected:
     // script, Down past the lessons, Enter; answers its painted window, nullopt (with the failure told)
     // when a step brought nothing.
     std::optional<Top_window> open_planning_module(const Top_window& main);
+    // Adds journey activity i as a new row of the sheet that has the focus (F3, its cells typed) and
+    // picks its predecessor from the predecessors cell's drop-down, shot when `shots`; false, with a
+    // failure added, when the drop-down did not open.
+    bool add_journey_row(std::size_t i, bool shots);
     // The page designer as the development menu opens it ("Svilu&ppo", then "Progetta pa&gina..."), the
     // pointer on it; nullopt (with the failure told) when it did not open.
     std::optional<Top_window> open_page_designer();

@@ -417,9 +417,11 @@ bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit) {
     }
 }
 
-std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono::milliseconds limit) {
-    const Atom ask = atom(d, "_VQ_CONTROLS_ASK");
-    const Atom answer = atom(d, "_VQ_CONTROLS");
+std::optional<std::vector<std::string>> ask_program_lines(Display* d, Window w, const char* ask_name,
+                                                          const char* answer_name,
+                                                          std::chrono::milliseconds limit) {
+    const Atom ask = atom(d, ask_name);
+    const Atom answer = atom(d, answer_name);
     const Atom utf8 = atom(d, "UTF8_STRING");
     XDeleteProperty(d, w, answer);
     static long asked = 0;
@@ -442,33 +444,43 @@ std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono:
         }
         const std::string all(reinterpret_cast<const char*>(data), count);
         XFree(data);
-        std::vector<Reported_window> found;
-        for (std::size_t at = 0, next = 0; (next = all.find('\n', at)) != std::string::npos; at = next + 1) {
-            std::vector<std::string> fields;
-            const std::string line = all.substr(at, next - at);
-            for (std::size_t f = 0, tab = 0;
-                 fields.size() < 5 && (tab = line.find('\t', f)) != std::string::npos; f = tab + 1) {
-                fields.push_back(line.substr(f, tab - f));
-                if (fields.size() == 5)
-                    fields.push_back(line.substr(tab + 1));
-            }
-            if (fields.size() < 6)
-                continue;
-            Reported_window r;
-            r.handle = std::stoul(fields[0], nullptr, 16);
-            r.parent = std::stoul(fields[1], nullptr, 16);
-            r.cls = fields[2];
-            r.id = std::stoi(fields[3]);
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (std::sscanf(fields[4].c_str(), "%d %d %d %d", &left, &top, &right, &bottom) != 4)
-                continue;
-            r.box = Box{left, top, right - left, bottom - top};
-            r.text = fields[5];
-            found.push_back(std::move(r));
-        }
-        return found;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next = 0; (next = all.find('\n', at)) != std::string::npos; at = next + 1)
+            lines.push_back(all.substr(at, next - at));
+        return lines;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<Reported_window> reported_windows(Display* d, Window w, std::chrono::milliseconds limit) {
+    const std::optional<std::vector<std::string>> lines =
+        ask_program_lines(d, w, "_VQ_CONTROLS_ASK", "_VQ_CONTROLS", limit);
+    if (!lines)
+        return {};
+    std::vector<Reported_window> found;
+    for (const std::string& line : *lines) {
+        std::vector<std::string> fields;
+        for (std::size_t f = 0, tab = 0; fields.size() < 5 && (tab = line.find('\t', f)) != std::string::npos;
+             f = tab + 1) {
+            fields.push_back(line.substr(f, tab - f));
+            if (fields.size() == 5)
+                fields.push_back(line.substr(tab + 1));
+        }
+        if (fields.size() < 6)
+            continue;
+        Reported_window r;
+        r.handle = std::stoul(fields[0], nullptr, 16);
+        r.parent = std::stoul(fields[1], nullptr, 16);
+        r.cls = fields[2];
+        r.id = std::stoi(fields[3]);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (std::sscanf(fields[4].c_str(), "%d %d %d %d", &left, &top, &right, &bottom) != 4)
+            continue;
+        r.box = Box{left, top, right - left, bottom - top};
+        r.text = fields[5];
+        found.push_back(std::move(r));
+    }
+    return found;
 }
 
 bool sync_window_manager(Display* d, std::chrono::milliseconds limit) {

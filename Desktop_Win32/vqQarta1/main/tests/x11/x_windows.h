@@ -72,6 +72,12 @@ Window manager_active_window(Display* d);
 // window went, or no answer came within the limit.
 bool ask_ready(Display* d, Window w, std::chrono::milliseconds limit);
 
+// Asks the program through one of its windows: a new number in property ask_name, answered with UTF-8
+// lines in answer_name; none when no answer came within the limit.
+std::optional<std::vector<std::string>> ask_program_lines(Display* d, Window w, const char* ask_name,
+                                                          const char* answer_name,
+                                                          std::chrono::milliseconds limit);
+
 // A window or control of the program as the program itself reports it (_VQ_CONTROLS_ASK, answered in
 // _VQ_CONTROLS once it is ready): its handle and its parent's (0 for a top-level window), window class,
 // control id, place on the screen and text. Only shown windows are reported.
