@@ -2,6 +2,7 @@
 #include "temp_dir.h"
 
 #include "mfc/afx_stddlg.h"
+#include "win32/tests/list_box_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,7 @@ protected:
         };
     }
     std::vector<std::string> listed_files(HWND dlg) {
-        std::vector<std::string> out;
-        HWND list = ::GetDlgItem(dlg, 101);
-        for (int i = 0; i < ::SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-            char buf[128] = {};
-            ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-            out.emplace_back(buf);
-        }
-        return out;
+        return ctltest::list_box_lines(::GetDlgItem(dlg, 101));
     }
     std::function<void(HWND)> m_answer;
     std::vector<std::string> m_seen;

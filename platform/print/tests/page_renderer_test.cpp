@@ -2,6 +2,7 @@
 #include "print/Page_renderer.h"
 
 #include "display/surface.h"
+#include "print/tests/pdf_text.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
@@ -182,22 +183,6 @@ std::string pdf_bytes_of(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The text a PDF reader finds in the file; nullopt without the reader on this machine.
-std::optional<std::string> reader_text_of(const fs::path& pdf) {
-    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
-        return std::nullopt;
-    const std::string command = "pdftotext '" + pdf.string() + "' - 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
-
 class PagesOnFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -239,7 +224,7 @@ TEST_F(PagesOnFile, APageGoesIntoThePdfAsTextAndVectorsNotAsAPicture) {
         const std::string bytes = pdf_bytes_of(pdf);
         EXPECT_NE(bytes.find("/FontFile2"), std::string::npos) << "no embedded font";
         EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "the page is a picture";
-        if (const std::optional<std::string> text = reader_text_of(pdf)) {
+        if (const std::optional<std::string> text = printtest::reader_text_of(pdf)) {
             EXPECT_NE(text->find("Scavo fondazioni"), std::string::npos) << *text;
         }
     }
@@ -308,7 +293,7 @@ TEST_F(PagesOnFile, EveryPageCarriesTheHeaderAndTheFooterInItsMargins) {
     EXPECT_FALSE(inked(margin + 2, first.height() - margin - 2))
         << "the header or footer spilt into the page";
     ASSERT_TRUE(pages.SavePdf(pdf.string()));
-    if (const std::optional<std::string> text = reader_text_of(pdf)) {
+    if (const std::optional<std::string> text = printtest::reader_text_of(pdf)) {
         for (const char* words : {"Cantiere Nord", "29/12/2026", "pagina 1 di 3", "pagina 3 di 3"})
             EXPECT_NE(text->find(words), std::string::npos) << words << " in " << *text;
     }

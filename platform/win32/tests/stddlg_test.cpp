@@ -1,5 +1,6 @@
 #include "win32/file_dialog_folder.h"
 #include "win32/tests/ctl_fixture.h"
+#include "win32/tests/list_box_lines.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -117,12 +118,7 @@ TEST_F(StdDlgTest, OpenListsFiltersAndChecksExistence) {
     o.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     std::vector<std::string> listed;
     answer("open", [&](HWND dlg) {
-        HWND list = GetDlgItem(dlg, 101);
-        for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-            char buf[64];
-            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-            listed.push_back(buf);
-        }
+        listed = ctltest::list_box_lines(GetDlgItem(dlg, 101));
         SetDlgItemTextA(dlg, 102, "missing.vq");
         press(dlg, IDOK); // refused with a message, the dialog stays
         SetDlgItemTextA(dlg, 102, "plan.vq");

@@ -4,6 +4,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/tests/modal_dialog_app.h"
+#include "win32/tests/list_box_lines.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
@@ -17,17 +18,6 @@
 namespace {
 
 using Dialog_app = testapp::Modal_dialog_app<>;
-
-std::vector<std::string> list_lines(HWND list) {
-    std::vector<std::string> lines;
-    const auto count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        char text[128] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        lines.emplace_back(text);
-    }
-    return lines;
-}
 
 TEST(Repository_dialog, ListsTheRepositoriesInOrderAndAnswersTheChosenLine) {
     const std::vector<std::string> names{"system.qvr", "Vorel20.qvr", "extra.qvr"};
@@ -51,7 +41,7 @@ TEST(Repository_dialog, ListsTheRepositoriesInOrderAndAnswersTheChosenLine) {
         LRESULT first_choice = 0;
         app->inspect = [&](HWND window) {
             HWND list = ::GetDlgItem(window, CSelectRepositoryDialog::list_id);
-            lines = list_lines(list);
+            lines = ctltest::list_box_lines(list);
             first_choice = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (c.line >= 0)
                 ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(c.line), 0);

@@ -15,6 +15,7 @@
 #include "win32/win32_user.h"
 
 #include "document/CAppIniSettings.h"
+#include "win32/tests/list_box_lines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,17 +52,6 @@ protected:
     CAppIniSettings m_ini;
 };
 
-std::vector<std::string> lines_of(HWND list) {
-    std::vector<std::string> out;
-    const auto count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        char text[128] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        out.emplace_back(text);
-    }
-    return out;
-}
-
 TEST_F(Data_sources, TheEngineChoiceListsTheSourcesAndAnswersTheChosenOnesDriver) {
     use(R"(<entry key="Server" value="postgresql"/><entry key="Local" value="sqlite"/>)"
         R"(<entry key="Old" value=""/>)");
@@ -76,7 +66,8 @@ TEST_F(Data_sources, TheEngineChoiceListsTheSourcesAndAnswersTheChosenOnesDriver
         CDbSelectDialog dialog;
         ASSERT_TRUE(dialog.Create(CDbSelectDialog::IDD));
         HWND list = ::GetDlgItem(dialog.m_hWnd, CDbSelectDialog::IDC_SOURCES);
-        EXPECT_EQ(lines_of(list), (std::vector<std::string>{"Local", "Old (disabled)", "Server"}));
+        EXPECT_EQ(ctltest::list_box_lines(list),
+                  (std::vector<std::string>{"Local", "Old (disabled)", "Server"}));
         EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), 0) << "the first line is selected";
         if (c.line != -2)
             ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(c.line), 0);
@@ -96,7 +87,8 @@ TEST_F(Data_sources, WithoutSourcesTheChoiceSaysSoAndAnswersNothing) {
         CDbSelectDialog dialog;
         ASSERT_TRUE(dialog.Create(CDbSelectDialog::IDD));
         HWND list = ::GetDlgItem(dialog.m_hWnd, CDbSelectDialog::IDC_SOURCES);
-        EXPECT_EQ(lines_of(list), (std::vector<std::string>{" (data sources not registered)"}));
+        EXPECT_EQ(ctltest::list_box_lines(list),
+                  (std::vector<std::string>{" (data sources not registered)"}));
         ::SendMessageA(list, LB_SETCURSEL, 0, 0);
         dialog.DestroyWindow();
         EXPECT_EQ(CDbSelectDialog::driver_of(dialog.chosen()), "");

@@ -7,6 +7,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/tests/modal_dialog_app.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "win32/tests/list_box_lines.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
@@ -20,17 +21,6 @@ namespace {
 using namespace formstest;
 
 using Type_selection_app = testapp::Modal_dialog_app<>;
-
-std::vector<std::string> type_selection_lines(HWND list) {
-    std::vector<std::string> lines;
-    const auto count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        char text[128] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        lines.emplace_back(text);
-    }
-    return lines;
-}
 
 long type_selection_code(const char* name) {
     return static_cast<long>(qEngine_resources::instance().get_qtype(name)->get_type_code());
@@ -85,7 +75,7 @@ TEST_F(Type_selecting_dialog, ListsTheProjectsTypesByNameAndAnswersTheChosenOnes
         std::string selected;
         const INT_PTR result = run(dialog, [&](HWND window) {
             HWND list = ::GetDlgItem(window, CTypeSelectingDlg::list_id);
-            lines = type_selection_lines(list);
+            lines = ctltest::list_box_lines(list);
             EXPECT_EQ((::GetWindowLongA(list, GWL_STYLE) & LBS_EXTENDEDSEL) != 0, c.multiple != 0);
             const auto current = c.multiple ? ::SendMessageA(list, LB_GETCARETINDEX, 0, 0)
                                             : ::SendMessageA(list, LB_GETCURSEL, 0, 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "print/Page_renderer.h"
+#include "print/tests/pdf_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,22 +95,6 @@ TEST_F(PrintCommands, TheSheetGoesPageByPageIntoThePdfTheUserNames) {
     EXPECT_TRUE(told[2].second);
 }
 
-// The text a PDF reader finds in the file; nullopt without the reader on this machine.
-std::optional<std::string> reader_text_of(const fs::path& pdf) {
-    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
-        return std::nullopt;
-    const std::string command = "pdftotext '" + pdf.string() + "' - 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
-
 TEST(PrintoutFit, TheWidestPartFitsTheAskedPagesAtAScaleNeverAboveFullSize) {
     struct Case {
         const char* name;
@@ -146,7 +131,7 @@ TEST_F(PrintCommands, ThePrintoutIsTextWithHeaderAndFooterAndItsPagesFollowThePa
     EXPECT_EQ(pdf_pages(bytes), static_cast<std::size_t>(written));
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a page went in as a picture";
     EXPECT_NE(bytes.find("/FontFile2"), std::string::npos) << "no embedded font";
-    if (const std::optional<std::string> text = reader_text_of(pdf)) {
+    if (const std::optional<std::string> text = printtest::reader_text_of(pdf)) {
         const std::string of = " di " + std::to_string(written);
         for (const std::string& words : {std::string("Fase 7"), std::string("P1149"), std::string("Cantiere"),
                                          "pagina 1" + of, "pagina " + std::to_string(written) + of})
