@@ -17,8 +17,7 @@ public:
     virtual ~Run_record() = default;
 };
 
-template <class T>
-class Run_data final : public Run_record {
+template <class T> class Run_data final : public Run_record {
 public:
     explicit Run_data(T v) : value(std::move(v)) {}
     T value;
@@ -41,8 +40,7 @@ private:
 Run_record* find_run_record(long handle) noexcept;
 
 // The datum of type T the notice carries; null when it carries none of that type.
-template <class T>
-const T* run_data(long handle) noexcept {
+template <class T> const T* run_data(long handle) noexcept {
     auto* record = dynamic_cast<Run_data<T>*>(find_run_record(handle));
     return record != nullptr ? &record->value : nullptr;
 }

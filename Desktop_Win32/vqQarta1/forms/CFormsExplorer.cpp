@@ -12,10 +12,10 @@
 #include "forms/page_templates.h"
 
 #include "figura/CursorItem.h"
-#include "vqgrid/CFitGrid.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"

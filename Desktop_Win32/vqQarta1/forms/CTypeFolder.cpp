@@ -3,9 +3,9 @@
 #include "forms/type_folder_prompts.h"
 
 #include "mfc/afx_app.h"
-#include "vqgrid/CFitGrid.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQTypeDocPort.h"
@@ -373,10 +373,11 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
         return 1;
     }
     // Everything else is the filed type's own: the menu of the operations of its type item.
-    qType* type = element < static_cast<int>(m_types.size()) ? m_types[static_cast<std::size_t>(element)]
-                                                              : nullptr;
+    qType* type =
+        element < static_cast<int>(m_types.size()) ? m_types[static_cast<std::size_t>(element)] : nullptr;
     *static_cast<int*>(*cell) = -1;
-    const int answer = m_typeMenu.Request(type != nullptr ? type->GetTypeQItem() : nullptr, code, id, menu_of(menu));
+    const int answer =
+        m_typeMenu.Request(type != nullptr ? type->GetTypeQItem() : nullptr, code, id, menu_of(menu));
     if (request == request_fill_menu && id == 1) {
         HMENU m = menu_of(menu);
         separator(m);
@@ -562,7 +563,8 @@ int CTypeFolderServer::GetVData(variant& out, long id, variant_array*, long elem
 
 long CTypeFolderServer::GetProperty(long index, variant& value, long& kind, long, void*) {
     kind = index == 0 ? kind_port : kind_entry;
-    CFitFace* element = index == 0 ? static_cast<CFitFace*>(TypePort()) : GetFolder(static_cast<int>(index) - 1);
+    CFitFace* element =
+        index == 0 ? static_cast<CFitFace*>(TypePort()) : GetFolder(static_cast<int>(index) - 1);
     if (element != nullptr)
         value.AssignKeepType(variant(static_cast<long>(element->get_fit_handle())));
     return index;

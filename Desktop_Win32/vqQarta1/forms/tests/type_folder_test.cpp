@@ -84,9 +84,10 @@ public:
         // The folder types are the system repository's; a resource's menu holds one operation.
         return {
             {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
-            {"resource_menu.qvrs", "item UserOperation 1\n  Name = \"ResourceRate\"\n  OwnerType = \"Resource\"\n"
-                                   "  OrderNo = 1\n  Level = 0\n  Id = 5000\n  KindKey = 1\n  Caption = \"Rate\"\n"
-                                   "  PreCondition = \"self.Capacity < 5\"\n  Expression = \"self.Capacity = 5\"\nend\n"}};
+            {"resource_menu.qvrs",
+             "item UserOperation 1\n  Name = \"ResourceRate\"\n  OwnerType = \"Resource\"\n"
+             "  OrderNo = 1\n  Level = 0\n  Id = 5000\n  KindKey = 1\n  Caption = \"Rate\"\n"
+             "  PreCondition = \"self.Capacity < 5\"\n  Expression = \"self.Capacity = 5\"\nend\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();
@@ -345,7 +346,8 @@ TEST_F(Type_folders, AllTypesIsTheDocumentsTypePortAndATypesMenuHoldsItsOperatio
               std::make_pair(1, std::vector<std::string>{"Rate"}));
     EXPECT_EQ(through_port(resource_element, request_command, Operations_menu::first_command).first, 1);
     EXPECT_EQ(resource_item->getQLong("Capacity"), 5) << "the operation ran on the type item";
-    EXPECT_EQ(through_port(resource_element, request_fill_menu, 1), std::make_pair(0, std::vector<std::string>{}))
+    EXPECT_EQ(through_port(resource_element, request_fill_menu, 1),
+              std::make_pair(0, std::vector<std::string>{}))
         << "an operation not available there is not offered";
 
     // In a folder the type's menu comes first, then the folder's entry.
@@ -378,11 +380,11 @@ TEST_F(Type_folders, AChangeNoticeCarriesTheRequestToReadTheRowsAgain) {
     f->RemoveType(0);
     EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_changed, 0}, {notify_removed, 0}}));
     EXPECT_EQ(watcher.focus_codes, (std::vector<long>{CPostFocusSruct::code_refresh_at, -1}));
-    EXPECT_EQ(client.focus_codes, (std::vector<long>{CPostFocusSruct::code_refresh_at})) << "the folder added";
+    EXPECT_EQ(client.focus_codes, (std::vector<long>{CPostFocusSruct::code_refresh_at}))
+        << "the folder added";
     EXPECT_EQ(kernel::find_run_record(client.last_extra), nullptr) << "the record went with its notice";
     EXPECT_EQ(kernel::find_run_record(0x12345), nullptr);
     watcher.link(nullptr, 0, 0);
-
 }
 
 TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
@@ -601,7 +603,7 @@ TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands)
         {pages + 1, {}}, // "All Types" is the type port's
         {pages + 2, {"New Type", "-", "Add Type", "-", "Change Folder Name", "Delete Folder"}},
         {pages + 3, {"Rate", "-", "Remove Type From Folder"}}, // the type's own menu first
-        {0, {}}, // a page
+        {0, {}},                                               // a page
         {pages + 4, {}},
     };
     for (const auto& c : cases) {
