@@ -82,10 +82,10 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 // The first type filed in it, the entry after the folder's.
                 if (first->GetPropertiesCount() > 0) {
                     g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
-                                                      static_cast<WPARAM>(g_explorer->GetPageCount() + 3),
+                                                      static_cast<WPARAM>(g_explorer->GetPageCount()) + 3,
                                                       reinterpret_cast<LPARAM>(&entry));
-                    title += " | filed type " +
-                             at(g_explorer->GetTree().GetSafeHwnd(), POINT{40, (entry.top + entry.bottom) / 2});
+                    title += " | filed type " + at(g_explorer->GetTree().GetSafeHwnd(),
+                                                   POINT{40, (entry.top + entry.bottom) / 2});
                 }
             }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
