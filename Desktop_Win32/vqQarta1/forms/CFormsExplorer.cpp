@@ -16,6 +16,7 @@
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
 #include "vqgrid/CFitGrid.h"
+#include "vqutil/CVQMenu.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
@@ -478,9 +479,15 @@ void CFormsExplorer::OnContextMenu(CWnd* pWnd, CPoint pos) {
     if (menu == nullptr)
         return;
     UINT command = 0;
-    if (FillEntryMenu(entry, menu))
+    if (FillEntryMenu(entry, menu)) {
+        // A type's operations may leave separators at an end or in pairs: they go before it shows.
+        CVQMenu tidy;
+        tidy.Attach(menu);
+        tidy.CheckMenu(0);
+        tidy.Detach();
         command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
                                                      pos.x, pos.y, 0, m_hWnd, nullptr));
+    }
     ::DestroyMenu(menu);
     if (command != 0)
         RunEntryCommand(entry, command);
