@@ -7,6 +7,7 @@
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/run_records.h"
 #include "win32/win32_user.h"
 
 #include <atomic>
@@ -217,6 +218,9 @@ long CFitGrid::update_content(long code, Update_content_commands* commands) {
 
 int CFitGrid::OnRun(long code, long index, CFitFace* sender, long extra) {
     if (code == run_post_focus_now) {
+        // A notice may carry the request itself; it joins the queue as a posted one would.
+        if (const CPostFocusSruct* request = kernel::run_data<CPostFocusSruct>(extra))
+            PostFocus(*request, 0);
         if (Update_request_list* list = thread_update_requests())
             list->take(static_cast<User_assistance_interface*>(this));
         return DoPostFocus() ? 1 : 0;

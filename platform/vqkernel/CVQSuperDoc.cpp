@@ -1,6 +1,7 @@
 #include "vqkernel/CVQSuperDoc.h"
 
 #include "vqkernel/Data_service.h"
+#include "vqkernel/ports/CVQTypeDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -26,6 +27,12 @@ qarta_archive& archive() {
 
 CVQSuperDoc::CVQSuperDoc() {
     kernel::storage::register_on_open_programs_content();
+}
+
+CVQTypeDocPort* CVQSuperDoc::GetTypeDocPort() {
+    if (m_pTypePort == nullptr)
+        m_pTypePort = std::make_unique<CVQTypeDocPort>(this);
+    return m_pTypePort.get();
 }
 
 CUIStorage& CVQSuperDoc::getUIStorage() const {

@@ -21,6 +21,7 @@ class CBasicDebugger;
 class CCollectionSensorManager;
 class CFitServer;
 class CSuperDocPort;
+class CVQTypeDocPort;
 struct CSuperInfo;
 class Qvm_interpreter;
 class qThread;
@@ -111,6 +112,8 @@ public:
     virtual qType* GetEntityType(const std::string& name) const;
     // The kernel type of the code; null for none.
     qType* GetEntityType(std::uint32_t code) const;
+    // The document's port over its user types, made on first use and kept with the document.
+    CVQTypeDocPort* GetTypeDocPort();
     virtual bool IsRepositoryLoaded(const std::string& path) const;
     // Takes the types of a loaded repository over into the document; `conflicts` lists, a line each,
     // the types of the repository whose code the kernel held under another name ("Name: named Other by
@@ -355,6 +358,7 @@ private:
     std::string m_onCloseProgram;
     std::string m_historyMoveHandler;
     CCollectionSensorManager* m_pSensorManager = nullptr;
+    std::unique_ptr<CVQTypeDocPort> m_pTypePort;
 };
 
 namespace kernel::storage {

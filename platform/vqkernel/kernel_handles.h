@@ -18,7 +18,8 @@ enum class Handle_kind : std::uint8_t {
     collection = 2,
     type = 3,
     thread = 4,
-    object = 5
+    object = 5,
+    run_record = 6
 };
 
 class handle_error : public std::runtime_error {

@@ -5,6 +5,8 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/script_object.h"
 
+#include "vqcore/variant.h"
+
 qType::qType(std::uint32_t code, std::string name)
     : m_code(code), m_name(std::move(name)), m_member_set(kernel::script::new_member_set_id()) {}
 
@@ -140,6 +142,35 @@ qCollection* qType::GetQAllItemCollection() {
     if (!m_all)
         m_all = std::make_unique<qCollection>(this, nullptr, -1);
     return m_all.get();
+}
+
+int qType::GetVData(variant& out, long id) {
+    switch (id) {
+    case data_name:
+        out = variant(m_name.c_str());
+        return 1;
+    case data_item_count:
+        out.AssignKeepType(variant(static_cast<long>(GetQAllItemCollection()->GetElementsNo())));
+        return 1;
+    case data_icon_modifier:
+        out.AssignKeepType(variant(GetIconMod(-1)));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int qType::SetVData(const variant&, long) {
+    return 0;
+}
+
+long qType::GetIconMod(long mask) const noexcept {
+    long bits = 0;
+    if (m_origin > 0)
+        bits |= icon_mod_repository;
+    if (IsTypeFlagSet(flag_database_type))
+        bits |= icon_mod_database;
+    return bits & mask;
 }
 
 std::vector<std::uint8_t> qType::encode_members() const {

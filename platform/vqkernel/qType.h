@@ -15,6 +15,7 @@
 class qItem;
 class qCollection;
 class qEngine_resources;
+class variant;
 
 // Bits of a type code.
 namespace kernel {
@@ -112,6 +113,18 @@ public:
     qItem* GetTypeQItem();
     // All live items of the type, in creation order.
     qCollection* GetQAllItemCollection();
+
+    // ---- What lists of types show of a type: 115000 its name, 170020 the number of its live items,
+    // 200061 its icon modifier. Numbers are assigned under the variant's rules (a result of fixed type
+    // keeps it); 0 for any other id.
+    enum : long { data_name = 115000, data_item_count = 170020, data_icon_modifier = 200061 };
+    int GetVData(variant& out, long id);
+    // Nothing of a type is written through data: a count is no value to set (0).
+    int SetVData(const variant& value, long id);
+    // The modifier bits of the type's icon asked for by `mask` (-1: all): it comes from a repository,
+    // its items live only in the shared database.
+    enum : long { icon_mod_repository = 0x1, icon_mod_database = 0x2 };
+    long GetIconMod(long mask) const noexcept;
 
     // Where the type came from: 0 the project, else the repository that defines it.
     int origin() const noexcept { return m_origin; }

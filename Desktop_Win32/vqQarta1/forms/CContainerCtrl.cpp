@@ -13,7 +13,6 @@
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 #include "vqkernel/focus/uiFocus_activator.h"
-#include "vqkernel/operations/UOKernel.h"
 #include "vqkernel/qItem.h"
 #include "vqutil/CVQMenu.h"
 #include "win32/win32_menus.h"
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -49,72 +47,11 @@ void CContainerItem::Invalidate() {
 int CContainerItem::CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) {
     const auto request = static_cast<unsigned long>(code);
     if (request == type_folders::request_fill_menu && id == 1 && arg != nullptr)
-        return FillOperationsMenu(static_cast<type_folders::Menu_record*>(arg)->menu) ? 1 : 0;
+        return m_menu.Fill(GetServerItem(), static_cast<type_folders::Menu_record*>(arg)->menu) ? 1 : 0;
     if (request == type_folders::request_command)
-        return RunOperationCommand(id) ? 1 : 0;
+        // The operation may remove the item's element, and this item with it: nothing of it is used after.
+        return m_menu.Run(id) ? 1 : 0;
     return CFitServer::CallServer(code, id, arg, out, stamp, a, b);
-}
-
-bool CContainerItem::FillOperationsMenu(HMENU menu) {
-    m_menuOperations.clear();
-    m_menuTargets.clear();
-    qItem* item = GetServerItem();
-    if (menu == nullptr || item == nullptr || item->is_deleted())
-        return false;
-    dynamic_array<User_operation_info*> found;
-    UOKernel::instance().CollectContextOperations(item, {}, nullptr, false, 0, found, m_menuTargets);
-    const int before = ::GetMenuItemCount(menu);
-    // The popups open at each level: a submenu takes the deeper entries that follow it.
-    struct Open_popup {
-        HMENU menu;
-        int level;
-    };
-    std::vector<Open_popup> open{{menu, INT_MIN}};
-    for (const User_operation_info* op : found) {
-        while (open.size() > 1 && op->level <= open.back().level)
-            open.pop_back();
-        HMENU into = open.back().menu;
-        if (op->is_group_header()) {
-            // A group starts a section; the menu tidies separators at its ends and in pairs, and drops
-            // submenus left empty.
-            ::AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
-            continue;
-        }
-        if (op->is_submenu()) {
-            HMENU sub = ::CreatePopupMenu();
-            ::AppendMenuA(into, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), op->Caption.c_str());
-            open.push_back({sub, op->level});
-            continue;
-        }
-        const Multicontext_evaluator* target = m_menuTargets.look_up(op->Id);
-        if (target == nullptr || m_menuOperations.size() >= max_operation_commands ||
-            !op->is_available(target->item ? target->item.get() : item, nullptr))
-            continue;
-        ::AppendMenuA(into, MF_STRING, first_operation_command + static_cast<UINT>(m_menuOperations.size()),
-                      op->Caption.c_str());
-        m_menuOperations.push_back(*op);
-    }
-    if (m_menuOperations.empty()) {
-        while (::GetMenuItemCount(menu) > before)
-            ::DeleteMenu(menu, static_cast<UINT>(before), MF_BYPOSITION);
-        return false;
-    }
-    return true;
-}
-
-bool CContainerItem::RunOperationCommand(long id) {
-    const long index = id - static_cast<long>(first_operation_command);
-    if (index < 0 || index >= static_cast<long>(m_menuOperations.size()))
-        return false;
-    const User_operation_info operation = m_menuOperations[static_cast<std::size_t>(index)];
-    Multicontext_evaluator* found = m_menuTargets.look_up(operation.Id);
-    if (found == nullptr)
-        return false;
-    Multicontext_evaluator target = std::move(*found);
-    m_menuOperations.clear();
-    m_menuTargets.clear();
-    // The operation may remove the item's element, and this item with it: nothing of it is used after.
-    return UOKernel::instance().ExecuteOperation(operation, target) != 0;
 }
 
 BEGIN_MESSAGE_MAP(CContainerCtrl, Common_wnd)

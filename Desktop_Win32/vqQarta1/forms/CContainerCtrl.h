@@ -11,8 +11,7 @@
 #include "figura/IVQDragNdrop.h"
 #include "vqcore/vq_string.h"
 #include "vqkernel/fit_binding.h"
-#include "vqkernel/operations/Operation_id_to_item.h"
-#include "vqkernel/operations/User_operation_info.h"
+#include "vqkernel/operations/Operations_menu.h"
 
 #include <memory>
 #include <string>
@@ -45,19 +44,15 @@ public:
 
     // The item's context menu holds the user operations the model offers for its kernel item, as
     // commands from `first_operation_command`; the one chosen runs on what it acts on.
-    static constexpr UINT first_operation_command = 0xD000;
-    static constexpr UINT max_operation_commands = 0x200;
+    static constexpr UINT first_operation_command = Operations_menu::first_command;
+    static constexpr UINT max_operation_commands = Operations_menu::max_commands;
     int CallServer(long code, long id, void* arg, void** out, long stamp, long a, long b) override;
 
 private:
-    bool FillOperationsMenu(HMENU menu);
-    bool RunOperationCommand(long id);
-
     bool m_selected = false;
     CContainerCtrl* m_owner;
     // The operations the last menu offered, by command, and what each acts on.
-    std::vector<User_operation_info> m_menuOperations;
-    Operation_id_to_item m_menuTargets;
+    Operations_menu m_menu;
 };
 
 class CContainerCtrl : public Common_wnd, public CFitDlgControl, public IVQDragNdrop {

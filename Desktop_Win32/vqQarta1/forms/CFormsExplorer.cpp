@@ -15,12 +15,15 @@
 #include "figura/ui_settings.h"
 #include "mfc/afx_gdi.h"
 #include "vqcore/variant.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/run_records.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_gdi.h"
@@ -39,6 +42,27 @@ namespace {
 constexpr const char* explorer_class = "VQFormsExplorer";
 
 } // namespace
+
+// Follows the folders' notices for the explorer: a change (0xC000, with its request to read the rows
+// again) or a removal (0x10000120) made anywhere, another window of the project say, lists the folders
+// again once the notice is over.
+class CFormsExplorer::Folder_follower : public CFitClient {
+public:
+    explicit Folder_follower(CFormsExplorer& explorer) : m_explorer(explorer) {}
+    int OnRun(long code, long index, CFitFace* sender, long extra) override {
+        const CPostFocusSruct* refresh = kernel::run_data<CPostFocusSruct>(extra);
+        const bool changed = code == type_folders::notify_changed && refresh != nullptr &&
+                             refresh->code == CPostFocusSruct::code_refresh_at;
+        if ((changed || code == type_folders::notify_removed) && m_explorer.GetSafeHwnd() != nullptr) {
+            m_explorer.PostMessage(types_changed_message);
+            return 1;
+        }
+        return CFitClient::OnRun(code, index, sender, extra);
+    }
+
+private:
+    CFormsExplorer& m_explorer;
+};
 
 // ---- History
 
@@ -177,6 +201,7 @@ CFormsExplorer::CFormsExplorer(CVQSuperDoc* document)
         m_typeFolders = m_ownTypeFolders.get();
     }
     m_typeFoldersHandle = m_typeFolders->get_fit_handle();
+    m_folderFollower = std::make_unique<Folder_follower>(*this);
     // Type changes may come in the middle of a load: the folders are listed again once it is over.
     m_typesListener = m_typeFolders->AddTypesChangedListener([this] {
         if (GetSafeHwnd() != nullptr)
@@ -277,6 +302,11 @@ void CFormsExplorer::SetProject(qItem* project) {
 
 void CFormsExplorer::ListFolders() {
     m_folderEntries.clear();
+    // The follower hears the server and every folder listed, and no other.
+    m_folderFollower = std::make_unique<Folder_follower>(*this);
+    m_folderFollower->link(m_typeFolders, 0, 0);
+    for (int i = 0; i < m_typeFolders->GetFolderCount(); ++i)
+        m_folderFollower->link(m_typeFolders->GetFolder(i), 0, i + 1);
     if (qEngine_resources::instance().get_qtype(type_folders::folder_type) != nullptr) {
         m_folderEntries.push_back({-1, -1});
         for (int element = 0; element < m_typeFolders->GetPropertiesCount(); ++element) {
@@ -449,9 +479,15 @@ void CFormsExplorer::OnContextMenu(CWnd* pWnd, CPoint pos) {
     if (menu == nullptr)
         return;
     UINT command = 0;
-    if (FillEntryMenu(entry, menu))
+    if (FillEntryMenu(entry, menu)) {
+        // A type's operations may leave separators at an end or in pairs: they go before it shows.
+        CVQMenu tidy;
+        tidy.Attach(menu);
+        tidy.CheckMenu(0);
+        tidy.Detach();
         command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
                                                      pos.x, pos.y, 0, m_hWnd, nullptr));
+    }
     ::DestroyMenu(menu);
     if (command != 0)
         RunEntryCommand(entry, command);

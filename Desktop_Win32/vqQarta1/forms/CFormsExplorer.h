@@ -217,6 +217,8 @@ private:
     CTypeFolderServer* m_typeFolders = nullptr;
     kernel::handle_t m_typeFoldersHandle = 0; // the server may go with its document first
     int m_typesListener = 0;
+    class Folder_follower;
+    std::unique_ptr<Folder_follower> m_folderFollower;
     std::vector<Folder_entry> m_folderEntries;
     CFitServer m_toolbarTarget; // the shown item, for the context toolbar
     std::unique_ptr<CContextToolbarWnd> m_contextToolbar;

@@ -5,17 +5,21 @@
 #include "mfc/afx_app.h"
 #include "vqcore/string_collate.h"
 #include "vqcore/variant.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/ports/CVQTypeDocPort.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/run_records.h"
 #include "win32/win32_menus.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using namespace type_folders;
 
@@ -65,9 +69,18 @@ HMENU menu_of(void* record) {
 }
 
 void notify_clients(CFitServer& server, long code, long arg) {
+    // A change notice asks the views to read their rows again (a focus request of code 177 naming no
+    // item); the record lasts as long as the notice.
+    CPostFocusSruct refresh;
+    refresh.code = CPostFocusSruct::code_refresh_at;
+    kernel::Run_data<CPostFocusSruct> record(refresh);
+    std::optional<kernel::Run_record_scope> scope;
+    if (code == notify_changed)
+        scope.emplace(record);
+    const long data = scope ? scope->handle() : 0;
     const std::vector<CFitClient*> clients = server.get_clients();
     for (CFitClient* c : clients)
-        c->Run(code, arg, &server, 0);
+        c->Run(code, arg, &server, data);
 }
 
 // A folder's or the server's text and number data, read through its own GetVData: 0 when that answers
@@ -255,6 +268,12 @@ int CTypeFolder::GetElementData(variant& out, long id, int element) {
         out = variant(type->GetName().c_str());
         return 1;
     }
+    if (id == data_second_column)
+        return type->GetVData(out, data_second_column); // the type's own answer
+    if (id == data_icon_modifier) {
+        out.AssignKeepType(variant(type->GetIconMod(-1)));
+        return 1;
+    }
     return 0;
 }
 
@@ -280,8 +299,13 @@ int CTypeFolder::GetVData(variant&, const char*, variant_array* args, long, void
     return 1;
 }
 
-int CTypeFolder::SetVData(const variant&, long, variant_array*, long, void*) {
-    return 0;
+int CTypeFolder::SetVData(const variant& value, long id, variant_array*, long element, void*) {
+    if (id != data_second_column)
+        return 0;
+    // The value goes to the type of the element, which decides what it takes.
+    if (element >= 0 && element < static_cast<long>(m_types.size()))
+        m_types[static_cast<std::size_t>(element)]->SetVData(value, data_second_column);
+    return 1;
 }
 
 int CTypeFolder::GetVData(variant& out, long id, variant_array*, long element, void*, variant*, int) {
@@ -344,19 +368,23 @@ int CTypeFolder::OnServerCall(unsigned long code, long id, void* menu, void** ce
         }
         return CFitClient::CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0);
     }
-    if (request == request_fill_menu) {
-        if (id == 1) {
-            HMENU m = menu_of(menu);
-            separator(m);
-            append(m, cmd_remove_type, "Remove Type From Folder");
-        }
-        return 1;
-    }
     if (request == request_command && id == cmd_remove_type) {
         RemoveType(element);
         return 1;
     }
-    return 0;
+    // Everything else is the filed type's own: the menu of the operations of its type item.
+    qType* type =
+        element < static_cast<int>(m_types.size()) ? m_types[static_cast<std::size_t>(element)] : nullptr;
+    *static_cast<int*>(*cell) = -1;
+    const int answer =
+        m_typeMenu.Request(type != nullptr ? type->GetTypeQItem() : nullptr, code, id, menu_of(menu));
+    if (request == request_fill_menu && id == 1) {
+        HMENU m = menu_of(menu);
+        separator(m);
+        append(m, cmd_remove_type, "Remove Type From Folder");
+        return 1;
+    }
+    return answer;
 }
 
 int CTypeFolder::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {
@@ -535,8 +563,10 @@ int CTypeFolderServer::GetVData(variant& out, long id, variant_array*, long elem
 
 long CTypeFolderServer::GetProperty(long index, variant& value, long& kind, long, void*) {
     kind = index == 0 ? kind_port : kind_entry;
-    if (CTypeFolder* folder = GetFolder(static_cast<int>(index) - 1))
-        value.AssignKeepType(variant(static_cast<long>(folder->get_fit_handle())));
+    CFitFace* element =
+        index == 0 ? static_cast<CFitFace*>(TypePort()) : GetFolder(static_cast<int>(index) - 1);
+    if (element != nullptr)
+        value.AssignKeepType(variant(static_cast<long>(element->get_fit_handle())));
     return index;
 }
 
@@ -561,13 +591,22 @@ int CTypeFolderServer::OnServerCall(unsigned long code, long id, void* menu, voi
         }
         return 1;
     }
-    if (element == 0 || element > GetFolderCount())
-        return 0; // "All Types" is the type port's own
+    if (element == 0) {
+        // "All Types" is the type port's own: the request goes to it as it came.
+        CVQTypeDocPort* port = TypePort();
+        return port != nullptr ? port->CallServer(static_cast<long>(code), id, menu, cell, 0, 0, 0) : 0;
+    }
+    if (element > GetFolderCount())
+        return 0;
     if (request == request_command && id == cmd_delete_folder)
         return DeleteFolder(element - 1) ? 1 : 0;
     CTypeFolder* folder = GetFolder(element - 1);
     element = -1;
     return folder->OnServerCall(code, id, menu, cell);
+}
+
+CVQTypeDocPort* CTypeFolderServer::TypePort() const {
+    return m_document != nullptr ? m_document->GetTypeDocPort() : nullptr;
 }
 
 int CTypeFolderServer::Evaluate(variant& result, std::string_view expression, std::string_view, long flags) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vqkernel/fit_binding.h"
+#include "vqkernel/operations/Operations_menu.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class CVQSuperDoc;
+class CVQTypeDocPort;
 class qItem;
 class qType;
 class variant;
@@ -53,11 +55,8 @@ enum : UINT {
 // Property kinds of the elements: the type port and the folders or types.
 enum : int { kind_port = 260, kind_entry = 258 };
 
-// The menu a fill request appends to.
-struct Menu_record {
-    std::uint32_t flags = 0;
-    HMENU menu = nullptr;
-};
+// The menu a fill request appends to (the kernel's menu request record).
+using Menu_record = Menu_request_record;
 
 // What the commands ask the user: a name (the label, the text shown first; false when cancelled) and a
 // type to file (false when cancelled). Without them the commands that need them are not offered.
@@ -135,6 +134,7 @@ private:
     qItem* m_item;
     std::string m_name;
     std::vector<qType*> m_types;
+    Operations_menu m_typeMenu; // what a filed type's menu last offered
     bool m_reloadPending = false;
     int m_current = 0;
 };
@@ -149,6 +149,8 @@ public:
     long GetClassId() override { return class_id; }
     long GetObjectId() override { return 1; }
     CVQSuperDoc* GetDocument() const noexcept { return m_document; }
+    // "All Types": the document's port over its types; null without a document.
+    CVQTypeDocPort* TypePort() const;
     // A new server asks through the type folders' own dialogs.
     void SetPrompts(type_folders::Prompts prompts) { m_prompts = std::move(prompts); }
     const type_folders::Prompts& GetPrompts() const noexcept { return m_prompts; }
@@ -191,7 +193,7 @@ public:
     int GetVData(variant& out, long id, variant_array* args, long element, void* context, variant* extra,
                  int flags);
     // Element i > 0: folder i - 1 as an object reference (its checked handle), kind 258; element 0 is
-    // "All Types", kind 260, with no object of its own. Answers the index.
+    // "All Types", the document's type port (its checked handle), kind 260. Answers the index.
     long GetProperty(long index, variant& value, long& kind, long reserved, void* context);
     int OnServerCall(unsigned long code, long id, void* menu, void** cell);
     // As a folder's, with the server's icon class (9).

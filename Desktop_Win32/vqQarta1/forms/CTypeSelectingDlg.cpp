@@ -1,8 +1,7 @@
 #include "forms/CTypeSelectingDlg.h"
 
-#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/ports/CVQTypeDocPort.h"
 #include "vqkernel/qType.h"
-#include "vqkernel/ui_storage.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_user.h"
 
@@ -15,11 +14,10 @@ END_MESSAGE_MAP()
 CTypeSelectingDlg::CTypeSelectingDlg(CWnd* parent) : CTypePromptDlg(template_id, parent) {}
 
 std::vector<std::pair<std::string, std::uint32_t>> CTypeSelectingDlg::UserTypes() {
+    // The types the document's type port lists, in its order.
     std::vector<std::pair<std::string, std::uint32_t>> types;
-    for (qType* type : qEngine_resources::instance().get_types())
-        if (type != nullptr && !type->is_collection_type() && type->origin() > 0 &&
-            !kernel::ui_source::is_storage_type(type->get_type_code()))
-            types.emplace_back(type->GetName(), type->get_type_code());
+    for (qType* type : CVQTypeDocPort::UserTypes())
+        types.emplace_back(type->GetName(), type->get_type_code());
     return types;
 }
 

@@ -4,6 +4,7 @@
 
 #include "figura/menu_manager.h"
 #include "vqcore/update_request.h"
+#include "vqkernel/run_records.h"
 #include "win32/ctl_common.h"
 
 namespace {
@@ -88,6 +89,19 @@ TEST_F(PortGrid, RunCodeServesThePendingRequestAtOnce) {
     EXPECT_EQ(grid->GetFocusDataRow(), 4);
     Update_request_list* list = thread_update_requests();
     EXPECT_EQ(list->take(static_cast<User_assistance_interface*>(grid.get())), nullptr);
+
+    // A notice may carry its request, by the kernel's handle of the record, in place of a queued one.
+    kernel::Run_data<CPostFocusSruct> record(CPostFocusSruct::For(tasks->GetAt(1)));
+    grid->PostFocus(CPostFocusSruct::For(tasks->GetAt(3)));
+    {
+        kernel::Run_record_scope scope(record);
+        grid->Run(CFitGrid::run_post_focus_now, 0, nullptr, scope.handle());
+    }
+    EXPECT_EQ(grid->GetFocusDataRow(), 1);
+    EXPECT_FALSE(grid->HasPendingPostFocus());
+    // A number that names no record is no request.
+    grid->Run(CFitGrid::run_post_focus_now, 0, nullptr, 0x7FFF);
+    EXPECT_EQ(grid->GetFocusDataRow(), 1);
 }
 
 TEST_F(PortGrid, FindAndFocusActsOnlyOnLoadedRowsAndStaleItems) {

@@ -13,8 +13,11 @@
 #include "desktop/CAddModifyDlg.h"
 
 #include "mfc/afx_app.h"
+#include "vqgrid/CFitGrid.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/ports/CVQTypeDocPort.h"
 #include "vqkernel/qarta_archive.h"
+#include "vqkernel/run_records.h"
 #include "win32/input_injection.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_menus.h"
@@ -30,11 +33,20 @@ using namespace type_folders;
 
 class Recording_client : public CFitClient {
 public:
-    int OnRun(long code, long index, CFitFace*, long) override {
+    int OnRun(long code, long index, CFitFace*, long extra) override {
         runs.emplace_back(code, index);
+        const CPostFocusSruct* focus = kernel::run_data<CPostFocusSruct>(extra);
+        focus_codes.push_back(focus != nullptr && focus->GetFocusItem() == nullptr &&
+                                      focus->GetRereadItemPtrOrId() == nullptr
+                                  ? focus->code
+                                  : -1);
+        last_extra = extra;
         return 1;
     }
     std::vector<std::pair<long, long>> runs;
+    // Per notice: the code of the focus record it carried (naming no item), else -1.
+    std::vector<long> focus_codes;
+    long last_extra = 0;
 };
 
 class Quiet_app : public Recording_app {
@@ -69,9 +81,13 @@ std::uint32_t code_of(const char* type) {
 class Type_folders : public Planning_forms {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
-        // The folder types are the system repository's.
+        // The folder types are the system repository's; a resource's menu holds one operation.
         return {
-            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}};
+            {"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
+            {"resource_menu.qvrs",
+             "item UserOperation 1\n  Name = \"ResourceRate\"\n  OwnerType = \"Resource\"\n"
+             "  OrderNo = 1\n  Level = 0\n  Id = 5000\n  KindKey = 1\n  Caption = \"Rate\"\n"
+             "  PreCondition = \"self.Capacity < 5\"\n  Expression = \"self.Capacity = 5\"\nend\n"}};
     }
     void SetUp() override {
         Planning_forms::SetUp();
@@ -223,6 +239,152 @@ TEST_F(Type_folders, ExplorerDataNumbersAllTypesFirst) {
     void* out = &label;
     EXPECT_EQ(server->OnServerCall(request_label, 1, nullptr, &out), 1);
     EXPECT_EQ(label.str(), "Main");
+}
+
+// A filed type answers the second column and the icon modifier itself: the number of its items and
+// where it comes from; what is written to the second column goes to the type, which takes no count.
+TEST_F(Type_folders, AFiledTypeAnswersItsOwnDataAndIconModifier) {
+    CTypeFolder* f = server->AddFolder("Main");
+    f->FileType(code_of("Resource"));
+    qType* resource = qEngine_resources::instance().get_qtype("Resource");
+    for (int i = 0; i < 2; ++i)
+        qEngine_resources::instance().create_item(thread, resource);
+    const long items = resource->GetQAllItemCollection()->GetElementsNo();
+    ASSERT_GE(items, 2);
+    struct Case {
+        CFitServer* entry;
+        long id;
+        int element;
+        int handled;
+        long value;
+    } const cases[] = {
+        {f, data_second_column, 0, 1, items},
+        {f, data_icon_modifier, 0, 1, qType::icon_mod_repository},
+        {f, data_second_column, 1, 0, 0}, // no second type
+        {server.get(), data_second_column, 1, 0, 0},
+        {server.get(), data_icon_modifier, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " of element " + std::to_string(c.element));
+        variant v;
+        const int got = c.entry == f ? f->GetVData(v, c.id, nullptr, c.element, nullptr, nullptr, 0)
+                                     : server->GetVData(v, c.id, nullptr, c.element, nullptr, nullptr, 0);
+        EXPECT_EQ(got, c.handled);
+        if (c.handled) {
+            EXPECT_EQ(v.GetType(), variant::vt_long);
+            EXPECT_EQ(v.ToLong(), c.value);
+        }
+    }
+    EXPECT_EQ(f->SetVData(variant(99L), data_second_column, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(f->SetVData(variant(99L), data_text, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(server->SetVData(variant(99L), data_second_column, nullptr, 1, nullptr), 0);
+    variant count;
+    EXPECT_EQ(f->GetElementData(count, data_second_column, 0), 1);
+    EXPECT_EQ(count.ToLong(), items) << "a count is not set";
+    EXPECT_EQ(resource->GetIconMod(qType::icon_mod_database), 0);
+}
+
+// "All Types" is the document's port over its user types, the types the type selection offers; the
+// menu of a type, in a folder or in the port, holds the operations of its type item.
+TEST_F(Type_folders, AllTypesIsTheDocumentsTypePortAndATypesMenuHoldsItsOperations) {
+    CVQSuperDoc document;
+    CTypeFolderServer in_project(&document);
+    CVQTypeDocPort* port = document.GetTypeDocPort();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(document.GetTypeDocPort(), port) << "one port, kept with the document";
+    long kind = 0;
+    variant object;
+    EXPECT_EQ(in_project.GetProperty(0, object, kind, 0, nullptr), 0);
+    EXPECT_EQ(kind, kind_port);
+    EXPECT_EQ(CFitFace::from_fit_handle(static_cast<kernel::handle_t>(object.ToLong())), port);
+
+    std::vector<std::string> rows;
+    for (Doc_item* row = port->ReadFirst(); row != nullptr; row = port->ReadNext(row))
+        rows.push_back(CVQTypeDocPort::TypeOf(row)->GetName());
+    std::vector<std::string> offered;
+    for (const auto& [name, code] : CTypeSelectingDlg::UserTypes())
+        offered.push_back(name);
+    EXPECT_EQ(rows, offered);
+    EXPECT_EQ(port->GetPropertiesCount(), static_cast<int>(rows.size()) + 1);
+    const auto resource_at = std::find(rows.begin(), rows.end(), "Resource");
+    ASSERT_NE(resource_at, rows.end());
+    const int resource_element = static_cast<int>(resource_at - rows.begin()) + 1;
+    EXPECT_EQ(port->GetItemPosition(port->GetItemAtPosition(resource_element - 1)), resource_element - 1);
+    vq_string label;
+    void* out = &label;
+    EXPECT_EQ(port->CallServer(CVQTypeDocPort::request_label, resource_element, nullptr, &out, 0, 0, 0), 1);
+    EXPECT_EQ(label.str(), "Resource");
+
+    qItem* resource_item = qEngine_resources::instance().get_qtype("Resource")->GetTypeQItem();
+    resource_item->setQLong("Capacity", 1);
+    const auto menu_of = [&](auto&& call) {
+        HMENU menu = ::CreatePopupMenu();
+        Menu_record record{0, menu};
+        const int answer = call(&record);
+        std::vector<std::string> texts = menu_texts(menu);
+        ::DestroyMenu(menu);
+        return std::make_pair(answer, texts);
+    };
+    const auto through_server = [&](int element, unsigned long code, long id) {
+        return menu_of([&](Menu_record* record) {
+            void* cell = &element;
+            return in_project.OnServerCall(code, id, record, &cell);
+        });
+    };
+    const auto through_port = [&](int element, unsigned long code, long id) {
+        return menu_of([&](Menu_record* record) {
+            const int asked = element;
+            void* cell = &element;
+            const int answer = port->CallServer(static_cast<long>(code), id, record, &cell, 0, 0, 0);
+            EXPECT_EQ(element, asked > 0 ? -1 : asked) << "a type's request is the type's own";
+            return answer;
+        });
+    };
+    // The port's own node, asked through the folders' element 0, offers nothing.
+    EXPECT_EQ(through_server(0, request_fill_menu, 1), std::make_pair(1, std::vector<std::string>{}));
+    EXPECT_EQ(through_port(resource_element, request_fill_menu, 1),
+              std::make_pair(1, std::vector<std::string>{"Rate"}));
+    EXPECT_EQ(through_port(resource_element, request_command, Operations_menu::first_command).first, 1);
+    EXPECT_EQ(resource_item->getQLong("Capacity"), 5) << "the operation ran on the type item";
+    EXPECT_EQ(through_port(resource_element, request_fill_menu, 1),
+              std::make_pair(0, std::vector<std::string>{}))
+        << "an operation not available there is not offered";
+
+    // In a folder the type's menu comes first, then the folder's entry.
+    resource_item->setQLong("Capacity", 1);
+    CTypeFolder* folder = in_project.AddFolder("Main");
+    ASSERT_TRUE(folder->FileType(code_of("Resource")));
+    const auto in_folder = [&](unsigned long code, long id) {
+        return menu_of([&](Menu_record* record) {
+            int element = 0;
+            void* cell = &element;
+            return folder->OnServerCall(code, id, record, &cell);
+        });
+    };
+    EXPECT_EQ(in_folder(request_fill_menu, 1),
+              std::make_pair(1, std::vector<std::string>{"Rate", "-", "Remove Type From Folder"}));
+    EXPECT_EQ(in_folder(request_command, Operations_menu::first_command).first, 1);
+    EXPECT_EQ(resource_item->getQLong("Capacity"), 5);
+    EXPECT_EQ(in_folder(request_command, Operations_menu::first_command).first, 0)
+        << "a command the last menu did not offer runs nothing";
+    EXPECT_EQ(in_folder(request_fill_menu, 2).first, 1) << "another fill asks for nothing";
+}
+
+// A change notice carries a focus record that asks the views to read their rows again (code 177, no
+// item), kept for the notice only; a removal carries none.
+TEST_F(Type_folders, AChangeNoticeCarriesTheRequestToReadTheRowsAgain) {
+    CTypeFolder* f = server->AddFolder("Main");
+    Recording_client watcher;
+    watcher.link(f, 0, 0);
+    f->FileType(code_of("Resource"));
+    f->RemoveType(0);
+    EXPECT_EQ(watcher.runs, (std::vector<std::pair<long, long>>{{notify_changed, 0}, {notify_removed, 0}}));
+    EXPECT_EQ(watcher.focus_codes, (std::vector<long>{CPostFocusSruct::code_refresh_at, -1}));
+    EXPECT_EQ(client.focus_codes, (std::vector<long>{CPostFocusSruct::code_refresh_at}))
+        << "the folder added";
+    EXPECT_EQ(kernel::find_run_record(client.last_extra), nullptr) << "the record went with its notice";
+    EXPECT_EQ(kernel::find_run_record(0x12345), nullptr);
+    watcher.link(nullptr, 0, 0);
 }
 
 TEST_F(Type_folders, MenusOfferAndCarryOutTheCommands) {
@@ -440,8 +602,8 @@ TEST_F(Folders_in_explorer, TheTreeListsTheFoldersAndEachEntryOffersItsCommands)
         {pages, {"Add Folder"}},
         {pages + 1, {}}, // "All Types" is the type port's
         {pages + 2, {"New Type", "-", "Add Type", "-", "Change Folder Name", "Delete Folder"}},
-        {pages + 3, {"-", "Remove Type From Folder"}},
-        {0, {}}, // a page
+        {pages + 3, {"Rate", "-", "Remove Type From Folder"}}, // the type's own menu first
+        {0, {}},                                               // a page
         {pages + 4, {}},
     };
     for (const auto& c : cases) {
@@ -490,6 +652,26 @@ TEST_F(Folders_in_explorer, ARenamedTypeShowsUnderItsNewNameOnceTheExplorerHadIt
     EXPECT_EQ(folder_entries(),
               (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges", "        Machine"}));
     ASSERT_TRUE(engine.rename_type(engine.get_qtype("Machine"), "Resource"));
+}
+
+// A change made to the folders other than through the explorer's own commands (another window of the
+// project, a caller of the server) reaches its tree through the folders' notices.
+TEST_F(Folders_in_explorer, TheTreeFollowsChangesMadeElsewhereOnceTheNoticesAreOver) {
+    CTypeFolderServer& folders = explorer->GetTypeFolders();
+    ASSERT_NE(folders.AddFolder("Tunnels"), nullptr);
+    EXPECT_EQ(explorer->GetTree().GetCount(), pages + 4) << "not in the middle of the notice";
+    win32::pump_messages();
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges",
+                                                          "        Resource", "    Tunnels"}));
+    ASSERT_TRUE(folders.GetFolder(1)->FileType(code_of("Activity")));
+    ASSERT_TRUE(folders.GetFolder(0)->RemoveType(0));
+    win32::pump_messages();
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Type Folders", "    All Types", "    Bridges",
+                                                          "    Tunnels", "        Activity"}));
+    ASSERT_TRUE(folders.DeleteFolder(0));
+    win32::pump_messages();
+    EXPECT_EQ(folder_entries(),
+              (std::vector<std::string>{"Type Folders", "    All Types", "    Tunnels", "        Activity"}));
 }
 
 TEST_F(Folders_in_explorer, ARightClickOnAnEntryOpensItsMenu) {

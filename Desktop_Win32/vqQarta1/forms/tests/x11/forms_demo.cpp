@@ -79,6 +79,14 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                          at(g_explorer->GetTree().GetSafeHwnd(), POINT{30, (entry.top + entry.bottom) / 2}) +
                          " | filed " + std::to_string(first->GetPropertiesCount()) + " | named " +
                          first->GetName();
+                // The first type filed in it, the entry after the folder's.
+                if (first->GetPropertiesCount() > 0) {
+                    g_explorer->GetTree().SendMessage(LB_GETITEMRECT,
+                                                      static_cast<WPARAM>(g_explorer->GetPageCount()) + 3,
+                                                      reinterpret_cast<LPARAM>(&entry));
+                    title += " | filed type " + at(g_explorer->GetTree().GetSafeHwnd(),
+                                                   POINT{40, (entry.top + entry.bottom) / 2});
+                }
             }
             CWnd* box = g_explorer->GetActivePage()->GetBuilder().FindControlByName("EdtName");
             if (box != nullptr)

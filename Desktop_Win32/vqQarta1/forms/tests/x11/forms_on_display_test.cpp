@@ -161,7 +161,20 @@ TEST_P(FormsOnDisplay, ARightClickOnTheTypeFoldersAddsAFolderByItsDialog) {
     m_input->key("Return");
     w = wait_title("page Progetto", "| filed 1");
     shot("31-type-filed");
-    EXPECT_TRUE(w) << "the chosen type was not filed";
+    ASSERT_TRUE(w) << "the chosen type was not filed";
+
+    // The filed type's menu: the operations of its type first, then "Remove Type From Folder", which is
+    // the last entry (Up from the top goes round to it).
+    const auto [tx, ty] = point_in_title(*w, "filed type");
+    ASSERT_GE(tx, 0) << w->title;
+    m_input->click(tx, ty, 3);
+    wait_until([] { return false; }, 300ms);
+    shot("32-filed-type-menu");
+    m_input->key("Up");
+    m_input->key("Return");
+    w = wait_title("page Progetto", "| filed 0");
+    shot("33-type-removed");
+    EXPECT_TRUE(w) << "the type was not removed from the folder";
 }
 
 TEST_P(FormsOnDisplay, AFieldOfAGeneratedPageIsKeptAsAPageTemplateTheItemThenShowsOn) {
