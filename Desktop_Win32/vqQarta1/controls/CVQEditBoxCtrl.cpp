@@ -105,7 +105,8 @@ bool CVQEdtTextObject::BeginEdit() {
     if (!m_edit->Create(style, r, m_owner, CVQEditBoxCtrl::edit_id))
         return false;
     const HWND owner = m_owner->GetSafeHwnd();
-    ::SendMessageA(m_edit->m_hWnd, WM_SETFONT, static_cast<WPARAM>(::SendMessageA(owner, WM_GETFONT, 0, 0)), 0);
+    ::SendMessageA(m_edit->m_hWnd, WM_SETFONT, static_cast<WPARAM>(::SendMessageA(owner, WM_GETFONT, 0, 0)),
+                   0);
     m_bCancelled = false;
     active_text_object = this;
     m_edit->SetWindowText(m_text.c_str());
@@ -166,6 +167,8 @@ void CVQEdtTextObject::Draw(HDC dc) {
         return;
     const std::string text = m_owner->GetPaintedText();
     const HWND owner = m_owner->GetSafeHwnd();
+    // WM_GETFONT answers the window's font handle.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto font = reinterpret_cast<HGDIOBJ>(::SendMessageA(owner, WM_GETFONT, 0, 0));
     HGDIOBJ old_font = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     const int old_mode = ::SetBkMode(dc, TRANSPARENT);
@@ -217,7 +220,8 @@ void CVQEdtTextEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     // A refused change swallows the key and the character it makes; the text stays as it was.
-    if (CVQEditBoxCtrl::IsTypingKey(nChar, key_held(VK_CONTROL), key_held(VK_SHIFT)) && !m_owner.CanChangeValue()) {
+    if (CVQEditBoxCtrl::IsTypingKey(nChar, key_held(VK_CONTROL), key_held(VK_SHIFT)) &&
+        !m_owner.CanChangeValue()) {
         m_bSwallowChar = true;
         return;
     }
@@ -534,8 +538,8 @@ void CVQEditBoxCtrl::OnSetFocus(CWnd* pOldWnd) {
 void CVQEditBoxCtrl::OnKillFocus(CWnd* pNewWnd) {
     Common_wnd::OnKillFocus(pNewWnd);
     // Focus moving into the box's own edit is no end of the edit.
-    if (const CEdit* edit = GetInPlaceEdit(); edit != nullptr && pNewWnd != nullptr &&
-                                              pNewWnd->GetSafeHwnd() == edit->GetSafeHwnd())
+    if (const CEdit* edit = GetInPlaceEdit();
+        edit != nullptr && pNewWnd != nullptr && pNewWnd->GetSafeHwnd() == edit->GetSafeHwnd())
         return;
     CommitIfEditing();
     RememberMainViewFocus(pNewWnd);

@@ -63,7 +63,9 @@ public:
     // Client coordinates of the owner.
     void SetRect(const RECT& rect) noexcept { m_rect = rect; }
     const RECT& GetRect() const noexcept { return m_rect; }
-    void SetStyleFlags(unsigned long bits, bool set) noexcept { m_flags = set ? m_flags | bits : m_flags & ~bits; }
+    void SetStyleFlags(unsigned long bits, bool set) noexcept {
+        m_flags = set ? m_flags | bits : m_flags & ~bits;
+    }
     unsigned long GetStyleFlags() const noexcept { return m_flags; }
     void SetEditable(bool on) noexcept { SetStyleFlags(flag_editable, on); }
     bool IsEditable() const noexcept { return (m_flags & flag_editable) != 0; }

@@ -6346,8 +6346,9 @@ void Data_set_spreadsheet_presenter_with_sensors::complete_counted_row_number_jo
 }
 
 int Data_set_spreadsheet_presenter_with_sensors::animation_step(User_assistance::Animation_job& job) {
-    const auto carried = std::find_if(m_row_number_jobs.begin(), m_row_number_jobs.end(),
-                                      [&job](const ipointer<Row_number_job>& j) { return j->animation == &job; });
+    const auto carried =
+        std::find_if(m_row_number_jobs.begin(), m_row_number_jobs.end(),
+                     [&job](const ipointer<Row_number_job>& j) { return j->animation == &job; });
     if (carried != m_row_number_jobs.end()) {
         const ipointer<Row_number_job> keep = *carried;
         complete_row_number_job(*keep.get());

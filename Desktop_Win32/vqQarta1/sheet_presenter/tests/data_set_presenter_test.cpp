@@ -1,5 +1,5 @@
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "assistance/Animation_job.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
 #include "presentation/Sheet_update_context.h"
