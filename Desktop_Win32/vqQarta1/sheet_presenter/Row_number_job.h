@@ -46,8 +46,9 @@ public:
     // Whoever the job reports to, called with the animation job that carries it (the presenter marks
     // it done once its step is over); null once the actor went: the job then ends without a step.
     User_assistance::User_assistance_actor_interface* actor = nullptr;
-    // The animation job that carries this one to its actor, which knows the job by it; compared only.
-    const User_assistance::Animation_job* animation = nullptr;
+    // The animation job that carries this one to its actor, which knows the job by it; compared only,
+    // and cleared by the carrier as it goes (on whichever thread lets go of it last).
+    std::atomic<const User_assistance::Animation_job*> animation{nullptr};
 
     void mark_done() noexcept { m_done.store(true, std::memory_order_release); }
     bool is_done() const noexcept { return m_done.load(std::memory_order_acquire); }

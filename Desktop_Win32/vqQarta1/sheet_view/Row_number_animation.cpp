@@ -13,6 +13,11 @@ public:
         actor = this;
         report_interval_ms = static_cast<int>(job->animation_settings[1]);
     }
+    ~Row_number_animation_job() override {
+        // A check outliving its carrier is known by no animation any more.
+        const User_assistance::Animation_job* self = this;
+        m_check->animation.compare_exchange_strong(self, nullptr);
+    }
 
     int animation_step(User_assistance::Animation_job&) override {
         if (!m_check->is_done()) {

@@ -53,6 +53,7 @@ TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone)
     void* previous = record->kernel_thread;
     qThread* thread = Qarta_server::instance().allocate_qthread("row numbers", 2, 0);
     record->kernel_thread = thread;
+    ipointer<Row_number_job> carried;
     {
         User_assistance::User_assistance_center centre;
         EXPECT_FALSE(post_row_number_animation(counted_job(&actor))) << "no animator runs yet";
@@ -61,6 +62,8 @@ TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone)
         const ipointer<Row_number_job> job = counted_job(&actor);
         actor.check = job.get();
         ASSERT_TRUE(post_row_number_animation(job));
+        EXPECT_NE(job->animation.load(), nullptr) << "the presenter knows it by its carrier";
+        carried = job;
         EXPECT_TRUE(idle_until_done(centre, *job.get()));
         EXPECT_EQ(actor.steps, 2) << "stepped until done, then no more";
 
@@ -71,6 +74,7 @@ TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone)
         EXPECT_EQ(actor.steps, 2);
         EXPECT_TRUE(centre.stop_threads());
     }
+    EXPECT_EQ(carried->animation.load(), nullptr) << "a carrier that went is no check's animation";
     record->kernel_thread = previous;
     Qarta_server::instance().free_qthread(thread);
 }
