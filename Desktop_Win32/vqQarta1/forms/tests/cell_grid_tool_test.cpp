@@ -279,7 +279,8 @@ TEST_F(Cell_grid_tool, AListCellDropsItsChoicesDownInAToolAndTakesTheOneChosen) 
         SCOPED_TRACE(c.name);
         crews.chosen.clear();
         if (&c == &cases[std::size(cases) - 1])
-            crews.elements = {new_activity("Crew A", 1), new_activity("Crew B", 2), new_activity("Crew C", 3)};
+            crews.elements = {new_activity("Crew A", 1), new_activity("Crew B", 2),
+                              new_activity("Crew C", 3)};
         bool ran = false;
         app->steps.push_back([&] {
             CGridToolForGridItem* tool = CGridToolForGridItem::GetModalTool();
