@@ -52,7 +52,8 @@ std::string window_text(HWND hwnd) {
     return text;
 }
 
-CVQEditBoxCtrl* active_edit_box = nullptr;
+// The text object whose in-place edit is open.
+CVQEdtTextObject* active_text_object = nullptr;
 
 bool key_held(int vk) {
     return ::GetKeyState(vk) < 0;
@@ -61,21 +62,130 @@ bool key_held(int vk) {
 } // namespace
 
 CVQEditBoxCtrl* CVQEdtTextObject::GetActiveEdit() noexcept {
-    return active_edit_box;
+    return active_text_object != nullptr ? active_text_object->m_owner : nullptr;
 }
 
 void CVQEdtTextObject::FlushActiveEdit() {
-    if (CVQEditBoxCtrl* box = active_edit_box)
+    if (CVQEditBoxCtrl* box = GetActiveEdit())
         box->CommitIfEditing();
 }
 
-void CVQEdtTextObject::SetActiveEdit(CVQEditBoxCtrl* box) noexcept {
-    active_edit_box = box;
+CVQEdtTextObject::~CVQEdtTextObject() {
+    DiscardEdit();
 }
 
-void CVQEdtTextObject::Forget(const CVQEditBoxCtrl* box) noexcept {
-    if (active_edit_box == box)
-        active_edit_box = nullptr;
+void CVQEdtTextObject::SetText(std::string text) {
+    m_text = std::move(text);
+    if (m_owner != nullptr && m_owner->IsEditing())
+        if (CEdit* edit = GetEditWindow()) {
+            edit->SetWindowText(m_text.c_str());
+            edit->SetSel(0, -1);
+        }
+}
+
+bool CVQEdtTextObject::BeginEdit() {
+    if ((m_flags & (flag_editable | flag_edit_always)) == 0 || m_owner == nullptr ||
+        m_owner->GetSafeHwnd() == nullptr)
+        return false;
+    // Only one in-place edit is open at a time: another box's edit hands over its text first.
+    if (active_text_object != nullptr && active_text_object != this)
+        if (CVQEditBoxCtrl* other = active_text_object->m_owner; other != nullptr && other != m_owner)
+            other->CommitIfEditing();
+    RECT r = m_rect;
+    ::InflateRect(&r, -1, -1);
+    DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+    if (IsMultiLine())
+        style |= ES_MULTILINE;
+    if (m_bPassword)
+        style |= ES_PASSWORD;
+    if (m_owner->GetControlState() == CFitDlgControl::state_disabled)
+        style |= ES_READONLY;
+    if (!m_edit)
+        m_edit = std::make_unique<CVQEdtTextEdit>(*m_owner);
+    if (!m_edit->Create(style, r, m_owner, CVQEditBoxCtrl::edit_id))
+        return false;
+    const HWND owner = m_owner->GetSafeHwnd();
+    ::SendMessageA(m_edit->m_hWnd, WM_SETFONT, static_cast<WPARAM>(::SendMessageA(owner, WM_GETFONT, 0, 0)),
+                   0);
+    m_bCancelled = false;
+    active_text_object = this;
+    m_edit->SetWindowText(m_text.c_str());
+    m_edit->SetSel(0, -1);
+    m_edit->SetFocus();
+    return true;
+}
+
+bool CVQEdtTextObject::EndEdit(int) {
+    if (active_text_object == this)
+        active_text_object = nullptr;
+    if (!IsEditOpen())
+        return false;
+    bool changed = false;
+    if (!m_bCancelled) {
+        const std::string typed = window_text(m_edit->m_hWnd);
+        changed = typed != m_text;
+        m_text = typed;
+    }
+    // The edit object stays: this may run inside the edit's own focus handler.
+    m_edit->DestroyWindow();
+    return changed;
+}
+
+void CVQEdtTextObject::DiscardEdit() {
+    m_bCancelled = true;
+    EndEdit();
+}
+
+void CVQEdtTextObject::OnOwnerStateChanged(int oldState, int newState) {
+    if (!IsEditOpen() || oldState == newState || m_owner == nullptr || !m_owner->IsEditing())
+        return;
+    // The owner closes the edit and opens it again, so that its editing flag follows.
+    m_bCancelled = true;
+    m_owner->CommitIfEditing();
+    if (newState != CFitDlgControl::state_hidden)
+        m_owner->RequestEdit();
+}
+
+int CVQEdtTextObject::GetLineHeight() const {
+    const HWND owner = m_owner != nullptr ? m_owner->GetSafeHwnd() : nullptr;
+    if (owner == nullptr)
+        return -1;
+    TEXTMETRIC tm{};
+    HDC dc = ::GetDC(owner);
+    ::GetTextMetrics(dc, &tm);
+    ::ReleaseDC(owner, dc);
+    return std::max<LONG>(1, tm.tmHeight);
+}
+
+bool CVQEdtTextObject::IsMultiLine() const {
+    const int line = GetLineHeight();
+    return line > 0 && m_rect.bottom - m_rect.top - 2 >= 2 * line;
+}
+
+void CVQEdtTextObject::Draw(HDC dc) {
+    if (m_owner == nullptr)
+        return;
+    const std::string text = m_owner->GetPaintedText();
+    const HWND owner = m_owner->GetSafeHwnd();
+    // WM_GETFONT answers the window's font handle.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    const auto font = reinterpret_cast<HGDIOBJ>(::SendMessageA(owner, WM_GETFONT, 0, 0));
+    HGDIOBJ old_font = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    const int old_mode = ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    // The text sits two pixels inside the object, left, right or centred.
+    constexpr int margin = 2;
+    int x = m_rect.left + margin;
+    if ((m_flags & (flag_align_right | flag_align_centre)) != 0) {
+        SIZE extent{};
+        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        x = (m_flags & flag_align_right) != 0 ? m_rect.right - margin - extent.cx
+                                              : (m_rect.left + m_rect.right - extent.cx) / 2;
+        x = std::max<int>(x, m_rect.left + margin);
+    }
+    ::TextOut(dc, x, m_rect.top + margin, text.c_str(), static_cast<int>(text.size()));
+    ::SetBkMode(dc, old_mode);
+    ::SelectObject(dc, old_font);
 }
 
 BEGIN_MESSAGE_MAP(CVQEdtTextEdit, CEdit)
@@ -99,7 +209,8 @@ void CVQEdtTextEdit::OnKillFocus(CWnd* pNewWnd) {
     // Focus going elsewhere leaves the box that owns this edit: the box is the window that lost it.
     if (pNewWnd != nullptr && pNewWnd->GetSafeHwnd() != m_owner.GetSafeHwnd())
         remember_focus_window(m_owner.GetSafeHwnd());
-    m_owner.OnEditKillFocus();
+    if ((m_owner.GetTextObject().GetStyleFlags() & CVQEdtTextObject::flag_no_focus_callbacks) == 0)
+        m_owner.OnEditKillFocus();
 }
 
 void CVQEdtTextEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -109,7 +220,8 @@ void CVQEdtTextEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     // A refused change swallows the key and the character it makes; the text stays as it was.
-    if (IsTypingKey(nChar, key_held(VK_CONTROL), key_held(VK_SHIFT)) && !m_owner.CanChangeValue()) {
+    if (CVQEditBoxCtrl::IsTypingKey(nChar, key_held(VK_CONTROL), key_held(VK_SHIFT)) &&
+        !m_owner.CanChangeValue()) {
         m_bSwallowChar = true;
         return;
     }
@@ -144,6 +256,8 @@ END_MESSAGE_MAP()
 CVQEditBoxCtrl::CVQEditBoxCtrl(iSensor_class* sensor_class)
     : CEditBoxFace(sensor_class != nullptr ? sensor_class : &edit_box_class()) {
     register_class();
+    m_textObject.SetOwner(this);
+    m_textObject.SetEditable(true);
 }
 
 CVQEditBoxCtrl::CVQEditBoxCtrl(const CVQEditBoxCtrl& other, iSensor_class* sensor_class)
@@ -153,18 +267,16 @@ CVQEditBoxCtrl::CVQEditBoxCtrl(const CVQEditBoxCtrl& other, iSensor_class* senso
     SetDefaultAction(other.GetDefaultAction());
     SetDataExpression(other.SensorGetExpression(0));
     m_format = other.m_format;
-    m_bPassword = other.m_bPassword;
-    m_alignment = other.m_alignment;
+    SetPasswordEdit(other.IsPasswordEdit());
+    SetTextAlignment(other.GetTextAlignment());
 }
 
 CVQEditBoxCtrl::~CVQEditBoxCtrl() {
-    CVQEdtTextObject::Forget(this);
     // No statement runs from a box being destroyed (what is typed was flushed before a close): the edit
     // goes without its focus loss committing into a half-destroyed box.
     m_bEditing = false;
     m_bCommitting = true;
-    if (m_edit && m_edit->GetSafeHwnd() != nullptr)
-        m_edit->DestroyWindow();
+    m_textObject.DiscardEdit();
     if (GetSafeHwnd() != nullptr)
         DestroyWindow();
 }
@@ -172,6 +284,9 @@ CVQEditBoxCtrl::~CVQEditBoxCtrl() {
 BOOL CVQEditBoxCtrl::CreateEditWindow(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (!CWnd::Create(box_class, nullptr, style | 0x52010100, rect, parent, id))
         return FALSE;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_textObject.SetRect(client);
     // A box hidden before it had a window starts shown and evaluates its state again.
     if (m_nControlState == state_hidden) {
         SetControlState(state_normal);
@@ -199,7 +314,7 @@ std::string CVQEditBoxCtrl::GetDisplayText() {
 }
 
 std::string CVQEditBoxCtrl::GetPaintedText() const {
-    return m_bPassword ? masked(m_text) : m_text;
+    return IsPasswordEdit() ? masked(GetShownText()) : GetShownText();
 }
 
 void CVQEditBoxCtrl::RefreshValue() {
@@ -210,25 +325,9 @@ void CVQEditBoxCtrl::RefreshValue() {
 }
 
 void CVQEditBoxCtrl::ShowText(std::string text) {
-    m_text = std::move(text);
-    if (CEdit* edit = GetInPlaceEdit()) {
-        edit->SetWindowText(m_text.c_str());
-        edit->SetSel(0, -1);
-    }
+    m_textObject.SetText(std::move(text));
     if (GetSafeHwnd() != nullptr)
         Invalidate(TRUE);
-}
-
-bool CVQEditBoxCtrl::IsMultiLineEdit() const {
-    if (GetSafeHwnd() == nullptr)
-        return false;
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    TEXTMETRIC tm{};
-    HDC dc = ::GetDC(m_hWnd);
-    ::GetTextMetrics(dc, &tm);
-    ::ReleaseDC(m_hWnd, dc);
-    return client.bottom - 2 >= 2 * std::max<LONG>(1, tm.tmHeight);
 }
 
 bool CVQEditBoxCtrl::RequestEdit() {
@@ -245,29 +344,13 @@ bool CVQEditBoxCtrl::BeginEdit() {
     CVQTextObject::FlushEditedData();
     if (m_nControlState != state_hidden)
         RefreshValue();
-    RECT r{};
-    ::GetClientRect(m_hWnd, &r);
-    ::InflateRect(&r, -1, -1);
-    DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_AUTOVSCROLL;
-    if (IsMultiLineEdit())
-        style |= ES_MULTILINE;
-    if (m_bPassword)
-        style |= ES_PASSWORD;
-    if (m_nControlState == state_disabled)
-        style |= ES_READONLY;
-    if (!m_edit)
-        m_edit = std::make_unique<CVQEdtTextEdit>(*this);
-    if (!m_edit->Create(style, r, this, edit_id))
-        return false;
-    ::SendMessageA(m_edit->m_hWnd, WM_SETFONT, static_cast<WPARAM>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)),
-                   0);
-    m_bCancelled = false;
+    // Editing before the edit opens: the text object shows the text in it.
     m_bEditing = true;
+    if (!m_textObject.BeginEdit()) {
+        m_bEditing = false;
+        return false;
+    }
     m_bChangeAllowed = false;
-    CVQEdtTextObject::SetActiveEdit(this);
-    m_edit->SetWindowText(m_text.c_str());
-    m_edit->SetSel(0, -1);
-    m_edit->SetFocus();
     return true;
 }
 
@@ -278,22 +361,11 @@ void CVQEditBoxCtrl::CommitIfEditing() {
 
 bool CVQEditBoxCtrl::CommitEdit() {
     m_bEditing = false;
-    CVQEdtTextObject::Forget(this);
     m_bCommitting = true;
-    bool changed = false;
-    if (m_edit && m_edit->GetSafeHwnd() != nullptr) {
-        if (!m_bCancelled) {
-            const std::string typed = window_text(m_edit->m_hWnd);
-            changed = typed != m_text;
-            m_text = typed;
-        }
-        // The object stays: this may run inside the edit's own focus handler.
-        m_edit->DestroyWindow();
-    }
+    const bool changed = m_textObject.EndEdit();
     if (changed)
         ApplyUserInput();
     m_bCommitting = false;
-    m_bCancelled = false;
     m_bChangeAllowed = false;
     Invalidate(TRUE);
     return changed;
@@ -313,7 +385,7 @@ bool CVQEditBoxCtrl::CanChangeValue() {
 void CVQEditBoxCtrl::ApplyUserInput() {
     if (!IsWindowEnabled())
         return;
-    if (const auto value = UserInputValue(m_text); value.has_value())
+    if (const auto value = UserInputValue(GetShownText()); value.has_value())
         ApplyValue(*value);
 }
 
@@ -333,16 +405,19 @@ bool CVQEditBoxCtrl::ApplyValue(const kernel::script::Value& value) {
 
 bool CVQEditBoxCtrl::UpdateState(bool force) {
     const bool was_editing = m_bEditing;
+    const int old_state = m_nControlState;
     if (!CFitDlgControl::UpdateState(force))
         return false;
     // A state the box does not know keeps it a Tab stop.
     if (m_nControlState > state_hidden && GetSafeHwnd() != nullptr)
         ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, ::GetWindowLongPtrA(m_hWnd, GWL_STYLE) | WS_TABSTOP);
     if (was_editing) {
-        m_bCancelled = true;
-        CommitEdit();
-        if (m_nControlState != state_hidden)
-            BeginEdit();
+        // The edit opens again in the new state (a hidden box's stays closed), without the text typed
+        // so far.
+        if (m_textObject.IsEditOpen() && old_state != m_nControlState)
+            m_textObject.OnOwnerStateChanged(old_state, m_nControlState);
+        else
+            CancelEdit();
     }
     return true;
 }
@@ -354,16 +429,15 @@ void CVQEditBoxCtrl::OnEditKillFocus() {
 void CVQEditBoxCtrl::CancelEdit() {
     if (!m_bEditing)
         return;
-    m_bCancelled = true;
+    m_textObject.CancelEdit();
     CommitEdit();
 }
 
 void CVQEditBoxCtrl::OnEditEscape() {
     if (!m_bEditing)
         return;
-    if (IsMultiLineEdit()) {
-        m_bCancelled = true;
-        CommitEdit();
+    if (m_textObject.IsMultiLine()) {
+        CancelEdit();
         return;
     }
     // The data value comes back into the open edit; what is typed after it is a new edit, applied as
@@ -420,7 +494,7 @@ BOOL CVQEditBoxCtrl::OnCommand(WPARAM wParam, LPARAM) {
     const CEdit* edit = GetInPlaceEdit();
     if (focus != m_hWnd && (edit == nullptr || focus != edit->GetSafeHwnd()))
         return FALSE;
-    return IsMultiLineEdit() ? TRUE : FALSE;
+    return m_textObject.IsMultiLine() ? TRUE : FALSE;
 }
 
 BOOL CVQEditBoxCtrl::PreTranslateMessage(MSG* pMsg) {
@@ -437,6 +511,11 @@ LRESULT CVQEditBoxCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0x1002085;
     if (message == WM_USER + 64)
         return 1;
+    if (message == WM_SIZE) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        m_textObject.SetRect(client);
+    }
     if (message == WM_ENABLE) {
         const LRESULT r = Common_wnd::WindowProc(message, wParam, lParam);
         Invalidate(TRUE);
@@ -459,7 +538,8 @@ void CVQEditBoxCtrl::OnSetFocus(CWnd* pOldWnd) {
 void CVQEditBoxCtrl::OnKillFocus(CWnd* pNewWnd) {
     Common_wnd::OnKillFocus(pNewWnd);
     // Focus moving into the box's own edit is no end of the edit.
-    if (m_edit && pNewWnd != nullptr && pNewWnd->GetSafeHwnd() == m_edit->GetSafeHwnd())
+    if (const CEdit* edit = GetInPlaceEdit();
+        edit != nullptr && pNewWnd != nullptr && pNewWnd->GetSafeHwnd() == edit->GetSafeHwnd())
         return;
     CommitIfEditing();
     RememberMainViewFocus(pNewWnd);
@@ -489,26 +569,6 @@ void CVQEditBoxCtrl::OnPaint() {
     line(0, 0, client.right, 0, shadow);
     line(client.right - 1, 0, client.right - 1, client.bottom, light);
     line(0, client.bottom - 1, client.right, client.bottom - 1, light);
-    if (m_bEditing)
-        return;
-    const std::string text = GetPaintedText();
-    HGDIOBJ old_font =
-        ::SelectObject(dc, ::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)
-                               ? reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0))
-                               : ::GetStockObject(DEFAULT_GUI_FONT));
-    const int old_mode = ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    // The text sits two pixels inside the box, left, right or centred.
-    constexpr int margin = 2;
-    int x = margin;
-    if ((m_alignment & (align_right | align_centre)) != 0) {
-        SIZE extent{};
-        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        x = (m_alignment & align_right) != 0 ? client.right - margin - extent.cx
-                                             : (client.right - extent.cx) / 2;
-        x = std::max(x, margin);
-    }
-    ::TextOut(dc, x, margin, text.c_str(), static_cast<int>(text.size()));
-    ::SetBkMode(dc, old_mode);
-    ::SelectObject(dc, old_font);
+    if (!m_bEditing)
+        m_textObject.Draw(dc);
 }

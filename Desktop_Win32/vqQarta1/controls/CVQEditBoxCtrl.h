@@ -14,40 +14,106 @@
 
 class CVQEditBoxCtrl;
 
-// The in-place edit of edit boxes is one program-wide: opening one commits the box whose edit was open,
-// and a save, close or refresh of the document hands the text still typed there to its box first.
+// The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
+class CVQEdtTextEdit : public CEdit {
+public:
+    explicit CVQEdtTextEdit(CVQEditBoxCtrl& owner) : m_owner(owner) {}
+
+protected:
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CVQEditBoxCtrl& m_owner;
+    // The key that made this character was refused: the character goes too, unasked.
+    bool m_bSwallowChar = false;
+};
+
+// The text of an edit box: what the box shows, drawn in the box, and the in-place edit laid over it
+// while the user types. The box owns its text object; the object owns the in-place edit. One in-place
+// edit is open program-wide: opening one commits the box whose edit was open, and a save, close or
+// refresh of the document hands the text still typed there to its box first.
 class CVQEdtTextObject {
 public:
+    // The flags word: editable; the in-place edit's focus loss is not told to the owner; right and
+    // centred text; opens even when not editable.
+    enum : unsigned long {
+        flag_editable = 0x1,
+        flag_no_focus_callbacks = 0x2,
+        flag_align_right = 0x10,
+        flag_align_centre = 0x20,
+        flag_edit_always = 0x1000
+    };
+
+    CVQEdtTextObject() = default;
+    ~CVQEdtTextObject();
+    CVQEdtTextObject(const CVQEdtTextObject&) = delete;
+    CVQEdtTextObject& operator=(const CVQEdtTextObject&) = delete;
+
     // The box whose in-place edit is open; null when none is.
     static CVQEditBoxCtrl* GetActiveEdit() noexcept;
     // The open in-place edit hands its text to its box (the box's commit); nothing when none is open.
     static void FlushActiveEdit();
 
+    void SetOwner(CVQEditBoxCtrl* owner) noexcept { m_owner = owner; }
+    CVQEditBoxCtrl* GetOwner() const noexcept { return m_owner; }
+    // Client coordinates of the owner.
+    void SetRect(const RECT& rect) noexcept { m_rect = rect; }
+    const RECT& GetRect() const noexcept { return m_rect; }
+    void SetStyleFlags(unsigned long bits, bool set) noexcept {
+        m_flags = set ? m_flags | bits : m_flags & ~bits;
+    }
+    unsigned long GetStyleFlags() const noexcept { return m_flags; }
+    void SetEditable(bool on) noexcept { SetStyleFlags(flag_editable, on); }
+    bool IsEditable() const noexcept { return (m_flags & flag_editable) != 0; }
+    void SetPasswordMode(bool on) noexcept { m_bPassword = on; }
+    bool IsPasswordMode() const noexcept { return m_bPassword; }
+
+    const std::string& GetText() const noexcept { return m_text; }
+    // Also into the open in-place edit, all of it selected, while the owner edits.
+    void SetText(std::string text);
+
+    // Opens the in-place edit over the object with its text selected and the focus in it; the open
+    // edit of another box commits first. False when the object is not editable or no edit could open.
+    bool BeginEdit();
+    // Closes an open in-place edit; unless it was cancelled, its text becomes the object's and the
+    // answer is whether that changed it. False when none is open.
+    bool EndEdit(int reserved = 0);
+    // Closes an open in-place edit without taking its text or telling anyone (the owner goes).
+    void DiscardEdit();
+    bool IsEditOpen() const noexcept { return m_edit && m_edit->GetSafeHwnd() != nullptr; }
+    CEdit* GetEditWindow() noexcept { return IsEditOpen() ? m_edit.get() : nullptr; }
+    // The open edit's text is not to be taken when it ends.
+    void CancelEdit() noexcept { m_bCancelled = true; }
+    // True once the open edit was cancelled, and when none is open.
+    bool WasEditCancelled() const noexcept { return !IsEditOpen() || m_bCancelled; }
+    // The owner's state changed while it edits: the open edit closes without its text and opens again
+    // in the new state.
+    void OnOwnerStateChanged(int oldState, int newState);
+
+    // A text line's height in the owner window; -1 without an owner window.
+    int GetLineHeight() const;
+    // The in-place edit takes several lines when the object is at least two lines high.
+    bool IsMultiLine() const;
+    // Paints the owner's painted text in its font and the object's alignment.
+    void Draw(HDC dc);
+
 private:
-    friend class CVQEditBoxCtrl;
-    static void SetActiveEdit(CVQEditBoxCtrl* box) noexcept;
-    static void Forget(const CVQEditBoxCtrl* box) noexcept;
+    CVQEditBoxCtrl* m_owner = nullptr;
+    std::string m_text;
+    RECT m_rect{};
+    unsigned long m_flags = 0;
+    bool m_bPassword = false;
+    bool m_bCancelled = false;
+    std::unique_ptr<CVQEdtTextEdit> m_edit;
 };
 
 class CVQEditBoxCtrl : public Common_wnd, public CEditBoxFace {
 public:
-    // The native edit laid over an edit box while it edits; it tells the box about focus loss and Escape.
-    class CVQEdtTextEdit : public CEdit {
-    public:
-        explicit CVQEdtTextEdit(CVQEditBoxCtrl& owner) : m_owner(owner) {}
-
-    protected:
-        afx_msg void OnKillFocus(CWnd* pNewWnd);
-        afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-        afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
-        afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
-        DECLARE_MESSAGE_MAP()
-
-    private:
-        CVQEditBoxCtrl& m_owner;
-        // The key that made this character was refused: the character goes too, unasked.
-        bool m_bSwallowChar = false;
-    };
+    using CVQEdtTextEdit = ::CVQEdtTextEdit;
 
     static constexpr UINT edit_id = 101;
     // The data server is asked before the first change of an edit; a non-zero answer refuses it.
@@ -77,22 +143,27 @@ public:
     // The expression typed text is written through when the control has no action code: its default
     // action; empty when none was given.
     std::string GetEditExpression() const { return GetDefaultAction(); }
-    void SetPasswordEdit(bool on) { m_bPassword = on; }
-    bool IsPasswordEdit() const { return m_bPassword; }
+    void SetPasswordEdit(bool on) { m_textObject.SetPasswordMode(on); }
+    bool IsPasswordEdit() const { return m_textObject.IsPasswordMode(); }
     // Adds the alignment bits (align_right, align_centre); nothing clears them.
-    void SetTextAlignment(int bits) { m_alignment |= bits & (align_right | align_centre); }
-    int GetTextAlignment() const { return m_alignment; }
+    void SetTextAlignment(int bits) {
+        m_textObject.SetStyleFlags(static_cast<unsigned long>(bits & (align_right | align_centre)), true);
+    }
+    int GetTextAlignment() const {
+        return static_cast<int>(m_textObject.GetStyleFlags()) & (align_right | align_centre);
+    }
 
     // The formatted data value; empty while the window is hidden.
     virtual std::string GetDisplayText();
     // What the box paints: the shown text, masked in a password box.
     std::string GetPaintedText() const;
-    const std::string& GetShownText() const { return m_text; }
+    const std::string& GetShownText() const { return m_textObject.GetText(); }
+    CVQEdtTextObject& GetTextObject() noexcept { return m_textObject; }
 
     // Opens the in-place edit when none is open (on a click or when the box gets the focus).
     virtual bool RequestEdit();
     bool IsEditing() const override { return m_bEditing; }
-    CEdit* GetInPlaceEdit() { return m_edit && m_edit->GetSafeHwnd() ? m_edit.get() : nullptr; }
+    CEdit* GetInPlaceEdit() { return m_textObject.GetEditWindow(); }
     // Ends an open edit; a changed text runs the statement.
     void CommitIfEditing() override;
     // Asked by the in-place edit for each key that changes the text: the data server's leave, asked
@@ -153,17 +224,13 @@ private:
     bool BeginEdit();
     // Ends the open edit; answers whether the text changed (a changed text runs the statement).
     bool CommitEdit() override;
-    bool IsMultiLineEdit() const;
     // A state update when the state sensor went stale, before a data change is shown.
     void UpdateStateIfStale();
 
     std::string m_actionCode;
-    std::string m_text; // the shown value; what a commit compares the typed text with
-    bool m_bPassword = false;
+    // The shown value (what a commit compares the typed text with) and the in-place edit.
+    CVQEdtTextObject m_textObject;
     bool m_bEditing = false;
     bool m_bCommitting = false;
-    bool m_bCancelled = false;
     bool m_bChangeAllowed = false; // the data server let the open edit change the text
-    int m_alignment = 0;
-    std::unique_ptr<CVQEdtTextEdit> m_edit;
 };

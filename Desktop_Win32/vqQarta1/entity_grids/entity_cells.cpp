@@ -403,6 +403,13 @@ std::vector<Cell_drop_down::Entry> CFitListGridItem::GetChoiceEntries(int& curre
     return entries;
 }
 
+qItem* CFitListGridItem::GetChoiceItem(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_choices.size()))
+        return nullptr;
+    const variant& choice = m_choices[static_cast<std::size_t>(index)];
+    return choice.GetType() == variant::vt_item ? choice.GetItem() : nullptr;
+}
+
 void CFitListGridItem::SetChoiceSource(qItem* item) {
     m_pChoiceSource = item;
 }

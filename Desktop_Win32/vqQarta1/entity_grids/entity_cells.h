@@ -147,6 +147,12 @@ public:
     // A grid tool under the cell asks whether it may close with the answer, then tells how it ended
     // (the OK or Cancel answer, by the mouse or the keyboard) and that it closed.
     virtual bool CanCloseDropDown(bool) { return true; }
+    // The element the listed choice at `index` offers; null for a value, the empty choice and any entry
+    // that is no element.
+    virtual qItem* GetChoiceItem(int index) const {
+        (void)index;
+        return nullptr;
+    }
     virtual void OnDropDownAccepted(bool) {}
     virtual void OnDropDownCancelled(bool) {}
     virtual void OnDropDownClosed() {}
@@ -194,6 +200,7 @@ public:
     virtual std::vector<variant> GetChoices();
     // Writes a choice; false when the index is none of them or the write fails.
     bool Choose(int index);
+    qItem* GetChoiceItem(int index) const override;
 
     void Update() override;
     bool IsDisabled() const override { return m_bStateLocked; }

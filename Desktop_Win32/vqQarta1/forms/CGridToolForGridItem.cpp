@@ -3,15 +3,20 @@
 #include "controls/Modal_counter_guard.h"
 #include "forms/cell_on_screen.h"
 
+#include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/entity_cells.h"
 
 #include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/grid_items.h"
+#include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/qItem.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 // One cell tool is open at a time: its EndTool must not run again while it tells its cell, and the
@@ -20,6 +25,110 @@ bool ending_tool = false;
 CGridToolForGridItem* current_tool = nullptr;
 CGridToolForGridItem* modal_tool = nullptr;
 
+// One choice of a list cell as a row of its drop-down: the element it offers (none for a value, the
+// empty choice or the entry that makes a new element) and the texts the cell lists for it.
+class Choice_entry : public Doc_item {
+public:
+    Choice_entry(qItem* item, std::vector<std::string> texts) : texts(std::move(texts)), m_item(item) {}
+    qItem* GetQItem() const override { return m_item.get(); }
+
+    const std::vector<std::string> texts;
+
+private:
+    qItemPtr m_item;
+};
+
+// The port of a list cell's choices, in the order the cell lists them. An incremental search matches
+// the start of a choice's first text.
+class Choice_port : public CVQDocPort {
+public:
+    Choice_port(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Cell_drop_down::Entry& e = entries[i];
+            m_entries.push_back(std::make_unique<Choice_entry>(
+                cell.GetChoiceItem(static_cast<int>(i)),
+                e.columns.empty() ? std::vector<std::string>{e.text} : e.columns));
+        }
+    }
+    // The type of the elements offered: the first element's; null when the choices are values.
+    qType* GetEntityType() const {
+        for (const auto& e : m_entries)
+            if (qItem* item = e->GetQItem())
+                return item->get_type();
+        return nullptr;
+    }
+
+    Doc_item* ReadFirst() override { return GetItemAtPosition(0); }
+    Doc_item* ReadLast() override { return GetItemAtPosition(static_cast<long>(m_entries.size()) - 1); }
+    Doc_item* ReadNext(Doc_item* current) override {
+        const long at = GetItemPosition(current);
+        return at < 0 ? nullptr : GetItemAtPosition(at + 1);
+    }
+    Doc_item* ReadPrev(Doc_item* current) override {
+        const long at = GetItemPosition(current);
+        return at < 0 ? nullptr : GetItemAtPosition(at - 1);
+    }
+    bool IsValidItem(Doc_item* item) override { return GetItemPosition(item) >= 0; }
+    bool ExistsAnyItem() override { return !m_entries.empty(); }
+    bool GetItemsRange(long& first, long& last) override {
+        if (m_entries.empty())
+            return false;
+        first = 0;
+        last = static_cast<long>(m_entries.size()) - 1;
+        return true;
+    }
+    long GetItemPosition(Doc_item* item) override {
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].get() == item)
+                return static_cast<long>(i);
+        return -1;
+    }
+    Doc_item* GetItemAtPosition(long position) override {
+        return position >= 0 && position < static_cast<long>(m_entries.size())
+                   ? m_entries[static_cast<std::size_t>(position)].get()
+                   : nullptr;
+    }
+
+protected:
+    vq_string get_search_value(Doc_item* item) override {
+        const auto* entry = dynamic_cast<const Choice_entry*>(item);
+        return vq_string(entry != nullptr && !entry->texts.empty() ? entry->texts.front() : std::string());
+    }
+
+private:
+    std::vector<std::unique_ptr<Choice_entry>> m_entries;
+};
+
+// The entity factory of the drop-down: its rows are the choices' port, with the port's element type
+// and no property columns; each cell shows, read-only, the text the list cell gave its choice.
+class Choice_factory : public CEntityItemFactory {
+public:
+    explicit Choice_factory(Choice_port& port) : CEntityItemFactory(nullptr, port.GetEntityType(), 0) {
+        SetPlaceholderRow(false);
+    }
+    CVQGridItem* CreateCellItem(int shown, long, Doc_item* item) override {
+        auto* cell = new CVQTextGridItem(GetGrid(), RECT{}, text_of(shown, item));
+        cell->SetEditable(false);
+        return cell;
+    }
+    bool UpdateCellItem(int shown, CVQGridItem* cell, Doc_item* item) override {
+        auto* text = dynamic_cast<CVQTextGridItem*>(cell);
+        if (text == nullptr)
+            return false;
+        text->SetText(text_of(shown, item));
+        return true;
+    }
+
+private:
+    std::string text_of(int shown, Doc_item* item) const {
+        const auto* entry = dynamic_cast<const Choice_entry*>(item);
+        const int all = ColumnsShownToAll(shown);
+        return entry != nullptr && all >= 0 && all < static_cast<int>(entry->texts.size())
+                   ? entry->texts[static_cast<std::size_t>(all)]
+                   : std::string();
+    }
+};
+
 // The choices of a list cell, one per row, read-only. A press on a choice focuses it and asks the
 // tool to close with it.
 class Choice_grid : public CVQGrid {
@@ -27,11 +136,18 @@ public:
     static constexpr int row_height = 18;
     static constexpr int most_rows_shown = 10;
 
-    Choice_grid(const std::vector<Cell_drop_down::Entry>& entries, int current) : m_initialRow(current) {
-        m_factory.InitCustomColumns(static_cast<int>(column_count(entries)), 0);
-        for (const Cell_drop_down::Entry& e : entries)
-            m_factory.AddRowInfo()->m_texts =
-                e.columns.empty() ? std::vector<std::string>{e.text} : e.columns;
+    Choice_grid(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries, int current)
+        : m_port(cell, entries), m_factory(m_port), m_initialRow(current) {
+        const std::size_t columns = column_count(entries);
+        for (std::size_t c = 0; c < columns; ++c) {
+            // The first column shows the choice itself, the others what the cell lists of it.
+            CEntityFactoryColumn column;
+            column.name = c == 0 ? "Item" : "Column" + std::to_string(c + 1);
+            column.expression = "self";
+            column.flags = c == 0 ? CEntityFactoryColumn::item_column_flags : 0;
+            m_factory.AddEntityColumn(column);
+        }
+        m_factory.SetDocPort(&m_port);
         SetHeaderRowsNo(0);
         SetRowSize(-1, row_height);
         SetUIMode(3);
@@ -76,13 +192,15 @@ public:
     }
 
 private:
-    CVQSampleItemFactory m_factory;
+    // The port outlives the factory that reads it.
+    Choice_port m_port;
+    Choice_factory m_factory;
     int m_initialRow;
 };
 
 bool open_list_drop_down(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries, int current,
                          int& chosen) {
-    Choice_grid grid(entries, current);
+    Choice_grid grid(cell, entries, current);
     const RECT r = cell.GetRect();
     const SIZE combo = cell.GetComboSize();
     const int rows = std::clamp(static_cast<int>(entries.size()), 1, Choice_grid::most_rows_shown);

@@ -6182,8 +6182,6 @@ namespace {
 Row_number_job_poster installed_row_number_poster = nullptr;
 } // namespace
 
-Row_number_job_actor::~Row_number_job_actor() = default;
-
 void set_row_number_job_poster(Row_number_job_poster poster) noexcept {
     installed_row_number_poster = poster;
 }
@@ -6344,12 +6342,23 @@ void Data_set_spreadsheet_presenter_with_sensors::complete_counted_row_number_jo
     std::vector<ipointer<Row_number_job>> jobs;
     jobs.swap(m_counted_row_number_jobs);
     for (const ipointer<Row_number_job>& job : jobs)
-        animation_step(*job.get());
+        complete_row_number_job(*job.get());
 }
 
-int Data_set_spreadsheet_presenter_with_sensors::animation_step(Row_number_job& job) {
+int Data_set_spreadsheet_presenter_with_sensors::animation_step(User_assistance::Animation_job& job) {
+    const auto carried =
+        std::find_if(m_row_number_jobs.begin(), m_row_number_jobs.end(),
+                     [&job](const ipointer<Row_number_job>& j) { return j->animation == &job; });
+    if (carried != m_row_number_jobs.end()) {
+        const ipointer<Row_number_job> keep = *carried;
+        complete_row_number_job(*keep.get());
+    }
+    return 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::complete_row_number_job(Row_number_job& job) {
     if (job.is_done() || job.state.load() != Row_number_job::state_posted || !job.is_counted())
-        return 0;
+        return;
     ipointer<Row_number_job> keep(&job);
     const auto listed = std::find_if(m_row_number_jobs.begin(), m_row_number_jobs.end(),
                                      [&job](const ipointer<Row_number_job>& j) { return j.get() == &job; });
@@ -6359,7 +6368,7 @@ int Data_set_spreadsheet_presenter_with_sensors::animation_step(Row_number_job& 
             m_row_number_jobs.erase(listed);
         job.entry.clear();
         job.mark_done();
-        return 0;
+        return;
     }
     const std::int32_t before = first_row_number();
     {
@@ -6375,7 +6384,6 @@ int Data_set_spreadsheet_presenter_with_sensors::animation_step(Row_number_job& 
     if (m_cellChanged && first_row_number() != before && m_repaint.first_column >= 0)
         for (std::int32_t r = 0; r < row_count(); ++r)
             m_cellChanged(m_repaint.first_column, r);
-    return 0;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::take_row_number(Context& c, Row_number_job& job) {

@@ -211,7 +211,7 @@ class Data_set_spreadsheet_presenter_with_sensors : public h_target,
                                                     public Sheet_table_presenter,
                                                     public Sheet_choice_presenter,
                                                     public Combo_presenter,
-                                                    public Row_number_job_actor,
+                                                    public User_assistance::User_assistance_actor_interface,
                                                     public Spreadsheet_presenter_to_call_on_save,
                                                     public Sensors_matrix_presenter {
 public:
@@ -1042,8 +1042,11 @@ public:
     // After an item change: with loaded rows and a visible numbering column, the worker counts the
     // first row's number again from the one the layout holds.
     void start_row_number_verification();
-    // The completion: 0; the job is marked done unless it is not yet posted or counted.
-    int animation_step(Row_number_job& job) override;
+    // The animation job carrying one of the presenter's row-number jobs is at its step: that job is
+    // completed. 0; a job the presenter does not know is left as it is.
+    int animation_step(User_assistance::Animation_job& job) override;
+    // The completion: the job is marked done unless it is not yet posted or counted.
+    void complete_row_number_job(Row_number_job& job);
     // The absolute row of the first loaded row, from the job's counted entry; -1 when the job's entry no
     // longer leads to the window's first row.
     int window_row_number_of_job(const Row_number_job& job) const;

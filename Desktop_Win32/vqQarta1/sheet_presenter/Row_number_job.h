@@ -6,6 +6,7 @@
 #pragma once
 
 #include "presentation/Data_window.h"
+#include "presentation/User_assistance_actor_interface.h"
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/data_set.h"
@@ -17,16 +18,6 @@
 
 #include <atomic>
 #include <cstdint>
-
-class Row_number_job;
-
-// Whoever a row-number job reports to; called on the user-interface thread. Answers 0; the job is
-// marked done when its step is over.
-class Row_number_job_actor {
-public:
-    virtual ~Row_number_job_actor();
-    virtual int animation_step(Row_number_job& job) = 0;
-};
 
 class Row_number_job : public h_target {
 public:
@@ -52,8 +43,12 @@ public:
 
     std::atomic<long> state{0};
     long animation_settings[2] = {0, 0};
-    // Null once the actor went: the job then ends without a step.
-    Row_number_job_actor* actor = nullptr;
+    // Whoever the job reports to, called with the animation job that carries it (the presenter marks
+    // it done once its step is over); null once the actor went: the job then ends without a step.
+    User_assistance::User_assistance_actor_interface* actor = nullptr;
+    // The animation job that carries this one to its actor, which knows the job by it; compared only,
+    // and cleared by the carrier as it goes (on whichever thread lets go of it last).
+    std::atomic<const User_assistance::Animation_job*> animation{nullptr};
 
     void mark_done() noexcept { m_done.store(true, std::memory_order_release); }
     bool is_done() const noexcept { return m_done.load(std::memory_order_acquire); }

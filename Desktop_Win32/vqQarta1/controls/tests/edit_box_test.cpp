@@ -302,6 +302,48 @@ TEST_F(EditBoxTest, OneInPlaceEditProgramWideHandsOverItsTextWhenFlushed) {
     CVQEdtTextObject::FlushActiveEdit();
 }
 
+// Each box shows and edits through a text object of its own: the object holds the shown text and the
+// box's rectangle, and owns the in-place edit laid over the box while it edits.
+TEST_F(EditBoxTest, EachBoxEditsThroughItsOwnTextObject) {
+    CVQEditBoxCtrl& first = make_box();
+    CVQEditBoxCtrl& second = make_box(44);
+    CVQEdtTextObject& text = first.GetTextObject();
+    EXPECT_NE(&text, &second.GetTextObject());
+    EXPECT_EQ(text.GetOwner(), &first);
+    EXPECT_EQ(text.GetText(), "Alpha");
+    EXPECT_TRUE(text.IsEditable());
+    RECT client{};
+    ::GetClientRect(first.GetSafeHwnd(), &client);
+    EXPECT_TRUE(::EqualRect(&text.GetRect(), &client));
+    EXPECT_FALSE(text.IsMultiLine());
+    EXPECT_TRUE(second.GetTextObject().IsMultiLine()) << "two lines high";
+    EXPECT_TRUE(text.WasEditCancelled()) << "no edit open";
+
+    first.RequestEdit();
+    ASSERT_NE(text.GetEditWindow(), nullptr);
+    EXPECT_EQ(text.GetEditWindow(), first.GetInPlaceEdit());
+    EXPECT_EQ(::GetParent(text.GetEditWindow()->GetSafeHwnd()), first.GetSafeHwnd());
+    EXPECT_FALSE(text.WasEditCancelled());
+    EXPECT_EQ(second.GetTextObject().GetEditWindow(), nullptr);
+    // A value shown while the box edits goes into the open edit as well.
+    text.SetText("Gamma");
+    EXPECT_EQ(edit_text(first), "Gamma");
+
+    // Opening the other box's edit ends this one's: the object takes what was typed.
+    type_into(first, "Delta");
+    second.RequestEdit();
+    EXPECT_EQ(text.GetEditWindow(), nullptr);
+    EXPECT_EQ(text.GetText(), "Delta");
+    EXPECT_EQ(item_name(), "Delta");
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), &second);
+    // A text object that is not editable opens no edit.
+    second.CommitIfEditing();
+    second.GetTextObject().SetEditable(false);
+    EXPECT_FALSE(second.RequestEdit());
+    EXPECT_FALSE(second.IsEditing());
+    EXPECT_EQ(CVQEdtTextObject::GetActiveEdit(), nullptr);
+}
+
 // The data server is asked before the first change of an edit: a refusal swallows every typing key and
 // leaves the data alone; a leave is asked once and holds until the edit ends.
 TEST_F(EditBoxTest, TheDataIsAskedBeforeTheFirstChange) {

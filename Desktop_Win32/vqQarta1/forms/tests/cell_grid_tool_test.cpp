@@ -4,12 +4,15 @@
 
 #include "forms/CGridToolForGridItem.h"
 
+#include "entity_grids/CEntityItemFactory.h"
 #include "entity_grids/CVQGridControl.h"
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/CVQGrid.h"
+#include "vqkernel/ports/CVQDocPort.h"
+#include "vqkernel/tests/kernel_fixture.h"
 #include "win32/win32_user.h"
 
 #include <functional>
@@ -68,9 +71,10 @@ BOOL press(CWnd* tool, UINT key) {
     return tool->PreTranslateMessage(&m);
 }
 
-class Cell_grid_tool : public ::testing::Test {
+class Cell_grid_tool : public Kernel_fixture {
 public:
     void SetUp() override {
+        Kernel_fixture::SetUp();
         app = std::make_unique<Step_app>();
         host.Attach(make_host(600, 400));
         cell = std::make_unique<Recording_cell>(&host, RECT{20, 40, 160, 60}, "Crew");
@@ -80,6 +84,7 @@ public:
         ::DestroyWindow(host.Detach());
         app.reset();
         CVQMDIFrame::s_bLockFocusPropagating = false;
+        Kernel_fixture::TearDown();
     }
     // The tool open under the cell now.
     static CGridToolForGridItem* tool_of(HWND focus_owner) {
@@ -222,11 +227,16 @@ TEST_F(Cell_grid_tool, AModalToolStaysWhileItsCellRefusesTheAnswer) {
     EXPECT_FALSE(CVQMDIFrame::s_bLockFocusPropagating);
 }
 
-// A list cell of three crews, the second one current, that records what is chosen.
+// A list cell of three crews, the second one current, that records what is chosen. The crews are
+// values, or the elements given.
 class Crew_cell : public CListGridItem {
 public:
     Crew_cell(CWnd* grid, const RECT& rect) : CListGridItem(grid, rect, "Crew B") { SetEditable(true); }
+    qItem* GetChoiceItem(int index) const override {
+        return index >= 0 && index < static_cast<int>(elements.size()) ? elements[index] : nullptr;
+    }
     std::vector<int> chosen;
+    std::vector<qItem*> elements;
 
 protected:
     std::vector<Cell_drop_down::Entry> GetChoiceEntries(int& current) override {
@@ -252,8 +262,9 @@ TEST_F(Cell_grid_tool, AListCellDropsItsChoicesDownInAToolAndTakesTheOneChosen) 
         std::function<void(CGridToolForGridItem&)> act;
         std::vector<int> chosen;
     };
+    const auto enter = [](CGridToolForGridItem& t) { press(&t, VK_RETURN); };
     const Case cases[] = {
-        {"Enter takes the current choice", [](CGridToolForGridItem& t) { press(&t, VK_RETURN); }, {1}},
+        {"Enter takes the current choice", enter, {1}},
         {"an arrow moves to the next choice",
          [](CGridToolForGridItem& t) {
              EXPECT_TRUE(press(&t, VK_DOWN));
@@ -262,10 +273,14 @@ TEST_F(Cell_grid_tool, AListCellDropsItsChoicesDownInAToolAndTakesTheOneChosen) 
          {2}},
         {"a press takes the choice under it", [&](CGridToolForGridItem& t) { press_row(t, 0); }, {0}},
         {"Escape takes none", [](CGridToolForGridItem& t) { press(&t, VK_ESCAPE); }, {}},
+        {"crews that are elements: Enter takes the current one", enter, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         crews.chosen.clear();
+        if (&c == &cases[std::size(cases) - 1])
+            crews.elements = {new_activity("Crew A", 1), new_activity("Crew B", 2),
+                              new_activity("Crew C", 3)};
         bool ran = false;
         app->steps.push_back([&] {
             CGridToolForGridItem* tool = CGridToolForGridItem::GetModalTool();
@@ -275,6 +290,19 @@ TEST_F(Cell_grid_tool, AListCellDropsItsChoicesDownInAToolAndTakesTheOneChosen) 
             ASSERT_NE(tool->GetGrid(), nullptr);
             EXPECT_EQ(tool->GetGrid()->GetRowsTotal(), 3);
             EXPECT_EQ(tool->GetGrid()->GetFocusDataRow(), 1) << "the current choice is in front";
+            // The grid is an entity grid over the choices' port: its factory takes the port's element
+            // type (none for values) and no property columns.
+            auto* factory = dynamic_cast<CEntityItemFactory*>(tool->GetGrid()->GetFactory());
+            ASSERT_NE(factory, nullptr);
+            EXPECT_EQ(factory->GetEntityType(), crews.elements.empty() ? nullptr : activity);
+            EXPECT_EQ(factory->GetPropertyFlagMask(), 0);
+            long first = -1, last = -1;
+            ASSERT_NE(factory->GetDocPort(), nullptr);
+            EXPECT_TRUE(factory->GetDocPort()->GetItemsRange(first, last));
+            EXPECT_EQ(last - first + 1, 3);
+            Doc_item* second = factory->GetDocPort()->GetItemAtPosition(first + 1);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->GetQItem(), crews.GetChoiceItem(1));
             RECT r{};
             ::GetWindowRect(tool->GetSafeHwnd(), &r);
             EXPECT_EQ(r.right - r.left, 140) << "as wide as the cell";

@@ -1,3 +1,4 @@
+#include "assistance/Animation_job.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "presentation/Data_window.h"
@@ -2002,6 +2003,7 @@ public:
     void TearDown() override {
         set_row_number_job_poster(nullptr);
         posted().clear();
+        carriers().clear();
         Data_set_presenter::TearDown();
         // A count the worker still runs is ended and its answer taken here: left in the queue, it
         // would let its data set go at the end of the process, after the thread's lock state.
@@ -2029,7 +2031,7 @@ public:
         jobs.swap(posted());
         for (const ipointer<Row_number_job>& job : jobs) {
             job->job->wait_completed();
-            presenter->animation_step(*job.get());
+            presenter->animation_step(carrier_of(*job.get()));
             EXPECT_TRUE(job->is_done());
         }
     }
@@ -2057,8 +2059,28 @@ public:
         static std::vector<ipointer<Row_number_job>> jobs;
         return jobs;
     }
+    // The animation job that carries a posted check to the presenter, as the assistance's would.
+    class Carrier : public User_assistance::Animation_job {
+    public:
+        Carrier() : Animation_job(false) {}
+        void animate() override {}
+    };
+    static std::vector<std::unique_ptr<Carrier>>& carriers() {
+        static std::vector<std::unique_ptr<Carrier>> all;
+        return all;
+    }
+    static User_assistance::Animation_job& carrier_of(const Row_number_job& job) {
+        for (const auto& c : carriers())
+            if (c.get() == job.animation)
+                return *c;
+        ADD_FAILURE() << "a check the poster did not carry";
+        carriers().push_back(std::make_unique<Carrier>());
+        return *carriers().back();
+    }
     static bool post(const ipointer<Row_number_job>& job) {
         posted().push_back(job);
+        carriers().push_back(std::make_unique<Carrier>());
+        job->animation = carriers().back().get();
         return true;
     }
 };
@@ -2225,7 +2247,10 @@ TEST_F(Row_numbers, AnAnswerThatComesAfterTheWindowWasEmptiedChangesNothing) {
     const Spreadsheet_layout before(sheet->get_layout());
 
     late->job->wait_completed();
-    presenter->animation_step(*late.get());
+    Carrier stranger;
+    presenter->animation_step(stranger);
+    EXPECT_FALSE(late->is_done()) << "another animation's step is none of the check's";
+    presenter->animation_step(carrier_of(*late.get()));
     EXPECT_TRUE(late->is_done());
     EXPECT_EQ(presenter->running_row_number_jobs(), 0u);
     EXPECT_EQ(presenter->row_count(), 0);

@@ -12,18 +12,19 @@
 
 namespace {
 
-// Takes every step it is given and is done with the job at the second.
-class Counting_actor : public Row_number_job_actor {
+// Takes every step of the animation that carries its check and is done with the check at the second.
+class Counting_actor : public User_assistance::User_assistance_actor_interface {
 public:
-    int animation_step(Row_number_job& job) override {
-        if (++steps == 2)
-            job.mark_done();
+    int animation_step(User_assistance::Animation_job& animation) override {
+        if (check != nullptr && check->animation == &animation && ++steps == 2)
+            check->mark_done();
         return 0;
     }
+    Row_number_job* check = nullptr;
     int steps = 0;
 };
 
-ipointer<Row_number_job> counted_job(Row_number_job_actor* actor) {
+ipointer<Row_number_job> counted_job(Counting_actor* actor) {
     ipointer<Row_number_job> job(new Row_number_job());
     job->job = new Data_set_worker_job();
     job->job->finish(); // counted
@@ -52,13 +53,17 @@ TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone)
     void* previous = record->kernel_thread;
     qThread* thread = Qarta_server::instance().allocate_qthread("row numbers", 2, 0);
     record->kernel_thread = thread;
+    ipointer<Row_number_job> carried;
     {
         User_assistance::User_assistance_center centre;
         EXPECT_FALSE(post_row_number_animation(counted_job(&actor))) << "no animator runs yet";
         ASSERT_TRUE(centre.ensure_animator_thread());
 
         const ipointer<Row_number_job> job = counted_job(&actor);
+        actor.check = job.get();
         ASSERT_TRUE(post_row_number_animation(job));
+        EXPECT_NE(job->animation.load(), nullptr) << "the presenter knows it by its carrier";
+        carried = job;
         EXPECT_TRUE(idle_until_done(centre, *job.get()));
         EXPECT_EQ(actor.steps, 2) << "stepped until done, then no more";
 
@@ -69,6 +74,7 @@ TEST(Row_number_animation, TheAnimatorStepsTheCountedJobUntilItsPresenterIsDone)
         EXPECT_EQ(actor.steps, 2);
         EXPECT_TRUE(centre.stop_threads());
     }
+    EXPECT_EQ(carried->animation.load(), nullptr) << "a carrier that went is no check's animation";
     record->kernel_thread = previous;
     Qarta_server::instance().free_qthread(thread);
 }
