@@ -2326,11 +2326,14 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         const char* top_gap;
         const char* bar;
         std::int32_t top, bottom; // of A's bar below its row's start
+        std::int32_t sheet_top, sheet_bar; // the bar line in the sheet's units, as a sheet's rows take it
     } cases[] = {
-        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13},
-        {"a negative gap is none", "-1", "0.2", 0, 8},
-        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19},
+        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13, 50, 300},
+        {"a negative gap is none", "-1", "0.2", 0, 8, 0, 200},
+        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19, 50, 450},
     };
+    Gantt_bar_layout sheet;
+    EXPECT_FALSE(m->sheet_bar_layout(sheet)) << "no sizes: a sheet's rows lay each bar in their lane";
     for (const Case& c : cases) {
         ASSERT_TRUE(m->SensorSetExpression(9510, c.top_gap));
         ASSERT_TRUE(m->SensorSetExpression(9511, c.bar));
@@ -2340,6 +2343,10 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         EXPECT_EQ(across(), want) << c.what;
         EXPECT_TRUE(same(m->bar_layout().baselines, 0, 17, 0)) << c.what << ": baselines 0, 0.45, 0";
         EXPECT_TRUE(same(m->bar_layout().groups, 0, 0, 0)) << c.what << ": group rows 0, 0, 0";
+        ASSERT_TRUE(m->sheet_bar_layout(sheet)) << c.what;
+        EXPECT_TRUE(same(sheet.bars, c.sheet_top, c.sheet_bar, 0)) << c.what;
+        EXPECT_TRUE(same(sheet.baselines, 0, 450, 0)) << c.what;
+        EXPECT_TRUE(same(sheet.groups, 0, 0, 0)) << c.what;
     }
     ASSERT_TRUE(m->SensorSetExpression(9510, ""));
     ASSERT_TRUE(m->SensorSetExpression(9511, ""));
