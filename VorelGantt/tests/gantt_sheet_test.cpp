@@ -1956,7 +1956,14 @@ public:
         return bar;
     }
     void rows_laid(CShapeManager&, const std::vector<std::uint32_t>&) override {}
-    void manager_going(CShapeManager&) noexcept override { placed.clear(); }
+    void manager_going(CShapeManager&) noexcept override {
+        placed.clear();
+        lines.clear();
+    }
+    CShape* link_shape_in(const CShapeManager& manager, std::uint32_t link) const noexcept override {
+        const auto it = lines.find(link);
+        return it != lines.end() && manager.HoldsShape(it->second) ? it->second : nullptr;
+    }
     bool group_row(std::int32_t row, Gantt_group_row& out) override {
         if (row != 3 || !is_group)
             return false;
@@ -1970,6 +1977,7 @@ public:
     }
 
     std::map<std::uint32_t, CShape*> placed;
+    std::map<std::uint32_t, CShape*> lines; // the links' lines it placed
     std::vector<std::uint32_t> members;
     std::uint32_t selected_row = 0; // the item of the row the sheet has selected
     bool is_group = true;
@@ -2064,6 +2072,60 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     keeper.is_group = false;
     paint();
     EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A link's line the keeper placed (the sheet shows the link's rows) is the chart's line of that link:
+// it takes the place of the chart's own, is routed between its bars and marked when the keeper asked
+// it to be, and is never deleted by the chart; put to sleep, it leaves the chart's links, and the chart
+// draws its own line again once the keeper took it out.
+TEST_F(Sheet_gantt, ALinkLineItsKeeperPlacedIsTheChartsLineOfThatLink) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    table.graphics_cells().set_row_keeper(&keeper);
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr) << "the chart's own line";
+
+    Link_info_pair record;
+    CShape* line = m->AddShape(CreateRegisteredDrawObject(gantt_draw_object::link, m), -1);
+    ASSERT_NE(dynamic_cast<CGanttLinkDo*>(line), nullptr);
+    line->OnEvent(gantt_event::link_pair, reinterpret_cast<long>(&record), 0);
+    keeper.lines[ab->get_handle()] = line;
+    EXPECT_TRUE(m->mark_placed_link_selected(ab->get_handle()));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), line);
+    EXPECT_EQ(m->link_count(), 1u) << "the chart's own went";
+    EXPECT_EQ(m->selected_link(), ab->get_handle()) << "marked as the chart took it in";
+    EXPECT_FALSE(m->find_link(ab->get_handle())->get_route().empty()) << "routed between A and B";
+    EXPECT_NE(record.start_connector, nullptr);
+    EXPECT_NE(record.end_connector, nullptr);
+
+    // The link joins no two activities: the line leaves the chart's links but stays the keeper's; the
+    // link back, it is taken in.
+    ab->SetProperty(thread, "Successor", variant(a));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_TRUE(m->HoldsShape(line)) << "not deleted by the chart";
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), line);
+
+    // Put to sleep and taken out by its keeper: the chart's own line again.
+    line->OnEvent(gantt_event::link_connector, 0, 3);
+    line->OnEvent(gantt_event::sleep, 0, 0);
+    EXPECT_EQ(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_EQ(m->selected_link(), 0u);
+    std::unique_ptr<CShape> kept = m->RemoveShape(line);
+    ASSERT_EQ(kept.get(), line);
+    paint();
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_NE(m->find_link(ab->get_handle()), line);
+    kept.reset();
     table.graphics_cells().set_row_keeper(nullptr);
 }
 
