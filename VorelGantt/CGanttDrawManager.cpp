@@ -1236,9 +1236,18 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
     }
     values.start = span.start;
     values.finish = span.finish;
+    values.first = static_cast<double>(group.members.size());
+    // The group's own sums, where its sheet's presentation keeps them: dates span the bar, numbers
+    // are its values.
+    if (group.has_sums && !group.sums.start.IsNull() && !group.sums.finish.IsNull()) {
+        values.start = group.sums.start;
+        values.finish = group.sums.finish;
+    } else if (group.has_sums && group.sums.start.IsNull() && group.sums.finish.IsNull()) {
+        values.first = group.sums.first;
+        values.second = group.sums.second;
+    }
     if (values.start.IsNull())
         return; // no member has dates: the group has no span to show
-    values.first = static_cast<double>(group.members.size());
     values.colour = row.group_colour;
     CGanttTaskDo*& bar = m_summary_bars[group.key];
     if (!bar) {

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1973,6 +1974,8 @@ public:
         out.headline_height = headline[1];
         out.headline_bottom = headline[2];
         out.row_units = row_units;
+        out.has_sums = sums.has_value();
+        out.sums = sums.value_or(Gantt_summary_values{});
         return true;
     }
 
@@ -1983,6 +1986,7 @@ public:
     bool is_group = true;
     std::int32_t headline[3] = {0, 0, 0};
     std::int32_t row_units = 0;
+    std::optional<Gantt_summary_values> sums; // the group's own sums, where its presentation keeps them
 };
 
 } // namespace
@@ -2072,6 +2076,41 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     keeper.is_group = false;
     paint();
     EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A group whose presentation sums its Gantt start and finish columns shows its own sums: two dates are
+// its summary bar's span, two numbers its values over its members' span; without sums, its members'.
+TEST_F(Sheet_gantt, AGroupsSummaryBarShowsTheGroupsOwnSumsWhereItsPresentationKeepsThem) {
+    Group_keeper keeper;
+    keeper.members = {a->get_handle(), b->get_handle()}; // days 0 to 30 of the 40
+    sheet.rows[3].record.flags = Tree_data_item::flag_group_own_value;
+    table.graphics_cells().set_row_keeper(&keeper);
+    Gantt_summary_values dated, counted;
+    dated.start = vq_date(2027, 1, 5);
+    dated.finish = vq_date(2027, 1, 20);
+    counted.first = 12.5;
+    counted.second = 40.0;
+    const struct {
+        const char* what;
+        std::optional<Gantt_summary_values> sums;
+        vq_date start, end;
+        double first, second;
+    } cases[] = {
+        {"no sums: the members' span", std::nullopt, vq_date(2027, 1, 1), vq_date(2027, 1, 31), 2.0, 0.0},
+        {"dates", dated, vq_date(2027, 1, 5), vq_date(2027, 1, 20), 2.0, 0.0},
+        {"numbers", counted, vq_date(2027, 1, 1), vq_date(2027, 1, 31), 12.5, 40.0},
+    };
+    for (const auto& c : cases) {
+        keeper.sums = c.sums;
+        paint();
+        ASSERT_EQ(manager()->summary_bars().size(), 1u) << c.what;
+        const CGanttTaskDo* bar = manager()->summary_bars().begin()->second;
+        EXPECT_EQ(bar->data().start, c.start) << c.what;
+        EXPECT_EQ(bar->data().end, c.end) << c.what;
+        EXPECT_EQ(bar->summary_values().first, c.first) << c.what;
+        EXPECT_EQ(bar->summary_values().second, c.second) << c.what;
+    }
     table.graphics_cells().set_row_keeper(nullptr);
 }
 

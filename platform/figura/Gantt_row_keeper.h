@@ -6,6 +6,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/gantt_codes.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,10 @@ struct Gantt_group_row {
     // headline; the bar keeps the place of an activity's).
     std::int32_t headline_top = 0, headline_height = 0, headline_bottom = 0;
     std::int32_t row_units = 0;
+    // The group's own sums of the sheet's Gantt start and finish columns, where its presentation
+    // accumulates them (has_sums): two dates are the bar's span, two numbers its values.
+    bool has_sums = false;
+    Gantt_summary_values sums;
 };
 
 class Gantt_row_keeper {

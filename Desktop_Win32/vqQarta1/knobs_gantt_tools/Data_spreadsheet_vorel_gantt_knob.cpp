@@ -486,6 +486,28 @@ bool Data_spreadsheet_vorel_gantt_knob::summary_values_of(const tIndex_position&
     return true;
 }
 
+void Data_spreadsheet_vorel_gantt_knob::send_summary_at_making(std::uint32_t item, CShape& bar) const {
+    Presentation_contract* k = contract();
+    if (!k || !item)
+        return;
+    // The row of the item among the rows the sums are kept for.
+    Presentation_resolver resolver(k);
+    const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set_so_far());
+    for (std::int32_t row = 0; index && row < index->size(); ++row) {
+        tIndex_position at(false);
+        if (index->attach_position_at_row(row, at) < 0)
+            continue;
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->item != item || is_link_row(*e))
+            continue;
+        // Not redrawn on its own: the paint that shows the new bar draws them.
+        Gantt_summary_values values;
+        if (summary_values_of(at, values))
+            bar.OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 0);
+        return;
+    }
+}
+
 std::int32_t Data_spreadsheet_vorel_gantt_knob::entry_changed(const tIndex_position& entry, std::int32_t) {
     const Tree_activity_graphics_info* info = graphics_info(entry);
     CShape* shape = info ? info->shape : nullptr;
@@ -1333,6 +1355,9 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
         if (shape) {
             ++m_made;
             info->origin = &manager;
+            // A project's bar takes the sums of the rows under its row as it is made.
+            if (is_project(item))
+                send_summary_at_making(item, *shape);
         }
     }
     info->shape = shape;
@@ -1465,6 +1490,8 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         out.headline_bottom = std::max(a->headline_bottom_margin, 0);
         out.row_units = at_row->height;
     }
+    out.sums = Gantt_summary_values{};
+    out.has_sums = summary_values_of(at_row->position, out.sums);
     // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
     tIndex_entry at(false);
     at = at_row->position;

@@ -301,6 +301,9 @@ private:
     void take_out_link_shape(Link_info_pair& pair) noexcept;
     // The placed line of a link told to follow its ends (nothing when the link has none placed).
     static void follow_link(const Link_info_pair& pair);
+    // A new bar of a project's row takes its sums (10613, no redraw of its own), found among the rows
+    // of the presentation's active set.
+    void send_summary_at_making(std::uint32_t item, CShape& bar) const;
     static std::uint32_t template_key(std::uint32_t item, std::uint8_t row_kind,
                                       const Gantt_row_chart* chart);
     // The chart of the rows: that of the current container, else the one the bars were last placed in.
