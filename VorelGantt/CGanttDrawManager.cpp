@@ -1255,6 +1255,11 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
         if (!dynamic_cast<CGanttTaskDo*>(made.get()))
             made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
         made->SetShapeFlags(shape_flags::unbound, false);
+        // A group's bar has no item: the drawing's data server stands for it.
+        made->SetShapeFlags(shape_flags::area_server_item, true);
+        void* server_item = nullptr;
+        if (const CFitClient* server = GetDrawAreaServer(); server && server->get_data_server(&server_item, 0, 0) == 1)
+            made->SetDocumentItem(static_cast<qItem*>(server_item));
         bar = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
         if (!bar) {
             m_summary_bars.erase(group.key);

@@ -2111,6 +2111,27 @@ TEST_F(Sheet_gantt, AGroupsSummaryBarShowsTheGroupsOwnSumsWhereItsPresentationKe
         EXPECT_EQ(bar->summary_values().first, c.first) << c.what;
         EXPECT_EQ(bar->summary_values().second, c.second) << c.what;
     }
+    // The bar has no item of its own: the drawing's data server stands for it, when it has one.
+    const CGanttTaskDo* bar = manager()->summary_bars().begin()->second;
+    EXPECT_TRUE(bar->GetShapeFlags() & shape_flags::area_server_item);
+    EXPECT_EQ(bar->GetDocumentItem(), nullptr) << "a column drawing has no data server";
+    CFitServer server;
+    server.SetServerItem(site);
+    CFitClient drawing;
+    drawing.link(&server, 0, 0);
+    manager()->SetDrawAreaServer(&drawing);
+    keeper.is_group = false;
+    paint();
+    ASSERT_TRUE(manager()->summary_bars().empty());
+    keeper.is_group = true;
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    bar = manager()->summary_bars().begin()->second;
+    EXPECT_EQ(bar->GetDocumentItem(), site);
+    EXPECT_TRUE(bar->is_summary_bar()) << "still the group's";
+    EXPECT_EQ(bar->data().start, vq_date(2027, 1, 1));
+    manager()->SetDrawAreaServer(nullptr);
+    drawing.link(nullptr, 0, 0);
     table.graphics_cells().set_row_keeper(nullptr);
 }
 
