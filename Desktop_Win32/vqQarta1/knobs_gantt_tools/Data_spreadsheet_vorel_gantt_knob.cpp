@@ -256,7 +256,7 @@ void Data_spreadsheet_vorel_gantt_knob::show_link_shape(Link_info_pair& pair, co
     Graphics_container* container = current_container();
     CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
     if (pair.flags & Link_info_pair::flag_shape_placed) {
-        if (line.manager == manager && line.shape && manager->HoldsShape(line.shape)) {
+        if (manager && line.manager == manager && line.shape && manager->HoldsShape(line.shape)) {
             line.shape->OnEvent(gantt_event::link_follow, 0, 0);
             return;
         }
