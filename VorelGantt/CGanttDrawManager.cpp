@@ -1258,7 +1258,8 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
         // A group's bar has no item: the drawing's data server stands for it.
         made->SetShapeFlags(shape_flags::area_server_item, true);
         void* server_item = nullptr;
-        if (const CFitClient* server = GetDrawAreaServer(); server && server->get_data_server(&server_item, 0, 0) == 1)
+        if (const CFitClient* server = GetDrawAreaServer();
+            server && server->get_data_server(&server_item, 0, 0) == 1)
             made->SetDocumentItem(static_cast<qItem*>(server_item));
         bar = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
         if (!bar) {
@@ -1441,9 +1442,12 @@ bool CGanttDrawManager::sheet_bar_layout(Gantt_bar_layout& out) const {
         return false;
     // The nine sizes as they stand (a negative one is none), in the sheet's own units.
     const auto size = [this](int index) {
-        return static_cast<std::int32_t>(std::clamp<long>(m_sizes[static_cast<std::size_t>(index)], 0, 1000000));
+        return static_cast<std::int32_t>(
+            std::clamp<long>(m_sizes[static_cast<std::size_t>(index)], 0, 1000000));
     };
-    const auto triple = [&](int first) { return Gantt_bar_triple{size(first), size(first + 1), size(first + 2)}; };
+    const auto triple = [&](int first) {
+        return Gantt_bar_triple{size(first), size(first + 1), size(first + 2)};
+    };
     out = Gantt_bar_layout{};
     out.bars = triple(0);
     out.baselines = triple(3);

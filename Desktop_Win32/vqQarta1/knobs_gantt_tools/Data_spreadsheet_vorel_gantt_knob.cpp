@@ -102,7 +102,8 @@ void take_task_of_link_row(Tree_link_info& record, CShape& bar) {
 bool is_link_tracked(CShape* shape) {
     auto* line = dynamic_cast<CEntityDrawObject*>(shape);
     variant tracked;
-    if (!line || !line->getProperty(gantt_property::link_tracked, tracked, nullptr, nullptr) || tracked.IsEmpty())
+    if (!line || !line->getProperty(gantt_property::link_tracked, tracked, nullptr, nullptr) ||
+        tracked.IsEmpty())
         return false;
     try {
         return Var2Long(tracked) != 0;
@@ -848,7 +849,8 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
         side = nullptr;
         start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
         // A line not being dragged by one of its ends goes with the side.
-        if ((pair.flags & Link_info_pair::flag_shape_placed) && !is_link_tracked(link_graphics_of(pair).shape))
+        if ((pair.flags & Link_info_pair::flag_shape_placed) &&
+            !is_link_tracked(link_graphics_of(pair).shape))
             take_out_link_shape(pair);
         return;
     }

@@ -449,9 +449,17 @@ TEST_F(Knob_containers, ARowsNewBarTakesTheBarSizesOfItsChartsSettings) {
     } cases[] = {
         {"a bar in a higher row", gantt_entry::row_kind_task, {100, 250, 50}, 600, {100, 250}, 600},
         {"a bar thicker than its row", gantt_entry::row_kind_task, {200, 500, 100}, 600, {200, 500}, 800},
-        {"a baseline by the baselines' sizes", gantt_entry::row_kind_baseline, {100, 250, 50}, 600, {20, 60},
+        {"a baseline by the baselines' sizes",
+         gantt_entry::row_kind_baseline,
+         {100, 250, 50},
+         600,
+         {20, 60},
          600},
-        {"sizes summing to less than the least row", gantt_entry::row_kind_task, {10, 20, 10}, 0, {10, 20},
+        {"sizes summing to less than the least row",
+         gantt_entry::row_kind_task,
+         {10, 20, 10},
+         0,
+         {10, 20},
          450},
     };
     std::uint32_t item = 1;

@@ -17,13 +17,13 @@
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
-#include "vqkernel/qEngine_resources.h"
-#include "vqkernel/qItem.h"
-#include "vqkernel/qType.h"
 #include "vqkernel/presentation/Component_array.h"
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +279,8 @@ TEST_F(Gantt_knob_presentation, AChangedRowsBarTakesTheSumsOfItsGanttStartAndFin
         made->item = m.item ? m.item : own;
         made->accumulator_key = e->accumulator_key;
         knob.row_added_at_bottom(*m.row, 900, 450);
-        auto* new_bar = dynamic_cast<Summary_bar*>(knob.place_row_shape(container, chart, made->item, made->item));
+        auto* new_bar =
+            dynamic_cast<Summary_bar*>(knob.place_row_shape(container, chart, made->item, made->item));
         ASSERT_NE(new_bar, nullptr) << m.what;
         EXPECT_EQ(new_bar->redraws, m.redraws) << m.what;
         if (!m.redraws.empty()) {

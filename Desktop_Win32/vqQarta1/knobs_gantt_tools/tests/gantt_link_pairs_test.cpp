@@ -9,11 +9,12 @@
 #include "presented_sheet_fixture.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
 #include "vqkernel/CTemplatesContainer.h"
-#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/dataset/tree_link_info.h"
+#include "vqkernel/qEngine_resources.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
@@ -398,7 +399,8 @@ TEST_F(Gantt_link_pairs, ALinkWhoseRowsShowUnderBothTasksHasItsLineInTheChart) {
     // The drawing outlives the knob here, to see the knob's lines go.
     Sheet_graphics_cells cells;
     cells.find_or_create_column(0, 1, nullptr, chart_name, "", false, false, 0, 10000);
-    auto knob = std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
+    auto knob =
+        std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
     knob->set_graphics_cells(&cells);
     Graphics_container* container = knob->current_container();
     ASSERT_NE(container, nullptr);
@@ -459,7 +461,8 @@ TEST_F(Gantt_link_pairs, ALinkWhoseRowsShowUnderBothTasksHasItsLineInTheChart) {
     EXPECT_EQ(line_of(ab), line) << "the same line";
     EXPECT_EQ(line->since(), std::vector<long>{gantt_event::wake});
     EXPECT_EQ(chart->marked, ab);
-    const_cast<Tree_data_item*>(entry(4))->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+    const_cast<Tree_data_item*>(entry(4))->flags &=
+        static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
 
     // Rows that go while the knob keeps their links leave the line in place, following.
     knob->lock_refresh(Data_spreadsheet_vorel_gantt_knob::refresh_lock_keep_links);
@@ -479,7 +482,8 @@ TEST_F(Gantt_link_pairs, ALinkWhoseRowsShowUnderBothTasksHasItsLineInTheChart) {
             auto* e = const_cast<Tree_data_item*>(entry(r));
             e->flags = static_cast<std::uint16_t>(
                 e->flags & ~(Tree_data_item::flag_pending_mark | Tree_data_item::flag_pending_consumed));
-            e->display_flags = static_cast<std::uint16_t>(e->display_flags & ~gantt_entry::display_no_graphics);
+            e->display_flags =
+                static_cast<std::uint16_t>(e->display_flags & ~gantt_entry::display_no_graphics);
             knob->row_refilled(position(r), r, 0);
         }
         ASSERT_TRUE(placed(ab)) << c.what;
