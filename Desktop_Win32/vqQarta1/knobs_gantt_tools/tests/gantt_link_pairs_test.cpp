@@ -498,10 +498,23 @@ TEST_F(Gantt_link_pairs, ALinkWhoseRowsShowUnderBothTasksHasItsLineInTheChart) {
         line->since();
     }
 
-    // The knob goes: its lines leave the chart with it.
+    // The chart about to go: its lines are its own to delete, and name their pairs no more; shown
+    // again, the links get new lines.
     knob->row_refilled(position(3), 3, 0);
     ASSERT_TRUE(placed(ca));
+    Recording_line* chart_owned = line_of(ca);
+    knob->manager_going(*chart);
+    EXPECT_TRUE(chart->HoldsShape(chart_owned));
+    EXPECT_EQ(chart_owned->pair, nullptr);
+    EXPECT_FALSE(placed(ca));
+    for (std::int32_t r = 0; entry(r); ++r)
+        knob->row_refilled(position(r), r, 0);
+    ASSERT_TRUE(placed(ca));
     Recording_line* other = line_of(ca);
+    EXPECT_NE(other, chart_owned);
+
+    // The knob goes: its lines leave the chart with it.
     knob.reset();
     EXPECT_FALSE(chart->HoldsShape(other));
+    EXPECT_TRUE(chart->HoldsShape(chart_owned));
 }
