@@ -712,6 +712,8 @@ void CGanttDrawManager::Reinitialize(bool across) {
         m_band_made = false;
         m_tasks.clear();
         m_links.clear();
+        m_keeper_links.clear();
+        m_link_to_mark = 0;
         m_summary_bars.clear();
         m_row_lanes.clear();
         m_kept_places.clear();
@@ -1234,9 +1236,18 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
     }
     values.start = span.start;
     values.finish = span.finish;
+    values.first = static_cast<double>(group.members.size());
+    // The group's own sums, where its sheet's presentation keeps them: dates span the bar, numbers
+    // are its values.
+    if (group.has_sums && !group.sums.start.IsNull() && !group.sums.finish.IsNull()) {
+        values.start = group.sums.start;
+        values.finish = group.sums.finish;
+    } else if (group.has_sums && group.sums.start.IsNull() && group.sums.finish.IsNull()) {
+        values.first = group.sums.first;
+        values.second = group.sums.second;
+    }
     if (values.start.IsNull())
         return; // no member has dates: the group has no span to show
-    values.first = static_cast<double>(group.members.size());
     values.colour = row.group_colour;
     CGanttTaskDo*& bar = m_summary_bars[group.key];
     if (!bar) {
@@ -1244,6 +1255,12 @@ void CGanttDrawManager::lay_out_summary_bar(const Gantt_group_row& group, const 
         if (!dynamic_cast<CGanttTaskDo*>(made.get()))
             made = std::make_unique<CGanttTaskDo>(nullptr, this, 0);
         made->SetShapeFlags(shape_flags::unbound, false);
+        // A group's bar has no item: the drawing's data server stands for it.
+        made->SetShapeFlags(shape_flags::area_server_item, true);
+        void* server_item = nullptr;
+        if (const CFitClient* server = GetDrawAreaServer();
+            server && server->get_data_server(&server_item, 0, 0) == 1)
+            made->SetDocumentItem(static_cast<qItem*>(server_item));
         bar = static_cast<CGanttTaskDo*>(AddShape(std::move(made), -1));
         if (!bar) {
             m_summary_bars.erase(group.key);
@@ -1418,6 +1435,25 @@ Gantt_bar_layout CGanttDrawManager::bar_layout() const {
     layout.baselines = layout.bars;
     layout.groups = layout.bars;
     return layout;
+}
+
+bool CGanttDrawManager::sheet_bar_layout(Gantt_bar_layout& out) const {
+    if (!m_bar_sizes_given)
+        return false;
+    // The nine sizes as they stand (a negative one is none), in the sheet's own units.
+    const auto size = [this](int index) {
+        return static_cast<std::int32_t>(
+            std::clamp<long>(m_sizes[static_cast<std::size_t>(index)], 0, 1000000));
+    };
+    const auto triple = [&](int first) {
+        return Gantt_bar_triple{size(first), size(first + 1), size(first + 2)};
+    };
+    out = Gantt_bar_layout{};
+    out.bars = triple(0);
+    out.baselines = triple(3);
+    out.groups = triple(8);
+    out.minimum_row = 450;
+    return true;
 }
 
 std::pair<std::int32_t, std::int32_t> CGanttDrawManager::bar_across(const Graphics_row& row) const {
@@ -1630,6 +1666,7 @@ void CGanttDrawManager::index_links(qCollection* links) {
 
 void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& container) {
     std::unordered_set<std::uint32_t> kept;
+    Gantt_row_keeper* keeper = m_pContainer ? row_keeper() : nullptr;
     qItem* project = m_settings.links ? project_of(rows) : nullptr;
     index_links(project ? project->get_collection("Links") : nullptr);
     // The rows in view across, below the header, and how many rows they span: where an end whose
@@ -1706,9 +1743,32 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             if (!a && !b)
                 continue;
             CGanttLinkDo* shape = nullptr;
-            if (const auto known = m_links.find(end.link); known != m_links.end())
-                shape = known->second;
-            else {
+            auto* theirs =
+                keeper ? dynamic_cast<CGanttLinkDo*>(keeper->link_shape_in(*this, end.link)) : nullptr;
+            if (const auto known = m_links.find(end.link); known != m_links.end()) {
+                if (known->second != theirs && !m_keeper_links.count(end.link) && theirs) {
+                    // The sheet shows the link's rows now: its keeper's line replaces the chart's own.
+                    DeleteShape(known->second);
+                    m_link_records.erase(end.link);
+                    m_links.erase(known);
+                } else if (known->second != theirs && m_keeper_links.count(end.link)) {
+                    m_links.erase(known); // the keeper's line it was went without a word
+                    m_keeper_links.erase(end.link);
+                } else {
+                    shape = known->second;
+                }
+            }
+            if (!shape && theirs) {
+                shape = theirs;
+                shape->SetShapeFlags(shape_flags::not_trackable, true); // a link follows its bars
+                shape->set_item(end.link);
+                m_links[end.link] = shape;
+                m_keeper_links.insert(end.link);
+                if (end.link == m_link_to_mark && !m_nSelected && !m_nSelectedLink && !m_selected_group)
+                    m_nSelectedLink = end.link;
+                if (end.link == m_link_to_mark)
+                    m_link_to_mark = 0;
+            } else if (!shape) {
                 shape = static_cast<CGanttLinkDo*>(
                     create_and_init_registered_shape(link_item_type, 0, qItem::from_handle(end.link), 0));
                 if (!shape)
@@ -1765,7 +1825,9 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             ++it;
             continue;
         }
-        gone.push_back(it->second);
+        // The keeper's lines are the keeper's to take out.
+        if (!m_keeper_links.erase(it->first))
+            gone.push_back(it->second);
         it = m_links.erase(it);
     }
     if (m_nSelectedLink && !m_links.count(m_nSelectedLink))
@@ -2189,6 +2251,25 @@ bool CGanttDrawManager::mark_placed_selected(std::uint32_t item) {
         return false;
     m_slept_selected = item;
     return true;
+}
+
+bool CGanttDrawManager::mark_placed_link_selected(std::uint32_t link) {
+    // Nothing else marked: the line is marked as the chart takes it in at its lay-out.
+    if (!link || m_nSelected || m_nSelectedLink || m_selected_group)
+        return false;
+    m_link_to_mark = link;
+    return true;
+}
+
+void CGanttDrawManager::link_slept(const CGanttLinkDo& link) noexcept {
+    const auto it = std::find_if(m_links.begin(), m_links.end(),
+                                 [&](const auto& known) { return known.second == &link; });
+    if (it == m_links.end() || !m_keeper_links.count(it->first))
+        return;
+    if (m_nSelectedLink == it->first)
+        m_nSelectedLink = 0;
+    m_keeper_links.erase(it->first);
+    m_links.erase(it);
 }
 
 Gantt_row_keeper* CGanttDrawManager::row_keeper() const noexcept {

@@ -353,6 +353,7 @@ public:
 
     // Gantt_lane_host: what the task arranger asks after a drag.
     Gantt_bar_layout bar_layout() const override;
+    bool sheet_bar_layout(Gantt_bar_layout& out) const override;
     std::vector<CShape*> selected_bars() const override;
     bool row_of(const CShape* bar, Gantt_lane_row& row) const override;
     void set_row_height(const Gantt_lane_row& row, std::int32_t height) override;
@@ -440,6 +441,9 @@ public:
     void show_selected(std::uint32_t item) override;
     bool mark_placed_selected(std::uint32_t item) override;
     void show_link_selected(std::uint32_t link) override { select_link(link); }
+    bool mark_placed_link_selected(std::uint32_t link) override;
+    // A line of the sheet's keeper put to sleep leaves the chart's links: the keeper takes it out.
+    void link_slept(const CGanttLinkDo& link) noexcept;
     Gantt_row_keeper* chart_row_keeper() const noexcept override { return row_keeper(); }
     bool are_baselines_visible() const noexcept override { return GetBaselinesVisible(); }
     void show_group_selected(std::uint64_t key) override;
@@ -679,6 +683,10 @@ private:
     bool m_loc_reversed = false;
     std::unordered_map<std::uint32_t, CGanttTaskDo*> m_tasks;
     std::unordered_map<std::uint32_t, CGanttLinkDo*> m_links;
+    // The links of m_links whose line is the sheet's keeper's (never deleted here), and a link whose
+    // line is marked as the chart takes it in (0: none).
+    std::unordered_set<std::uint32_t> m_keeper_links;
+    std::uint32_t m_link_to_mark = 0;
     // The record of each link shape (by the link's item), which the shape and the link connectors of
     // its two tasks share; it goes after its shape. Declared after the shapes' maps and cleared after
     // the shapes go.

@@ -637,9 +637,11 @@ bool CGanttLinkDo::OnEvent(long nCode, long a, long b) {
         ReadData();
         return true;
     case gantt_event::sleep: {
-        // Its place is drawn again without it.
+        // Its place is drawn again without it; a line of the sheet's keeper leaves the chart's links.
         CShapeUpdateInfo update(this, true, true);
         update.Update(false);
+        if (auto* chart = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+            chart->link_slept(*this);
         return true;
     }
     case gantt_event::link_pair:

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1956,7 +1957,14 @@ public:
         return bar;
     }
     void rows_laid(CShapeManager&, const std::vector<std::uint32_t>&) override {}
-    void manager_going(CShapeManager&) noexcept override { placed.clear(); }
+    void manager_going(CShapeManager&) noexcept override {
+        placed.clear();
+        lines.clear();
+    }
+    CShape* link_shape_in(const CShapeManager& manager, std::uint32_t link) const noexcept override {
+        const auto it = lines.find(link);
+        return it != lines.end() && manager.HoldsShape(it->second) ? it->second : nullptr;
+    }
     bool group_row(std::int32_t row, Gantt_group_row& out) override {
         if (row != 3 || !is_group)
             return false;
@@ -1966,15 +1974,19 @@ public:
         out.headline_height = headline[1];
         out.headline_bottom = headline[2];
         out.row_units = row_units;
+        out.has_sums = sums.has_value();
+        out.sums = sums.value_or(Gantt_summary_values{});
         return true;
     }
 
     std::map<std::uint32_t, CShape*> placed;
+    std::map<std::uint32_t, CShape*> lines; // the links' lines it placed
     std::vector<std::uint32_t> members;
     std::uint32_t selected_row = 0; // the item of the row the sheet has selected
     bool is_group = true;
     std::int32_t headline[3] = {0, 0, 0};
     std::int32_t row_units = 0;
+    std::optional<Gantt_summary_values> sums; // the group's own sums, where its presentation keeps them
 };
 
 } // namespace
@@ -2064,6 +2076,116 @@ TEST_F(Sheet_gantt, AGroupRowShowsItsMembersSpanAsASummaryBarInItsGroupsColour) 
     keeper.is_group = false;
     paint();
     EXPECT_TRUE(manager()->summary_bars().empty());
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A group whose presentation sums its Gantt start and finish columns shows its own sums: two dates are
+// its summary bar's span, two numbers its values over its members' span; without sums, its members'.
+TEST_F(Sheet_gantt, AGroupsSummaryBarShowsTheGroupsOwnSumsWhereItsPresentationKeepsThem) {
+    Group_keeper keeper;
+    keeper.members = {a->get_handle(), b->get_handle()}; // days 0 to 30 of the 40
+    sheet.rows[3].record.flags = Tree_data_item::flag_group_own_value;
+    table.graphics_cells().set_row_keeper(&keeper);
+    Gantt_summary_values dated, counted;
+    dated.start = vq_date(2027, 1, 5);
+    dated.finish = vq_date(2027, 1, 20);
+    counted.first = 12.5;
+    counted.second = 40.0;
+    const struct {
+        const char* what;
+        std::optional<Gantt_summary_values> sums;
+        vq_date start, end;
+        double first, second;
+    } cases[] = {
+        {"no sums: the members' span", std::nullopt, vq_date(2027, 1, 1), vq_date(2027, 1, 31), 2.0, 0.0},
+        {"dates", dated, vq_date(2027, 1, 5), vq_date(2027, 1, 20), 2.0, 0.0},
+        {"numbers", counted, vq_date(2027, 1, 1), vq_date(2027, 1, 31), 12.5, 40.0},
+    };
+    for (const auto& c : cases) {
+        keeper.sums = c.sums;
+        paint();
+        ASSERT_EQ(manager()->summary_bars().size(), 1u) << c.what;
+        const CGanttTaskDo* bar = manager()->summary_bars().begin()->second;
+        EXPECT_EQ(bar->data().start, c.start) << c.what;
+        EXPECT_EQ(bar->data().end, c.end) << c.what;
+        EXPECT_EQ(bar->summary_values().first, c.first) << c.what;
+        EXPECT_EQ(bar->summary_values().second, c.second) << c.what;
+    }
+    // The bar has no item of its own: the drawing's data server stands for it, when it has one.
+    const CGanttTaskDo* bar = manager()->summary_bars().begin()->second;
+    EXPECT_TRUE(bar->GetShapeFlags() & shape_flags::area_server_item);
+    EXPECT_EQ(bar->GetDocumentItem(), nullptr) << "a column drawing has no data server";
+    CFitServer server;
+    server.SetServerItem(site);
+    CFitClient drawing;
+    drawing.link(&server, 0, 0);
+    manager()->SetDrawAreaServer(&drawing);
+    keeper.is_group = false;
+    paint();
+    ASSERT_TRUE(manager()->summary_bars().empty());
+    keeper.is_group = true;
+    paint();
+    ASSERT_EQ(manager()->summary_bars().size(), 1u);
+    bar = manager()->summary_bars().begin()->second;
+    EXPECT_EQ(bar->GetDocumentItem(), site);
+    EXPECT_TRUE(bar->is_summary_bar()) << "still the group's";
+    EXPECT_EQ(bar->data().start, vq_date(2027, 1, 1));
+    manager()->SetDrawAreaServer(nullptr);
+    drawing.link(nullptr, 0, 0);
+    table.graphics_cells().set_row_keeper(nullptr);
+}
+
+// A link's line the keeper placed (the sheet shows the link's rows) is the chart's line of that link:
+// it takes the place of the chart's own, is routed between its bars and marked when the keeper asked
+// it to be, and is never deleted by the chart; put to sleep, it leaves the chart's links, and the chart
+// draws its own line again once the keeper took it out.
+TEST_F(Sheet_gantt, ALinkLineItsKeeperPlacedIsTheChartsLineOfThatLink) {
+    Group_keeper keeper;
+    keeper.is_group = false;
+    table.graphics_cells().set_row_keeper(&keeper);
+    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+    ab->SetProperty(thread, "Predecessor", variant(a));
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr) << "the chart's own line";
+
+    Link_info_pair record;
+    CShape* line = m->AddShape(CreateRegisteredDrawObject(gantt_draw_object::link, m), -1);
+    ASSERT_NE(dynamic_cast<CGanttLinkDo*>(line), nullptr);
+    line->OnEvent(gantt_event::link_pair, reinterpret_cast<long>(&record), 0);
+    keeper.lines[ab->get_handle()] = line;
+    EXPECT_TRUE(m->mark_placed_link_selected(ab->get_handle()));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), line);
+    EXPECT_EQ(m->link_count(), 1u) << "the chart's own went";
+    EXPECT_EQ(m->selected_link(), ab->get_handle()) << "marked as the chart took it in";
+    EXPECT_FALSE(m->find_link(ab->get_handle())->get_route().empty()) << "routed between A and B";
+    EXPECT_NE(record.start_connector, nullptr);
+    EXPECT_NE(record.end_connector, nullptr);
+
+    // The link joins no two activities: the line leaves the chart's links but stays the keeper's; the
+    // link back, it is taken in.
+    ab->SetProperty(thread, "Successor", variant(a));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_TRUE(m->HoldsShape(line)) << "not deleted by the chart";
+    ab->SetProperty(thread, "Successor", variant(b));
+    paint();
+    EXPECT_EQ(m->find_link(ab->get_handle()), line);
+
+    // Put to sleep and taken out by its keeper: the chart's own line again.
+    line->OnEvent(gantt_event::link_connector, 0, 3);
+    line->OnEvent(gantt_event::sleep, 0, 0);
+    EXPECT_EQ(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_EQ(m->selected_link(), 0u);
+    std::unique_ptr<CShape> kept = m->RemoveShape(line);
+    ASSERT_EQ(kept.get(), line);
+    paint();
+    ASSERT_NE(m->find_link(ab->get_handle()), nullptr);
+    EXPECT_NE(m->find_link(ab->get_handle()), line);
+    kept.reset();
     table.graphics_cells().set_row_keeper(nullptr);
 }
 
@@ -2326,11 +2448,14 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         const char* top_gap;
         const char* bar;
         std::int32_t top, bottom; // of A's bar below its row's start
+        std::int32_t sheet_top, sheet_bar; // the bar line in the sheet's units, as a sheet's rows take it
     } cases[] = {
-        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13},
-        {"a negative gap is none", "-1", "0.2", 0, 8},
-        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19},
+        {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13, 50, 300},
+        {"a negative gap is none", "-1", "0.2", 0, 8, 0, 200},
+        {"a bar of 0 is 4.5 mm, kept inside its row", "0.05", "0", 2, 19, 50, 450},
     };
+    Gantt_bar_layout sheet;
+    EXPECT_FALSE(m->sheet_bar_layout(sheet)) << "no sizes: a sheet's rows lay each bar in their lane";
     for (const Case& c : cases) {
         ASSERT_TRUE(m->SensorSetExpression(9510, c.top_gap));
         ASSERT_TRUE(m->SensorSetExpression(9511, c.bar));
@@ -2340,6 +2465,10 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         EXPECT_EQ(across(), want) << c.what;
         EXPECT_TRUE(same(m->bar_layout().baselines, 0, 17, 0)) << c.what << ": baselines 0, 0.45, 0";
         EXPECT_TRUE(same(m->bar_layout().groups, 0, 0, 0)) << c.what << ": group rows 0, 0, 0";
+        ASSERT_TRUE(m->sheet_bar_layout(sheet)) << c.what;
+        EXPECT_TRUE(same(sheet.bars, c.sheet_top, c.sheet_bar, 0)) << c.what;
+        EXPECT_TRUE(same(sheet.baselines, 0, 450, 0)) << c.what;
+        EXPECT_TRUE(same(sheet.groups, 0, 0, 0)) << c.what;
     }
     ASSERT_TRUE(m->SensorSetExpression(9510, ""));
     ASSERT_TRUE(m->SensorSetExpression(9511, ""));

@@ -93,6 +93,9 @@ enum : std::uint32_t {
     // A polyline drawn as a plain line, or as a styled line of two widths.
     plain_polyline = 0x80,
     super_polyline = 0x100,
+    // A shape of no item of its own: its document item is its drawing's data server (the manager's
+    // draw-area server), when the drawing has one.
+    area_server_item = 0x20000,
 };
 }
 

@@ -70,6 +70,12 @@ class Gantt_lane_host {
 public:
     virtual ~Gantt_lane_host();
     virtual Gantt_bar_layout bar_layout() const = 0;
+    // The same layout in the units of the rows a sheet lays out (HIMETRIC), where the chart's settings
+    // give the bars' sizes; false when they give none and each bar takes the lane of its row.
+    virtual bool sheet_bar_layout(Gantt_bar_layout& out) const {
+        (void)out;
+        return false;
+    }
     // The bars selected now.
     virtual std::vector<CShape*> selected_bars() const = 0;
     // The row a bar lies in; false when the bar is in no row shown.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/gantt_codes.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,10 @@ struct Gantt_group_row {
     // headline; the bar keeps the place of an activity's).
     std::int32_t headline_top = 0, headline_height = 0, headline_bottom = 0;
     std::int32_t row_units = 0;
+    // The group's own sums of the sheet's Gantt start and finish columns, where its presentation
+    // accumulates them (has_sums): two dates are the bar's span, two numbers its values.
+    bool has_sums = false;
+    Gantt_summary_values sums;
 };
 
 class Gantt_row_keeper {
@@ -66,8 +71,16 @@ public:
         return nullptr;
     }
     // The manager is about to clear its shapes to make its chart anew: the keeper takes its row band
-    // back from it, to place it again at the next lay-out.
+    // and its links' lines back from it, to place them again at the next lay-out.
     virtual void shapes_clearing(CShapeManager& manager) noexcept { (void)manager; }
+    // The line of a link (its item) the keeper placed in the manager, because the sheet shows the
+    // link's rows under both its tasks (null: none there). The chart routes it as its own link's line
+    // and never deletes it; the keeper puts it to sleep (10503) before it takes it out.
+    virtual CShape* link_shape_in(const CShapeManager& manager, std::uint32_t link) const noexcept {
+        (void)manager;
+        (void)link;
+        return nullptr;
+    }
 };
 
 // What the keeper asks of the chart (its shape manager): the bar of an item, made for the manager but
@@ -90,6 +103,12 @@ public:
     virtual void show_group_selected(std::uint64_t key) { (void)key; }
     // A link's row selected in the sheet marks that link (its item; 0: none).
     virtual void show_link_selected(std::uint32_t link) { (void)link; }
+    // The line of a link whose row the sheet has selected is marked as the chart takes it in, with no
+    // repaint of its own; false when the chart keeps another mark.
+    virtual bool mark_placed_link_selected(std::uint32_t link) {
+        (void)link;
+        return false;
+    }
     // The keeper of the sheet the chart is drawn over (null: none).
     virtual Gantt_row_keeper* chart_row_keeper() const noexcept { return nullptr; }
     // Whether the chart shows baselines: a row of a baseline gets no bar while it does not.

@@ -53,6 +53,8 @@ constexpr std::int64_t max_row_height = 0xFFFF * 10;
 constexpr std::uint32_t template_key_task = 0x0BC20002;
 constexpr std::uint32_t template_key_baseline = 0x0BC20004;
 constexpr std::uint32_t template_key_summary = 0x0BC20007;
+// The template key of a link's line.
+constexpr std::uint32_t template_key_link = 0x07D60003;
 
 bool is_project(std::uint32_t item) {
     const qItem* i = qItem::from_handle(item);
@@ -96,6 +98,20 @@ void take_task_of_link_row(Tree_link_info& record, CShape& bar) {
     record.end_location = location(gantt_property::end_location);
 }
 
+// Whether a link's line is being dragged by one of its ends (property 426); no answer is no.
+bool is_link_tracked(CShape* shape) {
+    auto* line = dynamic_cast<CEntityDrawObject*>(shape);
+    variant tracked;
+    if (!line || !line->getProperty(gantt_property::link_tracked, tracked, nullptr, nullptr) ||
+        tracked.IsEmpty())
+        return false;
+    try {
+        return Var2Long(tracked) != 0;
+    } catch (...) {
+        return false; // not a number: not dragged
+    }
+}
+
 // The index keeps its entries as plain records the knob may write its memo's handle into.
 Tree_data_item* entry_record(const tIndex_position& entry) noexcept {
     return static_cast<Tree_data_item*>(const_cast<void*>(entry.entry()));
@@ -124,6 +140,13 @@ Data_spreadsheet_vorel_gantt_knob::Data_spreadsheet_vorel_gantt_knob(iData_set_s
 
 Data_spreadsheet_vorel_gantt_knob::~Data_spreadsheet_vorel_gantt_knob() {
     delete_row_band();
+    // The links' lines name their pairs: they go from their charts, and go before their pairs.
+    for (auto& [link, pair] : m_links) {
+        take_out_link_shape(*pair);
+        Tree_activity_graphics_info& line = link_graphics_of(*pair);
+        line.kept.reset();
+        line.shape = nullptr;
+    }
     // The bars placed are their charts' now: the records go without them.
     for (Tree_activity_graphics_info* info : m_placed) {
         info->shape = nullptr;
@@ -207,6 +230,99 @@ void Data_spreadsheet_vorel_gantt_knob::take_back_row_band(CShapeManager& manage
 
 void Data_spreadsheet_vorel_gantt_knob::shapes_clearing(CShapeManager& manager) noexcept {
     take_back_row_band(manager);
+    for (auto& [link, pair] : m_links)
+        if (link_graphics_of(*pair).manager == &manager)
+            take_out_link_shape(*pair);
+}
+
+CShape* Data_spreadsheet_vorel_gantt_knob::link_shape_in(const CShapeManager& manager,
+                                                         std::uint32_t link) const noexcept {
+    const Link_info_pair* pair = find_link(link);
+    const Tree_activity_graphics_info* line = pair ? &link_graphics_of(*pair) : nullptr;
+    return line && (pair->flags & Link_info_pair::flag_shape_placed) && line->manager == &manager &&
+                   line->shape && manager.HoldsShape(line->shape)
+               ? line->shape
+               : nullptr;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::follow_link(const Link_info_pair& pair) {
+    const Tree_activity_graphics_info& line = link_graphics_of(pair);
+    if ((pair.flags & Link_info_pair::flag_shape_placed) && line.shape && line.manager &&
+        line.manager->HoldsShape(line.shape))
+        line.shape->OnEvent(gantt_event::link_follow, 0, 0);
+}
+
+void Data_spreadsheet_vorel_gantt_knob::show_link_shape(Link_info_pair& pair, const Tree_data_item& row) {
+    Tree_activity_graphics_info& line = link_graphics_of(pair);
+    Graphics_container* container = current_container();
+    CShapeManager* manager = container ? container->get_shape_manager() : nullptr;
+    if (pair.flags & Link_info_pair::flag_shape_placed) {
+        if (manager && line.manager == manager && line.shape && manager->HoldsShape(line.shape)) {
+            line.shape->OnEvent(gantt_event::link_follow, 0, 0);
+            return;
+        }
+        take_out_link_shape(pair); // in a chart that is not the current one, or its chart took it
+    }
+    if (!manager || !pair.can_be_visible())
+        return;
+    // A line made for another chart is made anew.
+    if (line.kept && line.origin != manager) {
+        line.kept.reset();
+        line.shape = nullptr;
+    }
+    const Auto_lock_container_refreshing lock(container);
+    auto* chart = dynamic_cast<Gantt_row_chart*>(manager);
+    CShape* shape = nullptr;
+    if (line.kept) {
+        shape = manager->AddShape(std::move(line.kept), -1);
+        if (shape)
+            shape->OnEvent(gantt_event::wake, 0, 0);
+    } else if (std::unique_ptr<CShape> made = CreateRegisteredDrawObject(gantt_draw_object::link, manager)) {
+        std::uint32_t key = template_key_link;
+        if (!qEngine_resources::instance().get_templates().is_template(static_cast<long>(key)))
+            key = chart ? chart->item_template_id(line.item) : 0;
+        made->SetTemplateKey(key);
+        if (qItem* item = qItem::from_handle(line.item); item && !item->is_deleted()) {
+            CEntityDocItem::CreateItemCommunicator(item);
+            made->SetDocumentItem(item);
+        }
+        made->SetShapeFlags(shape_flags::unbound, false);
+        made->set_owner_record(&line);
+        made->OnEvent(gantt_event::link_pair, reinterpret_cast<long>(&pair), 0);
+        shape = manager->AddShape(std::move(made), -1);
+        if (shape)
+            line.origin = manager;
+    }
+    line.shape = shape;
+    if (!shape)
+        return;
+    line.manager = manager;
+    line.container = container;
+    pair.flags |= Link_info_pair::flag_shape_placed;
+    // The link's row selected in the sheet has its line marked as the chart takes it in.
+    if (chart && (row.flags & Tree_data_item::flag_selected))
+        (void)chart->mark_placed_link_selected(line.item);
+}
+
+void Data_spreadsheet_vorel_gantt_knob::take_out_link_shape(Link_info_pair& pair) noexcept {
+    Tree_activity_graphics_info& line = link_graphics_of(pair);
+    pair.flags &= ~Link_info_pair::flag_shape_placed;
+    CShapeManager* manager = std::exchange(line.manager, nullptr);
+    Graphics_container* container = std::exchange(line.container, nullptr);
+    if (!line.shape || !manager || !manager->HoldsShape(line.shape)) {
+        line.shape = line.kept.get(); // its chart deleted it
+        return;
+    }
+    const Auto_lock_container_refreshing lock(container);
+    constexpr std::uint32_t sides = Link_info_pair::flag_start_shown | Link_info_pair::flag_end_shown;
+    const std::uint32_t shown = pair.flags & sides;
+    line.shape->OnEvent(gantt_event::link_connector, 0, 3);
+    pair.flags = (pair.flags & ~sides) | shown;
+    line.shape->OnEvent(gantt_event::sleep, 0, 0);
+    line.kept = manager->RemoveShape(line.shape);
+    if (line.kept)
+        line.kept->SetShapeManager(nullptr);
+    line.shape = line.kept.get();
 }
 
 CShape* Data_spreadsheet_vorel_gantt_knob::row_band_in(const CShapeManager& manager) const noexcept {
@@ -270,8 +386,14 @@ void Data_spreadsheet_vorel_gantt_knob::rows_refreshed() {
 void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& entry, std::int32_t delta) {
     const auto shift = [&](const tIndex_position& at) {
         const Tree_activity_graphics_info* info = graphics_info(at);
-        if (info && info->manager && info->shape)
+        if (info && info->manager && info->shape) {
             info->shape->OnEvent(gantt_event::shift_across_rows, delta, 0);
+            // The lines of its links follow.
+            if (const Tree_graphic_item_memo* memo = info->memo)
+                for (const void* listed : memo->link_pairs)
+                    if (listed)
+                        follow_link(*static_cast<const Link_info_pair*>(listed));
+        }
     };
     const auto* parent = static_cast<const Tree_data_item*>(entry.entry());
     if (!parent)
@@ -363,6 +485,28 @@ bool Data_spreadsheet_vorel_gantt_knob::summary_values_of(const tIndex_position&
         out.second = Var2Number(finish).GetDouble();
     }
     return true;
+}
+
+void Data_spreadsheet_vorel_gantt_knob::send_summary_at_making(std::uint32_t item, CShape& bar) const {
+    Presentation_contract* k = contract();
+    if (!k || !item)
+        return;
+    // The row of the item among the rows the sums are kept for.
+    Presentation_resolver resolver(k);
+    const auto* index = static_cast<const Data_set_index*>(resolver.get_active_set_so_far());
+    for (std::int32_t row = 0; index && row < index->size(); ++row) {
+        tIndex_position at(false);
+        if (index->attach_position_at_row(row, at) < 0)
+            continue;
+        const auto* e = static_cast<const Tree_data_item*>(at.entry());
+        if (!e || e->item != item || is_link_row(*e))
+            continue;
+        // Not redrawn on its own: the paint that shows the new bar draws them.
+        Gantt_summary_values values;
+        if (summary_values_of(at, values))
+            bar.OnEvent(gantt_event::summary_values, reinterpret_cast<long>(&values), 0);
+        return;
+    }
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::entry_changed(const tIndex_position& entry, std::int32_t) {
@@ -704,12 +848,23 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
             std::erase(side->link_pairs, static_cast<const void*>(&pair));
         side = nullptr;
         start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        // A line not being dragged by one of its ends goes with the side.
+        if ((pair.flags & Link_info_pair::flag_shape_placed) &&
+            !is_link_tracked(link_graphics_of(pair).shape))
+            take_out_link_shape(pair);
         return;
     }
     if (!shown) {
         // Rows that go under the refresh lock's first bit leave their links as they are.
         if (!(m_refresh_locks & refresh_lock_keep_links))
             start ? pair.set_start_collapsed(true) : pair.set_end_collapsed(true);
+        // A line that can no longer show goes from its chart; one that can follows its ends.
+        if (pair.flags & Link_info_pair::flag_shape_placed) {
+            if (pair.can_be_visible())
+                follow_link(pair);
+            else
+                take_out_link_shape(pair);
+        }
         return;
     }
     // The side takes the memo and the stamp of its task's row.
@@ -730,6 +885,7 @@ void Data_spreadsheet_vorel_gantt_knob::link_row_shown(const Tree_data_item& ent
         link_graphics_of(pair).end_stamp = task_row;
         pair.set_end_collapsed(false);
     }
+    show_link_shape(pair, entry);
 }
 
 void Data_spreadsheet_vorel_gantt_knob::note_task_on_link_rows(const Tree_activity_graphics_info& task) {
@@ -805,9 +961,14 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
     // A bar placed before keeps the place it has in its row: the chart moves it with the row.
     if (!shape || (!always && m_made == made))
         return height;
-    Gantt_bar_layout layout = host->bar_layout();
-    layout.bars = Gantt_bar_triple::in_lane(height);
-    layout.baselines = layout.groups = layout.bars;
+    // The bars take the sizes the chart's settings give them, in the sheet's units; without sizes a bar
+    // takes the middle half of its row, as the chart draws a row of one bar.
+    Gantt_bar_layout layout;
+    if (!host->sheet_bar_layout(layout)) {
+        layout = host->bar_layout();
+        layout.bars = Gantt_bar_triple::in_lane(height);
+        layout.baselines = layout.groups = layout.bars;
+    }
     layout.minimum_row = default_row_height;
     // The row's shape by its kind: a bar, a baseline below the bars, a marker at mid height; a shape
     // of another kind is not laid here.
@@ -1196,6 +1357,9 @@ CShape* Data_spreadsheet_vorel_gantt_knob::place_row_shape(Graphics_container& c
         if (shape) {
             ++m_made;
             info->origin = &manager;
+            // A project's bar takes the sums of the rows under its row as it is made.
+            if (is_project(item))
+                send_summary_at_making(item, *shape);
         }
     }
     info->shape = shape;
@@ -1260,6 +1424,30 @@ void Data_spreadsheet_vorel_gantt_knob::manager_going(CShapeManager& manager) no
             info->origin = nullptr;
         }
     }
+    // Its links' lines placed there are its own to delete: they let their pairs go first. Those made
+    // for it go now.
+    for (auto& [link, pair] : m_links) {
+        Tree_activity_graphics_info& line = link_graphics_of(*pair);
+        if (line.manager == &manager) {
+            if (line.shape && manager.HoldsShape(line.shape)) {
+                constexpr std::uint32_t sides =
+                    Link_info_pair::flag_start_shown | Link_info_pair::flag_end_shown;
+                const std::uint32_t shown = pair->flags & sides;
+                line.shape->OnEvent(gantt_event::link_connector, 0, 3);
+                line.shape->OnEvent(gantt_event::link_pair, 0, 0);
+                pair->flags = (pair->flags & ~sides) | shown;
+            }
+            pair->flags &= ~Link_info_pair::flag_shape_placed;
+            line.shape = line.kept.get();
+            line.manager = nullptr;
+            line.container = nullptr;
+        }
+        if (line.origin == &manager) {
+            line.kept.reset();
+            line.shape = nullptr;
+            line.origin = nullptr;
+        }
+    }
     // The band outlives the chart it was in: it is placed again in the next one.
     take_back_row_band(manager);
     if (m_chart == &manager)
@@ -1304,6 +1492,8 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         out.headline_bottom = std::max(a->headline_bottom_margin, 0);
         out.row_units = at_row->height;
     }
+    out.sums = Gantt_summary_values{};
+    out.has_sums = summary_values_of(at_row->position, out.sums);
     // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
     tIndex_entry at(false);
     at = at_row->position;

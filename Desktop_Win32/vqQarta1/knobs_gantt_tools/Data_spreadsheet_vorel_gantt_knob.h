@@ -163,6 +163,11 @@ public:
                             std::uint32_t row_item) override;
     void rows_laid(CShapeManager& manager, const std::vector<std::uint32_t>& shown) override;
     void manager_going(CShapeManager& manager) noexcept override;
+    // The line of a link whose rows show under both its tasks, made (draw object 62, template key
+    // 0x07D60003, or the chart's template for the link where none is kept under it) and placed in the
+    // current chart as its second side shows, told to follow its ends (10507) while it stays, put to
+    // sleep and taken out (kept for the next time) once a side no longer shows.
+    CShape* link_shape_in(const CShapeManager& manager, std::uint32_t link) const noexcept override;
     // A group row of the sheet (none while the presentation's settings suppress group bars): its
     // group's key (the group's number in the index, at its depth), the items of every activity under
     // it, folded away or not (filtered-out rows count not), and its headline with the row's height
@@ -289,6 +294,16 @@ private:
     // along the site its bar shows (nothing while it has no bar); when a link row shows, and each time
     // the chart has laid its rows out and its bars have read their data.
     void note_task_on_link_rows(const Tree_activity_graphics_info& task);
+    // The pair's line after a side of it showed (`row` the link's row that did): told to follow, or
+    // made and placed when both sides show; and taken out of its chart (10503, kept), its bit 3
+    // cleared. Out of its chart a line leaves its tasks' connectors; the sides stay as the rows say.
+    void show_link_shape(Link_info_pair& pair, const Tree_data_item& row);
+    void take_out_link_shape(Link_info_pair& pair) noexcept;
+    // The placed line of a link told to follow its ends (nothing when the link has none placed).
+    static void follow_link(const Link_info_pair& pair);
+    // A new bar of a project's row takes its sums (10613, no redraw of its own), found among the rows
+    // of the presentation's active set.
+    void send_summary_at_making(std::uint32_t item, CShape& bar) const;
     static std::uint32_t template_key(std::uint32_t item, std::uint8_t row_kind,
                                       const Gantt_row_chart* chart);
     // The chart of the rows: that of the current container, else the one the bars were last placed in.

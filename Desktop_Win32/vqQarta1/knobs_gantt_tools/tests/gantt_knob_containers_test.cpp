@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,15 @@ public:
                            std::to_string(height) + " bar " +
                            std::to_string(static_cast<Shift_bar*>(bar)->item));
     }
+    // The bar sizes its settings give, in the sheet's units (none: the lane of each row).
+    bool sheet_bar_layout(Gantt_bar_layout& out) const override {
+        if (!sizes)
+            return false;
+        out = *sizes;
+        return true;
+    }
     std::vector<std::string> kept;
+    std::optional<Gantt_bar_layout> sizes;
 };
 
 // A row band that notes what it is told: the code, and for a row that came where it stands.
@@ -412,6 +421,66 @@ TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
     ASSERT_NE(unlaid, nullptr);
     EXPECT_TRUE(unlaid->places.empty());
     EXPECT_EQ(chart->kept.size(), kept);
+}
+
+// Where the chart's settings give the bars' sizes, a row's new bar is laid by them: a bar, a baseline
+// below the bars' line, a row grown to hold them; a row lower than the sizes' line keeps its height
+// where the sizes fit.
+TEST_F(Knob_containers, ARowsNewBarTakesTheBarSizesOfItsChartsSettings) {
+    Graphics_cell_record* lanes =
+        cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
+    ASSERT_NE(lanes, nullptr);
+    auto* chart = dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
+    knob.set_graphics_cells(&cells);
+    Gantt_bar_layout sizes;
+    sizes.bars = Gantt_bar_triple{100, 250, 50};
+    sizes.baselines = Gantt_bar_triple{20, 60, 20};
+    sizes.groups = Gantt_bar_triple{0, 0, 0};
+    chart->sizes = sizes;
+    const struct {
+        const char* what;
+        std::uint8_t kind;
+        Gantt_bar_triple bars;
+        std::int32_t proposed;
+        std::pair<long, long> place; // from the row's y
+        std::int32_t height;
+    } cases[] = {
+        {"a bar in a higher row", gantt_entry::row_kind_task, {100, 250, 50}, 600, {100, 250}, 600},
+        {"a bar thicker than its row", gantt_entry::row_kind_task, {200, 500, 100}, 600, {200, 500}, 800},
+        {"a baseline by the baselines' sizes",
+         gantt_entry::row_kind_baseline,
+         {100, 250, 50},
+         600,
+         {20, 60},
+         600},
+        {"sizes summing to less than the least row",
+         gantt_entry::row_kind_task,
+         {10, 20, 10},
+         0,
+         {10, 20},
+         450},
+    };
+    std::uint32_t item = 1;
+    for (const auto& c : cases) {
+        chart->sizes->bars = c.bars;
+        Tree_data_item record;
+        record.item = item;
+        record.row_kind = c.kind;
+        tIndex_position at(false);
+        at.set_entry(&record);
+        const std::int32_t y = 1000 * static_cast<std::int32_t>(item);
+        EXPECT_EQ(knob.row_added_at_bottom(at, y, c.proposed), c.height) << c.what;
+        auto* bar = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, item, item));
+        ASSERT_NE(bar, nullptr) << c.what;
+        EXPECT_EQ(bar->places, (std::vector<std::pair<long, long>>{{y + c.place.first, c.place.second}}))
+            << c.what;
+        EXPECT_EQ(chart->kept.back(), "row " + std::to_string(item) + " y" + std::to_string(y) + " h" +
+                                          std::to_string(c.height) + " bar " + std::to_string(item))
+            << c.what;
+        ++item;
+    }
 }
 
 // The band outlives a chart that goes or clears its shapes (it is placed again, as it was) but not

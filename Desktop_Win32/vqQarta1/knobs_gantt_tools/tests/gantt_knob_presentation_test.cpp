@@ -21,6 +21,9 @@
 #include "vqkernel/presentation/Presentation_library.h"
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qType.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,42 @@ TEST_F(Gantt_knob_presentation, AChangedRowsBarTakesTheSumsOfItsGanttStartAndFin
     EXPECT_EQ(bar->values.size(), 1u);
     chart.AddShape(std::move(taken), -1);
     EXPECT_EQ(knob.entry_changed(groups.front(), 0), 0);
+    // A project's row with sums: its new bar takes them as it is made, with no redraw of its own; an
+    // activity's new bar waits for its row to change.
+    auto& engine = qEngine_resources::instance();
+    qType* project_type = engine.get_qtype("tl_Project");
+    if (!project_type)
+        project_type = engine.create_type(0x40400310, "tl_Project");
+    qItem* project_item = engine.create_item(thread, project_type);
+    ASSERT_NE(project_item, nullptr);
+    const struct {
+        const char* what;
+        const tIndex_position* row;
+        std::uint32_t item;
+        std::vector<long> redraws;
+    } making[] = {
+        {"a project's", &activities_rows[1], project_item->get_handle(), {0}},
+        {"an activity's", &activities_rows[2], 0, {}},
+    };
+    for (const auto& m : making) {
+        auto* made = static_cast<Tree_data_item*>(m.row->entry());
+        const std::uint32_t own = made->item;
+        made->item = m.item ? m.item : own;
+        made->accumulator_key = e->accumulator_key;
+        knob.row_added_at_bottom(*m.row, 900, 450);
+        auto* new_bar =
+            dynamic_cast<Summary_bar*>(knob.place_row_shape(container, chart, made->item, made->item));
+        ASSERT_NE(new_bar, nullptr) << m.what;
+        EXPECT_EQ(new_bar->redraws, m.redraws) << m.what;
+        if (!m.redraws.empty()) {
+            ASSERT_EQ(new_bar->values.size(), 1u) << m.what;
+            EXPECT_EQ(new_bar->values[0].first, expected.first) << m.what;
+            EXPECT_EQ(new_bar->values[0].second, expected.second) << m.what;
+        }
+        made->item = own;
+        made->accumulator_key = 0;
+    }
+
     // A finish column that keeps no sums: the span has one end only, and nothing is sent.
     const Data_accumulator_definition* sums_of = index->accumulated->get_definition();
     int plain = 0;

@@ -9,9 +9,12 @@
 #include "presented_sheet_fixture.h"
 
 #include "figura/CEntityDrawObject.h"
+#include "figura/CGraphicsManager.h"
 #include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
+#include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/dataset/tree_link_info.h"
+#include "vqkernel/qEngine_resources.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/qItem.h"
@@ -326,4 +329,192 @@ TEST_F(Gantt_link_pairs, ARefilledRowRetiresTheMarkedRowsBelowItAndBuildsTheWait
                                       static_cast<const void*>(pair)) != a_memo->link_pairs.end();
         EXPECT_EQ(listed, c.side_kept) << c.what;
     }
+}
+
+namespace link_lines {
+
+// A link's line as the Gantt plug-in's: it notes what it is told, takes its pair, and answers whether
+// one of its ends is being dragged.
+struct Recording_line : CEntityDrawObject {
+    explicit Recording_line(CShapeManager* chart) : CEntityDrawObject(nullptr, 20, chart) {}
+    bool OnEvent(long code, long a, long) override {
+        if (code == gantt_event::link_pair)
+            pair = gantt_event::record_of<Link_info_pair>(a);
+        heard.push_back(code);
+        return true;
+    }
+    bool getProperty(long id, variant& out, const POINT*, CDrawArea*) override {
+        if (id != gantt_property::link_tracked)
+            return false;
+        out = variant(static_cast<long>(tracked));
+        return true;
+    }
+    // What it heard since the last look.
+    std::vector<long> since() { return std::exchange(heard, {}); }
+    Link_info_pair* pair = nullptr;
+    bool tracked = false;
+    std::vector<long> heard;
+};
+
+// A chart that makes plain bars, has its own template for a link, and notes the line marked at placing.
+struct Line_chart : CShapeManager, Gantt_row_chart {
+    using CShapeManager::CShapeManager;
+    std::unique_ptr<CShape> make_row_shape(std::uint32_t item) override {
+        return item ? std::make_unique<CEntityDrawObject>(nullptr, 10, this) : nullptr;
+    }
+    void show_selected(std::uint32_t) override {}
+    std::uint32_t item_template_id(std::uint32_t) const noexcept override { return 77; }
+    bool mark_placed_link_selected(std::uint32_t link) override {
+        marked = link;
+        return true;
+    }
+    std::uint32_t marked = 0;
+};
+
+constexpr const char* chart_name = "KnobLinkLinesTestChart";
+
+// Draw object 62 is the recording line while one of these lives.
+struct Line_maker {
+    static CShape* make(CShapeManager* m) { return new Recording_line(m); }
+    Line_maker() {
+        RegisterDrawObjectCreator(&make, gantt_draw_object::link);
+        RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Line_chart(g); },
+                                 chart_name);
+    }
+    ~Line_maker() { RegisterDrawObjectCreator(nullptr, gantt_draw_object::link); }
+    Line_maker(const Line_maker&) = delete;
+    Line_maker& operator=(const Line_maker&) = delete;
+};
+
+} // namespace link_lines
+
+// A link whose rows show under both its tasks gets its line in the knob's chart: made once, placed,
+// told to follow its ends while it stays, put to sleep and kept as one of its rows goes (unless the
+// rows going keep their links), placed again, marked when its row is selected; a side collapsed takes
+// it out unless one of its ends is being dragged; the lines go with the knob.
+TEST_F(Gantt_link_pairs, ALinkWhoseRowsShowUnderBothTasksHasItsLineInTheChart) {
+    using namespace link_lines;
+    const Line_maker maker;
+    make();
+    // The drawing outlives the knob here, to see the knob's lines go.
+    Sheet_graphics_cells cells;
+    cells.find_or_create_column(0, 1, nullptr, chart_name, "", false, false, 0, 10000);
+    auto knob =
+        std::make_unique<Data_spreadsheet_vorel_gantt_knob>(sheet.get(), vq_string("Gantt"), vq_string());
+    knob->set_graphics_cells(&cells);
+    Graphics_container* container = knob->current_container();
+    ASSERT_NE(container, nullptr);
+    auto* chart = dynamic_cast<Line_chart*>(container->get_shape_manager());
+    ASSERT_NE(chart, nullptr);
+    const auto line_of = [&](std::uint32_t link) {
+        const Link_info_pair* pair = knob->find_link(link);
+        return pair ? dynamic_cast<Recording_line*>(link_graphics_of(*pair).shape) : nullptr;
+    };
+    const auto placed = [&](std::uint32_t link) {
+        const Link_info_pair* pair = knob->find_link(link);
+        Recording_line* line = line_of(link);
+        const bool in_chart = line && chart->HoldsShape(line);
+        EXPECT_EQ(in_chart, pair && (pair->flags & Link_info_pair::flag_shape_placed) != 0) << link;
+        EXPECT_EQ(knob->link_shape_in(*chart, link), in_chart ? line : nullptr) << link;
+        return in_chart;
+    };
+    // Rows 0-2: A with A -> B (start side) and C -> A (end side); row 3 B with A -> B's end side at row
+    // 4; C at row 5 with C -> A's start side at row 6. Until both sides show, a link has no line.
+    for (std::int32_t r = 0; r < 4; ++r)
+        knob->row_refilled(position(r), r, 0);
+    EXPECT_FALSE(placed(ab));
+    EXPECT_FALSE(placed(ca));
+    knob->row_refilled(position(4), 4, 0);
+    ASSERT_TRUE(placed(ab));
+    EXPECT_FALSE(placed(ca));
+    for (std::int32_t r = 5; entry(r); ++r)
+        knob->row_refilled(position(r), r, 0);
+    ASSERT_TRUE(placed(ca));
+    Recording_line* line = line_of(ab);
+    EXPECT_EQ(line->pair, knob->find_link(ab)) << "the line takes its pair (10506)";
+    EXPECT_EQ(line->get_owner_record(), &link_graphics_of(*knob->find_link(ab)));
+    ASSERT_NE(line->GetDocumentItem(), nullptr);
+    EXPECT_EQ(line->GetDocumentItem()->get_handle(), ab);
+    EXPECT_FALSE(line->GetShapeFlags() & shape_flags::unbound);
+    const bool kept_key = qEngine_resources::instance().get_templates().is_template(0x07D60003L);
+    EXPECT_EQ(line->GetTemplateKey(), kept_key ? 0x07D60003u : 77u);
+    EXPECT_EQ(line->since(), std::vector<long>{gantt_event::link_pair});
+
+    // Shown again, or its task's row shifted: it follows its ends.
+    knob->row_refilled(position(1), 1, 0);
+    EXPECT_EQ(line->since(), std::vector<long>{gantt_event::link_follow});
+    const std::uint32_t b = tasks["B"]->get_handle();
+    ASSERT_NE(knob->place_row_shape(*container, *chart, b, b), nullptr);
+    knob->row_refreshed(position(3), 3, 120);
+    EXPECT_EQ(line->since(), std::vector<long>{gantt_event::link_follow}) << "B's row moved";
+
+    // Its row under B goes: asleep and out of the chart, kept; back with the row, marked as the row is
+    // selected.
+    knob->row_removed(position(4), 4, 0);
+    EXPECT_FALSE(placed(ab));
+    EXPECT_EQ(line_of(ab), line) << "kept for the row's return";
+    const std::vector<long> out{gantt_event::link_connector, gantt_event::sleep};
+    EXPECT_EQ(line->since(), out);
+    const_cast<Tree_data_item*>(entry(4))->flags |= Tree_data_item::flag_selected;
+    knob->row_refilled(position(4), 4, 0);
+    EXPECT_TRUE(placed(ab));
+    EXPECT_EQ(line_of(ab), line) << "the same line";
+    EXPECT_EQ(line->since(), std::vector<long>{gantt_event::wake});
+    EXPECT_EQ(chart->marked, ab);
+    const_cast<Tree_data_item*>(entry(4))->flags &=
+        static_cast<std::uint16_t>(~Tree_data_item::flag_selected);
+
+    // Rows that go while the knob keeps their links leave the line in place, following.
+    knob->lock_refresh(Data_spreadsheet_vorel_gantt_knob::refresh_lock_keep_links);
+    knob->row_removed(position(4), 4, 0);
+    knob->unlock_refresh(Data_spreadsheet_vorel_gantt_knob::refresh_lock_keep_links);
+    EXPECT_TRUE(placed(ab));
+    EXPECT_EQ(line->since(), std::vector<long>{gantt_event::link_follow});
+
+    // Its row under A skipped and marked (A's rows refilled): the side collapses and the line goes,
+    // unless an end of it is being dragged.
+    const struct {
+        const char* what;
+        bool tracked, stays;
+    } collapsing[] = {{"an end dragged", true, true}, {"none dragged", false, false}};
+    for (const auto& c : collapsing) {
+        for (std::int32_t r = 0; entry(r); ++r) {
+            auto* e = const_cast<Tree_data_item*>(entry(r));
+            e->flags = static_cast<std::uint16_t>(
+                e->flags & ~(Tree_data_item::flag_pending_mark | Tree_data_item::flag_pending_consumed));
+            e->display_flags =
+                static_cast<std::uint16_t>(e->display_flags & ~gantt_entry::display_no_graphics);
+            knob->row_refilled(position(r), r, 0);
+        }
+        ASSERT_TRUE(placed(ab)) << c.what;
+        line->tracked = c.tracked;
+        auto* e = const_cast<Tree_data_item*>(entry(1));
+        e->flags |= Tree_data_item::flag_pending_mark;
+        e->display_flags |= gantt_entry::display_no_graphics;
+        knob->begin_change_scan();
+        knob->row_refilled(position(0), 0, 0);
+        EXPECT_FALSE(knob->find_link(ab)->can_be_visible()) << c.what;
+        EXPECT_EQ(placed(ab), c.stays) << c.what;
+        line->since();
+    }
+
+    // The chart about to go: its lines are its own to delete, and name their pairs no more; shown
+    // again, the links get new lines.
+    knob->row_refilled(position(3), 3, 0);
+    ASSERT_TRUE(placed(ca));
+    Recording_line* chart_owned = line_of(ca);
+    knob->manager_going(*chart);
+    EXPECT_TRUE(chart->HoldsShape(chart_owned));
+    EXPECT_EQ(chart_owned->pair, nullptr);
+    EXPECT_FALSE(placed(ca));
+    for (std::int32_t r = 0; entry(r); ++r)
+        knob->row_refilled(position(r), r, 0);
+    ASSERT_TRUE(placed(ca));
+    Recording_line* other = line_of(ca);
+    EXPECT_NE(other, chart_owned);
+
+    // The knob goes: its lines leave the chart with it.
+    knob.reset();
+    EXPECT_FALSE(chart->HoldsShape(other));
+    EXPECT_TRUE(chart->HoldsShape(chart_owned));
 }
