@@ -314,6 +314,14 @@ public:
         (void)hit;
         return {};
     }
+    // The row under a point as the insert tool's ground gives it (past the last row: the last one,
+    // marked beyond_last); false without rows or off the rows' cells, which has_rows tells apart.
+    virtual bool row_at(POINT point, Gantt_ground_row& row) const {
+        (void)point;
+        (void)row;
+        return false;
+    }
+    virtual bool has_rows() const { return false; }
     // The description under a point (by handle); 0 none.
     virtual std::uint32_t description_at(POINT point) const = 0;
     // The description a drag carries, drawn at a point; none (0) when the drag ends.
