@@ -329,3 +329,26 @@ public:
     // The range a drag spans on the rows, drawn while it is drawn; none without points.
     virtual void show_range(const POINT* from, const POINT* to) = 0;
 };
+
+// Where a point lies for the description tools: off the rows' cells, past the last row, on a row, in a
+// chart without rows; with the row's leading edge and its span along the row axis.
+struct Gantt_description_location {
+    enum : int { off_cells = 1, past_last_row = 2, on_row = 3, no_rows = 5 };
+    int code = no_rows;
+    std::int32_t row_edge = 0, row_span = 0;
+    std::uint32_t row = 0; // the row's item (0: none)
+
+    static Gantt_description_location of(const Gantt_description_ground& ground, POINT point) {
+        Gantt_description_location at;
+        Gantt_ground_row row;
+        if (!ground.row_at(point, row)) {
+            at.code = ground.has_rows() ? off_cells : no_rows;
+            return at;
+        }
+        at.code = row.beyond_last ? past_last_row : on_row;
+        at.row_edge = row.start;
+        at.row_span = row.end - row.start;
+        at.row = row.item;
+        return at;
+    }
+};

@@ -171,20 +171,6 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
 
 } // namespace gantt_descriptions
 
-Description_location Description_location::of(const Gantt_description_ground& ground, POINT point) {
-    Description_location at;
-    Gantt_ground_row row;
-    if (!ground.row_at(point, row)) {
-        at.code = ground.has_rows() ? off_cells : no_rows;
-        return at;
-    }
-    at.code = row.beyond_last ? past_last_row : on_row;
-    at.row_edge = row.start;
-    at.row_span = row.end - row.start;
-    at.row = row.item;
-    return at;
-}
-
 std::string default_pin_script(long hit) {
     return "self.Figure.FigurePos.SetPinOptionByHitCode (" + std::to_string(hit) + ")";
 }
@@ -195,8 +181,8 @@ namespace {
 // point is not on a row or the row's item takes none.
 std::uint32_t description_row(const Gantt_description_ground& ground, POINT p, std::int32_t& edge,
                               std::int32_t& span) {
-    const Description_location at = Description_location::of(ground, p);
-    if (at.code != Description_location::on_row)
+    const Gantt_description_location at = Gantt_description_location::of(ground, p);
+    if (at.code != Gantt_description_location::on_row)
         return 0;
     edge = at.row_edge;
     span = at.row_span;

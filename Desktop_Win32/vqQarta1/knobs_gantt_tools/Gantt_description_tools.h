@@ -48,16 +48,6 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
 
 } // namespace gantt_descriptions
 
-// Where a press lies for the description tools: off the rows' cells, past the last row, on a row, in a
-// sheet without rows. The row's leading edge and its span along the row axis come with it.
-struct Description_location {
-    enum : int { off_cells = 1, past_last_row = 2, on_row = 3, no_rows = 5 };
-    int code = no_rows;
-    std::int32_t row_edge = 0, row_span = 0;
-    std::uint32_t row = 0; // the row's item (0: none)
-    static Description_location of(const Gantt_description_ground& ground, POINT point);
-};
-
 // The pin statement of a description let go on a figure's part, for a figure that gives none itself.
 std::string default_pin_script(long hit);
 

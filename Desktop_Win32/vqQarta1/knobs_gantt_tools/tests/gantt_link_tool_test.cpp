@@ -486,17 +486,17 @@ TEST_F(Gantt_link_scripts, TheDescriptionToolsInsertOnlyOnARowAndTheDelayedOneHa
         std::int32_t edge, span;
     };
     const std::vector<Where> places = {
-        {false, {5, 50}, Description_location::no_rows, 0, 0},
-        {true, {5, -5}, Description_location::off_cells, 0, 0},
-        {true, {5, 420}, Description_location::past_last_row, 100, 150},
-        {true, {5, 50}, Description_location::on_row, 0, 100},
-        {true, {5, 120}, Description_location::on_row, 100, 150},
+        {false, {5, 50}, Gantt_description_location::no_rows, 0, 0},
+        {true, {5, -5}, Gantt_description_location::off_cells, 0, 0},
+        {true, {5, 420}, Gantt_description_location::past_last_row, 100, 150},
+        {true, {5, 50}, Gantt_description_location::on_row, 0, 100},
+        {true, {5, 120}, Gantt_description_location::on_row, 100, 150},
     };
     for (const Where& w : places) {
         ground.rows.clear();
         if (w.rows)
             ground.rows = {{0, 100, a[0]->get_handle()}, {100, 250, a[1]->get_handle()}};
-        const Description_location at = Description_location::of(ground, w.at);
+        const Gantt_description_location at = Gantt_description_location::of(ground, w.at);
         EXPECT_EQ(at.code, w.code) << w.at.y;
         EXPECT_EQ(at.row_edge, w.edge) << w.at.y;
         EXPECT_EQ(at.row_span, w.span) << w.at.y;
