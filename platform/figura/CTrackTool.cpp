@@ -47,6 +47,10 @@ void CTrackTool::InitPrimitives() {
 }
 
 std::vector<CShape*> CTrackTool::tracked_shapes() const {
+    return pressed_or_selected_shapes();
+}
+
+std::vector<CShape*> CTrackTool::pressed_or_selected_shapes() const {
     std::vector<CShape*> shapes;
     CDrawArea* area = m_track.area;
     if (!area)
@@ -631,7 +635,8 @@ CEntityShapeManager* CSelectRangeTool::GetEntityShapeManager() const noexcept {
 void CSelectRangeTool::SetRangeParametersInBasic() const {
     Qarta_vm_commander vm;
     for (int i = 0; i < 4; ++i)
-        vm.set_value(range_variables[i], kernel::script::Value::from_long(static_cast<std::int32_t>(m_range[i])));
+        vm.set_value(range_variables[i],
+                     kernel::script::Value::from_long(static_cast<std::int32_t>(m_range[i])));
 }
 
 void CSelectRangeTool::ShowRange(bool bShow) {

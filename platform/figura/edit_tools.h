@@ -167,7 +167,7 @@ public:
     void NofifyObjectsOnEndTracking() override;
 
 protected:
-    std::vector<CShape*> tracked_shapes() const override { return CTrackTool::tracked_shapes(); }
+    std::vector<CShape*> tracked_shapes() const override { return pressed_or_selected_shapes(); }
 
 private:
     // The line from the press to the mouse, drawn and taken away again by inverting.

@@ -2,13 +2,13 @@
 #include "knobs_gantt_tools/Gantt_link_tool.h"
 
 #include "figura/gantt_codes.h"
-#include "vqkernel/qType.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
@@ -319,7 +319,8 @@ void Gantt_description_link_tool::EndLinkAction() {
         // On a bar: pinned to the part let go on, by the bar's own script for it; a bar that gives
         // none, the default pin statement where the description's type has a figure to pin.
         std::string script = ground.pin_script(p, hit);
-        if (script.empty() && description->get_type() && description->get_type()->get_member_no("Figure") >= 0)
+        if (script.empty() && description->get_type() &&
+            description->get_type()->get_member_no("Figure") >= 0)
             script = default_pin_script(hit);
         gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script);
     } else if (const std::uint32_t row = description_row(ground, p, m_row_edge, m_row_span);

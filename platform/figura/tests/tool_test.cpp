@@ -410,10 +410,10 @@ TEST_F(Tools, TheLinkToolTracksThePressedShapeAndLinksItAtAReleaseOnAnother) {
         std::size_t links;
     };
     const Case cases[] = {
-        {{20, 20}, {115, 20}, true, 1},  // onto the other shape: linked, with the link code
-        {{20, 20}, {180, 80}, true, 1},  // onto nothing: no link
-        {{20, 20}, {25, 25}, true, 1},   // onto itself: no link
-        {{20, 20}, {20, 20}, false, 1},  // a click: no end action at all
+        {{20, 20}, {115, 20}, true, 1}, // onto the other shape: linked, with the link code
+        {{20, 20}, {180, 80}, true, 1}, // onto nothing: no link
+        {{20, 20}, {25, 25}, true, 1},  // onto itself: no link
+        {{20, 20}, {20, 20}, false, 1}, // a click: no end action at all
     };
     std::size_t ends = 0;
     for (const Case& c : cases) {
@@ -464,8 +464,8 @@ TEST_F(Tools, ARangeToolActsOncePerCompletedRangeAndHandsTheRangeToTheScripts) {
     EXPECT_EQ(tool.GetSecondCorner().x, 50);
 
     Qarta_vm_commander vm;
-    const kernel::script::Value v =
-        vm.evaluate_ui("RangeX1 * 1000000 + RangeY1 * 10000 + RangeX2 * 100 + RangeY2", kernel::script::Value::null());
+    const kernel::script::Value v = vm.evaluate_ui(
+        "RangeX1 * 1000000 + RangeY1 * 10000 + RangeX2 * 100 + RangeY2", kernel::script::Value::null());
     EXPECT_EQ(kernel::script::to_long(v), 10205005) << "the first corner, then the second";
 
     // Escape, or another tool chosen, gives the range up.

@@ -473,8 +473,8 @@ public:
 
 // The new bar, the one the press hands the drag, goes on the bar line under the pointer: in the new
 // row by its row (a pointer outside it counts as its first line), or, past the last row, in the row the
-// pointer lies in then; the chart keeps it where the tool put it in that row. All in sheet units: a bar line is 100 + 450 + 100. A
-// chart that cannot make the bar leaves nothing made.
+// pointer lies in then; the chart keeps it where the tool put it in that row. All in sheet units: a
+// bar line is 100 + 450 + 100. A chart that cannot make the bar leaves nothing made.
 TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChartKeepsIt) {
     const struct {
         const char* name;

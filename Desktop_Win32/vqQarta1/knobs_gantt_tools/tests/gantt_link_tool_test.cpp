@@ -530,9 +530,10 @@ TEST_F(Gantt_link_scripts, TheDescriptionToolsInsertOnlyOnARowAndTheDelayedOneHa
     a[0]->find_collection(gantt_descriptions::collection)->GetAt(0)->GetProperty(thread, "Date", date);
     EXPECT_EQ(date.GetDate(), vq_date(2027, 1, 13));
     Qarta_vm_commander vm;
-    EXPECT_EQ(kernel::script::to_text(vm.evaluate_ui("RangeX1 & \",\" & RangeY1 & \",\" & RangeX2 & \",\" & RangeY2",
-                                                     kernel::script::Value::null())),
-              "200,180,120,60");
+    EXPECT_EQ(
+        kernel::script::to_text(vm.evaluate_ui(
+            "RangeX1 & \",\" & RangeY1 & \",\" & RangeX2 & \",\" & RangeY2", kernel::script::Value::null())),
+        "200,180,120,60");
     // Ending off the rows, none.
     delayed.OnLButtonDown(200, 180, 0);
     delayed.OnLButtonUp(120, -10, 0);
