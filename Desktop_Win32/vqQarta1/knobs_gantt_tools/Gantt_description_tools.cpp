@@ -246,9 +246,7 @@ void Gantt_description_delayed_insert_tool::insert_in_range() {
     gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first);
 }
 
-Gantt_description_link_tool::~Gantt_description_link_tool() {
-    stop();
-}
+Gantt_description_link_tool::~Gantt_description_link_tool() = default;
 
 void Gantt_description_link_tool::stop() {
     if (m_ground)
