@@ -2962,6 +2962,11 @@ bool CGanttDrawManager::Description_ground::row_at(POINT point, Gantt_ground_row
     return m_manager.m_ground.row_at(point, row);
 }
 
+void CGanttDrawManager::Description_ground::unselect_all() {
+    m_manager.select_link(0);
+    m_manager.select(0);
+}
+
 bool CGanttDrawManager::Description_ground::has_rows() const {
     const Graphics_container_holder* host = m_manager.m_ground.host();
     const Graphics_rows* rows = host ? host->get_container_rows() : nullptr;

@@ -774,6 +774,7 @@ private:
         std::string pin_script(POINT point, long hit) const override;
         bool row_at(POINT point, Gantt_ground_row& row) const override;
         bool has_rows() const override;
+        void unselect_all() override;
         std::uint32_t description_at(POINT point) const override;
         void show_dragged(std::uint32_t description, const POINT* at) override;
         void show_range(const POINT* from, const POINT* to) override;

@@ -322,6 +322,8 @@ public:
         return false;
     }
     virtual bool has_rows() const { return false; }
+    // The chart drops its selection (of bars and links) before a range makes a description.
+    virtual void unselect_all() {}
     // The description under a point (by handle); 0 none.
     virtual std::uint32_t description_at(POINT point) const = 0;
     // The description a drag carries, drawn at a point; none (0) when the drag ends.

@@ -235,6 +235,7 @@ void Gantt_description_delayed_insert_tool::insert_in_range() {
     Gantt_description_ground* g = ground();
     if (!g)
         return;
+    g->unselect_all();
     SetRangeParametersInBasic();
     // The row where the range ends takes the description, at the range's first day.
     const POINT from = GetFirstCorner(), to = GetSecondCorner();

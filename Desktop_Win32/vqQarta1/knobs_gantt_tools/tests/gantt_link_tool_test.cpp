@@ -464,6 +464,8 @@ public:
         return true;
     }
     bool has_rows() const override { return !rows.empty(); }
+    void unselect_all() override { ++unselected; }
+    int unselected = 0;
     std::uint32_t row_activity(POINT p) const override {
         Gantt_ground_row r;
         return row_at(p, r) && !r.beyond_last ? r.item : 0;
@@ -476,7 +478,8 @@ public:
 };
 
 // The description tools take a row only where a press lies on one: the location's code, with the
-// row's edge and span, decides. The delayed tool hands its range to the scripts before it inserts.
+// row's edge and span, decides. The delayed tool has the chart drop its selection and hands its range
+// to the scripts before it inserts.
 TEST_F(Gantt_link_scripts, TheDescriptionToolsInsertOnlyOnARowAndTheDelayedOneHandsItsRangeToTheScripts) {
     Row_ground ground;
     struct Where {
@@ -526,6 +529,7 @@ TEST_F(Gantt_link_scripts, TheDescriptionToolsInsertOnlyOnARowAndTheDelayedOneHa
     delayed.OnMouseMove(150, 90, 0);
     EXPECT_EQ(delayed.OnLButtonUp(120, 60, 0), tool_result::tracking_ended);
     ASSERT_EQ(count(a[0]), 1);
+    EXPECT_EQ(ground.unselected, 1) << "the chart drops its selection first";
     variant date;
     a[0]->find_collection(gantt_descriptions::collection)->GetAt(0)->GetProperty(thread, "Date", date);
     EXPECT_EQ(date.GetDate(), vq_date(2027, 1, 13));
