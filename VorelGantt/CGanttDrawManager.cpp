@@ -3039,6 +3039,21 @@ std::string CGanttDrawManager::Description_ground::pin_script(POINT point, long 
     return script.ToString().str();
 }
 
+bool CGanttDrawManager::Description_ground::row_at(POINT point, Gantt_ground_row& row) const {
+    return m_manager.m_ground.row_at(point, row);
+}
+
+void CGanttDrawManager::Description_ground::unselect_all() {
+    m_manager.select_link(0);
+    m_manager.select(0);
+}
+
+bool CGanttDrawManager::Description_ground::has_rows() const {
+    const Graphics_container_holder* host = m_manager.m_ground.host();
+    const Graphics_rows* rows = host ? host->get_container_rows() : nullptr;
+    return rows && !rows->rows.empty();
+}
+
 std::uint32_t CGanttDrawManager::Description_ground::description_at(POINT point) const {
     return m_manager.description_at(point);
 }

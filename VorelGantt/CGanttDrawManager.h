@@ -780,6 +780,9 @@ private:
         bool day_at(POINT point, vq_date& day) const override;
         std::uint32_t task_at(POINT point, long& hit) const override;
         std::string pin_script(POINT point, long hit) const override;
+        bool row_at(POINT point, Gantt_ground_row& row) const override;
+        bool has_rows() const override;
+        void unselect_all() override;
         std::uint32_t description_at(POINT point) const override;
         void show_dragged(std::uint32_t description, const POINT* at) override;
         void show_range(const POINT* from, const POINT* to) override;

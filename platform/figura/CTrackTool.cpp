@@ -3,8 +3,12 @@
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
+#include "figura/CTimeLocShapeManager.h"
 #include "figura/Drag_loop.h"
 #include "figura/edit_tools.h"
+#include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/gdi_scoped.h"
 
 #include "win32/win32_gdi.h"
@@ -43,6 +47,10 @@ void CTrackTool::InitPrimitives() {
 }
 
 std::vector<CShape*> CTrackTool::tracked_shapes() const {
+    return pressed_or_selected_shapes();
+}
+
+std::vector<CShape*> CTrackTool::pressed_or_selected_shapes() const {
     std::vector<CShape*> shapes;
     CDrawArea* area = m_track.area;
     if (!area)
@@ -352,10 +360,69 @@ int CPointerTool::OnLButtonUp(int x, int y, int convert) {
 
 CLinkTool::~CLinkTool() = default;
 
+namespace {
+
+// A shape the tool keeps from one message to the next, answered only while the manager that held it
+// when it was kept still holds it.
+CShape* still_held(CShape* shape, const CShapeManager* held_in, const CDrawArea* area) noexcept {
+    if (!shape)
+        return nullptr;
+    if (!held_in)
+        return shape;
+    const CShapeManager* now = area ? area->GetShapeManager() : nullptr;
+    return now == held_in && held_in->HoldsShape(shape) ? shape : nullptr;
+}
+
+} // namespace
+
+std::string CLinkTool::GetTemplateString(const char* field) const {
+    const CTemplatesContainer& templates = qEngine_resources::instance().get_templates();
+    const long id = GetLinkTemplate();
+    return id > 0 && templates.is_template(id) ? templates.GetTemplateField(id, field) : std::string();
+}
+
+CShape* CLinkTool::GetTrackedShape() const noexcept {
+    return still_held(m_pTracked, m_pTrackedIn, GetTrackContext().area);
+}
+
+void CLinkTool::SetTrackedShape(CShape* pShape) noexcept {
+    m_pTracked = pShape;
+    const CDrawArea* area = GetTrackContext().area;
+    m_pTrackedIn = pShape && area ? area->GetShapeManager() : nullptr;
+}
+
+CShape* CLinkTool::GetLinkTarget(POINT logical, long& hit) const {
+    hit = 0;
+    const STrackContext& track = GetTrackContext();
+    if (!track.area)
+        return nullptr;
+    HitTestInfo info;
+    CShape* target = track.area->HitTest(logical.x, logical.y, shape_hit::kind_any_body, 2, &info);
+    if (!target || target == GetTrackedShape())
+        return nullptr;
+    hit = info.code;
+    return target;
+}
+
+CShape* CLinkTool::get_link_target(POINT logical, long& hit, CDrawArea** ppTargetArea) const {
+    CShape* target = GetLinkTarget(logical, hit);
+    if (ppTargetArea)
+        *ppTargetArea = target ? GetTrackContext().area : nullptr;
+    return target;
+}
+
+int CLinkTool::OnBeginTracking(int x, int y, int nFlags) {
+    CInsertFigureTool::OnBeginTracking(x, y, nFlags);
+    SetTrackedShape(GetTrackContext().shape);
+    return 0;
+}
+
 void CLinkTool::NofifyObjectsOnBeginTracking() {
     // The pressed shape stays where it is: only the line follows the mouse.
     InitPrimitives();
     m_bLineShown = false;
+    const STrackContext& track = GetTrackContext();
+    OnBeginTracking(track.start.x, track.start.y, 0);
 }
 
 void CLinkTool::draw_line(POINT to) const {
@@ -390,12 +457,21 @@ void CLinkTool::DoMove() {
 }
 
 CShape* CLinkTool::FindTarget(POINT logical) const {
+    long hit = 0;
+    return GetLinkTarget(logical, hit);
+}
+
+void CLinkTool::EndLinkAction() {
+    CShape* tracked = GetTrackedShape();
     const STrackContext& track = GetTrackContext();
-    if (!track.area)
-        return nullptr;
-    HitTestInfo info;
-    CShape* target = track.area->HitTest(logical.x, logical.y, shape_hit::kind_any_body, 2, &info);
-    return target != track.shape ? target : nullptr;
+    if (!tracked || !track.area)
+        return;
+    long hit = 0;
+    CShape* target = CanLinkBetweenViews() ? get_link_target(track.current, hit, nullptr)
+                                           : GetLinkTarget(track.current, hit);
+    CShapeManager* manager = track.area->GetShapeManager();
+    if (target && manager)
+        manager->CreateLink(tracked, target, GetLinkTemplate());
 }
 
 void CLinkTool::NofifyObjectsOnEndTracking() {
@@ -403,12 +479,9 @@ void CLinkTool::NofifyObjectsOnEndTracking() {
         draw_line(m_lineEnd);
     m_bLineShown = false;
     const STrackContext& track = GetTrackContext();
-    if (!IsCommitting() || !track.moved || !track.shape || !track.area)
-        return;
-    CShape* target = FindTarget(track.current);
-    CShapeManager* manager = track.area->GetShapeManager();
-    if (target && manager)
-        manager->CreateLink(track.shape, target, m_nTemplateId > 0 ? m_nTemplateId : m_nLinkCode);
+    if (IsCommitting() && track.moved)
+        EndLinkAction();
+    SetTrackedShape(nullptr);
 }
 
 // ---- figure insertion tool ---------------------------------------------------------------------------
@@ -429,7 +502,28 @@ int CInsertFigureTool::OnBeginTracking(int x, int y, int) {
     m_start = m_end = POINT{x, y};
     m_pInserted = nullptr;
     m_bFeedback = false;
+    m_pCreated = nullptr;
+    m_pCreatedIn = nullptr;
+    if (CShape* created = CreateShapes(x, y)) {
+        const CDrawArea* area = GetTrackContext().area ? GetTrackContext().area : GetContext().area;
+        m_pCreated = created;
+        m_pCreatedIn = area ? area->GetShapeManager() : nullptr;
+    }
     return 0;
+}
+
+CShape* CInsertFigureTool::CreateShapes(int, int) {
+    return nullptr;
+}
+
+CShape* CInsertFigureTool::GetCreatedShape() const noexcept {
+    const CDrawArea* area = GetTrackContext().area ? GetTrackContext().area : GetContext().area;
+    return still_held(m_pCreated, m_pCreatedIn, area);
+}
+
+CEntityShapeManager* CInsertFigureTool::GetEntityShapeManager() const noexcept {
+    const CDrawArea* area = GetTrackContext().area ? GetTrackContext().area : GetContext().area;
+    return area ? dynamic_cast<CEntityShapeManager*>(area->GetShapeManager()) : nullptr;
 }
 
 void CInsertFigureTool::draw_feedback() const {
@@ -443,10 +537,24 @@ void CInsertFigureTool::NofifyObjectsOnBeginTracking() {
 }
 
 void CInsertFigureTool::DoMove() {
-    if (m_bFeedback)
+    CShape* created = GetCreatedShape();
+    // The rectangle shown so far goes before the end moves.
+    if (m_bFeedback && !created)
         draw_feedback();
     m_end = GetTrackContext().current;
     m_nTrackingValue = std::max(std::labs(m_end.x - m_start.x), std::labs(m_end.y - m_start.y));
+    if (created) {
+        // The figure of the press grows from the press to the mouse.
+        CDrawArea* area = GetTrackContext().area;
+        const RECT r = GetInsertRect();
+        if (!area || r.right == r.left || r.bottom == r.top)
+            return;
+        CShapeUpdateInfo damage(created);
+        created->SetRect(r, area);
+        damage.Add(created);
+        area->UpdateGlobal(0, 2, &damage);
+        return;
+    }
     draw_feedback();
     m_bFeedback = true;
 }
@@ -466,6 +574,18 @@ CShape* CInsertFigureTool::OnEndTracking() {
     m_pInserted = nullptr;
     CDrawArea* area = GetTrackContext().area;
     CShapeManager* manager = area ? area->GetShapeManager() : nullptr;
+    if (CShape* created = GetCreatedShape()) {
+        // The figure of the press is the one inserted, whatever size the drag gave it.
+        m_pCreated = nullptr;
+        m_pInserted = created;
+        if (area) {
+            area->SelectShape(created, true, false);
+            CShapeUpdateInfo damage(created);
+            area->UpdateGlobal(0, 2, &damage);
+        }
+        return m_pInserted;
+    }
+    m_pCreated = nullptr;
     const RECT r = GetInsertRect();
     if (!manager || r.right == r.left || r.bottom == r.top)
         return nullptr;
@@ -483,6 +603,101 @@ CShape* CInsertFigureTool::OnEndTracking() {
 }
 
 void CInsertFigureTool::OnCancelTracking() {
+    // The figure of a press given up goes again.
+    if (CShape* created = GetCreatedShape()) {
+        CDrawArea* area = GetTrackContext().area;
+        if (CShapeManager* manager = area ? area->GetShapeManager() : nullptr) {
+            CShapeUpdateInfo damage(created);
+            manager->DeleteShape(created);
+            area->UpdateGlobal(0, 2, &damage);
+        }
+    }
+    m_pCreated = nullptr;
+    m_pCreatedIn = nullptr;
     ResetTracking();
     m_start = m_end;
+}
+
+// ---- range selection -----------------------------------------------------------------------------
+
+CSelectRangeTool::~CSelectRangeTool() = default;
+CDelayedInsertTool::~CDelayedInsertTool() = default;
+
+RECT CSelectRangeTool::GetRangeRect() const noexcept {
+    return track_tool_normalised(GetFirstCorner(), GetSecondCorner());
+}
+
+CEntityShapeManager* CSelectRangeTool::GetEntityShapeManager() const noexcept {
+    const CDrawArea* area = GetContext().area;
+    return area ? dynamic_cast<CEntityShapeManager*>(area->GetShapeManager()) : nullptr;
+}
+
+void CSelectRangeTool::SetRangeParametersInBasic() const {
+    Qarta_vm_commander vm;
+    for (int i = 0; i < 4; ++i)
+        vm.set_value(range_variables[i],
+                     kernel::script::Value::from_long(static_cast<std::int32_t>(m_range[i])));
+}
+
+void CSelectRangeTool::ShowRange(bool bShow) {
+    if (bShow == m_bShown)
+        return;
+    draw_inverted_rect(GetContext(), GetRangeRect());
+    m_bShown = bShow;
+}
+
+void CSelectRangeTool::EndRange(bool bComplete) {
+    if (!m_bSelecting)
+        return;
+    ShowRange(false);
+    m_bSelecting = false;
+    if (bComplete)
+        OnRangeSelected();
+}
+
+int CSelectRangeTool::OnLButtonDown(int x, int y, int convert) {
+    EndRange(false);
+    const POINT p = Convert(x, y, convert);
+    m_range[0] = m_range[2] = p.x;
+    m_range[1] = m_range[3] = p.y;
+    m_bSelecting = true;
+    return tool_result::none;
+}
+
+int CSelectRangeTool::OnMouseMove(int x, int y, int flag) {
+    if (!m_bSelecting)
+        return tool_result::none;
+    const POINT p = Convert(x, y, flag);
+    ShowRange(false);
+    m_range[2] = p.x;
+    m_range[3] = p.y;
+    ShowRange(true);
+    return 1;
+}
+
+int CSelectRangeTool::OnLButtonUp(int x, int y, int convert) {
+    if (!m_bSelecting)
+        return tool_result::none;
+    const POINT p = Convert(x, y, convert);
+    ShowRange(false);
+    m_range[2] = p.x;
+    m_range[3] = p.y;
+    EndRange(true);
+    return tool_result::tracking_ended;
+}
+
+int CSelectRangeTool::OnKeyDown(UINT nKey, UINT) {
+    if (nKey != VK_ESCAPE || !m_bSelecting)
+        return tool_result::none;
+    EndRange(false);
+    return 1;
+}
+
+bool CDelayedInsertTool::IsContextValid() const {
+    return GetContext().area != nullptr || GetContext().tracker != nullptr;
+}
+
+void CDelayedInsertTool::OnRangeSelected() {
+    if (IsContextValid())
+        insert_in_range();
 }

@@ -59,6 +59,8 @@ public:
 protected:
     // The shapes a drag moves: the pressed shape for a handle, else the area's trackable selection.
     virtual std::vector<CShape*> tracked_shapes() const;
+    // What the track tool's own drag moves: the pressed shape for a handle, else the trackable selection.
+    std::vector<CShape*> pressed_or_selected_shapes() const;
     // Ends the drag; without `bCommit` every shape goes back by the whole way.
     void end_tracking(bool bCommit);
     // While the drag ends: whether it is kept (the release) or taken back (Escape, a lost capture).

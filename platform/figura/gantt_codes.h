@@ -314,10 +314,43 @@ public:
         (void)hit;
         return {};
     }
+    // The row under a point as the insert tool's ground gives it (past the last row: the last one,
+    // marked beyond_last); false without rows or off the rows' cells, which has_rows tells apart.
+    virtual bool row_at(POINT point, Gantt_ground_row& row) const {
+        (void)point;
+        (void)row;
+        return false;
+    }
+    virtual bool has_rows() const { return false; }
+    // The chart drops its selection (of bars and links) before a range makes a description.
+    virtual void unselect_all() {}
     // The description under a point (by handle); 0 none.
     virtual std::uint32_t description_at(POINT point) const = 0;
     // The description a drag carries, drawn at a point; none (0) when the drag ends.
     virtual void show_dragged(std::uint32_t description, const POINT* at) = 0;
     // The range a drag spans on the rows, drawn while it is drawn; none without points.
     virtual void show_range(const POINT* from, const POINT* to) = 0;
+};
+
+// Where a point lies for the description tools: off the rows' cells, past the last row, on a row, in a
+// chart without rows; with the row's leading edge and its span along the row axis.
+struct Gantt_description_location {
+    enum : int { off_cells = 1, past_last_row = 2, on_row = 3, no_rows = 5 };
+    int code = no_rows;
+    std::int32_t row_edge = 0, row_span = 0;
+    std::uint32_t row = 0; // the row's item (0: none)
+
+    static Gantt_description_location of(const Gantt_description_ground& ground, POINT point) {
+        Gantt_description_location at;
+        Gantt_ground_row row;
+        if (!ground.row_at(point, row)) {
+            at.code = ground.has_rows() ? off_cells : no_rows;
+            return at;
+        }
+        at.code = row.beyond_last ? past_last_row : on_row;
+        at.row_edge = row.start;
+        at.row_span = row.end - row.start;
+        at.row = row.item;
+        return at;
+    }
 };

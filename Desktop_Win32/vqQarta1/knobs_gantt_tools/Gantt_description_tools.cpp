@@ -8,6 +8,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
@@ -16,6 +17,10 @@
 #include <utility>
 
 namespace gantt_descriptions {
+
+std::string field_of_template(const char* name) {
+    return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+}
 
 namespace {
 
@@ -37,7 +42,7 @@ bool run(const std::string& text, qItem* self, std::string& error) {
 }
 
 std::string field(const char* name) {
-    return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+    return field_of_template(name);
 }
 
 // A field of the descriptions' link template, when a repository has one (empty: none).
@@ -166,66 +171,90 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
 
 } // namespace gantt_descriptions
 
+std::string default_pin_script(long hit) {
+    return "self.Figure.FigurePos.SetPinOptionByHitCode (" + std::to_string(hit) + ")";
+}
+
+namespace {
+
+// The activity of the row at a point that takes descriptions, with the row's edge and span; 0 when the
+// point is not on a row or the row's item takes none.
+std::uint32_t description_row(const Gantt_description_ground& ground, POINT p, std::int32_t& edge,
+                              std::int32_t& span) {
+    const Gantt_description_location at = Gantt_description_location::of(ground, p);
+    if (at.code != Gantt_description_location::on_row)
+        return 0;
+    edge = at.row_edge;
+    span = at.row_span;
+    return ground.row_activity(p);
+}
+
+} // namespace
+
+Gantt_description_insert_tool::~Gantt_description_insert_tool() = default;
+
 int Gantt_description_insert_tool::OnLButtonDown(int x, int y, int) {
-    auto* ground = dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
-    const POINT p{x, y};
-    const std::uint32_t row = ground ? ground->row_activity(p) : 0;
-    vq_date day;
-    if (!row || !ground->day_at(p, day))
-        return tool_result::clicked; // beyond the rows, or a row without an activity: nothing
-    // A failure ends the press without a message, nothing kept.
-    gantt_descriptions::add(qItem::from_handle(row), day);
+    m_ground = dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
+    OnBeginTracking(x, y, 0);
+    m_ground = nullptr;
     return tool_result::clicked;
 }
 
-void Gantt_description_delayed_insert_tool::stop() {
-    if (m_ground)
-        m_ground->show_range(nullptr, nullptr);
-    m_ground = nullptr;
+CShape* Gantt_description_insert_tool::CreateShapes(int x, int y) {
+    // Descriptions are made by the template's script only: without one, none is made.
+    if (!m_ground || gantt_descriptions::field_of_template("Create").empty())
+        return nullptr;
+    const POINT p{x, y};
+    const std::uint32_t row = description_row(*m_ground, p, m_row_edge, m_row_span);
+    vq_date day;
+    if (!row || !m_ground->day_at(p, day))
+        return nullptr; // beyond the rows, or a row without an activity: nothing
+    // A failure ends the press without a message, nothing kept.
+    gantt_descriptions::add(qItem::from_handle(row), day);
+    return nullptr;
 }
 
-int Gantt_description_delayed_insert_tool::OnLButtonDown(int x, int y, int) {
-    stop();
-    m_ground = dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
-    m_from = m_to = POINT{x, y};
-    return tool_result::none;
+Gantt_description_delayed_insert_tool::~Gantt_description_delayed_insert_tool() = default;
+
+Gantt_description_ground* Gantt_description_delayed_insert_tool::ground() const noexcept {
+    return dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
 }
 
-int Gantt_description_delayed_insert_tool::OnMouseMove(int x, int y, int) {
-    if (!m_ground)
-        return tool_result::none;
-    m_to = POINT{x, y};
-    m_ground->show_range(&m_from, &m_to);
-    return 1;
+void Gantt_description_delayed_insert_tool::ShowRange(bool bShow) {
+    Gantt_description_ground* g = ground();
+    if (!g)
+        return;
+    const POINT from = GetFirstCorner(), to = GetSecondCorner();
+    if (bShow)
+        g->show_range(&from, &to);
+    else
+        g->show_range(nullptr, nullptr);
 }
 
-int Gantt_description_delayed_insert_tool::OnLButtonUp(int x, int y, int) {
-    Gantt_description_ground* ground = m_ground;
-    if (!ground)
-        return tool_result::none;
-    m_to = POINT{x, y};
-    stop();
+void Gantt_description_delayed_insert_tool::insert_in_range() {
+    Gantt_description_ground* g = ground();
+    if (!g)
+        return;
+    g->unselect_all();
+    SetRangeParametersInBasic();
     // The row where the range ends takes the description, at the range's first day.
-    const std::uint32_t row = ground->row_activity(m_to);
+    const POINT from = GetFirstCorner(), to = GetSecondCorner();
+    std::int32_t edge = 0, span = 0;
+    const std::uint32_t row = description_row(*g, to, edge, span);
     vq_date first, last;
-    if (!row || !ground->day_at(m_from, first) || !ground->day_at(m_to, last))
-        return tool_result::clicked;
+    if (!row || !g->day_at(from, first) || !g->day_at(to, last))
+        return;
     gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first);
-    return tool_result::tracking_ended;
 }
 
-int Gantt_description_delayed_insert_tool::OnKeyDown(UINT nKey, UINT) {
-    if (nKey != VK_ESCAPE || !m_ground)
-        return tool_result::none;
-    stop();
-    return 1;
-}
+Gantt_description_link_tool::~Gantt_description_link_tool() = default;
 
 void Gantt_description_link_tool::stop() {
     if (m_ground)
         m_ground->show_dragged(0, nullptr);
     m_ground = nullptr;
     m_description = 0;
+    m_target = 0;
     if (qThread* thread = std::exchange(m_tracking, nullptr))
         thread->add_end_tracking_step(false);
 }
@@ -233,48 +262,68 @@ void Gantt_description_link_tool::stop() {
 int Gantt_description_link_tool::OnLButtonDown(int x, int y, int) {
     stop();
     m_ground = dynamic_cast<Gantt_description_ground*>(GetContext().tracker);
+    OnBeginTracking(x, y, 0);
+    return tool_result::none;
+}
+
+int Gantt_description_link_tool::OnBeginTracking(int x, int y, int) {
+    InitPrimitives();
     const POINT p{x, y};
+    m_end = p;
+    // The chart's descriptions are drawn from their items: the one dragged is the one under the press.
     m_description = m_ground ? m_ground->description_at(p) : 0;
     if (!m_description) {
         m_ground = nullptr;
-        return tool_result::none;
+        return 0;
     }
     // The drag is a tracking step of the thread until it is let go or given up.
     if ((m_tracking = Qarta_server::get_current_calling_thread()))
         m_tracking->add_begin_tracking_step(false);
     m_ground->show_dragged(m_description, &p);
-    return tool_result::none;
+    return 0;
 }
 
 int Gantt_description_link_tool::OnMouseMove(int x, int y, int) {
     if (!m_ground)
         return tool_result::none;
-    const POINT p{x, y};
-    m_ground->show_dragged(m_description, &p);
+    m_end = POINT{x, y};
+    m_ground->show_dragged(m_description, &m_end);
     return 1;
 }
 
 int Gantt_description_link_tool::OnLButtonUp(int x, int y, int) {
-    Gantt_description_ground* ground = m_ground;
-    qItem* description = m_description ? qItem::from_handle(m_description) : nullptr;
+    const bool dragging = m_ground && m_description;
+    m_end = POINT{x, y};
     qThread* tracking = std::exchange(m_tracking, nullptr);
+    if (m_ground)
+        m_ground->show_dragged(0, nullptr);
+    if (dragging)
+        EndLinkAction();
     stop();
-    if (ground && description)
-        let_go(*ground, description, POINT{x, y});
     // The drag's tracking step ends after the move it carried.
     if (tracking)
         tracking->add_end_tracking_step(false);
-    return ground && description ? tool_result::tracking_ended : tool_result::none;
+    return dragging ? tool_result::tracking_ended : tool_result::none;
 }
 
-void Gantt_description_link_tool::let_go(Gantt_description_ground& ground, qItem* description, POINT p) {
+void Gantt_description_link_tool::EndLinkAction() {
+    qItem* description = m_description ? qItem::from_handle(m_description) : nullptr;
+    if (!m_ground || !description || description->is_deleted())
+        return;
+    Gantt_description_ground& ground = *m_ground;
+    const POINT p = m_end;
     long hit = 0;
     vq_date day;
-    if (const std::uint32_t task = ground.task_at(p, hit)) {
-        // On a bar: pinned to the part let go on, by the bar's own script for it when it gives one.
-        gantt_descriptions::move(description, qItem::from_handle(task), hit, vq_date(), nullptr,
-                                 ground.pin_script(p, hit));
-    } else if (const std::uint32_t row = ground.row_activity(p); row && ground.day_at(p, day)) {
+    if ((m_target = ground.task_at(p, hit))) {
+        // On a bar: pinned to the part let go on, by the bar's own script for it; a bar that gives
+        // none, the default pin statement where the description's type has a figure to pin.
+        std::string script = ground.pin_script(p, hit);
+        if (script.empty() && description->get_type() &&
+            description->get_type()->get_member_no("Figure") >= 0)
+            script = default_pin_script(hit);
+        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script);
+    } else if (const std::uint32_t row = description_row(ground, p, m_row_edge, m_row_span);
+               row && ground.day_at(p, day)) {
         // On a row's ground: standing there.
         gantt_descriptions::move(description, qItem::from_handle(row), 0, day);
     }

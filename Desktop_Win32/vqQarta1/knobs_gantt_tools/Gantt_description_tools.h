@@ -35,6 +35,8 @@ constexpr const char* template_name = "GanttDescription";
 // description dragged and let go on a bar or a row, then "EndLink" with that bar's or row's activity
 // in "choice" in place of the program's own move; its "25" comes before the descriptions' template's.
 constexpr long link_template_id = 0x07DA0019;
+// A field of the descriptions' template (empty: none).
+std::string field_of_template(const char* name);
 // Gives the activity a description standing at `day`, as one undo step; null (nothing kept) when the
 // template gives no "Create" script, the activity takes none or the creation script fails.
 qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
@@ -46,26 +48,43 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
 
 } // namespace gantt_descriptions
 
-class Gantt_description_insert_tool : public CTool {
+// The pin statement of a description let go on a figure's part, for a figure that gives none itself.
+std::string default_pin_script(long hit);
+
+class Gantt_description_insert_tool : public CInsertFigureTool {
 public:
     static constexpr long tool_id = 60506;
-    Gantt_description_insert_tool() noexcept : CTool(tool_id) {}
+    Gantt_description_insert_tool() noexcept : CInsertFigureTool(tool_id) {}
+    ~Gantt_description_insert_tool() override;
+    // The chart hands the press over in its own units: the press is the figure's making.
     int OnLButtonDown(int x, int y, int convert) override;
-};
+    // The row pressed takes a description at the day pressed. The chart draws descriptions from their
+    // items: there is no figure for the base to size, the answer is null.
+    CShape* CreateShapes(int x, int y) override;
 
-class Gantt_description_delayed_insert_tool : public CTool {
-public:
-    static constexpr long tool_id = 60509;
-    Gantt_description_delayed_insert_tool() noexcept : CTool(tool_id) {}
-    int OnLButtonDown(int x, int y, int convert) override;
-    int OnMouseMove(int x, int y, int flag) override;
-    int OnLButtonUp(int x, int y, int convert) override;
-    int OnKeyDown(UINT nKey, UINT nRepeat) override;
+    std::int32_t row_edge() const noexcept { return m_row_edge; }
+    std::int32_t row_span() const noexcept { return m_row_span; }
 
 private:
-    void stop();
     Gantt_description_ground* m_ground = nullptr;
-    POINT m_from{0, 0}, m_to{0, 0};
+    std::int32_t m_row_edge = 0, m_row_span = 0;
+};
+
+class Gantt_description_delayed_insert_tool : public CDelayedInsertTool {
+public:
+    static constexpr long tool_id = 60509;
+    Gantt_description_delayed_insert_tool() noexcept : CDelayedInsertTool(tool_id) {}
+    ~Gantt_description_delayed_insert_tool() override;
+    bool IsContextValid() const override { return ground() != nullptr; }
+    // The row at the range's second corner takes a description at the range's first day; the range
+    // goes to the scripts first.
+    void insert_in_range() override;
+
+protected:
+    void ShowRange(bool bShow) override;
+
+private:
+    Gantt_description_ground* ground() const noexcept;
 };
 
 // A link tool of the library with the descriptions' link template and no line of its own drawn (the
@@ -80,6 +99,7 @@ public:
         SetTemplateId(link_template_id);
         SetDrawLinkLineMode(0);
     }
+    ~Gantt_description_link_tool() override;
     int RunMessageLoop() override { return 0; }
     // Another tool chosen mid-drag gives the drag up.
     void OnUnselect() override { stop(); }
@@ -87,11 +107,20 @@ public:
     int OnMouseMove(int x, int y, int flag) override;
     int OnLButtonUp(int x, int y, int convert) override;
     int OnKeyDown(UINT nKey, UINT nRepeat) override;
+    // The press: the description under it is the one dragged, in a tracking step of the thread.
+    int OnBeginTracking(int x, int y, int nFlags) override;
+    // The release: let go on a bar's part it is pinned there, on a row it stands there.
+    void EndLinkAction() override;
+
+    std::int32_t row_edge() const noexcept { return m_row_edge; }
+    std::int32_t row_span() const noexcept { return m_row_span; }
 
 private:
     void stop();
-    static void let_go(Gantt_description_ground& ground, qItem* description, POINT p);
     Gantt_description_ground* m_ground = nullptr;
     std::uint32_t m_description = 0;
+    POINT m_end{0, 0};
+    std::uint32_t m_target = 0; // the activity of the bar let go on (by handle)
+    std::int32_t m_row_edge = 0, m_row_span = 0;
     qThread* m_tracking = nullptr; // the thread whose tracking step the press opened
 };

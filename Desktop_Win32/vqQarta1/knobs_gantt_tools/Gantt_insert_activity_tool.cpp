@@ -84,7 +84,7 @@ constexpr std::uint32_t row_after_sibling = Data_set_spreadsheet_presenter_with_
 
 } // namespace
 
-Gantt_insert_activity_tool::Gantt_insert_activity_tool() noexcept : CTool(tool_id) {}
+Gantt_insert_activity_tool::Gantt_insert_activity_tool() noexcept : CInsertFigureTool(tool_id) {}
 
 Gantt_insert_activity_tool::~Gantt_insert_activity_tool() = default;
 
@@ -625,7 +625,8 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
     return nullptr;
 }
 
-bool Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
+bool Gantt_insert_activity_tool::place_new_bar(std::uint32_t item, CShape*& bar) {
+    bar = nullptr;
     Graphics_container_holder* host = m_ground ? m_ground->host() : nullptr;
     auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
     Data_set_spreadsheet_presenter_with_sensors* presenter = knob ? knob->presenter() : nullptr;
@@ -639,6 +640,7 @@ bool Gantt_insert_activity_tool::place_new_bar(std::uint32_t item) {
     CShape* shape = knob->place_row_shape(*container, *manager, item, item);
     if (!shape)
         return false;
+    bar = shape;
     if (m_place.line <= 0)
         return true; // the first item of an empty sheet: its row laid the bar
     const auto height_of = [&](std::int32_t r) {
@@ -693,6 +695,7 @@ void Gantt_insert_activity_tool::stop(bool keep) {
     m_held = nullptr;
     m_in_sheet = false;
     m_made = 0;
+    forget_created_shape();
 }
 
 int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
@@ -705,27 +708,19 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
     // What was typed before stays a step of its own; the press and its release are the next one.
     if (thread && thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
-    bool in_sheet = false;
-    qItem* made = nullptr;
-    try {
-        made = create_in_sheet(m_from, in_sheet);
-        // A chart that cannot show the new item's bar has nothing to track.
-        if (made && !place_new_bar(made->get_handle()))
-            made = nullptr;
-    } catch (const std::exception& e) {
-        made = nullptr;
-        if (informer)
-            informer->SetStatusLineText(vq_string(e.what()));
-    }
-    if (in_sheet) {
+    // The press is the insert tool's begin of tracking: CreateShapes makes the item and its bar.
+    m_press_in_sheet = false;
+    OnBeginTracking(x, y, 0);
+    if (m_press_in_sheet) {
+        qItem* made = made_item();
         if (!made) {
             // Nothing to track: what the scripts made on the way is taken back.
+            m_made = 0;
             if (thread)
                 thread->rollback_transaction();
             m_ground = nullptr;
             return tool_result::none;
         }
-        m_made = made->get_handle();
         m_in_sheet = true;
         // The idle pass commits nothing while the drag goes on: press and release are one step.
         if (thread) {
@@ -734,6 +729,38 @@ int Gantt_insert_activity_tool::OnLButtonDown(int x, int y, int) {
         }
     }
     return tool_result::none;
+}
+
+CShape* Gantt_insert_activity_tool::CreateShapes(int x, int y) {
+    m_made = 0;
+    if (!m_ground)
+        return nullptr;
+    bool in_sheet = false;
+    qItem* made = nullptr;
+    CShape* bar = nullptr;
+    try {
+        made = create_in_sheet(POINT{x, y}, in_sheet);
+        // A chart that cannot show the new item's bar has nothing to track.
+        if (made && !place_new_bar(made->get_handle(), bar))
+            made = nullptr;
+    } catch (const std::exception& e) {
+        made = nullptr;
+        bar = nullptr;
+        if (informer)
+            informer->SetStatusLineText(vq_string(e.what()));
+    }
+    m_press_in_sheet = in_sheet;
+    if (!in_sheet || !made)
+        return nullptr;
+    m_made = made->get_handle();
+    return bar;
+}
+
+CShape* Gantt_insert_activity_tool::OnEndTracking() {
+    // The selected bars build their descriptions again (10611), then the insert tool's own end.
+    if (m_ground)
+        m_ground->end_insert_tracking();
+    return CInsertFigureTool::OnEndTracking();
 }
 
 int Gantt_insert_activity_tool::OnMouseMove(int x, int y, int) {
@@ -758,12 +785,14 @@ int Gantt_insert_activity_tool::OnLButtonUp(int x, int y, int) {
         return tool_result::clicked;
     }
     if (!m_in_sheet) {
-        stop(false);
+        // The drag's bar goes; the activity made in its place is drawn by the chart.
+        ground->show_new_bar(nullptr, nullptr);
         std::string error;
         if (make_activity(ground->activities(), first, last, &error))
-            ground->end_insert_tracking();
+            OnEndTracking();
         else if (!error.empty() && informer)
             informer->SetStatusLineText(vq_string(error.c_str()));
+        stop(false);
         return tool_result::tracking_ended;
     }
     qItem* item = made_item();
@@ -790,7 +819,7 @@ int Gantt_insert_activity_tool::OnLButtonUp(int x, int y, int) {
                 presenter->select_item(item);
                 knob->reselect_after_refresh({m_made});
             }
-    ground->end_insert_tracking();
+    OnEndTracking();
     stop(true);
     return tool_result::tracking_ended;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "figura/CTool.h"
+#include "figura/edit_tools.h"
 #include "figura/gantt_codes.h"
 #include "vqcore/vq_date.h"
 #include "vqcore/vq_string.h"
@@ -28,7 +29,7 @@ class qThread;
 struct Subcollection_info;
 struct Tree_data_item;
 
-class Gantt_insert_activity_tool : public CTool {
+class Gantt_insert_activity_tool : public CInsertFigureTool {
 public:
     static constexpr long tool_id = 60500;
     // The tool flag its creator clears (the library's tools start with it set).
@@ -73,6 +74,11 @@ public:
     int OnMouseMove(int x, int y, int flag) override;
     int OnLButtonUp(int x, int y, int convert) override;
     int OnKeyDown(UINT nKey, UINT nRepeat) override;
+    // The press at (x, y), in the chart's units: the new item is made and its bar placed; the answer
+    // is that bar, which the drag then follows (null: nothing was made, or the chart has no bars).
+    CShape* CreateShapes(int x, int y) override;
+    // The drag is kept: the chart's selected bars hear that the insertion ended (10611).
+    CShape* OnEndTracking() override;
 
     bool is_drawing() const noexcept { return m_ground != nullptr; }
 
@@ -126,7 +132,7 @@ private:
     // Puts the new item's bar on the bar line under the pointer, in the row under the pointer (a press
     // past the last row) or in the new row, and has the chart keep it there. False when the sheet's
     // chart could not make the bar.
-    bool place_new_bar(std::uint32_t item);
+    bool place_new_bar(std::uint32_t item, CShape*& bar);
 
     // Where the press put its new bar, in sheet units along the window's rows: the pointer, the gap
     // above a bar, its thickness and one bar line; whether it goes by the pointer or by its row.
@@ -142,4 +148,5 @@ private:
     std::uint32_t m_made = 0;  // the item the press made (by handle)
     bool m_in_sheet = false;   // the press made its item in a sheet (its undo step is open)
     qThread* m_held = nullptr; // the thread whose idle commit the drag holds
+    bool m_press_in_sheet = false; // what the press's CreateShapes found: it made its item in a sheet
 };

@@ -6,7 +6,9 @@
 #include "figura/CShape.h"
 #include "figura/CSimpleRectTracker.h"
 #include "figura/CTrackTool.h"
+#include "figura/edit_tools.h"
 
+#include "vqkernel/script_interpreter.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
@@ -328,6 +330,152 @@ TEST_F(Tools, KeyStatesAreNegativeWhileTheKeyIsDownAndCtrlTogglesTheSelection) {
     EXPECT_FALSE(area.IsSelected(shape)) << "a second Ctrl+click unselects";
     win32::inject_key(VK_CONTROL, false);
     win32::pump_messages();
+}
+
+// An insert tool that makes its figure at the press, and a link tool that notes its steps.
+class Pressing_insert_tool : public CInsertFigureTool {
+public:
+    explicit Pressing_insert_tool(CShapeManager& m) : CInsertFigureTool(60901), manager(m) {}
+    CShape* CreateShapes(int x, int y) override {
+        auto owned = std::make_unique<CRectShape>(&manager);
+        owned->SetRect(RECT{x, y, x + 1, y + 1});
+        return made = manager.AddShape(std::move(owned));
+    }
+    CShapeManager& manager;
+    CShape* made = nullptr;
+};
+
+TEST_F(Tools, AFigureMadeAtThePressIsSizedByTheDragAndGoesWhenTheDragIsGivenUp) {
+    area.SetWindowHandle(nullptr);
+    Pressing_insert_tool tool(manager);
+    tool.SetModal(false);
+    tool.InitContext(SToolInitInfo{nullptr, &area, nullptr, nullptr, nullptr});
+    const int before = manager.GetShapeCount();
+
+    tool.OnLButtonDown(100, 50, 1);
+    ASSERT_NE(tool.made, nullptr);
+    EXPECT_EQ(tool.GetCreatedShape(), tool.made) << "the press's figure is the one the drag sizes";
+    tool.OnMouseMove(130, 80, 1);
+    EXPECT_EQ(rect_of(tool.made), std::make_tuple(100L, 50L, 130L, 80L));
+    EXPECT_EQ(tool.OnLButtonUp(90, 70, 1), 16);
+    EXPECT_EQ(rect_of(tool.made), std::make_tuple(90L, 50L, 100L, 70L));
+    EXPECT_EQ(tool.GetInsertedFigure(), tool.made);
+    EXPECT_TRUE(area.IsSelected(tool.made));
+    EXPECT_EQ(manager.GetShapeCount(), before + 1) << "no template figure besides";
+
+    tool.OnLButtonDown(150, 10, 1);
+    tool.OnMouseMove(170, 30, 1);
+    EXPECT_EQ(manager.GetShapeCount(), before + 2);
+    tool.OnKeyDown(VK_ESCAPE, 1);
+    EXPECT_EQ(manager.GetShapeCount(), before + 1) << "a drag given up deletes its press's figure";
+    EXPECT_EQ(tool.GetCreatedShape(), nullptr);
+}
+
+class Linking_manager : public CShapeManager {
+public:
+    bool CreateLink(CShape* from, CShape* to, long link_template) override {
+        links.emplace_back(from, to, link_template);
+        return true;
+    }
+    std::vector<std::tuple<CShape*, CShape*, long>> links;
+};
+
+class Noting_link_tool : public CLinkTool {
+public:
+    Noting_link_tool() : CLinkTool(60902, 44) {}
+    void EndLinkAction() override {
+        ends.push_back(GetTrackedShape());
+        CLinkTool::EndLinkAction();
+    }
+    std::vector<CShape*> ends;
+};
+
+TEST_F(Tools, TheLinkToolTracksThePressedShapeAndLinksItAtAReleaseOnAnother) {
+    Linking_manager links;
+    CWinArea link_area;
+    link_area.SetShapeManager(&links, true);
+    link_area.SetPhysicalRect(RECT{0, 0, 200, 100}, false);
+    CShape* from = links.AddShape(std::make_unique<CRectShape>(&links));
+    from->SetRect(RECT{10, 10, 30, 30});
+    CShape* to = links.AddShape(std::make_unique<CRectShape>(&links));
+    to->SetRect(RECT{100, 10, 130, 30});
+    Noting_link_tool tool;
+    tool.SetModal(false);
+    tool.InitContext(SToolInitInfo{nullptr, &link_area, nullptr, nullptr, nullptr});
+    EXPECT_EQ(tool.GetStartLinkAction(), "") << "no template: no action scripts";
+
+    struct Case {
+        POINT press, release;
+        bool moved;
+        std::size_t links;
+    };
+    const Case cases[] = {
+        {{20, 20}, {115, 20}, true, 1}, // onto the other shape: linked, with the link code
+        {{20, 20}, {180, 80}, true, 1}, // onto nothing: no link
+        {{20, 20}, {25, 25}, true, 1},  // onto itself: no link
+        {{20, 20}, {20, 20}, false, 1}, // a click: no end action at all
+    };
+    std::size_t ends = 0;
+    for (const Case& c : cases) {
+        tool.OnLButtonDown(c.press.x, c.press.y, 0);
+        EXPECT_EQ(tool.GetTrackedShape(), from);
+        tool.OnMouseMove(c.release.x, c.release.y, 0);
+        tool.OnLButtonUp(c.release.x, c.release.y, 0);
+        ends += c.moved ? 1 : 0;
+        EXPECT_EQ(tool.ends.size(), ends) << c.release.x;
+        EXPECT_EQ(links.links.size(), c.links) << c.release.x;
+        EXPECT_EQ(tool.GetTrackedShape(), nullptr) << "forgotten after the release";
+    }
+    EXPECT_EQ(links.links.front(), std::make_tuple(from, to, 44L));
+    long hit = 0;
+    EXPECT_EQ(tool.GetLinkTarget(POINT{115, 20}, hit), to);
+    EXPECT_EQ(hit, shape_hit::body);
+}
+
+// A delayed insert tool that notes each range it is given.
+class Noting_range_tool : public CDelayedInsertTool {
+public:
+    Noting_range_tool() : CDelayedInsertTool(60903) {}
+    void insert_in_range() override {
+        ranges.push_back(GetRangeRect());
+        SetRangeParametersInBasic();
+    }
+    std::vector<RECT> ranges;
+};
+
+TEST_F(Tools, ARangeToolActsOncePerCompletedRangeAndHandsTheRangeToTheScripts) {
+    Noting_range_tool tool;
+    // Without an area or a tracker there is nothing to insert in.
+    tool.OnLButtonDown(10, 20, 0);
+    tool.OnLButtonUp(50, 5, 0);
+    EXPECT_TRUE(tool.ranges.empty());
+
+    area.SetWindowHandle(nullptr);
+    tool.InitContext(SToolInitInfo{nullptr, &area, nullptr, nullptr, nullptr});
+    tool.OnLButtonDown(10, 20, 0);
+    EXPECT_TRUE(tool.IsSelecting());
+    tool.OnMouseMove(30, 40, 0);
+    EXPECT_EQ(tool.OnLButtonUp(50, 5, 0), 16);
+    ASSERT_EQ(tool.ranges.size(), 1u);
+    EXPECT_EQ(tool.ranges[0].left, 10);
+    EXPECT_EQ(tool.ranges[0].top, 5);
+    EXPECT_EQ(tool.ranges[0].right, 50);
+    EXPECT_EQ(tool.ranges[0].bottom, 20);
+    EXPECT_EQ(tool.GetSecondCorner().x, 50);
+
+    Qarta_vm_commander vm;
+    const kernel::script::Value v = vm.evaluate_ui(
+        "RangeX1 * 1000000 + RangeY1 * 10000 + RangeX2 * 100 + RangeY2", kernel::script::Value::null());
+    EXPECT_EQ(kernel::script::to_long(v), 10205005) << "the first corner, then the second";
+
+    // Escape, or another tool chosen, gives the range up.
+    tool.OnLButtonDown(10, 20, 0);
+    tool.OnKeyDown(VK_ESCAPE, 1);
+    tool.OnLButtonUp(50, 5, 0);
+    tool.OnLButtonDown(10, 20, 0);
+    tool.OnUnselect();
+    tool.OnLButtonUp(50, 5, 0);
+    EXPECT_EQ(tool.ranges.size(), 1u);
 }
 
 } // namespace

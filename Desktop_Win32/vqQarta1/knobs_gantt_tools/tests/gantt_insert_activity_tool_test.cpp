@@ -471,10 +471,10 @@ public:
     }
 };
 
-// The new bar goes on the bar line under the pointer: in the new row by its row (a pointer outside it
-// counts as its first line), or, past the last row, in the row the pointer lies in then; the chart
-// keeps it where the tool put it in that row. All in sheet units: a bar line is 100 + 450 + 100. A
-// chart that cannot make the bar leaves nothing made.
+// The new bar, the one the press hands the drag, goes on the bar line under the pointer: in the new
+// row by its row (a pointer outside it counts as its first line), or, past the last row, in the row the
+// pointer lies in then; the chart keeps it where the tool put it in that row. All in sheet units: a
+// bar line is 100 + 450 + 100. A chart that cannot make the bar leaves nothing made.
 TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChartKeepsIt) {
     const struct {
         const char* name;
@@ -496,7 +496,9 @@ TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChart
         ASSERT_NE(chart, nullptr);
         ASSERT_FALSE(chart->kept.empty());
         EXPECT_EQ(chart->kept.back(), c.kept);
+        EXPECT_EQ(tool.GetCreatedShape(), bar) << "the press hands its bar to the insert tool's drag";
         tool.OnKeyDown(VK_ESCAPE, 1);
+        EXPECT_EQ(tool.GetCreatedShape(), nullptr);
     }
     // A chart that makes no bar for it: nothing to track, and the new item is taken back.
     auto* chart = dynamic_cast<Placing_chart*>(knob->current_container()->get_shape_manager());
@@ -506,6 +508,7 @@ TEST_F(Gantt_insert_placing, TheNewBarLiesOnTheBarLineUnderThePointerAndTheChart
     tool.OnLButtonDown(20, 50, 0);
     EXPECT_EQ(tool.made_item(), nullptr);
     EXPECT_FALSE(tool.is_drawing());
+    EXPECT_EQ(tool.GetCreatedShape(), nullptr);
     EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
 }
 

@@ -7,6 +7,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,109 @@ TEST_F(Gantt_link_scripts, ADescriptionLetGoOnABarIsTrackedFromThePressAndRunsTh
     ASSERT_TRUE(thread->undo());
     EXPECT_EQ(texts(a[0]), std::vector<std::string>{"Note@0"});
     EXPECT_TRUE(texts(a[1]).empty());
+}
+
+// A chart's ground with rows along y: each row's activity (0: a row without one) and its extent; the
+// header lies above 0. The day under a point is the first of January 2027 and x / 10 days more.
+class Row_ground : public Bar_ground {
+public:
+    struct Row {
+        std::int32_t start, end;
+        std::uint32_t activity;
+    };
+    bool row_at(POINT p, Gantt_ground_row& out) const override {
+        if (rows.empty() || p.y < 0)
+            return false;
+        out = Gantt_ground_row{};
+        const Row* hit = &rows.back();
+        for (const Row& r : rows)
+            if (p.y >= r.start && p.y < r.end)
+                hit = &r;
+        out.beyond_last = p.y >= rows.back().end;
+        out.item = hit->activity;
+        out.start = hit->start;
+        out.end = hit->end;
+        return true;
+    }
+    bool has_rows() const override { return !rows.empty(); }
+    void unselect_all() override { ++unselected; }
+    int unselected = 0;
+    std::uint32_t row_activity(POINT p) const override {
+        Gantt_ground_row r;
+        return row_at(p, r) && !r.beyond_last ? r.item : 0;
+    }
+    bool day_at(POINT p, vq_date& day) const override {
+        day = vq_date(2027, 1, 1 + p.x / 10);
+        return true;
+    }
+    std::vector<Row> rows;
+};
+
+// The description tools take a row only where a press lies on one: the location's code, with the
+// row's edge and span, decides. The delayed tool has the chart drop its selection and hands its range
+// to the scripts before it inserts.
+TEST_F(Gantt_link_scripts, TheDescriptionToolsInsertOnlyOnARowAndTheDelayedOneHandsItsRangeToTheScripts) {
+    Row_ground ground;
+    struct Where {
+        bool rows;
+        POINT at;
+        int code;
+        std::int32_t edge, span;
+    };
+    const std::vector<Where> places = {
+        {false, {5, 50}, Gantt_description_location::no_rows, 0, 0},
+        {true, {5, -5}, Gantt_description_location::off_cells, 0, 0},
+        {true, {5, 420}, Gantt_description_location::past_last_row, 100, 150},
+        {true, {5, 50}, Gantt_description_location::on_row, 0, 100},
+        {true, {5, 120}, Gantt_description_location::on_row, 100, 150},
+    };
+    for (const Where& w : places) {
+        ground.rows.clear();
+        if (w.rows)
+            ground.rows = {{0, 100, a[0]->get_handle()}, {100, 250, a[1]->get_handle()}};
+        const Gantt_description_location at = Gantt_description_location::of(ground, w.at);
+        EXPECT_EQ(at.code, w.code) << w.at.y;
+        EXPECT_EQ(at.row_edge, w.edge) << w.at.y;
+        EXPECT_EQ(at.row_span, w.span) << w.at.y;
+    }
+    EXPECT_EQ(default_pin_script(3), "self.Figure.FigurePos.SetPinOptionByHitCode (3)");
+
+    const auto count = [](qItem* activity) {
+        const qCollection* list = activity->find_collection(gantt_descriptions::collection);
+        return list ? list->GetElementsNo() : 0;
+    };
+    SToolInitInfo context;
+    context.tracker = &ground;
+    // A press makes one on the row pressed, none past the last row.
+    Gantt_description_insert_tool insert;
+    insert.InitContext(context);
+    insert.OnLButtonDown(30, 120, 0);
+    EXPECT_EQ(count(a[1]), 1);
+    EXPECT_EQ(insert.row_edge(), 100);
+    EXPECT_EQ(insert.row_span(), 150);
+    insert.OnLButtonDown(30, 400, 0);
+    EXPECT_EQ(count(a[1]), 1);
+
+    // A range ending on the first row: its activity takes one at the range's first day.
+    Gantt_description_delayed_insert_tool delayed;
+    delayed.InitContext(context);
+    delayed.OnLButtonDown(200, 180, 0);
+    delayed.OnMouseMove(150, 90, 0);
+    EXPECT_EQ(delayed.OnLButtonUp(120, 60, 0), tool_result::tracking_ended);
+    ASSERT_EQ(count(a[0]), 1);
+    EXPECT_EQ(ground.unselected, 1) << "the chart drops its selection first";
+    variant date;
+    a[0]->find_collection(gantt_descriptions::collection)->GetAt(0)->GetProperty(thread, "Date", date);
+    EXPECT_EQ(date.GetDate(), vq_date(2027, 1, 13));
+    Qarta_vm_commander vm;
+    EXPECT_EQ(
+        kernel::script::to_text(vm.evaluate_ui(
+            "RangeX1 & \",\" & RangeY1 & \",\" & RangeX2 & \",\" & RangeY2", kernel::script::Value::null())),
+        "200,180,120,60");
+    // Ending off the rows, none.
+    delayed.OnLButtonDown(200, 180, 0);
+    delayed.OnLButtonUp(120, -10, 0);
+    EXPECT_EQ(count(a[0]) + count(a[1]), 2);
 }
 
 } // namespace
