@@ -24,6 +24,12 @@ struct Tree_data_item {
         flag_selected = 0x8000,
         // Rows that give no item to focus.
         flags_no_focus_item = flag_group_own_value | flag_shown_override_1000 | flag_shown_override_4000,
+        // The marks a view's change scan leaves on an entry, which stay in the index between scans:
+        // gone from the view (its item was deleted: its row and the rows of its subtree leave), new
+        // (no row shows it yet) and removed (its row left; walks of mode 2 pass over it).
+        flag_gone = flag_pending_mark,
+        flag_new = flag_pending_expand,
+        flag_removed = flag_pending_consumed,
     };
     // Bits of `flags2`.
     enum : std::uint16_t {

@@ -1892,6 +1892,52 @@ TEST_F(Delivered_rows, ChildrenAfterARowAreLeftToItsExpansion) {
     EXPECT_EQ(pending_entries(), 2);
 }
 
+// Walked again from the first row, the rows follow the marks the index keeps: a new entry gets its row
+// where it stands, an entry whose item went leaves with its subtree, marked gone and then removed.
+TEST_F(Delivered_rows, TheWalkFromTheFirstRowShowsNewEntriesAndTakesGoneSubtreesOut) {
+    make({"A000", "A001", "A002", "A003"}, 6);
+    ASSERT_EQ(rows(), "[A000] A001 A002 A003");
+    deliver_after(1, 2, 1);
+    presenter->window()->get_row(1)->position.set_change_record(nullptr);
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A001 N0 N1 A002 A003");
+    EXPECT_EQ(pending_entries(), 0) << "a row shows each new entry";
+    EXPECT_EQ(sheet->get_rows_count(), 6);
+
+    std::vector<const Tree_data_item*> subtree;
+    for (int r = 1; r <= 3; ++r)
+        subtree.push_back(static_cast<const Tree_data_item*>(presenter->window()->get_row(r)->position.entry()));
+    // The item goes while no change about it reaches the rows: its entries stay in the index.
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    qEngine_resources::instance().delete_item(thread, find("A001"));
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    const int entries = set->get_active_set()->size();
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A003") << "the deleted item's rows and those of its subtree go";
+    EXPECT_EQ(sheet->get_rows_count(), 3);
+    ASSERT_EQ(set->get_active_set()->size(), entries);
+    constexpr std::uint16_t marks = Tree_data_item::flag_gone | Tree_data_item::flag_removed;
+    for (const Tree_data_item* e : subtree)
+        EXPECT_EQ(e->flags & marks, marks);
+
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A003") << "removed entries stay out";
+}
+
+// Filling the room below passes over entries whose items went: no row shows a deleted item.
+TEST_F(Delivered_rows, TheRowsFilledBelowPassOverEntriesWhoseItemsWent) {
+    make({"A000", "A001", "A002", "A003", "A004"}, 3);
+    ASSERT_EQ(rows(), "[A000] A001 A002");
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    qEngine_resources::instance().delete_item(thread, find("A001"));
+    qEngine_resources::instance().delete_item(thread, find("A003"));
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A004");
+    presenter->scroll_rows(0, 900);
+    EXPECT_EQ(rows().find("A003"), std::string::npos) << rows();
+}
+
 TEST_F(Delivered_rows, TheCursorOnARowThatGoesMovesToTheNextAndElsewhereStaysOnItsEntry) {
     make_numbered(6, 4);
     presenter->click_cell(name_column, 2, false);
