@@ -690,6 +690,11 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
         bind_group_sensors(row, entry);
         return;
     }
+    // A table's row is a data row of values of its own: the row's sensors show them.
+    if (const iData_row* data = table_row_at(row); data && record_of(m_window->get_row(row)->position) == &entry) {
+        m_matrix->bind_data_row(row, data->get_properties());
+        return;
+    }
     iSensors_container* container = m_matrix->get_row_sensors(row);
     if (!container)
         return;
