@@ -5477,6 +5477,15 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, 
     const std::int32_t start = c.l()[L::first_row_number];
     first -= start;
     last -= start;
+    const std::int32_t reread = reevaluate_window_rows(first, last);
+    if (reread >= 0)
+        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
+    if (height_change != 0)
+        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::reevaluate_window_rows(std::int32_t first,
+                                                                                std::int32_t last) {
     std::int32_t reread = -1;
     for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
         if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {
@@ -5486,10 +5495,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, 
             if (reread < 0)
                 reread = r;
         }
-    if (reread >= 0)
-        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
-    if (height_change != 0)
-        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+    return reread;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::trim_rows(Context& c, std::int32_t n) {

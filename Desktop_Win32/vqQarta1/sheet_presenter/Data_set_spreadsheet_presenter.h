@@ -781,6 +781,10 @@ public:
     // The selection changed elsewhere (a chart's picks): the loaded rows take the marks of their
     // entries again and are drawn anew. The word is not read.
     void refresh_rows(std::uint32_t = 0);
+    // The loaded rows first..last (window offsets) compute their cells again when they are next read;
+    // answers the first row that will (-1: none). A presenter whose rows show values nothing computes
+    // again overrides it to do nothing.
+    virtual std::int32_t reevaluate_window_rows(std::int32_t first, std::int32_t last);
     // The shown entries from the first, in index order: collapsed subtrees and hidden rows are passed
     // over. The visitor answers false to stop.
     void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;

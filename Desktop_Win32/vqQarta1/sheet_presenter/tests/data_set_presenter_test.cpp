@@ -109,6 +109,8 @@ public:
 
         sheet = new iData_set_spreadsheet();
         sheet->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        if (make_presenter)
+            sheet->set_slot(iData_set_spreadsheet::slot_presenter, make_presenter());
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
@@ -183,6 +185,7 @@ public:
     Column_preset_definition preset;
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
+    std::function<P*()> make_presenter; // a presenter of a class of its own for the next make
     std::string group_by; // a group level over the rows, when set before make
     // The items shown, when set before make: a type of its own, with a Name and a Duration.
     qType* row_type = nullptr;
@@ -1096,6 +1099,26 @@ TEST_F(Data_set_presenter, AChangeReadsTheRowsAgainPastCollapsedGroups) {
     reconcile();
     EXPECT_EQ(totals->rereads_begun(), 2u) << "an edit in place re-reads the rows too";
     EXPECT_EQ(cell(anything_column, presenter->row_count() - 1), "9");
+}
+
+// A presenter whose rows are re-evaluated by nothing (a browser's fixed rows) keeps their cells through
+// an item's change; the plain one computes the changed row again.
+TEST_F(Data_set_presenter, ARowRefreshOverriddenToDoNothingKeepsTheRowsCells) {
+    struct Fixed_rows final : P {
+        std::int32_t reevaluate_window_rows(std::int32_t, std::int32_t) override { return -1; }
+    };
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "overridden" : "plain");
+        TearDown();
+        SetUp();
+        make_presenter = fixed ? std::function<P*()>([] { return new Fixed_rows(); }) : nullptr;
+        make({"a", "b", "c"}, 10);
+        ASSERT_EQ(rows(), "[a] b c");
+        Computed_cells computed;
+        find("b")->set_property(thread, any, variant(7L));
+        reconcile();
+        EXPECT_EQ(computed.of(find("b")), fixed ? 0 : 1);
+    }
 }
 
 TEST_F(Data_set_presenter, AChangedItemComputesItsRowAndItsGroupsRowAndNoOther) {
