@@ -691,7 +691,8 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
         return;
     }
     // A table's row is a data row of values of its own: the row's sensors show them.
-    if (const iData_row* data = table_row_at(row); data && record_of(m_window->get_row(row)->position) == &entry) {
+    if (const iData_row* data = table_row_at(row);
+        data && record_of(m_window->get_row(row)->position) == &entry) {
         m_matrix->bind_data_row(row, data->get_properties());
         return;
     }
@@ -5288,7 +5289,8 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
     }
     // The collector marks a closed node whose children it has not walked the same way: its item
     // stays, and so does its row.
-    const bool pending_node = (e->flags & Item::flag_collapsed) && !(e->flags & Item::flag_children_collected);
+    const bool pending_node =
+        (e->flags & Item::flag_collapsed) && !(e->flags & Item::flag_children_collected);
     if ((e->flags & Item::flag_gone) && (removed_item || c.gone_level != 0 || !pending_node)) {
         if (row_shows_entry(r)) {
             // The active entry's row goes, unless the active entry is not followed.
@@ -5485,7 +5487,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, 
 }
 
 std::int32_t Data_set_spreadsheet_presenter_with_sensors::reevaluate_window_rows(std::int32_t first,
-                                                                                std::int32_t last) {
+                                                                                 std::int32_t last) {
     std::int32_t reread = -1;
     for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
         if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {

@@ -1929,7 +1929,8 @@ TEST_F(Delivered_rows, TheWalkFromTheFirstRowShowsNewEntriesAndTakesGoneSubtrees
 
     std::vector<const Tree_data_item*> subtree;
     for (int r = 1; r <= 3; ++r)
-        subtree.push_back(static_cast<const Tree_data_item*>(presenter->window()->get_row(r)->position.entry()));
+        subtree.push_back(
+            static_cast<const Tree_data_item*>(presenter->window()->get_row(r)->position.entry()));
     // The item goes while no change about it reaches the rows: its entries stay in the index.
     Item_move_messages::forget_messages(info, thread->get_thread_number());
     qEngine_resources::instance().delete_item(thread, find("A001"));
