@@ -5332,7 +5332,11 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
         Data_window_row& kept = *m_window->get_row(r);
         if (record_of(kept.position) != e)
             kept.fill(entry, *e);
-        if (e->flags2 & Item::flag2_refresh_requested) {
+        // A row of a kind without an item to focus that carries a value shows its changed value anew.
+        const bool changed_value = (e->flags & Item::flags_no_focus_item) &&
+                                   (e->item != 0 || e->accumulator_key != 0) &&
+                                   (e->flags2 & Item::flag2_changed);
+        if (changed_value || (e->flags2 & Item::flag2_refresh_requested)) {
             e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_refresh_requested);
             refresh_entry_row(c, r, kept.position, 0);
         }

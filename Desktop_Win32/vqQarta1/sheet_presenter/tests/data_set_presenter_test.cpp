@@ -1241,6 +1241,38 @@ TEST_F(Data_set_presenter, RowsAChangeKeepsAreMeasuredAgainAndAnAskedRefreshIsHe
     sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
+// Walked again, a row of a kind without an item to focus whose value changed is refreshed; without
+// the change, or of the plain kind, it is not.
+TEST_F(Data_set_presenter, AChangedRowOfAKindWithoutFocusIsRefreshedByTheWalk) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    ipointer<Measuring_knob> knob(new Measuring_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(2)->position.entry());
+    ASSERT_NE(e, nullptr);
+    struct Case {
+        const char* name;
+        std::uint16_t flags, flags2;
+        std::vector<std::string> refreshed;
+    };
+    const Case cases[] = {
+        {"changed, of a kind without focus", Tree_data_item::flag_shown_override_1000,
+         Tree_data_item::flag2_changed, {"banana:0"}},
+        {"of that kind, unchanged", Tree_data_item::flag_shown_override_1000, 0, {}},
+        {"changed, of the plain kind", 0, Tree_data_item::flag2_changed, {}},
+    };
+    const Tree_data_item kept = *e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->flags = static_cast<std::uint16_t>(kept.flags | c.flags);
+        e->flags2 = static_cast<std::uint16_t>(kept.flags2 | c.flags2);
+        knob->refreshed.clear();
+        presenter->refill_from_first_row();
+        EXPECT_EQ(knob->refreshed, c.refreshed);
+        EXPECT_EQ(rows(), "[apple] avocado banana blueberry cherry");
+    }
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
 TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {
     make_numbered(5, 4); // durations 0..4, A000 selected
     struct Holder : Sheet_action_holder {
