@@ -36,8 +36,8 @@ struct Tree_data_item {
         flag2_not_shown = 0x1,
         flag2_collapsed_below = 0x2, // kept for rows with byte_a_collapsed_below: a walk collapsed here
         flag2_zero_height = 0x8,
-        flag2_changed = 0x100, // the row's value changed: a row of a kind without an item to focus
-                               // shows it anew at the next walk
+        // The row's value changed: a row of a kind without an item to focus shows it anew at the next walk.
+        flag2_changed = 0x100,
         flag2_row_to_refresh = 0x200,    // the row's cells are read again when it is next shown
         flag2_refresh_requested = 0x400, // an expansion reads the row's cells again
         flag2_headline_band = 0x800,

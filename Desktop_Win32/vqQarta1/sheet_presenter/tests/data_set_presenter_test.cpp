@@ -1255,8 +1255,10 @@ TEST_F(Data_set_presenter, AChangedRowOfAKindWithoutFocusIsRefreshedByTheWalk) {
         std::vector<std::string> refreshed;
     };
     const Case cases[] = {
-        {"changed, of a kind without focus", Tree_data_item::flag_shown_override_1000,
-         Tree_data_item::flag2_changed, {"banana:0"}},
+        {"changed, of a kind without focus",
+         Tree_data_item::flag_shown_override_1000,
+         Tree_data_item::flag2_changed,
+         {"banana:0"}},
         {"of that kind, unchanged", Tree_data_item::flag_shown_override_1000, 0, {}},
         {"changed, of the plain kind", 0, Tree_data_item::flag2_changed, {}},
     };
