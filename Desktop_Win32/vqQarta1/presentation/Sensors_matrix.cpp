@@ -175,6 +175,18 @@ void Sensors_matrix::set_row_values(std::int32_t row, const variant* values, std
         }
 }
 
+void Sensors_matrix::bind_data_row(std::int32_t row, const std::vector<variant>& properties) {
+    iSensors_container* container = get_row_sensors(row);
+    if (!container)
+        return;
+    // The row watches nothing: what its sensors computed for an item before is forgotten.
+    for (int i = 0; i < container->get_sensors_count(); ++i)
+        container->get_sensor(i)->expression.clear();
+    run_forget_me_for_every_sensor_and_nullify_evaluator(container);
+    set_row_values(row, properties.data(), values_up_to_count | values_empty_rest,
+                   static_cast<int>(properties.size()));
+}
+
 void Sensors_matrix::reset_row(std::int32_t row) {
     if (row < 0 || row >= m_ring.count())
         return;

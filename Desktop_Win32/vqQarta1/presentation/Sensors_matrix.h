@@ -9,6 +9,7 @@
 #include "vqcore/variant.h"
 
 #include <cstdint>
+#include <vector>
 
 class CFitClient;
 class iSensor_class;
@@ -94,6 +95,9 @@ public:
     // by the matrix): every sensor of the class, or only the first `count` with values_up_to_count;
     // with values_empty_rest the sensors after them become empty.
     void set_row_values(std::int32_t row, const variant* values, std::uint32_t flags, int count);
+    // The row's sensors show a data row's values, one per column in order (its container built when
+    // the row has none); the sensors past the values are empty. Nothing is evaluated for the row.
+    void bind_data_row(std::int32_t row, const std::vector<variant>& properties);
     // The row's container unbound (or built), every sensor empty and valid.
     void reset_row(std::int32_t row);
     // Marks the row's container as holding values put directly, or not.

@@ -67,8 +67,28 @@ Item* record_of(const tIndex_position& p) noexcept {
     return static_cast<Item*>(p.entry());
 }
 
-bool shown_itself(const Item& e) noexcept {
+// An entry whose item the kernel deleted (or freed) while its row still stands in the index.
+bool item_removed(const Item& e) {
+    if (e.item == 0)
+        return false;
+    const qItem* item = qItem::from_handle(e.item);
+    return !item || item->is_deleted();
+}
+
+// An entry whose item, or a link's other end, went: it leaves the view.
+bool entry_went(const Item& e) {
+    return item_removed(e) || tree_entry_blocked(e);
+}
+
+// Whether the entry shows in the index's order: neither hidden nor under a closed row.
+bool shown_in_order(const Item& e) noexcept {
     return !e.is_hidden() && !(e.flags2 & Item::flag2_not_shown);
+}
+
+// Whether the entry gets a row: shown in the order, and not one whose item went (those stay in the
+// index, marked gone and then removed, until the kernel takes them out).
+bool shown_itself(const Item& e) {
+    return shown_in_order(e) && !entry_went(e);
 }
 
 // Walks the ancestors of the entry at `position`, nearest first, until `visit` (given each ancestor's
@@ -108,14 +128,6 @@ void seed_random_colours() {
 qItem* live_item(const Item* e) {
     qItem* item = e ? qItem::from_handle(e->item) : nullptr;
     return item && !item->is_deleted() ? item : nullptr;
-}
-
-// An entry whose item the kernel deleted (or freed) while its row still stands in the index.
-bool item_removed(const Item& e) {
-    if (e.item == 0)
-        return false;
-    const qItem* item = qItem::from_handle(e.item);
-    return !item || item->is_deleted();
 }
 
 std::string upper(const std::string& text) {
@@ -328,6 +340,7 @@ struct Data_set_spreadsheet_presenter_with_sensors::Context {
     Sheet_update_context ctx;
     Data_set_spreadsheet_presenter_with_sensors& presenter;
     std::int32_t rows_reread = 0; // the running row of a re-read
+    std::uint16_t gone_level = 0; // while a re-read walks the subtree of an entry that went: its level
 };
 
 Data_set_spreadsheet_presenter_with_sensors::Index_hold::Index_hold(
@@ -677,6 +690,12 @@ void Data_set_spreadsheet_presenter_with_sensors::bind_row_sensors(std::int32_t 
         bind_group_sensors(row, entry);
         return;
     }
+    // A table's row is a data row of values of its own: the row's sensors show them.
+    if (const iData_row* data = table_row_at(row);
+        data && record_of(m_window->get_row(row)->position) == &entry) {
+        m_matrix->bind_data_row(row, data->get_properties());
+        return;
+    }
     iSensors_container* container = m_matrix->get_row_sensors(row);
     if (!container)
         return;
@@ -848,7 +867,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::prev_valid(const tIndex_positi
     at = from;
     while (at.prev_into(at)) {
         const int row = at.get_row_number();
-        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row) && !entry_went(*record_of(at))) {
             out = at;
             return true;
         }
@@ -4073,7 +4092,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::move_to_parent_row() {
         if (!p || p->level >= level)
             continue;
         const int row = at.get_row_number();
-        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row)) {
+        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row) && !entry_went(*record_of(at))) {
             parent = at;
             break;
         }
@@ -5233,21 +5252,67 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::find_window_row(const 
     return -1;
 }
 
+void Data_set_spreadsheet_presenter_with_sensors::mark_subtree_gone(const tIndex_position& entry) {
+    Item* e = record_of(entry);
+    if (!e)
+        return;
+    e->flags |= Item::flag_gone;
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        Item* below = record_of(at);
+        if (!below || below->level <= e->level)
+            break;
+        below->flags |= Item::flag_gone;
+    }
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, const tIndex_position& entry,
                                                                   std::uint32_t scan_flags) {
     Item* e = record_of(entry);
     if (!e)
         return;
     const std::int32_t r = c.rows_reread;
-    // A loaded row whose entry comes next stays with its cells as computed; the rows before it showed
-    // entries that went, were hidden or now stand later. An entry no row shows gets one.
     const Row_key wanted = e->identity();
+    const auto row_shows_entry = [&](std::int32_t k) {
+        return k < row_count() && m_window->get_row(k)->item.identity() == wanted;
+    };
+    // An entry whose item (or a link's other end) the kernel deleted leaves the view with the entries
+    // of its subtree: each one's row goes as the walk meets it. One whose row the window does not hold
+    // gets no row either.
+    if (c.gone_level != 0 && e->level <= c.gone_level)
+        c.gone_level = 0;
+    const bool removed_item = entry_went(*e);
+    if (removed_item && c.gone_level == 0) {
+        mark_subtree_gone(entry);
+        c.gone_level = e->level;
+    }
+    // The collector marks a closed node whose children it has not walked the same way: its item
+    // stays, and so does its row.
+    const bool pending_node =
+        (e->flags & Item::flag_collapsed) && !(e->flags & Item::flag_children_collected);
+    if ((e->flags & Item::flag_gone) && (removed_item || c.gone_level != 0 || !pending_node)) {
+        if (row_shows_entry(r)) {
+            // The active entry's row goes, unless the active entry is not followed.
+            if ((m_window->get_row(r)->flags & Data_window_row::flag_active) &&
+                !(scan_flags & scan_active_not_followed))
+                c.ctx.status |= Sheet_update_context::status_active_removed;
+            remove_row_at(c, r);
+        }
+        e->flags |= Item::flag_removed;
+        return;
+    }
+    // A loaded row whose entry comes next stays with its cells as computed; the rows before it showed
+    // entries that the kernel took out of the index, that were hidden or now stand later. A new entry
+    // and an entry no row shows get a row.
     std::int32_t shown = -1;
-    for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
-        if (m_window->get_row(k)->item.identity() == wanted)
-            shown = k;
+    if (!(e->flags & Item::flag_new) || row_shows_entry(r))
+        for (std::int32_t k = r; k < row_count() && shown < 0; ++k)
+            if (m_window->get_row(k)->item.identity() == wanted)
+                shown = k;
     if (shown < 0) {
         insert_row_at(c, r, entry);
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_new);
         // The multiselection origin back in a row of its own.
         const Item* origin = m_sheet ? record_of(m_sheet->get_multiselection_origin()) : nullptr;
         if (origin && !e->is_group() && e->item != 0 && origin->item == e->item) {
@@ -5255,6 +5320,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
             c.ctx.origin_row = r;
         }
     } else {
+        e->flags &= static_cast<std::uint16_t>(~Item::flag_new);
         while (shown-- > r) {
             // The active entry's row goes, unless the active entry is not followed.
             if ((m_window->get_row(r)->flags & Data_window_row::flag_active) &&
@@ -5266,7 +5332,11 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
         Data_window_row& kept = *m_window->get_row(r);
         if (record_of(kept.position) != e)
             kept.fill(entry, *e);
-        if (e->flags2 & Item::flag2_refresh_requested) {
+        // A row of a kind without an item to focus that carries a value shows its changed value anew.
+        const bool changed_value = (e->flags & Item::flags_no_focus_item) &&
+                                   (e->item != 0 || e->accumulator_key != 0) &&
+                                   (e->flags2 & Item::flag2_changed);
+        if (changed_value || (e->flags2 & Item::flag2_refresh_requested)) {
             e->flags2 &= static_cast<std::uint16_t>(~Item::flag2_refresh_requested);
             refresh_entry_row(c, r, kept.position, 0);
         }
@@ -5295,6 +5365,7 @@ void Data_set_spreadsheet_presenter_with_sensors::reconcile_entry(Context& c, co
 void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, const tIndex_position& from,
                                                                 std::uint32_t scan_flags) {
     c.rows_reread = 0;
+    c.gone_level = 0;
     c.l()[L::running_extent] = 0;
     const std::int32_t rows_at_start = row_count();
     {
@@ -5306,18 +5377,15 @@ void Data_set_spreadsheet_presenter_with_sensors::reread_window(Context& c, cons
         Tree_data_iterator it(from, &instructions, 2, 0);
         Tree_data_iterator_entry_protector protector(it);
         Item* e = record_of(from) ? it.init(from, m_iteration_level) : nullptr;
-        if (e && !shown_itself(*e))
+        if (e && !shown_in_order(*e))
             e = it.get_next_valid_entry();
         while (e && c.rows_reread < rows_at_start &&
                c.l()[L::running_extent] < c.l()[L::scroll_origin] + c.room()) {
-            // The row of an entry whose item the kernel deleted goes with the rows of its subtree: the
-            // walk passes over them, and the next entry that stays takes their place.
-            const bool gone = item_removed(*e) && c.rows_reread < row_count() &&
-                              m_window->get_row(c.rows_reread)->item.identity() == e->identity();
-            if (!gone)
-                reconcile_entry(c, it.current_position(), scan_flags);
+            // An entry whose item the kernel deleted leaves with its subtree (marked gone, then
+            // removed), and the next entry that stays takes their place.
+            reconcile_entry(c, it.current_position(), scan_flags);
             // A collapsed entry's rows below it stay hidden: the walk goes on at its level.
-            if (gone || (e->flags & Item::flag_collapsed)) {
+            if (e->flags & Item::flag_collapsed) {
                 it.set_word(Tree_data_iterator::word_climb);
                 e = it.get_next_entry_at_the_same_level();
                 it.set_word(0);
@@ -5415,6 +5483,15 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, 
     const std::int32_t start = c.l()[L::first_row_number];
     first -= start;
     last -= start;
+    const std::int32_t reread = reevaluate_window_rows(first, last);
+    if (reread >= 0)
+        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
+    if (height_change != 0)
+        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+}
+
+std::int32_t Data_set_spreadsheet_presenter_with_sensors::reevaluate_window_rows(std::int32_t first,
+                                                                                 std::int32_t last) {
     std::int32_t reread = -1;
     for (std::int32_t r = std::max(0, first); r <= last && r < row_count(); ++r)
         if (iSensors_container* sensors = m_matrix ? m_matrix->get_row_sensors(r) : nullptr) {
@@ -5424,10 +5501,7 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_row_range(Context& c, 
             if (reread < 0)
                 reread = r;
         }
-    if (reread >= 0)
-        c.ctx.update_row_icons(reread, std::min(last, row_count() - 1));
-    if (height_change != 0)
-        c.ctx.update_rows(last + 1, row_count() - 1, height_change);
+    return reread;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::trim_rows(Context& c, std::int32_t n) {

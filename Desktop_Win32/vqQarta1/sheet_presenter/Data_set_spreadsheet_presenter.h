@@ -781,6 +781,10 @@ public:
     // The selection changed elsewhere (a chart's picks): the loaded rows take the marks of their
     // entries again and are drawn anew. The word is not read.
     void refresh_rows(std::uint32_t = 0);
+    // The loaded rows first..last (window offsets) compute their cells again when they are next read;
+    // answers the first row that will (-1: none). A presenter whose rows show values nothing computes
+    // again overrides it to do nothing.
+    virtual std::int32_t reevaluate_window_rows(std::int32_t first, std::int32_t last);
     // The shown entries from the first, in index order: collapsed subtrees and hidden rows are passed
     // over. The visitor answers false to stop.
     void for_each_shown_entry(const std::function<bool(const tIndex_position&)>& visit) const;
@@ -1211,10 +1215,14 @@ private:
     // Scan flags of reconcile_entry: the active entry is not followed (a paste selects afresh).
     enum : std::uint32_t { scan_active_not_followed = 0x1 };
     // The running row of the re-read shows the entry: a loaded row of the entry stays with its cells
-    // as computed (the rows before it go), else the entry gets a new row. The selected entry's row is
-    // noted in the selection change, and made the active row while the context asks for it; then the
-    // running row and the running extent move on.
+    // as computed (the rows before it go), else the entry (a new one among them) gets a new row. The
+    // selected entry's row is noted in the selection change, and made the active row while the
+    // context asks for it; then the running row and the running extent move on. An entry whose item
+    // the kernel deleted marks itself and its subtree gone; a gone entry's row leaves (the running
+    // row stays) and the entry is marked removed.
     void reconcile_entry(Context& c, const tIndex_position& entry, std::uint32_t scan_flags);
+    // The entry and the entries below it in the tree are marked gone from the view.
+    static void mark_subtree_gone(const tIndex_position& entry);
     // The rows re-read from the entry along the index, as many as the window held and the room shows;
     // collapsed entries keep the rows below them hidden. The rows the walk did not reach go.
     void reread_window(Context& c, const tIndex_position& from, std::uint32_t scan_flags);

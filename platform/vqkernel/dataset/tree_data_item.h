@@ -24,12 +24,20 @@ struct Tree_data_item {
         flag_selected = 0x8000,
         // Rows that give no item to focus.
         flags_no_focus_item = flag_group_own_value | flag_shown_override_1000 | flag_shown_override_4000,
+        // The marks a view's change scan leaves on an entry, which stay in the index between scans:
+        // gone from the view (its item was deleted: its row and the rows of its subtree leave), new
+        // (no row shows it yet) and removed (its row left; walks of mode 2 pass over it).
+        flag_gone = flag_pending_mark,
+        flag_new = flag_pending_expand,
+        flag_removed = flag_pending_consumed,
     };
     // Bits of `flags2`.
     enum : std::uint16_t {
         flag2_not_shown = 0x1,
         flag2_collapsed_below = 0x2, // kept for rows with byte_a_collapsed_below: a walk collapsed here
         flag2_zero_height = 0x8,
+        // The row's value changed: a row of a kind without an item to focus shows it anew at the next walk.
+        flag2_changed = 0x100,
         flag2_row_to_refresh = 0x200,    // the row's cells are read again when it is next shown
         flag2_refresh_requested = 0x400, // an expansion reads the row's cells again
         flag2_headline_band = 0x800,

@@ -432,6 +432,8 @@ TEST_F(ListsTest, AChosenRowOfAFixedListIsGivenBackWithItsValue) {
     frame.refresh_content(request);
     ASSERT_TRUE(frame.is_built()) << frame.last_error();
     ASSERT_EQ(frame.row_count(), 6);
+    for (std::int32_t row = 0; row < 6; ++row)
+        EXPECT_EQ(frame.table().source()->cell_value(0, row).ToLong(), row) << "the rows show their values";
     Loop_job loop;
     std::function<void()> choose = [&] { EXPECT_TRUE(frame.choose_row(3)); };
     loop.post(choose);

@@ -110,6 +110,8 @@ public:
 
         sheet = new iData_set_spreadsheet();
         sheet->set_selection_flags(iData_set_spreadsheet::selection_multi);
+        if (make_presenter)
+            sheet->set_slot(iData_set_spreadsheet::slot_presenter, make_presenter());
         presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
@@ -184,6 +186,7 @@ public:
     Column_preset_definition preset;
     ipointer<iData_set_spreadsheet> sheet;
     P* presenter = nullptr;
+    std::function<P*()> make_presenter; // a presenter of a class of its own for the next make
     std::string group_by; // a group level over the rows, when set before make
     // The items shown, when set before make: a type of its own, with a Name and a Duration.
     qType* row_type = nullptr;
@@ -1099,6 +1102,26 @@ TEST_F(Data_set_presenter, AChangeReadsTheRowsAgainPastCollapsedGroups) {
     EXPECT_EQ(cell(anything_column, presenter->row_count() - 1), "9");
 }
 
+// A presenter whose rows are re-evaluated by nothing (a browser's fixed rows) keeps their cells through
+// an item's change; the plain one computes the changed row again.
+TEST_F(Data_set_presenter, ARowRefreshOverriddenToDoNothingKeepsTheRowsCells) {
+    struct Fixed_rows final : P {
+        std::int32_t reevaluate_window_rows(std::int32_t, std::int32_t) override { return -1; }
+    };
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "overridden" : "plain");
+        TearDown();
+        SetUp();
+        make_presenter = fixed ? std::function<P*()>([] { return new Fixed_rows(); }) : nullptr;
+        make({"a", "b", "c"}, 10);
+        ASSERT_EQ(rows(), "[a] b c");
+        Computed_cells computed;
+        find("b")->set_property(thread, any, variant(7L));
+        reconcile();
+        EXPECT_EQ(computed.of(find("b")), fixed ? 0 : 1);
+    }
+}
+
 TEST_F(Data_set_presenter, AChangedItemComputesItsRowAndItsGroupsRowAndNoOther) {
     group_by = "self.Duration";
     make({"a", "b", "c"}, 10); // group 0, a, group 1, b, group 2, c
@@ -1216,6 +1239,40 @@ TEST_F(Data_set_presenter, RowsAChangeKeepsAreMeasuredAgainAndAnAskedRefreshIsHe
     EXPECT_EQ(knob->refreshed, std::vector<std::string>{"blueberry:0"});
     EXPECT_FALSE(e->flags2 & Tree_data_item::flag2_refresh_requested) << "the request is taken";
     EXPECT_EQ(presenter->row_count(), 4) << "the taller row leaves no room for the fifth: " << rows();
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
+// Walked again, a row of a kind without an item to focus whose value changed is refreshed; without
+// the change, or of the plain kind, it is not.
+TEST_F(Data_set_presenter, AChangedRowOfAKindWithoutFocusIsRefreshedByTheWalk) {
+    make(fruit, 5); // apple avocado banana blueberry cherry
+    ipointer<Measuring_knob> knob(new Measuring_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(2)->position.entry());
+    ASSERT_NE(e, nullptr);
+    struct Case {
+        const char* name;
+        std::uint16_t flags, flags2;
+        std::vector<std::string> refreshed;
+    };
+    const Case cases[] = {
+        {"changed, of a kind without focus",
+         Tree_data_item::flag_shown_override_1000,
+         Tree_data_item::flag2_changed,
+         {"banana:0"}},
+        {"of that kind, unchanged", Tree_data_item::flag_shown_override_1000, 0, {}},
+        {"changed, of the plain kind", 0, Tree_data_item::flag2_changed, {}},
+    };
+    const Tree_data_item kept = *e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->flags = static_cast<std::uint16_t>(kept.flags | c.flags);
+        e->flags2 = static_cast<std::uint16_t>(kept.flags2 | c.flags2);
+        knob->refreshed.clear();
+        presenter->refill_from_first_row();
+        EXPECT_EQ(knob->refreshed, c.refreshed);
+        EXPECT_EQ(rows(), "[apple] avocado banana blueberry cherry");
+    }
     sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
@@ -1891,6 +1948,53 @@ TEST_F(Delivered_rows, ChildrenAfterARowAreLeftToItsExpansion) {
     set->notify_index_set_changed(1);
     EXPECT_EQ(rows(), "[A000] A001 A002") << "the first entry a level deeper ends the insertion";
     EXPECT_EQ(pending_entries(), 2);
+}
+
+// Walked again from the first row, the rows follow the marks the index keeps: a new entry gets its row
+// where it stands, an entry whose item went leaves with its subtree, marked gone and then removed.
+TEST_F(Delivered_rows, TheWalkFromTheFirstRowShowsNewEntriesAndTakesGoneSubtreesOut) {
+    make({"A000", "A001", "A002", "A003"}, 6);
+    ASSERT_EQ(rows(), "[A000] A001 A002 A003");
+    deliver_after(1, 2, 1);
+    presenter->window()->get_row(1)->position.set_change_record(nullptr);
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A001 N0 N1 A002 A003");
+    EXPECT_EQ(pending_entries(), 0) << "a row shows each new entry";
+    EXPECT_EQ(sheet->get_rows_count(), 6);
+
+    std::vector<const Tree_data_item*> subtree;
+    for (int r = 1; r <= 3; ++r)
+        subtree.push_back(
+            static_cast<const Tree_data_item*>(presenter->window()->get_row(r)->position.entry()));
+    // The item goes while no change about it reaches the rows: its entries stay in the index.
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    qEngine_resources::instance().delete_item(thread, find("A001"));
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    const int entries = set->get_active_set()->size();
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A003") << "the deleted item's rows and those of its subtree go";
+    EXPECT_EQ(sheet->get_rows_count(), 3);
+    ASSERT_EQ(set->get_active_set()->size(), entries);
+    constexpr std::uint16_t marks = Tree_data_item::flag_gone | Tree_data_item::flag_removed;
+    for (const Tree_data_item* e : subtree)
+        EXPECT_EQ(e->flags & marks, marks);
+
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A003") << "removed entries stay out";
+}
+
+// Filling the room below passes over entries whose items went: no row shows a deleted item.
+TEST_F(Delivered_rows, TheRowsFilledBelowPassOverEntriesWhoseItemsWent) {
+    make({"A000", "A001", "A002", "A003", "A004"}, 3);
+    ASSERT_EQ(rows(), "[A000] A001 A002");
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    qEngine_resources::instance().delete_item(thread, find("A001"));
+    qEngine_resources::instance().delete_item(thread, find("A003"));
+    Item_move_messages::forget_messages(info, thread->get_thread_number());
+    presenter->refill_from_first_row();
+    EXPECT_EQ(rows(), "[A000] A002 A004");
+    presenter->scroll_rows(0, 900);
+    EXPECT_EQ(rows().find("A003"), std::string::npos) << rows();
 }
 
 TEST_F(Delivered_rows, TheCursorOnARowThatGoesMovesToTheNextAndElsewhereStaysOnItsEntry) {
