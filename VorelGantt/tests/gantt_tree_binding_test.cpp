@@ -1144,6 +1144,46 @@ TEST(Gantt_grid_item, ThePlaceholderMessageShowsItsTextWithOKAlone) {
     EXPECT_EQ(seen, std::vector<std::string>{"message:!!!!!!!!!!!!!!!!"});
 }
 
+// Slave cells follow their master's scroll on their own axes and start where its chart area starts;
+// a slave that goes leaves its master's list, a master that goes leaves its slaves free.
+TEST(Gantt_grid_item, SlaveCellsFollowTheirMastersScrollOnTheirAxesAndItsChartAreasLeft) {
+    CGanttGridItem master;
+    auto sideways = std::make_unique<CGanttGridItem>();
+    CGanttGridItem down, both;
+    master.AddSlaveCell(sideways.get(), true, false);
+    master.AddSlaveCell(&down, false, true);
+    master.AddSlaveCell(&both, true, true);
+    master.AddSlaveCell(&master, true, true); // a cell is no slave of itself
+    EXPECT_EQ(master.MasterCell(), nullptr);
+    EXPECT_EQ(down.MasterCell(), &master);
+    EXPECT_TRUE(master.IsHorzSlave(sideways.get()));
+    EXPECT_FALSE(master.IsVertSlave(sideways.get()));
+    for (CGanttGridItem* cell : {sideways.get(), &down, &both})
+        cell->DrawArea().SetLogTopLeft(POINT{5, 7});
+    master.ScrollSlaveCells(POINT{40, 70});
+    struct Case {
+        CGanttGridItem* cell;
+        POINT expected;
+    };
+    for (const Case& c : {Case{sideways.get(), {40, 7}}, Case{&down, {5, 70}}, Case{&both, {40, 70}}}) {
+        EXPECT_EQ(c.cell->DrawArea().GetLogTopLeft().x, c.expected.x);
+        EXPECT_EQ(c.cell->DrawArea().GetLogTopLeft().y, c.expected.y);
+    }
+    both.DrawArea().SetPhysicalRect(RECT{0, 0, 300, 100}, false);
+    master.AlignSlaveCells(120);
+    EXPECT_EQ(both.DrawArea().GetPhysicalRect().left, 120);
+    EXPECT_EQ(both.DrawArea().GetPhysicalRect().right, 300) << "only the left edge follows";
+    EXPECT_EQ(both.DrawArea().GetLogDrawingRect().left, 40) << "the area's origin stays at its left";
+    sideways.reset();
+    master.ScrollSlaveCells(POINT{1, 2}); // the slave that went is not reached (ASan)
+    {
+        CGanttGridItem gone;
+        gone.AddSlaveCell(&down, false, true); // taken from its first master
+        EXPECT_FALSE(master.IsVertSlave(&down));
+    }
+    EXPECT_EQ(down.MasterCell(), nullptr);
+}
+
 // A rectangle shrinks about its centre to the scale's percentage; points along the rows are measured
 // from the tree's top, or from its left with the rows side by side, and back.
 TEST(Gantt_chart_geometry, ARectangleScalesAboutItsCentreAndPointsAlongTheRowsTurnTreeRelative) {

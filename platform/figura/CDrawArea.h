@@ -82,6 +82,7 @@ public:
     void SetLogicalRect(const RECT& rect) noexcept { m_logical = rect; }
     const RECT& GetLogicalRect() const noexcept { return m_logical; }
     RECT GetLogDrawingRect() const noexcept { return m_logical; }
+    void SetLogDrawingRect(const RECT& rect) noexcept { m_logical = rect; }
     // P: the logical point shown at the physical rectangle's top-left.
     void SetLogTopLeft(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
     POINT GetLogTopLeft() const noexcept { return m_logTopLeft; }
