@@ -1957,7 +1957,8 @@ void CGanttDrawManager::DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalC
     // back for it.
     const RECT& physical = area.GetPhysicalRect();
     const POINT top_left = area.GetLogTopLeft();
-    const int dx = static_cast<int>(physical.left - top_left.x), dy = static_cast<int>(physical.top - top_left.y);
+    const int dx = static_cast<int>(physical.left - top_left.x),
+              dy = static_cast<int>(physical.top - top_left.y);
     ::OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
     m_chart->DrawChartArea(dc, area.AreaLP2Medium(logicalClip));
     ::OffsetViewportOrgEx(dc, dx, dy, nullptr);

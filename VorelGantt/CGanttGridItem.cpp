@@ -303,6 +303,18 @@ CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
     : CVQGrabedGridItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart) {
     sensor_set_sensor_class(&gantt_item_sensors);
     m_chart.SetHostItem(this);
+    m_draw_area.RegisterObserver(this);
+}
+
+void CGanttGridItem::OnDrawAreaEvent(CDrawArea& area, long event) {
+    if (event != draw_area_event::relayout || !m_chart.IsInitialised())
+        return;
+    m_chart.Layout(false);
+    if (CShapeManager* manager = area.GetShapeManager()) {
+        manager->DispatchEvent2Shapes(0, shape_event::view_moved, &area, 0);
+        manager->DispatchEvent2Shapes(0, shape_event::view_resized, &area, 0);
+    }
+    m_chart.Invalidate(&m_chart.GetItemRect(), true);
 }
 
 std::unique_ptr<CGanttChart> CGanttGridItem::CreateChart() {
@@ -330,6 +342,7 @@ CGanttGridItem::~CGanttGridItem() {
     if (m_window && m_window->GetSafeHwnd() != nullptr)
         m_window->DestroyWindow();
     m_window.reset();
+    m_draw_area.UnregisterObserver(this);
     if (m_master != nullptr)
         m_master->RemoveSlaveCell(this);
     for (const Slave_cell& slave : m_slaves)

@@ -17,7 +17,7 @@ class CMenu;
 class iSensor_class;
 class CGanttPageWindow;
 
-class CGanttGridItem : public CVQGrabedGridItem {
+class CGanttGridItem : public CVQGrabedGridItem, public IDrawAreaObserver {
 public:
     // The XY grid cell kind of a Gantt page.
     static constexpr long grid_item_kind = 40;
@@ -162,6 +162,9 @@ public:
     POINT ToPage(POINT grid_point) const;
     POINT ToGrid(POINT page_point) const;
 
+    // Asked to lay the view out again (event 201), an initialised chart lays itself out, its shapes
+    // hear of the moved and resized view (50, then 202) and its item is painted again.
+    void OnDrawAreaEvent(CDrawArea& area, long event) override;
     // The cell's draw area: the chart's bars show in it, over the Gantt draw manager.
     CDrawArea& DrawArea() noexcept { return m_draw_area; }
     // Cells that follow this cell's scrolling sideways, down or both; a slave leaves its master's list

@@ -1851,7 +1851,8 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
-    auto* probe = static_cast<View_event_probe*>(chart.Manager()->AddShape(std::make_unique<View_event_probe>()));
+    auto* probe =
+        static_cast<View_event_probe*>(chart.Manager()->AddShape(std::make_unique<View_event_probe>()));
     const RECT all{0, 0, width, height};
     chart.SetRects(all, all, all, false);
     EXPECT_TRUE(::IsRectEmpty(&host_area.GetPhysicalRect())) << "not laid out without being asked";

@@ -9,6 +9,7 @@
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/Rows_separating_shape.h"
+#include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
@@ -1042,6 +1043,35 @@ end
 // press on a row is the tree's, a press on the bars' ground the chart area's with the cell pressed; with
 // rows selected every key but Escape is the tree's alone, Escape clears them and goes on to the cell's
 // own handling. A chart that is switched off takes none of it.
+// The cell's draw area is the chart's, over the chart's draw manager, laid over the chart area; asked
+// to lay the view out again (201), the cell lays the chart out, and does nothing before its Init.
+TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLaysItOut) {
+    vorel_gantt::register_draw_manager();
+    Grid_host host;
+    CGanttGridItem bare;
+    bare.DrawArea().SetPhysicalRect(RECT{1, 2, 3, 4}, false);
+    bare.DrawArea().NotifyObservers(draw_area_event::relayout);
+    EXPECT_EQ(bare.DrawArea().GetPhysicalRect().right, 3) << "not initialised: nothing";
+    cell.SetGrid(&host.grid);
+    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+    cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(cell.Window(), nullptr);
+    cell.Init();
+    CGanttChart& chart = cell.Chart();
+    ASSERT_TRUE(chart.IsInitialised());
+    ASSERT_EQ(chart.GetDrawArea(), &cell.DrawArea());
+    EXPECT_EQ(chart.GetHwnd(), cell.Window());
+    ASSERT_NE(chart.Manager(), nullptr);
+    EXPECT_EQ(cell.DrawArea().GetShapeManager(), chart.Manager());
+    chart.Layout(false);
+    const RECT c = chart.ChartArea();
+    ASSERT_FALSE(::IsRectEmpty(&c));
+    EXPECT_TRUE(::EqualRect(&cell.DrawArea().GetPhysicalRect(), &c));
+    cell.DrawArea().SetPhysicalRect(RECT{0, 0, 5, 5}, false);
+    cell.DrawArea().NotifyObservers(draw_area_event::relayout);
+    EXPECT_TRUE(::EqualRect(&cell.DrawArea().GetPhysicalRect(), &c)) << "laid out again";
+}
+
 TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUnlessTheChartIsEmpty) {
     Grid_host host;
     for (const bool on : {false, true}) {

@@ -47,7 +47,8 @@ public:
 };
 
 namespace draw_area_event {
-enum : long { selection_changed = 3, layout = 200 };
+// relayout: the area's host is asked to lay the view out again (its rectangles or scale changed).
+enum : long { selection_changed = 3, layout = 200, relayout = 201 };
 }
 
 // A chart's area is the selection's container while the chart holds the program's selection; another
@@ -169,6 +170,8 @@ public:
 
     void RegisterObserver(IDrawAreaObserver* pObserver);
     void UnregisterObserver(IDrawAreaObserver* pObserver);
+    // Tells every observer of the event (one that unregisters meanwhile is not told).
+    void NotifyObservers(long nEvent);
 
     // The shape at a logical point (see shape_hit for the kinds); null when none. The info gets the
     // hit code and, for a handle, the track tool and the cursor.
