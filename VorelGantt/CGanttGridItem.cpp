@@ -349,6 +349,12 @@ CGanttGridItem::~CGanttGridItem() {
         slave.cell->m_master = nullptr;
 }
 
+bool CGanttGridItem::IsInAutoScrollZone(long x, long y, long& zone) {
+    if (m_chart.HasScrollBars())
+        return false;
+    return m_draw_area.IsInAutoScrollZone(make_point(x, y), zone);
+}
+
 void CGanttGridItem::AddSlaveCell(CGanttGridItem* slave, bool horizontal, bool vertical) {
     if (slave == nullptr || slave == this || slave->m_master == this)
         return;

@@ -165,6 +165,9 @@ public:
     // Asked to lay the view out again (event 201), an initialised chart lays itself out, its shapes
     // hear of the moved and resized view (50, then 202) and its item is painted again.
     void OnDrawAreaEvent(CDrawArea& area, long event) override;
+    // Whether a drag at that point (window pixels) scrolls the drawing, and which way (`zone`): never
+    // while the chart scrolls itself with its own bars, else near the draw area's edges.
+    bool IsInAutoScrollZone(long x, long y, long& zone);
     // The cell's draw area: the chart's bars show in it, over the Gantt draw manager.
     CDrawArea& DrawArea() noexcept { return m_draw_area; }
     // Cells that follow this cell's scrolling sideways, down or both; a slave leaves its master's list

@@ -1214,6 +1214,24 @@ TEST(Gantt_grid_item, SlaveCellsFollowTheirMastersScrollOnTheirAxesAndItsChartAr
     EXPECT_EQ(down.MasterCell(), nullptr);
 }
 
+// A drag near the draw area's edges scrolls the drawing, unless the chart scrolls itself with its bars.
+TEST(Gantt_grid_item, TheAutoScrollZoneIsTheAreasEdgesOutsideTheSelfScrollingMode) {
+    vorel_gantt::register_draw_manager();
+    for (const bool own_bars : {true, false}) {
+        SCOPED_TRACE(own_bars ? "own bars" : "no bars");
+        CGanttGridItem cell;
+        CGanttChart::Settings s;
+        s.scroll_bars = own_bars;
+        cell.Chart().Init(nullptr, s);
+        cell.DrawArea().SetPhysicalRect(RECT{100, 50, 500, 350}, false);
+        long zone = 0;
+        EXPECT_EQ(cell.IsInAutoScrollZone(102, 200, zone), !own_bars);
+        EXPECT_EQ(zone, own_bars ? 0 : 1) << "the left edge";
+        zone = 0;
+        EXPECT_FALSE(cell.IsInAutoScrollZone(300, 200, zone)) << "the middle";
+    }
+}
+
 // A rectangle shrinks about its centre to the scale's percentage; points along the rows are measured
 // from the tree's top, or from its left with the rows side by side, and back.
 TEST(Gantt_chart_geometry, ARectangleScalesAboutItsCentreAndPointsAlongTheRowsTurnTreeRelative) {
