@@ -2010,6 +2010,22 @@ RECT CGanttDrawManager::GetAreaMargins() const {
     return RECT{0, scale_depth, 0, 0};
 }
 
+void CGanttDrawManager::DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalClip) {
+    if (m_chart == nullptr || m_chart->GetDrawArea() != &area) {
+        CTimeLocShapeManager::DrawShapes(dc, area, logicalClip);
+        return;
+    }
+    // The chart lays its rows and scale out in window pixels: the area's logical origin is taken
+    // back for it.
+    const RECT& physical = area.GetPhysicalRect();
+    const POINT top_left = area.GetLogTopLeft();
+    const int dx = static_cast<int>(physical.left - top_left.x),
+              dy = static_cast<int>(physical.top - top_left.y);
+    ::OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
+    m_chart->DrawChartArea(dc, area.AreaLP2Medium(logicalClip));
+    ::OffsetViewportOrgEx(dc, dx, dy, nullptr);
+}
+
 void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) {
     const Graphics_rows* rows = rows_of(area);
     if (!rows)

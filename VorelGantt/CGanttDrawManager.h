@@ -540,6 +540,8 @@ public:
     bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }
 
     void OnAreaDrawing(HDC dc, const CGraphItemArea& area, const RECT& clip) override;
+    // The Gantt chart's draw area shows the chart's bars' part (window pixels, the area's clip).
+    void DrawShapes(HDC dc, CDrawArea& area, const RECT& logicalClip) override;
     // The time scale (or the locations' scale) wants its line of labels above the rows: the sheet
     // gives its header that room.
     RECT GetAreaMargins() const override;

@@ -25,6 +25,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -180,7 +181,8 @@ public:
                 ::SelectClipRgn(mem, win32::Region{::CreateRectRgnIndirect(&shown)}.get());
                 win32::fill_solid(mem, shown, RGB(255, 255, 255));
                 if (m_item.Init()) {
-                    layout();
+                    // The paint lays the chart out itself: no second paint is asked for.
+                    layout(false);
                     chart.PaintWindow(mem, client);
                 }
                 ::BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, mem,
@@ -262,7 +264,7 @@ public:
 
     // The page lays itself out in the part of the window its parents let show: a cell larger than the
     // pane it lies in keeps its scroll bars and splitter in view.
-    void layout() {
+    void layout(bool relayout = true) {
         RECT client;
         ::GetClientRect(m_hWnd, &client);
         RECT shown = client;
@@ -280,7 +282,7 @@ public:
         }
         if (::IsRectEmpty(&shown))
             shown = client;
-        m_item.Chart().SetRects(shown, shown);
+        m_item.Chart().SetRects(shown, shown, shown, relayout);
         if (m_item.Chart().settings().scroll_bars)
             m_item.Chart().PublishChartSize();
     }
@@ -301,6 +303,18 @@ CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
     : CVQGrabedGridItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart) {
     sensor_set_sensor_class(&gantt_item_sensors);
     m_chart.SetHostItem(this);
+    m_draw_area.RegisterObserver(this);
+}
+
+void CGanttGridItem::OnDrawAreaEvent(CDrawArea& area, long event) {
+    if (event != draw_area_event::relayout || !m_chart.IsInitialised())
+        return;
+    m_chart.Layout(false);
+    if (CShapeManager* manager = area.GetShapeManager()) {
+        manager->DispatchEvent2Shapes(0, shape_event::view_moved, &area, 0);
+        manager->DispatchEvent2Shapes(0, shape_event::view_resized, &area, 0);
+    }
+    m_chart.Invalidate(&m_chart.GetItemRect(), true);
 }
 
 std::unique_ptr<CGanttChart> CGanttGridItem::CreateChart() {
@@ -328,6 +342,79 @@ CGanttGridItem::~CGanttGridItem() {
     if (m_window && m_window->GetSafeHwnd() != nullptr)
         m_window->DestroyWindow();
     m_window.reset();
+    m_draw_area.UnregisterObserver(this);
+    if (m_master != nullptr)
+        m_master->RemoveSlaveCell(this);
+    for (const Slave_cell& slave : m_slaves)
+        slave.cell->m_master = nullptr;
+}
+
+bool CGanttGridItem::IsInAutoScrollZone(long x, long y, long& zone) {
+    if (m_chart.HasScrollBars())
+        return false;
+    return m_draw_area.IsInAutoScrollZone(make_point(x, y), zone);
+}
+
+void CGanttGridItem::AddSlaveCell(CGanttGridItem* slave, bool horizontal, bool vertical) {
+    if (slave == nullptr || slave == this || slave->m_master == this)
+        return;
+    if (slave->m_master != nullptr)
+        slave->m_master->RemoveSlaveCell(slave);
+    m_slaves.push_back(Slave_cell{slave, horizontal, vertical});
+    slave->m_master = this;
+}
+
+void CGanttGridItem::RemoveSlaveCell(CGanttGridItem* slave) {
+    const auto gone = std::remove_if(m_slaves.begin(), m_slaves.end(),
+                                     [slave](const Slave_cell& s) { return s.cell == slave; });
+    if (gone == m_slaves.end())
+        return;
+    m_slaves.erase(gone, m_slaves.end());
+    slave->m_master = nullptr;
+}
+
+bool CGanttGridItem::IsHorzSlave(const CGanttGridItem* slave) const {
+    return std::any_of(m_slaves.begin(), m_slaves.end(),
+                       [slave](const Slave_cell& s) { return s.cell == slave && s.horizontal; });
+}
+
+bool CGanttGridItem::IsVertSlave(const CGanttGridItem* slave) const {
+    return std::any_of(m_slaves.begin(), m_slaves.end(),
+                       [slave](const Slave_cell& s) { return s.cell == slave && s.vertical; });
+}
+
+void CGanttGridItem::ScrollSlaveCells(POINT top_left) {
+    for (const Slave_cell& slave : m_slaves) {
+        CDrawArea& area = slave.cell->DrawArea();
+        POINT at = area.GetLogTopLeft();
+        if (slave.horizontal)
+            at.x = top_left.x;
+        if (slave.vertical)
+            at.y = top_left.y;
+        area.SetLogTopLeft(at);
+        if (CShapeManager* manager = area.GetShapeManager())
+            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &area, 0);
+    }
+}
+
+void CGanttGridItem::AlignSlaveCells(long left) {
+    if (m_slaves.empty())
+        return; // nothing follows: the grid is not painted again for it (the layout runs from paints)
+    for (const Slave_cell& slave : m_slaves) {
+        CDrawArea& area = slave.cell->DrawArea();
+        const RECT p0 = area.GetPhysicalRect();
+        const RECT v0 = area.GetVisibleLogRect();
+        RECT p = p0;
+        p.left = left;
+        area.SetPhysicalRect(p, false);
+        area.SetLogDrawingRect(area.Medium2AreaLP(p));
+        const RECT v = area.GetVisibleLogRect();
+        if ((!::EqualRect(&p, &p0) || !::EqualRect(&v, &v0)) && area.GetShapeManager() != nullptr)
+            area.GetShapeManager()->DispatchEvent2Shapes(0, shape_event::view_moved, &area,
+                                                         reinterpret_cast<long>(&v));
+    }
+    if (CWnd* grid = GetGrid(); grid != nullptr && grid->GetSafeHwnd() != nullptr)
+        ::InvalidateRect(grid->GetSafeHwnd(), nullptr, TRUE);
 }
 
 CVQGridItem* CGanttGridItem::create(void*, CVQGridItem* current) {
@@ -680,6 +767,7 @@ bool CGanttGridItem::Init() {
                 return items_of(styles, Project());
             };
         // The chart reads its settings, tree style and header font from its own sensors.
+        m_chart.SetDrawArea(&m_draw_area, m_window->GetSafeHwnd());
         m_chart.Init(m_window.get(), s);
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));

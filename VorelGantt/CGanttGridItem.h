@@ -17,7 +17,7 @@ class CMenu;
 class iSensor_class;
 class CGanttPageWindow;
 
-class CGanttGridItem : public CVQGrabedGridItem {
+class CGanttGridItem : public CVQGrabedGridItem, public IDrawAreaObserver {
 public:
     // The XY grid cell kind of a Gantt page.
     static constexpr long grid_item_kind = 40;
@@ -162,6 +162,27 @@ public:
     POINT ToPage(POINT grid_point) const;
     POINT ToGrid(POINT page_point) const;
 
+    // Asked to lay the view out again (event 201), an initialised chart lays itself out, its shapes
+    // hear of the moved and resized view (50, then 202) and its item is painted again.
+    void OnDrawAreaEvent(CDrawArea& area, long event) override;
+    // Whether a drag at that point (window pixels) scrolls the drawing, and which way (`zone`): never
+    // while the chart scrolls itself with its own bars, else near the draw area's edges.
+    bool IsInAutoScrollZone(long x, long y, long& zone);
+    // The cell's draw area: the chart's bars show in it, over the Gantt draw manager.
+    CDrawArea& DrawArea() noexcept { return m_draw_area; }
+    // Cells that follow this cell's scrolling sideways, down or both; a slave leaves its master's list
+    // when it goes, and a master that goes leaves its slaves free.
+    void AddSlaveCell(CGanttGridItem* slave, bool horizontal, bool vertical);
+    void RemoveSlaveCell(CGanttGridItem* slave);
+    CGanttGridItem* MasterCell() const noexcept { return m_master; }
+    bool IsHorzSlave(const CGanttGridItem* slave) const;
+    bool IsVertSlave(const CGanttGridItem* slave) const;
+    // The chart scrolled to that logical top-left: each slave's area follows on its axes (event 50).
+    void ScrollSlaveCells(POINT top_left);
+    // The chart area starts at that left: each slave's area starts there too (event 50 when its view
+    // changed), and the grid's window is painted again.
+    void AlignSlaveCells(long left);
+
     CGanttChart& Chart() noexcept { return m_chart; }
     // The chart a cell is made with: a chart of the chart's own sensor class.
     static std::unique_ptr<CGanttChart> CreateChart();
@@ -193,6 +214,13 @@ private:
     void place_window();
     bool run_row_script(const std::string& script, qItem* item);
 
+    struct Slave_cell {
+        CGanttGridItem* cell;
+        bool horizontal, vertical;
+    };
+    std::vector<Slave_cell> m_slaves;
+    CGanttGridItem* m_master = nullptr;
+    CDrawArea m_draw_area;                    // outlives the chart, which shows its bars in it
     std::unique_ptr<CGanttChart> m_own_chart; // made by CreateChart, gone with the cell
     CGanttChart& m_chart;
     bool m_pressed = false;

@@ -3,6 +3,7 @@
 #include "figura/Gantt_row_keeper.h"
 
 #include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CGanttGridItem.h"
 #include "VorelGantt/CGanttRowPresentation.h"
 #include "VorelGantt/gantt_axis.h"
 #include "VorelGantt/gantt_zoom.h"
@@ -49,6 +50,9 @@ CGanttChart::CGanttChart(iSensor_class* derived)
 CGanttChart::~CGanttChart() {
     // The rows' own shapes leave the drawing while it is still there.
     m_tree.DeleteAllRows();
+    // A host's area outlives the chart: it shows no drawing that goes with it.
+    if (m_area->GetShapeManager() != nullptr && m_area->GetShapeManager() == m_container.get_shape_manager())
+        m_area->SetShapeManager(nullptr, false);
     unregister_from_grid_window();
     if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
         manager->attach_chart(nullptr);
@@ -74,6 +78,9 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
     if (CGanttDrawManager* manager = Manager()) {
         manager->attach_chart(this);
+        // The draw area shows the manager's drawing; the shapes' updates reach the window through
+        // the chart's container.
+        m_area->SetShapeManager(manager, false);
         // Unless the chart runs over location, its other axis is the rows in HIMETRIC, not the
         // project's places.
         if (!m_location_axis_mode) {
@@ -192,13 +199,40 @@ bool CGanttChart::TimeAxisHorizontal() const {
            (m->IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
 }
 
-void CGanttChart::SetRects(const RECT& item, const RECT& safe) {
-    m_item = item;
-    m_safe = safe;
-    Layout();
+bool CGanttChart::ScaleReversed() const {
+    const CGanttDrawManager* m = Manager();
+    if (m == nullptr)
+        return false;
+    return m_location_axis_mode ? m->IsLocScalaReversed() : m->IsTimeScalaReversed();
 }
 
-void CGanttChart::Layout() {
+void CGanttChart::SetDrawArea(CDrawArea* area, HWND window) {
+    m_area_window = window;
+    if (area == nullptr || area == m_area)
+        return;
+    // The new area takes over the scroll and the drawing the chart showed.
+    area->SetLogTopLeft(m_area->GetLogTopLeft());
+    if (CShapeManager* manager = m_area->GetShapeManager()) {
+        m_area->SetShapeManager(nullptr, false);
+        area->SetShapeManager(manager, false);
+    }
+    m_area = area;
+}
+
+void CGanttChart::SetRects(const RECT& item, const RECT& visible, const RECT& safe, bool relayout) {
+    m_item = item;
+    m_visible = visible;
+    m_safe = safe;
+    if (relayout)
+        Layout(false);
+}
+
+void CGanttChart::Layout(bool force) {
+    arrange(force);
+    Invalidate(nullptr, true);
+}
+
+void CGanttChart::arrange(bool force) {
     RECT L = m_item, S = m_safe;
     if (m_settings.scroll_bars && GetScrollers() != nullptr && !m_printing) {
         L.right -= scroll_bar_thickness;
@@ -219,18 +253,38 @@ void CGanttChart::Layout() {
     const bool clipped = !m_settings.band_pinned && pushed;
     m_band_clipped = clipped;
     Split(L, S, m_band_px, horizontal, first, clipped, m_chart_area, m_tree_band);
+    if (m_host_item != nullptr)
+        m_host_item->AlignSlaveCells(m_chart_area.left);
+    const RECT p0 = m_area->GetPhysicalRect();
+    const RECT v0 = m_area->GetVisibleLogRect();
     m_tree.SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
-    if (m_printing)
+    if (!m_printing) {
+        // A shorter content or a narrower chart may leave the origin past the end: it comes back.
+        const long view_x = m_chart_area.right - m_chart_area.left;
+        const long view_y = m_chart_area.bottom - m_chart_area.top - m_tree.HeaderHeight();
+        const long max_y = std::max(0L, m_tree.ContentHeight() - std::max(0L, view_y));
+        const long max_x = std::max(0L, chart_width() - view_x);
+        const POINT o = Origin();
+        set_origin(make_point(std::clamp<long>(o.x, 0, max_x), std::clamp<long>(o.y, 0, max_y)));
+        m_tree.SetVerticalOffset(Origin().y);
+    }
+    m_area->SetPhysicalRect(m_chart_area, false);
+    m_area->SetPhysicalVisibleRect(m_chart_area, false);
+    m_area->SetLogDrawingRect(m_area->Medium2AreaLP(m_chart_area));
+    const RECT& p = m_area->GetPhysicalRect();
+    const bool resized = p.right - p.left != p0.right - p0.left || p.bottom - p.top != p0.bottom - p0.top;
+    const RECT v = m_area->GetVisibleLogRect();
+    const bool moved = !::EqualRect(&p, &p0) || !::EqualRect(&v, &v0);
+    CGanttDrawManager* manager = Manager();
+    if (manager == nullptr)
         return;
-    // A shorter content or a narrower chart may leave the origin past the end: it comes back.
-    const RECT v = GetVisibleRect();
-    const long max_y = std::max(0L, m_tree.ContentHeight() - (v.bottom - v.top));
-    const long max_x = std::max(0L, chart_width() - (v.right - v.left));
-    m_origin.y = std::clamp<long>(m_origin.y, 0, max_y);
-    m_origin.x = std::clamp<long>(m_origin.x, 0, max_x);
-    m_tree.SetVerticalOffset(m_origin.y);
+    const long view_before = reinterpret_cast<long>(&v0);
+    if (force || moved)
+        manager->DispatchEvent2Shapes(0, shape_event::view_moved, m_area, view_before);
+    if (force || resized)
+        manager->DispatchEvent2Shapes(0, shape_event::view_resized, m_area, view_before);
 }
 
 void CGanttChart::refresh_range() {
@@ -271,12 +325,12 @@ bool CGanttChart::ZoomTime(int steps, POINT anchor) {
     const long view = m_chart_area.right - m_chart_area.left;
     const long into = std::clamp<long>(anchor.x - m_chart_area.left, 0, std::max(0L, view));
     // The date under the anchor stays there: its place on the scale moves with the width of a day.
-    const long at = m_origin.x + into - axis_pad;
+    const long at = Origin().x + into - axis_pad;
     const long moved =
         std::lround(static_cast<double>(at) * static_cast<double>(to) / static_cast<double>(from));
     m_settings.day_pixels = to;
-    m_origin.x = clamp_view_start(moved + axis_pad - into, chart_width(), view);
-    Layout();
+    set_origin(make_point(clamp_view_start(moved + axis_pad - into, chart_width(), view), Origin().y));
+    Layout(false);
     Invalidate();
     return true;
 }
@@ -284,11 +338,19 @@ bool CGanttChart::ZoomTime(int steps, POINT anchor) {
 long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
     if (!absolute && dx == 0 && dy == 0)
         return 0;
-    if (absolute)
-        m_origin = make_point(0, 0);
-    m_origin.x += dx;
-    m_origin.y += dy;
-    m_tree.SetVerticalOffset(m_origin.y);
+    // From where the area stands, or from the start of the scale (before the origin when reversed).
+    POINT base = m_area->GetLogTopLeft();
+    if (absolute) {
+        const RECT whole = GetWholeRect();
+        base = ScaleReversed() ? make_point(whole.left - whole.right, 0) : make_point(0, 0);
+    }
+    set_origin(make_point(base.x + dx, base.y + dy));
+    m_tree.SetVerticalOffset(Origin().y);
+    Layout(false);
+    if (CGanttDrawManager* manager = Manager())
+        manager->DispatchEvent2Shapes(0, shape_event::view_moved, m_area, 0);
+    if (m_host_item != nullptr)
+        m_host_item->ScrollSlaveCells(Origin());
     // Painted at once: a scroll bar's drag or the wheel's glide shows every step.
     Invalidate(nullptr, false);
     return 1;
@@ -301,12 +363,13 @@ RECT CGanttChart::GetVisibleRect() const {
 
 RECT CGanttChart::GetWholeRect() const {
     const RECT v = GetVisibleRect();
-    const long left = v.left - m_origin.x, top = v.top - m_origin.y;
+    const POINT o = Origin();
+    const long left = v.left - o.x, top = v.top - o.y;
     return make_rect(left, top, left + chart_width(), top + m_tree.ContentHeight());
 }
 
 HWND CGanttChart::GetHwnd() const {
-    return m_window ? m_window->GetSafeHwnd() : nullptr;
+    return m_window ? m_window->GetSafeHwnd() : m_area_window;
 }
 
 void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
@@ -316,10 +379,11 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
     // The rows' tops count from the tree's top; the chart's from its first row.
     const long first = m_tree.FirstRowTopDP();
     const long top = row->GetTopDP() - first, bottom = row->GetBottomDP() - first, view = v.bottom - v.top;
-    if (top < m_origin.y)
-        ScrollClamped(0, top - m_origin.y, false, 0);
-    else if (bottom > m_origin.y + view)
-        ScrollClamped(0, bottom - view - m_origin.y, false, 0);
+    const long at = Origin().y;
+    if (top < at)
+        ScrollClamped(0, top - at, false, 0);
+    else if (bottom > at + view)
+        ScrollClamped(0, bottom - view - at, false, 0);
 }
 
 bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
@@ -383,14 +447,15 @@ void CGanttChart::lay_out_rows() {
     const RECT v = GetVisibleRect();
     const auto& list = m_tree.Rows();
     const long first = m_tree.FirstRowTopDP();
-    const long rel0 = m_origin.y + first;
+    const long scrolled = Origin().y;
+    const long rel0 = scrolled + first;
     auto it = std::upper_bound(list.begin(), list.end(), rel0,
                                [](long y, const CGanttTreeRow* r) { return y < r->GetBottomDP(); });
     for (; it != list.end(); ++it) {
         CGanttTreeRow* row = *it;
         if (!row->IsRowVisible())
             continue;
-        const long top = v.top - m_origin.y + row->GetTopDP() - first;
+        const long top = v.top - scrolled + row->GetTopDP() - first;
         if (top >= v.bottom)
             break;
         // Group rows and rows outside the row window carry no bar.
@@ -398,7 +463,7 @@ void CGanttChart::lay_out_rows() {
         Graphics_row laid;
         laid.item = item;
         laid.start = static_cast<std::int32_t>(top);
-        laid.end = static_cast<std::int32_t>(v.top - m_origin.y + row->GetBottomDP() - first);
+        laid.end = static_cast<std::int32_t>(v.top - scrolled + row->GetBottomDP() - first);
         if (item)
             laid.hosted.assign(row->guests.begin(), row->guests.end());
         laid.lanes = row->packed;
@@ -448,22 +513,13 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
     m_tree.RefreshColumns();
     m_tree.RefreshRows();
     refresh_range();
-    Layout();
+    arrange(false);
     m_tree.Draw(dc, clip);
-    RECT area;
-    if (::IntersectRect(&area, &m_chart_area, &clip)) {
-        win32::fill_solid(dc, m_chart_area, RGB(255, 255, 255));
-        lay_out_rows();
-        // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
-        // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
-        const long left = m_chart_area.left - m_origin.x;
-        if (CGanttDrawManager* manager = Manager())
-            manager->set_day_pixels(m_settings.day_pixels);
-        m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
-                             make_rect(0, 0, 0, 0));
-        if (CShapeManager* manager = m_container.get_shape_manager())
-            manager->OnAreaDrawing(dc, m_container.get_area(), area);
-    }
+    // The draw area paints the bars' part: its ground, then the manager's drawing within the clip.
+    m_paint_clip = clip;
+    m_area->SetOutputDC(dc);
+    m_area->Draw(0);
+    m_area->SetOutputDC(nullptr);
     // The splitter: a dark line between band and chart.
     if (m_band_px > 0) {
         const long x = m_tree_band.right;
@@ -480,6 +536,32 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         bars->Draw(dc);
 }
 
+void CGanttChart::PaintTo(HDC dc) {
+    RECT clip = m_item;
+    ::UnionRect(&clip, &clip, &m_tree_band);
+    m_tree.Draw(dc, clip);
+    m_paint_clip = clip;
+    m_area->SetOutputDC(dc);
+    m_area->Draw(0);
+    m_area->SetOutputDC(nullptr);
+}
+
+void CGanttChart::DrawChartArea(HDC dc, const RECT& clip) {
+    RECT area;
+    if (!::IntersectRect(&area, &m_chart_area, &clip) || !::IntersectRect(&area, &area, &m_paint_clip))
+        return;
+    lay_out_rows();
+    // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
+    // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
+    const long left = m_chart_area.left - Origin().x;
+    if (CGanttDrawManager* manager = Manager())
+        manager->set_day_pixels(m_settings.day_pixels);
+    m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
+                         make_rect(0, 0, 0, 0));
+    if (CShapeManager* manager = m_container.get_shape_manager())
+        manager->OnAreaDrawing(dc, m_container.get_area(), area);
+}
+
 int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     const SIZE room = pages.GetPrintableSize();
     const long header = m_tree.HeaderHeight();
@@ -489,7 +571,7 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     refresh_range();
     // What the screen shows comes back after the printout.
     const RECT item = m_item, safe = m_safe;
-    const POINT origin = m_origin;
+    const POINT origin = Origin();
     const long tree_offset = m_tree.HorizontalOffset();
     m_printing = true;
     m_item = m_safe = make_rect(0, 0, room.cx, room.cy);
@@ -537,7 +619,7 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
                 stop = true;
                 break;
             }
-            m_origin = make_point(strip * view, top);
+            set_origin(make_point(strip * view, top));
             m_tree.SetVerticalOffset(top);
             const long right = std::min<long>(room.cx, m_chart_area.left + (span - strip * view));
             const RECT clip = make_rect(0, 0, right, header + std::min(bottom - top, rows_room));
@@ -554,12 +636,12 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
         }
     }
     m_printing = false;
-    m_origin = origin;
+    set_origin(origin);
     m_tree.SetHorizontalOffset(tree_offset);
     m_item = item;
     m_safe = safe;
     Layout();
-    m_tree.SetVerticalOffset(m_origin.y);
+    m_tree.SetVerticalOffset(Origin().y);
     Invalidate();
     return made;
 }

@@ -7,6 +7,7 @@
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/internal_scroll.h"
 
+#include "figura/CDrawArea.h"
 #include "figura/CLogFont.h"
 #include "figura/CShape.h"
 #include "figura/Graphics_container.h"
@@ -171,9 +172,19 @@ public:
     // Asks for the row style items again when the data changed since the last time.
     void RefreshRowPresentations();
 
-    // The item's rectangle and the part of it that may be drawn, in window pixels.
-    void SetRects(const RECT& item, const RECT& safe);
-    void Layout();
+    // The draw area the chart's bars are shown in and the window that shows it; the chart keeps an
+    // area of its own until its host gives one. Null leaves the area as it is.
+    void SetDrawArea(CDrawArea* area, HWND window);
+    CDrawArea* GetDrawArea() const noexcept { return m_area; }
+    // The item's rectangle, the part of it on screen and the part that may be drawn, in window pixels;
+    // laid out again when asked.
+    void SetRects(const RECT& item, const RECT& visible, const RECT& safe, bool relayout);
+    void SetRects(const RECT& item, const RECT& safe) { SetRects(item, item, safe, true); }
+    const RECT& GetVisibleItemRect() const noexcept { return m_visible; }
+    // Splits the item into the tree band and the chart area and places the draw area over the chart
+    // area (its physical, visible and logical rectangles); the shapes hear of a moved or resized view
+    // (events 50 and 202, all of them when forced), and the item is invalidated.
+    void Layout(bool force = false);
     // The split of a rectangle L (S its safe part) into chart area C and tree band T, for a band of h
     // pixels lying before (tree_first) or after the chart along a horizontal or vertical time axis; a
     // clipped band takes exactly the part hidden past the safe rectangle.
@@ -182,6 +193,9 @@ public:
     // The time (in location mode the location) runs along x: the shape manager's horizontal axis
     // shows it.
     bool TimeAxisHorizontal() const;
+    // The scale of the time (in location mode the location) runs backwards: the content lies before
+    // the draw area's origin.
+    bool ScaleReversed() const;
     const RECT& ChartArea() const noexcept { return m_chart_area; }
     // The whole rectangle the chart lays itself out in, tree and bars.
     const RECT& ItemRect() const noexcept { return m_item; }
@@ -209,7 +223,8 @@ public:
     RECT GetWholeRect() const override;
     RECT GetVisibleRect() const override;
     HWND GetHwnd() const override;
-    POINT Origin() const noexcept { return m_origin; }
+    // The draw area's logical top-left: how far the chart is scrolled.
+    POINT Origin() const noexcept { return m_area->GetLogTopLeft(); }
     // Brings the row into view vertically.
     void EnsureVisible(const vorel_gantt::CGanttTreeRow* row);
 
@@ -233,6 +248,11 @@ public:
     void set_container_row_height(std::uint32_t item, std::int32_t height) override;
 
     void Paint(HDC dc, const RECT& clip);
+    // The tree, then the draw area with the device context as its output.
+    void PaintTo(HDC dc);
+    // The bars' part of the chart area within the clip (window pixels): what the draw area's drawing
+    // shows of the Gantt draw manager.
+    void DrawChartArea(HDC dc, const RECT& clip);
     // The page's window painted whole (every pixel of it goes to the screen): what changes while it is
     // drawn asks for no second paint.
     void PaintWindow(HDC dc, const RECT& client);
@@ -344,6 +364,8 @@ private:
     std::unordered_map<long, std::string> m_template_texts; // the hooks' texts the template gave
     enum class Drag { none, bars };
     void lay_out_rows();
+    void arrange(bool force);
+    void set_origin(POINT origin) { m_area->SetLogTopLeft(origin); }
     void end_drag(bool keep);
     // One step of the splitter drag: sensor 540's text runs with the width in "UserInput" and the
     // host's changed sensors apply at once.
@@ -367,12 +389,16 @@ private:
     Gantt_row_look m_look;
     CWnd* m_window = nullptr;
     bool m_initialised = false;
-    RECT m_item{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0}, m_tree_band{0, 0, 0, 0};
+    RECT m_item{0, 0, 0, 0}, m_visible{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0},
+        m_tree_band{0, 0, 0, 0};
     long m_band_user_px = -1;    // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;
-    POINT m_origin{0, 0};
+    CDrawArea m_own_area;
+    CDrawArea* m_area = &m_own_area;
+    HWND m_area_window = nullptr;
+    RECT m_paint_clip{0, 0, 0, 0}; // what the paint under way may draw
     Graphics_rows m_rows;
     std::vector<const vorel_gantt::CGanttTreeRow*> m_laid_tree_rows; // the tree's row of each laid row
     // The activities under each group row a summary bar was asked for, kept while the tree's rows stay

@@ -1815,6 +1815,107 @@ TEST_F(Gantt_tree_fixture, ThePagesManagerAnswersAsATimeLocationChartOverItsRows
     EXPECT_DOUBLE_EQ(base.GetLocPerHimetricDensity(), 1.0) << "the rows are no project's places";
 }
 
+namespace {
+// Counts the view events the chart's shapes hear.
+class View_event_probe : public CShape {
+public:
+    bool OnEvent(long code, long, long) override {
+        if (code == shape_event::view_moved)
+            ++moved;
+        else if (code == shape_event::view_resized)
+            ++resized;
+        return false;
+    }
+    int moved = 0, resized = 0;
+};
+} // namespace
+
+// The chart shows its bars in its host's draw area: the layout places the area over the chart area
+// (physical, visible and logical rectangles), the scroll moves the area's logical top-left, the shapes
+// hear of a moved view (50) and of a new size (202), and the area paints what the page paints.
+TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawArea) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    for (int i = 0; i < 30; ++i)
+        add(("D" + std::to_string(i)).c_str(), km[2], i * 3);
+    constexpr int width = 640, height = 240;
+    CDrawArea host_area;
+    CGanttChart chart;
+    CGanttChart::Settings settings;
+    settings.day_pixels = 12;
+    chart.SetDrawArea(&host_area, nullptr);
+    chart.Init(nullptr, settings);
+    ASSERT_EQ(chart.GetDrawArea(), &host_area);
+    ASSERT_NE(chart.Manager(), nullptr);
+    EXPECT_EQ(host_area.GetShapeManager(), chart.Manager()) << "the draw manager is the area's";
+    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+    chart.Tree().source().set(activities, "StartLocation");
+    chart.Tree().RebuildRows(true);
+    auto* probe =
+        static_cast<View_event_probe*>(chart.Manager()->AddShape(std::make_unique<View_event_probe>()));
+    const RECT all{0, 0, width, height};
+    chart.SetRects(all, all, all, false);
+    EXPECT_TRUE(::IsRectEmpty(&host_area.GetPhysicalRect())) << "not laid out without being asked";
+    chart.SetRects(all, all, all, true);
+    const RECT c = chart.ChartArea();
+    EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalRect(), &c));
+    EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalVisibleRect(), &c));
+    const RECT log = host_area.GetLogDrawingRect();
+    const RECT c_log = host_area.Medium2AreaLP(c);
+    EXPECT_TRUE(::EqualRect(&log, &c_log));
+    EXPECT_EQ(log.left, 0);
+    EXPECT_EQ(log.right - log.left, c.right - c.left);
+    EXPECT_EQ(probe->moved, 1);
+    EXPECT_EQ(probe->resized, 1);
+    // Laid out again as it was: nobody hears of it; forced, both events go.
+    chart.Layout(false);
+    EXPECT_EQ(probe->moved, 1);
+    EXPECT_EQ(probe->resized, 1);
+    chart.Layout(true);
+    EXPECT_EQ(probe->moved, 2);
+    EXPECT_EQ(probe->resized, 2);
+    // Moved without a new size: only the view's move.
+    const RECT shifted{0, 10, width, height + 10};
+    chart.SetRects(shifted, shifted, shifted, true);
+    EXPECT_EQ(probe->moved, 3);
+    EXPECT_EQ(probe->resized, 2);
+    chart.SetRects(all, all, all, true);
+    const win32_test::Offscreen page{width, height}, area{width, height};
+    chart.Paint(page.dc(), all); // the days the activities span are read as the page paints
+    const int moved = probe->moved;
+    // No step, no move; a step moves the area's origin and the logical drawing with it.
+    EXPECT_EQ(chart.DoScroll(0, 0, false, 0), 0);
+    EXPECT_EQ(probe->moved, moved);
+    EXPECT_EQ(chart.DoScroll(30, 20, false, 0), 1);
+    EXPECT_EQ(host_area.GetLogTopLeft().x, 30);
+    EXPECT_EQ(host_area.GetLogTopLeft().y, 20);
+    EXPECT_EQ(chart.Origin().y, 20);
+    EXPECT_EQ(host_area.GetLogDrawingRect().left, 30);
+    EXPECT_EQ(probe->moved, moved + 1);
+    chart.DoScroll(5, 0, false, 0);
+    EXPECT_EQ(chart.Origin().x, 35) << "from where the area stood";
+    chart.DoScroll(0, 0, true, 0);
+    EXPECT_EQ(chart.Origin().x, 0) << "absolute: from the start of the scale";
+    EXPECT_EQ(chart.Origin().y, 0);
+    // The area paints what the page paints, the tree beside it.
+    chart.DoScroll(24, 10, false, 0);
+    const std::unique_ptr<CShape> gone = chart.Manager()->RemoveShape(probe);
+    chart.Paint(page.dc(), all);
+    chart.PaintTo(area.dc());
+    int differ = 0, inked = 0;
+    // Beside the splitter's line and the scroll bars, which the page adds.
+    for (int y = 0; y < c.bottom; y += 3)
+        for (int x = 0; x < c.right; x += 3) {
+            if (x == c.left - 1)
+                continue;
+            const COLORREF p = ::GetPixel(page.dc(), x, y);
+            differ += p != ::GetPixel(area.dc(), x, y);
+            inked += x >= c.left && p != RGB(255, 255, 255);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 100) << "bars and scale in the chart area";
+}
+
 // The page painted whole, open and with its first group closed, looked at where its layout puts
 // things: each shown row's name in its cell of the tree, the first group's button, each shown
 // activity's bar in the chart over its own rect, the splitter's dark line between band and chart, and

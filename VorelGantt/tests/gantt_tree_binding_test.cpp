@@ -9,6 +9,7 @@
 #include "VorelGantt/CProgressLineDo.h"
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/Rows_separating_shape.h"
+#include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
 
 #include "figura/CEntityDocItem.h"
@@ -1042,6 +1043,35 @@ end
 // press on a row is the tree's, a press on the bars' ground the chart area's with the cell pressed; with
 // rows selected every key but Escape is the tree's alone, Escape clears them and goes on to the cell's
 // own handling. A chart that is switched off takes none of it.
+// The cell's draw area is the chart's, over the chart's draw manager, laid over the chart area; asked
+// to lay the view out again (201), the cell lays the chart out, and does nothing before its Init.
+TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLaysItOut) {
+    vorel_gantt::register_draw_manager();
+    Grid_host host;
+    CGanttGridItem bare;
+    bare.DrawArea().SetPhysicalRect(RECT{1, 2, 3, 4}, false);
+    bare.DrawArea().NotifyObservers(draw_area_event::relayout);
+    EXPECT_EQ(bare.DrawArea().GetPhysicalRect().right, 3) << "not initialised: nothing";
+    cell.SetGrid(&host.grid);
+    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+    cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(cell.Window(), nullptr);
+    cell.Init();
+    CGanttChart& chart = cell.Chart();
+    ASSERT_TRUE(chart.IsInitialised());
+    ASSERT_EQ(chart.GetDrawArea(), &cell.DrawArea());
+    EXPECT_EQ(chart.GetHwnd(), cell.Window());
+    ASSERT_NE(chart.Manager(), nullptr);
+    EXPECT_EQ(cell.DrawArea().GetShapeManager(), chart.Manager());
+    chart.Layout(false);
+    const RECT c = chart.ChartArea();
+    ASSERT_FALSE(::IsRectEmpty(&c));
+    EXPECT_TRUE(::EqualRect(&cell.DrawArea().GetPhysicalRect(), &c));
+    cell.DrawArea().SetPhysicalRect(RECT{0, 0, 5, 5}, false);
+    cell.DrawArea().NotifyObservers(draw_area_event::relayout);
+    EXPECT_TRUE(::EqualRect(&cell.DrawArea().GetPhysicalRect(), &c)) << "laid out again";
+}
+
 TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUnlessTheChartIsEmpty) {
     Grid_host host;
     for (const bool on : {false, true}) {
@@ -1142,6 +1172,64 @@ TEST(Gantt_grid_item, ThePlaceholderMessageShowsItsTextWithOKAlone) {
     page.ShowPlaceholderMessage();
     win32::set_standard_dialog_hook(nullptr);
     EXPECT_EQ(seen, std::vector<std::string>{"message:!!!!!!!!!!!!!!!!"});
+}
+
+// Slave cells follow their master's scroll on their own axes and start where its chart area starts;
+// a slave that goes leaves its master's list, a master that goes leaves its slaves free.
+TEST(Gantt_grid_item, SlaveCellsFollowTheirMastersScrollOnTheirAxesAndItsChartAreasLeft) {
+    CGanttGridItem master;
+    auto sideways = std::make_unique<CGanttGridItem>();
+    CGanttGridItem down, both;
+    master.AddSlaveCell(sideways.get(), true, false);
+    master.AddSlaveCell(&down, false, true);
+    master.AddSlaveCell(&both, true, true);
+    master.AddSlaveCell(&master, true, true); // a cell is no slave of itself
+    EXPECT_EQ(master.MasterCell(), nullptr);
+    EXPECT_EQ(down.MasterCell(), &master);
+    EXPECT_TRUE(master.IsHorzSlave(sideways.get()));
+    EXPECT_FALSE(master.IsVertSlave(sideways.get()));
+    for (CGanttGridItem* cell : {sideways.get(), &down, &both})
+        cell->DrawArea().SetLogTopLeft(POINT{5, 7});
+    master.ScrollSlaveCells(POINT{40, 70});
+    struct Case {
+        CGanttGridItem* cell;
+        POINT expected;
+    };
+    for (const Case& c : {Case{sideways.get(), {40, 7}}, Case{&down, {5, 70}}, Case{&both, {40, 70}}}) {
+        EXPECT_EQ(c.cell->DrawArea().GetLogTopLeft().x, c.expected.x);
+        EXPECT_EQ(c.cell->DrawArea().GetLogTopLeft().y, c.expected.y);
+    }
+    both.DrawArea().SetPhysicalRect(RECT{0, 0, 300, 100}, false);
+    master.AlignSlaveCells(120);
+    EXPECT_EQ(both.DrawArea().GetPhysicalRect().left, 120);
+    EXPECT_EQ(both.DrawArea().GetPhysicalRect().right, 300) << "only the left edge follows";
+    EXPECT_EQ(both.DrawArea().GetLogDrawingRect().left, 40) << "the area's origin stays at its left";
+    sideways.reset();
+    master.ScrollSlaveCells(POINT{1, 2}); // the slave that went is not reached (ASan)
+    {
+        CGanttGridItem gone;
+        gone.AddSlaveCell(&down, false, true); // taken from its first master
+        EXPECT_FALSE(master.IsVertSlave(&down));
+    }
+    EXPECT_EQ(down.MasterCell(), nullptr);
+}
+
+// A drag near the draw area's edges scrolls the drawing, unless the chart scrolls itself with its bars.
+TEST(Gantt_grid_item, TheAutoScrollZoneIsTheAreasEdgesOutsideTheSelfScrollingMode) {
+    vorel_gantt::register_draw_manager();
+    for (const bool own_bars : {true, false}) {
+        SCOPED_TRACE(own_bars ? "own bars" : "no bars");
+        CGanttGridItem cell;
+        CGanttChart::Settings s;
+        s.scroll_bars = own_bars;
+        cell.Chart().Init(nullptr, s);
+        cell.DrawArea().SetPhysicalRect(RECT{100, 50, 500, 350}, false);
+        long zone = 0;
+        EXPECT_EQ(cell.IsInAutoScrollZone(102, 200, zone), !own_bars);
+        EXPECT_EQ(zone, own_bars ? 0 : 1) << "the left edge";
+        zone = 0;
+        EXPECT_FALSE(cell.IsInAutoScrollZone(300, 200, zone)) << "the middle";
+    }
 }
 
 // A rectangle shrinks about its centre to the scale's percentage; points along the rows are measured

@@ -569,10 +569,7 @@ void CDrawArea::notify_selection_changed() {
         if (focus)
             focus->OnEvent(shape_event::focus_gained, 0, 0);
     }
-    const std::vector<IDrawAreaObserver*> observers = m_observers;
-    for (IDrawAreaObserver* observer : observers)
-        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
-            observer->OnDrawAreaEvent(*this, draw_area_event::selection_changed);
+    NotifyObservers(draw_area_event::selection_changed);
 }
 
 Quad_element_info* CDrawArea::element_of_shape(const CShape* pShape) const {
@@ -753,6 +750,13 @@ void CDrawArea::ForgetShape(const CShape* pShape) {
 void CDrawArea::RegisterObserver(IDrawAreaObserver* pObserver) {
     if (pObserver && std::find(m_observers.begin(), m_observers.end(), pObserver) == m_observers.end())
         m_observers.push_back(pObserver);
+}
+
+void CDrawArea::NotifyObservers(long nEvent) {
+    const std::vector<IDrawAreaObserver*> observers = m_observers;
+    for (IDrawAreaObserver* observer : observers)
+        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+            observer->OnDrawAreaEvent(*this, nEvent);
 }
 
 void CDrawArea::UnregisterObserver(IDrawAreaObserver* pObserver) {

@@ -47,7 +47,8 @@ public:
 };
 
 namespace draw_area_event {
-enum : long { selection_changed = 3, layout = 200 };
+// relayout: the area's host is asked to lay the view out again (its rectangles or scale changed).
+enum : long { selection_changed = 3, layout = 200, relayout = 201 };
 }
 
 // A chart's area is the selection's container while the chart holds the program's selection; another
@@ -82,6 +83,7 @@ public:
     void SetLogicalRect(const RECT& rect) noexcept { m_logical = rect; }
     const RECT& GetLogicalRect() const noexcept { return m_logical; }
     RECT GetLogDrawingRect() const noexcept { return m_logical; }
+    void SetLogDrawingRect(const RECT& rect) noexcept { m_logical = rect; }
     // P: the logical point shown at the physical rectangle's top-left.
     void SetLogTopLeft(POINT topLeft) noexcept { m_logTopLeft = topLeft; }
     POINT GetLogTopLeft() const noexcept { return m_logTopLeft; }
@@ -168,6 +170,8 @@ public:
 
     void RegisterObserver(IDrawAreaObserver* pObserver);
     void UnregisterObserver(IDrawAreaObserver* pObserver);
+    // Tells every observer of the event (one that unregisters meanwhile is not told).
+    void NotifyObservers(long nEvent);
 
     // The shape at a logical point (see shape_hit for the kinds); null when none. The info gets the
     // hit code and, for a handle, the track tool and the cursor.

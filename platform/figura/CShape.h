@@ -71,7 +71,8 @@ enum : long { kind_any_body = 0x01, kind_selected_body = 0x02, kind_handles = 0x
 namespace shape_event {
 enum : long {
     focus_lost = 1,
-    view_moved = 50,
+    view_moved = 50,    // the view's rectangle or its visible part moved (data: the old visible logical rect)
+    view_resized = 202, // the view took another size
     focus_gained = 3005,
 };
 }
