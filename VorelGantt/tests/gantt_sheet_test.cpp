@@ -2447,7 +2447,7 @@ TEST_F(Sheet_gantt, TheNineSizesLayTheBarsAndWithoutThemTheBarsKeepTheirRowsMidd
         const char* what;
         const char* top_gap;
         const char* bar;
-        std::int32_t top, bottom; // of A's bar below its row's start
+        std::int32_t top, bottom;          // of A's bar below its row's start
         std::int32_t sheet_top, sheet_bar; // the bar line in the sheet's units, as a sheet's rows take it
     } cases[] = {
         {"a gap of 0.05 and a bar of 0.3", "0.05", "0.3", 2, 13, 50, 300},

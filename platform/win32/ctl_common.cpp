@@ -98,6 +98,7 @@ DWORD window_style(HWND hwnd) {
 LRESULT copy_item_rect(const std::vector<RECT>& rects, WPARAM index, LPARAM out) {
     if (index >= rects.size() || !out)
         return FALSE;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the caller's rectangle
     *reinterpret_cast<RECT*>(out) = rects[index];
     return TRUE;
 }
