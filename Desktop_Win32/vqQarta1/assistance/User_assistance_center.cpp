@@ -357,7 +357,8 @@ void Animator_thread::carry_out_tray(const Asr_tray_notification_message& r) {
 Browse_info_host& Animator_thread::get_browse_info_host() {
     if (!m_browseHost) {
         // The browser's windows work on items through the animator's own kernel thread.
-        if (qThread* thread = m_kernelThread.load(); thread && Qarta_server::get_current_calling_thread() != thread)
+        if (qThread* thread = m_kernelThread.load();
+            thread && Qarta_server::get_current_calling_thread() != thread)
             Qarta_server::set_current_calling_thread(thread);
         m_browseHost = std::make_unique<Browse_info_host>();
         m_browseWindow = m_browseHost->root().hwnd();
@@ -488,7 +489,8 @@ public:
         if (!job)
             job = m_centre.select_browse_info_job();
         // The answer (336) goes to the editor that asked last.
-        job->callback = [weak = std::weak_ptr<Browse_info_job>(job)](User_assistance_interface*, Asr_message& m) {
+        job->callback = [weak = std::weak_ptr<Browse_info_job>(job)](User_assistance_interface*,
+                                                                     Asr_message& m) {
             const std::shared_ptr<Browse_info_job> held = weak.lock();
             CBasicEditor* editor = held ? held->editor.load() : nullptr;
             const std::shared_ptr<const Browse_snapshot> request = held ? held->request() : nullptr;
@@ -503,7 +505,8 @@ public:
         if (!held)
             return false;
         const bool posted = m_centre.post_message(
-            new Asr_browse_info_message(asr::browse_info_show, std::move(held), std::string()), asr::animator);
+            new Asr_browse_info_message(asr::browse_info_show, std::move(held), std::string()),
+            asr::animator);
         wake();
         return posted;
     }
@@ -520,9 +523,12 @@ public:
         if (!held)
             return false;
         auto* message = new Asr_browse_info_message(asr::browse_info_callback, std::move(held), name);
-        return post_from_this_thread(message, asr::ui) && m_centre.wake_ui_thread(User_assistance_center::wake_idle) >= 0;
+        return post_from_this_thread(message, asr::ui) &&
+               m_centre.wake_ui_thread(User_assistance_center::wake_idle) >= 0;
     }
-    bool to_editor_thread(std::function<void()> call) override { return m_centre.post_ui_message(std::move(call)); }
+    bool to_editor_thread(std::function<void()> call) override {
+        return m_centre.post_ui_message(std::move(call));
+    }
     HWND main_window() const override { return m_centre.main_window(); }
 
 private:

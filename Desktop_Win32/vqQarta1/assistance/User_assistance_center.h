@@ -27,8 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <list>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>

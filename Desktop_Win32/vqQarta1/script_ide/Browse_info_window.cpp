@@ -3,6 +3,7 @@
 #include "script_ide/Browse_info.h"
 #include "script_ide/Browse_poster.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/CEditViewer.h"
 #include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/vq_string.h"
@@ -170,10 +171,12 @@ bool Browse_info_window::make_window(HWND owner) {
     m_hList = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0,
                                 width - 2, height - 2, m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
     if (m_hList) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window's procedure is kept as a window word
         const auto list = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hList, GWLP_WNDPROC));
         if (list != &Browse_info_window::list_proc) {
             list_class_proc().store(list);
-            ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Browse_info_window::list_proc));
+            ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC,
+                                reinterpret_cast<LONG_PTR>(&Browse_info_window::list_proc));
         }
     }
     return true;
@@ -279,7 +282,8 @@ void Browse_info_window::hide() {
     if (!m_hWnd || !::IsWindowVisible(m_hWnd))
         return;
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   SWP_ASYNCWINDOWPOS | SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+                   SWP_ASYNCWINDOWPOS | SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE |
+                       SWP_NOSIZE);
     // The keyboard goes back to the window the request came from.
     if (std::exchange(m_bHasKeys, false) && !m_pParent && m_hOwner)
         if (HWND top = ::GetAncestor(m_hOwner, GA_ROOT))
@@ -375,8 +379,9 @@ LRESULT CALLBACK Browse_info_window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
 LRESULT CALLBACK Browse_info_window::list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const WNDPROC own = list_class_proc().load();
     if (msg == WM_KEYDOWN) {
-        auto* self =
-            reinterpret_cast<Browse_info_window*>(::GetWindowLongPtrA(::GetParent(hwnd), GWLP_USERDATA));
+        const LONG_PTR word = ::GetWindowLongPtrA(::GetParent(hwnd), GWLP_USERDATA);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the window keeps its object in its user word
+        auto* self = reinterpret_cast<Browse_info_window*>(word);
         // The browser acts on its keys first; the list then moves its selection as usual.
         if (self && self->m_pHost) {
             if (wp == VK_ESCAPE)
@@ -998,7 +1003,8 @@ bool Browse_info_host::fill(const Browse_snapshot& s) {
     RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (Browse_poster* poster = browse_poster(); poster && poster->main_window())
         ::GetWindowRect(poster->main_window(), &screen);
-    const POINT at = popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, s.anchor, screen, 1);
+    const POINT at =
+        popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, s.anchor, screen, 1);
     m_root.m_hOwner = s.owner;
     switch (s.request.mode) {
     case Browse_request::completion:
@@ -1039,7 +1045,8 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
         job->command.compare_exchange_strong(expected, Browse_job_state::no_command);
     job->served = asked;
     job->previous_served = asked;
-    job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen() : std::string());
+    job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
+                                                                             : std::string());
     if (!made) {
         // Nothing to show: the job ends (unless the editor has asked again meanwhile), and whatever the
         // chain still shows closes.
@@ -1085,7 +1092,7 @@ void Browse_info_host::step_job(Browse_job_state& job) {
         const std::shared_ptr<const Browse_snapshot> s = job.request();
         const bool made = s && job.window == &m_root && fill(*s);
         job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
-                                                                               : std::string());
+                                                                                : std::string());
         // Nothing to show: the job ends, unless a newer request waits for the next pass.
         if (!made)
             job.mark_done_for(s.get());

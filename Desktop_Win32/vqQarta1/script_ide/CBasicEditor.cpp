@@ -595,7 +595,8 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
 }
 
 std::shared_ptr<Browse_job_state> CBasicEditor::browse_job() const {
-    return m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this ? m_browseJob : nullptr;
+    return m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this ? m_browseJob
+                                                                                        : nullptr;
 }
 
 void CBasicEditor::end_browse_job() {

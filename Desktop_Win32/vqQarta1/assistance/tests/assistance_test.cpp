@@ -912,7 +912,8 @@ TEST_F(Centre, TheBrowsersPanelIsTheAnimatorsFrameAndGoesWithTheThread) {
     job->reset_counters();
     job->set_request(request({"Durata", "DurataEffettiva"}));
     job->clear_done();
-    ASSERT_TRUE(centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
     ASSERT_TRUE(idle_until([&] { return shown(animator.browse_info_window()); }));
     const HWND panel = animator.browse_info_window();
     EXPECT_EQ(GetWindowThreadProcessId(panel, nullptr), animator.m_nThreadID) << "the animator made it";
@@ -943,7 +944,8 @@ TEST_F(Centre, TheBrowsersPanelIsTheAnimatorsFrameAndGoesWithTheThread) {
     job->reset_counters();
     job->set_request(request({}));
     job->clear_done();
-    ASSERT_TRUE(centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
     ASSERT_TRUE(idle_until([&] { return job->is_done(); }));
     EXPECT_FALSE(shown(panel));
     ASSERT_TRUE(centre.stop_threads());

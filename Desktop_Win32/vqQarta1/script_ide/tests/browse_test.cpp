@@ -1,8 +1,8 @@
 // Cross-reference browsing over the default repository's script modules: who a routine calls and who
 // calls it, what it reads and writes, its weight; and completion of the members of kernel types.
+#include "assistance/User_assistance_center.h"
 #include "editor_fixture.h"
 #include "script_ide/Browse_info.h"
-#include "assistance/User_assistance_center.h"
 #include "script_ide/Browse_info_window.h"
 #include "script_ide/Browse_poster.h"
 #include "script_ide/Browse_request.h"
@@ -33,10 +33,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -269,7 +269,9 @@ struct Browse_rig {
         const auto j = ed.browse_job();
         return !j ? !shown(panel()) : j->shows_current() && shown(panel());
     }
-    bool open() { return until([&] { return settled(); }) && ed.browse_job() != nullptr; }
+    bool open() {
+        return until([&] { return settled(); }) && ed.browse_job() != nullptr;
+    }
     bool closed() {
         return until([&] { return !ed.browse_job() && !shown(panel()); });
     }
@@ -279,8 +281,9 @@ struct Browse_rig {
         HWND list = w ? ::GetWindow(w, GW_CHILD) : nullptr;
         const LRESULT n = list ? ::SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
         for (LRESULT i = 0; i < n; ++i) {
-            std::string text(static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)),
-                             '\0');
+            std::string text(
+                static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)),
+                '\0');
             ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
             out.push_back(text.c_str());
         }
@@ -314,7 +317,8 @@ TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
     CEditViewer::symbol_help_flag = true;
     r.type_text("x = self.St");
     ASSERT_TRUE(r.open());
-    EXPECT_NE(r.centre.animator_thread().frame_index(r.panel()), -1) << "the panel is among the animator's frames";
+    EXPECT_NE(r.centre.animator_thread().frame_index(r.panel()), -1)
+        << "the panel is among the animator's frames";
     const Names rows = Browse_rig::rows(r.panel());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Start"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end());
@@ -556,7 +560,8 @@ TEST_F(DefaultRepository, TheBrowsersChainOfWindowsDrillsInAndBack) {
     ASSERT_TRUE(r.open());
     const HWND root = r.panel();
     EXPECT_EQ(Browse_rig::rows(root), Names{"ActivityDays"});
-    EXPECT_TRUE(r.until([&] { return Browse_rig::selection(root) == 0; })) << "the list takes the keys on its first row";
+    EXPECT_TRUE(r.until([&] { return Browse_rig::selection(root) == 0; }))
+        << "the list takes the keys on its first row";
     RECT box{};
     ::GetWindowRect(root, &box);
     EXPECT_EQ(box.right - box.left, Browse_info_window::width);
