@@ -682,8 +682,13 @@ void CBasicEditor::replace_range(int start, int end, const vq_string& text, int)
 }
 
 void CBasicEditor::insert_completion(const Browse_request& request, const std::string& name) {
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-        ::SetForegroundWindow(main->GetSafeHwnd());
+    // The keyboard comes back to the window the editor is in (a module's window of its own, else the
+    // application's main window).
+    HWND top = popup_window() ? ::GetAncestor(popup_window(), GA_ROOT) : nullptr;
+    if (CWnd* main = AfxGetMainWnd(); !top && main != nullptr)
+        top = main->GetSafeHwnd();
+    if (top)
+        ::SetForegroundWindow(top);
     if (name.empty() || !may_change())
         return;
     const std::string text = get_text().str();
