@@ -172,7 +172,8 @@ TEST_P(PlannerDayFaults, TheBrowserBesideTheCaretCompletesTheNameBeingTyped) {
         return false;
     });
     shot("completed");
-    EXPECT_TRUE(kept) << "the chosen name took the place of the part typed: " << ::testing::PrintToString(found);
+    EXPECT_TRUE(kept) << "the chosen name took the place of the part typed: "
+                      << ::testing::PrintToString(found);
     EXPECT_TRUE(program_running());
 }
 
