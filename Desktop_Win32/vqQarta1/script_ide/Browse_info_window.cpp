@@ -262,6 +262,10 @@ void Browse_info_window::end_with(int r) {
             poster->break_loop();
     if (!m_pParent)
         return;
+    // While the parent's loop runs, its drill-in carries "close all" on once this window's loop has
+    // returned.
+    if (m_pParent->m_bRunning && browse_poster())
+        return;
     // "Close all" goes on to the parent unless the user went back into it meanwhile.
     Browse_info_window* parent = m_pParent;
     const bool stop = (parent->m_uFlags & flag_child_closed_by_focus) != 0;
@@ -321,7 +325,9 @@ void Browse_info_window::on_focus_back() {
         return;
     m_uFlags |= flag_child_closed_by_focus;
     m_pChild->deepest_shown()->end_with(1);
-    m_uFlags &= ~flag_child_closed_by_focus;
+    // A running window keeps the mark until its drill-in has seen it.
+    if (!m_bRunning)
+        m_uFlags &= ~flag_child_closed_by_focus;
 }
 
 void Browse_info_window::focus_first_row() {

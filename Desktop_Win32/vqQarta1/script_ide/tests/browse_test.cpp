@@ -591,6 +591,12 @@ TEST_F(DefaultRepository, TheBrowsersChainOfWindowsDrillsInAndBack) {
     ASSERT_TRUE(r.until([&] { return !Browse_rig::shown(child); }));
     r.popup_key(VK_RIGHT);
     ASSERT_TRUE(r.until([&] { return r.child_shown(root) == child; }));
+    // A click back into the first window closes the one after it and keeps it open.
+    win32::inject_click((box.left + box.right) / 2, box.top + 40);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(child); }));
+    EXPECT_TRUE(Browse_rig::shown(root));
+    r.popup_key(VK_RIGHT);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(root) == child; }));
     // Esc in a child closes the whole chain and the symbol help with it.
     CEditViewer::symbol_help_flag = true;
     r.popup_key(VK_ESCAPE);
@@ -633,6 +639,15 @@ TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
     r.popup_key(VK_DOWN);
     EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 2; }));
     EXPECT_EQ(opened.line, 0) << "a heading row opens nothing";
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
+    // Without an opener the editor's own module goes to the line.
+    CBasicEditor::open_source = nullptr;
+    r.browse_at("function ActivityDays", Browse_request::calls);
+    ASSERT_TRUE(r.open());
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until(
+        [&] { return r.ed.get_caret().position == static_cast<int>(r.text.find("function DaysBetween")); }));
     CBasicEditor::open_source = before;
     r.ed.browse_symbol(nullptr, Browse_request::close);
 }
