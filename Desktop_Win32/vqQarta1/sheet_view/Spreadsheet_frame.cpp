@@ -539,6 +539,9 @@ void Spreadsheet_frame::activate(int mode) {
 
 void Spreadsheet_frame::deactivate(std::uint32_t flags) {
     m_server_change_pending = true;
+    // A laid-out sheet's presenter hears of it before the frame leaves the thread's views.
+    if (m_open && m_open->presenter)
+        m_open->presenter->deactivate();
     leave_view_holders(this);
     if (m_open && (flags & deactivate_drop_named))
         m_open->resolver->clear_second_presentation();
@@ -747,28 +750,29 @@ long Spreadsheet_frame::report_sensor_value(const variant& value) {
     return 0;
 }
 
-long Spreadsheet_frame::update_content(long code, long value1, long, h_target* target, int) {
-    if (code != 0 || value1 != loading_refresh || !m_open)
+static_assert(Spreadsheet_frame::loading_refresh == Data_set_spreadsheet_presenter_with_sensors::loading_refresh);
+
+long Spreadsheet_frame::update_content(long code, long value1, long value2, h_target* target, int flag) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = m_open ? m_open->presenter : nullptr;
+    if (!presenter)
         return 0;
-    auto* job = dynamic_cast<Data_set_worker_job*>(target);
-    Data_set_worker_job* running = m_open->resolver->get_running_collection();
-    // A refresh for a collection this sheet no longer waits for is dropped.
-    if (!job || (running && running != job))
+    // The presenter takes the rows; the frame follows with what lives outside it.
+    switch (presenter->update_content(code, value1, value2, target, flag)) {
+    case Data_set_spreadsheet_presenter_with_sensors::loading_completed:
+        m_rows_awaited = false;
+        set_up_group_attributes();
+        break;
+    case Data_set_spreadsheet_presenter_with_sensors::loading_rows_so_far:
+        break;
+    default:
         return 0;
-    if (job->is_completed() && m_open->presenter) {
-        show_collected_rows();
-        return 1;
     }
-    if (m_open->presenter) {
-        // The rows collected so far show while the rest are collected.
-        m_open->presenter->show_rows_so_far(job->take_rows_so_far());
-        carry_out_queued_refresh();
-    }
+    carry_out_queued_refresh();
     if (GetSafeHwnd()) {
         update_bars();
         Invalidate(FALSE);
     }
-    return 1;
+    return 0;
 }
 
 void Spreadsheet_frame::show_collected_rows() {

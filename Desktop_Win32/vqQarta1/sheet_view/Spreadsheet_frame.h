@@ -131,10 +131,10 @@ public:
 
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
-    // The loading refresh of a collection that runs on the data-set worker: the bar follows the rows
-    // collected so far, and the rows are shown once the worker is done.
+    // Handed on to the presenter (the loading refresh of a collection that runs on the data-set worker
+    // shows its rows there); the bar and the window follow what came. Answers 0.
     long update_content(long code, long value1, long value2, h_target* target, int flag) override;
-    enum : long { loading_refresh = 1 };
+    static constexpr long loading_refresh = 1;
     // A value the frame's sensor reports: the presentation's knob may take it (1); else the frame carries
     // out its own update with the sensor code (0), and its holder what the value asks of it.
     static constexpr long code_sensor_update = 8195;

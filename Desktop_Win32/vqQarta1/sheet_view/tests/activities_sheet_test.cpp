@@ -450,6 +450,9 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     EXPECT_EQ(loading->kind.load(), 2);
     EXPECT_FALSE(loading->is_animation_reasonable()) << "nothing to report yet";
 
+    // A loading refresh without the collection's job is no refresh of this sheet's rows.
+    EXPECT_EQ(sheet->update_content(0, Spreadsheet_frame::loading_refresh, 0, nullptr, 0), 0);
+    EXPECT_EQ(presenter->get_entry_count(), 0);
     go.set_value();
     ASSERT_NE(loading->worker_job(), nullptr);
     loading->worker_job()->wait_completed();
@@ -2634,6 +2637,28 @@ TEST_F(Activities_sheet, ARenewalSelectsTheItemItsContractWasAskedFor) {
     frame->tool_call().contract->request_refresh(0);
     EXPECT_EQ(frame->update_content(0, &plain), 0);
     EXPECT_NE(frame->table_presenter()->item_at(frame->table_presenter()->active_row()), wanted);
+}
+
+// Hiding the sheet's page keeps where its view stood and the row the user works on, before the frame
+// leaves the thread's views: a renewal while hidden, or at the next activation, comes back there.
+TEST_F(Activities_sheet, ADeactivatedSheetKeepsWhereItsViewStood) {
+    Spreadsheet_frame* frame = show_new_project(70);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
+    presenter->scroll_rows(1, 5000);
+    ASSERT_GT(presenter->get_first_row_ordinal(), 0);
+    Presentation_contract* contract = frame->tool_call().contract;
+    ASSERT_NE(contract, nullptr);
+    contract->request_refresh(request_refresh_tree_path);
+    Presentation_resolver resolver(contract);
+    resolver.remove_tree_path();
+    presenter->select_cell(0, 2, false);
+    frame->deactivate(0);
+    const Tree_path_component* path = resolver.get_saved_tree_path();
+    ASSERT_NE(path, nullptr) << "the presenter was told";
+    EXPECT_EQ(path->remembered[1], 2) << "with the row the user works on";
+    EXPECT_EQ(view_holder_alive(frame).lock(), nullptr);
+    frame->activate(0);
 }
 
 TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
