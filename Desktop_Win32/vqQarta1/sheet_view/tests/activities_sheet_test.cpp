@@ -28,6 +28,7 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
+#include "vqkernel/screen_density.h"
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/operations/User_operation_info.h"
 
@@ -1664,9 +1665,9 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     const RECT room = frame->table().client();
     const std::array<std::int32_t, 4>& view = record.contract->get_view_rect();
     EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} *
-                                                 Spreadsheet_table::himetric_ratio / 10000));
+                                                 Spreadsheet_table::himetric_ratio() / 10000));
     EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
-                                                 Spreadsheet_table::himetric_ratio / 10000));
+                                                 Spreadsheet_table::himetric_ratio() / 10000));
 }
 
 // A contract its owner prepared is shown as it is, over the frame's room, with the frame's presentation
@@ -1884,6 +1885,47 @@ private:
 
 // A Gantt row's menu gathers its activity's operations with the operation-context bit of the sheet's
 // menu number set: an operation meant only for that menu shows there, the others stand back.
+// A cell menu asks the owner's server for the selected item's commands, the selected item and the
+// source type with it; in selection mode or with the menu style that bars them, none are asked for.
+TEST_F(Activities_sheet, ACellMenuTakesTheItemCommandsOfTheOwnersServer) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    std::vector<qItem*> asked;
+    const qType* type = nullptr;
+    frame->set_owner_menu_commands([&](HMENU menu, qItem* selected, const qType* source_type) {
+        asked.push_back(selected);
+        type = source_type;
+        ::AppendMenuA(menu, MF_STRING, 31000, "Apri il server");
+    });
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const Sheet_rect first = frame->table().cell_rect(1, 1);
+    const LPARAM cell = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    const auto offered = [&] {
+        send(WM_LBUTTONDOWN, MK_LBUTTON, cell);
+        send(WM_LBUTTONUP, 0, cell);
+        send(WM_RBUTTONDOWN, MK_RBUTTON, cell);
+        send(WM_RBUTTONUP, 0, cell);
+        const auto& menu = frame->last_menu();
+        return std::any_of(menu.begin(), menu.end(),
+                           [](const Sheet_menu_entry& e) { return e.id == 31000 && e.text == "Apri il server"; });
+    };
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0], nullptr);
+    EXPECT_EQ(asked[0], frame->get_selected_item()) << "the selected row's item";
+    EXPECT_EQ(type, frame->get_source_type());
+    frame->set_menu_style(Spreadsheet_frame::menu_selection_mode);
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], nullptr) << "selection mode passes no item";
+    frame->set_menu_style(Spreadsheet_frame::menu_no_item_commands);
+    EXPECT_FALSE(offered());
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
     make_project(3);
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
@@ -2015,6 +2057,26 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     EXPECT_NEAR(halfway, 5000, 20);
     frame->draw(dc);
     EXPECT_EQ(frame->GetScrollPosition(bar), halfway) << "the paint keeps the drawing where its bar put it";
+    // Shift and the wheel over the drawing turn its bar by 700 a notch (towards the user: on); without
+    // Shift the bar stays.
+    POINT over{-1, -1};
+    for (LONG y = client.top; y < client.bottom && over.x < 0; y += 4)
+        for (LONG x = client.left; x < client.right && over.x < 0; x += 4)
+            if (const Sheet_hit hit = table.hit_test(POINT{x, y});
+                hit.code == sheet_hit_graphics && hit.column == record.first_column)
+                over = POINT{x, y};
+    ASSERT_GE(over.x, 0) << "the drawing is on the sheet's rows";
+    ::ClientToScreen(frame->GetSafeHwnd(), &over);
+    const auto wheel = [&](WORD keys, short delta) {
+        ::SendMessageA(frame->GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                       MAKELPARAM(over.x, over.y));
+        return frame->GetScrollPosition(bar);
+    };
+    const long across = table.column_scroll();
+    EXPECT_NEAR(wheel(MK_SHIFT, -120), halfway + 700, 20);
+    EXPECT_NEAR(wheel(MK_SHIFT, 120), halfway, 20);
+    EXPECT_EQ(table.column_scroll(), across) << "the sheet itself stays";
+    EXPECT_NEAR(wheel(0, -120), halfway, 20);
     frame->Scroll(bar, scroll_mode::absolute, 10000);
     EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
 }
@@ -2637,6 +2699,24 @@ TEST_F(Activities_sheet, ARenewalSelectsTheItemItsContractWasAskedFor) {
     frame->tool_call().contract->request_refresh(0);
     EXPECT_EQ(frame->update_content(0, &plain), 0);
     EXPECT_NE(frame->table_presenter()->item_at(frame->table_presenter()->active_row()), wanted);
+}
+
+// The first sheet opened measures the screen and hands the kernel its density; every sheet lays its room
+// out by what was measured.
+TEST_F(Activities_sheet, TheFirstSheetOpenedMeasuresTheScreensDensity) {
+    kernel::setup_screen_density(kernel::unmeasured_screen_ratio, kernel::unmeasured_screen_ratio);
+    EXPECT_EQ(Spreadsheet_table::himetric_ratio(), Spreadsheet_table::default_himetric_ratio);
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(kernel::screen_dc_pixels_to_himetric_ratio_x(), 264583) << "10000 pixels at 96 dpi";
+    EXPECT_EQ(kernel::screen_dc_pixels_to_himetric_ratio_y(), 264583);
+    // A denser screen: the same room is fewer hundredths of a millimetre.
+    kernel::setup_screen_density(169333, 169333);
+    frame->update_layout(0);
+    const RECT room = frame->table().client();
+    const std::array<std::int32_t, 4>& view = frame->tool_call().contract->get_view_rect();
+    EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} * 169333 / 10000));
+    kernel::setup_screen_density(264583, 264583);
 }
 
 // Hiding the sheet's page keeps where its view stood and the row the user works on, before the frame
