@@ -516,6 +516,14 @@ void Spreadsheet_frame::highlight(std::int32_t bar_id) {
 void Spreadsheet_frame::on_data_server_changed(const void* server) {
     if (!m_open)
         return;
+    // The provider the table is for the presentation's accumulator takes the one its collector holds now.
+    if (Tree_data_container* provider = m_open->contract->get_accumulator_provider())
+        if (Auto_data_collector* collector = m_open->resolver->get_data_collector())
+            provider->bring_accumulator_up_to_date(collector->get_accumulator());
+    // The item the presentation was opened for is still the target: nothing to renew.
+    if (qItem* target = get_target_item();
+        target && static_cast<std::int32_t>(target->get_handle()) == m_open->contract->get_knob_parameter())
+        return;
     // Changes that come before the idle pass join one update; the last server reported is the one
     // applied.
     if (!m_server_change_pending) {

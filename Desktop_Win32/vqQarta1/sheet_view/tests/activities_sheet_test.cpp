@@ -48,6 +48,7 @@
 #include "vqcore/update_request.h"
 #include "vqcore/view_holders.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -1233,6 +1234,22 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(owner.codes, (std::vector<long>{0x1006})) << "the last code outside the ordered ones";
     contract_of()->set_knob(own.get());
 
+    // A server change first brings the accumulator of the presentation's provider (the table) up to
+    // the one its collector holds now.
+    Presentation_resolver resolver(contract_of());
+    Auto_data_collector* collector = resolver.get_data_collector();
+    ASSERT_NE(collector, nullptr);
+    ASSERT_EQ(contract_of()->get_accumulator_provider(), static_cast<Tree_data_container*>(&frame->table()));
+    ASSERT_NE(frame->table().get_auto_collector_container(), nullptr) << "registered with the provider";
+    collector->set_accumulator(std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>()));
+    ASSERT_NE(frame->table().get_accumulator(), collector->get_accumulator());
+    int unchanged_server = 0;
+    frame->on_data_server_changed(&unchanged_server);
+    EXPECT_EQ(frame->table().get_accumulator(), collector->get_accumulator());
+    std::unique_ptr<Update_content_commands> accumulated = requests->take(frame);
+    if (accumulated)
+        frame->update_content(0, accumulated.get());
+
     // Two servers reported before the idle pass: one update, for the last of them.
     int first_server = 0, second_server = 0;
     frame->on_data_server_changed(&first_server);
@@ -1487,6 +1504,25 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     send_update_command(frame, Frame_update_batch::code_renew_source);
     EXPECT_TRUE(source.SensorIsValid_Idx(sensor));
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_renew_source});
+
+    // A server change that leaves the presentation's target the item it was opened for renews nothing.
+    const auto carry_out_queued = [&] {
+        if (std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame))
+            frame->update_content(0, queued.get());
+    };
+    frame->set_source_expression("self");
+    source.link(&project, 0, 0);
+    carry_out_queued();
+    ASSERT_EQ(frame->get_target_item(), doc->GetProjectItem());
+    ASSERT_EQ(contract_of()->get_knob_parameter(), static_cast<std::int32_t>(doc->GetProjectItem()->get_handle()));
+    carry_out_queued(); // what the renewal queued for the next pass
+    int other_server = 0;
+    frame->on_data_server_changed(&other_server);
+    EXPECT_FALSE(frame->server_change_pending());
+    const std::unique_ptr<Update_content_commands> after = thread_update_requests()->take(frame);
+    EXPECT_TRUE(!after || !after->has_command(Frame_update_batch::code_server_changed));
+    source.link(nullptr, 0, 0);
+    carry_out_queued();
     frame->set_owner_assistance(nullptr);
 }
 
