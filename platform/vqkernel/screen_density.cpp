@@ -10,9 +10,13 @@ std::atomic<std::int32_t> ratio_y{unmeasured_screen_ratio};
 
 } // namespace
 
-std::int32_t screen_dc_pixels_to_himetric_ratio_x() noexcept { return ratio_x.load(std::memory_order_relaxed); }
+std::int32_t screen_dc_pixels_to_himetric_ratio_x() noexcept {
+    return ratio_x.load(std::memory_order_relaxed);
+}
 
-std::int32_t screen_dc_pixels_to_himetric_ratio_y() noexcept { return ratio_y.load(std::memory_order_relaxed); }
+std::int32_t screen_dc_pixels_to_himetric_ratio_y() noexcept {
+    return ratio_y.load(std::memory_order_relaxed);
+}
 
 void setup_screen_density(long cx, long cy) noexcept {
     if (cx > 0 && cx <= INT32_MAX)

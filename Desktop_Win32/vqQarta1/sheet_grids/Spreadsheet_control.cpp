@@ -36,7 +36,8 @@ Spreadsheet_control::Spreadsheet_control() {
         type_folders::Menu_record record{1, menu};
         const long item = selected ? static_cast<long>(selected->get_handle()) : 0;
         const long type = source_type ? static_cast<long>(source_type->get_type_code()) : 0;
-        (void)CallServer(static_cast<long>(type_folders::request_fill_menu), 1, &record, nullptr, 0, item, type);
+        (void)CallServer(static_cast<long>(type_folders::request_fill_menu), 1, &record, nullptr, 0, item,
+                         type);
     });
 }
 

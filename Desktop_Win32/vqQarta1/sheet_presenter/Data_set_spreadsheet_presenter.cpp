@@ -3455,8 +3455,8 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_rows_so_far(std::shared_p
     return true;
 }
 
-int Data_set_spreadsheet_presenter_with_sensors::update_content(long code, long value1, long, h_target* target,
-                                                               int) {
+int Data_set_spreadsheet_presenter_with_sensors::update_content(long code, long value1, long,
+                                                                h_target* target, int) {
     if (code != 0 || value1 != loading_refresh || !m_contract)
         return loading_not_ours;
     auto* job = dynamic_cast<Data_set_worker_job*>(target);
@@ -3472,7 +3472,9 @@ int Data_set_spreadsheet_presenter_with_sensors::update_content(long code, long 
     return loading_rows_so_far;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::deactivate() { remember_path(); }
+void Data_set_spreadsheet_presenter_with_sensors::deactivate() {
+    remember_path();
+}
 
 void Data_set_spreadsheet_presenter_with_sensors::show_rows_from_first(qItem* selected_item) {
     {

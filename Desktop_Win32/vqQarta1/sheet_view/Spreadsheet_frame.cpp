@@ -45,7 +45,6 @@
 #include "vqkernel/dataset/data_set_worker.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
-#include "vqkernel/screen_density.h"
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/iSystem.h"
@@ -58,6 +57,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/screen_density.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
@@ -760,7 +760,8 @@ long Spreadsheet_frame::report_sensor_value(const variant& value) {
     return 0;
 }
 
-static_assert(Spreadsheet_frame::loading_refresh == Data_set_spreadsheet_presenter_with_sensors::loading_refresh);
+static_assert(Spreadsheet_frame::loading_refresh ==
+              Data_set_spreadsheet_presenter_with_sensors::loading_refresh);
 
 long Spreadsheet_frame::update_content(long code, long value1, long value2, h_target* target, int flag) {
     Data_set_spreadsheet_presenter_with_sensors* presenter = m_open ? m_open->presenter : nullptr;
@@ -2644,8 +2645,7 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
     const Column_definition* column = preset && hit.column >= 0 ? preset->get_column(hit.column) : nullptr;
     // The owner's server adds its commands for the selected item, unless the sheet is in selection mode
     // or the press is over a drawing.
-    qItem* selected =
-        r.selection_mode || hit.code == sheet_hit_graphics ? nullptr : get_selected_item();
+    qItem* selected = r.selection_mode || hit.code == sheet_hit_graphics ? nullptr : get_selected_item();
     const bool owner_commands = static_cast<bool>(m_owner_menu_commands);
     if (owner_commands || (document && p && ((row_item && gantt_extension()) || column))) {
         qItem* context = p ? p->operation_context() : nullptr;

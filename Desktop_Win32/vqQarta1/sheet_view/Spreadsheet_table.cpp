@@ -698,8 +698,8 @@ void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
 Sheet_geometry Spreadsheet_table::geometry() const {
     if (!m_source)
         return Sheet_geometry(layout(), {}, {}, himetric_ratio(), himetric_ratio());
-    return Sheet_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source), himetric_ratio(),
-                          himetric_ratio());
+    return Sheet_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source),
+                          himetric_ratio(), himetric_ratio());
 }
 
 std::string& Spreadsheet_table::get_search_text(std::string& out) const {
@@ -1572,8 +1572,8 @@ std::int32_t Spreadsheet_table::min_column_width() const noexcept {
 
 std::int32_t Spreadsheet_table::min_row_height() const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio()) * min_row_px / 10000 * 10000 /
-                                     zoom);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio()) * min_row_px / 10000 *
+                                     10000 / zoom);
 }
 
 std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& column, std::int32_t& row,

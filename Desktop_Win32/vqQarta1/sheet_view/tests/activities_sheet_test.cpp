@@ -28,9 +28,9 @@
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_xy_sheet_cell.h"
 #include "sheet_view/Table_tool_scripts.h"
-#include "vqkernel/screen_density.h"
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/operations/User_operation_info.h"
+#include "vqkernel/screen_density.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -1241,7 +1241,8 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     ASSERT_NE(collector, nullptr);
     ASSERT_EQ(contract_of()->get_accumulator_provider(), static_cast<Tree_data_container*>(&frame->table()));
     ASSERT_NE(frame->table().get_auto_collector_container(), nullptr) << "registered with the provider";
-    collector->set_accumulator(std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>()));
+    collector->set_accumulator(
+        std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>()));
     ASSERT_NE(frame->table().get_accumulator(), collector->get_accumulator());
     int unchanged_server = 0;
     frame->on_data_server_changed(&unchanged_server);
@@ -1514,7 +1515,8 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     source.link(&project, 0, 0);
     carry_out_queued();
     ASSERT_EQ(frame->get_target_item(), doc->GetProjectItem());
-    ASSERT_EQ(contract_of()->get_knob_parameter(), static_cast<std::int32_t>(doc->GetProjectItem()->get_handle()));
+    ASSERT_EQ(contract_of()->get_knob_parameter(),
+              static_cast<std::int32_t>(doc->GetProjectItem()->get_handle()));
     carry_out_queued(); // what the renewal queued for the next pass
     int other_server = 0;
     frame->on_data_server_changed(&other_server);
@@ -1945,8 +1947,9 @@ TEST_F(Activities_sheet, ACellMenuTakesTheItemCommandsOfTheOwnersServer) {
         send(WM_RBUTTONDOWN, MK_RBUTTON, cell);
         send(WM_RBUTTONUP, 0, cell);
         const auto& menu = frame->last_menu();
-        return std::any_of(menu.begin(), menu.end(),
-                           [](const Sheet_menu_entry& e) { return e.id == 31000 && e.text == "Apri il server"; });
+        return std::any_of(menu.begin(), menu.end(), [](const Sheet_menu_entry& e) {
+            return e.id == 31000 && e.text == "Apri il server";
+        });
     };
     EXPECT_TRUE(offered());
     ASSERT_EQ(asked.size(), 1u);
