@@ -2437,25 +2437,11 @@ bool Spreadsheet_table::on_graphics_wheel(POINT point, UINT keys, short delta) {
 bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
     if (!m_presenter || !m_source || delta == 0)
         return false;
-    const Sheet_hit hit = hit_test(point);
-    int bar = horizontal_bar;
-    if (hit.code == sheet_hit_graphics) {
-        // Over a drawing its own bar turns: that of the last drawing whose columns hold the hit cell's and
-        // that spans every row. A drawing without one shows its whole span: nothing turns.
-        bar = 0;
-        for (int i = 0; i < m_graphics.count(); ++i) {
-            const Graphics_cell_record& r = m_graphics.at(i);
-            if (r.scroll_bar && r.first_column <= hit.column && hit.column <= r.last_column &&
-                r.first_row == -1 && r.last_row == -1)
-                bar = static_cast<int>(r.scroll_bar->get_id());
-        }
-        if (bar == 0)
-            return false;
-    } else if (scrolling_width() <= 0) {
+    // A drawing shows its whole span in its column: over it there is nothing to turn.
+    if (hit_test(point).code == sheet_hit_graphics || scrolling_width() <= 0)
         return false;
-    }
     const std::int32_t units = delta < 0 ? shift_wheel_units : -shift_wheel_units;
-    scroll_bar(bar, 1, std::clamp(get_scroll_position(bar) + units, 0, 10000));
+    scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
     return true;
 }
 
