@@ -359,6 +359,16 @@ void CDC::DPtoLP(LPPOINT lpPoints, int nCount) const {
     ::DPtoLP(m_hAttribDC, lpPoints, nCount);
 }
 
+void CDC::DPtoHIMETRIC(LPSIZE lpSize) const {
+    if (!lpSize)
+        return;
+    constexpr int himetric_per_inch = 2540;
+    const int across = ::GetDeviceCaps(m_hAttribDC, LOGPIXELSX);
+    const int down = ::GetDeviceCaps(m_hAttribDC, LOGPIXELSY);
+    lpSize->cx = ::MulDiv(lpSize->cx, himetric_per_inch, across > 0 ? across : 96);
+    lpSize->cy = ::MulDiv(lpSize->cy, himetric_per_inch, down > 0 ? down : 96);
+}
+
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(mfc::detail::hwnd_of(pWnd)) {
     Attach(::BeginPaint(m_hWnd, &m_ps));
 }

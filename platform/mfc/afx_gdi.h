@@ -138,6 +138,9 @@ public:
     BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
     void LPtoDP(LPPOINT lpPoints, int nCount = 1) const;
     void DPtoLP(LPPOINT lpPoints, int nCount = 1) const;
+    // A size in the device's pixels becomes hundredths of a millimetre, at the device's pixels per inch
+    // along each axis (rounded).
+    void DPtoHIMETRIC(LPSIZE lpSize) const;
 
 protected:
     bool m_bPrinting = false;

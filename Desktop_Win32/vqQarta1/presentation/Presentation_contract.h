@@ -259,6 +259,7 @@ public:
     void set_accumulator_provider(Tree_data_container* provider) noexcept {
         m_pAccumulatorProvider = provider;
     }
+    Tree_data_container* get_accumulator_provider() const noexcept { return m_pAccumulatorProvider; }
     void set_extension_class(const vq_string& name);
     // Forces bit 3 of the settings' first option byte: written into the settings at its next read.
     void set_settings_flag_override(std::uint8_t value) noexcept;

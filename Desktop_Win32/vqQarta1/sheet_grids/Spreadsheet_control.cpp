@@ -6,6 +6,7 @@
 #include "figura/CEntityDocItem.h"
 #include "figura/menu_manager.h"
 
+#include "forms/CTypeFolder.h"
 #include "forms/Dropped_files_handler.h"
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
@@ -29,6 +30,15 @@ Spreadsheet_control::Spreadsheet_control() {
     // form's drag scripts), and the active row's moves reach the control's published server.
     m_frame.set_owner_assistance(this);
     m_frame.set_owner_drag_drop(this);
+    // A cell menu's item commands come from the control's server: the menu, with the selected item's
+    // handle and the source type's code (0 for none).
+    m_frame.set_owner_menu_commands([this](HMENU menu, qItem* selected, const qType* source_type) {
+        type_folders::Menu_record record{1, menu};
+        const long item = selected ? static_cast<long>(selected->get_handle()) : 0;
+        const long type = source_type ? static_cast<long>(source_type->get_type_code()) : 0;
+        (void)CallServer(static_cast<long>(type_folders::request_fill_menu), 1, &record, nullptr, 0, item,
+                         type);
+    });
 }
 
 Spreadsheet_control::~Spreadsheet_control() {

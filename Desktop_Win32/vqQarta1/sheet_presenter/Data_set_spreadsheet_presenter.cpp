@@ -3474,6 +3474,27 @@ bool Data_set_spreadsheet_presenter_with_sensors::show_rows_so_far(std::shared_p
     return true;
 }
 
+int Data_set_spreadsheet_presenter_with_sensors::update_content(long code, long value1, long,
+                                                                h_target* target, int) {
+    if (code != 0 || value1 != loading_refresh || !m_contract)
+        return loading_not_ours;
+    auto* job = dynamic_cast<Data_set_worker_job*>(target);
+    Data_set_worker_job* running = Presentation_resolver(m_contract).get_running_collection();
+    // A refresh for a collection this sheet no longer waits for is dropped.
+    if (!job || (running && running != job))
+        return loading_not_ours;
+    if (job->is_completed()) {
+        (void)take_collected_rows();
+        return loading_completed;
+    }
+    (void)show_rows_so_far(job->take_rows_so_far());
+    return loading_rows_so_far;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::deactivate() {
+    remember_path();
+}
+
 void Data_set_spreadsheet_presenter_with_sensors::show_rows_from_first(qItem* selected_item) {
     {
         Context c(*this, Sheet_update_context::flag_repaint_all);

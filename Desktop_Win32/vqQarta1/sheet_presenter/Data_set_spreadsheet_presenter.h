@@ -707,6 +707,17 @@ public:
     // While the collection runs: the rows it has placed so far are shown in its stead (the selected
     // item is kept where they hold it), until newer rows or the finished collection replace them.
     bool show_rows_so_far(std::shared_ptr<Data_set_index> rows);
+    // The assistance engine's five-word update, as the sheet's frame hands it on. The loading refresh
+    // (code 0, first value loading_refresh) of the collection this presentation runs shows the rows it
+    // has placed so far, or all of them once it is done. Answers what it did (loading_*); an update for
+    // another collection, or any other update, changes nothing.
+    static constexpr long loading_refresh = 1;
+    enum : int { loading_not_ours = 0, loading_rows_so_far = 1, loading_completed = 2 };
+    int update_content(long code, long value1, long value2, h_target* target, int flag);
+    // The sheet's frame is deactivated (its page hidden): where the view stands, with its active row, is
+    // kept in the presentation (while the contract asks for it), so a renewal while inactive or at the
+    // next activation brings the view back there.
+    void deactivate();
     // Whether a change of the column's value can move its row: the column shows one of the keys the
     // rows are sorted by.
     bool column_is_sort_key(int column) const;

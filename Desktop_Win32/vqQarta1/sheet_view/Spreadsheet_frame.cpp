@@ -57,6 +57,7 @@
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
+#include "vqkernel/screen_density.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "win32/ctl_common.h"
@@ -129,7 +130,7 @@ void cover_table_client(Spreadsheet_layout& layout, const Spreadsheet_table& tab
     const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
     const auto covering = [zoom](LONG pixels) {
         return static_cast<std::int32_t>(
-            (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio + zoom - 1) / zoom);
+            (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio() + zoom - 1) / zoom);
     };
     layout[Spreadsheet_layout::client_x] = covering(client.right - client.left);
     layout[Spreadsheet_layout::client_y] = covering(client.bottom - client.top);
@@ -515,6 +516,14 @@ void Spreadsheet_frame::highlight(std::int32_t bar_id) {
 void Spreadsheet_frame::on_data_server_changed(const void* server) {
     if (!m_open)
         return;
+    // The provider the table is for the presentation's accumulator takes the one its collector holds now.
+    if (Tree_data_container* provider = m_open->contract->get_accumulator_provider())
+        if (Auto_data_collector* collector = m_open->resolver->get_data_collector())
+            provider->bring_accumulator_up_to_date(collector->get_accumulator());
+    // The item the presentation was opened for is still the target: nothing to renew.
+    if (qItem* target = get_target_item();
+        target && static_cast<std::int32_t>(target->get_handle()) == m_open->contract->get_knob_parameter())
+        return;
     // Changes that come before the idle pass join one update; the last server reported is the one
     // applied.
     if (!m_server_change_pending) {
@@ -539,6 +548,9 @@ void Spreadsheet_frame::activate(int mode) {
 
 void Spreadsheet_frame::deactivate(std::uint32_t flags) {
     m_server_change_pending = true;
+    // A laid-out sheet's presenter hears of it before the frame leaves the thread's views.
+    if (m_open && m_open->presenter)
+        m_open->presenter->deactivate();
     leave_view_holders(this);
     if (m_open && (flags & deactivate_drop_named))
         m_open->resolver->clear_second_presentation();
@@ -681,7 +693,7 @@ void Spreadsheet_frame::update_layout(std::uint32_t flags) {
     // The room in sheet units: the horizontal ratio serves both axes.
     const RECT room = m_table.client();
     const auto himetric = [](LONG pixels) {
-        return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio / 10000);
+        return static_cast<std::int32_t>(std::int64_t{pixels} * Spreadsheet_table::himetric_ratio() / 10000);
     };
     m_open->contract->set_view_area(
         this, GetSafeHwnd(), {0, 0, himetric(room.right - room.left), himetric(room.bottom - room.top)});
@@ -706,6 +718,7 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
         return 0;
     m_open = std::make_unique<Open_sheet>();
     m_open->contract = contract;
+    measure_screen_density();
     m_open->resolver = std::make_unique<Presentation_resolver>(contract);
     if (can_take_focus())
         become_active_view();
@@ -747,28 +760,30 @@ long Spreadsheet_frame::report_sensor_value(const variant& value) {
     return 0;
 }
 
-long Spreadsheet_frame::update_content(long code, long value1, long, h_target* target, int) {
-    if (code != 0 || value1 != loading_refresh || !m_open)
+static_assert(Spreadsheet_frame::loading_refresh ==
+              Data_set_spreadsheet_presenter_with_sensors::loading_refresh);
+
+long Spreadsheet_frame::update_content(long code, long value1, long value2, h_target* target, int flag) {
+    Data_set_spreadsheet_presenter_with_sensors* presenter = m_open ? m_open->presenter : nullptr;
+    if (!presenter)
         return 0;
-    auto* job = dynamic_cast<Data_set_worker_job*>(target);
-    Data_set_worker_job* running = m_open->resolver->get_running_collection();
-    // A refresh for a collection this sheet no longer waits for is dropped.
-    if (!job || (running && running != job))
+    // The presenter takes the rows; the frame follows with what lives outside it.
+    switch (presenter->update_content(code, value1, value2, target, flag)) {
+    case Data_set_spreadsheet_presenter_with_sensors::loading_completed:
+        m_rows_awaited = false;
+        set_up_group_attributes();
+        break;
+    case Data_set_spreadsheet_presenter_with_sensors::loading_rows_so_far:
+        break;
+    default:
         return 0;
-    if (job->is_completed() && m_open->presenter) {
-        show_collected_rows();
-        return 1;
     }
-    if (m_open->presenter) {
-        // The rows collected so far show while the rest are collected.
-        m_open->presenter->show_rows_so_far(job->take_rows_so_far());
-        carry_out_queued_refresh();
-    }
+    carry_out_queued_refresh();
     if (GetSafeHwnd()) {
         update_bars();
         Invalidate(FALSE);
     }
-    return 1;
+    return 0;
 }
 
 void Spreadsheet_frame::show_collected_rows() {
@@ -1111,7 +1126,7 @@ private:
         // The moved area reaches the table's last pixels, as a scroll of the frame's own has it.
         cover_table_client(layout, table);
         m_planner.emplace(&m_frame, context.flags, layout, g.columns(), std::move(rows),
-                          Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
+                          Spreadsheet_table::himetric_ratio(), Spreadsheet_table::himetric_ratio());
         return true;
     }
 
@@ -1445,9 +1460,26 @@ bool Spreadsheet_frame::take_rows(const Row_drag_items& items, POINT client) {
     return taken;
 }
 
+void Spreadsheet_frame::measure_screen_density() {
+    if (kernel::screen_dc_pixels_to_himetric_ratio_x() != kernel::unmeasured_screen_ratio)
+        return;
+    const HWND window = GetSafeHwnd();
+    HDC dc = ::GetDC(window);
+    if (!dc)
+        return;
+    // Another view may have measured it while the context was taken.
+    if (kernel::screen_dc_pixels_to_himetric_ratio_x() == kernel::unmeasured_screen_ratio) {
+        SIZE size{10000, 10000};
+        CDC::FromHandle(dc)->DPtoHIMETRIC(&size);
+        kernel::setup_screen_density(size.cx, size.cy);
+    }
+    ::ReleaseDC(window, dc);
+}
+
 bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     close();
     m_error.clear();
+    measure_screen_density();
     if (!source) {
         m_error = "Spreadsheet_frame::open - no collection to show";
         return false;
@@ -1979,7 +2011,7 @@ bool Spreadsheet_frame::move_pixels(int bar, const std::vector<Spreadsheet_table
         m_pixel_mover = std::make_unique<Pixel_mover>(*this);
     Sheet_geometry g = m_table.geometry();
     Sheet_refresh_planner planner(m_pixel_mover.get(), 0, layout, g.columns(), g.rows(),
-                                  Spreadsheet_table::himetric_ratio, Spreadsheet_table::himetric_ratio);
+                                  Spreadsheet_table::himetric_ratio(), Spreadsheet_table::himetric_ratio());
     planner.run_steps(planner.get_refresh_steps());
     planner.post_refresh();
     // Rows are placed in sheet units: after moving by whole pixels one may stand a pixel off where it
@@ -2351,7 +2383,7 @@ void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
     const int zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
     const auto pixels = [zoom](std::int32_t himetric) {
         return static_cast<int>(std::int64_t{MulDiv(himetric, zoom, 10000)} * 10000 /
-                                Spreadsheet_table::himetric_ratio);
+                                Spreadsheet_table::himetric_ratio());
     };
     const int dx = pixels(marker_offset);
     const int dy = pixels(m_open->contract->get_top_slider_inset() + marker_offset);
@@ -2377,7 +2409,7 @@ void Spreadsheet_frame::apply_slider_margins() {
         return;
     const std::array<std::int32_t, 4>& insets = m_open->contract->get_slider_insets();
     const auto pixels = [](std::int32_t himetric) {
-        return static_cast<int>(std::int64_t{himetric} * 10000 / Spreadsheet_table::himetric_ratio);
+        return static_cast<int>(std::int64_t{himetric} * 10000 / Spreadsheet_table::himetric_ratio());
     };
     m_vertical.set_slider_margins(pixels(insets[1]), pixels(insets[3]));
     m_horizontal.set_slider_margins(pixels(insets[0]), pixels(insets[2]));
@@ -2611,11 +2643,23 @@ Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit
     qItem* row_item = p && hit.row >= 0 ? p->item_at(hit.row) : nullptr;
     CRureVevDoc* document = Document_host::get() ? Document_host::get()->first_project_document() : nullptr;
     const Column_definition* column = preset && hit.column >= 0 ? preset->get_column(hit.column) : nullptr;
-    if (document && p && ((row_item && gantt_extension()) || column)) {
-        qItem* context = p->operation_context();
+    // The owner's server adds its commands for the selected item, unless the sheet is in selection mode
+    // or the press is over a drawing.
+    qItem* selected = r.selection_mode || hit.code == sheet_hit_graphics ? nullptr : get_selected_item();
+    const bool owner_commands = static_cast<bool>(m_owner_menu_commands);
+    if (owner_commands || (document && p && ((row_item && gantt_extension()) || column))) {
+        qItem* context = p ? p->operation_context() : nullptr;
         const bool row_commands = row_item && gantt_extension();
-        r.add_item_commands = [this, row_item, row_commands, column, context,
-                               document](std::vector<Sheet_menu_entry>& m, int expression) {
+        r.add_item_commands = [this, row_item, row_commands, column, context, document, selected,
+                               owner_commands](std::vector<Sheet_menu_entry>& m, int expression) {
+            if (expression == 0 && owner_commands) {
+                HMENU popup = ::CreatePopupMenu();
+                m_owner_menu_commands(popup, selected, get_source_type());
+                menu_entries(popup, m);
+                ::DestroyMenu(popup);
+            }
+            if (!document)
+                return;
             // A header (expression 60) or a group row (62) offers the commands of the item its
             // column's expression names; the row's own item otherwise.
             qItem* item = expression != 0 ? column_expression_item(column, expression)

@@ -120,6 +120,9 @@ public:
     // out over the frame's room and bound to it. 0, showing nothing, for no contract or one that gives
     // no sheet.
     std::int32_t attach_contract(Presentation_contract* contract);
+    // Before the first opening or attaching of any sheet: the screen's pixels-to-HIMETRIC ratios are
+    // measured on a context of the frame's window and handed to the kernel, which every sheet lays out by.
+    void measure_screen_density();
     bool is_open() const noexcept { return m_table.is_attached(); }
     const std::string& last_error() const noexcept { return m_error; }
     Spreadsheet_table& table() noexcept { return m_table; }
@@ -131,10 +134,10 @@ public:
 
     // A queued batch of update codes: renewals, refreshes and repaints, each once.
     long update_content(long code, Update_content_commands* commands) override;
-    // The loading refresh of a collection that runs on the data-set worker: the bar follows the rows
-    // collected so far, and the rows are shown once the worker is done.
+    // Handed on to the presenter (the loading refresh of a collection that runs on the data-set worker
+    // shows its rows there); the bar and the window follow what came. Answers 0.
     long update_content(long code, long value1, long value2, h_target* target, int flag) override;
-    enum : long { loading_refresh = 1 };
+    static constexpr long loading_refresh = 1;
     // A value the frame's sensor reports: the presentation's knob may take it (1); else the frame carries
     // out its own update with the sensor code (0), and its holder what the value asks of it.
     static constexpr long code_sensor_update = 8195;
@@ -367,6 +370,10 @@ public:
     // selection mode (bit 0x200), which offers "Proprietà" where the settings ask for it.
     enum : std::uint32_t { menu_no_item_commands = 0x40, menu_selection_mode = 0x200 };
     void set_menu_style(std::uint32_t bits) noexcept { m_menu_style = bits; }
+    // The owner's server adds item commands to a cell menu: the popup, the sheet's selected item (none
+    // in selection mode or over a drawing) and the presentation's source type.
+    using Owner_menu_commands = std::function<void(HMENU menu, qItem* selected, const qType* source_type)>;
+    void set_owner_menu_commands(Owner_menu_commands fill) { m_owner_menu_commands = std::move(fill); }
     std::uint32_t menu_style() const noexcept { return m_menu_style; }
     // What "Proprietà" runs: the main frame shows the property bar of the desktop on screen (the
     // program installs it); nothing without one.
@@ -610,6 +617,7 @@ private:
     std::int32_t m_presentation_id = 0;
     int m_control_state = -1;
     bool m_resort = false;       // a sort key changed since the last idle pass
+    Owner_menu_commands m_owner_menu_commands;
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.
     void show_collected_rows();

@@ -34,6 +34,7 @@
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/screen_density.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
@@ -305,14 +306,19 @@ void Spreadsheet_table::changed() {
         m_hooks.invalidate();
 }
 
+std::int32_t Spreadsheet_table::himetric_ratio() noexcept {
+    const std::int32_t measured = kernel::screen_dc_pixels_to_himetric_ratio_x();
+    return measured == kernel::unmeasured_screen_ratio ? default_himetric_ratio : measured;
+}
+
 std::int32_t Spreadsheet_table::to_sheet(std::int32_t pixels) const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * himetric_ratio / zoom);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * himetric_ratio() / zoom);
 }
 
 std::int32_t Spreadsheet_table::to_pixels(std::int32_t sheet) const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(sheet) * zoom / himetric_ratio);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(sheet) * zoom / himetric_ratio());
 }
 
 void Spreadsheet_table::set_contract(Presentation_contract* contract) {
@@ -691,9 +697,9 @@ void Spreadsheet_table::apply_view_words(Spreadsheet_layout& l) const {
 
 Sheet_geometry Spreadsheet_table::geometry() const {
     if (!m_source)
-        return Sheet_geometry(layout(), {}, {}, himetric_ratio, himetric_ratio);
-    return Sheet_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source), himetric_ratio,
-                          himetric_ratio);
+        return Sheet_geometry(layout(), {}, {}, himetric_ratio(), himetric_ratio());
+    return Sheet_geometry(layout(), sheet_view_columns(*m_source), sheet_view_rows(*m_source),
+                          himetric_ratio(), himetric_ratio());
 }
 
 std::string& Spreadsheet_table::get_search_text(std::string& out) const {
@@ -744,7 +750,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_command
         }
         Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client,
                               Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
-                              himetric_ratio, himetric_ratio);
+                              himetric_ratio(), himetric_ratio());
         p.set_contract(m_contract.get());
         // The running edit stands over its cell, wherever the scroll moved the pixels.
         p.set_scroll_hook([this](int, int) { keep_cell_editor_on_cell(); });
@@ -819,8 +825,8 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     HDC dc = memory.get();
     std::vector<Sheet_paint_record> drawn;
     {
-        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio,
-                              himetric_ratio);
+        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio(),
+                              himetric_ratio());
         p.set_contract(m_contract.get());
         p.set_log(&drawn);
         p.paint(nullptr);
@@ -891,21 +897,21 @@ void Spreadsheet_table::update_graphics_origin(Graphics_cell_record& record,
 
 std::int32_t Spreadsheet_table::get_view_width() const noexcept {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(m_client.right - m_client.left) *
-                                     himetric_ratio / 10000);
+                                     himetric_ratio() / 10000);
 }
 
 std::int32_t Spreadsheet_table::get_view_height() const noexcept {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(m_client.bottom - m_client.top) *
-                                     himetric_ratio / 10000);
+                                     himetric_ratio() / 10000);
 }
 
 void Spreadsheet_table::set_view_extent(std::int32_t himetric) noexcept {
     m_view_extent_px =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(himetric) * 10000 / himetric_ratio);
+        static_cast<std::int32_t>(static_cast<std::int64_t>(himetric) * 10000 / himetric_ratio());
 }
 
 std::int32_t Spreadsheet_table::get_view_extent() const noexcept {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_view_extent_px) * himetric_ratio / 10000);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_view_extent_px) * himetric_ratio() / 10000);
 }
 
 SIZE Spreadsheet_table::get_content_size() const {
@@ -1476,7 +1482,7 @@ Sheet_geometry Spreadsheet_table::hit_geometry() const {
                     columns[static_cast<std::size_t>(c)].flags |= Column_definition::flag_mixed_cell_types;
                     break;
                 }
-    Sheet_geometry g(l, std::move(columns), sheet_view_rows(*m_source), himetric_ratio, himetric_ratio);
+    Sheet_geometry g(l, std::move(columns), sheet_view_rows(*m_source), himetric_ratio(), himetric_ratio());
     g.expression_cell_type = [this](std::int32_t column, std::int32_t row) -> std::uint8_t {
         const Column_definition* d = m_source->column(column);
         if (!d)
@@ -1560,14 +1566,14 @@ Sheet_hit Spreadsheet_table::hit_test_cells(POINT point) const {
 
 std::int32_t Spreadsheet_table::min_column_width() const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio) * min_column_px / 10000 *
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio()) * min_column_px / 10000 *
                                      10000 / zoom);
 }
 
 std::int32_t Spreadsheet_table::min_row_height() const noexcept {
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio) * min_row_px / 10000 * 10000 /
-                                     zoom);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(himetric_ratio()) * min_row_px / 10000 *
+                                     10000 / zoom);
 }
 
 std::uint32_t Spreadsheet_table::hit_test_point(POINT point, std::int32_t& column, std::int32_t& row,
@@ -2334,7 +2340,7 @@ bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
     const std::int32_t width =
         measure_column_fit(*m_source, m_fonts, m_settings, layout(),
                            Sheet_rect{m_client.left, m_client.top, m_client.right, m_client.bottom}, column,
-                           himetric_ratio, himetric_ratio);
+                           himetric_ratio(), himetric_ratio());
     if (width <= 0)
         return false;
     m_presenter->set_column_width(column, limited_column_width(column, width));
@@ -2739,7 +2745,7 @@ void Spreadsheet_table::scroll_to_first_row() {
     // short, the rows would stop a pixel into the first row): the holder glides back by minus it.
     const std::int32_t zoom = m_zoom > 0 ? m_zoom : 10000;
     const auto first_row_offset = static_cast<std::int32_t>(
-        -std::llround(static_cast<double>(into) * zoom / static_cast<double>(himetric_ratio)));
+        -std::llround(static_cast<double>(into) * zoom / static_cast<double>(himetric_ratio())));
     if (m_bar_holder)
         m_bar_holder->scroll_by(vertical_bar, -first_row_offset);
     else

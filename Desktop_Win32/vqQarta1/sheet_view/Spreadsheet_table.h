@@ -188,7 +188,9 @@ class Spreadsheet_table : public Tree_data_container,
                           private Graphics_cells_host,
                           private Mouse_manipulator {
 public:
-    static constexpr std::int32_t himetric_ratio = 264583; // HIMETRIC per 10000 pixels at 96 dpi
+    // HIMETRIC per 10000 pixels: the screen's density as the kernel measured it, 96 dpi until then.
+    static constexpr std::int32_t default_himetric_ratio = 264583;
+    static std::int32_t himetric_ratio() noexcept;
     static constexpr std::int32_t default_header_depth = 500;
     static constexpr int min_column_px = 20;
     static constexpr int min_row_px = 15;

@@ -2,6 +2,7 @@
 #include <afxwin.h>
 
 #include "win32/gdi_scoped.h"
+#include "win32/win32_gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,26 @@ TEST(HalftoneBrush, AlternatesSinglePixelsFromTheBrushOrigin) {
     ::FillRect(dc, &all, static_cast<HBRUSH>(*halftone));
     EXPECT_EQ(::GetPixel(dc, 1, 0), RGB(0, 0, 0)) << "the pattern starts at the origin";
     EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 255, 255));
+}
+
+// A size in pixels becomes hundredths of a millimetre at the device's own pixels per inch.
+TEST(DeviceContext, PixelsBecomeHimetricAtTheDevicesDensity) {
+    struct Case {
+        int dpi_x, dpi_y;
+        SIZE pixels, himetric;
+    };
+    const Case cases[] = {
+        {96, 96, {10000, 10000}, {264583, 264583}},
+        {150, 300, {10000, 10000}, {169333, 84667}},
+        {96, 96, {-96, 0}, {-2540, 0}},
+    };
+    for (const Case& c : cases) {
+        const win32::Memory_dc memory{nullptr};
+        ASSERT_TRUE(win32::detail::set_dc_device(memory.get(), DT_RASDISPLAY, c.dpi_x, c.dpi_y));
+        CDC* dc = CDC::FromHandle(memory.get());
+        SIZE size = c.pixels;
+        dc->DPtoHIMETRIC(&size);
+        EXPECT_EQ(size.cx, c.himetric.cx) << c.dpi_x;
+        EXPECT_EQ(size.cy, c.himetric.cy) << c.dpi_y;
+    }
 }

@@ -88,6 +88,12 @@ public:
                                                       std::vector<int> monitored_fields = {});
     // The fields whose changes place a row anew, when the collector's grouping or sorting changed.
     void set_monitored_fields(std::vector<int> fields);
+    // The registration takes the collector's current accumulator (a collector that rebuilt its
+    // accumulator for new columns or a new source); nothing while no container is registered.
+    void bring_accumulator_up_to_date(void* accumulator) noexcept {
+        if (m_auto)
+            m_accumulator = accumulator;
+    }
     // Drops the auto-collector registration.
     void unregister_container();
     using Data_container::unregister_container;

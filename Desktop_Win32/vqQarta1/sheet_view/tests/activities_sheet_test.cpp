@@ -30,6 +30,7 @@
 #include "sheet_view/Table_tool_scripts.h"
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/operations/User_operation_info.h"
+#include "vqkernel/screen_density.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -47,6 +48,7 @@
 #include "vqcore/update_request.h"
 #include "vqcore/view_holders.h"
 #include "vqkernel/clipboard_renderer.h"
+#include "vqkernel/dataset/accumulator.h"
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -450,6 +452,9 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     EXPECT_EQ(loading->kind.load(), 2);
     EXPECT_FALSE(loading->is_animation_reasonable()) << "nothing to report yet";
 
+    // A loading refresh without the collection's job is no refresh of this sheet's rows.
+    EXPECT_EQ(sheet->update_content(0, Spreadsheet_frame::loading_refresh, 0, nullptr, 0), 0);
+    EXPECT_EQ(presenter->get_entry_count(), 0);
     go.set_value();
     ASSERT_NE(loading->worker_job(), nullptr);
     loading->worker_job()->wait_completed();
@@ -1229,6 +1234,23 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(owner.codes, (std::vector<long>{0x1006})) << "the last code outside the ordered ones";
     contract_of()->set_knob(own.get());
 
+    // A server change first brings the accumulator of the presentation's provider (the table) up to
+    // the one its collector holds now.
+    Presentation_resolver resolver(contract_of());
+    Auto_data_collector* collector = resolver.get_data_collector();
+    ASSERT_NE(collector, nullptr);
+    ASSERT_EQ(contract_of()->get_accumulator_provider(), static_cast<Tree_data_container*>(&frame->table()));
+    ASSERT_NE(frame->table().get_auto_collector_container(), nullptr) << "registered with the provider";
+    collector->set_accumulator(
+        std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>()));
+    ASSERT_NE(frame->table().get_accumulator(), collector->get_accumulator());
+    int unchanged_server = 0;
+    frame->on_data_server_changed(&unchanged_server);
+    EXPECT_EQ(frame->table().get_accumulator(), collector->get_accumulator());
+    std::unique_ptr<Update_content_commands> accumulated = requests->take(frame);
+    if (accumulated)
+        frame->update_content(0, accumulated.get());
+
     // Two servers reported before the idle pass: one update, for the last of them.
     int first_server = 0, second_server = 0;
     frame->on_data_server_changed(&first_server);
@@ -1483,6 +1505,26 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     send_update_command(frame, Frame_update_batch::code_renew_source);
     EXPECT_TRUE(source.SensorIsValid_Idx(sensor));
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_renew_source});
+
+    // A server change that leaves the presentation's target the item it was opened for renews nothing.
+    const auto carry_out_queued = [&] {
+        if (std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame))
+            frame->update_content(0, queued.get());
+    };
+    frame->set_source_expression("self");
+    source.link(&project, 0, 0);
+    carry_out_queued();
+    ASSERT_EQ(frame->get_target_item(), doc->GetProjectItem());
+    ASSERT_EQ(contract_of()->get_knob_parameter(),
+              static_cast<std::int32_t>(doc->GetProjectItem()->get_handle()));
+    carry_out_queued(); // what the renewal queued for the next pass
+    int other_server = 0;
+    frame->on_data_server_changed(&other_server);
+    EXPECT_FALSE(frame->server_change_pending());
+    const std::unique_ptr<Update_content_commands> after = thread_update_requests()->take(frame);
+    EXPECT_TRUE(!after || !after->has_command(Frame_update_batch::code_server_changed));
+    source.link(nullptr, 0, 0);
+    carry_out_queued();
     frame->set_owner_assistance(nullptr);
 }
 
@@ -1661,9 +1703,9 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     const RECT room = frame->table().client();
     const std::array<std::int32_t, 4>& view = record.contract->get_view_rect();
     EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} *
-                                                 Spreadsheet_table::himetric_ratio / 10000));
+                                                 Spreadsheet_table::himetric_ratio() / 10000));
     EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
-                                                 Spreadsheet_table::himetric_ratio / 10000));
+                                                 Spreadsheet_table::himetric_ratio() / 10000));
 }
 
 // A contract its owner prepared is shown as it is, over the frame's room, with the frame's presentation
@@ -1881,6 +1923,48 @@ private:
 
 // A Gantt row's menu gathers its activity's operations with the operation-context bit of the sheet's
 // menu number set: an operation meant only for that menu shows there, the others stand back.
+// A cell menu asks the owner's server for the selected item's commands, the selected item and the
+// source type with it; in selection mode or with the menu style that bars them, none are asked for.
+TEST_F(Activities_sheet, ACellMenuTakesTheItemCommandsOfTheOwnersServer) {
+    make_project(3);
+    ASSERT_NO_FATAL_FAILURE(open_default_repository());
+    ASSERT_TRUE(open());
+    Spreadsheet_frame* frame = show_activities();
+    ASSERT_NE(frame, nullptr);
+    std::vector<qItem*> asked;
+    const qType* type = nullptr;
+    frame->set_owner_menu_commands([&](HMENU menu, qItem* selected, const qType* source_type) {
+        asked.push_back(selected);
+        type = source_type;
+        ::AppendMenuA(menu, MF_STRING, 31000, "Apri il server");
+    });
+    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    const Sheet_rect first = frame->table().cell_rect(1, 1);
+    const LPARAM cell = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    const auto offered = [&] {
+        send(WM_LBUTTONDOWN, MK_LBUTTON, cell);
+        send(WM_LBUTTONUP, 0, cell);
+        send(WM_RBUTTONDOWN, MK_RBUTTON, cell);
+        send(WM_RBUTTONUP, 0, cell);
+        const auto& menu = frame->last_menu();
+        return std::any_of(menu.begin(), menu.end(), [](const Sheet_menu_entry& e) {
+            return e.id == 31000 && e.text == "Apri il server";
+        });
+    };
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0], nullptr);
+    EXPECT_EQ(asked[0], frame->get_selected_item()) << "the selected row's item";
+    EXPECT_EQ(type, frame->get_source_type());
+    frame->set_menu_style(Spreadsheet_frame::menu_selection_mode);
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], nullptr) << "selection mode passes no item";
+    frame->set_menu_style(Spreadsheet_frame::menu_no_item_commands);
+    EXPECT_FALSE(offered());
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(Activities_sheet, TheRowMenuOffersTheOperationsOfTheSheetsMenuNumber) {
     make_project(3);
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
@@ -2634,6 +2718,46 @@ TEST_F(Activities_sheet, ARenewalSelectsTheItemItsContractWasAskedFor) {
     frame->tool_call().contract->request_refresh(0);
     EXPECT_EQ(frame->update_content(0, &plain), 0);
     EXPECT_NE(frame->table_presenter()->item_at(frame->table_presenter()->active_row()), wanted);
+}
+
+// The first sheet opened measures the screen and hands the kernel its density; every sheet lays its room
+// out by what was measured.
+TEST_F(Activities_sheet, TheFirstSheetOpenedMeasuresTheScreensDensity) {
+    kernel::setup_screen_density(kernel::unmeasured_screen_ratio, kernel::unmeasured_screen_ratio);
+    EXPECT_EQ(Spreadsheet_table::himetric_ratio(), Spreadsheet_table::default_himetric_ratio);
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(kernel::screen_dc_pixels_to_himetric_ratio_x(), 264583) << "10000 pixels at 96 dpi";
+    EXPECT_EQ(kernel::screen_dc_pixels_to_himetric_ratio_y(), 264583);
+    // A denser screen: the same room is fewer hundredths of a millimetre.
+    kernel::setup_screen_density(169333, 169333);
+    frame->update_layout(0);
+    const RECT room = frame->table().client();
+    const std::array<std::int32_t, 4>& view = frame->tool_call().contract->get_view_rect();
+    EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} * 169333 / 10000));
+    kernel::setup_screen_density(264583, 264583);
+}
+
+// Hiding the sheet's page keeps where its view stood and the row the user works on, before the frame
+// leaves the thread's views: a renewal while hidden, or at the next activation, comes back there.
+TEST_F(Activities_sheet, ADeactivatedSheetKeepsWhereItsViewStood) {
+    Spreadsheet_frame* frame = show_new_project(70);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
+    presenter->scroll_rows(1, 5000);
+    ASSERT_GT(presenter->get_first_row_ordinal(), 0);
+    Presentation_contract* contract = frame->tool_call().contract;
+    ASSERT_NE(contract, nullptr);
+    contract->request_refresh(request_refresh_tree_path);
+    Presentation_resolver resolver(contract);
+    resolver.remove_tree_path();
+    presenter->select_cell(0, 2, false);
+    frame->deactivate(0);
+    const Tree_path_component* path = resolver.get_saved_tree_path();
+    ASSERT_NE(path, nullptr) << "the presenter was told";
+    EXPECT_EQ(path->remembered[1], 2) << "with the row the user works on";
+    EXPECT_EQ(view_holder_alive(frame).lock(), nullptr);
+    frame->activate(0);
 }
 
 TEST_F(Activities_sheet, EveryActivityPrintsOncePageByPageAndTheViewStaysWhereItWas) {
