@@ -1243,12 +1243,15 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         q.column_axis = g.column_vector();
         q.row_axis = g.row_vector();
     }
-    if (const Column_definition* d = m_source->column(column)) {
-        // The column's own font and text colour for the row's expression set, over the sheet's
-        // default font: the text keeps the look the cell has.
-        Cell_font f;
-        const Tree_data_item* record = m_source->row_record(row);
-        m_fonts.build_column_font(f, *d, record ? record->row_kind : 0, false);
+    {
+        // The font the sheet last drew the column in for the row's expression set, while it is
+        // current; otherwise the sheet's default font. The text keeps the look the cell has.
+        std::int32_t index = 0;
+        if (const Column_definition* d = m_source->column(column)) {
+            const Tree_data_item* record = m_source->row_record(row);
+            index = m_fonts.current_column_font_index(*d, record ? record->row_kind : 0);
+        }
+        const Cell_font& f = m_fonts.column_font(index);
         q.has_font = true;
         q.font = f.font;
         q.text_colour = f.text_colour;

@@ -1055,10 +1055,24 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
         table->on_key_down(VK_ESCAPE, {});
     }
-    // A column's own text colour is the editor's.
+    // A column's own text colour is the editor's once the sheet drew the column in it; a font the
+    // model's save made stale gives way to the sheet's default font.
     sheet.columns[0]->add_expression_set("255", 0, 12); // "Font text color"
+    const auto draw = [&] {
+        sheet_test::Offscreen o(400, 200);
+        table->paint(o.dc, RECT{0, 0, 400, 200});
+    };
+    draw();
     ASSERT_TRUE(table->on_char('K', {}));
     EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0));
+    table->on_key_down(VK_ESCAPE, {});
+    table->fonts().set_save_ticket(table->fonts().save_ticket() + 1);
+    ASSERT_TRUE(table->on_char('K', {}));
+    EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0)) << "stale: the default font";
+    table->on_key_down(VK_ESCAPE, {});
+    draw();
+    ASSERT_TRUE(table->on_char('K', {}));
+    EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0)) << "drawn again under the new save";
     table->on_key_down(VK_ESCAPE, {});
     EXPECT_TRUE(presenter.handed.empty());
 }
