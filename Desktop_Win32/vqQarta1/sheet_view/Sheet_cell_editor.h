@@ -57,10 +57,10 @@ struct Spreadsheet_edit_contract {
     Sheet_paint_source* sheet_data = nullptr;   // the table's cell sheet
     User_assistance_interface* update_target = nullptr;
     std::uint32_t pass_mask = 4095; // the sheet layout's drawing passes, for the repaint at the end
-    RECT rect{0, 0, 0, 0};    // the cell inside its grid lines, in the table window
-    std::uint8_t popup_open = 0; // 1 while the choice popup is shown
-    std::string aStartWithText;  // typed to start the edit; empty: the cell text
-    int start_mode = 1;          // 2: a click at start_point started it; 1: the keyboard
+    RECT rect{0, 0, 0, 0};          // the cell inside its grid lines, in the table window
+    std::uint8_t popup_open = 0;    // 1 while the choice popup is shown
+    std::string aStartWithText;     // typed to start the edit; empty: the cell text
+    int start_mode = 1;             // 2: a click at start_point started it; 1: the keyboard
     POINT start_point{-1, -1};
     std::int32_t third_start_word = -1;
     std::int32_t start_spare = 0;
@@ -69,7 +69,7 @@ struct Spreadsheet_edit_contract {
     bool choice_by_presenter = false; // a popup choice is applied by the presenter, not typed
     bool navigate = false;            // Enter moves down, Tab and Shift+Tab sideways
     Cell_font_cache* font_list = nullptr;
-    Ascii_editor* editor = nullptr;                   // the running editor; null outside the edit
+    Ascii_editor* editor = nullptr;                     // the running editor; null outside the edit
     const Open_combo_request* choice_request = nullptr; // a dictionary box's drop-down request
 
     // What the cell shows (Escape brings it back), and the part of the sheet the cell's column shows
