@@ -285,6 +285,14 @@ TEST(SheetCellEditor, CommitRules) {
             EXPECT_TRUE(e.key_down(VK_ESCAPE, none).ended) << c.name;
         }
     }
+    // An edit whose contract does not ask to navigate: Enter moves on sideways, Tab stays in the text.
+    Sheet_cell_editor e;
+    Sheet_cell_editor::Request q;
+    q.cell_text = "ab";
+    q.rect = RECT{10, 10, 200, 30};
+    ASSERT_TRUE(e.start(q));
+    EXPECT_FALSE(e.key_down(VK_TAB, none).ended);
+    EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Sheet_cell_editor::move_next);
 }
 
 TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
