@@ -377,6 +377,15 @@ std::int32_t Cell_font_cache::get_column_font_index(Column_definition& column, i
     return 0;
 }
 
+std::int32_t Cell_font_cache::current_column_font_index(const Column_definition& column, int set) const {
+    Expression_definition def;
+    if (!column.get_expression_def(set, source_expression, def) || def.ticket != build_ticket() ||
+        def.font_cache_index < 0)
+        return 0;
+    const std::int32_t index = normal_of(def.font_cache_index);
+    return index >= 0 && static_cast<std::size_t>(index) < m_column_fonts.size() ? index : 0;
+}
+
 const Cell_font& Cell_font_cache::column_font(std::int32_t index) const noexcept {
     if (index < 0 || static_cast<std::size_t>(index) >= m_column_fonts.size())
         return m_column_fonts[0];

@@ -128,6 +128,9 @@ public:
     // Index into the column fonts; 0 when the column has no source expression definition for the set.
     std::int32_t get_column_font_index(Column_definition& column, int set, bool group);
     const Cell_font& column_font(std::int32_t index) const noexcept;
+    // The index of the column's font for the set as the sheet last built it, while that is current
+    // under the save ticket; 0 (the default font) when it is stale or the set has no source expression.
+    std::int32_t current_column_font_index(const Column_definition& column, int set) const;
     std::size_t column_font_count() const noexcept { return m_column_fonts.size(); }
     // Empties the column fonts but the default one (cached indexes are then past the end).
     void clear_column_fonts() noexcept;

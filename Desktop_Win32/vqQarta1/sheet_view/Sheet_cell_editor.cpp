@@ -1,6 +1,7 @@
 #include "sheet_view/Sheet_cell_editor.h"
 
 #include "sheet_presenter/Sheet_paste_text.h"
+#include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"
@@ -8,9 +9,11 @@
 #include "script_ide/Embedded_ascii_editor.h"
 #include "script_ide/edit_workspace.h"
 
+#include "mfc/afx_gdi.h"
 #include "win32/gdi_scoped.h"
 #include "win32/win32_user.h"
 
+#include "vqcore/update_request.h"
 #include "vqcore/vq_date.h"
 #include "vqkernel/qThread.h"
 
@@ -20,11 +23,63 @@
 
 namespace {
 
-// The editor measures and scrolls within the cell; it never paints on its own, the table does.
+// The editor's window services: it measures and scrolls within the cell, its origin is the cell's
+// corner and its device contexts are the table window's (a memory context while the table has no
+// window). It never paints the text on its own: the table does.
 class Cell_glue : public CTextEditMsgInterface {
 public:
+    void GetTextOrigin(CDC*, int* x, int* y) override {
+        *x = rect.left;
+        *y = rect.top;
+    }
     void GetClientRect(RECT* rc) override { *rc = rect; }
+    CDC* CreateDC() override {
+        if (!window)
+            return CTextEditMsgInterface::CreateDC();
+        HDC h = ::GetDC(window);
+        if (!h)
+            return nullptr;
+        auto* dc = new CDC;
+        dc->Attach(h);
+        return dc;
+    }
+    bool ReleaseDC(CDC* dc) override {
+        if (!dc)
+            return false;
+        if (!window)
+            return CTextEditMsgInterface::ReleaseDC(dc);
+        ::ReleaseDC(window, dc->Detach());
+        delete dc;
+        return true;
+    }
+    // While the editor is shown, what it covered and covers now is drawn again by the update target
+    // on idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
+    void Invalidate(bool) override {
+        if (!viewer || !viewer->editing || !target)
+            return;
+        Sheet_rect area{0, 0, 0, 0};
+        bool any = false;
+        for (const RECT& r : {viewer->previous, viewer->current}) {
+            if (r.right <= r.left || r.bottom <= r.top)
+                continue;
+            area = any ? Sheet_rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                                    std::max(area.right, r.right), std::max(area.bottom, r.bottom)}
+                       : Sheet_rect{r.left, r.top, r.right, r.bottom};
+            any = true;
+        }
+        Update_request_list* list = any ? thread_update_requests() : nullptr;
+        if (!list)
+            return;
+        auto entry = std::make_unique<Update_content_commands>(target);
+        entry->add_command(std::make_unique<Sheet_repaint_command>(area, 0));
+        list->merge_into(std::move(entry));
+        list->wake();
+        list->request_content_update(target, Sheet_refresh_planner::code_refresh);
+    }
     RECT rect{0, 0, 0, 0};
+    HWND window = nullptr;
+    const Sheet_cell_viewer* viewer = nullptr;
+    User_assistance_interface* target = nullptr;
 };
 
 } // namespace
@@ -34,6 +89,7 @@ struct Sheet_cell_editor::Core {
         viewer.SetEditor(&editor);
         editor.set_viewer(&viewer);
         viewer.SetMsgInterface(&glue);
+        glue.viewer = &viewer;
         editor.set_edit_workspace(workspace);
         // A single line of plain text: no colouring, no line spacing, a thin margin of 25 (0.25 mm)
         // on every side, no border, no picture behind and no blending.
@@ -52,6 +108,17 @@ struct Sheet_cell_editor::Core {
     ~Core() {
         editor.set_viewer(nullptr);
         viewer.SetEditor(nullptr);
+    }
+    // The editor takes the focus when the edit starts and gives it up when it ends, each with a device
+    // context of the viewer.
+    void focus(bool in) {
+        CDC* dc = viewer.GetDC();
+        if (in)
+            editor.on_set_focus(dc, nullptr);
+        else
+            editor.on_kill_focus(dc, nullptr);
+        if (dc)
+            viewer.ReleaseDC(dc);
     }
     void load(const std::string& text) {
         editor.load_text(vq_string(text.c_str()), {}, vq_string(), vq_string("cell"), false, true, true);
@@ -134,11 +201,13 @@ bool Sheet_cell_editor::start(const Request& request) {
         return false;
     m_request = request;
     m_core->glue.rect = request.rect;
+    m_core->glue.window = request.window;
+    m_core->glue.target = request.update_target;
     // Scripts the editor runs see the project of the machine the calling thread runs.
     if (qThread* thread = Qarta_server::get_current_calling_thread())
         m_core->editor.set_document(thread->m_pDocument);
     // The start mode goes to the editor, which arms its hand-over: 2 for a click at a point, else 1.
-    m_core->editor.set_start_mode(request.start_point.x >= 0 ? 2 : 1);
+    m_core->editor.set_start_mode(request.start_mode == 2 ? 2 : 1);
     Sheet_cell_viewer& viewer = m_core->viewer;
     viewer.cell = request.rect;
     viewer.clip = request.clip;
@@ -150,8 +219,8 @@ bool Sheet_cell_editor::start(const Request& request) {
     viewer.SetBackgroundColor(RGB(255, 255, 255));
     if (request.has_font)
         viewer.SetLogFont(request.font);
-    const bool typed = !request.start_text.empty();
-    m_core->load(typed ? request.start_text : request.cell_text);
+    const bool typed = !request.aStartWithText.empty();
+    m_core->load(typed ? request.aStartWithText : request.cell_text);
     Edit_caret& caret = m_core->editor.get_caret();
     const int length = static_cast<int>(m_core->editor.get_text().str().size());
     release_font();
@@ -160,12 +229,15 @@ bool Sheet_cell_editor::start(const Request& request) {
     m_core->editor.set_caret_position(length);
     if (request.select && !typed)
         caret.anchor = 0;
-    else if (!typed && request.start_point.x >= 0)
+    else if (!typed && request.start_mode == 2 && request.start_point.x >= 0)
         m_core->editor.set_caret_position(index_at(request.start_point.x));
     // A typed start is a change even when nothing else is typed.
     if (typed)
         m_core->editor.set_modified();
     m_active = true;
+    m_request.editor = &m_core->editor;
+    m_request.popup_open = 0;
+    m_core->focus(true);
     viewer.editing = true;
     m_dragging = false;
     m_caret_shown = true;
@@ -183,6 +255,19 @@ const Sheet_cell_viewer& Sheet_cell_editor::viewer() const {
 
 const Ascii_editor& Sheet_cell_editor::core() const {
     return m_core->editor;
+}
+
+void Sheet_cell_editor::post_end_repaint(const RECT& covered) {
+    User_assistance_interface* target = m_request.update_target;
+    Update_request_list* list = target ? thread_update_requests() : nullptr;
+    if (!list || covered.right <= covered.left || covered.bottom <= covered.top)
+        return;
+    auto entry = std::make_unique<Update_content_commands>(target);
+    entry->add_command(std::make_unique<Sheet_repaint_command>(
+        Sheet_rect{covered.left, covered.top, covered.right, covered.bottom}, m_request.pass_mask));
+    list->merge_into(std::move(entry));
+    list->wake();
+    list->request_content_update(target, Sheet_refresh_planner::code_refresh);
 }
 
 void Sheet_cell_editor::leave_viewer() {
@@ -233,11 +318,16 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
     }
     out.ended = true;
     out.navigation = navigation;
+    m_core->focus(false);
+    m_request.editor = nullptr;
+    m_request.popup_open = 0;
     m_active = false;
     m_dragging = false;
+    const RECT covered = m_core->viewer.current;
     leave_viewer();
     release_font();
     m_core->load("");
+    post_end_repaint(covered);
     return out;
 }
 
@@ -251,11 +341,16 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
         return out;
     // What was typed is dropped with its changed state.
     m_core->editor.get_text_and_clear_modified();
+    m_core->focus(false);
+    m_request.editor = nullptr;
+    m_request.popup_open = 0;
     m_active = false;
     m_dragging = false;
+    const RECT covered = m_core->viewer.current;
     leave_viewer();
     release_font();
     m_core->load("");
+    post_end_repaint(covered);
     out.ended = true;
     return out;
 }
@@ -274,11 +369,11 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::key_down(unsigned key, Sheet_key_s
         m_border_right = 0;
     switch (key) {
     case VK_RETURN:
-        return finish(move_down_keeping_last);
+        return finish(m_request.navigate ? move_down_keeping_last : move_next);
     case VK_ESCAPE:
         return cancel();
     case VK_TAB:
-        if (!mods.ctrl)
+        if (m_request.navigate && !mods.ctrl)
             return finish(mods.shift ? move_previous : move_next);
         break;
     case VK_UP:

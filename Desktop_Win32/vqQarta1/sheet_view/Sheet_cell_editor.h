@@ -36,26 +36,56 @@ public:
 };
 
 class Ascii_editor;
+class Cell_font_cache;
+struct Open_combo_request;
+class Sheet_paint_source;
+class Sheet_table_presenter;
+class User_assistance_interface;
+
+// What the table hands the cell editor for one edit: the edited cell, who takes its value and its
+// moves, the sheet, where the editor lies and how the edit was started. The table fills it on its own
+// stack per edit; the editor writes the cell rectangle, the popup byte and the editor pointer.
+struct Spreadsheet_edit_contract {
+    static constexpr std::int32_t contract_word = 1874;
+
+    HWND window = nullptr; // the table's window: the editor's device contexts come from it
+    std::int32_t library_word = contract_word;
+    std::int32_t library_word_2 = 0;
+    std::uint8_t cell_type = 1;
+    std::int32_t column = -1, row = -1;
+    Sheet_table_presenter* presenter = nullptr; // takes the value and the navigation commands
+    Sheet_paint_source* sheet_data = nullptr;   // the table's cell sheet
+    User_assistance_interface* update_target = nullptr;
+    std::uint32_t pass_mask = 4095; // the sheet layout's drawing passes, for the repaint at the end
+    RECT rect{0, 0, 0, 0};          // the cell inside its grid lines, in the table window
+    std::uint8_t popup_open = 0;    // 1 while the choice popup is shown
+    std::string aStartWithText;     // typed to start the edit; empty: the cell text
+    int start_mode = 1;             // 2: a click at start_point started it; 1: the keyboard
+    POINT start_point{-1, -1};
+    std::int32_t third_start_word = -1;
+    std::int32_t start_spare = 0;
+    bool select = false;              // the cell text starts selected
+    bool popup_at_start = false;      // the choice popup opens at once, even with no start text
+    bool choice_by_presenter = false; // a popup choice is applied by the presenter, not typed
+    bool navigate = false;            // Enter moves down, Tab and Shift+Tab sideways
+    Cell_font_cache* font_list = nullptr;
+    Ascii_editor* editor = nullptr;                     // the running editor; null outside the edit
+    const Open_combo_request* choice_request = nullptr; // a dictionary box's drop-down request
+
+    // What the cell shows (Escape brings it back), and the part of the sheet the cell's column shows
+    // in: the editor draws nothing outside it (empty: the cell's rectangle).
+    std::string cell_text;
+    RECT clip{0, 0, 0, 0};
+    bool has_font = false; // the column's own font, else the window's
+    LOGFONTA font{};
+    COLORREF text_colour = 0;
+    // The sheet's column-axis and row-axis vectors, for the viewer.
+    Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
+};
 
 class Sheet_cell_editor {
 public:
-    struct Request {
-        std::int32_t column = -1, row = -1;
-        std::uint8_t cell_type = 1;
-        std::string cell_text;  // what the cell shows; Escape brings it back
-        std::string start_text; // typed to start the edit; empty: the cell text
-        bool select = false;    // the cell text starts selected
-        RECT rect{0, 0, 0, 0};  // where the text is edited, in the table window
-        // The part of the sheet the cell's column shows in (its margin, or the scrolled columns'
-        // zone): the editor draws nothing outside it. Empty: the cell's rectangle.
-        RECT clip{0, 0, 0, 0};
-        POINT start_point{-1, -1}; // a click started the edit there: the caret goes to it
-        bool has_font = false;     // the column's own font, else the window's
-        LOGFONTA font{};
-        COLORREF text_colour = 0;
-        // The sheet's column-axis and row-axis vectors, for the viewer.
-        Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
-    };
+    using Request = Spreadsheet_edit_contract;
     struct Outcome {
         bool ended = false;
         bool handed = false; // `value` goes to the presenter for (column, row)
@@ -113,6 +143,14 @@ public:
     // stays where it is.
     void shift_vertically(int dy);
     void shift_horizontally(int dx);
+    // The choice popup of the running edit: the drop-down request it keeps (null for none) and whether
+    // it shows. Nothing changes outside an edit.
+    void note_choice_popup(const Open_combo_request* request, bool open) noexcept {
+        if (!m_active)
+            return;
+        m_request.choice_request = request;
+        m_request.popup_open = open ? 1 : 0;
+    }
     // The cell's row is at another place of the loaded rows after they scrolled.
     void set_row(std::int32_t row) noexcept { m_request.row = row; }
 
@@ -121,6 +159,8 @@ public:
 
 private:
     Outcome finish(std::uint32_t navigation);
+    // The edit ended: what the editor covered is drawn again by the update target, on idle.
+    void post_end_repaint(const RECT& covered);
     void leave_viewer();
     void move_viewer();
     // The place in the text nearest to the device x.

@@ -1056,6 +1056,7 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
                     m_typing->hide();
                 if (m_combo_typing)
                     m_combo_typing->hide();
+                note_edit_popup();
             } else if (ch >= 0x20) {
                 refilter_typing();
             }
@@ -1219,15 +1220,24 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         const std::int32_t level = rec ? std::max<std::int32_t>(1, rec->level) : 1;
         r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
     }
-    Sheet_cell_editor::Request q;
+    Spreadsheet_edit_contract q;
+    q.window = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     q.column = column;
     q.row = row;
     q.cell_type = type;
+    q.presenter = m_presenter;
+    q.sheet_data = m_source;
+    q.update_target = m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr;
+    q.pass_mask = Spreadsheet_painter::layout_pass_mask(layout());
+    q.font_list = &m_fonts;
+    q.navigate = true;
+    q.popup_at_start = (flags & edit_popup_at_start) != 0;
     q.cell_text = cell_text(column, row);
     // A value shown read-only starts the edit with its own text, whatever was typed to start it.
     if (!(m_source->cell_value(column, row).GetFlags() & variant::flag_readonly))
-        q.start_text = start_text;
+        q.aStartWithText = start_text;
     const bool at_point = (flags & edit_at_point) != 0;
+    q.start_mode = at_point ? 2 : 1;
     q.select = !at_point && (flags & edit_select) != 0;
     q.rect = RECT{r.left, r.top, r.right, r.bottom};
     q.start_point = at_point ? start_point : POINT{-1, -1};
@@ -1239,12 +1249,15 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         q.column_axis = g.column_vector();
         q.row_axis = g.row_vector();
     }
-    if (const Column_definition* d = m_source->column(column)) {
-        // The column's own font and text colour for the row's expression set, over the sheet's
-        // default font: the text keeps the look the cell has.
-        Cell_font f;
-        const Tree_data_item* record = m_source->row_record(row);
-        m_fonts.build_column_font(f, *d, record ? record->row_kind : 0, false);
+    {
+        // The font the sheet last drew the column in for the row's expression set, while it is
+        // current; otherwise the sheet's default font. The text keeps the look the cell has.
+        std::int32_t index = 0;
+        if (const Column_definition* d = m_source->column(column)) {
+            const Tree_data_item* record = m_source->row_record(row);
+            index = m_fonts.current_column_font_index(*d, record ? record->row_kind : 0);
+        }
+        const Cell_font& f = m_fonts.column_font(index);
         q.has_font = true;
         q.font = f.font;
         q.text_colour = f.text_colour;
@@ -1268,6 +1281,8 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         request = nullptr;
         combo = nullptr;
     }
+    // The editor's contract names the drop-down request the popup keeps (set once the popup is made).
+    q.choice_by_presenter = combo != nullptr && dynamic_cast<Combo_presenter*>(m_presenter) != nullptr;
     end_typing();
     const bool started = m_editor.start(q);
     if (started && (request != nullptr || combo != nullptr)) {
@@ -1279,6 +1294,7 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
             begin_typing(column, row, *request, window);
         if (!start_text.empty() || (flags & edit_popup_at_start))
             refilter_typing();
+        note_edit_popup();
     }
     changed();
     return started;
@@ -1337,6 +1353,12 @@ void Spreadsheet_table::refilter_typing() {
         m_typing->show(m_editor.word_at_caret());
     if (m_combo_typing)
         m_combo_typing->show(m_editor.word_at_caret());
+    note_edit_popup();
+}
+
+void Spreadsheet_table::note_edit_popup() {
+    const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
+    m_editor.note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
 }
 
 void Spreadsheet_table::end_typing() {
@@ -1344,10 +1366,11 @@ void Spreadsheet_table::end_typing() {
         m_combo_typing->hide();
         m_combo_typing_retired = std::move(m_combo_typing);
     }
-    if (!m_typing)
-        return;
-    m_typing->hide();
-    m_typing_retired = std::move(m_typing);
+    if (m_typing) {
+        m_typing->hide();
+        m_typing_retired = std::move(m_typing);
+    }
+    note_edit_popup();
 }
 
 void Spreadsheet_table::take_combo_choice() {
@@ -1422,14 +1445,16 @@ void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& 
     }
     if (o.ended)
         end_typing();
-    if (!o.ended || !m_presenter)
+    // The value and the move go to the presenter the edit's contract names.
+    const Spreadsheet_edit_contract& q = m_editor.request();
+    Sheet_table_presenter* presenter = q.presenter;
+    if (!o.ended || !presenter)
         return;
-    const Sheet_cell_editor::Request& q = m_editor.request();
-    if (o.handed && !m_presenter->set_cell_value(q.column, q.row, o.value))
+    if (o.handed && !presenter->set_cell_value(q.column, q.row, o.value))
         tell_refusal();
     if (o.navigation) {
-        m_presenter->execute_navigation_command(o.navigation);
-        ensure_column_visible(m_presenter->state().active_column);
+        presenter->execute_navigation_command(o.navigation);
+        ensure_column_visible(presenter->state().active_column);
     }
     changed();
 }

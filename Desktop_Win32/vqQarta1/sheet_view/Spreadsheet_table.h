@@ -721,6 +721,8 @@ private:
     Sheet_rect cell_place(std::int32_t column, std::int32_t row) const;
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
+    // The running edit's contract follows the choice popup: its drop-down request and whether it shows.
+    void note_edit_popup();
     // The typing list shows the choices for the word at the caret again.
     // The list of a dictionary box that follows the typing into it, hidden until refiltered.
     void begin_typing(std::int32_t column, std::int32_t row, const Sheet_choice_request& request,

@@ -458,6 +458,7 @@ TEST_F(SheetPopupDropDown, ALetterOnAFilteringDictionaryBoxIsTypedWithItsListFol
     EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1})) << "the list narrows with the word";
     table->on_char(' ', {});
     EXPECT_FALSE(list->is_shown()) << "a space ends the word and the list goes";
+    EXPECT_EQ(table->editor().request().popup_open, 0);
     table->on_char('e', {});
     EXPECT_TRUE(list->is_shown()) << "the next word brings it back";
     EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{2})) << "for that word only";
@@ -499,6 +500,9 @@ TEST_F(SheetPopupDropDown, TheEditFlagsSayWhetherADictionaryBoxsListShowsAtTheSt
         Sheet_typing_choices* list = table->typing_choices();
         EXPECT_EQ(list != nullptr, c.listed);
         EXPECT_EQ(list != nullptr && list->is_shown(), c.shown);
+        // The edit's contract says whether the popup shows and whether it was asked for at the start.
+        EXPECT_EQ(table->editor().request().popup_open, c.shown ? 1 : 0);
+        EXPECT_EQ(table->editor().request().popup_at_start, (c.flags & T::edit_popup_at_start) != 0);
         if (list != nullptr && list->is_shown())
             EXPECT_EQ(list->offered().size(), c.start_text[0] ? 2u : 3u);
         table->on_key_down(VK_ESCAPE, {});

@@ -257,7 +257,8 @@ TEST(SheetCellEditor, CommitRules) {
         q.row = 2;
         q.cell_type = c.type;
         q.cell_text = c.cell;
-        q.start_text = c.start;
+        q.aStartWithText = c.start;
+        q.navigate = true;
         q.select = c.select;
         q.rect = RECT{10, 10, 200, 30};
         ASSERT_TRUE(e.start(q)) << c.name;
@@ -284,6 +285,14 @@ TEST(SheetCellEditor, CommitRules) {
             EXPECT_TRUE(e.key_down(VK_ESCAPE, none).ended) << c.name;
         }
     }
+    // An edit whose contract does not ask to navigate: Enter moves on sideways, Tab stays in the text.
+    Sheet_cell_editor e;
+    Sheet_cell_editor::Request q;
+    q.cell_text = "ab";
+    q.rect = RECT{10, 10, 200, 30};
+    ASSERT_TRUE(e.start(q));
+    EXPECT_FALSE(e.key_down(VK_TAB, none).ended);
+    EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Sheet_cell_editor::move_next);
 }
 
 TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
@@ -316,6 +325,7 @@ TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
     Sheet_cell_editor::Request q;
     q.cell_text = "abcdef";
     q.rect = RECT{10, 0, 300, 20};
+    q.start_mode = 2;
     q.start_point = POINT{11, 10};
     ASSERT_TRUE(e.start(q));
     EXPECT_EQ(e.caret(), 0) << "a click start puts the caret where the click was";
@@ -356,6 +366,54 @@ TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     EXPECT_EQ(e.key_down(VK_LEFT, none).navigation, Sheet_cell_editor::move_previous);
     q.rect = RECT{0, 0, 0, 20};
     EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
+}
+
+// A change while the edit runs has the update target draw the editor again; however the edit ends, the
+// target is asked to draw again what the editor covered, with the sheet's drawing passes, and then to
+// refresh.
+TEST(SheetCellEditor, AnEndedEditHasItsUpdateTargetDrawTheCellAgain) {
+    const Sheet_key_state none{};
+    User_assistance_interface target;
+    Update_request_list& list = *thread_update_requests();
+    for (const unsigned key : {unsigned{VK_RETURN}, unsigned{VK_ESCAPE}}) {
+        SCOPED_TRACE(key);
+        Sheet_cell_editor e;
+        Sheet_cell_editor::Request q;
+        q.cell_text = "ab";
+        q.rect = RECT{4, 6, 90, 26};
+        q.update_target = &target;
+        q.pass_mask = 0x15;
+        ASSERT_TRUE(e.start(q));
+        e.char_in('c');
+        // While the edit runs a change draws the editor again over the sheet, no pass of its own.
+        std::unique_ptr<Update_content_commands> typed = list.take(&target);
+        ASSERT_TRUE(typed);
+        std::unique_ptr<Update_content_command> t = typed->take_first();
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->code(), Sheet_repaint_command::code_value);
+        EXPECT_EQ(static_cast<const Sheet_repaint_command&>(*t).rect, (Sheet_rect{4, 6, 90, 26}));
+        EXPECT_EQ(static_cast<const Sheet_repaint_command&>(*t).mask, 0u);
+        EXPECT_TRUE(typed->has_command(Sheet_refresh_planner::code_refresh));
+        ASSERT_TRUE(e.key_down(key, none).ended);
+        std::unique_ptr<Update_content_commands> entry = list.take(&target);
+        ASSERT_TRUE(entry);
+        // The editor gives up the focus first (its own repaint, still over the sheet), then the
+        // covered rectangle is drawn with the sheet's passes; the refresh code is queued once.
+        std::vector<std::uint32_t> masks;
+        int refreshes = 0;
+        while (std::unique_ptr<Update_content_command> c = entry->take_first()) {
+            if (c->code() == Sheet_refresh_planner::code_refresh) {
+                ++refreshes;
+                continue;
+            }
+            ASSERT_EQ(c->code(), Sheet_repaint_command::code_value);
+            const auto& repaint = static_cast<const Sheet_repaint_command&>(*c);
+            EXPECT_EQ(repaint.rect, (Sheet_rect{4, 6, 90, 26}));
+            masks.push_back(repaint.mask);
+        }
+        EXPECT_EQ(masks, (std::vector<std::uint32_t>{0u, 0x15u}));
+        EXPECT_EQ(refreshes, 1);
+    }
 }
 
 // ---- the table over a sheet in memory
@@ -1005,10 +1063,24 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
         table->on_key_down(VK_ESCAPE, {});
     }
-    // A column's own text colour is the editor's.
+    // A column's own text colour is the editor's once the sheet drew the column in it; a font the
+    // model's save made stale gives way to the sheet's default font.
     sheet.columns[0]->add_expression_set("255", 0, 12); // "Font text color"
+    const auto draw = [&] {
+        sheet_test::Offscreen o(400, 200);
+        table->paint(o.dc, RECT{0, 0, 400, 200});
+    };
+    draw();
     ASSERT_TRUE(table->on_char('K', {}));
     EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0));
+    table->on_key_down(VK_ESCAPE, {});
+    table->fonts().set_save_ticket(table->fonts().save_ticket() + 1);
+    ASSERT_TRUE(table->on_char('K', {}));
+    EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0)) << "stale: the default font";
+    table->on_key_down(VK_ESCAPE, {});
+    draw();
+    ASSERT_TRUE(table->on_char('K', {}));
+    EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0)) << "drawn again under the new save";
     table->on_key_down(VK_ESCAPE, {});
     EXPECT_TRUE(presenter.handed.empty());
 }
@@ -1038,10 +1110,33 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
     const Sheet_geometry g = table->geometry();
     EXPECT_EQ(v.column_axis, g.column_vector());
     EXPECT_EQ(v.row_axis, g.row_vector());
+    // The edit's contract names who takes the value and the moves, the sheet, its fonts and the
+    // running editor; the keyboard started it with nothing typed.
+    EXPECT_EQ(q.library_word, 1874);
+    EXPECT_EQ(q.presenter, table->presenter());
+    EXPECT_EQ(q.sheet_data, table->source());
+    EXPECT_EQ(q.font_list, &table->fonts());
+    EXPECT_EQ(q.editor, &table->editor().core());
+    EXPECT_TRUE(q.navigate);
+    EXPECT_EQ(q.start_mode, 1);
+    EXPECT_TRUE(q.aStartWithText.empty());
+    EXPECT_EQ(q.third_start_word, -1);
+    EXPECT_EQ(q.popup_open, 0);
+    EXPECT_EQ(q.choice_request, nullptr);
     table->on_key_down(VK_ESCAPE, {});
     EXPECT_FALSE(v.editing);
     EXPECT_TRUE(EqualRect(&v.current, &Sheet_cell_viewer::empty_rect));
     EXPECT_TRUE(EqualRect(&v.previous, &Sheet_cell_viewer::empty_rect));
+    EXPECT_EQ(q.editor, nullptr) << "the editor leaves the contract with the edit";
+    // A click starts the edit in mode 2 at its point, with no text selected.
+    const Sheet_rect cell = table->cell_rect(0, 1);
+    const POINT at{cell.left + 3, (cell.top + cell.bottom) / 2};
+    ASSERT_TRUE(table->start_cell_edit(0, 1, "", Spreadsheet_table::edit_at_point, at));
+    EXPECT_EQ(q.start_mode, 2);
+    EXPECT_EQ(q.start_point.x, at.x);
+    EXPECT_FALSE(q.select);
+    EXPECT_EQ(table->editor().caret(), 0) << "the caret goes to the click";
+    table->on_key_down(VK_ESCAPE, {});
 }
 
 // A running edit is drawn again with what a paint redraws, and nowhere else.
