@@ -1140,7 +1140,8 @@ void Data_set_spreadsheet_presenter_with_sensors::hide_rows_above_view(Context& 
     }
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::take_back_hidden_row(Context& c, const tIndex_position& prev) {
+bool Data_set_spreadsheet_presenter_with_sensors::take_back_hidden_row(Context& c,
+                                                                       const tIndex_position& prev) {
     while (const Data_window_row* kept = m_window->nearest_hidden_above()) {
         const tIndex_entry& at = kept->position;
         if (at.entry() && at.entry() == prev.entry() && at.node() == prev.node())
@@ -1372,7 +1373,7 @@ void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, co
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, std::int32_t row,
-                                                                    bool hide_above) {
+                                                                   bool hide_above) {
     if (row < 0 || row >= row_count())
         return;
     const std::int32_t top = rows_length(row);

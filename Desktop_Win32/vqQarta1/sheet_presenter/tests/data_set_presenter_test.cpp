@@ -1310,8 +1310,8 @@ TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollU
     const Case cases[] = {
         {"scrolled back", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", nullptr,
          "apple avocado banana blueberry [bluefin]"},
-        {"its item deleted, none before", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", "apple",
-         "avocado banana blueberry [bluefin]"},
+        {"its item deleted, none before", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple",
+         "apple", "avocado banana blueberry [bluefin]"},
         {"its item deleted, the one before read", 1, "cherub", "banana blueberry cherry [cherub]", "avocado",
          "avocado", "apple banana blueberry cherry [cherub]"},
     };
