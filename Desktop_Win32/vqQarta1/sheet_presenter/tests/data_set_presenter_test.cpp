@@ -1296,7 +1296,8 @@ public:
 
 // The cursor following a tall item pasted as the last row scrolls the rows up: the one that leaves the
 // view at the top is kept above it, and a scroll back up brings that very row back in its place with
-// its cells; a kept row whose item went in the meantime does not come back.
+// its cells (read again when its item changed meanwhile); a kept row whose item went in the meantime
+// does not come back.
 TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollUp) {
     struct Case {
         const char* name;
@@ -1306,6 +1307,7 @@ TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollU
         const char* kept;
         const char* deleted; // an item deleted while its row is kept above the view
         const char* rows_back;
+        long duration = -1; // the kept row's item given this duration while it is kept
     };
     const Case cases[] = {
         {"scrolled back", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", nullptr,
@@ -1314,6 +1316,8 @@ TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollU
          "apple", "avocado banana blueberry [bluefin]"},
         {"its item deleted, the one before read", 1, "cherub", "banana blueberry cherry [cherub]", "avocado",
          "avocado", "apple banana blueberry cherry [cherub]"},
+        {"its item changed", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", nullptr,
+         "apple avocado banana blueberry [bluefin]", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1342,12 +1346,18 @@ TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollU
             qEngine_resources::instance().delete_item(thread, find(c.deleted));
             reconcile();
         }
+        if (c.duration >= 0) {
+            find(c.kept)->SetProperty(thread, "Duration", variant(c.duration));
+            reconcile();
+        }
         presenter->scroll_rows(0, -450);
         EXPECT_EQ(rows(), c.rows_back);
         EXPECT_EQ(w.hidden_above_count(), 0);
         EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
         if (!c.deleted)
             EXPECT_EQ(w.get_row(0), kept) << "the kept row itself comes back, not one read anew";
+        if (c.duration >= 0)
+            EXPECT_EQ(cell(duration_column, 0), std::to_string(c.duration)) << "its cells computed again";
         sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
     }
 }
