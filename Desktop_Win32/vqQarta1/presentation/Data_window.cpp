@@ -40,6 +40,7 @@ void Data_window_row::detach_entry() {
 }
 
 tIndex_data_window::~tIndex_data_window() {
+    drop_hidden_rows();
     remove_last_rows(m_ring.count());
 }
 
@@ -132,4 +133,31 @@ void tIndex_data_window::delete_row(std::int32_t offset) {
 
 void tIndex_data_window::pop_front(std::int32_t n) {
     m_ring.pop_front(n, [](std::unique_ptr<Data_window_row>&) {});
+}
+
+void tIndex_data_window::hide_first_row() {
+    if (m_ring.count() == 0)
+        return;
+    m_above.push_back(std::move(m_ring.get_slot(0)));
+    m_ring.pop_front(1, [](std::unique_ptr<Data_window_row>&) {});
+}
+
+Data_window_row& tIndex_data_window::take_back_hidden_row() {
+    VQ_ASSERT(!m_above.empty(), "a row comes back only from the rows above the view");
+    std::unique_ptr<Data_window_row>& slot = m_ring.push_front();
+    slot = std::move(m_above.back());
+    m_above.pop_back();
+    return *slot;
+}
+
+void tIndex_data_window::drop_nearest_hidden_row() {
+    if (m_above.empty())
+        return;
+    drop_row(m_above.back());
+    m_above.pop_back();
+}
+
+void tIndex_data_window::drop_hidden_rows() {
+    while (!m_above.empty())
+        drop_nearest_hidden_row();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct Data_window_row {
     enum : std::uint8_t {
@@ -78,8 +79,23 @@ public:
     void delete_row(std::int32_t offset);
     void pop_front(std::int32_t n);
 
+    // Rows above the view: rows that scrolled out at the top are kept here, registered on their entries,
+    // while row 0 stays the first row in view. The nearest to row 0 is the last one kept.
+    std::int32_t hidden_above_count() const noexcept { return static_cast<std::int32_t>(m_above.size()); }
+    const Data_window_row* nearest_hidden_above() const noexcept {
+        return m_above.empty() ? nullptr : m_above.back().get();
+    }
+    // Row 0 leaves the row array for the rows above the view; the later rows move down by one.
+    void hide_first_row();
+    // The nearest row above the view comes back as row 0, as it was kept.
+    Data_window_row& take_back_hidden_row();
+    // The nearest row above the view goes for good (its entry let go of).
+    void drop_nearest_hidden_row();
+    void drop_hidden_rows();
+
 private:
     Data_window_row& put(std::unique_ptr<Data_window_row>& slot, const tIndex_position& entry);
 
     Row_page_ring<std::unique_ptr<Data_window_row>> m_ring;
+    std::vector<std::unique_ptr<Data_window_row>> m_above;
 };

@@ -528,6 +528,8 @@ void Sheet_update_context::synchronize() {
         if (matrix)
             matrix->pop_front(rows_dropped_at_start);
         if (window) {
+            // The rows kept above the view stood before the dropped ones: they no longer join the window.
+            window->drop_hidden_rows();
             for (std::int32_t i = 0; i < rows_dropped_at_start; ++i) {
                 window->unregister_row(i);
                 window->delete_row(i);

@@ -1003,7 +1003,7 @@ void Data_set_spreadsheet_presenter_with_sensors::prepend_row(Context& c, const 
 // A row loaded at either end of the window: measured, given its sensors, and added to the content; a row
 // in front also moves the scroll origin, so what is shown stays where it was.
 void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIndex_position& entry,
-                                                           bool in_front) {
+                                                           bool in_front, bool kept) {
     Item* e = record_of(entry);
     VQ_ASSERT(e != nullptr, "a row is loaded only for an entry of the index");
     std::int32_t h = get_row_height(*e);
@@ -1030,7 +1030,11 @@ void Data_set_spreadsheet_presenter_with_sensors::load_row(Context& c, const tIn
     // The active entry's rank among the rows loaded at its end, for the step that places it.
     if (m_sheet && entry.entry() && entry.entry() == m_sheet->get_selected_index_entry().entry())
         c.ctx.added_active_row = in_front ? c.ctx.rows_prepended : c.ctx.rows_appended;
-    Data_window_row& row = in_front ? m_window->prepend_row(entry) : m_window->append_row(entry);
+    Data_window_row& row = kept       ? m_window->take_back_hidden_row()
+                           : in_front ? m_window->prepend_row(entry)
+                                      : m_window->append_row(entry);
+    if (kept)
+        row.item = *e;
     row.height = h;
     bind_row_sensors(in_front ? 0 : m_window->count() - 1, *e);
     c.l()[L::content_length] += h;
@@ -1078,6 +1082,9 @@ void Data_set_spreadsheet_presenter_with_sensors::insert_row_at(Context& c, std:
 void Data_set_spreadsheet_presenter_with_sensors::drop_first_row(Context& c) {
     if (row_count() == 0)
         return;
+    // The rows kept above the view stood right before this one: with it gone they no longer join the
+    // window.
+    m_window->drop_hidden_rows();
     const std::int32_t h = m_window->get_row(0)->height;
     if (c.ctx.knob)
         c.ctx.knob->on_top_row_dropped(m_window->get_row(0)->position);
@@ -1105,11 +1112,50 @@ void Data_set_spreadsheet_presenter_with_sensors::drop_last_row(Context& c) {
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::drop_all_rows(Context& c) {
+    m_window->drop_hidden_rows();
     while (row_count() > 0)
         drop_last_row(c);
     c.l()[L::scroll_origin] = 0;
     c.l()[L::content_length] = 0;
     c.l().compute_extents();
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::hide_rows_above_view(Context& c, std::int32_t count) {
+    while (row_count() > std::max(count, 1) && m_window->get_row(0)->height > 0 &&
+           m_window->get_row(0)->height <= c.l()[L::scroll_origin]) {
+        const std::int32_t h = m_window->get_row(0)->height;
+        if (c.ctx.knob)
+            c.ctx.knob->row_hidden_above(m_window->get_row(0)->position);
+        m_matrix->pop_front(1);
+        m_window->hide_first_row();
+        c.l()[L::content_length] -= h;
+        ++c.l()[L::first_row_number];
+        c.l()[L::scroll_origin] -= h;
+        if (c.l()[L::active_row] > 0)
+            --c.l()[L::active_row];
+        if (c.ctx.new_active_row > 0)
+            --c.ctx.new_active_row;
+        c.l().compute_extents();
+        c.rows_changed();
+    }
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::take_back_hidden_row(Context& c,
+                                                                       const tIndex_position& prev) {
+    while (const Data_window_row* kept = m_window->nearest_hidden_above()) {
+        const tIndex_entry& at = kept->position;
+        if (at.entry() && at.entry() == prev.entry() && at.node() == prev.node())
+            break;
+        // An entry the index gained between the kept rows and the window is read from the index; a kept
+        // row whose entry went (its position moved on to the entry that followed) or moved is let go.
+        if (at.entry() && at.is_before(prev))
+            return false;
+        m_window->drop_nearest_hidden_row();
+    }
+    if (!m_window->nearest_hidden_above() || !record_of(prev))
+        return false;
+    load_row(c, prev, true, true);
+    return true;
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::remove_row_at(Context& c, std::int32_t offset,
@@ -1267,10 +1313,14 @@ void Data_set_spreadsheet_presenter_with_sensors::fill_upward(Context& c) {
     at = m_window->get_row(0)->position;
     tIndex_entry prev(false);
     while (c.l()[L::scroll_origin] < 0 && prev_valid(at, prev)) {
-        prepend_row(c, prev);
+        if (!take_back_hidden_row(c, prev))
+            prepend_row(c, prev);
         c.l()[L::first_row_number] = std::max(0, c.l()[L::first_row_number] - 1);
         at = prev;
     }
+    // Nothing stands before the first row: no row kept above the view joins the window any more.
+    if (c.l()[L::scroll_origin] < 0)
+        m_window->drop_hidden_rows();
     if (c.l()[L::scroll_origin] < 0)
         set_origin(c, 0);
 }
@@ -1322,7 +1372,8 @@ void Data_set_spreadsheet_presenter_with_sensors::anchor_on_entry(Context& c, co
     restart_window_at(c, entry);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, std::int32_t row,
+                                                                   bool hide_above) {
     if (row < 0 || row >= row_count())
         return;
     const std::int32_t top = rows_length(row);
@@ -1334,7 +1385,10 @@ void Data_set_spreadsheet_presenter_with_sensors::make_row_visible(Context& c, s
         origin = std::min(top, bottom - c.room());
     if (origin != c.l()[L::scroll_origin])
         set_origin(c, origin);
-    // Rows wholly above the room leave; the active row is never one of them.
+    // Rows wholly above the room leave (or are kept above the view); the active row is never one of
+    // them.
+    if (hide_above)
+        hide_rows_above_view(c, 1);
     while (row_count() > 1 && m_window->get_row(0)->height <= c.l()[L::scroll_origin] &&
            m_window->get_row(0)->height > 0)
         drop_first_row(c);
@@ -2317,7 +2371,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::keep_entry_visible(std::uint32
     // The first row starts at the room's top, the last ends at its bottom (rows that leave the room
     // go); a row between shows already.
     if (row == 0 || row == row_count() - 1)
-        make_row_visible(c, row);
+        make_row_visible(c, row, row != 0);
     // The row is the active one; whether the selection follows is the caller's (a paste keeps the
     // items it selected).
     c.l()[L::active_row] = find_row_of_entry(entry);

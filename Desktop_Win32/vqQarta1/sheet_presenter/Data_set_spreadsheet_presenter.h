@@ -1196,7 +1196,15 @@ private:
     // Window edits, done at once on the window and the matrix.
     void append_row(Context& c, const tIndex_position& entry);
     void prepend_row(Context& c, const tIndex_position& entry);
-    void load_row(Context& c, const tIndex_position& entry, bool in_front);
+    // A kept row above the view comes back in front (kept): its row object as it was, bound again.
+    void load_row(Context& c, const tIndex_position& entry, bool in_front, bool kept = false);
+    // The rows wholly above the view, while more than count rows remain, are kept above the view: the
+    // knob hears each go, its height leaves the content and the scrolled-out part, the active row
+    // moves up by one.
+    void hide_rows_above_view(Context& c, std::int32_t count);
+    // The kept row above the view that holds the entry before the window's first row comes back; kept
+    // rows whose entries went or moved are let go on the way. False when the entry is to be read anew.
+    bool take_back_hidden_row(Context& c, const tIndex_position& prev);
     void insert_row_at(Context& c, std::int32_t offset, const tIndex_position& entry);
     void drop_first_row(Context& c);
     void drop_last_row(Context& c);
@@ -1311,7 +1319,7 @@ private:
     bool first_accepted_entry(tIndex_entry& out);
     // The iteration instructions' option "hide empty group entries".
     bool hides_empty_groups() const noexcept;
-    void make_row_visible(Context& c, std::int32_t row);
+    void make_row_visible(Context& c, std::int32_t row, bool hide_above = false);
     // The row's height and the layout's row statistics; the old height.
     std::int32_t change_row_height(Context& c, Data_window_row& r, std::int32_t height);
     // Rows drop below a grown row or fill in under a shrunk one.

@@ -1276,6 +1276,92 @@ TEST_F(Data_set_presenter, AChangedRowOfAKindWithoutFocusIsRefreshedByTheWalk) {
     sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
+namespace {
+// Hears the rows that leave the window at the top; a row inserted for the item named tall is two rows
+// high.
+class Top_rows_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t top_row_removed(const tIndex_position& entry) override {
+        left_at_top.push_back(Measuring_knob::name_of(entry));
+        return 0;
+    }
+    std::int32_t row_inserted(const tIndex_position& entry, std::int32_t, tIndex_data_window*, std::int32_t,
+                              std::int32_t proposed) override {
+        return Measuring_knob::name_of(entry) == tall ? 2 * proposed : proposed;
+    }
+    std::string tall;
+    std::vector<std::string> left_at_top;
+};
+} // namespace
+
+// The cursor following a tall item pasted as the last row scrolls the rows up: the one that leaves the
+// view at the top is kept above it, and a scroll back up brings that very row back in its place with
+// its cells (read again when its item changed meanwhile); a kept row whose item went in the meantime
+// does not come back.
+TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollUp) {
+    struct Case {
+        const char* name;
+        int scrolled; // rows scrolled down first
+        const char* added;
+        const char* rows;
+        const char* kept;
+        const char* deleted; // an item deleted while its row is kept above the view
+        const char* rows_back;
+        long duration = -1; // the kept row's item given this duration while it is kept
+    };
+    const Case cases[] = {
+        {"scrolled back", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", nullptr,
+         "apple avocado banana blueberry [bluefin]"},
+        {"its item deleted, none before", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple",
+         "apple", "avocado banana blueberry [bluefin]"},
+        {"its item deleted, the one before read", 1, "cherub", "banana blueberry cherry [cherub]", "avocado",
+         "avocado", "apple banana blueberry cherry [cherub]"},
+        {"its item changed", 0, "bluefin", "avocado banana blueberry [bluefin]", "apple", nullptr,
+         "apple avocado banana blueberry [bluefin]", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        make(fruit, 4);
+        presenter->set_layout(9000, 9 * 225); // apple avocado banana blueberry, half of cherry
+        presenter->refresh();
+        presenter->scroll_rows(0, c.scrolled * 450);
+        ipointer<Top_rows_knob> knob(new Top_rows_knob());
+        knob->tall = c.added;
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+        const std::vector<qItem*> pasted = {new_activity(c.added, 1)};
+        presenter->note_paste(pasted);
+        reconcile();
+        ASSERT_EQ(rows(), c.rows);
+        const tIndex_data_window& w = *presenter->window();
+        ASSERT_EQ(w.hidden_above_count(), 1);
+        EXPECT_EQ(knob->left_at_top, std::vector<std::string>{c.kept}) << "the knob hears the row go";
+        const Data_window_row* kept = w.nearest_hidden_above();
+        const Spreadsheet_layout l(sheet->get_layout());
+        EXPECT_EQ(l[Spreadsheet_layout::content_length], 5 * 450) << "the kept row's height is taken off";
+        EXPECT_EQ(l[Spreadsheet_layout::scroll_origin], 225) << "and so is its part scrolled out";
+
+        if (c.deleted) {
+            qEngine_resources::instance().delete_item(thread, find(c.deleted));
+            reconcile();
+        }
+        if (c.duration >= 0) {
+            find(c.kept)->SetProperty(thread, "Duration", variant(c.duration));
+            reconcile();
+        }
+        presenter->scroll_rows(0, -450);
+        EXPECT_EQ(rows(), c.rows_back);
+        EXPECT_EQ(w.hidden_above_count(), 0);
+        EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
+        if (!c.deleted)
+            EXPECT_EQ(w.get_row(0), kept) << "the kept row itself comes back, not one read anew";
+        if (c.duration >= 0)
+            EXPECT_EQ(cell(duration_column, 0), std::to_string(c.duration)) << "its cells computed again";
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+    }
+}
+
 TEST_F(Data_set_presenter, RowChoiceTakesTheHoldersBindingAndActions) {
     make_numbered(5, 4); // durations 0..4, A000 selected
     struct Holder : Sheet_action_holder {
