@@ -1,7 +1,13 @@
 // The script machine against Lua 5.4 on programs written the same way in both languages: a loop of
 // whole-number arithmetic over declared variables and over undeclared ones (globals in both languages),
-// a loop that reads and writes an object's member, one that calls a list's operation and one that
+// a loop that reads and writes an object's member (of a script type's item and of a kernel item, as
+// the program's scripts read and write activities), one that calls a list's operation and one that
 // divides. The goal is to stay within twice Lua's time.
+#include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/qType.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/script_object.h"
 #include "vqkernel/script_parser.h"
@@ -126,6 +132,30 @@ struct Script_fixture {
     }
 };
 
+// A kernel item with a whole-number property, made on a calling thread of its own that keeps no undo
+// journal: its writes cost what those of an item the script has just made cost (they need no undo
+// record), as in the program's own loop over a new activity.
+struct Kernel_item_fixture {
+    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
+    qItem* item = nullptr;
+    Kernel_item_fixture() {
+        auto& engine = qEngine_resources::instance();
+        engine.unload(0, true);
+        Qarta_server::set_current_calling_thread(thread);
+        qType* type = engine.create_type(0x40480E03, "BenchCounter");
+        const int amount = type->add_property("Amount", variant::vt_long);
+        item = engine.create_item(thread, type);
+        item->set_property(thread, amount, variant(0));
+        thread->commit_transaction();
+        thread->set_journaling(false);
+    }
+    ~Kernel_item_fixture() {
+        qEngine_resources::instance().unload(0, true);
+        Qarta_server::set_current_calling_thread(nullptr);
+        Qarta_server::instance().free_qthread(thread);
+    }
+};
+
 struct Lua_fixture {
     lua_State* L = luaL_newstate();
     Lua_fixture() {
@@ -201,6 +231,15 @@ void BM_Lua_Members(benchmark::State& state) {
         benchmark::DoNotOptimize(f.call("Members", Lua_fixture::Arg::object));
 }
 BENCHMARK(BM_Lua_Members)->Unit(benchmark::kMillisecond);
+
+void BM_Script_ItemMembers(benchmark::State& state) {
+    Script_fixture f;
+    Kernel_item_fixture k;
+    const Value args[] = {kernel::binding::item_value(k.item), Value::from_long(loop_count)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.machine.call_global("Members", Args(args, 2)));
+}
+BENCHMARK(BM_Script_ItemMembers)->Unit(benchmark::kMillisecond);
 
 void BM_Script_MemberCall(benchmark::State& state) {
     Script_fixture f;

@@ -135,9 +135,7 @@ public:
             if ((low & (absent_bit | property_bit)) == property_bit &&
                 std::uint32_t(seen >> 32) == m_item->get_type()->member_set_id() &&
                 m_item->peek_property(static_cast<int>(low & ~property_bit) - 1, word, payload) &&
-                !(word & variant::flags_mask) &&
-                (scratch.type() == script::Vt::number || scratch.type() == script::Vt::long_ ||
-                 scratch.type() == script::Vt::empty)) {
+                !(word & variant::flags_mask) && !scratch.holds_counted()) {
                 switch (word & variant::type_mask) {
                 case variant::vt_long:
                     scratch.set_long(static_cast<std::int32_t>(static_cast<std::uint32_t>(payload)));

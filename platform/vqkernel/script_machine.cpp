@@ -1858,12 +1858,15 @@ template <bool Swapped>
 } // namespace
 
 [[gnu::always_inline]] inline const Value* Script_machine::peek_member(const Node* n, Value& scratch) {
-    // A field of a local's item, the usual case, where the call site remembers it; anything else out
-    // of line, so that the arithmetic around it keeps its state in registers.
+    // A field of a local's item, the usual case, where the call site remembers it; any other object of
+    // a local (a kernel item) asked at once, since the slow path would only find the same object
+    // again; anything else out of line, so that the arithmetic around it keeps its state in registers.
     if (const Node* r = n->kids[0]; r->kind == Nk::local)
-        if (Script_object* o = object_of(top_->locals[r->slot]))
+        if (Script_object* o = object_of(top_->locals[r->slot])) {
             if (Value* f = remembered_field(*o, n->member_cache))
                 return f;
+            return o->peek_member(Member_name{n->name, n->text, &n->member_cache}, scratch);
+        }
     return peek_member_slow(n, scratch);
 }
 

@@ -181,6 +181,8 @@ public:
     // The counted object an item or text value holds, whatever its kind (the evaluator's own reads
     // of an item, in place).
     Counted* raw_counted() const { return u_.p; }
+    // Whether the value keeps a counted block alive (a text, an item): overwriting it lets go of one.
+    bool holds_counted() const { return counted_ && u_.p; }
 
     // Overwrites a whole number in place (loop counters).
     [[gnu::always_inline]] void set_long(std::int32_t n) {
