@@ -94,6 +94,12 @@ public:
             0, errors))
             << (errors.empty() ? "" : errors.front());
     }
+    // The system's "GridType", its types compiled first.
+    void find_grid_type() {
+        ASSERT_NO_FATAL_FAILURE(compile_system_types());
+        grid_type = qEngine_resources::instance().get_qtype("GridType");
+        ASSERT_NE(grid_type, nullptr);
+    }
     void SetUp() override {
         auto& engine = qEngine_resources::instance();
         engine.unload(0, true);
@@ -181,6 +187,7 @@ public:
     qThread* thread = nullptr;
     qType* project_type = nullptr;
     qType* activity_type = nullptr;
+    qType* grid_type = nullptr; // set by find_grid_type
     qItem* project = nullptr;
     qCollection* activities = nullptr;
     HWND parent = nullptr;
