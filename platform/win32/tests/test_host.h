@@ -18,8 +18,10 @@ inline HWND make_test_host(const char* class_name, const char* title, int w, int
         WNDCLASSA wc{};
         wc.lpfnWndProc = ::DefWindowProcA;
         wc.lpszClassName = class_name;
+        // A class background may name a system colour by its index plus one.
         if (colour >= 0)
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(colour + 1));
+            wc.hbrBackground = reinterpret_cast<HBRUSH>( // NOLINT(performance-no-int-to-ptr)
+                static_cast<std::uintptr_t>(colour + 1));
         ::RegisterClassA(&wc);
     }
     return ::CreateWindowExA(0, class_name, title, WS_POPUP | WS_VISIBLE, x, 0, w, h, nullptr, nullptr,
