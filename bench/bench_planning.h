@@ -55,6 +55,15 @@ inline void release_calling_thread(qThread* thread) {
     Qarta_server::instance().free_qthread(thread);
 }
 
+// The default repository, as the build puts it beside the benchmark, opened for the thread; false when it
+// does not load.
+inline bool open_default_repository(qThread* thread) {
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    return qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
+                                                     qarta_archive::repository_default) ==
+           qarta_archive::result_loaded;
+}
+
 // A new folder under the system's temporary one, its name `prefix` and six characters.
 inline std::string new_scratch_folder(const std::string& prefix) {
     std::string templ = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -26,10 +25,7 @@ struct Project {
     explicit Project(int count) {
         auto& engine = qEngine_resources::instance();
         thread = bench::new_calling_thread();
-        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-        loaded = qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
-                                                           qarta_archive::repository_default) ==
-                 qarta_archive::result_loaded;
+        loaded = bench::open_default_repository(thread);
         qType* project_type = engine.get_qtype("tl_Project");
         if (!loaded || !project_type)
             return;

@@ -31,7 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -81,10 +80,7 @@ struct Grouped_project {
     explicit Grouped_project(int count) {
         auto& engine = qEngine_resources::instance();
         thread = bench::new_calling_thread();
-        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-        if (qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
-                                                      qarta_archive::repository_default) !=
-            qarta_archive::result_loaded)
+        if (!bench::open_default_repository(thread))
             return;
         qType* project_type = engine.get_qtype("tl_Project");
         if (!project_type || !script_types::install_script_types())
