@@ -23,15 +23,11 @@ struct Project {
     bool loaded = false;
 
     explicit Project(int count) {
-        auto& engine = qEngine_resources::instance();
         thread = bench::new_calling_thread();
         loaded = bench::open_default_repository(thread);
-        qType* project_type = engine.get_qtype("tl_Project");
-        if (!loaded || !project_type)
+        activities = loaded ? bench::new_project_activities(thread) : nullptr;
+        if (!activities)
             return;
-        thread->set_journaling(false);
-        qItem* project = engine.create_item(thread, project_type);
-        activities = project->get_collection("Activities");
         for (int i = 0; i < count; ++i) {
             qItem* item = activities->CreateNewElement(thread);
             item->SetProperty(thread, "Name", variant("Task"));
