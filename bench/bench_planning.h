@@ -7,6 +7,7 @@
 
 #include "mfc/afx_app.h"
 #include "vqkernel/qEngine_resources.h"
+#include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qarta_archive.h"
 
@@ -53,6 +54,26 @@ inline void release_calling_thread(qThread* thread) {
     qEngine_resources::instance().unload(0, true);
     Qarta_server::set_current_calling_thread(nullptr);
     Qarta_server::instance().free_qthread(thread);
+}
+
+// The default repository, as the build puts it beside the benchmark, opened for the thread; false when it
+// does not load.
+inline bool open_default_repository(qThread* thread) {
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    return qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
+                                                     qarta_archive::repository_default) ==
+           qarta_archive::result_loaded;
+}
+
+// A new project of the default repository's planning type, the thread's journal off (a benchmark undoes
+// nothing): the project's activities; null when the repository has no project type.
+inline qCollection* new_project_activities(qThread* thread) {
+    auto& engine = qEngine_resources::instance();
+    qType* project_type = engine.get_qtype("tl_Project");
+    if (!project_type)
+        return nullptr;
+    thread->set_journaling(false);
+    return engine.create_item(thread, project_type)->get_collection("Activities");
 }
 
 // A new folder under the system's temporary one, its name `prefix` and six characters.

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -24,18 +23,11 @@ struct Project {
     bool loaded = false;
 
     explicit Project(int count) {
-        auto& engine = qEngine_resources::instance();
         thread = bench::new_calling_thread();
-        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-        loaded = qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
-                                                           qarta_archive::repository_default) ==
-                 qarta_archive::result_loaded;
-        qType* project_type = engine.get_qtype("tl_Project");
-        if (!loaded || !project_type)
+        loaded = bench::open_default_repository(thread);
+        activities = loaded ? bench::new_project_activities(thread) : nullptr;
+        if (!activities)
             return;
-        thread->set_journaling(false);
-        qItem* project = engine.create_item(thread, project_type);
-        activities = project->get_collection("Activities");
         for (int i = 0; i < count; ++i) {
             qItem* item = activities->CreateNewElement(thread);
             item->SetProperty(thread, "Name", variant("Task"));

@@ -31,7 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -79,19 +78,11 @@ struct Grouped_project {
     ipointer<Presentation_contract> contract;
 
     explicit Grouped_project(int count) {
-        auto& engine = qEngine_resources::instance();
         thread = bench::new_calling_thread();
-        const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-        if (qarta_archive::instance().open_repository(thread, "Vorel20.qvr", folder,
-                                                      qarta_archive::repository_default) !=
-            qarta_archive::result_loaded)
+        if (!bench::open_default_repository(thread) ||
+            !qEngine_resources::instance().get_qtype("tl_Project") || !script_types::install_script_types())
             return;
-        qType* project_type = engine.get_qtype("tl_Project");
-        if (!project_type || !script_types::install_script_types())
-            return;
-        thread->set_journaling(false);
-        qItem* project = engine.create_item(thread, project_type);
-        activities = project->get_collection("Activities");
+        activities = bench::new_project_activities(thread);
         for (int i = 0; i < count; ++i) {
             qItem* item = activities->CreateNewElement(thread);
             item->SetProperty(thread, "Name", variant(("G" + std::to_string(i / 100)).c_str()));

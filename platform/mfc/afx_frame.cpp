@@ -204,10 +204,7 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
         title = docName + (m_strTitle.IsEmpty() ? CString() : " - " + m_strTitle);
     else
         title = (m_strTitle.IsEmpty() ? CString() : m_strTitle + " - ") + docName;
-    CString now;
-    GetWindowText(now);
-    if (now != title)
-        SetWindowText(title);
+    AfxSetWindowText(m_hWnd, title);
 }
 
 void CFrameWnd::SizeParentBar(HWND hBar, AFX_SIZEPARENTPARAMS& layout) {
@@ -834,10 +831,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
         // The main frame shows the program first, then the active document.
         const CString name = AfxFrameDocumentTitle(child, doc->GetTitle());
         CString title = m_strTitle.IsEmpty() ? name : m_strTitle + " - " + name;
-        CString now;
-        GetWindowText(now);
-        if (now != title)
-            SetWindowText(title);
+        AfxSetWindowText(m_hWnd, title);
     } else {
         UpdateFrameTitleForDocument(nullptr);
     }
@@ -1066,10 +1060,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     CDocument* doc = GetActiveDocument();
     if (bAddToTitle && doc != nullptr) {
         const CString title = AfxFrameDocumentTitle(this, doc->GetTitle());
-        CString now;
-        GetWindowText(now);
-        if (now != title)
-            SetWindowText(title);
+        AfxSetWindowText(m_hWnd, title);
     } else {
         UpdateFrameTitleForDocument(nullptr);
     }

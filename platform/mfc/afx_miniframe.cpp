@@ -84,10 +84,7 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL) {
             break;
         }
     }
-    CString now;
-    GetWindowText(now);
-    if (now != title)
-        SetWindowText(title);
+    AfxSetWindowText(m_hWnd, title);
     const bool show = m_wndDockBar.GetDockedVisibleCount() > 0;
     if (show != ((GetStyle() & WS_VISIBLE) != 0))
         ShowWindow(show ? SW_SHOWNA : SW_HIDE);

@@ -253,18 +253,9 @@ private:
                                          static_cast<VARTYPE>(vtPropType), r);                               \
     }
 
-#define DISP_PROPERTY(theClass, szExternalName, memberName, vtPropType)                                      \
-    {szExternalName,                                                                                         \
-     AfxDispProperty,                                                                                        \
-     static_cast<VARTYPE>(vtPropType),                                                                       \
-     nullptr,                                                                                                \
-     VQ_DISP_GET_MEMBER(theClass, memberName, vtPropType),                                                   \
-     [](CCmdTarget* t, const VARIANT* a, UINT n, VARIANT*, UINT* e) -> HRESULT {                             \
-         return mfc::detail::set_property(static_cast<theClass*>(t)->memberName,                             \
-                                          static_cast<VARTYPE>(vtPropType), a, n, e);                        \
-     }},
-
-#define DISP_PROPERTY_NOTIFY(theClass, szExternalName, memberName, pfnAfterSet, vtPropType)                  \
+// A property kept in a member: its get, and a set that runs afterSet (a statement over self) once the
+// member took the value.
+#define VQ_DISP_MEMBER_PROPERTY(theClass, szExternalName, memberName, vtPropType, afterSet)                  \
     {szExternalName,                                                                                         \
      AfxDispProperty,                                                                                        \
      static_cast<VARTYPE>(vtPropType),                                                                       \
@@ -274,10 +265,17 @@ private:
          auto* self = static_cast<theClass*>(t);                                                             \
          const HRESULT hr =                                                                                  \
              mfc::detail::set_property(self->memberName, static_cast<VARTYPE>(vtPropType), a, n, e);         \
-         if (SUCCEEDED(hr))                                                                                  \
-             self->pfnAfterSet();                                                                            \
+         if (SUCCEEDED(hr)) {                                                                                \
+             afterSet;                                                                                       \
+         }                                                                                                   \
          return hr;                                                                                          \
      }},
+
+#define DISP_PROPERTY(theClass, szExternalName, memberName, vtPropType)                                      \
+    VQ_DISP_MEMBER_PROPERTY(theClass, szExternalName, memberName, vtPropType, static_cast<void>(self))
+
+#define DISP_PROPERTY_NOTIFY(theClass, szExternalName, memberName, pfnAfterSet, vtPropType)                  \
+    VQ_DISP_MEMBER_PROPERTY(theClass, szExternalName, memberName, vtPropType, self->pfnAfterSet())
 
 #define DISP_PROPERTY_EX(theClass, szExternalName, pfnGet, pfnSet, vtPropType)                               \
     {szExternalName,                                                                                         \

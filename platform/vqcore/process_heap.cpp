@@ -1,20 +1,13 @@
 #include "vqcore/process_heap.h"
 
+#include "vqcore/address_sanitizer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_HEAP_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_HEAP_SANITIZED 1
-#endif
-
-#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED)
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,7 +15,7 @@
 
 namespace vq_heap {
 
-#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
 namespace {
 constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
 // Where the process heap ended when it was tuned (0 until then): it starts below.
@@ -34,7 +27,7 @@ std::atomic<std::uintptr_t> large_from{0}, large_to{0};
 
 Tuning tune_process_heap(Heap_growth start) {
     Tuning t;
-#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
     if (tuned_heap_end.load(std::memory_order_acquire) != 0) {
         // Tuned before: the room left takes the growth asked for now.
         t.applied = true;
@@ -85,7 +78,7 @@ Tuning tune_process_heap(Heap_growth start) {
 }
 
 std::size_t expect_heap_growth(Heap_growth growth) {
-#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
     const std::uintptr_t from_tuned = large_from.load(std::memory_order_relaxed);
     const std::uintptr_t to = large_to.load(std::memory_order_relaxed);
     if (from_tuned == 0)
@@ -108,7 +101,7 @@ std::size_t expect_heap_growth(Heap_growth growth) {
 }
 
 bool tune_thread_heap() {
-#if defined(__GLIBC__) && !defined(VQ_HEAP_SANITIZED) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
     // The allocator gives a thread a heap of its own: a mapping aligned to its largest size, 64 MB, with
     // the heap's own header at its start and the first block right after. With the process heap tuned,
     // the whole mapping is writable from the start.

@@ -171,6 +171,15 @@ CRect CVQBar::caption_band(CRect client) {
     return r;
 }
 
+CRect CVQBar::below_caption(CRect inside) const {
+    const CRect caption = GetCaptionRect();
+    if (!caption.IsRectEmpty())
+        inside.top = caption.bottom + 1;
+    if (inside.bottom < inside.top)
+        inside.bottom = inside.top;
+    return inside;
+}
+
 CRect CVQBar::GetInsideRect() const {
     CRect r(0, 0, 0, 0);
     if (m_hWnd == nullptr)
@@ -193,12 +202,7 @@ CRect CVQBar::GetInsideRect() const {
             r.top = std::max(r.top, edge.bottom);
         }
     }
-    const CRect caption = GetCaptionRect();
-    if (!caption.IsRectEmpty())
-        r.top = caption.bottom + 1;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
+    return below_caption(r);
 }
 
 DWORD CVQBar::DockedEdge() const {

@@ -144,6 +144,8 @@ protected:
     // Inside the border: the caption band along the top of client, or the whole inside.
     static CRect caption_band(CRect client);
     static CRect inside_border(CRect client);
+    // What of inside lies below the caption band (empty rather than inverted).
+    CRect below_caption(CRect inside) const;
     // Called by the trace's timer.
     virtual void CheckFocusTrace();
 

@@ -150,12 +150,7 @@ CRect CVQPropertySheet::GetInsideRect() const {
     if (m_hWnd == nullptr)
         return r;
     r = inside_border(r);
-    const CRect caption = GetCaptionRect();
-    if (!caption.IsRectEmpty())
-        r.top = caption.bottom + 1;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
+    return below_caption(r);
 }
 
 void CVQPropertySheet::DoPaint(CDC* pDC) {

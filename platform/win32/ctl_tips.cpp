@@ -521,6 +521,16 @@ static LRESULT tooltip_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TipSt
     }
 }
 
+// Copies the fields an item's mask names into a tab.
+static void apply_tab_item(TabItem& t, const TCITEMA& it) {
+    if ((it.mask & TCIF_TEXT) && it.pszText)
+        t.text = it.pszText;
+    if (it.mask & TCIF_IMAGE)
+        t.image = it.iImage;
+    if (it.mask & TCIF_PARAM)
+        t.param = it.lParam;
+}
+
 static LRESULT tab_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TabState* s) {
     switch (msg) {
     case WM_PAINT:
@@ -561,12 +571,7 @@ static LRESULT tab_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TabState*
         if (!it)
             return -1;
         TabItem t;
-        if ((it->mask & TCIF_TEXT) && it->pszText)
-            t.text = it->pszText;
-        if (it->mask & TCIF_IMAGE)
-            t.image = it->iImage;
-        if (it->mask & TCIF_PARAM)
-            t.param = it->lParam;
+        apply_tab_item(t, *it);
         const std::size_t at = std::min<std::size_t>(wp, s->items.size());
         s->items.insert(s->items.begin() + static_cast<std::ptrdiff_t>(at), t);
         if (s->cur < 0)
@@ -583,12 +588,7 @@ static LRESULT tab_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, TabState*
             return FALSE;
         TabItem& t = s->items[wp];
         if (msg == TCM_SETITEMA) {
-            if ((it->mask & TCIF_TEXT) && it->pszText)
-                t.text = it->pszText;
-            if (it->mask & TCIF_IMAGE)
-                t.image = it->iImage;
-            if (it->mask & TCIF_PARAM)
-                t.param = it->lParam;
+            apply_tab_item(t, *it);
             InvalidateRect(hwnd, nullptr, TRUE);
         } else {
             if ((it->mask & TCIF_TEXT) && it->pszText && it->cchTextMax > 0) {

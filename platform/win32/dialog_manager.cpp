@@ -458,6 +458,12 @@ HWND create_dialog(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGP
     return dlg;
 }
 
+// The seven colour requests a control sends its parent before it paints (WM_CTLCOLORMSGBOX to
+// WM_CTLCOLORSTATIC).
+bool is_ctlcolor(UINT msg) {
+    return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
+}
+
 } // namespace
 
 LRESULT CALLBACK dialog_class_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -485,14 +491,9 @@ LRESULT DefDlgProcA(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);
         const INT_PTR handled = proc(dlg, msg, wp, lp);
         if (handled) {
+            if (is_ctlcolor(msg))
+                return handled;
             switch (msg) {
-            case WM_CTLCOLORMSGBOX:
-            case WM_CTLCOLOREDIT:
-            case WM_CTLCOLORLISTBOX:
-            case WM_CTLCOLORBTN:
-            case WM_CTLCOLORDLG:
-            case WM_CTLCOLORSCROLLBAR:
-            case WM_CTLCOLORSTATIC:
             case WM_COMPAREITEM:
             case WM_VKEYTOITEM:
             case WM_CHARTOITEM:
@@ -563,16 +564,8 @@ LRESULT DefDlgProcA(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         focus_control(dlg, to, true);
         return 0;
     }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        return 0;
     default:
-        return DefWindowProcA(dlg, msg, wp, lp);
+        return is_ctlcolor(msg) ? 0 : DefWindowProcA(dlg, msg, wp, lp);
     }
 }
 

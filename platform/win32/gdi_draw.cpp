@@ -557,6 +557,18 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
                       add(s0.y, -static_cast<long long>(y1)), rop);
 }
 
+namespace {
+// The bitmap row that scan line start + i of a DIB stands for (a positive height is bottom-up), or -1
+// past the DIB's last line.
+int dib_line_row(const BITMAPINFOHEADER& h, UINT start, UINT i) {
+    const int height = std::abs(h.biHeight);
+    const long long line = static_cast<long long>(start) + i;
+    if (line >= height)
+        return -1;
+    return h.biHeight > 0 ? height - 1 - static_cast<int>(line) : static_cast<int>(line);
+}
+} // namespace
+
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi, UINT) {
     ObjectPtr bm = find_object(hbm, GdiKind::bitmap);
     if (!find_dc(hdc) || !bm || !lpbmi || !bm->surface)
@@ -575,17 +587,12 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BIT
     }
     if ((h.biBitCount != 32 && h.biBitCount != 24) || h.biCompression != BI_RGB || h.biWidth != s.width())
         return 0;
-    const int height = std::abs(h.biHeight);
-    const bool bottom_up = h.biHeight > 0;
     const int bpp = h.biBitCount / 8;
     const int stride = ((s.width() * bpp + 3) / 4) * 4;
     auto* out = static_cast<BYTE*>(lpvBits);
     int copied = 0;
     for (UINT i = 0; i < cLines; ++i) {
-        const long long dib_row = static_cast<long long>(start) + i;
-        if (dib_row >= height)
-            break;
-        const int y = bottom_up ? height - 1 - static_cast<int>(dib_row) : static_cast<int>(dib_row);
+        const int y = dib_line_row(h, start, i);
         if (y < 0 || y >= s.height())
             break;
         BYTE* row = out + static_cast<std::ptrdiff_t>(i) * stride;
@@ -611,17 +618,14 @@ int SetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, con
     display::Surface& s = *bm->surface;
     if ((h.biBitCount != 32 && h.biBitCount != 24) || h.biCompression != BI_RGB || h.biWidth <= 0)
         return 0;
-    const int height = std::abs(h.biHeight);
-    const bool bottom_up = h.biHeight > 0;
     const int bpp = h.biBitCount / 8;
     const int stride = ((h.biWidth * bpp + 3) / 4) * 4;
     const auto* in = static_cast<const BYTE*>(lpBits);
     int copied = 0;
     for (UINT i = 0; i < cLines; ++i) {
-        const long long dib_row = static_cast<long long>(start) + i;
-        if (dib_row >= height)
+        const int y = dib_line_row(h, start, i);
+        if (y < 0)
             break;
-        const int y = bottom_up ? height - 1 - static_cast<int>(dib_row) : static_cast<int>(dib_row);
         const BYTE* row = in + static_cast<std::ptrdiff_t>(i) * stride;
         for (int x = 0; x < std::min<int>(h.biWidth, s.width()); ++x) {
             const BYTE* px = row + x * bpp;

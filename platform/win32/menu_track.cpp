@@ -893,6 +893,11 @@ private:
     }
 
     void key(UINT vk) {
+        // Alt and F10 end the tracking from the bar and from any popup alike.
+        if (vk == VK_MENU || vk == VK_F10) {
+            done_ = true;
+            return;
+        }
         if (levels_.empty()) {
             // Only the bar is selected.
             switch (vk) {
@@ -916,8 +921,6 @@ private:
                 }
                 break;
             case VK_ESCAPE:
-            case VK_MENU:
-            case VK_F10:
                 done_ = true;
                 break;
             default:
@@ -975,10 +978,6 @@ private:
                 select_bar(bar_sel_, false);
             } else
                 done_ = true;
-            break;
-        case VK_MENU:
-        case VK_F10:
-            done_ = true;
             break;
         default:
             break;

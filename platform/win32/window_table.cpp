@@ -1053,18 +1053,27 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return 0;
 }
 
+namespace {
+// The LONG at a byte offset of the window's extra bytes, or nullptr (ERROR_INVALID_INDEX) where it
+// does not fit. The caller holds g_user.
+BYTE* extra_long_slot(Window& w, int index) {
+    if (static_cast<std::size_t>(index) + sizeof(LONG) > w.extra.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return nullptr;
+    }
+    return w.extra.data() + index;
+}
+} // namespace
+
 LONG GetWindowLongA(HWND hwnd, int index) {
     auto w = get_window(hwnd);
     if (!w)
         return 0;
     if (index >= 0) {
         std::lock_guard<std::recursive_mutex> lk(g_user);
-        if (static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG v;
-        std::memcpy(&v, w->extra.data() + index, sizeof v);
+        LONG v = 0;
+        if (BYTE* slot = extra_long_slot(*w, index))
+            std::memcpy(&v, slot, sizeof v);
         return v;
     }
     return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
@@ -1076,13 +1085,11 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
         return 0;
     if (index >= 0) {
         std::lock_guard<std::recursive_mutex> lk(g_user);
-        if (static_cast<std::size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
+        LONG old = 0;
+        if (BYTE* slot = extra_long_slot(*w, index)) {
+            std::memcpy(&old, slot, sizeof old);
+            std::memcpy(slot, &value, sizeof value);
         }
-        LONG old;
-        std::memcpy(&old, w->extra.data() + index, sizeof old);
-        std::memcpy(w->extra.data() + index, &value, sizeof value);
         return old;
     }
     if (index == GWL_STYLE || index == GWL_EXSTYLE)
@@ -1126,14 +1133,19 @@ HWND GetDlgItem(HWND dialog, int id) {
     return nullptr;
 }
 
+namespace {
+// A property's name as the table keys it: an atom stands as "#<atom>".
+std::string prop_key(LPCSTR name) {
+    return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+}
+} // namespace
+
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
     auto w = get_window(hwnd);
     if (!w || !name)
         return FALSE;
     std::lock_guard<std::recursive_mutex> lk(g_user);
-    const std::string key =
-        IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
-    w->props[key] = data;
+    w->props[prop_key(name)] = data;
     return TRUE;
 }
 
@@ -1142,9 +1154,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     if (!w || !name)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lk(g_user);
-    const std::string key =
-        IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
-    auto it = w->props.find(key);
+    auto it = w->props.find(prop_key(name));
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -1153,9 +1163,7 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
     if (!w || !name)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lk(g_user);
-    const std::string key =
-        IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
-    auto it = w->props.find(key);
+    auto it = w->props.find(prop_key(name));
     if (it == w->props.end())
         return nullptr;
     HANDLE h = it->second;

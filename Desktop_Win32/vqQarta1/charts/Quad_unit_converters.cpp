@@ -273,6 +273,31 @@ bool aligned(const qItem* owner, int align_no, const Shape_property_record& r) {
     return Shape_property_record::read_long(align, r.VorelEnumDev_Key) != 0;
 }
 
+// The ruler of a ruler shape that has no multi-chart line, when its own dates and locations place it;
+// otherwise null, with the placement it takes instead (none without a ruler, the whole chart when the
+// ruler spans the area or is aligned).
+const qItem* placed_ruler(const qItem* item, const Shape_property_record& r, int& instead) {
+    const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
+    if (!ruler) {
+        instead = placement::no_element;
+        return nullptr;
+    }
+    if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) || aligned(ruler, r.Ruller_AlignType, r)) {
+        instead = placement::whole_chart;
+        return nullptr;
+    }
+    return ruler;
+}
+
+// The figure of a shape that a time chart places by its figure (the figure kinds, kind 26 and the
+// annotations); false when the kind is another or the shape has no figure.
+bool read_time_chart_figure(const qItem* item, std::int32_t kind, const Shape_property_record& r,
+                            Figure_data& f) {
+    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
+        return false;
+    return read_figure(item, r, f);
+}
+
 } // namespace
 
 // ---- value against value -----------------------------------------------------------------------------
@@ -500,12 +525,10 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
                               ? Shape_property_record::read_item(item, r.MultiChart)
                               : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
         if (kind == chart_kind::ruler && !line) {
-            const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
+            int instead = placement::no_element;
+            const qItem* ruler = placed_ruler(item, r, instead);
             if (!ruler)
-                return placement::no_element;
-            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
-                aligned(ruler, r.Ruller_AlignType, r))
-                return placement::whole_chart;
+                return instead;
             // The first coordinate is a value here: the raw date goes in as it stands.
             const std::int32_t t1 =
                 date_coordinate(Shape_property_record::read_date_raw(ruler, r.Ruller_StartDate));
@@ -616,10 +639,8 @@ int Time_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& lev
                                                    r.MultiChartLine_MultiChart);
         return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
     }
-    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
-        return placement::no_element;
     Figure_data f;
-    if (!read_figure(item, r, f))
+    if (!read_time_chart_figure(item, kind, r, f))
         return placement::no_element;
     const bool nat = natural();
     double Dt = nat ? dX() : dY(), Dv = nat ? dY() : dX();
@@ -769,12 +790,10 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
     if (kind == chart_kind::ruler || is_multichart_line_kind(kind) || kind == chart_kind::multi_chart) {
         const qItem* line = Shape_property_record::read_item(item, r.MultiChartLine);
         if (kind == chart_kind::ruler && !line) {
-            const qItem* ruler = Shape_property_record::read_item(item, r.Ruller);
+            int instead = placement::no_element;
+            const qItem* ruler = placed_ruler(item, r, instead);
             if (!ruler)
-                return placement::no_element;
-            if (Shape_property_record::read_long(ruler, r.Ruller_AreaSize) ||
-                aligned(ruler, r.Ruller_AlignType, r))
-                return placement::whole_chart;
+                return instead;
             const POINT a = time_loc_point(ruler, r.Ruller_StartDate, r.Ruller_StartLoc);
             const POINT b = time_loc_point(ruler, r.Ruller_EndDate, r.Ruller_EndLoc);
             rect = between(a, b);
@@ -785,10 +804,8 @@ int Time_loc_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& le
                               : Shape_property_record::read_item(line, r.MultiChartLine_MultiChart);
         return mc ? get_multichart_rect(rect, mc, r) : placement::no_element;
     }
-    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
-        return placement::no_element;
     Figure_data f;
-    if (!read_figure(item, r, f))
+    if (!read_time_chart_figure(item, kind, r, f))
         return placement::no_element;
     const bool y_is_time = figure_axis_mode(f.position, r) == 2;
     const double m = sound(mpH()) ? mpH() : 0.0, l = sound(lpH()) ? lpH() : 0.0;

@@ -1,22 +1,16 @@
 #include "charts/Shape_arena.h"
 
+#include "vqcore/address_sanitizer.h"
+
 #include <sys/mman.h>
 
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_ARENA_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_ARENA_ON_HEAP 1
-#endif
-#endif
-#ifndef VQ_ARENA_ON_HEAP
-#define VQ_ARENA_ON_HEAP 0
-#endif
-
 namespace {
+
+// Under the sanitizer the slots come from the heap, where it sees every one of them.
+constexpr bool arena_on_heap = VQ_ADDRESS_SANITIZED != 0;
 
 constexpr std::size_t arena_round_up(std::size_t n, std::size_t to) noexcept {
     return (n + to - 1) / to * to;
@@ -96,7 +90,7 @@ void* Shape_arena::allocate() {
     if (slots == 0)
         throw std::bad_alloc();
     std::lock_guard<std::mutex> hold(m_lock);
-    if (VQ_ARENA_ON_HEAP) {
+    if (arena_on_heap) {
         void* p = ::operator new(m_nObject);
         ++m_nLive;
         return p;
@@ -126,7 +120,7 @@ void Shape_arena::deallocate(void* p) noexcept {
         return;
     std::lock_guard<std::mutex> hold(m_lock);
     --m_nLive;
-    if (VQ_ARENA_ON_HEAP) {
+    if (arena_on_heap) {
         ::operator delete(p);
         return;
     }
@@ -161,5 +155,5 @@ std::size_t Shape_arena::chunk_count() const noexcept {
 }
 
 std::size_t Shape_arena::objects_per_chunk() const noexcept {
-    return VQ_ARENA_ON_HEAP ? 0 : slots_per_chunk();
+    return arena_on_heap ? 0 : slots_per_chunk();
 }

@@ -108,6 +108,15 @@ struct Pane_position {
     }
 };
 
+// Bit 1 of a fill's flags keeps the table's columns and lets only its rows go; without it the table is
+// emptied whole, to be built again.
+void empty_table(iTable_spreadsheet& t, std::uint32_t flags) {
+    if (flags & 1)
+        t.clear();
+    else
+        t.remove_all();
+}
+
 } // namespace
 
 void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
@@ -181,10 +190,7 @@ void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_p
                                                  std::uint32_t flags) {
     // A refilled table reports its current cell again, whatever was reported before.
     m_reported = false;
-    if (flags & 1)
-        t.clear();
-    else
-        t.remove_all();
+    empty_table(t, flags);
     if (!preset)
         return;
     Column_editor& editor = m_owner.editor();
@@ -209,10 +215,7 @@ void Column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t, Column_p
 void Column_spreadsheet_knob::fill_tree_table(iTable_spreadsheet& t, Column_preset_definition* preset,
                                               std::uint32_t flags) {
     m_reported = false;
-    if (flags & 1)
-        t.clear();
-    else
-        t.remove_all();
+    empty_table(t, flags);
     Column_editor& editor = m_owner.editor();
     // The tree definition is the editor's collector instructions (or the levels it made of them).
     if (!preset || (!editor.get_collector_instructions() && editor.tree_levels().get_count() == 0))
@@ -386,10 +389,7 @@ void Simple_column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t,
                                                         Column_preset_definition* preset,
                                                         std::uint32_t flags) {
     forget_reported();
-    if (flags & 1)
-        t.clear();
-    else
-        t.remove_all();
+    empty_table(t, flags);
     if (!preset)
         return;
     column_knobs::Owner& o = owner();
@@ -497,125 +497,123 @@ const char* const expression_rows[] = {"Source expression",
 const char* const ribbon_rows[] = {"Ribbon group level", "Ribbon picture", "Ribbon labels rotated",
                                    "Ribbon picture space", "Ribbon label space"};
 
-// Settings, in the order listed.
-const char* const settings_rows[] = {"Hide grid lines",
-                                     "Hide navigation lines",
-                                     "Disable copy/cut/paste",
-                                     "Floating right margin",
-                                     "Do not save scroll position",
-                                     "Don't translate",
-                                     "Exclusive server",
-                                     "Disable sorting",
-                                     "Extension class",
-                                     "Auto expand level",
-                                     "Collector thread",
-                                     "Hide header",
-                                     "Execute callback after sort",
-                                     "Disable F3",
-                                     "Disable delete",
-                                     "Force refresh",
-                                     "Don't draw not editable mark",
-                                     "Lock context menu",
-                                     "Bold summary lines",
-                                     "Spreadsheet orientation",
-                                     "Time accumulator start date",
-                                     "Time accumulator end date",
-                                     "Time accumulator interval",
-                                     "Options item source",
-                                     "Do not use none group",
-                                     "None group name",
-                                     "Use others group",
-                                     "Others group name",
-                                     "Don't show summary tasks for group",
-                                     "Histogram stacking",
-                                     "Time accumulator multiplier",
-                                     "Histogram grouping",
-                                     "Histogram show group summary",
-                                     "Histogram format string",
-                                     "Histogram format string for legend",
-                                     "Histogram show currency",
-                                     "Histogram suppress zero values",
-                                     "Histogram divisor",
-                                     "Histogram bar width",
-                                     "Histogram grid lines number",
-                                     "Histogram background color",
-                                     "Histogram group summary color",
-                                     "Histogram custom Y axis on",
-                                     "Histogram custom Y axis min value",
-                                     "Histogram custom Y axis max value",
-                                     "Root item id",
-                                     "Root item type id",
-                                     "Histogram text rotate",
-                                     "Histogram kind",
-                                     "Location accumulator start location",
-                                     "Location accumulator end location",
-                                     "Location accumulator interval",
-                                     "Histogram balance value color",
-                                     "Histogram balance legend color",
-                                     "Histogram show top legend",
-                                     "Histogram show bottom legend",
-                                     "Histogram legend outside",
-                                     "Histogram top legend width",
-                                     "Histogram bottom legend width",
-                                     "Histogram balance value kind",
-                                     "Histogram grid line style",
-                                     "Histogram grid line width",
-                                     "Histogram custom summary Y axis on",
-                                     "Histogram custom summary Y axis max value",
-                                     "Histogram custom summary Y axis min value",
-                                     "Histogram hide grid lines",
-                                     "Histogram right legend width",
-                                     "Histogram show maximum in every",
-                                     "Histogram left legend width",
-                                     "Histogram relative S curve value",
-                                     "Histogram show bars on top",
-                                     "Histogram calendar mode",
-                                     "Histogram bar text print start end",
-                                     "Histogram bar text format",
-                                     "Histogram bar text placement",
-                                     "Histogram bar text alignment",
-                                     "Histogram currency symbol",
-                                     "Histogram report date expression",
-                                     "Histogram add group label",
-                                     "Histogram substract group label",
-                                     "Histogram name",
-                                     "Default font name",
-                                     "Default font size",
-                                     "Default font bold",
-                                     "Default font italic",
-                                     "Default font underline",
-                                     "Default font align",
-                                     "Default font color",
-                                     "Default font bkcolor",
-                                     "Footer graphics content",
-                                     "Footer graphics name",
-                                     "Footer graphics template",
-                                     "Footer graphics height",
-                                     "Footer graphics height unit",
-                                     "Custom row height",
-                                     "Hide empty group entries",
-                                     "Show headlines",
-                                     "Show tree on headlines",
-                                     "Hide tree icons",
-                                     "Run Undo/Redo Callback",
-                                     "Force refresh for modal",
-                                     "Summaries background mode",
-                                     "Gantt grouping expressions amount",
-                                     "Insert tool: Create first row expr",
-                                     "Insert tool: Create next row expr",
-                                     "Insert tool: Create subrow expr",
-                                     "Insert tool: Create figure in row expr",
-                                     "Insert tool: Is summary row expr",
-                                     "Histogram has filter"};
-
-// Settings listed whatever their value.
-bool always_listed(const std::string& name) {
-    static const char* const always[] = {
-        "Hide grid lines",           "Hide navigation lines",       "Disable copy/cut/paste",
-        "Disable sorting",           "Time accumulator start date", "Time accumulator end date",
-        "Time accumulator interval", "Options item source"};
-    return std::find(std::begin(always), std::end(always), name) != std::end(always);
-}
+// Settings, in the order listed, with what lists each besides a value that is set.
+enum class Listed { when_set, always, with_definition };
+struct Setting_row {
+    const char* name;
+    Listed listed;
+};
+const Setting_row settings_rows[] = {
+    {"Hide grid lines", Listed::always},
+    {"Hide navigation lines", Listed::always},
+    {"Disable copy/cut/paste", Listed::always},
+    {"Floating right margin", Listed::when_set},
+    {"Do not save scroll position", Listed::when_set},
+    {"Don't translate", Listed::when_set},
+    {"Exclusive server", Listed::when_set},
+    {"Disable sorting", Listed::always},
+    {"Extension class", Listed::when_set},
+    {"Auto expand level", Listed::when_set},
+    {"Collector thread", Listed::when_set},
+    {"Hide header", Listed::when_set},
+    {"Execute callback after sort", Listed::when_set},
+    {"Disable F3", Listed::when_set},
+    {"Disable delete", Listed::when_set},
+    {"Force refresh", Listed::when_set},
+    {"Don't draw not editable mark", Listed::when_set},
+    {"Lock context menu", Listed::when_set},
+    {"Bold summary lines", Listed::when_set},
+    {"Spreadsheet orientation", Listed::when_set},
+    {"Time accumulator start date", Listed::always},
+    {"Time accumulator end date", Listed::always},
+    {"Time accumulator interval", Listed::always},
+    {"Options item source", Listed::always},
+    {"Do not use none group", Listed::when_set},
+    {"None group name", Listed::when_set},
+    {"Use others group", Listed::when_set},
+    {"Others group name", Listed::when_set},
+    {"Don't show summary tasks for group", Listed::when_set},
+    {"Histogram stacking", Listed::when_set},
+    {"Time accumulator multiplier", Listed::when_set},
+    {"Histogram grouping", Listed::when_set},
+    {"Histogram show group summary", Listed::when_set},
+    {"Histogram format string", Listed::when_set},
+    {"Histogram format string for legend", Listed::when_set},
+    {"Histogram show currency", Listed::when_set},
+    {"Histogram suppress zero values", Listed::when_set},
+    {"Histogram divisor", Listed::when_set},
+    {"Histogram bar width", Listed::when_set},
+    {"Histogram grid lines number", Listed::when_set},
+    {"Histogram background color", Listed::when_set},
+    {"Histogram group summary color", Listed::when_set},
+    {"Histogram custom Y axis on", Listed::when_set},
+    {"Histogram custom Y axis min value", Listed::with_definition},
+    {"Histogram custom Y axis max value", Listed::with_definition},
+    {"Root item id", Listed::when_set},
+    {"Root item type id", Listed::when_set},
+    {"Histogram text rotate", Listed::when_set},
+    {"Histogram kind", Listed::when_set},
+    {"Location accumulator start location", Listed::with_definition},
+    {"Location accumulator end location", Listed::with_definition},
+    {"Location accumulator interval", Listed::with_definition},
+    {"Histogram balance value color", Listed::when_set},
+    {"Histogram balance legend color", Listed::when_set},
+    {"Histogram show top legend", Listed::when_set},
+    {"Histogram show bottom legend", Listed::when_set},
+    {"Histogram legend outside", Listed::when_set},
+    {"Histogram top legend width", Listed::when_set},
+    {"Histogram bottom legend width", Listed::when_set},
+    {"Histogram balance value kind", Listed::when_set},
+    {"Histogram grid line style", Listed::when_set},
+    {"Histogram grid line width", Listed::when_set},
+    {"Histogram custom summary Y axis on", Listed::when_set},
+    {"Histogram custom summary Y axis max value", Listed::with_definition},
+    {"Histogram custom summary Y axis min value", Listed::with_definition},
+    {"Histogram hide grid lines", Listed::when_set},
+    {"Histogram right legend width", Listed::when_set},
+    {"Histogram show maximum in every", Listed::when_set},
+    {"Histogram left legend width", Listed::when_set},
+    {"Histogram relative S curve value", Listed::when_set},
+    {"Histogram show bars on top", Listed::when_set},
+    {"Histogram calendar mode", Listed::when_set},
+    {"Histogram bar text print start end", Listed::when_set},
+    {"Histogram bar text format", Listed::with_definition},
+    {"Histogram bar text placement", Listed::when_set},
+    {"Histogram bar text alignment", Listed::when_set},
+    {"Histogram currency symbol", Listed::with_definition},
+    {"Histogram report date expression", Listed::with_definition},
+    {"Histogram add group label", Listed::with_definition},
+    {"Histogram substract group label", Listed::with_definition},
+    {"Histogram name", Listed::with_definition},
+    {"Default font name", Listed::with_definition},
+    {"Default font size", Listed::with_definition},
+    {"Default font bold", Listed::with_definition},
+    {"Default font italic", Listed::with_definition},
+    {"Default font underline", Listed::with_definition},
+    {"Default font align", Listed::with_definition},
+    {"Default font color", Listed::with_definition},
+    {"Default font bkcolor", Listed::with_definition},
+    {"Footer graphics content", Listed::with_definition},
+    {"Footer graphics name", Listed::with_definition},
+    {"Footer graphics template", Listed::with_definition},
+    {"Footer graphics height", Listed::with_definition},
+    {"Footer graphics height unit", Listed::with_definition},
+    {"Custom row height", Listed::when_set},
+    {"Hide empty group entries", Listed::with_definition},
+    {"Show headlines", Listed::with_definition},
+    {"Show tree on headlines", Listed::with_definition},
+    {"Hide tree icons", Listed::with_definition},
+    {"Run Undo/Redo Callback", Listed::with_definition},
+    {"Force refresh for modal", Listed::with_definition},
+    {"Summaries background mode", Listed::with_definition},
+    {"Gantt grouping expressions amount", Listed::with_definition},
+    {"Insert tool: Create first row expr", Listed::with_definition},
+    {"Insert tool: Create next row expr", Listed::with_definition},
+    {"Insert tool: Create subrow expr", Listed::with_definition},
+    {"Insert tool: Create figure in row expr", Listed::with_definition},
+    {"Insert tool: Is summary row expr", Listed::with_definition},
+    {"Histogram has filter", Listed::when_set},
+};
 
 // The row kind: 1 shows a check box.
 long row_kind(int value_kind) {
@@ -632,50 +630,6 @@ void add_row(iTable_spreadsheet& t, const char* name, const variant& value, long
         entry->row_kind = static_cast<std::uint8_t>(kind);
     t.set_value(0, r, variant(vq_string(name)));
     t.set_value(1, r, value.IsEmpty() ? variant(vq_string()) : value);
-}
-
-// Settings listed whenever they have a definition, whatever its value.
-bool listed_with_definition(const std::string& name) {
-    static const char* const names[] = {"Histogram custom Y axis min value",
-                                        "Histogram custom Y axis max value",
-                                        "Location accumulator start location",
-                                        "Location accumulator end location",
-                                        "Location accumulator interval",
-                                        "Histogram custom summary Y axis max value",
-                                        "Histogram custom summary Y axis min value",
-                                        "Histogram bar text format",
-                                        "Histogram currency symbol",
-                                        "Histogram report date expression",
-                                        "Histogram add group label",
-                                        "Histogram substract group label",
-                                        "Histogram name",
-                                        "Default font name",
-                                        "Footer graphics content",
-                                        "Footer graphics name",
-                                        "Footer graphics template",
-                                        "Insert tool: Create first row expr",
-                                        "Insert tool: Create next row expr",
-                                        "Insert tool: Create subrow expr",
-                                        "Insert tool: Create figure in row expr",
-                                        "Insert tool: Is summary row expr",
-                                        "Default font size",
-                                        "Default font bold",
-                                        "Default font italic",
-                                        "Default font underline",
-                                        "Default font align",
-                                        "Default font color",
-                                        "Default font bkcolor",
-                                        "Footer graphics height",
-                                        "Footer graphics height unit",
-                                        "Hide empty group entries",
-                                        "Show headlines",
-                                        "Show tree on headlines",
-                                        "Hide tree icons",
-                                        "Run Undo/Redo Callback",
-                                        "Force refresh for modal",
-                                        "Summaries background mode",
-                                        "Gantt grouping expressions amount"};
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 // The setting's id: its place in the table of setting names; -1 for none.
@@ -822,14 +776,14 @@ void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
     if (!settings)
         return;
     General_spreadsheet_presentation_settings& g = *settings;
-    for (const char* name : settings_rows) {
+    for (const auto& [name, listed] : settings_rows) {
         const std::string n = name;
         int kind = 0;
         // The by-name read keeps -1 (no collector thread) as 0: that one is read as it stands below.
         variant value = n == "Collector thread"
                             ? variant()
                             : Column_editor::general_setting_of(g, vq_string(name), &kind);
-        bool shown = is_set(value) || always_listed(n);
+        bool shown = is_set(value) || listed == Listed::always;
         if (n == "Collector thread") {
             const long thread = static_cast<long>(g.get_expression_long(
                 0, General_spreadsheet_presentation_settings::setting_collector_thread));
@@ -845,7 +799,7 @@ void Property_spreadsheet_knob::list_general_settings(iTable_spreadsheet& t,
         const int id = setting_id(n);
         Expression_definition definition;
         const bool defined = id >= 0 && g.get_expression_def(0, id, definition);
-        if (listed_with_definition(n) && defined)
+        if (listed == Listed::with_definition && defined)
             shown = true;
         // The period's name when the interval has a definition, else the number 0.
         if (n == "Time accumulator interval" && !defined)
@@ -870,8 +824,8 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
             out.emplace_back(n);
         break;
     case Listing::settings:
-        for (const char* n : settings_rows)
-            out.emplace_back(n);
+        for (const Setting_row& row : settings_rows)
+            out.emplace_back(row.name);
         break;
     case Listing::nothing:
         break;

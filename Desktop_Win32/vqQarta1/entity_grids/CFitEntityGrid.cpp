@@ -1709,6 +1709,17 @@ void CFitEntityGrid::Synchronise() {
             }
         return;
     }
+    // A row paired with its place in the snapshot: its top and height are compared, the place is taken.
+    const auto pair_with_saved = [](CSyncRowInfo& info, CSavedSyncRow& s) {
+        if (s.top != info.top)
+            info.events |= CSyncRowInfo::ev_top;
+        if (s.height != info.height)
+            info.events |= CSyncRowInfo::ev_height;
+        info.oldRow = s.row;
+        info.oldTop = s.top;
+        info.oldHeight = s.height;
+        s.matched = true;
+    };
     std::vector<CSyncRowInfo> pending;
     for (int r = 0; r < n; ++r) {
         qItem* item = RowItem(r);
@@ -1720,14 +1731,7 @@ void CFitEntityGrid::Synchronise() {
             CSavedSyncRow& s = m_savedRows[it->second];
             if (s.row != r)
                 info.events |= CSyncRowInfo::ev_row;
-            if (s.top != info.top)
-                info.events |= CSyncRowInfo::ev_top;
-            if (s.height != info.height)
-                info.events |= CSyncRowInfo::ev_height;
-            info.oldRow = s.row;
-            info.oldTop = s.top;
-            info.oldHeight = s.height;
-            s.matched = true;
+            pair_with_saved(info, s);
         } else {
             info.events = CSyncRowInfo::ev_new;
         }
@@ -1743,14 +1747,7 @@ void CFitEntityGrid::Synchronise() {
             CSavedSyncRow& s = m_savedRows[r];
             if (s.matched)
                 continue;
-            if (s.top != info.top)
-                info.events |= CSyncRowInfo::ev_top;
-            if (s.height != info.height)
-                info.events |= CSyncRowInfo::ev_height;
-            info.oldRow = s.row;
-            info.oldTop = s.top;
-            info.oldHeight = s.height;
-            s.matched = true;
+            pair_with_saved(info, s);
         } else {
             info.events = CSyncRowInfo::ev_new;
         }

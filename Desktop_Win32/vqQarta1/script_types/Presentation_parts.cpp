@@ -156,24 +156,9 @@ std::unique_ptr<Auto_collector_instructions> compile_definition(const iTree_defi
 // opened afresh takes them from) for the source kind and descriptor; the contract takes them too.
 Auto_collector_instructions* install_instructions(Presentation_resolver& r, const Auto_collector_instructions& from,
                                                   std::uint16_t kind, const Source_descriptor& key) {
-    Presentation_header* header = r.get_presentation_header();
-    if (!header)
+    Auto_collector_instructions* installed = install_in_headers(r, from, kind, key);
+    if (!installed)
         return nullptr;
-    Auto_collector_instructions* installed = nullptr;
-    Presentation_header* named = r.get_named_presentation();
-    for (Presentation_header* into : {header, named == header ? nullptr : named}) {
-        if (!into)
-            continue;
-        std::unique_ptr<Auto_collector_instructions> copy = from.flat_copy();
-        copy->type_id = kind;
-        copy->set_source_descriptor(key);
-        if (!installed)
-            installed = copy.get();
-        std::unique_ptr<Auto_collector_instructions> old;
-        into->put_component(copy.release(), &old);
-        if (old)
-            retired_parts().push_back(std::move(old));
-    }
     r.get_contract()->set_collector_instructions(installed);
     return installed;
 }
@@ -628,6 +613,30 @@ void declare_gui_tree_definition_members(Name_space_builder& b) {
     b.arg("treeDefinition", "TreeDefinitionContainer", true);
     b.arg("source", "variant", false);
     b.arg("presentationName", "string", false);
+}
+
+Auto_collector_instructions* install_in_headers(Presentation_resolver& r,
+                                                const Auto_collector_instructions& from, std::uint16_t kind,
+                                                const Source_descriptor& key) {
+    Presentation_header* header = r.get_presentation_header();
+    if (!header)
+        return nullptr;
+    Auto_collector_instructions* installed = nullptr;
+    Presentation_header* named = r.get_named_presentation();
+    for (Presentation_header* into : {header, named == header ? nullptr : named}) {
+        if (!into)
+            continue;
+        std::unique_ptr<Auto_collector_instructions> copy = from.flat_copy();
+        copy->type_id = kind;
+        copy->set_source_descriptor(key);
+        if (!installed)
+            installed = copy.get();
+        std::unique_ptr<Auto_collector_instructions> old;
+        into->put_component(copy.release(), &old);
+        if (old)
+            presentation_parts::retired_parts().push_back(std::move(old));
+    }
+    return installed;
 }
 
 void register_presentation_part_types(Name_space_builder& b) {

@@ -926,13 +926,6 @@ std::string describe_active_presentations() {
     return text;
 }
 
-// Collector instructions a header let go: sheets still open over the presentation may hold them until
-// their renewal, so they are kept for the run of the program.
-std::vector<std::unique_ptr<Auto_collector_instructions>>& retired_instructions() {
-    static std::vector<std::unique_ptr<Auto_collector_instructions>> kept;
-    return kept;
-}
-
 // The grouping and sorting of another presentation (the pattern) becomes the shown one's: its sheets
 // are collected again with the given level opened.
 Value copy_collector_code_from_pattern(Args a) {
@@ -965,21 +958,7 @@ Value copy_collector_code_from_pattern(Args a) {
     if (!header || !found || !found->is_usable())
         return Value();
     // The presentation's own header, and the named one a sheet opened afresh takes its instructions from.
-    Auto_collector_instructions* installed = nullptr;
-    Presentation_header* named = resolver.get_named_presentation();
-    for (Presentation_header* into : {header, named == header ? nullptr : named}) {
-        if (!into)
-            continue;
-        std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
-        copy->type_id = kind;
-        copy->set_source_descriptor(key);
-        if (!installed)
-            installed = copy.get();
-        std::unique_ptr<Auto_collector_instructions> old;
-        into->put_component(copy.release(), &old);
-        if (old)
-            retired_instructions().push_back(std::move(old));
-    }
+    Auto_collector_instructions* installed = install_in_headers(resolver, *found, kind, key);
     const std::int32_t level = whole(a[2]);
     if (General_spreadsheet_presentation_settings* settings = resolver.get_general_settings())
         settings->add_expression_def_long(level < 0 ? 5 : level, 0, 1);

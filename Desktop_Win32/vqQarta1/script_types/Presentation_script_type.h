@@ -20,9 +20,12 @@
 #include <memory>
 #include <vector>
 
+class Auto_collector_instructions;
 class CVQXYEntityGridControl;
+class Presentation_resolver;
 class Spreadsheet_frame;
 class User_assistance_interface;
+struct Source_descriptor;
 
 namespace script_types {
 
@@ -117,5 +120,13 @@ kernel::script::Ref<iPresentation> make_presentation(const Table_tool_scripts::C
 // "gui" members that hand out presentations: GetActivePresentation, FindActivePresentation,
 // DescribeActivePresentations, RefreshActiveView and CopyCollectorCodeFromPattern; `b` stands at "GUI".
 void declare_gui_presentation_members(Name_space_builder& b);
+
+// Copies of the instructions become the active ones, for the source kind and descriptor, of the
+// resolver's presentation and of the named presentation a sheet opened afresh takes them from; the
+// parts they replace are kept for the run of the program (open sheets may still hold them). Answers
+// the presentation's own copy, null when the resolver finds no presentation.
+Auto_collector_instructions* install_in_headers(Presentation_resolver& r,
+                                                const Auto_collector_instructions& from, std::uint16_t kind,
+                                                const Source_descriptor& key);
 
 } // namespace script_types

@@ -93,6 +93,15 @@ bool desktop_key_down(int vk) {
     return ::GetKeyState(vk) < 0;
 }
 
+// The explorer the desktops follow, its history rid of the entries whose items are gone; nullptr when
+// no project window shows one.
+CVQPropertyExplorer* explorer_with_live_history(const CDesktopManager& manager) {
+    CVQPropertyExplorer* explorer = manager.GetExplorer();
+    if (explorer != nullptr)
+        explorer->GetHistory().RemoveDeadEntries();
+    return explorer;
+}
+
 } // namespace
 
 CDesktopManager::CDesktopManager() {
@@ -580,11 +589,10 @@ void CDesktopManager::ActivateHistoryEntry(long id, bool count_visit) {
 
 void CDesktopManager::CloseItem(long id) {
     const Lock_focus_restoring lock;
-    CVQPropertyExplorer* explorer = GetExplorer();
+    CVQPropertyExplorer* explorer = explorer_with_live_history(*this);
     if (explorer == nullptr)
         return;
     CHistory& history = explorer->GetHistory();
-    history.RemoveDeadEntries();
     const long current =
         history.GetCurrentEntryId() != 0 ? static_cast<long>(history.GetCurrentEntryId()) : -1;
     if (id < 0)
@@ -623,11 +631,10 @@ void CDesktopManager::CloseGroup(CDesktopButton& button) {
 
 void CDesktopManager::MinimizeCurrentItem() {
     const Lock_focus_restoring lock;
-    CVQPropertyExplorer* explorer = GetExplorer();
+    CVQPropertyExplorer* explorer = explorer_with_live_history(*this);
     if (explorer == nullptr)
         return;
     CHistory& history = explorer->GetHistory();
-    history.RemoveDeadEntries();
     const long current = static_cast<long>(history.GetCurrentEntryId());
     if (current == 0)
         return;
@@ -642,11 +649,10 @@ void CDesktopManager::MinimizeCurrentItem() {
 
 void CDesktopManager::MinimizeAll() {
     const Lock_focus_restoring lock;
-    CVQPropertyExplorer* explorer = GetExplorer();
+    CVQPropertyExplorer* explorer = explorer_with_live_history(*this);
     if (explorer == nullptr)
         return;
     CHistory& history = explorer->GetHistory();
-    history.RemoveDeadEntries();
     AnimateTransition(0, static_cast<long>(history.GetCurrentEntryId()));
     explorer->GoToHistoryEntry(-1, true);
     history.ForgetAllVisits();

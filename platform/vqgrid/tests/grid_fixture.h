@@ -12,6 +12,7 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,7 @@
 namespace gridtest {
 
 inline HWND make_parent(int w, int h) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQGridTestParent";
-        RegisterClassA(&wc);
-        registered = true;
-    }
-    return CreateWindowExA(0, "VQGridTestParent", "grid", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                           nullptr, nullptr);
+    return wtest::make_test_host("VQGridTestParent", "grid", w, h);
 }
 
 // A cell bound to a task's name (and, in column 1, to its hours).

@@ -6,6 +6,7 @@
 #include "mfc/afx_menu.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "win32/input_injection.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -191,17 +192,7 @@ namespace {
 // ---- the control on a window ----
 
 HWND make_drawing_test_host() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQDrawingTestHost";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-        ::RegisterClassA(&wc);
-        registered = true;
-    }
-    return ::CreateWindowExA(0, "VQDrawingTestHost", "drawing", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260,
-                             nullptr, nullptr, nullptr, nullptr);
+    return wtest::make_test_host("VQDrawingTestHost", "drawing", 340, 260, COLOR_BTNFACE);
 }
 
 // A tool that offers one command in the context menu.

@@ -21,6 +21,7 @@
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_clipboard.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
@@ -77,17 +78,7 @@ public:
 };
 
 HWND make_entity_test_host() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQEntityDrawingTestHost";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-        ::RegisterClassA(&wc);
-        registered = true;
-    }
-    return ::CreateWindowExA(0, "VQEntityDrawingTestHost", "entity", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260,
-                             nullptr, nullptr, nullptr, nullptr);
+    return wtest::make_test_host("VQEntityDrawingTestHost", "entity", 340, 260, COLOR_BTNFACE);
 }
 
 class Entity_drawing : public Served_activity {

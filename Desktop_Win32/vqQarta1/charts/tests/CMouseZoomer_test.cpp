@@ -5,6 +5,7 @@
 #include "mfc/afx_menu.h"
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_menus.h"
 #include "win32/win32_user.h"
@@ -60,17 +61,7 @@ TEST(Zoomer_view, TheSourceIsTheTargetOverTheFactorCentredOnTheMouse) {
 // ---- the zoomer over a known picture ----
 
 HWND make_zoomer_test_window(const char* title, int x, int w, int h) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQZoomerTestWindow";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
-        ::RegisterClassA(&wc);
-        registered = true;
-    }
-    return ::CreateWindowExA(0, "VQZoomerTestWindow", title, WS_POPUP | WS_VISIBLE, x, 0, w, h, nullptr,
-                             nullptr, nullptr, nullptr);
+    return wtest::make_test_host("VQZoomerTestWindow", title, w, h, COLOR_WINDOW, x);
 }
 
 COLORREF zoomer_test_pixel(HWND hwnd, int x, int y) {

@@ -11,6 +11,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -102,18 +103,7 @@ protected:
     vq_date date_at(long x) const { return date_at(control->GetDrawArea(), x); }
     long x_of(vq_date date) const { return x_of(control->GetDrawArea(), date); }
 
-    static HWND make_host() {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = ::DefWindowProcA;
-            wc.lpszClassName = "VQTimeLocationTestHost";
-            ::RegisterClassA(&wc);
-            registered = true;
-        }
-        return ::CreateWindowExA(0, "VQTimeLocationTestHost", "chart", WS_POPUP | WS_VISIBLE, 0, 0, 900, 300,
-                                 nullptr, nullptr, nullptr, nullptr);
-    }
+    static HWND make_host() { return wtest::make_test_host("VQTimeLocationTestHost", "chart", 900, 300); }
 
     const vq_date chart_start = vq_date(2026, 3, 1);
     qItem* project = nullptr;

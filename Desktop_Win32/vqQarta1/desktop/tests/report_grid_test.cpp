@@ -16,6 +16,7 @@
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqgrid/grid_items.h"
 #include "win32/input_injection.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_clipboard.h"
 #include "win32/win32_user.h"
 
@@ -37,16 +38,7 @@ constexpr RECT left_shape{10, 10, 40, 40};
 constexpr RECT right_shape{70, 10, 100, 40};
 
 HWND make_report_parent() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQReportTestParent";
-        RegisterClassA(&wc);
-        registered = true;
-    }
-    return CreateWindowExA(0, "VQReportTestParent", "report", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                           nullptr, nullptr, nullptr);
+    return wtest::make_test_host("VQReportTestParent", "report", 400, 300);
 }
 
 // A tool other than the pointer that a cell may have chosen: it counts the presses it gets.

@@ -15,6 +15,7 @@
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
 #include "win32/tests/png_picture.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -52,17 +53,7 @@ inline std::string read_text(const std::string& path) {
 }
 
 inline HWND make_parent(int w, int h) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "VQEntityGridTestParent";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-        RegisterClassA(&wc);
-        registered = true;
-    }
-    return CreateWindowExA(0, "VQEntityGridTestParent", "Activities", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
-                           nullptr, nullptr, nullptr, nullptr);
+    return wtest::make_test_host("VQEntityGridTestParent", "Activities", w, h, COLOR_BTNFACE);
 }
 
 inline CEntityFactoryColumn column(const char* name, const char* title, int width, Entity_cell_kind kind,
@@ -93,6 +84,12 @@ public:
               read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")}},
             0, errors))
             << (errors.empty() ? "" : errors.front());
+    }
+    // The system's "GridType", its types compiled first.
+    void find_grid_type() {
+        ASSERT_NO_FATAL_FAILURE(compile_system_types());
+        grid_type = qEngine_resources::instance().get_qtype("GridType");
+        ASSERT_NE(grid_type, nullptr);
     }
     void SetUp() override {
         auto& engine = qEngine_resources::instance();
@@ -181,6 +178,7 @@ public:
     qThread* thread = nullptr;
     qType* project_type = nullptr;
     qType* activity_type = nullptr;
+    qType* grid_type = nullptr; // set by find_grid_type
     qItem* project = nullptr;
     qCollection* activities = nullptr;
     HWND parent = nullptr;

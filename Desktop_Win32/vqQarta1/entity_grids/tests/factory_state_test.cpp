@@ -99,9 +99,7 @@ class Grid_layout : public Planning_grid {
 public:
     void SetUp() override {
         Planning_grid::SetUp();
-        ASSERT_NO_FATAL_FAILURE(compile_system_types());
-        grid_type = qEngine_resources::instance().get_qtype("GridType");
-        ASSERT_NE(grid_type, nullptr);
+        ASSERT_NO_FATAL_FAILURE(find_grid_type());
         settings = qEngine_resources::instance().create_item(thread, grid_type);
         ASSERT_NE(settings, nullptr);
     }
@@ -141,7 +139,6 @@ public:
         return e;
     }
 
-    qType* grid_type = nullptr;
     qItem* settings = nullptr;
     HWND other_parent = nullptr;
     std::unique_ptr<CEntityGridControl> other;

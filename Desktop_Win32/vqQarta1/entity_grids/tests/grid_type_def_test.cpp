@@ -25,9 +25,7 @@ class Grid_type_settings : public Planning_grid {
 public:
     void SetUp() override {
         Planning_grid::SetUp();
-        ASSERT_NO_FATAL_FAILURE(compile_system_types());
-        grid_type = qEngine_resources::instance().get_qtype("GridType");
-        ASSERT_NE(grid_type, nullptr);
+        ASSERT_NO_FATAL_FAILURE(find_grid_type());
     }
     void TearDown() override {
         for (auto& c : others)
@@ -93,7 +91,6 @@ public:
         return e != nullptr ? e->getQLong(property) : -999;
     }
 
-    qType* grid_type = nullptr;
     std::vector<HWND> parents;
     std::vector<std::unique_ptr<CEntityGridControl>> others;
 };

@@ -6,6 +6,7 @@
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/fit_binding.h"
+#include "win32/tests/test_host.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,7 @@ std::vector<std::string> entries_of(CMenu& menu) {
 }
 
 HWND make_parent() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.lpszClassName = "HistogramCellTestParent";
-        RegisterClassA(&wc);
-        registered = true;
-    }
-    return CreateWindowExA(0, "HistogramCellTestParent", "cell", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                           nullptr, nullptr, nullptr, nullptr);
+    return wtest::make_test_host("HistogramCellTestParent", "cell", 400, 300);
 }
 
 TEST(HistogramGridCell, TheServersEntriesComeFirstThenOneSeparatorAndTheTable) {

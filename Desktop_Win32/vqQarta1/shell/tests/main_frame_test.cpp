@@ -241,6 +241,18 @@ protected:
         child->MDIActivate();
         return child;
     }
+    // The project "Cantiere Nord" in its window "Pianta", the frame's active document; the child is
+    // null when the project or its window could not be made.
+    CRureVevChildFrame* open_site_plan(CRureVevDoc*& doc) {
+        doc = open_project("/srv/Progetti/Cantiere.qvp");
+        if (!doc)
+            return nullptr;
+        doc->SetTitle("Cantiere Nord");
+        CRureVevChildFrame* child = open_child("Pianta");
+        if (child)
+            m_frame->SetActiveDocument(doc, true);
+        return child;
+    }
     std::string frame_text() const {
         char text[256] = {};
         ::GetWindowTextA(m_hwnd, text, sizeof text);
@@ -595,12 +607,10 @@ TEST_F(Main_frame, TitleShowsTheProductAndTheWindowTitleOnlyWhileMaximised) {
     EXPECT_EQ(frame_text(), product) << "no project, no window";
     EXPECT_EQ(std::string(g_main_title_prefix.c_str()), prefix);
 
-    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    CRureVevDoc* doc = nullptr;
+    CRureVevChildFrame* child = open_site_plan(doc);
     ASSERT_NE(doc, nullptr);
-    doc->SetTitle("Cantiere Nord");
-    CRureVevChildFrame* child = open_child("Pianta");
     ASSERT_NE(child, nullptr);
-    m_frame->SetActiveDocument(doc, true);
 
     child->MDIRestore();
     m_frame->OnUpdateFrameTitle(TRUE);
@@ -694,12 +704,10 @@ TEST_F(Main_frame, TitleWithDesktopsNamesTheWindowInBrackets) {
 // With the desktops on, the project window shows no caption: the main window's title rounds, which
 // run on every idle step, leave it so and set it no more (each setting redraws the menu bar).
 TEST_F(Main_frame, WithDesktopsTheProjectWindowsCaptionIsLeftAloneByTitleRounds) {
-    CRureVevDoc* doc = open_project("/srv/Progetti/Cantiere.qvp");
+    CRureVevDoc* doc = nullptr;
+    CRureVevChildFrame* child = open_site_plan(doc);
     ASSERT_NE(doc, nullptr);
-    doc->SetTitle("Cantiere Nord");
-    CRureVevChildFrame* child = open_child("Pianta");
     ASSERT_NE(child, nullptr);
-    m_frame->SetActiveDocument(doc, true);
     desktops::set_enabled(true);
     ::SetWindowTextA(child->GetSafeHwnd(), "");
     for (int round = 0; round < 3; ++round)
@@ -1475,21 +1483,32 @@ public:
     }
 };
 
-// Pages that show a kernel item, as the program's sheet pages do: the statistics decide which of them
-// are offered.
-class Item_page_maker : public CPageCreator {
+// Entity sheet pages on dialog templates, captioned by their user page's name.
+class Entity_page_maker : public CPageCreator {
 public:
     CVQSuperDoc* doc = nullptr;
-    qItem* item = nullptr;
-    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+
+protected:
+    // An entity page on the dialog template, named and captioned by its user page.
+    CVQPage* make_page(std::uint64_t page_id, CString& caption, int dialog_id, qItem* item) {
         User_page_info info;
         if (!GetUserPageInfo(page_id, info))
             return nullptr;
         caption = info.caption;
         CPageTemplate page_template;
         page_template.name = static_cast<const char*>(info.caption);
-        page_template.dialog_id = 9101;
+        page_template.dialog_id = dialog_id;
         return new CEntitySheetPage(page_template, item, doc);
+    }
+};
+
+// Pages that show a kernel item, as the program's sheet pages do: the statistics decide which of them
+// are offered.
+class Item_page_maker : public Entity_page_maker {
+public:
+    qItem* item = nullptr;
+    CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
+        return make_page(page_id, caption, 9101, item);
     }
 };
 
@@ -1655,20 +1674,12 @@ protected:
 
 // Run-time pages for the sheets: the chosen page is built from dialog definition `chosen_dialog`,
 // the others from `other_dialog`.
-class Dialog_page_maker : public CPageCreator {
+class Dialog_page_maker : public Entity_page_maker {
 public:
-    CVQSuperDoc* doc = nullptr;
     std::uint64_t chosen_page = 0;
     int chosen_dialog = 9100, other_dialog = 9101;
     CVQPage* CreatePage(std::uint64_t page_id, CString& caption) override {
-        User_page_info info;
-        if (!GetUserPageInfo(page_id, info))
-            return nullptr;
-        caption = info.caption;
-        CPageTemplate page_template;
-        page_template.name = static_cast<const char*>(info.caption);
-        page_template.dialog_id = page_id == chosen_page ? chosen_dialog : other_dialog;
-        return new CEntitySheetPage(page_template, nullptr, doc);
+        return make_page(page_id, caption, page_id == chosen_page ? chosen_dialog : other_dialog, nullptr);
     }
 };
 

@@ -136,6 +136,28 @@ protected:
         return db;
     }
 
+    // Makes anna's project, then has a forked session log in as anna, do work and die by SIGKILL
+    // (exit 2 when it cannot get that far).
+    template <class Work> void kill_session_after(Work work) {
+        {
+            auto anna = create();
+            ASSERT_TRUE(anna);
+        }
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string error;
+            auto db = Project_database::open(*m_driver, m_database, error);
+            if (!db || !db->login("anna", "Secret#1", error) || !work(*db, error))
+                _exit(2);
+            raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    }
+
     Db_driver* m_driver = nullptr;
     std::filesystem::path m_dir;
     std::string m_database;
@@ -253,23 +275,8 @@ TEST_P(DatabaseTest, SecondWriterIsRefusedWholeAndToldWhoHasTheProject) {
 // A session killed while it held the project leaves a lock no one answers for: the next writer on
 // that machine takes it over.
 TEST_P(DatabaseTest, ProjectHeldByAKilledSessionCanBeSaved) {
-    {
-        auto anna = create();
-        ASSERT_TRUE(anna);
-    }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string error;
-        auto db = Project_database::open(*m_driver, m_database, error);
-        if (!db || !db->login("anna", "Secret#1", error) || !db->save_image(sample_image(3), error))
-            _exit(2);
-        raise(SIGKILL);
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_NO_FATAL_FAILURE(kill_session_after(
+        [](Project_database& db, std::string& error) { return db.save_image(sample_image(3), error); }));
     auto db = open_as("anna", "Secret#1");
     ASSERT_TRUE(db);
     std::string error;
@@ -457,28 +464,16 @@ TEST_P(DatabaseTest, ClearingTheLockTableTakesOnlyLocksOfItemsNoLongerStored) {
 }
 
 TEST_P(DatabaseTest, KilledClientLosesNoCommittedData) {
-    {
-        auto anna = create();
-        ASSERT_TRUE(anna);
-    }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The child commits one item, then dies in the middle of a transaction.
-        std::string error;
-        auto db = Project_database::open(*m_driver, m_database, error);
-        if (!db || !db->login("anna", "Secret#1", error) || !db->write_item({7, 1, {1}}, error))
-            _exit(2);
-        db->connection().execute(db->connection().begin_write(), {}, nullptr, error);
+    // The child commits one item, then dies in the middle of a transaction.
+    ASSERT_NO_FATAL_FAILURE(kill_session_after([](Project_database& db, std::string& error) {
+        if (!db.write_item({7, 1, {1}}, error))
+            return false;
+        db.connection().execute(db.connection().begin_write(), {}, nullptr, error);
         const Value v[] = {std::int64_t(7), std::int64_t(2), Blob{2}};
-        db->connection().execute("INSERT INTO vq_items (id_hi, id_lo, properties) VALUES (?, ?, ?)", v,
-                                 nullptr, error);
-        raise(SIGKILL);
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+        db.connection().execute("INSERT INTO vq_items (id_hi, id_lo, properties) VALUES (?, ?, ?)", v,
+                                nullptr, error);
+        return true;
+    }));
 
     auto db = open_as("anna", "Secret#1");
     ASSERT_TRUE(db);

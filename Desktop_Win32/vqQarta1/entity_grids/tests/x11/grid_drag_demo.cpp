@@ -67,10 +67,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             "grid drag demo | from " + screen_point(g_source, 0) + " | to " + screen_point(g_target, 1) +
             " | listed " + std::to_string(g_listed->GetElementsNo()) + " | col0 " + title_point(g_target, 0) +
             " | col2 " + title_point(g_target, 2) + " | order " + column_order(g_target) + " ";
-        char now[256]{};
-        ::GetWindowTextA(hwnd, now, sizeof now);
-        if (title != now)
-            ::SetWindowTextA(hwnd, title.c_str());
+        demo::show_title(hwnd, title);
         return 0;
     }
     default:

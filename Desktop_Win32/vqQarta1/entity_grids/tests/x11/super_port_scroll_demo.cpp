@@ -64,10 +64,7 @@ LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_TIMER: {
         // The window may move under a window manager: the points are told afresh.
         const std::string title = demo_title();
-        char now[512]{};
-        ::GetWindowTextA(hwnd, now, sizeof now);
-        if (title != now)
-            ::SetWindowTextA(hwnd, title.c_str());
+        demo::show_title(hwnd, title);
         return 0;
     }
     default:

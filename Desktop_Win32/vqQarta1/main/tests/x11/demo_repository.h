@@ -1,5 +1,5 @@
-// The kernel thread and the default repository of a program that an on-display test drives, and the
-// window title through which such a program tells its test what it sees.
+// The kernel thread and the default repository of a program that an on-display test drives (the
+// window title through which it tells its test what it sees is in demo_window.h).
 #pragma once
 
 #include "demo_window.h"
@@ -55,17 +55,6 @@ inline bool compile_planning_repository(const char* source_root,
     for (const std::string& name : names)
         paths.push_back(name.c_str());
     return compile_repository(source_root, paths);
-}
-
-// Sets the window's title and prints it, when it is not the title already shown.
-inline void tell_title(HWND hwnd, const std::string& title) {
-    char now[512]{};
-    ::GetWindowTextA(hwnd, now, sizeof now);
-    if (title == now)
-        return;
-    ::SetWindowTextA(hwnd, title.c_str());
-    std::printf("%s\n", title.c_str());
-    std::fflush(stdout);
 }
 
 } // namespace demo

@@ -3,6 +3,7 @@
 
 #include "win32/win32_user.h"
 
+#include <cstdio>
 #include <string>
 
 namespace demo {
@@ -17,12 +18,22 @@ inline LRESULT host_default(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // Sets the host window's title, which a test reads the demo's state from, only when it changed (a
-// title set again would be a change for the window manager and the test to see).
-inline void show_title(HWND hwnd, const std::string& title) {
+// title set again would be a change for the window manager and the test to see); true when it did.
+inline bool show_title(HWND hwnd, const std::string& title) {
     char old[512] = {};
     ::GetWindowTextA(hwnd, old, sizeof old);
-    if (title != old)
-        ::SetWindowTextA(hwnd, title.c_str());
+    if (title == old)
+        return false;
+    ::SetWindowTextA(hwnd, title.c_str());
+    return true;
+}
+
+// Sets the window's title and prints it, when it is not the title already shown.
+inline void tell_title(HWND hwnd, const std::string& title) {
+    if (!show_title(hwnd, title))
+        return;
+    std::printf("%s\n", title.c_str());
+    std::fflush(stdout);
 }
 
 } // namespace demo

@@ -279,11 +279,7 @@ TEST_P(PlannerJourneysMore, TheDebuggersBoxesShowWhatIsTyped) {
     const std::optional<Top_window> main = wait_main_window();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), main->client) > 3; }));
-    point_at(*main);
-    input().key("alt+p");
-    const std::set<Window> known = known_windows();
-    input().key("d");
-    const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");
+    const std::optional<Top_window> debugger = show_debugger_by_keys(*main);
     ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
     ASSERT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; }));
     shot("debugger");

@@ -108,12 +108,8 @@ TEST_P(OnDisplay, TheBuildMenuShowsTheDebuggerAndChecksExceptionDebugging) {
     shot("build-menu-checked");
     input().key("Escape");
     input().key("Escape");
-    point_at(*main);
     // "Show &debugger" brings the debugger's window without a script standing.
-    input().key("alt+p");
-    const std::set<Window> known = known_windows();
-    input().key("d");
-    const std::optional<Top_window> debugger = wait_new_window_titled(known, "Debugger window");
+    const std::optional<Top_window> debugger = show_debugger_by_keys(*main);
     ASSERT_TRUE(debugger) << "Alt+B, D did not show the debugger";
     expect_keeps_geometry(debugger->id, 500ms, "the debugger window");
     EXPECT_TRUE(wait_until([&] { return distinct_colours(dpy(), debugger->client) > 6; })) << "not painted";

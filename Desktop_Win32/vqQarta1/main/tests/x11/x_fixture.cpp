@@ -1101,6 +1101,14 @@ void OnDisplay::point_at(const Top_window& w) {
     input().move(w.client.x + w.client.w / 2, w.client.y + w.client.h / 2);
 }
 
+std::optional<Top_window> OnDisplay::show_debugger_by_keys(const Top_window& main) {
+    point_at(main);
+    input().key("alt+p");
+    const std::set<Window> known = known_windows();
+    input().key("d");
+    return wait_new_window_titled(known, "Debugger window");
+}
+
 void OnDisplay::expect_keeps_geometry(Window id, std::chrono::milliseconds span, const std::string& what) {
     const std::optional<Top_window> first = again(id);
     ASSERT_TRUE(first.has_value()) << what << " is not shown";

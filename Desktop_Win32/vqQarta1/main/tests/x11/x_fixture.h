@@ -226,6 +226,9 @@ protected:
     void shot(const std::string& step);
     // Moves the pointer over the window, where a person's hand would be when typing into it.
     void point_at(const Top_window& w);
+    // The debugger's window, shown by Alt+B, D ("Show &debugger") typed over the main window; nullopt
+    // when none comes.
+    std::optional<Top_window> show_debugger_by_keys(const Top_window& main);
     // The program's shown windows and controls as it reports them, asked through the window w; empty
     // when it did not answer.
     std::vector<Reported_window> reported(const Top_window& w) const {

@@ -3,6 +3,7 @@
 // the shown pages, the active one and where the close box and the menu tab lie on the screen:
 // "shown 1,2,3 | active 1 | close X,Y" and, with a hidden page, "... | menu X,Y".
 #include "forms/CEntityModalSheet.h"
+#include "main/tests/x11/demo_window.h"
 #include "shell/CExtTabCtrl.h"
 
 #include "mfc/afx_app.h"
@@ -14,7 +15,6 @@
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -64,17 +64,9 @@ protected:
                             " | close " + on_screen(box);
         if (m_pTabs->HasMenuTab())
             title += " | menu " + on_screen(m_pTabs->GetMenuTabRect());
-        if (title != m_last) {
-            m_last = title;
-            SetWindowText(title.c_str());
-            std::printf("%s\n", title.c_str());
-            std::fflush(stdout);
-        }
+        demo::tell_title(m_hWnd, title);
     }
     DECLARE_MESSAGE_MAP()
-
-private:
-    std::string m_last;
 };
 
 BEGIN_MESSAGE_MAP(CTabsFrame, CFrameWnd)
