@@ -117,6 +117,13 @@ protected:
         return d;
     }
     // A point of the drawing: a fraction of the time axis, in the middle of a row.
+    // A link of the site from a to b.
+    qItem* link_a_to_b() {
+        qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
+        ab->SetProperty(thread, "Predecessor", variant(a));
+        ab->SetProperty(thread, "Successor", variant(b));
+        return ab;
+    }
     POINT at(double fraction, std::int32_t row) {
         const RECT& r = container().get_rect();
         const Sheet_rect cell = table.cell_rect(0, row);
@@ -731,9 +738,7 @@ TEST_F(Sheet_gantt, TheAxisAndTheLinksFollowChangesMadeBetweenPaints) {
     EXPECT_EQ(m->range().last, vq_date(2027, 2, 10));
     EXPECT_EQ(m->link_count(), 0u);
     b->set_property(thread, end, variant(vq_date(2027, 3, 2)));
-    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
-    ab->SetProperty(thread, "Predecessor", variant(a));
-    ab->SetProperty(thread, "Successor", variant(b));
+    qItem* ab = link_a_to_b();
     paint();
     EXPECT_EQ(m->range().last, vq_date(2027, 3, 3)) << "a later end widens the axis to the end of its day";
     EXPECT_EQ(m->link_count(), 1u) << "a new link shows";
@@ -876,9 +881,7 @@ TEST_F(Sheet_gantt, TheTaskTemplatesExpressionsAreTheBarsValues) {
 // and the events that place it across the rows. Its links follow it.
 TEST_F(Sheet_gantt, ATaskAnswersTheKnobsPropertiesAndEvents) {
     add_description(add_description_type(), "self.Name;2;1;0;0;0;100;0;1;0;0;0;0"); // the name after the bar
-    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
-    ab->SetProperty(thread, "Predecessor", variant(a));
-    ab->SetProperty(thread, "Successor", variant(b));
+    qItem* ab = link_a_to_b();
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);
@@ -2143,9 +2146,7 @@ TEST_F(Sheet_gantt, ALinkLineItsKeeperPlacedIsTheChartsLineOfThatLink) {
     Group_keeper keeper;
     keeper.is_group = false;
     table.graphics_cells().set_row_keeper(&keeper);
-    qItem* ab = site->get_collection("Links")->CreateNewElement(thread);
-    ab->SetProperty(thread, "Predecessor", variant(a));
-    ab->SetProperty(thread, "Successor", variant(b));
+    qItem* ab = link_a_to_b();
     paint();
     CGanttDrawManager* m = manager();
     ASSERT_NE(m, nullptr);

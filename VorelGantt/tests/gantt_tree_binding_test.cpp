@@ -697,6 +697,18 @@ protected:
         CVQGrid grid;
     };
 
+    // The cell on the host's grid at its test place, laid out and made ready; false when the lay-out
+    // made no window.
+    bool lay_out_and_init(Grid_host& host) {
+        cell.SetGrid(&host.grid);
+        cell.SetGrabbedRect(RECT{10, 20, 410, 220});
+        cell.OnGridMessage(CVQXYItemFactory::msg_layout);
+        if (cell.Window() == nullptr)
+            return false;
+        cell.Init();
+        return true;
+    }
+
     Entity_communicators communicators;
     CFitServer server;
     CGanttGridItem cell;
@@ -1052,11 +1064,7 @@ TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLa
     bare.DrawArea().SetPhysicalRect(RECT{1, 2, 3, 4}, false);
     bare.DrawArea().NotifyObservers(draw_area_event::relayout);
     EXPECT_EQ(bare.DrawArea().GetPhysicalRect().right, 3) << "not initialised: nothing";
-    cell.SetGrid(&host.grid);
-    cell.SetGrabbedRect(RECT{10, 20, 410, 220});
-    cell.OnGridMessage(CVQXYItemFactory::msg_layout);
-    ASSERT_NE(cell.Window(), nullptr);
-    cell.Init();
+    ASSERT_TRUE(lay_out_and_init(host));
     CGanttChart& chart = cell.Chart();
     ASSERT_TRUE(chart.IsInitialised());
     ASSERT_EQ(chart.GetDrawArea(), &cell.DrawArea());
@@ -1082,11 +1090,7 @@ TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUn
             compile_page_chart_template();
             cell.link(&server, 0, 0);
         }
-        cell.SetGrid(&host.grid);
-        cell.SetGrabbedRect(RECT{10, 20, 410, 220});
-        cell.OnGridMessage(CVQXYItemFactory::msg_layout);
-        ASSERT_NE(cell.Window(), nullptr);
-        cell.Init();
+        ASSERT_TRUE(lay_out_and_init(host));
         CGanttChart& chart = cell.Chart();
         chart.Layout();
         EXPECT_EQ(cell.IsChartEmpty(), !on);

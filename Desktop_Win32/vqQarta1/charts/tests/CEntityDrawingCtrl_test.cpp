@@ -1,7 +1,5 @@
 #include "charts/CEntityDrawingCtrl.h"
 
-#include "Served_activity_fixture.h"
-
 #include "figura/CEntityDocItem.h"
 #include "figura/CEntityGraphicClipboadUtil.h"
 #include "figura/CGraphicsManager.h"
@@ -20,6 +18,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "vqkernel/tests/serving_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/tests/test_host.h"
 #include "win32/win32_clipboard.h"
@@ -81,17 +80,18 @@ HWND make_entity_test_host() {
     return wtest::make_test_host("VQEntityDrawingTestHost", "entity", 340, 260, COLOR_BTNFACE);
 }
 
-class Entity_drawing : public Served_activity {
+class Entity_drawing : public Serving_fixture {
 protected:
     void SetUp() override {
-        Served_activity::SetUp();
+        Serving_fixture::SetUp();
+        serve_activity();
         host = make_entity_test_host();
     }
     void TearDown() override {
         controls.clear();
         ::DestroyWindow(host);
         win32::pump_messages();
-        Served_activity::TearDown();
+        Serving_fixture::TearDown();
     }
     // A control over the activity, its data object the activity itself.
     Probe_entity_control& make_control(DWORD style = WS_CHILD | WS_VISIBLE,

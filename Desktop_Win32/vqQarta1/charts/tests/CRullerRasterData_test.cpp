@@ -2,10 +2,9 @@
 // again over the shape's place; the others, and a binding without a shape, ask for nothing.
 #include "charts/CRullerRasterData.h"
 
-#include "Served_activity_fixture.h"
-
 #include "figura/CDrawArea.h"
 #include "figura/CShape.h"
+#include "vqkernel/tests/serving_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +28,11 @@ public:
     std::vector<Ask> asked;
 };
 
-class Ruler_raster_data : public Served_activity {
+class Ruler_raster_data : public Serving_fixture {
 protected:
     void SetUp() override {
-        Served_activity::SetUp();
+        Serving_fixture::SetUp();
+        serve_activity();
         manager = std::make_unique<CShapeManager>();
         shape = manager->AddShape(std::make_unique<CRectShape>(manager.get()));
         shape->SetRect(RECT{100, 200, 900, 400});
@@ -43,7 +43,7 @@ protected:
         for (auto& a : areas)
             manager->DetachArea(&a);
         manager.reset();
-        Served_activity::TearDown();
+        Serving_fixture::TearDown();
     }
     void change_duration(long days) {
         item->set_property(thread, duration, variant(days));

@@ -6,9 +6,7 @@
 #include "controls/CFitTextEdit.h"
 
 #include "mfc/afx_wnd.h"
-#include "vqkernel/fit_binding.h"
-#include "vqkernel/sensors.h"
-#include "vqkernel/tests/kernel_fixture.h"
+#include "vqkernel/tests/serving_fixture.h"
 #include "win32/input_injection.h"
 #include "win32/win32_user.h"
 
@@ -16,14 +14,12 @@
 
 #include <map>
 
-template <class Host = CWnd> class Served_item_fixture : public Kernel_fixture {
+template <class Host = CWnd> class Served_item_fixture : public Serving_fixture {
 protected:
     // Commits and serves the activity "A" of `days` days, then opens `host` titled `title` at (x, y),
     // w by h.
     bool serve_on_page(const char* title, int x, int y, int w, int h, long days = 3) {
-        item = new_activity("A", days);
-        thread->commit_transaction();
-        server.SetServerItem(item);
+        serve_activity(days);
         return open_page(title, x, y, w, h);
     }
     bool open_page(const char* title, int x, int y, int w, int h) {
@@ -32,17 +28,9 @@ protected:
     void TearDown() override {
         host.DestroyWindow();
         win32::pump_messages();
-        server.SetServerItem(nullptr);
-        Kernel_fixture::TearDown();
-    }
-    // Runs the idle passes until none is left: the sensors' refreshes reach the controls.
-    static void idle() {
-        while (CTimerManager::instance().OnIdle()) {
-        }
+        Serving_fixture::TearDown();
     }
 
-    qItem* item = nullptr;
-    CFitServer server;
     Host host;
 };
 

@@ -181,9 +181,16 @@ protected:
         ASSERT_TRUE(chart_of(column) && chart_of(footer));
     }
 
+    // The lane drawing of column 1 (id 20, kept in `lanes`) and its chart; null when either is missing.
+    Lane_chart* make_lane_drawing() {
+        lanes = cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
+        return lanes ? dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager()) : nullptr;
+    }
+
     Sheet_graphics_cells cells;
     Graphics_cell_record* column = nullptr;
     Graphics_cell_record* footer = nullptr;
+    Graphics_cell_record* lanes = nullptr;
 };
 
 TEST_F(Knob_containers, TheKnobWorksOnTheFirstColumnDrawingAndTellsItsChartOfScansAndRefreshes) {
@@ -368,10 +375,7 @@ TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
     tIndex_position a(false), hidden(false);
     a.set_entry(&a_record);
     hidden.set_entry(&hidden_record);
-    Graphics_cell_record* lanes =
-        cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
-    ASSERT_NE(lanes, nullptr);
-    auto* chart = dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager());
+    Lane_chart* chart = make_lane_drawing();
     ASSERT_NE(chart, nullptr);
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
     knob.set_graphics_cells(&cells);
@@ -427,10 +431,7 @@ TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
 // below the bars' line, a row grown to hold them; a row lower than the sizes' line keeps its height
 // where the sizes fit.
 TEST_F(Knob_containers, ARowsNewBarTakesTheBarSizesOfItsChartsSettings) {
-    Graphics_cell_record* lanes =
-        cells.find_or_create_column(1, 20, nullptr, lane_chart_name, "", false, false, 0, 10000);
-    ASSERT_NE(lanes, nullptr);
-    auto* chart = dynamic_cast<Lane_chart*>(lanes->container->get_shape_manager());
+    Lane_chart* chart = make_lane_drawing();
     ASSERT_NE(chart, nullptr);
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
     knob.set_graphics_cells(&cells);

@@ -1,16 +1,16 @@
-// A kernel test with one activity ("A", three days) committed and served by a data server, as the
-// charts' bindings read it; idle() runs the timers' idle pass that delivers the sensors' changes.
+// A kernel test whose activity "A" is served by a data server, as the bound controls and charts read
+// it; idle() runs the timers' idle passes that carry the sensors' changes to them.
 #pragma once
 
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
 
-class Served_activity : public Kernel_fixture {
+class Serving_fixture : public Kernel_fixture {
 protected:
-    void SetUp() override {
-        Kernel_fixture::SetUp();
-        item = new_activity("A", 3);
+    // Commits the activity "A" of `days` days and serves it.
+    void serve_activity(long days = 3) {
+        item = new_activity("A", days);
         thread->commit_transaction();
         server.SetServerItem(item);
     }
@@ -18,6 +18,7 @@ protected:
         server.SetServerItem(nullptr);
         Kernel_fixture::TearDown();
     }
+    // Runs the idle passes until none is left.
     static void idle() {
         while (CTimerManager::instance().OnIdle()) {
         }
