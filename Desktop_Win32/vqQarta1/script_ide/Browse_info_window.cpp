@@ -1004,8 +1004,9 @@ Browse_info_host::~Browse_info_host() {
     m_job.reset();
 }
 
-bool Browse_info_host::fill(const Browse_snapshot& s) {
-    m_pShown = &s;
+bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& request) {
+    m_shown = request;
+    const Browse_snapshot& s = *request;
     RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (Browse_poster* poster = browse_poster(); poster && poster->main_window())
         ::GetWindowRect(poster->main_window(), &screen);
@@ -1029,12 +1030,17 @@ bool Browse_info_host::fill(const Browse_snapshot& s) {
 }
 
 void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job) {
-    if (!job)
+    // A job that ended before the animator took its request (a key, a click) does not open.
+    if (!job || job->is_done())
         return;
     // The request as it stands now is the one served: a refresh asked before it is served with it.
     const std::uint8_t asked = job->request_counter.load();
     const std::shared_ptr<const Browse_snapshot> s = job->request();
     if (!s)
+        return;
+    // The editor may post again before the first request was taken: a show of what the running
+    // window shows already changes nothing (a refresh or focus asked since is the job pass's).
+    if (m_root.is_running() && m_job == job && s == m_shown)
         return;
     if (m_job && m_job != job) {
         m_job->window = nullptr;
@@ -1045,12 +1051,14 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     job->panel = m_root.hwnd();
     m_root.set_requester(job->editor.load());
     m_nRequestMode = s->request.mode;
-    const bool made = fill(*s);
-    std::uint8_t expected = Browse_job_state::refresh;
+    const bool made = fill(s);
     if (job->request_counter.load() == asked)
-        job->command.compare_exchange_strong(expected, Browse_job_state::no_command);
-    job->served = asked;
-    job->previous_served = asked;
+        job->command.fetch_and(static_cast<std::uint8_t>(~Browse_job_state::refresh));
+    // A focus the editor asked for (Down) stays unserved: the job pass gives the list the keyboard.
+    if ((job->command.load() & Browse_job_state::focus) == 0) {
+        job->served = asked;
+        job->previous_served = asked;
+    }
     job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
                                                                              : std::string());
     if (!made) {
@@ -1071,7 +1079,7 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     // next request opens the panel again rather than refreshing a hidden one. A request the editor made
     // since keeps it.
     if (const std::shared_ptr<const Browse_snapshot> last = job->request())
-        if (last.get() == m_pShown)
+        if (last == m_shown)
             job->mark_done_for(last.get());
 }
 
@@ -1089,35 +1097,36 @@ void Browse_info_host::focus_request() {
     ::SetFocus(m_root.list());
 }
 
+bool Browse_info_host::refill(Browse_job_state& job, const std::shared_ptr<const Browse_snapshot>& s) {
+    const bool made = s && job.window == &m_root && fill(s);
+    job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen() : std::string());
+    // Nothing to show: the job ends, unless a newer request waits for the next pass.
+    if (!made)
+        job.mark_done_for(s.get());
+    return made;
+}
+
 void Browse_info_host::step_job(Browse_job_state& job) {
-    switch (job.command.load()) {
-    case Browse_job_state::refresh: {
-        job.served = job.request_counter.load();
-        job.command = Browse_job_state::no_command;
-        job.word = 0;
-        const std::shared_ptr<const Browse_snapshot> s = job.request();
-        const bool made = s && job.window == &m_root && fill(*s);
-        job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
-                                                                                : std::string());
-        // Nothing to show: the job ends, unless a newer request waits for the next pass.
-        if (!made)
-            job.mark_done_for(s.get());
-        break;
-    }
-    case Browse_job_state::focus:
-        job.served = job.request_counter.load();
-        job.command = Browse_job_state::no_command;
-        job.word = 0;
-        if (job.window == &m_root && m_root.is_shown()) {
+    // The counter before the commands: a command the editor gives meanwhile raises the counter again
+    // and is served at the next pass.
+    const std::uint8_t asked = job.request_counter.load();
+    const std::uint8_t command = job.command.exchange(Browse_job_state::no_command);
+    job.served = asked;
+    job.word = 0;
+    bool made = true;
+    if ((command & Browse_job_state::refresh) != 0)
+        made = refill(job, job.request());
+    if ((command & Browse_job_state::focus) != 0) {
+        // A refresh that Down overtook is filled in first.
+        if (const std::shared_ptr<const Browse_snapshot> s = job.request(); made && s != m_shown)
+            made = refill(job, s);
+        if (made && job.window == &m_root && m_root.is_shown()) {
             // The list takes the keys on its second row: Down moved there.
             m_root.select(1);
             m_root.m_bHasKeys = true;
             ::SetForegroundWindow(m_root.hwnd());
             ::SetFocus(m_root.list());
         }
-        break;
-    default:
-        break;
     }
     job.previous_served = job.served.load();
 }
