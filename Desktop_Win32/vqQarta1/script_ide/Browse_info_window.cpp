@@ -1030,8 +1030,7 @@ bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& reques
 }
 
 void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job) {
-    // A job that ended before the animator took its request (a key, a click) does not open.
-    if (!job || job->is_done())
+    if (!job)
         return;
     // The request as it stands now is the one served: a refresh asked before it is served with it.
     const std::uint8_t asked = job->request_counter.load();
@@ -1052,10 +1051,11 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     m_root.set_requester(job->editor.load());
     m_nRequestMode = s->request.mode;
     const bool made = fill(s);
+    std::uint8_t expected = Browse_job_state::refresh;
     if (job->request_counter.load() == asked)
-        job->command.fetch_and(static_cast<std::uint8_t>(~Browse_job_state::refresh));
+        job->command.compare_exchange_strong(expected, Browse_job_state::no_command);
     // A focus the editor asked for (Down) stays unserved: the job pass gives the list the keyboard.
-    if ((job->command.load() & Browse_job_state::focus) == 0) {
+    if (job->command.load() != Browse_job_state::focus) {
         job->served = asked;
         job->previous_served = asked;
     }
@@ -1097,36 +1097,35 @@ void Browse_info_host::focus_request() {
     ::SetFocus(m_root.list());
 }
 
-bool Browse_info_host::refill(Browse_job_state& job, const std::shared_ptr<const Browse_snapshot>& s) {
-    const bool made = s && job.window == &m_root && fill(s);
-    job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen() : std::string());
-    // Nothing to show: the job ends, unless a newer request waits for the next pass.
-    if (!made)
-        job.mark_done_for(s.get());
-    return made;
-}
-
 void Browse_info_host::step_job(Browse_job_state& job) {
-    // The counter before the commands: a command the editor gives meanwhile raises the counter again
-    // and is served at the next pass.
-    const std::uint8_t asked = job.request_counter.load();
-    const std::uint8_t command = job.command.exchange(Browse_job_state::no_command);
-    job.served = asked;
-    job.word = 0;
-    bool made = true;
-    if ((command & Browse_job_state::refresh) != 0)
-        made = refill(job, job.request());
-    if ((command & Browse_job_state::focus) != 0) {
-        // A refresh that Down overtook is filled in first.
-        if (const std::shared_ptr<const Browse_snapshot> s = job.request(); made && s != m_shown)
-            made = refill(job, s);
-        if (made && job.window == &m_root && m_root.is_shown()) {
+    switch (job.command.load()) {
+    case Browse_job_state::refresh: {
+        job.served = job.request_counter.load();
+        job.command = Browse_job_state::no_command;
+        job.word = 0;
+        const std::shared_ptr<const Browse_snapshot> s = job.request();
+        const bool made = s && job.window == &m_root && fill(s);
+        job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
+                                                                                : std::string());
+        // Nothing to show: the job ends, unless a newer request waits for the next pass.
+        if (!made)
+            job.mark_done_for(s.get());
+        break;
+    }
+    case Browse_job_state::focus:
+        job.served = job.request_counter.load();
+        job.command = Browse_job_state::no_command;
+        job.word = 0;
+        if (job.window == &m_root && m_root.is_shown()) {
             // The list takes the keys on its second row: Down moved there.
             m_root.select(1);
             m_root.m_bHasKeys = true;
             ::SetForegroundWindow(m_root.hwnd());
             ::SetFocus(m_root.list());
         }
+        break;
+    default:
+        break;
     }
     job.previous_served = job.served.load();
 }

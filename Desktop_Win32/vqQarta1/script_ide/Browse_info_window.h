@@ -266,9 +266,6 @@ private:
     void open_source(Symbol_info* routine);
     // The first window filled from a request; false when it made no rows.
     bool fill(const std::shared_ptr<const Browse_snapshot>& request);
-    // The job's request, when it is not the one the first window shows, filled in: false when it made
-    // no rows.
-    bool refill(Browse_job_state& job, const std::shared_ptr<const Browse_snapshot>& request);
 
     Browse_info_window m_root;
     std::shared_ptr<Browse_job_state> m_job;

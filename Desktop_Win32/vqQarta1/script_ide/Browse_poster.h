@@ -37,7 +37,6 @@ struct Browse_snapshot {
 // the animator serves it (served counter), writes the best name and ends the panel once the job is done.
 class Browse_job_state {
 public:
-    // Command bits: the editor adds them, the animator's job pass takes them all at once.
     enum Command : std::uint8_t { no_command = 0, refresh = 1, focus = 2 };
     Browse_job_state() = default;
     Browse_job_state(const Browse_job_state&) = delete;

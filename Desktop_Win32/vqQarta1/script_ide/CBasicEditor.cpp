@@ -571,7 +571,7 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
     // The panel still serves this editor: it only refreshes.
     if (m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this) {
         m_browseJob->set_request(std::move(snapshot));
-        m_browseJob->command.fetch_or(Browse_job_state::refresh);
+        m_browseJob->command = Browse_job_state::refresh;
         ++m_browseJob->request_counter;
         poster->wake();
         // Unless the panel ended meanwhile: then the request opens it again.
@@ -744,7 +744,7 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
         break;
     case VK_DOWN:
         // The popup takes the keyboard, so that the arrows move in its list.
-        job->command.fetch_or(Browse_job_state::focus);
+        job->command = Browse_job_state::focus;
         ++job->request_counter;
         break;
     case VK_BACK:
