@@ -9,7 +9,6 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -245,8 +244,7 @@ public:
 
     // Text the last viewer to lose the focus had selected.
     static vq_string get_last_selection_text();
-    // Written by the browser on the animator thread too.
-    static std::atomic<bool> symbol_help_flag;
+    static bool symbol_help_flag;
 
 protected:
     Ascii_editor* m_pEditor = nullptr;
