@@ -664,13 +664,17 @@ int CSelectRangeTool::OnLButtonDown(int x, int y, int convert) {
     return tool_result::none;
 }
 
-int CSelectRangeTool::OnMouseMove(int x, int y, int flag) {
-    if (!m_bSelecting)
-        return tool_result::none;
-    const POINT p = Convert(x, y, flag);
+void CSelectRangeTool::move_range_end(int x, int y, int convert) {
+    const POINT p = Convert(x, y, convert);
     ShowRange(false);
     m_range[2] = p.x;
     m_range[3] = p.y;
+}
+
+int CSelectRangeTool::OnMouseMove(int x, int y, int flag) {
+    if (!m_bSelecting)
+        return tool_result::none;
+    move_range_end(x, y, flag);
     ShowRange(true);
     return 1;
 }
@@ -678,10 +682,7 @@ int CSelectRangeTool::OnMouseMove(int x, int y, int flag) {
 int CSelectRangeTool::OnLButtonUp(int x, int y, int convert) {
     if (!m_bSelecting)
         return tool_result::none;
-    const POINT p = Convert(x, y, convert);
-    ShowRange(false);
-    m_range[2] = p.x;
-    m_range[3] = p.y;
+    move_range_end(x, y, convert);
     EndRange(true);
     return tool_result::tracking_ended;
 }

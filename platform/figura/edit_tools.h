@@ -218,6 +218,8 @@ protected:
     virtual void ShowRange(bool bShow);
     // Ends the range; with `bComplete` the range action runs.
     void EndRange(bool bComplete);
+    // The range shown so far goes, and its second corner moves to the point.
+    void move_range_end(int x, int y, int convert);
 
 private:
     LONG m_range[4] = {0, 0, 0, 0};
