@@ -12,6 +12,7 @@
 #include "vqgrid/grid_items.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/ports/Vector_doc_port.h"
 #include "vqkernel/qItem.h"
 #include "win32/win32_user.h"
 
@@ -40,53 +41,22 @@ private:
 
 // The port of a list cell's choices, in the order the cell lists them. An incremental search matches
 // the start of a choice's first text.
-class Choice_port : public CVQDocPort {
+class Choice_port : public Vector_doc_port<CVQDocPort, Choice_entry> {
 public:
     Choice_port(CListGridItem& cell, const std::vector<Cell_drop_down::Entry>& entries) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Cell_drop_down::Entry& e = entries[i];
-            m_entries.push_back(std::make_unique<Choice_entry>(
-                cell.GetChoiceItem(static_cast<int>(i)),
-                e.columns.empty() ? std::vector<std::string>{e.text} : e.columns));
+            add_row(std::make_unique<Choice_entry>(cell.GetChoiceItem(static_cast<int>(i)),
+                                                   e.columns.empty() ? std::vector<std::string>{e.text}
+                                                                     : e.columns));
         }
     }
     // The type of the elements offered: the first element's; null when the choices are values.
     qType* GetEntityType() const {
-        for (const auto& e : m_entries)
+        for (const auto& e : rows())
             if (qItem* item = e->GetQItem())
                 return item->get_type();
         return nullptr;
-    }
-
-    Doc_item* ReadFirst() override { return GetItemAtPosition(0); }
-    Doc_item* ReadLast() override { return GetItemAtPosition(static_cast<long>(m_entries.size()) - 1); }
-    Doc_item* ReadNext(Doc_item* current) override {
-        const long at = GetItemPosition(current);
-        return at < 0 ? nullptr : GetItemAtPosition(at + 1);
-    }
-    Doc_item* ReadPrev(Doc_item* current) override {
-        const long at = GetItemPosition(current);
-        return at < 0 ? nullptr : GetItemAtPosition(at - 1);
-    }
-    bool IsValidItem(Doc_item* item) override { return GetItemPosition(item) >= 0; }
-    bool ExistsAnyItem() override { return !m_entries.empty(); }
-    bool GetItemsRange(long& first, long& last) override {
-        if (m_entries.empty())
-            return false;
-        first = 0;
-        last = static_cast<long>(m_entries.size()) - 1;
-        return true;
-    }
-    long GetItemPosition(Doc_item* item) override {
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].get() == item)
-                return static_cast<long>(i);
-        return -1;
-    }
-    Doc_item* GetItemAtPosition(long position) override {
-        return position >= 0 && position < static_cast<long>(m_entries.size())
-                   ? m_entries[static_cast<std::size_t>(position)].get()
-                   : nullptr;
     }
 
 protected:
@@ -94,9 +64,6 @@ protected:
         const auto* entry = dynamic_cast<const Choice_entry*>(item);
         return vq_string(entry != nullptr && !entry->texts.empty() ? entry->texts.front() : std::string());
     }
-
-private:
-    std::vector<std::unique_ptr<Choice_entry>> m_entries;
 };
 
 // The entity factory of the drop-down: its rows are the choices' port, with the port's element type

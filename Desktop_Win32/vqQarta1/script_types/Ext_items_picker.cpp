@@ -9,6 +9,7 @@
 #include "mfc/afx_wnd.h"
 #include "vqgrid/CFitGrid.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
+#include "vqkernel/ports/Vector_doc_port.h"
 #include "vqkernel/qItem.h"
 
 #include "vqcore/variant.h"
@@ -44,51 +45,18 @@ private:
 };
 
 // The members of a browse server, one row each, in the server's order.
-class Ext_members_port : public CSuperDocPort {
+class Ext_members_port : public Vector_doc_port<CSuperDocPort, Ext_member_item> {
 public:
-    Ext_members_port(CDocument* document, CExtItemsBrowseServer* server) : CSuperDocPort(document) {
+    Ext_members_port(CDocument* document, CExtItemsBrowseServer* server) : Vector_doc_port(document) {
         const long count = server->GetPropertiesCount(0, nullptr);
         for (long i = 0; i < count; ++i)
-            m_rows.push_back(std::make_unique<Ext_member_item>(server, i));
+            add_row(std::make_unique<Ext_member_item>(server, i));
     }
 
-    Doc_item* ReadFirst() override { return at(0); }
-    Doc_item* ReadLast() override { return at(static_cast<long>(m_rows.size()) - 1); }
-    Doc_item* ReadNext(Doc_item* current) override {
-        const long p = GetItemPosition(current);
-        return p < 0 ? nullptr : at(p + 1);
-    }
-    Doc_item* ReadPrev(Doc_item* current) override {
-        const long p = GetItemPosition(current);
-        return p < 0 ? nullptr : at(p - 1);
-    }
-    bool IsValidItem(Doc_item* item) override { return GetItemPosition(item) >= 0; }
-    bool ExistsAnyItem() override { return !m_rows.empty(); }
-    bool GetItemsRange(long& first, long& last) override {
-        first = 0;
-        last = static_cast<long>(m_rows.size()) - 1;
-        return !m_rows.empty();
-    }
-    long GetItemPosition(Doc_item* item) override {
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].get() == item)
-                return static_cast<long>(i);
-        return -1;
-    }
-    Doc_item* GetItemAtPosition(long position) override { return at(position); }
     bool GetScrollRange(long, long&, long&) override { return false; }
     long GetScrollPosition(Doc_item*, long) override { return -1; }
     Doc_item* GetItemAtScrollPosition(long, long) override { return nullptr; }
     bool MoveWindowTo(Doc_item*) override { return false; }
-
-private:
-    Doc_item* at(long position) const {
-        return position >= 0 && position < static_cast<long>(m_rows.size())
-                   ? m_rows[static_cast<std::size_t>(position)].get()
-                   : nullptr;
-    }
-
-    std::vector<std::unique_ptr<Ext_member_item>> m_rows;
 };
 
 // The names of the items from the top node down to this one, joined by dots.
