@@ -183,6 +183,18 @@ void CFitGrid::PostFocus(const CPostFocusSruct& request, int flag) {
         list->post_and_wake(post_focus_request, static_cast<User_assistance_interface*>(this));
 }
 
+void CFitGrid::RefreshFromRow(Doc_item* top, long position) {
+    PostFocus(CPostFocusSruct::RefreshAt(top), 0);
+    OnRun(run_post_focus_now, 0, nullptr, 0);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (::GetScrollInfo(m_hWnd, SB_VERT, &si)) {
+        si.nPos = static_cast<int>(position);
+        ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    }
+}
+
 bool CFitGrid::OnPostFocusDemand(const CPostFocusSruct&, int, const CPostFocusSruct*) {
     return false;
 }

@@ -106,6 +106,9 @@ public:
     // While locked, requests wait; the last unlock queues the pending one once.
     void LockPostFocus(bool on);
     bool HasPendingPostFocus() const noexcept { return m_bPending; }
+    // Reads the rows again at once from `top`, which comes on top, and puts the vertical bar's box at
+    // `position`: a place in the port's whole list, not a row of the grid's.
+    void RefreshFromRow(Doc_item* top, long position);
     // A new request meets a pending one; true drops the new one (the super grid filters by depth).
     virtual bool OnPostFocusDemand(const CPostFocusSruct& request, int flag, const CPostFocusSruct* pending);
     // After a post-focus request was served.

@@ -9,6 +9,7 @@
 #include "vqkernel/ports/CVQTreeDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
 #include "vqkernel/qItem.h"
+#include "win32/win32_user.h"
 
 #include <algorithm>
 #include <sstream>
@@ -642,6 +643,22 @@ bool CVQPortItemFactory::HasPlaceholderRow() {
     long windowLast = -1;
     return !port->GetScrollRange(m_nContext, first, last) || !port->GetItemsRange(windowFirst, windowLast) ||
            windowLast >= last;
+}
+
+bool CVQPortItemFactory::GetWholeListScrollRange(long& first, long& last) {
+    CVQGrid* grid = GetGrid();
+    CVQDocPort* port = GetDocPort();
+    return grid != nullptr && grid->m_hWnd != nullptr && ::IsWindow(grid->m_hWnd) && port != nullptr &&
+           port->GetScrollRange(m_nContext, first, last);
+}
+
+SCROLLINFO CVQPortItemFactory::ScrollRangeInfo(UINT mask, long first, long last) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = mask;
+    si.nMin = static_cast<int>(first);
+    si.nMax = static_cast<int>(last);
+    return si;
 }
 
 long CVQPortItemFactory::GetRowsTotal() {

@@ -9,6 +9,7 @@
 #include "vqkernel/fit_binding.h"
 
 #include "vqcore/h_ptr.h"
+#include "win32/win32_user.h"
 
 #include <cstdint>
 #include <map>
@@ -348,6 +349,11 @@ protected:
     long ItemCount();
     // The empty row after the last item: only where the rows reach the end of the port's list.
     bool HasPlaceholderRow();
+    // The scroll range of the port's whole list, for a grid whose window lives; false (the range left
+    // as it was) without a grid window, a port or a range of the port's.
+    bool GetWholeListScrollRange(long& first, long& last);
+    // The scroll information of the fields `mask` names, with that range as the bar's.
+    static SCROLLINFO ScrollRangeInfo(UINT mask, long first, long last);
 
 private:
     CFitServer* m_pPortServer = nullptr;

@@ -563,14 +563,9 @@ void CEntityItemFactory::SetupScrollers() {
     CVQDocPort* port = GetDocPort();
     long first = 0;
     long last = -1;
-    if (grid == nullptr || grid->m_hWnd == nullptr || !::IsWindow(grid->m_hWnd) || port == nullptr ||
-        !port->GetScrollRange(GetContext(), first, last))
+    if (!GetWholeListScrollRange(first, last))
         return;
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_ALL;
-    si.nMin = static_cast<int>(first);
-    si.nMax = static_cast<int>(last);
+    SCROLLINFO si = ScrollRangeInfo(SIF_ALL, first, last);
     if (Doc_item* top = GetTopRowDocItem()) {
         const long position = port->GetScrollPosition(top, GetContext());
         si.nPos = static_cast<int>(position == -1 ? (first + last) / 2 : position);
@@ -605,17 +600,8 @@ bool CEntityItemFactory::ScrollVTo(long position, int bar) {
     } else {
         target = port->GetItemAtScrollPosition(position, GetContext());
     }
-    if (target != nullptr) {
-        fit->PostFocus(CPostFocusSruct::RefreshAt(target), 0);
-        fit->OnRun(CFitGrid::run_post_focus_now, 0, nullptr, 0);
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_ALL;
-        if (::GetScrollInfo(fit->m_hWnd, SB_VERT, &si)) {
-            si.nPos = static_cast<int>(position);
-            ::SetScrollInfo(fit->m_hWnd, SB_VERT, &si, TRUE);
-        }
-    }
+    if (target != nullptr)
+        fit->RefreshFromRow(target, position);
     // Positions of the whole list are no rows of the grid's: the grid never scrolls by them itself.
     return true;
 }

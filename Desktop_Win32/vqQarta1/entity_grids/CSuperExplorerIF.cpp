@@ -153,14 +153,9 @@ void CSuperExplorerIF::SetupScrollers() {
     CVQDocPort* port = GetDocPort();
     long first = 0;
     long last = -1;
-    if (grid == nullptr || grid->m_hWnd == nullptr || !::IsWindow(grid->m_hWnd) || port == nullptr ||
-        !port->GetScrollRange(GetContext(), first, last))
+    if (!GetWholeListScrollRange(first, last))
         return;
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-    si.nMin = static_cast<int>(first);
-    si.nMax = static_cast<int>(last);
+    SCROLLINFO si = ScrollRangeInfo(SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, first, last);
     si.nPage = static_cast<UINT>(std::max(0, grid->GetRowNo() - grid->GetHeaderRowsNo() - 1));
     si.nPos = 0;
     if (Doc_item* top = GetTopRowDocItem()) {
@@ -176,15 +171,7 @@ bool CSuperExplorerIF::ScrollVTo(long position, int bar) {
     if (fit != nullptr && fit->m_hWnd != nullptr && port != nullptr)
         if (Doc_item* target = port->GetItemAtScrollPosition(position, GetContext())) {
             // The rows are read again from the node at the new place, which comes on top.
-            fit->PostFocus(CPostFocusSruct::RefreshAt(target), 0);
-            fit->OnRun(CFitGrid::run_post_focus_now, 0, nullptr, 0);
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_ALL;
-            if (::GetScrollInfo(fit->m_hWnd, SB_VERT, &si)) {
-                si.nPos = static_cast<int>(position);
-                ::SetScrollInfo(fit->m_hWnd, SB_VERT, &si, TRUE);
-            }
+            fit->RefreshFromRow(target, position);
             // Places of the whole tree are no rows of the grid's: the grid does not scroll by them too.
             return true;
         }
