@@ -184,24 +184,14 @@ private:
     CVQPropertySheet m_sheet;
 };
 
-class Builder : public Planning_forms {
+class Builder : public Planning_forms_with_builder {
 protected:
     void SetUp() override {
-        Planning_forms::SetUp();
-        server.SetServerItem(project);
-        builder.SetHostWindow(make_host_wnd());
-        builder.SetOwnerServer(&server);
+        Planning_forms_with_builder::SetUp();
         // As in the program, the form's scripts run in its document's interpreter.
         builder.SetDocument(&document);
     }
-    void TearDown() override {
-        builder.DestroyControls();
-        server.SetServerItem(nullptr);
-        Planning_forms::TearDown();
-    }
-    CFitServer server;
     CVQSuperDoc document;
-    CDynControlsBuilder builder;
 };
 
 TEST_F(Builder, EachKindBuildsItsControl) {

@@ -56,23 +56,16 @@ item GridColumn 2 in GridType:1.Columns
 end
 )";
 
-class Entity_grid_form : public Planning_forms {
+class Entity_grid_form : public Planning_forms_with_builder {
 protected:
+    Entity_grid_form() : Planning_forms_with_builder(420, 240) {}
     std::vector<kernel::repository::Source> extra_sources() override {
         return {{"10_system.qvrs", read_text(std::string(VQ_SOURCE_ROOT) + "/repository/system/10_system.qvrs")},
                 {"grid_form.qvrs", grid_form_source}};
     }
     void SetUp() override {
-        Planning_forms::SetUp();
-        server.SetServerItem(project);
-        builder.SetHostWindow(make_host_wnd(420, 240));
-        builder.SetOwnerServer(&server);
+        Planning_forms_with_builder::SetUp();
         builder.SetDocument(&doc);
-    }
-    void TearDown() override {
-        builder.DestroyControls();
-        server.SetServerItem(nullptr);
-        Planning_forms::TearDown();
     }
 
     // Builds a dialog over the project from its body lines; the grids are asked for by name.
@@ -98,8 +91,6 @@ protected:
     }
 
     CZadIvoruDoc doc;
-    CFitServer server;
-    CDynControlsBuilder builder;
     CDialogDef dialog;
 };
 

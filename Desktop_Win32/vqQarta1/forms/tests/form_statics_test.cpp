@@ -38,8 +38,9 @@ bool paints_anything(HWND hwnd) {
     return found;
 }
 
-class Statics : public Planning_forms {
+class Statics : public Planning_forms_with_builder {
 public:
+    Statics() : Planning_forms_with_builder(400, 200) {}
     std::vector<kernel::repository::Source> extra_sources() override {
         return {{"fonts.qvrs", "type 0x40480FE0 FontName\n  property Value text\nend\n"
                                "type 0x40480FE1 FontSize\n  property Key long\nend\n"
@@ -47,18 +48,6 @@ public:
                                "  property Underline bool\n  property StrikeOut bool\n"
                                "  property FontColour long\n  property FontSizes item\n"
                                "  property FontNames item\nend\n"}};
-    }
-    void SetUp() override {
-        Planning_forms::SetUp();
-        make_host_wnd(400, 200);
-        server.SetServerItem(project);
-        builder.SetHostWindow(CWnd::FromHandle(host));
-        builder.SetOwnerServer(&server);
-    }
-    void TearDown() override {
-        builder.DestroyControls();
-        server.SetServerItem(nullptr);
-        Planning_forms::TearDown();
     }
     CDialogDef dialog(const std::vector<std::string>& lines) {
         CDialogDef def;
@@ -81,8 +70,6 @@ public:
         thread->commit_transaction();
         return font;
     }
-    CFitServer server;
-    CDynControlsBuilder builder;
 };
 
 TEST_F(Statics, TextsAndAlignmentComeFromTheDefinition) {

@@ -2,6 +2,7 @@
 // activities and two resources, and a host window for forms.
 #pragma once
 
+#include "forms/CDynControlsBuilder.h"
 #include "forms/modal_window.h"
 #include "sheet_grids/Data_grid.h"
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,10 +55,10 @@ public:
     std::vector<std::string> prompts;
 };
 
-// Runs one step inside a modal loop's idle time and keeps the message boxes' texts. With no step left
-// it ends the loop while `loop_open()` says one runs, so a step that failed half-way never leaves the
-// loop waiting.
-class Modal_step_app : public Recording_app {
+// An application of kind `App` that runs one step inside a modal loop's idle time. With no step left
+// it ends the loop while `loop_open()` says one runs (no `loop_open`: always), so a step that failed
+// half-way never leaves the loop waiting.
+template <class App> class Idle_step_app : public App {
 public:
     BOOL OnIdle(LONG lCount) override {
         if (step) {
@@ -71,6 +73,9 @@ public:
     std::function<void()> step;
     std::function<bool()> loop_open;
 };
+
+// Runs one step inside a modal loop's idle time and keeps the message boxes' texts.
+class Modal_step_app : public Idle_step_app<Recording_app> {};
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -205,6 +210,59 @@ public:
     qItem* project = nullptr;
     qCollection* activities = nullptr;
     HWND host = nullptr;
+};
+
+// The planning forms with an application of kind `App` whose main window is an 800 x 600 host: a
+// permanent object, since temporary ones go at idle time and modal loops run idle passes. The messages
+// left at the end are dispatched before the application goes.
+template <class App> class Planning_forms_with_app : public Planning_forms {
+public:
+    void SetUp() override {
+        Planning_forms::SetUp();
+        app = std::make_unique<App>();
+        make_host_wnd(800, 600);
+        main_wnd.Attach(host);
+        app->m_pMainWnd = &main_wnd;
+    }
+    void TearDown() override {
+        app->m_pMainWnd = nullptr;
+        main_wnd.Detach();
+        MSG m;
+        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (m.message != WM_QUIT)
+                ::DispatchMessageA(&m);
+        app.reset();
+        Planning_forms::TearDown();
+    }
+
+    std::unique_ptr<App> app;
+    CWnd main_wnd;
+};
+
+// The planning forms with a controls builder over a host window `width` x `height`, its owner server
+// serving the project. The controls go at the end.
+class Planning_forms_with_builder : public Planning_forms {
+protected:
+    explicit Planning_forms_with_builder(int width = 640, int height = 360)
+        : m_width(width), m_height(height) {}
+    void SetUp() override {
+        Planning_forms::SetUp();
+        server.SetServerItem(project);
+        builder.SetHostWindow(make_host_wnd(m_width, m_height));
+        builder.SetOwnerServer(&server);
+    }
+    void TearDown() override {
+        builder.DestroyControls();
+        server.SetServerItem(nullptr);
+        Planning_forms::TearDown();
+    }
+
+    CFitServer server;
+    CDynControlsBuilder builder;
+
+private:
+    int m_width;
+    int m_height;
 };
 
 } // namespace formstest

@@ -30,7 +30,7 @@ namespace {
 
 using namespace formstest;
 
-class User_dialogs : public Planning_forms {
+class User_dialogs : public Planning_forms_with_app<Modal_step_app> {
 public:
     std::vector<kernel::repository::Source> extra_sources() override {
         return {{"test.qvrs", "dialog 920 \"Counted\" type Activity size 200 60\n"
@@ -59,26 +59,11 @@ public:
                               "end\n"}};
     }
     void SetUp() override {
-        Planning_forms::SetUp();
-        app = std::make_unique<Modal_step_app>();
-        make_host_wnd(800, 600);
-        // A permanent object: temporary ones go at idle time, and modal loops run idle passes.
-        main_wnd.Attach(host);
-        app->m_pMainWnd = &main_wnd;
+        Planning_forms_with_app::SetUp();
         activity = activities->GetAt(1);
         Qvm_interpreter vm;
         for (const char* n : {"nInit", "nKill", "nHide"})
             vm.SetValue(kernel::script::Value::from_long(0), n);
-    }
-    void TearDown() override {
-        app->m_pMainWnd = nullptr;
-        main_wnd.Detach();
-        MSG m;
-        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (m.message != WM_QUIT)
-                ::DispatchMessageA(&m);
-        app.reset();
-        Planning_forms::TearDown();
     }
     long counter(const char* name) {
         Qvm_interpreter vm;
@@ -94,8 +79,6 @@ public:
         return RECT{tl.x, tl.y, br.x, br.y};
     }
 
-    std::unique_ptr<Modal_step_app> app;
-    CWnd main_wnd;
     qItem* activity = nullptr;
 };
 
@@ -470,47 +453,15 @@ TEST_F(User_dialogs, TargetNamesTheDialogsItemWhileAControlActsAndWhatItNamedBef
 namespace {
 
 // The frame application's context help, recorded: the window each request named.
-class Help_app : public CVQApp {
+class Help_app : public Idle_step_app<CVQApp> {
 public:
-    BOOL OnIdle(LONG lCount) override {
-        if (step) {
-            auto s = std::move(step);
-            step = nullptr;
-            s();
-        } else {
-            end_modal_window(-2);
-        }
-        return CWinApp::OnIdle(lCount);
-    }
     void ShowContextHelp(const HELPINFO* info) override {
         asked.push_back(info != nullptr ? static_cast<HWND>(info->hItemHandle) : nullptr);
     }
-    std::function<void()> step;
     std::vector<HWND> asked;
 };
 
-class User_dialog_help : public Planning_forms {
-public:
-    void SetUp() override {
-        Planning_forms::SetUp();
-        app = std::make_unique<Help_app>();
-        make_host_wnd(800, 600);
-        main_wnd.Attach(host);
-        app->m_pMainWnd = &main_wnd;
-    }
-    void TearDown() override {
-        app->m_pMainWnd = nullptr;
-        main_wnd.Detach();
-        MSG m;
-        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (m.message != WM_QUIT)
-                ::DispatchMessageA(&m);
-        app.reset();
-        Planning_forms::TearDown();
-    }
-    std::unique_ptr<Help_app> app;
-    CWnd main_wnd;
-};
+using User_dialog_help = Planning_forms_with_app<Help_app>;
 
 } // namespace
 

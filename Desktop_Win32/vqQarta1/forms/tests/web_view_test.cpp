@@ -19,13 +19,10 @@ namespace {
 
 using namespace formstest;
 
-class Web_view : public Planning_forms {
+class Web_view : public Planning_forms_with_builder {
 protected:
     void SetUp() override {
-        Planning_forms::SetUp();
-        server.SetServerItem(project);
-        builder.SetHostWindow(make_host_wnd());
-        builder.SetOwnerServer(&server);
+        Planning_forms_with_builder::SetUp();
         dir = std::filesystem::temp_directory_path() / ("vq_web_view_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         for (const char* name : {"uno", "due"})
@@ -34,10 +31,8 @@ protected:
                 << "</p></body></html>";
     }
     void TearDown() override {
-        builder.DestroyControls();
-        server.SetServerItem(nullptr);
+        Planning_forms_with_builder::TearDown();
         std::filesystem::remove_all(dir);
-        Planning_forms::TearDown();
     }
     std::string page(const char* name) const {
         return display::address_of_file((dir / (std::string(name) + ".html")).string());
@@ -55,8 +50,6 @@ protected:
         return s;
     }
 
-    CFitServer server;
-    CDynControlsBuilder builder;
     std::filesystem::path dir;
 };
 
