@@ -104,6 +104,16 @@ public:
         UOKernel::instance().InvalidateMenus();
         Planning_forms::TearDown();
     }
+    // Focuses `item`, has `shown` serve it, and links to it a toolbar `width` wide made on the host;
+    // false when the toolbar could not be made.
+    [[nodiscard]] bool open_linked(CContextToolbarWnd& bar, CFitServer& shown, qItem* item, int width = 200) {
+        shown.SetServerItem(item);
+        focus_activator.focus_object(item);
+        if (!bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, width, 30}, CWnd::FromHandle(host), 4))
+            return false;
+        bar.link(&shown, 0, 0);
+        return true;
+    }
 };
 
 TEST_F(Context_toolbar, AGroupGivesButtonsToOperationsWithIconsAndHiddenHeadersHideWhatTheyHead) {
@@ -272,11 +282,8 @@ TEST_F(Context_toolbar, TheArrayBuilderComposesItsScriptsWithTheItemsTextAsALite
 TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) {
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
-    shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
-    bar.link(&shown, 0, 0);
+    ASSERT_TRUE(open_linked(bar, shown, clearing));
     bar.Rebuild();
     // A separator for "Progress" (not shown, nothing is before it), Rename, one for "Look", Complete.
     ASSERT_EQ(bar.GetButtonCount(), 4);
@@ -308,11 +315,8 @@ TEST_F(Context_toolbar, AnActivitysOperationsWithIconsBecomeButtonsThatRunThem) 
 TEST_F(Context_toolbar, ARebuildWaitsForABusyButtonOrAnInactiveToolbarAndTheParentHearsOfIt) {
     qItem* clearing = activities->GetAt(0);
     CFitServer shown;
-    shown.SetServerItem(clearing);
-    focus_activator.focus_object(clearing);
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 30}, CWnd::FromHandle(host), 4));
-    bar.link(&shown, 0, 0);
+    ASSERT_TRUE(open_linked(bar, shown, clearing));
     const auto parent_heard = [this] {
         MSG m{};
         return ::PeekMessageA(&m, host, CContextToolbarWnd::owner_notify_message,
@@ -533,11 +537,8 @@ TEST_F(Context_toolbar, AnItemsContextMenuOffersItsOperationsAndRunsTheOneChosen
 
 TEST_F(Context_toolbar, AButtonShowsItsIconsPictureOrIsAsWideAsItsCaption) {
     CFitServer shown;
-    shown.SetServerItem(activities->GetAt(0));
-    focus_activator.focus_object(activities->GetAt(0));
     CContextToolbarWnd bar;
-    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 280, 30}, CWnd::FromHandle(host), 4));
-    bar.link(&shown, 0, 0);
+    ASSERT_TRUE(open_linked(bar, shown, activities->GetAt(0), 280));
     const auto width_of = [&bar](int i) {
         RECT r{};
         ::GetWindowRect(bar.GetButton(i)->GetSafeHwnd(), &r);

@@ -145,14 +145,32 @@ TEST(ProcessMonitor, EveryMeterSlotStartsWithAnEmptyListAndNoLoad) {
         EXPECT_DOUBLE_EQ(monitor.meter_load(i), 0.0) << i;
 }
 
-TEST(ProcessMonitorRun, ScannerAndWindowStartAndStopCleanly) {
+// A popup 600 x 30 with a status bar of six panes for the monitor's window; both go with it.
+struct Status_bar_host {
+    Status_bar_host() {
+        parent.Attach(
+            ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 30, nullptr, nullptr, nullptr, nullptr));
+        made = bar.Create(&parent) != FALSE;
+        static const UINT ids[] = {0, 1, 2, 3, 4, 5};
+        if (made)
+            bar.SetIndicators(ids, 6);
+    }
+    ~Status_bar_host() {
+        bar.DestroyWindow();
+        ::DestroyWindow(parent.Detach());
+    }
+    Status_bar_host(const Status_bar_host&) = delete;
+    Status_bar_host& operator=(const Status_bar_host&) = delete;
+
     CWnd parent;
-    parent.Attach(
-        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 30, nullptr, nullptr, nullptr, nullptr));
     CStatusBar bar;
-    ASSERT_TRUE(bar.Create(&parent));
-    static const UINT ids[] = {0, 1, 2, 3, 4, 5};
-    bar.SetIndicators(ids, 6);
+    bool made = false;
+};
+
+TEST(ProcessMonitorRun, ScannerAndWindowStartAndStopCleanly) {
+    Status_bar_host host;
+    ASSERT_TRUE(host.made);
+    CStatusBar& bar = host.bar;
     int resets = 0;
     CProcessMonitor monitor;
     monitor.attach_status_bar(&bar, [&] { ++resets; });
@@ -187,8 +205,6 @@ TEST(ProcessMonitorRun, ScannerAndWindowStartAndStopCleanly) {
     EXPECT_EQ(monitor.get_window(), nullptr);
     monitor.Stop();
     EXPECT_FALSE(monitor.IsRunning());
-    bar.DestroyWindow();
-    ::DestroyWindow(parent.Detach());
 }
 
 // Waits up to five seconds for a condition of another thread.
@@ -251,13 +267,9 @@ template <class Done> bool pump_until(Done done) {
 
 TEST(ProcessMonitorRun, TheTimerTicksEvery200msOnlyWhileAWatchedThreadMovesOrAMessageShows) {
     Process_statistic::instance().reset();
-    CWnd parent;
-    parent.Attach(
-        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 30, nullptr, nullptr, nullptr, nullptr));
-    CStatusBar bar;
-    ASSERT_TRUE(bar.Create(&parent));
-    static const UINT ids[] = {0, 1, 2, 3, 4, 5};
-    bar.SetIndicators(ids, 6);
+    Status_bar_host host;
+    ASSERT_TRUE(host.made);
+    CStatusBar& bar = host.bar;
     CProcessMonitor monitor;
     monitor.attach_status_bar(&bar, [] {});
     monitor.Start();
@@ -297,8 +309,6 @@ TEST(ProcessMonitorRun, TheTimerTicksEvery200msOnlyWhileAWatchedThreadMovesOrAMe
     ASSERT_NE(monitor.get_thread(), nullptr);
     monitor.Stop();
     EXPECT_EQ(monitor.get_thread(), nullptr);
-    bar.DestroyWindow();
-    ::DestroyWindow(parent.Detach());
     Process_statistic::instance().reset();
 }
 
