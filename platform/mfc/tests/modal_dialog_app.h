@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace testapp {
 
@@ -24,6 +25,27 @@ public:
         return App::OnIdle(lCount);
     }
     std::function<void(HWND)> inspect;
+};
+
+// An application for tests that act inside a modal loop: the queued `steps` run one at a time, one at
+// each idle turn. With none left it calls `no_step_left`, where a test that lost its way ends the loop
+// it left open rather than hang.
+template <class App = CWinApp> class Step_queue_app : public App {
+public:
+    BOOL OnIdle(LONG lCount) override {
+        if (!steps.empty()) {
+            auto step = std::move(steps.front());
+            steps.erase(steps.begin());
+            step();
+        } else {
+            no_step_left();
+        }
+        return App::OnIdle(lCount);
+    }
+    std::vector<std::function<void()>> steps;
+
+protected:
+    virtual void no_step_left() {}
 };
 
 } // namespace testapp

@@ -11,6 +11,7 @@
 
 #include "mfc/afx_app.h"
 #include "mfc/afx_doc.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "win32/win32_user.h"
 
@@ -63,27 +64,23 @@ TEST(Cell_drop_down_position, OpensUnderTheCellOrAboveItWhenTheMainWindowEndsFir
 }
 
 // Runs the steps one at a time inside the modal loop's idle time.
-class Step_app : public CWinApp {
+class Step_app : public testapp::Step_queue_app<> {
 public:
-    BOOL OnIdle(LONG lCount) override {
-        if (!steps.empty()) {
-            auto s = std::move(steps.front());
-            steps.erase(steps.begin());
-            s();
-        } else if (CWnd* dlg = open_dialog()) {
-            ::EndDialog(dlg->GetSafeHwnd(), -2); // a test that lost its way must not hang
-            if (auto* d = dynamic_cast<CDialog*>(dlg))
-                d->EndDialog(-2);
-        }
-        return CWinApp::OnIdle(lCount);
-    }
     // The drop-down that is open now: the parent of the focused calendar or palette.
     static CWnd* open_dialog() {
         HWND focus = ::GetFocus();
         HWND parent = focus != nullptr ? ::GetParent(focus) : nullptr;
         return parent != nullptr ? CWnd::FromHandlePermanent(parent) : nullptr;
     }
-    std::vector<std::function<void()>> steps;
+
+protected:
+    void no_step_left() override {
+        if (CWnd* dlg = open_dialog()) {
+            ::EndDialog(dlg->GetSafeHwnd(), -2); // a test that lost its way must not hang
+            if (auto* d = dynamic_cast<CDialog*>(dlg))
+                d->EndDialog(-2);
+        }
+    }
 };
 
 BOOL press(CWnd* dlg, UINT key) {

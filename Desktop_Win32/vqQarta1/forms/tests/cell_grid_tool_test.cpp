@@ -9,6 +9,7 @@
 #include "entity_grids/entity_cells.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqkernel/ports/CVQDocPort.h"
@@ -46,24 +47,19 @@ public:
 };
 
 // The application serves the tools as the program's does; it answers a number request with twice the id.
-class Step_app : public CWinApp, public CFitServer {
+class Step_app : public testapp::Step_queue_app<>, public CFitServer {
 public:
     int GetLongData(long& out, long id) override {
         out = 2 * id;
         return 1;
     }
-    BOOL OnIdle(LONG lCount) override {
-        if (!steps.empty()) {
-            auto s = std::move(steps.front());
-            steps.erase(steps.begin());
-            s();
-        } else if (tool != nullptr && tool->GetSafeHwnd() != nullptr) {
-            tool->EndDialog(-2); // a test that lost its way must not hang
-        }
-        return CWinApp::OnIdle(lCount);
-    }
-    std::vector<std::function<void()>> steps;
     CDialog* tool = nullptr;
+
+protected:
+    void no_step_left() override {
+        if (tool != nullptr && tool->GetSafeHwnd() != nullptr)
+            tool->EndDialog(-2); // a test that lost its way must not hang
+    }
 };
 
 BOOL press(CWnd* tool, UINT key) {

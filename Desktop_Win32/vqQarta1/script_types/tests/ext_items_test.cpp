@@ -6,6 +6,7 @@
 #include "forms/CGridToolForGridItem.h"
 
 #include "mfc/afx_app.h"
+#include "mfc/tests/modal_dialog_app.h"
 #include "vqcore/variant.h"
 #include "vqgrid/CVQGrid.h"
 #include "vqgrid/grid_items.h"
@@ -116,19 +117,12 @@ TEST(Ext_items_picker, AnItemPickKeepsTheLastPartOfThePath) {
     }
 }
 
-class Step_app : public CWinApp {
-public:
-    BOOL OnIdle(LONG lCount) override {
-        if (!steps.empty()) {
-            auto s = std::move(steps.front());
-            steps.erase(steps.begin());
-            s();
-        } else if (CGridToolForGridItem* tool = CExtItemsPicker::GetRunningTool()) {
+class Step_app : public testapp::Step_queue_app<> {
+protected:
+    void no_step_left() override {
+        if (CGridToolForGridItem* tool = CExtItemsPicker::GetRunningTool())
             tool->EndDialog(-2); // a test that lost its way must not hang
-        }
-        return CWinApp::OnIdle(lCount);
     }
-    std::vector<std::function<void()>> steps;
 };
 
 BOOL press(CWnd* tool, UINT key) {
