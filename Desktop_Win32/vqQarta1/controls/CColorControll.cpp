@@ -77,9 +77,7 @@ BOOL CColorControll::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
     if (!CWnd::Create(control_class, nullptr, style | 0x52010100, rect, parent, id))
         return FALSE;
     ModifyStyle(0, WS_CLIPCHILDREN | WS_TABSTOP);
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    m_layout = Color_control_layout::compute(client.right, client.bottom);
+    ComputeLayout();
     CColorBarCtrl* bars[3] = {&m_hueBar, &m_satBar, &m_valBar};
     for (int i = 0; i < 3; ++i) {
         const RECT& r = m_layout.bars[static_cast<std::size_t>(i)];
@@ -98,10 +96,14 @@ BOOL CColorControll::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
     return TRUE;
 }
 
-void CColorControll::Relayout() {
+void CColorControll::ComputeLayout() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     m_layout = Color_control_layout::compute(client.right, client.bottom);
+}
+
+void CColorControll::Relayout() {
+    ComputeLayout();
     CColorBarCtrl* bars[3] = {&m_hueBar, &m_satBar, &m_valBar};
     for (int i = 0; i < 3; ++i) {
         const RECT& r = m_layout.bars[static_cast<std::size_t>(i)];

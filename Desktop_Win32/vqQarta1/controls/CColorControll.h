@@ -57,6 +57,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Lays the control out anew over its client area as it is now.
+    void ComputeLayout();
+
     Color_control_layout m_layout;
     bool m_created = false;
     CColorBarCtrl m_hueBar;

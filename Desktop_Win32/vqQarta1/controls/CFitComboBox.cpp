@@ -42,9 +42,7 @@ void CFitComboBox::SetControlInfo(const Fit_ctrl_info* info) {
 
 void CFitComboBox::PreSubclassWindow() {
     CComboBox::PreSubclassWindow();
-    HWND parent = m_hWnd != nullptr ? ::GetAncestor(m_hWnd, GA_PARENT) : nullptr;
-    auto* page =
-        parent != nullptr ? dynamic_cast<Fit_ctrl_info_source*>(CWnd::FromHandlePermanent(parent)) : nullptr;
+    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
     if (page == nullptr)
         return;
     const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)));

@@ -61,19 +61,15 @@ void CFitTextEdit::SetControlInfo(const Fit_ctrl_info* info) {
     Run(2, 0, nullptr, 0);
 }
 
-namespace {
-
-Fit_ctrl_info_source* info_source_of(HWND hwnd) {
-    HWND parent = hwnd != nullptr ? ::GetAncestor(hwnd, GA_PARENT) : nullptr;
+Fit_ctrl_info_source* Fit_ctrl_info_source::OfParent(HWND control) {
+    HWND parent = control != nullptr ? ::GetAncestor(control, GA_PARENT) : nullptr;
     return parent != nullptr ? dynamic_cast<Fit_ctrl_info_source*>(CWnd::FromHandlePermanent(parent))
                              : nullptr;
 }
 
-} // namespace
-
 void CFitTextEdit::PreSubclassWindow() {
     CEdit::PreSubclassWindow();
-    Fit_ctrl_info_source* page = info_source_of(m_hWnd);
+    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
     if (page == nullptr)
         return;
     const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)));
@@ -127,12 +123,16 @@ int CFitTextEdit::OnRun(long code, long index, CFitFace* sender, long extra) {
         }
     }
     if (command_matches(code, 0x2000) && (index != 0 || sender != nullptr)) {
-        SetFocus();
-        const int length = GetWindowTextLength();
-        SetSel(length + 1, length + 1);
-        SendMessage(EM_SCROLLCARET, 0, 0);
+        FocusAtEnd();
     }
     return 1;
+}
+
+void CFitTextEdit::FocusAtEnd() {
+    SetFocus();
+    const int length = GetWindowTextLength();
+    SetSel(length + 1, length + 1);
+    SendMessage(EM_SCROLLCARET, 0, 0);
 }
 
 void CFitTextEdit::CommitText() {
@@ -212,10 +212,7 @@ int CBasicFitTextEdit::OnRun(long code, long index, CFitFace* sender, long extra
         return 1;
     }
     if (command_matches(code, 0x2000) && (index != 0 || sender != nullptr)) {
-        SetFocus();
-        const int length = GetWindowTextLength();
-        SetSel(length + 1, length + 1);
-        SendMessage(EM_SCROLLCARET, 0, 0);
+        FocusAtEnd();
         return 1;
     }
     // The other codes are the plain client's, not the page-bound edit's.
@@ -267,7 +264,7 @@ void CFitButton::SetControlInfo(const Fit_ctrl_info* info) {
 }
 
 void CFitButton::PreSubclassWindow() {
-    Fit_ctrl_info_source* page = info_source_of(m_hWnd);
+    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
     if (page != nullptr) {
         if (const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)))) {
             if (GetServer() == nullptr)

@@ -34,6 +34,9 @@ public:
     // Null when the page has no record for the id (the control then shows and writes nothing).
     virtual const Fit_ctrl_info* GetContolInfo(UINT id) = 0;
     virtual CFitServer* GetInfoServer() = 0;
+
+    // The page a control's window is a child of; null when its parent is no such page.
+    static Fit_ctrl_info_source* OfParent(HWND control);
 };
 
 class CFitTextEdit : public CEdit, public CFitClient {
@@ -63,6 +66,8 @@ public:
 protected:
     // Shows `text` keeping the selection; the change this makes is not written back.
     void ShowText(const std::string& text);
+    // Takes the focus with the caret after the last character, scrolled into view.
+    void FocusAtEnd();
     afx_msg void OnUpdate();
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg void OnSetFocus(CWnd* pOldWnd);

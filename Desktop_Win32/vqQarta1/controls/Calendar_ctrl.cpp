@@ -347,18 +347,10 @@ void Calendar_ctrl::end_popup(int cancelled) {
 bool Calendar_ctrl::pre_translate_message(MSG* msg) {
     if (msg->message != WM_LBUTTONDOWN || m_hWnd == nullptr)
         return false;
-    POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-    ::ClientToScreen(msg->hwnd, &p);
-    RECT mine{};
-    ::GetWindowRect(m_hWnd, &mine);
-    if (::PtInRect(&mine, p))
+    const POINT p = controls::screen_point_of(*msg);
+    if (controls::window_holds(m_hWnd, p) ||
+        (is_clock_popup_visible() && controls::window_holds(m_clock->m_hWnd, p)))
         return false;
-    if (is_clock_popup_visible()) {
-        RECT clock{};
-        ::GetWindowRect(m_clock->m_hWnd, &clock);
-        if (::PtInRect(&clock, p))
-            return false;
-    }
     end_popup(1);
     return true;
 }

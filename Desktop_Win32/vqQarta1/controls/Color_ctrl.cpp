@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -398,11 +399,7 @@ bool Color_ctrl::pre_translate_message(MSG* msg) {
         }
         return false;
     }
-    POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-    ::ClientToScreen(msg->hwnd, &p);
-    RECT mine{};
-    ::GetWindowRect(m_hWnd, &mine);
-    if (::PtInRect(&mine, p))
+    if (controls::window_holds(m_hWnd, controls::screen_point_of(*msg)))
         return false;
     m_hoveredCell = -1;
     hide_tooltips();
@@ -411,18 +408,12 @@ bool Color_ctrl::pre_translate_message(MSG* msg) {
 }
 
 LRESULT Color_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const std::optional<LRESULT> own = controls::owner_driven_popup_answer(message))
+        return *own;
     switch (message) {
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_KEYDOWN:
-        return 0;
     case WM_RBUTTONDOWN:
         pick_without_closing(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_double_buffered(m_hWnd, [this](HDC dc, const RECT& face) { paint_face(dc, face); });
         return 0;

@@ -10,6 +10,7 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <optional>
 
 using Color_palette_layout = Color_palette_ctrl::Color_palette_layout;
 
@@ -77,15 +78,9 @@ void Color_palette_ctrl::on_click(UINT, POINT p) {
 }
 
 LRESULT Color_palette_ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const std::optional<LRESULT> own = controls::owner_driven_popup_answer(message))
+        return *own;
     switch (message) {
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_KEYDOWN:
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_PAINT:
         paint_double_buffered(m_hWnd, [this](HDC dc, const RECT& face) { paint_face(dc, face); });
         return 0;

@@ -8,6 +8,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <optional>
 #include <string>
 
 namespace controls {
@@ -46,6 +47,37 @@ inline INT_PTR whole_window_tool(HWND wnd, std::string& tip, POINT point, TOOLIN
         info->lpszText = tip.data();
     }
     return point.x;
+}
+
+// Where a mouse message's point is on the screen.
+inline POINT screen_point_of(const MSG& msg) {
+    POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    ::ClientToScreen(msg.hwnd, &p);
+    return p;
+}
+
+// Whether a screen point is on the window.
+inline bool window_holds(HWND wnd, POINT screen) {
+    RECT r{};
+    ::GetWindowRect(wnd, &r);
+    return ::PtInRect(&r, screen) != FALSE;
+}
+
+// What a popup whose owner drives it answers itself: no frame, the presses and keys left to the owner
+// (0), and no background erased, the painting covering it (1). Nothing for any other message.
+inline std::optional<LRESULT> owner_driven_popup_answer(UINT message) {
+    switch (message) {
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_KEYDOWN:
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return std::nullopt;
+    }
 }
 
 inline void fill(HDC dc, const RECT& r, COLORREF c) {
