@@ -413,15 +413,21 @@ BOOL CContainerCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     return Common_wnd::OnCommand(wParam, lParam);
 }
 
+void CContainerCtrl::context_menu_points(CPoint pos, POINT& screen, POINT& client) const {
+    screen = POINT{pos.x, pos.y};
+    if (pos.x == -1 && pos.y == -1)
+        ::GetCursorPos(&screen);
+    client = screen;
+    ::ScreenToClient(m_hWnd, &client);
+}
+
 void CContainerCtrl::OnContextMenu(CWnd*, CPoint pos) {
     EndIncrementalSearch();
     if (GetDocument() == nullptr)
         return;
-    POINT at{pos.x, pos.y};
-    if (pos.x == -1 && pos.y == -1)
-        ::GetCursorPos(&at);
-    POINT client = at;
-    ::ScreenToClient(m_hWnd, &client);
+    POINT at{};
+    POINT client{};
+    context_menu_points(pos, at, client);
     CVQMenu menu(this);
     if (!menu.CreatePopupMenu())
         return;

@@ -150,6 +150,9 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    // Where a context menu asked at `pos` opens, on the screen and in the client area: one asked from
+    // the keyboard (-1, -1) opens at the cursor.
+    void context_menu_points(CPoint pos, POINT& screen, POINT& client) const;
     // Arrow keys and every other key come to the control; the messages of its context menu go to the
     // program's menu manager first.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -488,11 +488,9 @@ void CVQListBox::OnKeyDown(UINT nChar, UINT, UINT) {
 void CVQListBox::OnContextMenu(CWnd* pWnd, CPoint pos) {
     if (!m_contextMenu)
         return;
-    POINT at{pos.x, pos.y};
-    if (pos.x == -1 && pos.y == -1)
-        ::GetCursorPos(&at);
-    POINT client = at;
-    ::ScreenToClient(m_hWnd, &client);
+    POINT at{};
+    POINT client{};
+    context_menu_points(pos, at, client);
     // The header offers no menu; a row offers its element's.
     if (client.y < GetHeaderBottom() || HitTest(client) == nullptr)
         return;
