@@ -40,14 +40,26 @@ template <class Combo> void close_linked_combo(Combo& combo, CWnd& host, CFitSer
     server.SetServerItem(nullptr);
 }
 
-class Item_combo_fixture : public Kernel_fixture {
+// A kernel with an activity of one day, `holder`, whose steps are Scavi, Getti and Finiture.
+class Steps_holder_fixture : public Kernel_fixture {
 protected:
-    void SetUp() override {
-        Kernel_fixture::SetUp();
-        holder = new_activity("Holder", 1);
+    // Makes the holder named `name` with its steps; nothing is committed yet. Answers its steps.
+    qCollection* make_holder(const char* name) {
+        holder = new_activity(name, 1);
         qCollection* c = holder->get_collection(steps);
         for (const char* n : {"Scavi", "Getti", "Finiture"})
             c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
+        return c;
+    }
+
+    qItem* holder = nullptr;
+};
+
+class Item_combo_fixture : public Steps_holder_fixture {
+protected:
+    void SetUp() override {
+        Kernel_fixture::SetUp();
+        make_holder("Holder");
         thread->commit_transaction();
         server.SetServerItem(holder);
         ASSERT_TRUE(
@@ -59,7 +71,6 @@ protected:
         close_linked_combo(combo, host, server);
         Kernel_fixture::TearDown();
     }
-    qItem* holder = nullptr;
     CFitServer server;
     CWnd host;
     qCombo_box combo;

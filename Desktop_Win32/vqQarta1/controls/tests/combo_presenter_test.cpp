@@ -6,6 +6,7 @@
 #include "controls/font_table.h"
 #include "entity_grids/CFitDlgControl.h"
 
+#include "controls/tests/combo_fixtures.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/Doc_item.h"
@@ -43,14 +44,11 @@ TEST(ComboColumnsSource, KeyEntriesAndColumns) {
     }
 }
 
-class ComboPresenterTest : public Kernel_fixture {
+class ComboPresenterTest : public Steps_holder_fixture {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        holder = new_activity("Getti", 1);
-        qCollection* c = holder->get_collection(steps);
-        for (const char* n : {"Scavi", "Getti", "Finiture"})
-            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
+        make_holder("Getti");
         thread->commit_transaction();
         server.SetServerItem(holder);
         control.link(&server, 0, 0);
@@ -72,7 +70,6 @@ protected:
         return r;
     }
 
-    qItem* holder = nullptr;
     CFitServer server;
     CFitDlgControl control;
     Combo_box_presenter presenter{control};

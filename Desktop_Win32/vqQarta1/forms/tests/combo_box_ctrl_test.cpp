@@ -3,6 +3,7 @@
 // passes the focus on over hidden controls.
 #include "forms/Combo_box_ctrl.h"
 
+#include "controls/tests/combo_fixtures.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
@@ -39,14 +40,11 @@ struct Choosing_popup : Open_combo_popup {
     qItem* shown_current = nullptr;
 };
 
-class ComboBoxCtrlTest : public Kernel_fixture {
+class ComboBoxCtrlTest : public Steps_holder_fixture {
 protected:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        holder = new_activity("Getti", 1);
-        qCollection* c = holder->get_collection(steps);
-        for (const char* n : {"Scavi", "Getti", "Finiture"})
-            c->CreateNewElement(thread)->set_property(thread, step_name, variant(n));
+        qCollection* c = make_holder("Getti");
         holder->set_property(thread, any, variant(c->GetAt(0)));
         thread->commit_transaction();
         server.SetServerItem(holder);
@@ -74,7 +72,6 @@ protected:
     std::string face() const { return combo->VirtualCombo().get_text().c_str(); }
     qItem* step_at(int i) { return holder->get_collection(steps)->GetAt(i); }
 
-    qItem* holder = nullptr;
     CFitServer server;
     CWnd host;
     std::unique_ptr<Combo_box_ctrl> combo;
