@@ -1,8 +1,6 @@
 // The presenter as the resolver makes it for a contract over the default repository's activities
 // presentation: the factory, binding, and the refresh requests that choose the anchor.
-#include "presentation/tests/presentation_fixture.h"
-
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "presenter_over_activities.h"
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_resolver.h"
@@ -29,21 +27,14 @@ namespace {
 
 using P = Data_set_spreadsheet_presenter_with_sensors;
 
-class Presenter_contract : public Presentation_fixture {
+class Presenter_contract : public Presenter_over_activities {
 public:
     void SetUp() override {
         Presentation_fixture::SetUp();
-        install_data_set_spreadsheet_presenter_factory();
-        add_numbered_activities(20);
-        contract = contract_over_activities();
-        contract->set_force_synchronous(true);
-        resolver = std::make_unique<Presentation_resolver>(contract.get());
-        ASSERT_NE(resolver->get_data_sheet(), nullptr);
-        presenter = static_cast<P*>(resolver->get_presenter());
+        ASSERT_NO_FATAL_FAILURE(resolve_presenter());
     }
     void TearDown() override {
-        resolver.reset();
-        contract = nullptr;
+        release_presenter();
         Presentation_fixture::TearDown();
     }
     // The Code of the sheet's selected entry, "-" for none.
@@ -58,10 +49,6 @@ public:
                 return activities->GetAt(i);
         return nullptr;
     }
-
-    ipointer<Presentation_contract> contract;
-    std::unique_ptr<Presentation_resolver> resolver;
-    P* presenter = nullptr;
 };
 
 TEST_F(Presenter_contract, TheFactoryBindsTheSheetAndReusesItsPresenter) {

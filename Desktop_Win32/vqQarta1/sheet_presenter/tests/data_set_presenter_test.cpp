@@ -44,6 +44,13 @@ namespace {
 
 using P = Data_set_spreadsheet_presenter_with_sensors;
 
+// The name of the item an entry shows; "?" for none.
+std::string entry_name(const tIndex_position& entry) {
+    const auto* r = static_cast<const Tree_data_item*>(entry.entry());
+    qItem* item = r ? qItem::from_handle(r->item) : nullptr;
+    return item ? item->getQString("Name").str() : "?";
+}
+
 // Activities collected by name into a real data set, shown through a preset of four columns: Name
 // (editable), Duration (read through a computed text, so it has no destination), Anything (a toggle
 // and combo cell over the activity's steps) and a State column. Rows are 450 high.
@@ -61,6 +68,12 @@ public:
         Kernel_fixture::TearDown();
     }
 
+    // A knob of kind `Knob`, plugged into the sheet's knob slot.
+    template <class Knob> ipointer<Knob> plug_knob() {
+        ipointer<Knob> knob(new Knob());
+        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+        return knob;
+    }
     // The activities of the names; with `as_steps`, the steps of one activity instead (a collection
     // an item owns, which takes new items from the sheet).
     void make(const std::vector<std::string>& names, int rows_in_view, bool as_steps = false) {
@@ -880,9 +893,7 @@ namespace {
 class Selection_knob : public Spreadsheet_manipulator_knob {
 public:
     bool entry_selected(const tIndex_position& entry, std::int32_t flag) override {
-        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
-        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
-        heard.push_back((item ? item->getQString("Name").str() : "?") + ":" + std::to_string(flag));
+        heard.push_back(entry_name(entry) + ":" + std::to_string(flag));
         return false;
     }
     std::vector<std::string> heard;
@@ -934,8 +945,7 @@ TEST_F(Data_set_presenter, RangesFromTheAnchorKeepTheFocusWhereTheirFlagsSay) {
 
 TEST_F(Data_set_presenter, MovingTheCursorToACellSelectsNothingTellsTheKnobAndDropsTheAnchor) {
     make(fruit, 5);
-    ipointer<Selection_knob> knob(new Selection_knob());
-    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto knob = plug_knob<Selection_knob>();
     presenter->click_cell(name_column, 1, false);
     knob->heard.clear();
     presenter->move_cursor_to_cell(duration_column, 3, 7);
@@ -959,9 +969,7 @@ namespace {
 class Taking_knob : public Spreadsheet_manipulator_knob {
 public:
     bool entry_selected(const tIndex_position& entry, std::int32_t flag) override {
-        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
-        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
-        const std::string name = item ? item->getQString("Name").str() : "?";
+        const std::string name = entry_name(entry);
         heard.push_back(name + ":" + std::to_string(flag));
         return name == takes;
     }
@@ -974,8 +982,7 @@ public:
 // selection when the caller adds or the knob took it, toggled off outside the chosen columns.
 TEST_F(Data_set_presenter, SelectingACellMovesTheCursorAndAddsWhereTheCallerOrTheKnobSays) {
     make(fruit, 5); // apple avocado banana blueberry cherry
-    ipointer<Taking_knob> knob(new Taking_knob());
-    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto knob = plug_knob<Taking_knob>();
     struct Case {
         const char* what;
         std::int32_t row;
@@ -1206,16 +1213,11 @@ namespace {
 class Measuring_knob : public Spreadsheet_manipulator_knob {
 public:
     std::int32_t row_refilled(const tIndex_position& entry, std::int32_t, std::int32_t) override {
-        return name_of(entry) == tall ? 900 : default_row_height;
+        return entry_name(entry) == tall ? 900 : default_row_height;
     }
     std::int32_t entry_changed(const tIndex_position& entry, std::int32_t flag) override {
-        refreshed.push_back(name_of(entry) + ":" + std::to_string(flag));
+        refreshed.push_back(entry_name(entry) + ":" + std::to_string(flag));
         return 0;
-    }
-    static std::string name_of(const tIndex_position& entry) {
-        const auto* r = static_cast<const Tree_data_item*>(entry.entry());
-        qItem* item = r ? qItem::from_handle(r->item) : nullptr;
-        return item ? item->getQString("Name").str() : "?";
     }
     std::string tall;
     std::vector<std::string> refreshed;
@@ -1226,8 +1228,7 @@ public:
 // reads its cells again, which the knob hears of.
 TEST_F(Data_set_presenter, RowsAChangeKeepsAreMeasuredAgainAndAnAskedRefreshIsHeard) {
     make(fruit, 5); // apple avocado banana blueberry cherry
-    ipointer<Measuring_knob> knob(new Measuring_knob());
-    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto knob = plug_knob<Measuring_knob>();
     knob->tall = "banana";
     auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(3)->position.entry());
     ASSERT_NE(e, nullptr);
@@ -1246,8 +1247,7 @@ TEST_F(Data_set_presenter, RowsAChangeKeepsAreMeasuredAgainAndAnAskedRefreshIsHe
 // the change, or of the plain kind, it is not.
 TEST_F(Data_set_presenter, AChangedRowOfAKindWithoutFocusIsRefreshedByTheWalk) {
     make(fruit, 5); // apple avocado banana blueberry cherry
-    ipointer<Measuring_knob> knob(new Measuring_knob());
-    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    auto knob = plug_knob<Measuring_knob>();
     auto* e = static_cast<Tree_data_item*>(presenter->window()->get_row(2)->position.entry());
     ASSERT_NE(e, nullptr);
     struct Case {
@@ -1282,12 +1282,12 @@ namespace {
 class Top_rows_knob : public Spreadsheet_manipulator_knob {
 public:
     std::int32_t top_row_removed(const tIndex_position& entry) override {
-        left_at_top.push_back(Measuring_knob::name_of(entry));
+        left_at_top.push_back(entry_name(entry));
         return 0;
     }
     std::int32_t row_inserted(const tIndex_position& entry, std::int32_t, tIndex_data_window*, std::int32_t,
                               std::int32_t proposed) override {
-        return Measuring_knob::name_of(entry) == tall ? 2 * proposed : proposed;
+        return entry_name(entry) == tall ? 2 * proposed : proposed;
     }
     std::string tall;
     std::vector<std::string> left_at_top;
@@ -1327,9 +1327,8 @@ TEST_F(Data_set_presenter, ARowTheViewLeftAtTheTopIsKeptAndComesBackOnTheScrollU
         presenter->set_layout(9000, 9 * 225); // apple avocado banana blueberry, half of cherry
         presenter->refresh();
         presenter->scroll_rows(0, c.scrolled * 450);
-        ipointer<Top_rows_knob> knob(new Top_rows_knob());
+        auto knob = plug_knob<Top_rows_knob>();
         knob->tall = c.added;
-        sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
         const std::vector<qItem*> pasted = {new_activity(c.added, 1)};
         presenter->note_paste(pasted);
         reconcile();

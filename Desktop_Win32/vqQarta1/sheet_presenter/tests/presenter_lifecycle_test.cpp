@@ -1,8 +1,6 @@
 // The presenter's life over a contract of the default repository's activities: the factory and its
 // projector, closing, unbinding and the presentation archive's list of presenters called on save.
-#include "presentation/tests/presentation_fixture.h"
-
-#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "presenter_over_activities.h"
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_resolver.h"
@@ -20,24 +18,17 @@ namespace {
 
 using P = Data_set_spreadsheet_presenter_with_sensors;
 
-class Presenter_lifecycle : public Presentation_fixture {
+class Presenter_lifecycle : public Presenter_over_activities {
 public:
     void SetUp() override {
         Presentation_fixture::SetUp();
         Qarta_server::instance().set_system_main_thread(thread);
-        install_data_set_spreadsheet_presenter_factory();
-        add_numbered_activities(20);
-        contract = contract_over_activities();
-        contract->set_force_synchronous(true);
-        resolver = std::make_unique<Presentation_resolver>(contract.get());
-        ASSERT_NE(resolver->get_data_sheet(), nullptr);
-        presenter = static_cast<P*>(resolver->get_presenter());
+        ASSERT_NO_FATAL_FAILURE(resolve_presenter());
         ASSERT_NE(presenter, nullptr);
         presenter->set_layout(9000, 8 * 450);
     }
     void TearDown() override {
-        resolver.reset();
-        contract = nullptr;
+        release_presenter();
         Qarta_server::instance().set_system_main_thread(nullptr);
         Presentation_fixture::TearDown();
     }
@@ -48,10 +39,6 @@ public:
         qItem* item = presenter->row_count() > 0 ? presenter->item_at(0) : nullptr;
         return item ? item->getQString("Code").str() : "-";
     }
-
-    ipointer<Presentation_contract> contract;
-    std::unique_ptr<Presentation_resolver> resolver;
-    P* presenter = nullptr;
 };
 
 // Counts the entries the presenter lets go of for good.
