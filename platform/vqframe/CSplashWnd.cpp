@@ -3,6 +3,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
 #include "win32/gdi_scoped.h"
+#include "win32/mouse_messages.h"
 
 IMPLEMENT_DYNAMIC(CSplashWnd, CWnd)
 
@@ -29,19 +30,7 @@ SIZE bitmap_size(HBITMAP hBitmap) {
 }
 
 bool is_input(UINT message) {
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-        return true;
-    default:
-        return false;
-    }
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || win32::is_button_press(message);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "win32/ctl_common.h"
 #include "win32/menu_detail.h"
+#include "win32/mouse_messages.h"
 #include "win32/window_detail.h"
 
 #include <algorithm>
@@ -1096,16 +1097,9 @@ void note_input_message(const MSG& m) {
         g_menu_key = (vk == VK_MENU || vk == VK_F10) && plain && !repeat ? vk : 0;
         break;
     }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-    case WM_MOUSEWHEEL:
-        g_menu_key = 0;
-        break;
     default:
+        if (win32::is_button_press(m.message) || m.message == WM_MOUSEWHEEL)
+            g_menu_key = 0;
         break;
     }
 }
