@@ -2,6 +2,8 @@
 // without one, driven by synthetic keys and clicks, its windows checked from outside.
 #include "x_fixture.h"
 
+#include "vqcore/address_sanitizer.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -454,19 +456,7 @@ TEST_P(OnDisplay, ResizeAndMoveHoldAndSurviveARestart) {
 // The idle program uses next to nothing (it sleeps at rest: idle_wakeups_on_display_test.cpp). Instrumented
 // builds run what work there is several times slower, so they get a larger share; a program that spins
 // fails either way.
-// GCC names AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(VQ_ADDRESS_SANITIZER)
-constexpr double idle_share_limit = 0.05;
-#else
-constexpr double idle_share_limit = 0.02;
-#endif
+constexpr double idle_share_limit = VQ_ADDRESS_SANITIZED ? 0.05 : 0.02;
 
 TEST_P(OnDisplay, IdleProgramUsesUnderTwoPercentOfACore) {
     start_program({make_project("idle.qvp").string()});
