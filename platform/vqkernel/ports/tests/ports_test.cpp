@@ -4,11 +4,13 @@
 #include "vqkernel/ports/CVQCollectionDocPort.h"
 #include "vqkernel/ports/CVQDocPort.h"
 #include "vqkernel/ports/Doc_item.h"
+#include "vqkernel/ports/Vector_doc_port.h"
 #include "vqkernel/ports/View_port.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,65 @@ TEST(PortSearch, TheStartOfTheValueFitsRegardlessOfCase) {
     for (const auto& c : cases)
         EXPECT_EQ(CVQDocPort::text_fits_search(vq_string(c.value), vq_string(c.search)), c.fits)
             << '"' << c.search << "\" in \"" << c.value << '"';
+}
+
+// A vector port of rows that serve no item, filled as a view's list would be.
+class Plain_row : public Doc_item {
+public:
+    qItem* GetQItem() const override { return nullptr; }
+};
+
+class Plain_rows_port : public Vector_doc_port<CVQDocPort, Plain_row> {
+public:
+    explicit Plain_rows_port(int rows) {
+        for (int i = 0; i < rows; ++i)
+            add_row(std::make_unique<Plain_row>());
+    }
+};
+
+TEST(VectorDocPort, ReadsAndStepsItsRowsInOrderAndAnswersNothingPastTheEndsOrForAForeignRow) {
+    Plain_rows_port three(3);
+    Doc_item* first = three.ReadFirst();
+    Doc_item* middle = three.ReadNext(first);
+    Doc_item* last = three.ReadLast();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(three.ReadNext(middle), last);
+    EXPECT_EQ(three.ReadPrev(middle), first);
+    EXPECT_EQ(three.ReadPrev(first), nullptr);
+    EXPECT_EQ(three.ReadNext(last), nullptr);
+    const struct {
+        long position;
+        Doc_item* row;
+    } places[] = {{-1, nullptr}, {0, first}, {1, middle}, {2, last}, {3, nullptr}};
+    for (const auto& p : places) {
+        EXPECT_EQ(three.GetItemAtPosition(p.position), p.row) << p.position;
+        if (p.row != nullptr)
+            EXPECT_EQ(three.GetItemPosition(p.row), p.position);
+    }
+    long from = 7, to = 7;
+    ASSERT_TRUE(three.GetItemsRange(from, to));
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 2);
+
+    // A row of another port, or none, is no row of this one: it reads and steps to nothing.
+    Plain_row foreign;
+    for (Doc_item* stranger : {static_cast<Doc_item*>(&foreign), static_cast<Doc_item*>(nullptr)}) {
+        EXPECT_FALSE(three.IsValidItem(stranger));
+        EXPECT_EQ(three.GetItemPosition(stranger), -1);
+        EXPECT_EQ(three.ReadNext(stranger), nullptr);
+        EXPECT_EQ(three.ReadPrev(stranger), nullptr);
+    }
+
+    // No rows: no range, and the caller's bounds are left as they were.
+    Plain_rows_port none(0);
+    EXPECT_FALSE(none.ExistsAnyItem());
+    EXPECT_EQ(none.ReadFirst(), nullptr);
+    EXPECT_EQ(none.ReadLast(), nullptr);
+    from = 7;
+    to = 7;
+    EXPECT_FALSE(none.GetItemsRange(from, to));
+    EXPECT_EQ(from, 7);
+    EXPECT_EQ(to, 7);
 }
 
 TEST_F(Ports, APortWithoutDataReadsNothing) {
