@@ -247,18 +247,12 @@ bool CPushButton::IsFocusedTabStop() const {
 }
 
 WORD CPushButton::PartToArrow(WORD part) const {
-    switch (part) {
-    case part_left:
-        return m_bHorizontalArrows ? arrow_left : arrow_up;
-    case part_right:
-        return m_bHorizontalArrows ? arrow_right : arrow_down;
-    case part_top:
+    // Without horizontal arrows the left and right parts step up and down.
+    if (!m_bHorizontalArrows && part == part_left)
         return arrow_up;
-    case part_bottom:
+    if (!m_bHorizontalArrows && part == part_right)
         return arrow_down;
-    default:
-        return 0;
-    }
+    return CCalendarComponent::PartToArrow(part);
 }
 
 int CPushButton::HalfAt(int x, int y) const {
