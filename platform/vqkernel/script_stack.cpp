@@ -1,5 +1,7 @@
 #include "vqkernel/script_stack.h"
 
+#include "vqcore/address_sanitizer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <pthread.h>
@@ -8,15 +10,7 @@ namespace kernel::script {
 
 namespace {
 
-// GCC names AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(VQ_ADDRESS_SANITIZER)
+#if VQ_ADDRESS_SANITIZED
 constexpr std::size_t reserve_min = 512 * 1024; // instrumented frames are several times larger
 constexpr std::size_t reserve_max = 2 * 1024 * 1024;
 #else

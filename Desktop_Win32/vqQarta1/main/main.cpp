@@ -4,24 +4,16 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/instances.h"
+#include "vqcore/address_sanitizer.h"
 #include "vqcore/process_heap.h"
 
 #include <csignal>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_MAIN_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_MAIN_SANITIZED 1
-#endif
 
 // The heap is set up before anything fills it: before the libraries' own initialisers, which make the
 // display, and before the application object. A sanitizer keeps its own heap, untuned, and must set
 // itself up first: there the call comes with the application object.
 namespace {
-#if defined(VQ_MAIN_SANITIZED)
+#if VQ_ADDRESS_SANITIZED
 [[maybe_unused]] const vq_heap::Tuning heap_tuning =
     vq_heap::tune_process_heap(vq_heap::Heap_growth::gradual);
 #else
