@@ -468,10 +468,11 @@ bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std:
     return insert_new_row(index, at + subtree_size(index, at), made, out);
 }
 
-bool Data_set_manipulator::create_and_insert_subitem_from_expression(const std::string& expression, qItem* self,
-                                                                     Tree_data_index_set& index,
+bool Data_set_manipulator::create_and_insert_subitem_from_expression(const std::string& expression,
+                                                                     qItem* self, Tree_data_index_set& index,
                                                                      const tIndex_position& entry,
-                                                                     std::uint8_t kind, tIndex_entry& out, int) {
+                                                                     std::uint8_t kind, tIndex_entry& out,
+                                                                     int) {
     m_error.clear();
     out.clear();
     if (!entry_of(entry) || row_of(entry) < 0)
