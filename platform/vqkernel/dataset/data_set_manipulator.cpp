@@ -462,8 +462,42 @@ bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std:
     if (attach_existing_row(index, item, out))
         return true;
     const int at = row_of(entry); // the expression may have changed rows above
-    return insert_new_row(index, at + subtree_size(index, at), item_row(item, model.level, model.row_type),
-                          out);
+    Tree_data_item made = item_row(item, model.level, model.row_type);
+    if (Tree_data_item::is_subcollection_kind(model.row_kind))
+        made.row_kind = model.row_kind;
+    return insert_new_row(index, at + subtree_size(index, at), made, out);
+}
+
+bool Data_set_manipulator::create_and_insert_subitem_from_expression(const std::string& expression,
+                                                                     qItem* self, Tree_data_index_set& index,
+                                                                     const tIndex_position& entry,
+                                                                     std::uint8_t kind, tIndex_entry& out,
+                                                                     int) {
+    m_error.clear();
+    out.clear();
+    if (!entry_of(entry) || row_of(entry) < 0)
+        return fail("no row to put the new item under");
+    qItem* item = item_from_expression(expression, self, nullptr);
+    if (!item)
+        return false;
+    if (attach_existing_row(index, item, out))
+        return true;
+    const int row = row_of(entry); // the expression may have changed rows above
+    auto* parent = index.at_row(row);
+    const auto under = static_cast<std::uint16_t>(parent->level + 1);
+    int at = row + 1;
+    // The row's link rows come before any other rows under it.
+    for (const Tree_data_item* e = index.at_row(at);
+         e && e->level == under &&
+         (e->row_kind == Tree_data_item::row_kind_link || e->row_kind == Tree_data_item::row_kind_200);
+         e = index.at_row(at))
+        ++at;
+    Tree_data_item sub = item_row(item, under, parent->row_type);
+    sub.row_kind = kind;
+    parent->flags = static_cast<std::uint16_t>(
+        (parent->flags | Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected) &
+        ~Tree_data_item::flag_collapsed);
+    return insert_new_row(index, at, sub, out);
 }
 
 bool Data_set_manipulator::insert_item_after(Tree_data_index_set& index, qItem* item,

@@ -115,6 +115,12 @@ public:
     bool create_and_insert_new_item_from_expression(const std::string& expression, qItem* self,
                                                     Tree_data_index_set& index, const tIndex_position& entry,
                                                     tIndex_entry& out);
+    // The expression's item becomes the first entry of a sub-collection of kind `kind` under the entry:
+    // one level deeper, after the entry's link rows, and the new entry takes the kind. Unlike
+    // create_new_sub_item_from_expression the row is made at once, collected or not.
+    bool create_and_insert_subitem_from_expression(const std::string& expression, qItem* self,
+                                                   Tree_data_index_set& index, const tIndex_position& entry,
+                                                   std::uint8_t kind, tIndex_entry& out, int flags = 0);
     // Into a sheet without rows; an item of another type than `source_type` (when given) is refused.
     bool create_new_item_from_expression_in_empty_index(const std::string& expression, qItem* self,
                                                         const qType* source_type, Tree_data_index_set& index,
