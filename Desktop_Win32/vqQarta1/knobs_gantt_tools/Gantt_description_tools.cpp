@@ -1,9 +1,17 @@
 #include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "presentation/Data_window.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
+#include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -20,6 +28,12 @@ namespace gantt_descriptions {
 
 std::string field_of_template(const char* name) {
     return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+}
+
+Data_spreadsheet_vorel_gantt_knob* sheet_of(const Gantt_description_ground& ground) {
+    Graphics_container_holder* host = ground.host();
+    auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+    return knob && knob->presenter() ? knob : nullptr;
 }
 
 namespace {
@@ -56,6 +70,13 @@ qItem* live(qItem* item) {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
+// A new description's place on its activity: standing at `day` (none: where its script left it), or
+// pinned by a hit code.
+bool place_at(qThread* thread, qItem* d, long pin, vq_date day) {
+    return d->SetProperty(thread, "Pin", variant(pin)) &&
+           (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
+}
+
 // Makes a description of the activity and sets where it stands; the caller keeps or drops the step.
 qItem* make(qThread* thread, qItem* activity, long pin, vq_date day, std::string& error) {
     qCollection* descriptions = activity->get_collection(collection);
@@ -64,12 +85,100 @@ qItem* make(qThread* thread, qItem* activity, long pin, vq_date day, std::string
         return nullptr;
     }
     qItem* d = descriptions->CreateNewElement(thread);
-    if (!d || !d->SetProperty(thread, "Pin", variant(static_cast<long>(pin))) ||
-        (!day.IsNull() && !d->SetProperty(thread, "Date", variant(day)))) {
+    if (!d || !place_at(thread, d, pin, day)) {
         error = "The description could not be made.";
         return nullptr;
     }
     return d;
+}
+
+// The template's creation script run with the row's item as self; it gives the new description.
+qItem* created_by(const std::string& create, qItem* self, std::string& error) {
+    Qarta_vm_commander vm;
+    const kernel::script::Value made =
+        vm.evaluate_ui(create, kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    qItem* d = live(kernel::binding::object_item(made.object()));
+    if (!d)
+        error = "The creation script gave no description.";
+    return d;
+}
+
+// What a description's making in a data sheet's rows works with: the sheet's Gantt knob and presenter,
+// the rows' active index, their data container and the data window.
+struct Description_insert_context {
+    Data_spreadsheet_vorel_gantt_knob* knob = nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
+    Tree_data_index_set* active = nullptr;
+    Data_container* container = nullptr;
+    tIndex_data_window* window = nullptr;
+
+    explicit Description_insert_context(Data_spreadsheet_vorel_gantt_knob* k)
+        : knob(k), presenter(k ? k->presenter() : nullptr) {
+        if (presenter) {
+            active = presenter->active_set();
+            container = presenter->data_container();
+            window = presenter->window();
+        }
+    }
+    bool valid() const noexcept { return active && container && window; }
+    // The entry of the data window's row that shows the item (empty: none).
+    tIndex_entry row_of(std::uint32_t item) const {
+        tIndex_entry e(false);
+        for (std::int32_t r = 0; const Data_window_row* w = window->get_row(r); ++r)
+            if (w->item.item == item && w->position.entry()) {
+                e = w->position;
+                break;
+            }
+        return e;
+    }
+};
+
+// The description's entry among the sheet's rows, made with the creation script (self: the row's
+// item) under the row's entry: right after the row's first description sub-entry, or, when it has
+// none, as the first entry of a new description sub-collection of the row. The new entry is no new
+// row to be expanded, and the sheet shows none for it: the chart draws the row's descriptions. It
+// gets its graphics records, naming the row's. The caller holds the active index.
+qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_entry& row,
+                  const std::string& create, std::string& error) {
+    Tree_data_index_set& index = *c.active;
+    const int at = row.get_row_number();
+    const Tree_data_item* head = at >= 0 ? index.at_row(at) : nullptr;
+    qItem* self = head ? live(qItem::from_handle(head->item)) : nullptr;
+    if (!self)
+        return nullptr;
+    const std::uint16_t level = head->level;
+    if (c.knob)
+        c.knob->ensure_graphics_records(row);
+    int first = -1;
+    for (int r = at + 1; first < 0 && r < index.size() && index.at_row(r)->level > level; ++r)
+        if (index.at_row(r)->level == level + 1 &&
+            index.at_row(r)->row_kind == Tree_data_item::row_kind_description)
+            first = r;
+    Data_set_manipulator m(thread, c.container, 1);
+    m.prepare_containers_stack(100);
+    tIndex_entry made(false);
+    bool ok = false;
+    if (first >= 0) {
+        tIndex_entry after(false);
+        index.attach_position_at_row(first, after);
+        ok = m.create_and_insert_new_item_from_expression(create, self, index, after, made);
+    } else {
+        ok = m.create_and_insert_subitem_from_expression(create, self, index, row,
+                                                         Tree_data_item::row_kind_description, made, 1);
+    }
+    auto* e = ok ? made.get<Tree_data_item>() : nullptr;
+    if (!e) {
+        error = m.get_last_error();
+        return nullptr;
+    }
+    e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_new);
+    e->flags2 |= Tree_data_item::flag2_not_shown;
+    if (c.knob)
+        if (Tree_activity_graphics_info* info = c.knob->ensure_graphics_records(made)) {
+            const Tree_activity_graphics_info* owner = c.knob->graphics_info(row);
+            info->row_stamp = owner ? owner->stamp : 0;
+        }
+    return live(qItem::from_handle(e->item));
 }
 
 bool finish(qThread* thread, bool ok, std::string* error, const std::string& why) {
@@ -85,13 +194,17 @@ bool finish(qThread* thread, bool ok, std::string* error, const std::string& why
 
 } // namespace
 
-qItem* add(qItem* activity, vq_date day, std::string* error) {
+qItem* add(qItem* activity, vq_date day, std::string* error,
+           Data_spreadsheet_vorel_gantt_knob* sheet) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread || !live(activity))
         return nullptr;
     // Descriptions are made by the template's script only: without one, none is made.
     const std::string create = field("Create");
     if (create.empty())
+        return nullptr;
+    Description_insert_context c(sheet);
+    if (sheet && !c.valid())
         return nullptr;
     // What was typed before stays a step of its own; the description is the next one, whole or not at all.
     if (thread->has_open_transaction())
@@ -100,10 +213,22 @@ qItem* add(qItem* activity, vq_date day, std::string* error) {
     qItem* d = nullptr;
     bool ok = false;
     try {
-        d = make(thread, activity, 0, day, why);
-        ok = d && run(create, d, why);
+        if (sheet) {
+            // In a data sheet the description is an entry under its row's, the index held meanwhile.
+            tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(thread), &c.active->lock_record(),
+                                               0);
+            guard.acquire_mode1();
+            const tIndex_entry row = c.row_of(activity->get_handle());
+            d = row.entry() ? make_entry(c, thread, row, create, why) : nullptr;
+        } else {
+            d = created_by(create, activity, why);
+        }
+        ok = d && place_at(thread, d, 0, day);
+    } catch (const basic_exeption& e) {
+        why = e.text();
+    } catch (const std::exception& e) {
+        why = e.what();
     } catch (...) {
-        ok = false;
         why = "The description could not be made.";
     }
     return finish(thread, ok, error, why) ? d : nullptr;
@@ -210,7 +335,7 @@ CShape* Gantt_description_insert_tool::CreateShapes(int x, int y) {
     if (!row || !m_ground->day_at(p, day))
         return nullptr; // beyond the rows, or a row without an activity: nothing
     // A failure ends the press without a message, nothing kept.
-    gantt_descriptions::add(qItem::from_handle(row), day);
+    gantt_descriptions::add(qItem::from_handle(row), day, nullptr, gantt_descriptions::sheet_of(*m_ground));
     return nullptr;
 }
 
@@ -244,7 +369,8 @@ void Gantt_description_delayed_insert_tool::insert_in_range() {
     vq_date first, last;
     if (!row || !g->day_at(from, first) || !g->day_at(to, last))
         return;
-    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first);
+    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first, nullptr,
+                            gantt_descriptions::sheet_of(*g));
 }
 
 Gantt_description_link_tool::~Gantt_description_link_tool() = default;

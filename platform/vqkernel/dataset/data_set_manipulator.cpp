@@ -567,21 +567,68 @@ bool Data_set_manipulator::replace_link_rows(Tree_data_index_set& index, int row
     return true;
 }
 
+namespace {
+
+void describe_rows(const Tree_data_item& first, Subcollection_info& out) {
+    out = Subcollection_info();
+    out.kind = first.row_kind;
+    if (first.is_group()) {
+        out.flags = Subcollection_info::flag_groups;
+        return;
+    }
+    if (!Tree_data_item::is_subcollection_kind(first.row_kind))
+        out.flags = Subcollection_info::flag_items;
+    if (const qItem* item = qItem::from_handle(first.item); item && item->get_type())
+        out.type_name = item->get_type()->GetName();
+}
+
+bool is_link_kind(std::uint8_t kind) noexcept {
+    return kind == Tree_data_item::row_kind_link || kind == Tree_data_item::row_kind_200;
+}
+
+// The first row one level deeper under the row, its link rows passed over; -1 when it has none.
+int first_sub_row(const Tree_data_index_set& index, int row) {
+    const Tree_data_item* head = index.at_row(row);
+    if (!head)
+        return -1;
+    for (int r = row + 1;; ++r) {
+        const Tree_data_item* e = index.at_row(r);
+        if (!e || e->level <= head->level)
+            return -1;
+        if (e->level == head->level + 1 && !is_link_kind(e->row_kind))
+            return r;
+    }
+}
+
+} // namespace
+
 bool Data_set_manipulator::get_first_subcollection_info(const Tree_data_index_set& index,
                                                         Subcollection_info& out, int) {
     out = Subcollection_info();
     const Tree_data_item* first = index.size() > 0 ? index.at_row(0) : nullptr;
     if (!first)
         return false;
-    if (first->is_group()) {
-        out.flags = Subcollection_info::flag_groups;
-        out.kind = first->row_kind;
-        return true;
+    describe_rows(*first, out);
+    return true;
+}
+
+bool Data_set_manipulator::get_subcollection_info(const Tree_data_index_set& index,
+                                                  const tIndex_position& entry, Subcollection_info& out) {
+    out = Subcollection_info();
+    const Tree_data_item* e = entry_of(entry);
+    const int row = row_of(entry);
+    if (!e || row < 0)
+        return false;
+    const Tree_data_item head = *e;
+    int sub = first_sub_row(index, row);
+    for (int r = 0; sub < 0 && r < index.size(); ++r) {
+        const Tree_data_item* like = index.at_row(r);
+        if (r != row && like->level == head.level && like->row_kind == head.row_kind)
+            sub = first_sub_row(index, r);
     }
-    out.flags = Subcollection_info::flag_items;
-    out.kind = first->row_kind;
-    if (const qItem* item = qItem::from_handle(first->item); item && item->get_type())
-        out.type_name = item->get_type()->GetName();
+    if (sub < 0)
+        return false;
+    describe_rows(*index.at_row(sub), out);
     return true;
 }
 

@@ -593,3 +593,36 @@ TEST_F(Manipulator_items, TheFirstSubcollectionIsTheTopLevelsGroupsOrItemsOfATyp
     EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, info));
     EXPECT_EQ(info.flags, 0u);
 }
+
+// A row's first sub-collection is read from its own rows one level deeper (link rows passed over), else
+// from those of a row like it; a row's own sub-entries (kinds 4, 5) answer neither flag, with their kind.
+TEST_F(Manipulator_items, ARowsFirstSubcollectionIsReadFromItsOwnSubRowsOrThoseOfARowLikeIt) {
+    Tree_data_item link;
+    link.level = 2;
+    link.row_kind = Tree_data_item::row_kind_link;
+    index.insert_row(1, link); // P's link row comes before its steps
+    Subcollection_info info;
+    for (const int row : {0, 4}) { // P with its steps; Q, collapsed, like P
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(row), info));
+        EXPECT_EQ(info.flags, Subcollection_info::flag_items);
+        EXPECT_EQ(info.kind, Tree_data_item::row_kind_item);
+        EXPECT_EQ(info.type_name, step->GetName());
+    }
+    EXPECT_FALSE(Data_set_manipulator::get_subcollection_info(index, at(2), info)) << "no step has rows";
+    EXPECT_FALSE(Data_set_manipulator::get_subcollection_info(index, tIndex_entry(), info));
+
+    index.at_row(2)->row_kind = Tree_data_item::row_kind_description;
+    ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(4), info));
+    EXPECT_EQ(info.flags, 0u) << "a row's own sub-collection is a plain one";
+    EXPECT_EQ(info.kind, Tree_data_item::row_kind_description);
+
+    Tree_data_item group;
+    group.row_kind = Tree_data_item::row_kind_group;
+    index.insert_row(0, group);
+    for (int r = 1; r < index.size(); ++r)
+        ++index.at_row(r)->level;
+    ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(0), info));
+    EXPECT_EQ(info.flags, Subcollection_info::flag_items) << "a group's rows are P's and Q's";
+    EXPECT_EQ(info.type_name, p->get_type()->GetName());
+}
