@@ -22,6 +22,7 @@
 #include "win32/win32_user.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace gantt_descriptions {
@@ -133,26 +134,26 @@ struct Description_insert_context {
     }
 };
 
-// The description's entry among the sheet's rows, made with the creation script (self: the row's
-// item) under the row's entry: right after the row's first description sub-entry, or, when it has
-// none, as the first entry of a new description sub-collection of the row. The new entry is no new
-// row to be expanded, and the sheet shows none for it: the chart draws the row's descriptions. It
-// gets its graphics records, naming the row's. The caller holds the active index.
+// The description's entry among the sheet's rows, made by a script (self: `self`, else the row's
+// item) under the row's entry, of kind 4 (a description of the row) or 5 (one linked to a figure of
+// it): right after the row's first sub-entry of that kind, or, when it has none, as the first entry of
+// a new sub-collection of that kind. The new entry is no new row to be expanded, and the sheet shows
+// none for it: the chart draws the row's descriptions. It gets its graphics records, naming the
+// row's. The caller holds the active index.
 qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_entry& row,
-                  const std::string& create, std::string& error) {
+                  const std::string& script, qItem* self, std::uint8_t kind, std::string& error) {
     Tree_data_index_set& index = *c.active;
     const int at = row.get_row_number();
     const Tree_data_item* head = at >= 0 ? index.at_row(at) : nullptr;
-    qItem* self = head ? live(qItem::from_handle(head->item)) : nullptr;
-    if (!self)
+    qItem* owner = head ? live(qItem::from_handle(head->item)) : nullptr;
+    if (!owner)
         return nullptr;
     const std::uint16_t level = head->level;
     if (c.knob)
         c.knob->ensure_graphics_records(row);
     int first = -1;
     for (int r = at + 1; first < 0 && r < index.size() && index.at_row(r)->level > level; ++r)
-        if (index.at_row(r)->level == level + 1 &&
-            index.at_row(r)->row_kind == Tree_data_item::row_kind_description)
+        if (index.at_row(r)->level == level + 1 && index.at_row(r)->row_kind == kind)
             first = r;
     Data_set_manipulator m(thread, c.container, 1);
     m.prepare_containers_stack(100);
@@ -161,10 +162,10 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
     if (first >= 0) {
         tIndex_entry after(false);
         index.attach_position_at_row(first, after);
-        ok = m.create_and_insert_new_item_from_expression(create, self, index, after, made);
+        ok = m.create_and_insert_new_item_from_expression(script, self ? self : owner, index, after, made);
     } else {
-        ok = m.create_and_insert_subitem_from_expression(create, self, index, row,
-                                                         Tree_data_item::row_kind_description, made, 1);
+        ok = m.create_and_insert_subitem_from_expression(script, self ? self : owner, index, row, kind, made,
+                                                         1);
     }
     auto* e = ok ? made.get<Tree_data_item>() : nullptr;
     if (!e) {
@@ -175,11 +176,29 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
     e->flags2 |= Tree_data_item::flag2_not_shown;
     if (c.knob)
         if (Tree_activity_graphics_info* info = c.knob->ensure_graphics_records(made)) {
-            const Tree_activity_graphics_info* owner = c.knob->graphics_info(row);
-            info->row_stamp = owner ? owner->stamp : 0;
+            const Tree_activity_graphics_info* own = c.knob->graphics_info(row);
+            info->row_stamp = own ? own->stamp : 0;
         }
     return live(qItem::from_handle(e->item));
 }
+
+// The script variable "choice" holds an item while a script runs, and gets its value back after.
+class Choice_scope {
+public:
+    explicit Choice_scope(qItem* choice) {
+        if (kernel::script::Value* slot = m_vm.get_variable_ptr(Gantt_link_tool::choice_variable))
+            m_before = *slot;
+        m_vm.set_value(Gantt_link_tool::choice_variable,
+                       kernel::script::Value::from_object(kernel::binding::item_object(choice)));
+    }
+    ~Choice_scope() { m_vm.set_value(Gantt_link_tool::choice_variable, m_before); }
+    Choice_scope(const Choice_scope&) = delete;
+    Choice_scope& operator=(const Choice_scope&) = delete;
+
+private:
+    Qarta_vm_commander m_vm;
+    kernel::script::Value m_before;
+};
 
 bool finish(qThread* thread, bool ok, std::string* error, const std::string& why) {
     if (ok) {
@@ -194,8 +213,7 @@ bool finish(qThread* thread, bool ok, std::string* error, const std::string& why
 
 } // namespace
 
-qItem* add(qItem* activity, vq_date day, std::string* error,
-           Data_spreadsheet_vorel_gantt_knob* sheet) {
+qItem* add(qItem* activity, vq_date day, std::string* error, Data_spreadsheet_vorel_gantt_knob* sheet) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread || !live(activity))
         return nullptr;
@@ -219,7 +237,9 @@ qItem* add(qItem* activity, vq_date day, std::string* error,
                                                0);
             guard.acquire_mode1();
             const tIndex_entry row = c.row_of(activity->get_handle());
-            d = row.entry() ? make_entry(c, thread, row, create, why) : nullptr;
+            d = row.entry()
+                    ? make_entry(c, thread, row, create, nullptr, Tree_data_item::row_kind_description, why)
+                    : nullptr;
         } else {
             d = created_by(create, activity, why);
         }
@@ -235,10 +255,13 @@ qItem* add(qItem* activity, vq_date day, std::string* error,
 }
 
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error,
-          const std::string& pin_script) {
+          const std::string& pin_script, Data_spreadsheet_vorel_gantt_knob* sheet) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* from = live(description) ? description->get_owner_collection() : nullptr;
     if (!thread || !from || !live(activity))
+        return false;
+    Description_insert_context c(sheet);
+    if (sheet && !c.valid())
         return false;
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
@@ -250,24 +273,45 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
                (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
     };
     try {
+        // In a data sheet the description taken elsewhere is a new entry under the row of the activity
+        // that takes it: linked (kind 5) when pinned to its bar, else the row's own (kind 4), the index
+        // held meanwhile.
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        tIndex_entry row(false);
+        if (sheet) {
+            guard.emplace(&Qarta_server::lock_state_of(thread), &c.active->lock_record(), 0);
+            guard->acquire_mode1();
+            row = c.row_of(activity->get_handle());
+        }
+        const std::uint8_t kind =
+            pin != 0 ? Tree_data_item::row_kind_linked_description : Tree_data_item::row_kind_description;
+        const auto entry_by = [&](const std::string& script, qItem* self) {
+            return row.entry() ? make_entry(c, thread, row, script, self, kind, why) : nullptr;
+        };
         // The descriptions' link template may take the move over: its start-link action, then its
         // end-link action with the activity in "choice", which answers the description standing there
-        // now (another answer: the same one).
+        // now (another answer: the same one; in a data sheet the answer is the new entry's, and
+        // another fails the move).
         if (const std::string begin = link_field("StartLink"); !begin.empty())
             Gantt_link_tool::run_script(begin, description, nullptr);
         if (const std::string relink = link_field("EndLink"); !relink.empty()) {
-            if (qItem* now = live(Gantt_link_tool::run_script(relink, description, activity)))
+            if (sheet) {
+                const Choice_scope choice(activity);
+                description = entry_by(relink, description);
+            } else if (qItem* now = live(Gantt_link_tool::run_script(relink, description, activity))) {
                 description = now;
-            ok = stand(description);
+            }
+            ok = description && stand(description);
         } else if (from->get_owner() == activity) {
             // The same activity: the description only stands elsewhere.
             ok = stand(description);
         } else {
             // Another activity takes it: a new description there with the same text, the old one gone.
-            qItem* d = make(thread, activity, pin, day, why);
+            qItem* d = sheet ? entry_by("self." + std::string(collection) + ".CreateNewElement()", nullptr)
+                             : make(thread, activity, pin, day, why);
             variant text;
             description->GetProperty(thread, "Text", text);
-            const bool a1 = d && d->SetProperty(thread, "Text", text);
+            const bool a1 = d && (!sheet || stand(d)) && d->SetProperty(thread, "Text", text);
             const bool a2 = a1 && from->DeleteElement(thread, description);
             ok = a2;
             description = d;
@@ -447,11 +491,13 @@ void Gantt_description_link_tool::EndLinkAction() {
         if (script.empty() && description->get_type() &&
             description->get_type()->get_member_no("Figure") >= 0)
             script = default_pin_script(hit);
-        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script);
+        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script,
+                                 gantt_descriptions::sheet_of(ground));
     } else if (const std::uint32_t row = description_row(ground, p, m_row_edge, m_row_span);
                row && ground.day_at(p, day)) {
         // On a row's ground: standing there.
-        gantt_descriptions::move(description, qItem::from_handle(row), 0, day);
+        gantt_descriptions::move(description, qItem::from_handle(row), 0, day, nullptr, {},
+                                 gantt_descriptions::sheet_of(ground));
     }
     // Off the rows it stays where it was; a failed move changes nothing and says nothing.
 }

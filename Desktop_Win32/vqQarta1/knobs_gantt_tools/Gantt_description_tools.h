@@ -50,9 +50,11 @@ qItem* add(qItem* activity, vq_date day, std::string* error = nullptr,
            Data_spreadsheet_vorel_gantt_knob* sheet = nullptr);
 // Moves the description to the activity, pinned by the hit code (0: standing at `day`), as one undo
 // step; false (nothing changed) when it cannot. `pin_script`, the script the bar let go on gives for
-// that part, runs on the description once it is pinned there, before the templates' field 25.
+// that part, runs on the description once it is pinned there, before the templates' field 25. In a
+// data sheet (`sheet`, its Gantt knob) a description another activity takes is a new sub-entry under
+// that activity's row: of kind 5 when pinned to its bar, else of kind 4.
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error = nullptr,
-          const std::string& pin_script = {});
+          const std::string& pin_script = {}, Data_spreadsheet_vorel_gantt_knob* sheet = nullptr);
 
 } // namespace gantt_descriptions
 

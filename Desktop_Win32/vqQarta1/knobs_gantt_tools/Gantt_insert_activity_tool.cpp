@@ -517,8 +517,8 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
                     return nullptr;
                 const std::uint8_t kind =
                     (sub.flags & Subcollection_info::flag_groups) ? Tree_data_item::row_kind_item : sub.kind;
-                ok = m.create_and_insert_subitem_from_expression(text(m_figure), item_of(*at), *active, current,
-                                                                 kind, made, 1);
+                ok = m.create_and_insert_subitem_from_expression(text(m_figure), item_of(*at), *active,
+                                                                 current, kind, made, 1);
                 item = ok && made.entry() ? shown(current, 0) : nullptr;
             }
             if (!item)

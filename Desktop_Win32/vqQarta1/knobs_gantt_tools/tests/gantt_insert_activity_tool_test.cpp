@@ -684,8 +684,12 @@ public:
             return row_at(p, r) && !r.beyond_last ? r.item : 0;
         }
         bool day_at(POINT p, vq_date& day) const override { return m_rows.day_at(p, day); }
-        std::uint32_t task_at(POINT, long& hit) const override { return static_cast<std::uint32_t>(hit = 0); }
-        std::uint32_t description_at(POINT) const override { return 0; }
+        std::uint32_t task_at(POINT, long& hit) const override {
+            hit = task ? 1 : 0;
+            return task;
+        }
+        std::uint32_t description_at(POINT) const override { return description; }
+        std::uint32_t task = 0, description = 0; // under every point
         void show_dragged(std::uint32_t, const POINT*) override {}
         void show_range(const POINT*, const POINT*) override {}
 
@@ -718,10 +722,12 @@ public:
         context.tracker = description_ground.get();
         insert.InitContext(context);
         delayed.InitContext(context);
+        link.InitContext(context);
     }
     void TearDown() override {
         insert.InitContext(SToolInitInfo{});
         delayed.InitContext(SToolInitInfo{});
+        link.InitContext(SToolInitInfo{});
         description_ground.reset();
         Gantt_insert_in_sheet::TearDown();
     }
@@ -746,6 +752,7 @@ public:
     std::unique_ptr<Ground> description_ground;
     Gantt_description_insert_tool insert;
     Gantt_description_delayed_insert_tool delayed;
+    Gantt_description_link_tool link;
 };
 
 TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsFirstDescription) {
@@ -786,6 +793,31 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     EXPECT_EQ(entries_under(b), "1:4:first 1:4:note");
     EXPECT_EQ(names(), rows);
 
+    // Carried by the link tool onto C's row, C takes it as its own description; onto B's bar, B takes
+    // it as one linked to the bar (kind 5).
+    qItem* c = qItem::from_handle(entry(2)->item);
+    const auto carry = [&](qItem* d, std::uint32_t task, POINT to) {
+        description_ground->description = d->get_handle();
+        description_ground->task = task;
+        link.OnLButtonDown(60, 60, 0);
+        link.OnMouseMove(to.x, to.y, 0);
+        link.OnLButtonUp(to.x, to.y, 0);
+        description_ground->description = description_ground->task = 0;
+    };
+    carry(first, 0, POINT{40, 110});
+    ASSERT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
+    qItem* moved = c->get_collection(gantt_descriptions::collection)->GetAt(0);
+    EXPECT_EQ(moved->get_property(text).ToString(), vq_string("first"));
+    EXPECT_EQ(entries_under(c), "1:4:first");
+    moved->SetProperty(thread, "Text", variant("pinned"));
+    thread->commit_transaction(0, 0, 0);
+    carry(moved, b->get_handle(), POINT{40, 60});
+    EXPECT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 0);
+    const std::string under_b = entries_under(b);
+    EXPECT_NE(under_b.find("1:5:pinned"), std::string::npos) << under_b;
+    EXPECT_EQ(under_b.find("1:4:pinned"), std::string::npos) << under_b;
+    EXPECT_EQ(names(), rows);
+
     // Past the rows, or with a script that gives no description, nothing.
     steps = thread->undo_steps();
     insert.OnLButtonDown(30, 4 * 45 + 20, 0);
@@ -794,8 +826,7 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     thread->commit_transaction(0, 0, 0);
     steps = thread->undo_steps();
     insert.OnLButtonDown(30, 60, 0);
-    EXPECT_EQ(entries_under(b), "1:4:first 1:4:note");
-    EXPECT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 2);
+    EXPECT_EQ(entries_under(b), under_b);
     EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
 }
 
