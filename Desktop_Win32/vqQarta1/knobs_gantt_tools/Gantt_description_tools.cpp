@@ -132,6 +132,13 @@ struct Description_insert_context {
             }
         return e;
     }
+    // The entry of a figure's item through the graphics records: the row whose records carry the
+    // figure's row stamp, or, for a figure drawn in another's row, the sub-entry of that row whose
+    // records carry the figure's own (empty: none).
+    tIndex_entry target_of(std::uint32_t item) const {
+        const Tree_activity_graphics_info* info = knob ? knob->graphics_info_of_item(item) : nullptr;
+        return info ? knob->entry_of_stamps(info->row_stamp, info->stamp) : tIndex_entry(false);
+    }
 };
 
 // The description's entry among the sheet's rows, made by a script (self: `self`, else the row's
@@ -149,6 +156,7 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
     if (!owner)
         return nullptr;
     const std::uint16_t level = head->level;
+    const std::uint16_t look = head->flags;
     if (c.knob)
         c.knob->ensure_graphics_records(row);
     int first = -1;
@@ -174,6 +182,9 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
     }
     e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_new);
     e->flags2 |= Tree_data_item::flag2_not_shown;
+    // The row keeps the look it had: its descriptions are no sub-rows of the sheet's to open or close.
+    if (Tree_data_item* owner_row = index.at_row(row.get_row_number()))
+        owner_row->flags = look;
     if (c.knob)
         if (Tree_activity_graphics_info* info = c.knob->ensure_graphics_records(made)) {
             const Tree_activity_graphics_info* own = c.knob->graphics_info(row);
@@ -273,15 +284,15 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
                (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
     };
     try {
-        // In a data sheet the description taken elsewhere is a new entry under the row of the activity
-        // that takes it: linked (kind 5) when pinned to its bar, else the row's own (kind 4), the index
-        // held meanwhile.
+        // In a data sheet the description taken elsewhere is a new entry: linked (kind 5) under the
+        // entry of the bar it is pinned to, found through the graphics records, else the row's own
+        // (kind 4) under the row's entry; the index is held meanwhile.
         std::optional<tIndex_guard<Tree_data_item>> guard;
         tIndex_entry row(false);
         if (sheet) {
             guard.emplace(&Qarta_server::lock_state_of(thread), &c.active->lock_record(), 0);
             guard->acquire_mode1();
-            row = c.row_of(activity->get_handle());
+            row = pin != 0 ? c.target_of(activity->get_handle()) : c.row_of(activity->get_handle());
         }
         const std::uint8_t kind =
             pin != 0 ? Tree_data_item::row_kind_linked_description : Tree_data_item::row_kind_description;

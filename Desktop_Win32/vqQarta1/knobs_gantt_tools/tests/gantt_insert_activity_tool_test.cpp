@@ -769,7 +769,9 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     EXPECT_EQ(day.GetDate(), vq_date(2027, 1, 4));
     EXPECT_EQ(entries_under(b), "1:4:note");
     EXPECT_EQ(thread->undo_steps(), steps + 1);
+    presenter->refresh();
     EXPECT_EQ(names(), rows) << "the sheet shows no row for a description";
+    EXPECT_EQ(entry(1)->flags & Tree_data_item::flag_has_children, 0) << "B keeps the look of a row alone";
 
     const Tree_data_index_set& index = *presenter->active_set();
     const int d = data_set_rows::find_item_row(index, first->get_handle());
@@ -816,6 +818,7 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     const std::string under_b = entries_under(b);
     EXPECT_NE(under_b.find("1:5:pinned"), std::string::npos) << under_b;
     EXPECT_EQ(under_b.find("1:4:pinned"), std::string::npos) << under_b;
+    presenter->refresh();
     EXPECT_EQ(names(), rows);
 
     // Past the rows, or with a script that gives no description, nothing.
