@@ -125,8 +125,9 @@ struct Description_insert_context {
     // The entry of the data window's row that shows the item (empty: none).
     tIndex_entry row_of(std::uint32_t item) const {
         tIndex_entry e(false);
-        for (std::int32_t r = 0; const Data_window_row* w = window->get_row(r); ++r)
-            if (w->item.item == item && w->position.entry()) {
+        for (std::int32_t r = 0; r < window->count(); ++r)
+            if (const Data_window_row* w = window->get_row(r);
+                w && w->is_filled() && w->item.item == item && w->position.entry()) {
                 e = w->position;
                 break;
             }
