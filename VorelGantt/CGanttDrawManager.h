@@ -784,6 +784,7 @@ private:
         std::string pin_script(POINT point, long hit) const override;
         bool row_at(POINT point, Gantt_ground_row& row) const override;
         bool has_rows() const override;
+        Graphics_container_holder* host() const noexcept override { return m_manager.m_ground.host(); }
         void unselect_all() override;
         std::uint32_t description_at(POINT point) const override;
         void show_dragged(std::uint32_t description, const POINT* at) override;

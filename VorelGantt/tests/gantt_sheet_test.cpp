@@ -1849,7 +1849,8 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
 
     // A range over B's row: B's description at the range's first day, the template's text.
     qItem* descriptions = add_template(gantt_descriptions::template_name);
-    qItem* create = add_field(descriptions, "Create", "self.Text = \"Description\"");
+    qItem* create = add_field(descriptions, "Create",
+                              "self.Descriptions.CreateNewElement(\"element.Text = \"\"Description\"\"\")");
     thread->commit_transaction();
     ASSERT_TRUE(m->request_tool(50014, 0));
     steps = thread->undo_steps();

@@ -322,6 +322,8 @@ public:
         return false;
     }
     virtual bool has_rows() const { return false; }
+    // The host of the container the chart draws in (the sheet whose rows it shows); null for none.
+    virtual Graphics_container_holder* host() const noexcept { return nullptr; }
     // The chart drops its selection (of bars and links) before a range makes a description.
     virtual void unselect_all() {}
     // The description under a point (by handle); 0 none.

@@ -1,9 +1,17 @@
 #include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "presentation/Data_window.h"
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
+#include "figura/Graphics_container.h"
 #include "figura/gantt_codes.h"
+#include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
 #include "vqkernel/CTemplatesContainer.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
+#include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -14,12 +22,19 @@
 #include "win32/win32_user.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace gantt_descriptions {
 
 std::string field_of_template(const char* name) {
     return qEngine_resources::instance().get_templates().GetTemplateField(template_name, name);
+}
+
+Data_spreadsheet_vorel_gantt_knob* sheet_of(const Gantt_description_ground& ground) {
+    Graphics_container_holder* host = ground.host();
+    auto* knob = host ? dynamic_cast<Data_spreadsheet_vorel_gantt_knob*>(host->get_row_keeper()) : nullptr;
+    return knob && knob->presenter() ? knob : nullptr;
 }
 
 namespace {
@@ -56,6 +71,13 @@ qItem* live(qItem* item) {
     return item && !item->is_deleted() ? item : nullptr;
 }
 
+// A new description's place on its activity: standing at `day` (none: where its script left it), or
+// pinned by a hit code.
+bool place_at(qThread* thread, qItem* d, long pin, vq_date day) {
+    return d->SetProperty(thread, "Pin", variant(pin)) &&
+           (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
+}
+
 // Makes a description of the activity and sets where it stands; the caller keeps or drops the step.
 qItem* make(qThread* thread, qItem* activity, long pin, vq_date day, std::string& error) {
     qCollection* descriptions = activity->get_collection(collection);
@@ -64,13 +86,131 @@ qItem* make(qThread* thread, qItem* activity, long pin, vq_date day, std::string
         return nullptr;
     }
     qItem* d = descriptions->CreateNewElement(thread);
-    if (!d || !d->SetProperty(thread, "Pin", variant(static_cast<long>(pin))) ||
-        (!day.IsNull() && !d->SetProperty(thread, "Date", variant(day)))) {
+    if (!d || !place_at(thread, d, pin, day)) {
         error = "The description could not be made.";
         return nullptr;
     }
     return d;
 }
+
+// The template's creation script run with the row's item as self; it gives the new description.
+qItem* created_by(const std::string& create, qItem* self, std::string& error) {
+    Qarta_vm_commander vm;
+    const kernel::script::Value made =
+        vm.evaluate_ui(create, kernel::script::Value::from_object(kernel::binding::item_object(self)));
+    qItem* d = live(kernel::binding::object_item(made.object()));
+    if (!d)
+        error = "The creation script gave no description.";
+    return d;
+}
+
+// What a description's making in a data sheet's rows works with: the sheet's Gantt knob and presenter,
+// the rows' active index, their data container and the data window.
+struct Description_insert_context {
+    Data_spreadsheet_vorel_gantt_knob* knob = nullptr;
+    Data_set_spreadsheet_presenter_with_sensors* presenter = nullptr;
+    Tree_data_index_set* active = nullptr;
+    Data_container* container = nullptr;
+    tIndex_data_window* window = nullptr;
+
+    explicit Description_insert_context(Data_spreadsheet_vorel_gantt_knob* k)
+        : knob(k), presenter(k ? k->presenter() : nullptr) {
+        if (presenter) {
+            active = presenter->active_set();
+            container = presenter->data_container();
+            window = presenter->window();
+        }
+    }
+    bool valid() const noexcept { return active && container && window; }
+    // The entry of the data window's row that shows the item (empty: none).
+    tIndex_entry row_of(std::uint32_t item) const {
+        tIndex_entry e(false);
+        for (std::int32_t r = 0; r < window->count(); ++r)
+            if (const Data_window_row* w = window->get_row(r);
+                w && w->is_filled() && w->item.item == item && w->position.entry()) {
+                e = w->position;
+                break;
+            }
+        return e;
+    }
+    // The entry of a figure's item through the graphics records: the row whose records carry the
+    // figure's row stamp, or, for a figure drawn in another's row, the sub-entry of that row whose
+    // records carry the figure's own (empty: none).
+    tIndex_entry target_of(std::uint32_t item) const {
+        const Tree_activity_graphics_info* info = knob ? knob->graphics_info_of_item(item) : nullptr;
+        return info ? knob->entry_of_stamps(info->row_stamp, info->stamp) : tIndex_entry(false);
+    }
+};
+
+// The description's entry among the sheet's rows, made by a script (self: `self`, else the row's
+// item) under the row's entry, of kind 4 (a description of the row) or 5 (one linked to a figure of
+// it): right after the row's first sub-entry of that kind, or, when it has none, as the first entry of
+// a new sub-collection of that kind. The new entry is no new row to be expanded, and the sheet shows
+// none for it: the chart draws the row's descriptions. It gets its graphics records, naming the
+// row's. The caller holds the active index.
+qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_entry& row,
+                  const std::string& script, qItem* self, std::uint8_t kind, std::string& error) {
+    Tree_data_index_set& index = *c.active;
+    const int at = row.get_row_number();
+    const Tree_data_item* head = at >= 0 ? index.at_row(at) : nullptr;
+    qItem* owner = head ? live(qItem::from_handle(head->item)) : nullptr;
+    if (!owner)
+        return nullptr;
+    const std::uint16_t level = head->level;
+    const std::uint16_t look = head->flags;
+    if (c.knob)
+        c.knob->ensure_graphics_records(row);
+    int first = -1;
+    for (int r = at + 1; first < 0 && r < index.size() && index.at_row(r)->level > level; ++r)
+        if (index.at_row(r)->level == level + 1 && index.at_row(r)->row_kind == kind)
+            first = r;
+    Data_set_manipulator m(thread, c.container, 1);
+    m.prepare_containers_stack(100);
+    tIndex_entry made(false);
+    bool ok = false;
+    if (first >= 0) {
+        tIndex_entry after(false);
+        index.attach_position_at_row(first, after);
+        ok = m.create_and_insert_new_item_from_expression(script, self ? self : owner, index, after, made);
+    } else {
+        ok = m.create_and_insert_subitem_from_expression(script, self ? self : owner, index, row, kind, made,
+                                                         1);
+    }
+    auto* e = ok ? made.get<Tree_data_item>() : nullptr;
+    if (!e) {
+        error = m.get_last_error();
+        return nullptr;
+    }
+    e->flags &= static_cast<std::uint16_t>(~Tree_data_item::flag_new);
+    e->flags2 |= Tree_data_item::flag2_not_shown;
+    // The row keeps the look it had: its descriptions are no sub-rows of the sheet's to open or close.
+    if (Tree_data_item* owner_row = index.at_row(row.get_row_number()))
+        owner_row->flags = look;
+    if (c.knob)
+        if (Tree_activity_graphics_info* info = c.knob->ensure_graphics_records(made)) {
+            const Tree_activity_graphics_info* own = c.knob->graphics_info(row);
+            info->row_stamp = own ? own->stamp : 0;
+        }
+    return live(qItem::from_handle(e->item));
+}
+
+// The script variable "choice" holds an item while a script runs, and gets its value back after.
+class Choice_scope {
+public:
+    explicit Choice_scope(qItem* choice) {
+        if (kernel::script::Value* slot = m_vm.get_variable_ptr(Gantt_link_tool::choice_variable))
+            m_before = *slot;
+        m_vm.set_value(Gantt_link_tool::choice_variable,
+                       kernel::script::Value::from_object(kernel::binding::item_object(choice)));
+    }
+    ~Choice_scope() { m_vm.set_value(Gantt_link_tool::choice_variable, m_before); }
+    Choice_scope(const Choice_scope&) = delete;
+    Choice_scope& operator=(const Choice_scope&) = delete;
+
+private:
+    Qarta_vm_commander m_vm;
+    kernel::script::Value m_before;
+};
 
 bool finish(qThread* thread, bool ok, std::string* error, const std::string& why) {
     if (ok) {
@@ -85,13 +225,16 @@ bool finish(qThread* thread, bool ok, std::string* error, const std::string& why
 
 } // namespace
 
-qItem* add(qItem* activity, vq_date day, std::string* error) {
+qItem* add(qItem* activity, vq_date day, std::string* error, Data_spreadsheet_vorel_gantt_knob* sheet) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     if (!thread || !live(activity))
         return nullptr;
     // Descriptions are made by the template's script only: without one, none is made.
     const std::string create = field("Create");
     if (create.empty())
+        return nullptr;
+    Description_insert_context c(sheet);
+    if (sheet && !c.valid())
         return nullptr;
     // What was typed before stays a step of its own; the description is the next one, whole or not at all.
     if (thread->has_open_transaction())
@@ -100,20 +243,37 @@ qItem* add(qItem* activity, vq_date day, std::string* error) {
     qItem* d = nullptr;
     bool ok = false;
     try {
-        d = make(thread, activity, 0, day, why);
-        ok = d && run(create, d, why);
+        if (sheet) {
+            // In a data sheet the description is an entry under its row's, the index held meanwhile.
+            tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(thread), &c.active->lock_record(),
+                                               0);
+            guard.acquire_mode1();
+            const tIndex_entry row = c.row_of(activity->get_handle());
+            d = row.entry()
+                    ? make_entry(c, thread, row, create, nullptr, Tree_data_item::row_kind_description, why)
+                    : nullptr;
+        } else {
+            d = created_by(create, activity, why);
+        }
+        ok = d && place_at(thread, d, 0, day);
+    } catch (const basic_exeption& e) {
+        why = e.text();
+    } catch (const std::exception& e) {
+        why = e.what();
     } catch (...) {
-        ok = false;
         why = "The description could not be made.";
     }
     return finish(thread, ok, error, why) ? d : nullptr;
 }
 
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error,
-          const std::string& pin_script) {
+          const std::string& pin_script, Data_spreadsheet_vorel_gantt_knob* sheet) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* from = live(description) ? description->get_owner_collection() : nullptr;
     if (!thread || !from || !live(activity))
+        return false;
+    Description_insert_context c(sheet);
+    if (sheet && !c.valid())
         return false;
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);
@@ -125,24 +285,45 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
                (day.IsNull() || d->SetProperty(thread, "Date", variant(day)));
     };
     try {
+        // In a data sheet the description taken elsewhere is a new entry: linked (kind 5) under the
+        // entry of the bar it is pinned to, found through the graphics records, else the row's own
+        // (kind 4) under the row's entry; the index is held meanwhile.
+        std::optional<tIndex_guard<Tree_data_item>> guard;
+        tIndex_entry row(false);
+        if (sheet) {
+            guard.emplace(&Qarta_server::lock_state_of(thread), &c.active->lock_record(), 0);
+            guard->acquire_mode1();
+            row = pin != 0 ? c.target_of(activity->get_handle()) : c.row_of(activity->get_handle());
+        }
+        const std::uint8_t kind =
+            pin != 0 ? Tree_data_item::row_kind_linked_description : Tree_data_item::row_kind_description;
+        const auto entry_by = [&](const std::string& script, qItem* self) {
+            return row.entry() ? make_entry(c, thread, row, script, self, kind, why) : nullptr;
+        };
         // The descriptions' link template may take the move over: its start-link action, then its
         // end-link action with the activity in "choice", which answers the description standing there
-        // now (another answer: the same one).
+        // now (another answer: the same one; in a data sheet the answer is the new entry's, and
+        // another fails the move).
         if (const std::string begin = link_field("StartLink"); !begin.empty())
             Gantt_link_tool::run_script(begin, description, nullptr);
         if (const std::string relink = link_field("EndLink"); !relink.empty()) {
-            if (qItem* now = live(Gantt_link_tool::run_script(relink, description, activity)))
+            if (sheet) {
+                const Choice_scope choice(activity);
+                description = entry_by(relink, description);
+            } else if (qItem* now = live(Gantt_link_tool::run_script(relink, description, activity))) {
                 description = now;
-            ok = stand(description);
+            }
+            ok = description && stand(description);
         } else if (from->get_owner() == activity) {
             // The same activity: the description only stands elsewhere.
             ok = stand(description);
         } else {
             // Another activity takes it: a new description there with the same text, the old one gone.
-            qItem* d = make(thread, activity, pin, day, why);
+            qItem* d = sheet ? entry_by("self." + std::string(collection) + ".CreateNewElement()", nullptr)
+                             : make(thread, activity, pin, day, why);
             variant text;
             description->GetProperty(thread, "Text", text);
-            const bool a1 = d && d->SetProperty(thread, "Text", text);
+            const bool a1 = d && (!sheet || stand(d)) && d->SetProperty(thread, "Text", text);
             const bool a2 = a1 && from->DeleteElement(thread, description);
             ok = a2;
             description = d;
@@ -210,7 +391,7 @@ CShape* Gantt_description_insert_tool::CreateShapes(int x, int y) {
     if (!row || !m_ground->day_at(p, day))
         return nullptr; // beyond the rows, or a row without an activity: nothing
     // A failure ends the press without a message, nothing kept.
-    gantt_descriptions::add(qItem::from_handle(row), day);
+    gantt_descriptions::add(qItem::from_handle(row), day, nullptr, gantt_descriptions::sheet_of(*m_ground));
     return nullptr;
 }
 
@@ -244,7 +425,8 @@ void Gantt_description_delayed_insert_tool::insert_in_range() {
     vq_date first, last;
     if (!row || !g->day_at(from, first) || !g->day_at(to, last))
         return;
-    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first);
+    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first, nullptr,
+                            gantt_descriptions::sheet_of(*g));
 }
 
 Gantt_description_link_tool::~Gantt_description_link_tool() = default;
@@ -321,11 +503,13 @@ void Gantt_description_link_tool::EndLinkAction() {
         if (script.empty() && description->get_type() &&
             description->get_type()->get_member_no("Figure") >= 0)
             script = default_pin_script(hit);
-        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script);
+        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script,
+                                 gantt_descriptions::sheet_of(ground));
     } else if (const std::uint32_t row = description_row(ground, p, m_row_edge, m_row_span);
                row && ground.day_at(p, day)) {
         // On a row's ground: standing there.
-        gantt_descriptions::move(description, qItem::from_handle(row), 0, day);
+        gantt_descriptions::move(description, qItem::from_handle(row), 0, day, nullptr, {},
+                                 gantt_descriptions::sheet_of(ground));
     }
     // Off the rows it stays where it was; a failed move changes nothing and says nothing.
 }

@@ -10,8 +10,9 @@
 //   part it was let go on; dragged onto a row's ground it stands there at that day, the row's activity
 //   taking it; let go off the rows it stays where it was.
 //
-// Each makes its change as one undo step. A new description runs the description template's
-// ("GanttDescription") "Create" script with the new item as self (without one, nothing is made); a
+// Each makes its change as one undo step. A new description is what the description template's
+// ("GanttDescription") "Create" script gives with the row's activity as self (without one, nothing is
+// made); in a data sheet it is a sub-entry of the activity's row, which the sheet shows no row for; a
 // description pinned to a bar runs the template's field 25 followed by "= " and the part's hit code, when the
 // template gives one.
 #pragma once
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+class Data_spreadsheet_vorel_gantt_knob;
 class Gantt_description_ground;
 class qItem;
 class qThread;
@@ -37,14 +39,22 @@ constexpr const char* template_name = "GanttDescription";
 constexpr long link_template_id = 0x07DA0019;
 // A field of the descriptions' template (empty: none).
 std::string field_of_template(const char* name);
-// Gives the activity a description standing at `day`, as one undo step; null (nothing kept) when the
-// template gives no "Create" script, the activity takes none or the creation script fails.
-qItem* add(qItem* activity, vq_date day, std::string* error = nullptr);
+// The Gantt knob of the data sheet whose rows the chart shows; null for rows of no data set.
+Data_spreadsheet_vorel_gantt_knob* sheet_of(const Gantt_description_ground& ground);
+// Gives the activity a description standing at `day`, as one undo step: the template's "Create" script
+// runs with the activity as self and gives the new description. In a data sheet (`sheet`, its Gantt
+// knob) the description is a sub-entry of kind 4 under the activity's row: after the row's first
+// description, else the first of a new description sub-collection of the row. Null (nothing kept) when
+// the template gives no "Create" script, the sheet shows no row of the activity or the script fails.
+qItem* add(qItem* activity, vq_date day, std::string* error = nullptr,
+           Data_spreadsheet_vorel_gantt_knob* sheet = nullptr);
 // Moves the description to the activity, pinned by the hit code (0: standing at `day`), as one undo
 // step; false (nothing changed) when it cannot. `pin_script`, the script the bar let go on gives for
-// that part, runs on the description once it is pinned there, before the templates' field 25.
+// that part, runs on the description once it is pinned there, before the templates' field 25. In a
+// data sheet (`sheet`, its Gantt knob) a description another activity takes is a new sub-entry under
+// that activity's row: of kind 5 when pinned to its bar, else of kind 4.
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error = nullptr,
-          const std::string& pin_script = {});
+          const std::string& pin_script = {}, Data_spreadsheet_vorel_gantt_knob* sheet = nullptr);
 
 } // namespace gantt_descriptions
 

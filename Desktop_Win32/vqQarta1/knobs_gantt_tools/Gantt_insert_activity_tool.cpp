@@ -509,8 +509,16 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
                     made);
                 item = ok && made.entry() ? shown(under, row_after_sibling) : nullptr;
             } else {
-                ok = m.create_new_sub_item_from_expression(text(m_figure), item_of(*at), *active, current,
-                                                           made);
+                // The row's first sub-collection takes the figure as its first sub-item, of the
+                // sub-collection's kind. A level of group rows holds group values, which have no item:
+                // the figure's row there is an item's row.
+                Subcollection_info sub;
+                if (!Data_set_manipulator::get_subcollection_info(*active, current, sub))
+                    return nullptr;
+                const std::uint8_t kind =
+                    (sub.flags & Subcollection_info::flag_groups) ? Tree_data_item::row_kind_item : sub.kind;
+                ok = m.create_and_insert_subitem_from_expression(text(m_figure), item_of(*at), *active,
+                                                                 current, kind, made, 1);
                 item = ok && made.entry() ? shown(current, 0) : nullptr;
             }
             if (!item)

@@ -462,8 +462,42 @@ bool Data_set_manipulator::create_and_insert_new_item_from_expression(const std:
     if (attach_existing_row(index, item, out))
         return true;
     const int at = row_of(entry); // the expression may have changed rows above
-    return insert_new_row(index, at + subtree_size(index, at), item_row(item, model.level, model.row_type),
-                          out);
+    Tree_data_item made = item_row(item, model.level, model.row_type);
+    if (Tree_data_item::is_subcollection_kind(model.row_kind))
+        made.row_kind = model.row_kind;
+    return insert_new_row(index, at + subtree_size(index, at), made, out);
+}
+
+bool Data_set_manipulator::create_and_insert_subitem_from_expression(const std::string& expression,
+                                                                     qItem* self, Tree_data_index_set& index,
+                                                                     const tIndex_position& entry,
+                                                                     std::uint8_t kind, tIndex_entry& out,
+                                                                     int) {
+    m_error.clear();
+    out.clear();
+    if (!entry_of(entry) || row_of(entry) < 0)
+        return fail("no row to put the new item under");
+    qItem* item = item_from_expression(expression, self, nullptr);
+    if (!item)
+        return false;
+    if (attach_existing_row(index, item, out))
+        return true;
+    const int row = row_of(entry); // the expression may have changed rows above
+    auto* parent = index.at_row(row);
+    const auto under = static_cast<std::uint16_t>(parent->level + 1);
+    int at = row + 1;
+    // The row's link rows come before any other rows under it.
+    for (const Tree_data_item* e = index.at_row(at);
+         e && e->level == under &&
+         (e->row_kind == Tree_data_item::row_kind_link || e->row_kind == Tree_data_item::row_kind_200);
+         e = index.at_row(at))
+        ++at;
+    Tree_data_item sub = item_row(item, under, parent->row_type);
+    sub.row_kind = kind;
+    parent->flags = static_cast<std::uint16_t>(
+        (parent->flags | Tree_data_item::flag_has_children | Tree_data_item::flag_children_collected) &
+        ~Tree_data_item::flag_collapsed);
+    return insert_new_row(index, at, sub, out);
 }
 
 bool Data_set_manipulator::insert_item_after(Tree_data_index_set& index, qItem* item,
@@ -533,21 +567,68 @@ bool Data_set_manipulator::replace_link_rows(Tree_data_index_set& index, int row
     return true;
 }
 
+namespace {
+
+void describe_rows(const Tree_data_item& first, Subcollection_info& out) {
+    out = Subcollection_info();
+    out.kind = first.row_kind;
+    if (first.is_group()) {
+        out.flags = Subcollection_info::flag_groups;
+        return;
+    }
+    if (!Tree_data_item::is_subcollection_kind(first.row_kind))
+        out.flags = Subcollection_info::flag_items;
+    if (const qItem* item = qItem::from_handle(first.item); item && item->get_type())
+        out.type_name = item->get_type()->GetName();
+}
+
+bool is_link_kind(std::uint8_t kind) noexcept {
+    return kind == Tree_data_item::row_kind_link || kind == Tree_data_item::row_kind_200;
+}
+
+// The first row one level deeper under the row, its link rows passed over; -1 when it has none.
+int first_sub_row(const Tree_data_index_set& index, int row) {
+    const Tree_data_item* head = index.at_row(row);
+    if (!head)
+        return -1;
+    for (int r = row + 1;; ++r) {
+        const Tree_data_item* e = index.at_row(r);
+        if (!e || e->level <= head->level)
+            return -1;
+        if (e->level == head->level + 1 && !is_link_kind(e->row_kind))
+            return r;
+    }
+}
+
+} // namespace
+
 bool Data_set_manipulator::get_first_subcollection_info(const Tree_data_index_set& index,
                                                         Subcollection_info& out, int) {
     out = Subcollection_info();
     const Tree_data_item* first = index.size() > 0 ? index.at_row(0) : nullptr;
     if (!first)
         return false;
-    if (first->is_group()) {
-        out.flags = Subcollection_info::flag_groups;
-        out.kind = first->row_kind;
-        return true;
+    describe_rows(*first, out);
+    return true;
+}
+
+bool Data_set_manipulator::get_subcollection_info(const Tree_data_index_set& index,
+                                                  const tIndex_position& entry, Subcollection_info& out) {
+    out = Subcollection_info();
+    const Tree_data_item* e = entry_of(entry);
+    const int row = row_of(entry);
+    if (!e || row < 0)
+        return false;
+    const Tree_data_item head = *e;
+    int sub = first_sub_row(index, row);
+    for (int r = 0; sub < 0 && r < index.size(); ++r) {
+        const Tree_data_item* like = index.at_row(r);
+        if (r != row && like->level == head.level && like->row_kind == head.row_kind)
+            sub = first_sub_row(index, r);
     }
-    out.flags = Subcollection_info::flag_items;
-    out.kind = first->row_kind;
-    if (const qItem* item = qItem::from_handle(first->item); item && item->get_type())
-        out.type_name = item->get_type()->GetName();
+    if (sub < 0)
+        return false;
+    describe_rows(*index.at_row(sub), out);
     return true;
 }
 

@@ -115,6 +115,12 @@ public:
     bool create_and_insert_new_item_from_expression(const std::string& expression, qItem* self,
                                                     Tree_data_index_set& index, const tIndex_position& entry,
                                                     tIndex_entry& out);
+    // The expression's item becomes the first entry of a sub-collection of kind `kind` under the entry:
+    // one level deeper, after the entry's link rows, and the new entry takes the kind. Unlike
+    // create_new_sub_item_from_expression the row is made at once, collected or not.
+    bool create_and_insert_subitem_from_expression(const std::string& expression, qItem* self,
+                                                   Tree_data_index_set& index, const tIndex_position& entry,
+                                                   std::uint8_t kind, tIndex_entry& out, int flags = 0);
     // Into a sheet without rows; an item of another type than `source_type` (when given) is refused.
     bool create_new_item_from_expression_in_empty_index(const std::string& expression, qItem* self,
                                                         const qType* source_type, Tree_data_index_set& index,
@@ -134,6 +140,13 @@ public:
     // False for an empty index.
     static bool get_first_subcollection_info(const Tree_data_index_set& index, Subcollection_info& out,
                                              int flags = 0);
+    // What the entry's first sub-collection holds: the rows one level deeper under it (its link rows
+    // passed over) or, when it has none, under another row of its level and kind, since the data set
+    // gives like rows like sub-rows. Group rows answer flag_groups, rows of items flag_items with the
+    // item's type; sub-entries of a row's own sub-collection (kinds 4, 5) neither flag, with their kind.
+    // False when no such row has rows under it.
+    static bool get_subcollection_info(const Tree_data_index_set& index, const tIndex_position& entry,
+                                       Subcollection_info& out);
     // The link rows right under the row (kinds 100 and 200 one level deeper, which come before any
     // other rows under it) make way for `rows`, and the row takes `flags`. Rows that go or come where
     // they show are reported, the row itself as changed. False when the index has no such row.

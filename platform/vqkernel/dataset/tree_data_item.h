@@ -51,8 +51,21 @@ struct Tree_data_item {
     };
     // Bits of `leave_flags`.
     enum : std::uint8_t { leave_counted = 0x8 };
-    // Values of `row_kind`: an item's row, a group's row, and beyond the plain kinds 0..6.
-    enum : std::uint8_t { row_kind_item = 0, row_kind_group = 1, row_kind_link = 100, row_kind_200 = 200 };
+    // Values of `row_kind`: an item's row, a group's row, the sub-entries of a row's own sub-collection
+    // (a description of the row, one linked to a figure), and beyond the plain kinds 0..6.
+    enum : std::uint8_t {
+        row_kind_item = 0,
+        row_kind_group = 1,
+        row_kind_description = 4,
+        row_kind_linked_description = 5,
+        row_kind_link = 100,
+        row_kind_200 = 200,
+    };
+    // Kinds whose entries stand in a sub-collection of the row above them: a new entry after one of
+    // them stays in that sub-collection.
+    static bool is_subcollection_kind(std::uint8_t kind) noexcept {
+        return kind == row_kind_description || kind == row_kind_linked_description;
+    }
 
     std::uint16_t flags = 0;
     std::uint16_t flags2 = 0;

@@ -450,6 +450,45 @@ TEST_F(Manipulator_items, NewItemsGetTheirRowAtOnceAndTheScanAddsNoSecond) {
     }
 }
 
+TEST_F(Manipulator_items, ASubcollectionsFirstItemTakesItsKindUnderTheLinkRowsAndTheNextKeepsIt) {
+    Tree_data_item link;
+    link.level = 2;
+    link.row_kind = Tree_data_item::row_kind_link;
+    index.insert_row(4, link); // under Q, which is collapsed and was never collected
+    const auto kinds = [&] {
+        std::string out;
+        for (int r = 0; r < index.size(); ++r)
+            out += (out.empty() ? "" : " ") + std::to_string(index.at_row(r)->row_kind);
+        return out;
+    };
+    Recording_manipulator m(thread, container.get(), 1);
+    tIndex_entry first;
+    ASSERT_TRUE(m.create_and_insert_subitem_from_expression(
+        "self.Steps.CreateNewElement(\"element.Name = \"\"D1\"\"\")", q, index, at(3),
+        Tree_data_item::row_kind_description, first))
+        << m.get_last_error();
+    EXPECT_EQ(first.entry(), index.at_row(5)) << "after Q's link row";
+    EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q 2:? 2:D1");
+    EXPECT_EQ(kinds(), "0 0 0 0 100 4");
+    EXPECT_EQ(index.at_row(3)->flags &
+                  (Tree_data_item::flag_collapsed | Tree_data_item::flag_children_collected),
+              Tree_data_item::flag_children_collected);
+
+    tIndex_entry second;
+    ASSERT_TRUE(m.create_and_insert_new_item_from_expression(
+        "self.Steps.CreateNewElement(\"element.Name = \"\"D2\"\"\")", q, index, at(5), second));
+    EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q 2:? 2:D1 2:D2");
+    EXPECT_EQ(kinds(), "0 0 0 0 100 4 4") << "a new entry after a sub-collection's entry stays in it";
+    EXPECT_EQ(m.get_focus_entry().entry(), second.entry());
+    EXPECT_EQ(index.check_invariants(), "");
+
+    EXPECT_FALSE(m.create_and_insert_subitem_from_expression("1 + 1", q, index, at(3), 4, first));
+    EXPECT_FALSE(m.create_and_insert_subitem_from_expression("self.Steps.CreateNewElement(\"\")", q, index,
+                                                             tIndex_entry(), 4, first));
+    EXPECT_EQ(first.entry(), nullptr);
+    EXPECT_EQ(index.size(), 7);
+}
+
 TEST_F(Manipulator_items, FailedOrRowlessCreationsChangeNoRow) {
     struct Case {
         const char* expression;
@@ -553,4 +592,37 @@ TEST_F(Manipulator_items, TheFirstSubcollectionIsTheTopLevelsGroupsOrItemsOfATyp
     index.clear();
     EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, info));
     EXPECT_EQ(info.flags, 0u);
+}
+
+// A row's first sub-collection is read from its own rows one level deeper (link rows passed over), else
+// from those of a row like it; a row's own sub-entries (kinds 4, 5) answer neither flag, with their kind.
+TEST_F(Manipulator_items, ARowsFirstSubcollectionIsReadFromItsOwnSubRowsOrThoseOfARowLikeIt) {
+    Tree_data_item link;
+    link.level = 2;
+    link.row_kind = Tree_data_item::row_kind_link;
+    index.insert_row(1, link); // P's link row comes before its steps
+    Subcollection_info info;
+    for (const int row : {0, 4}) { // P with its steps; Q, collapsed, like P
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(row), info));
+        EXPECT_EQ(info.flags, Subcollection_info::flag_items);
+        EXPECT_EQ(info.kind, Tree_data_item::row_kind_item);
+        EXPECT_EQ(info.type_name, step->GetName());
+    }
+    EXPECT_FALSE(Data_set_manipulator::get_subcollection_info(index, at(2), info)) << "no step has rows";
+    EXPECT_FALSE(Data_set_manipulator::get_subcollection_info(index, tIndex_entry(), info));
+
+    index.at_row(2)->row_kind = Tree_data_item::row_kind_description;
+    ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(4), info));
+    EXPECT_EQ(info.flags, 0u) << "a row's own sub-collection is a plain one";
+    EXPECT_EQ(info.kind, Tree_data_item::row_kind_description);
+
+    Tree_data_item group;
+    group.row_kind = Tree_data_item::row_kind_group;
+    index.insert_row(0, group);
+    for (int r = 1; r < index.size(); ++r)
+        ++index.at_row(r)->level;
+    ASSERT_TRUE(Data_set_manipulator::get_subcollection_info(index, at(0), info));
+    EXPECT_EQ(info.flags, Subcollection_info::flag_items) << "a group's rows are P's and Q's";
+    EXPECT_EQ(info.type_name, p->get_type()->GetName());
 }

@@ -5,6 +5,8 @@
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_description_tools.h"
+#include "knobs_gantt_tools/Gantt_graphics_records.h"
 
 #include "presented_sheet_fixture.h"
 #include "quiet_lane_host.h"
@@ -17,6 +19,7 @@
 #include "vqkernel/dataset/data_set_manipulator.h"
 #include "vqkernel/dataset/tree_data_iterator.h"
 #include "vqkernel/kernel_script_binding.h"
+#include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
 #include "win32/win32_user.h"
@@ -612,6 +615,222 @@ TEST_F(Gantt_insert_in_groups, APressOnAGroupRowMakesItsFigureAfterTheGroupsFirs
     EXPECT_EQ(entry(2)->level, entry(1)->level) << "beside the group's first row";
     tool.OnKeyDown(VK_ESCAPE, 1);
     EXPECT_EQ(activity->GetQAllItemCollection()->GetElementsNo(), before);
+}
+
+// A row without sub-rows whose figures go inside it takes its figure as the first entry of its first
+// sub-collection, of the kind that collection's rows have under a row like it. A row whose like rows
+// have none makes nothing.
+TEST_F(Gantt_insert_in_groups, ARowWithoutSubRowsTakesItsFigureInItsFirstSubcollection) {
+    kernel::binding::register_item_operation(
+        "Step", "Add4TaskInsertTool", 0, [](qItem*, kernel::script::Args) {
+            return kernel::script::Value::from_object(kernel::binding::item_object(make_next()));
+        });
+    qItem* owner = qItem::from_handle(entry(1)->item);
+    qItem* parts[3] = {};
+    for (qItem*& part : parts)
+        part = owner->get_collection(steps)->CreateNewElement(thread);
+    thread->commit_transaction(0, 0, 0);
+    // Two rows of kind 2 that take their figures inside, the first with an item's row under it.
+    Tree_data_index_set& index = *presenter->active_set();
+    const auto append = [&](qItem* item, std::uint16_t level, std::uint8_t kind, std::uint16_t flags) {
+        Tree_data_item e;
+        e.item = item->get_handle();
+        e.level = level;
+        e.row_kind = kind;
+        e.flags = flags;
+        index.insert_row(index.size(), e);
+    };
+    const auto inside = static_cast<std::uint16_t>(Gantt_insert_activity_tool::entry_figure_inside);
+    const auto press_last = [&] {
+        presenter->refresh();
+        const std::int32_t last = presenter->row_count() - 1;
+        tool.OnLButtonDown(20, last * 45 + 20, 0);
+        qItem* made = tool.made_item();
+        tool.OnKeyDown(VK_ESCAPE, 1);
+        return made;
+    };
+    append(parts[0], 1, 2, inside);
+    EXPECT_EQ(press_last(), nullptr) << "no row like it has rows under it: " << names();
+    append(parts[1], 2, 0, 0);
+    append(parts[2], 1, 2, inside);
+    presenter->refresh();
+    const std::int32_t last = presenter->row_count() - 1;
+    tool.OnLButtonDown(20, last * 45 + 20, 0);
+    ASSERT_NE(tool.made_item(), nullptr) << names();
+    const int row = data_set_rows::find_item_row(index, tool.made_item()->get_handle());
+    ASSERT_EQ(row, index.size() - 1);
+    EXPECT_EQ(index.at_row(row)->level, 2) << "under the row pressed";
+    EXPECT_EQ(index.at_row(row)->row_kind, Tree_data_item::row_kind_item) << "of the sub-collection's kind";
+    EXPECT_EQ(index.at_row(row)->flags & Gantt_insert_activity_tool::entry_new, 0);
+    tool.OnKeyDown(VK_ESCAPE, 1);
+}
+
+// The description tools in a data sheet's Gantt column: a press on a row gives its activity a
+// description through the template's "Create" script (self: the row's activity), a sub-entry of kind 4
+// under the row's entry that the sheet shows no row for: the first of a new description
+// sub-collection, the next right after the row's first description. Each is one undo step with its
+// graphics records naming the row's.
+class Gantt_descriptions_in_sheet : public Gantt_insert_in_sheet {
+public:
+    // The chart's ground for the description tools: the rows and days of the insert tool's ground.
+    class Ground : public Gantt_description_ground {
+    public:
+        explicit Ground(Sheet_ground& rows) : m_rows(rows) {}
+        Graphics_container_holder* host() const noexcept override { return m_rows.host(); }
+        bool row_at(POINT p, Gantt_ground_row& out) const override { return m_rows.row_at(p, out); }
+        bool has_rows() const override { return m_rows.presenter->row_count() > 0; }
+        std::uint32_t row_activity(POINT p) const override {
+            Gantt_ground_row r;
+            return row_at(p, r) && !r.beyond_last ? r.item : 0;
+        }
+        bool day_at(POINT p, vq_date& day) const override { return m_rows.day_at(p, day); }
+        std::uint32_t task_at(POINT, long& hit) const override {
+            hit = task ? 1 : 0;
+            return task;
+        }
+        std::uint32_t description_at(POINT) const override { return description; }
+        std::uint32_t task = 0, description = 0; // under every point
+        void show_dragged(std::uint32_t, const POINT*) override {}
+        void show_range(const POINT*, const POINT*) override {}
+
+    private:
+        Sheet_ground& m_rows;
+    };
+    void SetUp() override {
+        Gantt_insert_in_sheet::SetUp();
+        auto& engine = qEngine_resources::instance();
+        qType* description = engine.create_type(0x40400230, "Description");
+        text = description->add_property("Text", variant::vt_string);
+        description->add_property("Date", variant::vt_date);
+        description->add_property("Pin", variant::vt_long);
+        activity->add_collection(gantt_descriptions::collection, 0x40400230);
+        qType* field = engine.create_type(0x40400231, "TemplateField");
+        field->add_property("Key", variant::vt_string);
+        field->add_property("Expression", variant::vt_string);
+        qType* templates = engine.create_type(0x40400232, "SensorTemplate");
+        templates->add_property("Name", variant::vt_string);
+        templates->add_collection("Fields", 0x40400231);
+        qItem* t = engine.create_item(thread, templates);
+        t->SetProperty(thread, "Name", variant(gantt_descriptions::template_name));
+        create = t->get_collection("Fields")->CreateNewElement(thread);
+        create->SetProperty(thread, "Key", variant("Create"));
+        create->SetProperty(thread, "Expression",
+                            variant("self.Descriptions.CreateNewElement(\"element.Text = \"\"note\"\"\")"));
+        thread->commit_transaction(0, 0, 0);
+        description_ground = std::make_unique<Ground>(*ground);
+        SToolInitInfo context;
+        context.tracker = description_ground.get();
+        insert.InitContext(context);
+        delayed.InitContext(context);
+        link.InitContext(context);
+    }
+    void TearDown() override {
+        insert.InitContext(SToolInitInfo{});
+        delayed.InitContext(SToolInitInfo{});
+        link.InitContext(SToolInitInfo{});
+        description_ground.reset();
+        Gantt_insert_in_sheet::TearDown();
+    }
+    // The rows of the index from the activity's: level, kind and the text or name of each, while they
+    // are deeper than the activity's.
+    std::string entries_under(qItem* owner) const {
+        const Tree_data_index_set& index = *presenter->active_set();
+        const int at = data_set_rows::find_item_row(index, owner->get_handle());
+        std::string out;
+        for (int r = at + 1; r < index.size() && index.at_row(r)->level > index.at_row(at)->level; ++r) {
+            const Tree_data_item& e = *index.at_row(r);
+            const qItem* item = qItem::from_handle(e.item);
+            out += (out.empty() ? "" : " ") + std::to_string(e.level - index.at_row(at)->level) + ":" +
+                   std::to_string(e.row_kind) + ":" +
+                   (item ? item->get_property(text).ToString().str() : std::string("?"));
+        }
+        return out;
+    }
+
+    int text = -1;
+    qItem* create = nullptr;
+    std::unique_ptr<Ground> description_ground;
+    Gantt_description_insert_tool insert;
+    Gantt_description_delayed_insert_tool delayed;
+    Gantt_description_link_tool link;
+};
+
+TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsFirstDescription) {
+    qItem* b = qItem::from_handle(entry(1)->item);
+    ASSERT_NE(b, nullptr);
+    const std::string rows = names();
+    std::size_t steps = thread->undo_steps();
+    insert.OnLButtonDown(30, 60, 0); // on B's row, day 3
+    ASSERT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
+    qItem* first = b->get_collection(gantt_descriptions::collection)->GetAt(0);
+    EXPECT_EQ(first->get_property(text).ToString(), vq_string("note"));
+    variant day;
+    first->GetProperty(thread, "Date", day);
+    EXPECT_EQ(day.GetDate(), vq_date(2027, 1, 4));
+    EXPECT_EQ(entries_under(b), "1:4:note");
+    EXPECT_EQ(thread->undo_steps(), steps + 1);
+    presenter->refresh();
+    EXPECT_EQ(names(), rows) << "the sheet shows no row for a description";
+    EXPECT_EQ(entry(1)->flags & Tree_data_item::flag_has_children, 0) << "B keeps the look of a row alone";
+
+    const Tree_data_index_set& index = *presenter->active_set();
+    const int d = data_set_rows::find_item_row(index, first->get_handle());
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(index.at_row(d)->flags & Tree_data_item::flag_new, 0) << "no new row to expand";
+    tIndex_entry at(false), row(false);
+    presenter->active_set()->attach_position_at_row(d, at);
+    presenter->active_set()->attach_position_at_row(d - 1, row);
+    const Tree_activity_graphics_info* own = knob->graphics_info(at);
+    const Tree_activity_graphics_info* owner = knob->graphics_info(row);
+    ASSERT_TRUE(own && owner);
+    EXPECT_NE(own->stamp, owner->stamp);
+    EXPECT_EQ(own->row_stamp, owner->stamp) << "the description's records name its row's";
+
+    // A second one, by a range ending on B's row: right after B's first description.
+    first->SetProperty(thread, "Text", variant("first"));
+    thread->commit_transaction(0, 0, 0);
+    delayed.OnLButtonDown(80, 50, 0);
+    delayed.OnMouseMove(60, 55, 0);
+    EXPECT_EQ(delayed.OnLButtonUp(50, 60, 0), tool_result::tracking_ended);
+    EXPECT_EQ(entries_under(b), "1:4:first 1:4:note");
+    EXPECT_EQ(names(), rows);
+
+    // Carried by the link tool onto C's row, C takes it as its own description; onto B's bar, B takes
+    // it as one linked to the bar (kind 5).
+    qItem* c = qItem::from_handle(entry(2)->item);
+    const auto carry = [&](qItem* d, std::uint32_t task, POINT to) {
+        description_ground->description = d->get_handle();
+        description_ground->task = task;
+        link.OnLButtonDown(60, 60, 0);
+        link.OnMouseMove(to.x, to.y, 0);
+        link.OnLButtonUp(to.x, to.y, 0);
+        description_ground->description = description_ground->task = 0;
+    };
+    carry(first, 0, POINT{40, 110});
+    ASSERT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
+    qItem* moved = c->get_collection(gantt_descriptions::collection)->GetAt(0);
+    EXPECT_EQ(moved->get_property(text).ToString(), vq_string("first"));
+    EXPECT_EQ(entries_under(c), "1:4:first");
+    moved->SetProperty(thread, "Text", variant("pinned"));
+    thread->commit_transaction(0, 0, 0);
+    carry(moved, b->get_handle(), POINT{40, 60});
+    EXPECT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 0);
+    const std::string under_b = entries_under(b);
+    EXPECT_NE(under_b.find("1:5:pinned"), std::string::npos) << under_b;
+    EXPECT_EQ(under_b.find("1:4:pinned"), std::string::npos) << under_b;
+    presenter->refresh();
+    EXPECT_EQ(names(), rows);
+
+    // Past the rows, or with a script that gives no description, nothing.
+    steps = thread->undo_steps();
+    insert.OnLButtonDown(30, 4 * 45 + 20, 0);
+    EXPECT_EQ(thread->undo_steps(), steps);
+    create->SetProperty(thread, "Expression", variant("self.Name"));
+    thread->commit_transaction(0, 0, 0);
+    steps = thread->undo_steps();
+    insert.OnLButtonDown(30, 60, 0);
+    EXPECT_EQ(entries_under(b), under_b);
+    EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
 }
 
 } // namespace insert_tool_test
