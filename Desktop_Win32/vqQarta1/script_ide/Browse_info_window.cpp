@@ -1004,8 +1004,9 @@ Browse_info_host::~Browse_info_host() {
     m_job.reset();
 }
 
-bool Browse_info_host::fill(const Browse_snapshot& s) {
-    m_pShown = &s;
+bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& request) {
+    m_shown = request;
+    const Browse_snapshot& s = *request;
     RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (Browse_poster* poster = browse_poster(); poster && poster->main_window())
         ::GetWindowRect(poster->main_window(), &screen);
@@ -1036,6 +1037,10 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     const std::shared_ptr<const Browse_snapshot> s = job->request();
     if (!s)
         return;
+    // The editor may post again before the first request was taken: a show of what the running
+    // window shows already changes nothing (a refresh or focus asked since is the job pass's).
+    if (m_root.is_running() && m_job == job && s == m_shown)
+        return;
     if (m_job && m_job != job) {
         m_job->window = nullptr;
         m_job->panel = nullptr;
@@ -1045,12 +1050,15 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     job->panel = m_root.hwnd();
     m_root.set_requester(job->editor.load());
     m_nRequestMode = s->request.mode;
-    const bool made = fill(*s);
+    const bool made = fill(s);
     std::uint8_t expected = Browse_job_state::refresh;
     if (job->request_counter.load() == asked)
         job->command.compare_exchange_strong(expected, Browse_job_state::no_command);
-    job->served = asked;
-    job->previous_served = asked;
+    // A focus the editor asked for (Down) stays unserved: the job pass gives the list the keyboard.
+    if (job->command.load() != Browse_job_state::focus) {
+        job->served = asked;
+        job->previous_served = asked;
+    }
     job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
                                                                              : std::string());
     if (!made) {
@@ -1071,7 +1079,7 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     // next request opens the panel again rather than refreshing a hidden one. A request the editor made
     // since keeps it.
     if (const std::shared_ptr<const Browse_snapshot> last = job->request())
-        if (last.get() == m_pShown)
+        if (last == m_shown)
             job->mark_done_for(last.get());
 }
 
@@ -1096,7 +1104,7 @@ void Browse_info_host::step_job(Browse_job_state& job) {
         job.command = Browse_job_state::no_command;
         job.word = 0;
         const std::shared_ptr<const Browse_snapshot> s = job.request();
-        const bool made = s && job.window == &m_root && fill(*s);
+        const bool made = s && job.window == &m_root && fill(s);
         job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
                                                                                 : std::string());
         // Nothing to show: the job ends, unless a newer request waits for the next pass.

@@ -265,13 +265,14 @@ private:
     void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);
     void open_source(Symbol_info* routine);
     // The first window filled from a request; false when it made no rows.
-    bool fill(const Browse_snapshot& request);
+    bool fill(const std::shared_ptr<const Browse_snapshot>& request);
 
     Browse_info_window m_root;
     std::shared_ptr<Browse_job_state> m_job;
     int m_nRequestMode = -1;
-    // The request the first window was last filled from (compared, never read).
-    const Browse_snapshot* m_pShown = nullptr;
+    // The request the first window was last filled from (held, so that a newer one never shares its
+    // address).
+    std::shared_ptr<const Browse_snapshot> m_shown;
 };
 
 // Where a popup of a size goes beside an anchor rectangle within the screen: 1 below the anchor (above

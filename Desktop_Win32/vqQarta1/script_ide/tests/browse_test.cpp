@@ -440,6 +440,21 @@ TEST_F(DefaultRepository, EnterInTheCompletionListSendsTheSelectedNameBack) {
     EXPECT_TRUE(r.until([&] { return r.ed.get_text().str() == "x = self." + rows[1]; }))
         << r.ed.get_text().str();
     EXPECT_TRUE(r.closed());
+
+    // The next completion, with a show of the same request reaching the animator late (as one posted
+    // while the typing outran it): Down still moves to the second row, and the late show leaves it there.
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const std::shared_ptr<Browse_job_state> job = r.ed.browse_job();
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    ASSERT_NE(browse_poster(), nullptr);
+    EXPECT_TRUE(browse_poster()->post_show(job));
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1 && job->shows_current(); }));
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until([&] { return r.ed.get_text().str() == "x = self." + rows[1]; }))
+        << r.ed.get_text().str();
+    EXPECT_TRUE(r.closed());
     CEditViewer::symbol_help_flag = false;
 }
 
