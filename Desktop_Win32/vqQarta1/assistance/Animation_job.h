@@ -132,7 +132,7 @@ public:
     void mark_done() override { close(); }
     void clear_done() override { closed.store(false, std::memory_order_release); }
     // A refresh or focus the editor asked for and the panel has not served.
-    bool is_animation_reasonable() override { return request_counter.load() != served.load(); }
+    bool is_animation_reasonable() override { return has_commands(); }
     // Serves it.
     void animate() override;
     // The panel ends.

@@ -294,7 +294,7 @@ void Browse_info_window::hide() {
             ::SetForegroundWindow(top);
 }
 
-int Browse_info_window::show_and_run(POINT corner, bool focus) {
+int Browse_info_window::show_and_run(POINT corner, bool focus, const std::function<void()>& shown) {
     if (!show_at(corner, m_hOwner))
         return 0;
     m_bEnded = false;
@@ -305,6 +305,8 @@ int Browse_info_window::show_and_run(POINT corner, bool focus) {
         ::SetForegroundWindow(m_hWnd);
         ::SetFocus(m_hList);
     }
+    if (shown)
+        shown();
     Browse_poster* poster = browse_poster();
     if (!poster || m_bRunning)
         return 0;
@@ -1032,14 +1034,15 @@ bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& reques
 void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job) {
     if (!job)
         return;
-    // The request as it stands now is the one served: a refresh asked before it is served with it.
-    const std::uint8_t asked = job->request_counter.load();
-    const std::shared_ptr<const Browse_snapshot> s = job->request();
-    if (!s)
-        return;
     // The editor may post again before the first request was taken: a show of what the running
-    // window shows already changes nothing (a refresh or focus asked since is the job pass's).
-    if (m_root.is_running() && m_job == job && s == m_shown)
+    // window shows already changes nothing (the commands asked since are the job pass's).
+    if (m_root.is_running() && m_job == job && job->request() == m_shown)
+        return;
+    // The request as it stands now is the one shown: the refreshes asked before it are served with
+    // it; a focus asked meanwhile (Down) stays in the queue, so the job pass gives the list the
+    // keyboard after the fill.
+    const std::shared_ptr<const Browse_snapshot> s = job->take_request_for_show();
+    if (!s)
         return;
     if (m_job && m_job != job) {
         m_job->window = nullptr;
@@ -1051,29 +1054,26 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
     m_root.set_requester(job->editor.load());
     m_nRequestMode = s->request.mode;
     const bool made = fill(s);
-    std::uint8_t expected = Browse_job_state::refresh;
-    if (job->request_counter.load() == asked)
-        job->command.compare_exchange_strong(expected, Browse_job_state::no_command);
-    // A focus the editor asked for (Down) stays unserved: the job pass gives the list the keyboard.
-    if (job->command.load() != Browse_job_state::focus) {
-        job->served = asked;
-        job->previous_served = asked;
-    }
     job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
                                                                              : std::string());
     if (!made) {
         // Nothing to show: the job ends (unless the editor has asked again meanwhile), and whatever the
         // chain still shows closes.
+        job->previous_served = job->served.load();
         job->mark_done_for(s.get());
         m_root.close_deepest_child();
         return;
     }
     // A request that comes while the window runs only changes its rows.
-    if (m_root.is_running())
+    if (m_root.is_running()) {
+        job->previous_served = job->served.load();
         return;
+    }
     const RECT box = m_root.window_rect();
     const bool focus = s->request.mode != Browse_request::completion;
-    m_root.show_and_run(POINT{box.left, box.top}, focus);
+    // The editor sees its request shown once the panel is on the screen and, where it takes the
+    // keyboard, has it: a key the user presses from then on reaches the panel.
+    m_root.show_and_run(POINT{box.left, box.top}, focus, [&job] { job->previous_served = job->served.load(); });
     job->previous_served = job->served.load();
     // The panel has closed (a key, code 38, the job's end): the job is over, so that the editor's
     // next request opens the panel again rather than refreshing a hidden one. A request the editor made
@@ -1098,34 +1098,36 @@ void Browse_info_host::focus_request() {
 }
 
 void Browse_info_host::step_job(Browse_job_state& job) {
-    switch (job.command.load()) {
-    case Browse_job_state::refresh: {
-        job.served = job.request_counter.load();
-        job.command = Browse_job_state::no_command;
+    // The editor's commands in the order asked, each once; one asked while these are served waits
+    // for the next pass.
+    for (Browse_job_state::Asked asked = job.next_command(); asked.command != Browse_job_state::no_command;
+         asked = job.next_command()) {
         job.word = 0;
-        const std::shared_ptr<const Browse_snapshot> s = job.request();
-        const bool made = s && job.window == &m_root && fill(s);
-        job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
-                                                                                : std::string());
-        // Nothing to show: the job ends, unless a newer request waits for the next pass.
-        if (!made)
-            job.mark_done_for(s.get());
-        break;
-    }
-    case Browse_job_state::focus:
-        job.served = job.request_counter.load();
-        job.command = Browse_job_state::no_command;
-        job.word = 0;
-        if (job.window == &m_root && m_root.is_shown()) {
-            // The list takes the keys on its second row: Down moved there.
-            m_root.select(1);
-            m_root.m_bHasKeys = true;
-            ::SetForegroundWindow(m_root.hwnd());
-            ::SetFocus(m_root.list());
+        switch (asked.command) {
+        case Browse_job_state::refresh: {
+            const std::shared_ptr<const Browse_snapshot> s = job.request();
+            const bool made = s && job.window == &m_root && fill(s);
+            job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
+                                                                                    : std::string());
+            // Nothing to show: the job ends, unless a newer request waits in the queue.
+            if (!made)
+                job.mark_done_for(s.get());
+            break;
         }
-        break;
-    default:
-        break;
+        case Browse_job_state::focus:
+            if (job.window == &m_root && m_root.is_shown()) {
+                // The list takes the keys on its second row: Down moved there.
+                m_root.select(1);
+                m_root.m_bHasKeys = true;
+                ::SetForegroundWindow(m_root.hwnd());
+                ::SetFocus(m_root.list());
+            }
+            break;
+        default:
+            break;
+        }
+        // Out of the queue; one the editor's reset dropped meanwhile is not there any more.
+        job.command_served(asked);
     }
     job.previous_served = job.served.load();
 }

@@ -10,6 +10,7 @@
 #include "win32/win32_user.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +122,8 @@ public:
     // Shows the window at the corner, taking the keyboard when asked, and runs the animator's loop nested
     // until the window ends; it then hides and answers its result (0 back, 1 close all). Without the
     // animator's loop (no assistance) the window stays shown and 0 is answered.
-    int show_and_run(POINT corner, bool focus);
+    // `shown` is called once the window shows (with the keyboard when asked), before its loop runs.
+    int show_and_run(POINT corner, bool focus, const std::function<void()>& shown = {});
     // The window's nested loop runs; it was ended since it was last shown.
     bool is_running() const { return m_bRunning; }
     bool is_ended() const { return m_bEnded; }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,11 +34,21 @@ struct Browse_snapshot {
     HWND owner = nullptr;
 };
 
-// The editor's side of the panel's job. The editor writes the request and raises the request counter;
-// the animator serves it (served counter), writes the best name and ends the panel once the job is done.
+// The editor's side of the panel's job. The editor writes the request and asks for commands (a refresh
+// of the rows, the keyboard for the list); each raises the request counter and waits in the job's
+// queue, in the order asked, until the animator serves it. The served counter says how far the queue
+// has been served; the animator writes the best name and ends the panel once the job is done.
 class Browse_job_state {
 public:
-    enum Command : std::uint8_t { no_command = 0, refresh = 1, focus = 2 };
+    // `show` is the request the editor posts code 37 for: the commands after it wait until the animator
+    // has shown it.
+    enum Command : std::uint8_t { no_command = 0, refresh = 1, focus = 2, show = 3 };
+    // A command waiting in the queue; `number` is the request counter it raised.
+    struct Asked {
+        Command command = no_command;
+        std::uint8_t number = 0;
+        std::uint64_t id = 0;
+    };
     Browse_job_state() = default;
     Browse_job_state(const Browse_job_state&) = delete;
     Browse_job_state& operator=(const Browse_job_state&) = delete;
@@ -55,15 +66,34 @@ public:
     std::shared_ptr<const Browse_snapshot> request() const;
     void set_best_name(std::string name);
     std::string best_name() const;
-    // Command, counters and word back to none.
+    // Command, counters, queue and word back to none.
     void reset_counters() noexcept;
+
+    // ---- On the editor's thread.
+    // A request that opens the panel (code 37 follows).
+    void ask_show(std::shared_ptr<const Browse_snapshot> request);
+    // A new request whose rows replace the shown ones: the request and its refresh together.
+    void ask_refresh(std::shared_ptr<const Browse_snapshot> request);
+    // A command for the request as it stands (the keyboard for the list).
+    void ask(Command command);
+
+    // ---- On the animator thread.
+    // The oldest command not yet served (no_command when none, or while the show it follows waits).
+    Asked next_command() const;
+    bool has_commands() const { return next_command().command != no_command; }
+    // The command given has been served: it leaves the queue. A command the editor's reset dropped
+    // meanwhile changes nothing.
+    void command_served(const Asked& asked);
+    // The request to show now; the show and the refreshes asked so far are served by showing it, the
+    // other commands stay in the queue, in order.
+    std::shared_ptr<const Browse_snapshot> take_request_for_show();
+
     // The panel shows the editor's last request.
     bool shows_current() const noexcept {
         const std::uint8_t asked = request_counter.load();
         return asked == served.load() && asked == previous_served.load();
     }
 
-    std::atomic<std::uint8_t> command{no_command};
     std::atomic<std::uint8_t> request_counter{0};
     std::atomic<std::uint8_t> served{0};
     std::atomic<std::uint8_t> previous_served{0};
@@ -76,9 +106,16 @@ public:
     std::atomic<HWND> panel{nullptr};
 
 private:
+    void push_locked(Command command);
+    // Served is the counter of the last command before the oldest one waiting, or the request
+    // counter when none waits.
+    void update_served_locked() noexcept;
+
     mutable std::mutex m_lock;
     std::shared_ptr<const Browse_snapshot> m_request;
     std::string m_bestName;
+    std::deque<Asked> m_asked;
+    std::uint64_t m_nextId = 1;
 };
 
 // What the assistance offers the browser; installed while the assistance centre lives.

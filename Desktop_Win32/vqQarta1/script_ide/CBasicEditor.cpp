@@ -570,9 +570,7 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
     }
     // The panel still serves this editor: it only refreshes.
     if (m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this) {
-        m_browseJob->set_request(std::move(snapshot));
-        m_browseJob->command = Browse_job_state::refresh;
-        ++m_browseJob->request_counter;
+        m_browseJob->ask_refresh(std::move(snapshot));
         poster->wake();
         // Unless the panel ended meanwhile: then the request opens it again.
         if (!m_browseJob->is_done())
@@ -584,7 +582,7 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         return;
     job->reset_counters();
     job->set_best_name(std::string());
-    job->set_request(std::move(snapshot));
+    job->ask_show(std::move(snapshot));
     job->editor = this;
     // Cleared here rather than when the animator takes the request: a key that ends the panel before
     // then is not undone.
@@ -744,8 +742,7 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
         break;
     case VK_DOWN:
         // The popup takes the keyboard, so that the arrows move in its list.
-        job->command = Browse_job_state::focus;
-        ++job->request_counter;
+        job->ask(Browse_job_state::focus);
         break;
     case VK_BACK:
     case VK_RIGHT:

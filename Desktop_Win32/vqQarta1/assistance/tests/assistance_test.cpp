@@ -928,9 +928,7 @@ TEST_F(Centre, TheBrowsersPanelIsTheAnimatorsFrameAndGoesWithTheThread) {
     EXPECT_EQ(job->best_name(), "Durata");
 
     // A refresh the editor asks for is served in the animator's job pass.
-    job->set_request(request({"Durata"}));
-    job->command = Browse_job_state::refresh;
-    ++job->request_counter;
+    job->ask_refresh(request({"Durata"}));
     ASSERT_TRUE(idle_until([&] { return job->shows_current(); }));
     EXPECT_EQ(rows_of(panel), 1);
     // 39: the keyboard; 38: the panel closes and the job with it.

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -458,6 +459,116 @@ TEST_F(DefaultRepository, EnterInTheCompletionListSendsTheSelectedNameBack) {
     CEditViewer::symbol_help_flag = false;
 }
 
+// Holds the animator thread inside one of the panel's messages, so that the editor can ask for
+// several commands before the animator serves any of them; the animator goes on at release (or at the
+// end of scope). Without a message named it holds at once, else at the first such message the panel
+// gets (an activation, not a deactivation).
+class Animator_hold {
+public:
+    explicit Animator_hold(HWND panel, UINT at = 0) : m_panel(panel) {
+        held = false;
+        released = false;
+        trigger = at ? at : hold_message;
+        previous = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Animator_hold::proc)));
+        if (!at) {
+            ::PostMessageA(panel, hold_message, 0, 0);
+            wait();
+        }
+    }
+    Animator_hold(const Animator_hold&) = delete;
+    Animator_hold& operator=(const Animator_hold&) = delete;
+    ~Animator_hold() { release(); }
+    // True once the animator is held (at most three seconds).
+    static bool wait() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!held && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return held;
+    }
+    void release() {
+        if (!m_panel)
+            return;
+        released = true;
+        ::SetWindowLongPtrA(m_panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        m_panel = nullptr;
+    }
+
+private:
+    static constexpr UINT hold_message = WM_APP + 0x3F1;
+    static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == trigger && !held && !released && !(m == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE)) {
+            held = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m != hold_message)
+                return ::CallWindowProcA(previous, w, m, wp, lp);
+            return 0;
+        }
+        return ::CallWindowProcA(previous, w, m, wp, lp);
+    }
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<UINT> trigger{0};
+    static inline WNDPROC previous = nullptr;
+    HWND m_panel;
+};
+
+// The editor's refresh (a character typed) and Down, both asked before the animator serves either, are
+// served in the order asked, each once: the rows of the newest text, and the list with the keyboard.
+TEST_F(DefaultRepository, ARefreshAndDownAskedBeforeTheAnimatorServesEitherAreBothServed) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.Start");
+    ASSERT_TRUE(r.open());
+    const Names start = Browse_rig::rows(r.panel());
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    ASSERT_TRUE(r.closed());
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const Names st = Browse_rig::rows(r.panel());
+    ASSERT_GE(start.size(), 3u);
+    ASSERT_NE(st, start) << "the fixture needs rows that the typing changes";
+    struct Case {
+        const char* name;
+        bool down_first;
+        int row_after_down;
+    } const cases[] = {
+        // The refill shows the new rows from the first; Down then moves to the second.
+        {"a refresh, then Down", false, 1},
+        // Down gives the list the keyboard on its second row; the refill then starts again at the top.
+        {"Down, then a refresh", true, 0},
+    };
+    for (const Case& c : cases) {
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        ASSERT_TRUE(r.open()) << c.name;
+        ASSERT_EQ(Browse_rig::rows(r.panel()), st) << c.name;
+        {
+            const Animator_hold hold(r.panel());
+            ASSERT_TRUE(Animator_hold::wait()) << c.name;
+            if (c.down_first)
+                EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0)) << c.name;
+            for (char ch : std::string("art"))
+                r.ed.on_char(nullptr, static_cast<unsigned char>(ch), 1, 0);
+            if (!c.down_first)
+                EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0)) << c.name;
+        }
+        EXPECT_TRUE(r.until([&] { return r.settled() && Browse_rig::rows(r.panel()) == start; }))
+            << c.name << ": the refresh was served";
+        EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == c.row_after_down; })) << c.name;
+        // The list has the keyboard: the arrows move in it.
+        r.popup_key(VK_DOWN);
+        EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == c.row_after_down + 1; }))
+            << c.name << ": Down was served";
+        EXPECT_EQ(r.ed.get_text().str(), "x = self.Start") << c.name;
+        r.popup_key(VK_ESCAPE);
+        EXPECT_TRUE(r.closed()) << c.name;
+    }
+    CEditViewer::symbol_help_flag = false;
+}
+
 TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
     Browse_rig r(ns);
     const int module = ns->find_module("Planning");
@@ -640,8 +751,17 @@ TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
     EXPECT_TRUE(Browse_rig::shown(r.panel())) << "the list stays open";
     r.ed.browse_symbol(nullptr, Browse_request::close);
     EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
+    // A data view counts as shown only once its list has the keyboard: a key pressed before then
+    // would reach the editor's thread, not the list.
+    {
+        ASSERT_NE(r.panel(), nullptr);
+        Animator_hold hold(r.panel(), WM_ACTIVATE);
+        r.browse_at("function TotalDays", Browse_request::data_impact);
+        ASSERT_TRUE(Animator_hold::wait()) << "the panel takes the keyboard as it shows";
+        EXPECT_FALSE(r.settled()) << "shown before the list has the keys";
+        hold.release();
+    }
     // In a data view only a call row has a routine: the title row is the routine itself.
-    r.browse_at("function TotalDays", Browse_request::data_impact);
     ASSERT_TRUE(r.open());
     opened = {};
     r.popup_key(VK_RETURN);
