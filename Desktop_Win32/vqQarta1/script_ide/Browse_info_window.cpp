@@ -253,7 +253,10 @@ Browse_info_window* Browse_info_window::deepest_shown() {
 
 void Browse_info_window::end_with(int r) {
     m_nResult = r;
+    const bool first_end = !m_bEnded;
     m_bEnded = true;
+    if (first_end && !m_pParent && m_pHost)
+        m_pHost->root_ended();
     if (m_pChild && m_pChild->is_shown())
         m_pChild->end_with(r & ~1);
     hide();
@@ -1034,16 +1037,37 @@ bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& reques
 void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job) {
     if (!job)
         return;
-    // The editor may post again before the first request was taken: a show of what the running
-    // window shows already changes nothing (the commands asked since are the job pass's).
-    if (m_root.is_running() && m_job == job && job->request() == m_shown)
-        return;
+    if (m_root.is_running()) {
+        // The window is closing (its loop has yet to return): the show follows once it has.
+        if (m_root.is_ended()) {
+            m_again = job;
+            return;
+        }
+        // The editor may post again before the first request was taken: a show of what the running
+        // window shows already changes nothing (the commands asked since are the job pass's).
+        if (m_job == job && job->request() == m_shown)
+            return;
+    }
+    for (std::shared_ptr<Browse_job_state> next = job; next;) {
+        next = show_once(next);
+        if (std::shared_ptr<Browse_job_state> again = std::exchange(m_again, nullptr);
+            !next && again && !again->is_done())
+            next = std::move(again);
+    }
+}
+
+void Browse_info_host::root_ended() {
+    m_askedAtEnd = m_job ? m_job->request() : nullptr;
+    m_bEndSeen = true;
+}
+
+std::shared_ptr<Browse_job_state> Browse_info_host::show_once(const std::shared_ptr<Browse_job_state>& job) {
     // The request as it stands now is the one shown: the refreshes asked before it are served with
     // it; a focus asked meanwhile (Down) stays in the queue, so the job pass gives the list the
     // keyboard after the fill.
     const std::shared_ptr<const Browse_snapshot> s = job->take_request_for_show();
     if (!s)
-        return;
+        return nullptr;
     if (m_job && m_job != job) {
         m_job->window = nullptr;
         m_job->panel = nullptr;
@@ -1062,25 +1086,35 @@ void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job
         job->previous_served = job->served.load();
         job->mark_done_for(s.get());
         m_root.close_deepest_child();
-        return;
+        return nullptr;
     }
     // A request that comes while the window runs only changes its rows.
     if (m_root.is_running()) {
         job->previous_served = job->served.load();
-        return;
+        return nullptr;
     }
     const RECT box = m_root.window_rect();
     const bool focus = s->request.mode != Browse_request::completion;
     // The editor sees its request shown once the panel is on the screen and, where it takes the
     // keyboard, has it: a key the user presses from then on reaches the panel.
-    m_root.show_and_run(POINT{box.left, box.top}, focus, [&job] { job->previous_served = job->served.load(); });
+    m_bEndSeen = false;
+    m_root.show_and_run(POINT{box.left, box.top}, focus,
+                        [&job] { job->previous_served = job->served.load(); });
     job->previous_served = job->served.load();
     // The panel has closed (a key, code 38, the job's end): the job is over, so that the editor's
     // next request opens the panel again rather than refreshing a hidden one. A request the editor made
-    // since keeps it.
-    if (const std::shared_ptr<const Browse_snapshot> last = job->request())
-        if (last == m_shown)
+    // while it closed opens it again with that request.
+    const std::shared_ptr<const Browse_snapshot> last = job->request();
+    if (!std::exchange(m_bEndSeen, false)) {
+        if (last && last == m_shown)
             job->mark_done_for(last.get());
+        return nullptr;
+    }
+    if (last == m_askedAtEnd) {
+        job->mark_done_for(last.get());
+        return nullptr;
+    }
+    return job->is_done() ? nullptr : job;
 }
 
 void Browse_info_host::close_request() {
@@ -1098,6 +1132,9 @@ void Browse_info_host::focus_request() {
 }
 
 void Browse_info_host::step_job(Browse_job_state& job) {
+    // The window is closing: what the editor asked meanwhile waits for its next show.
+    if (m_root.is_running() && m_root.is_ended())
+        return;
     // The editor's commands in the order asked, each once; one asked while these are served waits
     // for the next pass.
     for (Browse_job_state::Asked asked = job.next_command(); asked.command != Browse_job_state::no_command;

@@ -249,6 +249,8 @@ public:
     void step_job(Browse_job_state& job);
     // The job is over: its window ends.
     void job_closed(Browse_job_state& job);
+    // The first window has ended (a key, code 38, the job's end): what the editor had asked by then.
+    void root_ended();
     const std::shared_ptr<Browse_job_state>& job() const { return m_job; }
     int request_mode() const { return m_nRequestMode; }
     // 0 for a key the browser does not take; else the key's action is carried out and 1 answered.
@@ -268,9 +270,17 @@ private:
     void open_source(Symbol_info* routine);
     // The first window filled from a request; false when it made no rows.
     bool fill(const std::shared_ptr<const Browse_snapshot>& request);
+    // One show of the job's request, until the window's run returns; the job to show again when the
+    // editor asked again while the window was closing, else null.
+    std::shared_ptr<Browse_job_state> show_once(const std::shared_ptr<Browse_job_state>& job);
 
     Browse_info_window m_root;
     std::shared_ptr<Browse_job_state> m_job;
+    // A show that came while the first window was closing: it runs once that run has returned.
+    std::shared_ptr<Browse_job_state> m_again;
+    // The job's request when the first window last ended, and whether it ended since its run began.
+    std::shared_ptr<const Browse_snapshot> m_askedAtEnd;
+    bool m_bEndSeen = false;
     int m_nRequestMode = -1;
     // The request the first window was last filled from (held, so that a newer one never shares its
     // address).

@@ -462,13 +462,14 @@ TEST_F(DefaultRepository, EnterInTheCompletionListSendsTheSelectedNameBack) {
 // Holds the animator thread inside one of the panel's messages, so that the editor can ask for
 // several commands before the animator serves any of them; the animator goes on at release (or at the
 // end of scope). Without a message named it holds at once, else at the first such message the panel
-// gets (an activation, not a deactivation).
+// gets (an activation, not a deactivation; a move that hides it).
 class Animator_hold {
 public:
     explicit Animator_hold(HWND panel, UINT at = 0) : m_panel(panel) {
         held = false;
         released = false;
         trigger = at ? at : hold_message;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window's procedure is kept as a window word
         previous = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrA(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Animator_hold::proc)));
         if (!at) {
@@ -496,8 +497,17 @@ public:
 
 private:
     static constexpr UINT hold_message = WM_APP + 0x3F1;
+    // An activation, not a deactivation; a move that hides the window.
+    static bool wanted(UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_ACTIVATE)
+            return LOWORD(wp) != WA_INACTIVE;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the move's record
+        if (m == WM_WINDOWPOSCHANGED)
+            return (reinterpret_cast<const WINDOWPOS*>(lp)->flags & SWP_HIDEWINDOW) != 0;
+        return true;
+    }
     static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-        if (m == trigger && !held && !released && !(m == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE)) {
+        if (m == trigger && !held && !released && wanted(m, wp, lp)) {
             held = true;
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -566,6 +576,32 @@ TEST_F(DefaultRepository, ARefreshAndDownAskedBeforeTheAnimatorServesEitherAreBo
         r.popup_key(VK_ESCAPE);
         EXPECT_TRUE(r.closed()) << c.name;
     }
+    CEditViewer::symbol_help_flag = false;
+}
+
+// The editor asks again while the panel closes (its window hidden, the animator's loop for it not yet
+// returned): the panel opens again with the new request rather than ending the job that asked.
+TEST_F(DefaultRepository, ARequestTypedWhileThePanelClosesOpensItAgain) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const Names st = Browse_rig::rows(r.panel());
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1; }));
+    {
+        Animator_hold hold(r.panel(), WM_WINDOWPOSCHANGED);
+        r.popup_key(VK_ESCAPE);
+        ASSERT_TRUE(Animator_hold::wait()) << "Esc in the list hides the panel";
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        hold.release();
+    }
+    ASSERT_TRUE(r.open()) << "the request typed while the panel closed";
+    EXPECT_TRUE(r.until([&] { return Browse_rig::shown(r.panel()) && Browse_rig::rows(r.panel()) == st; }));
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_ESCAPE, 1, 0, 0));
+    EXPECT_TRUE(r.closed());
     CEditViewer::symbol_help_flag = false;
 }
 
