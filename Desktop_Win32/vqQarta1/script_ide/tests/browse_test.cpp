@@ -501,8 +501,8 @@ private:
     static bool wanted(UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_ACTIVATE)
             return LOWORD(wp) != WA_INACTIVE;
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the move's record
         if (m == WM_WINDOWPOSCHANGED)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the move's record
             return (reinterpret_cast<const WINDOWPOS*>(lp)->flags & SWP_HIDEWINDOW) != 0;
         return true;
     }
