@@ -122,8 +122,8 @@ public:
 // The browse-info panel's job: the centre's one job that ties a script editor to the panel it opened
 // (select_browse_info_job makes it the current one). The editor asks for a refresh or the focus through
 // the job's queue of commands, each raising its request counter; the animator serves them in its job
-// pass, in order, and ends the panel once the job is done. An entry chosen in the panel comes back to the user-interface thread as code
-// 336, where the job's callback hands it to the editor that asked.
+// pass, in order, and ends the panel once the job is done. An entry chosen in the panel comes back to the
+// user-interface thread as code 336, where the job's callback hands it to the editor that asked.
 class Browse_info_job : public Animation_job, public Browse_job_state {
 public:
     using Callback = std::function<void(User_assistance_interface* requester, Asr_message& message)>;
