@@ -89,6 +89,8 @@ Browse_symbols::Browse_symbols(const kernel::script::Script_namespace& ns) {
         auto s = std::make_unique<Symbol_info>(Symbol_info::routine, r->name,
                                                r->owner.empty() ? 0 : code_of(r->owner));
         s->m_routine = r;
+        s->m_module = r->module;
+        s->m_line = r->line;
         s->m_info = std::make_unique<Compiler_symbol_info>();
         m_routines[display_name(*r)] = s.get();
         m_symbols.push_back(std::move(s));

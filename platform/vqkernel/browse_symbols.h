@@ -128,6 +128,10 @@ public:
     // The time the routine has run so far, in ticks (see ticks_per_milisecond).
     std::int64_t get_timing() const;
     const kernel::script::Routine* get_routine() const { return m_routine; }
+    // Where a routine is defined (the machine's module number and a one-based line), kept by value so
+    // that a symbol outlives a recompile of its module; 0 for other symbols.
+    int get_module() const { return m_module; }
+    int get_line() const { return m_line; }
 
 private:
     friend class Browse_symbols;
@@ -135,6 +139,8 @@ private:
     std::string m_name;
     std::uint32_t m_owner;
     const kernel::script::Routine* m_routine = nullptr;
+    int m_module = 0;
+    int m_line = 0;
     std::unique_ptr<Compiler_symbol_info> m_info;
 };
 

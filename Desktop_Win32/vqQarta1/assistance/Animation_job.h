@@ -4,6 +4,7 @@
 // thread as an update message. The last holder of a job deletes it.
 #pragma once
 
+#include "script_ide/Browse_poster.h"
 #include "vqcore/asr_message_list.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class Browse_info_host;
 class User_assistance_interface;
 
 namespace User_assistance {
@@ -118,16 +120,28 @@ public:
 };
 
 // The browse-info panel's job: the centre's one job that ties a script editor to the panel it opened
-// (select_browse_info_job makes it the current one). An entry chosen in the panel comes back to the
+// (select_browse_info_job makes it the current one). The editor asks for a refresh or the focus through
+// the job's queue of commands, each raising its request counter; the animator serves them in its job
+// pass, in order, and ends the panel once the job is done. An entry chosen in the panel comes back to the
 // user-interface thread as code 336, where the job's callback hands it to the editor that asked.
-class Browse_info_job : public Animation_job {
+class Browse_info_job : public Animation_job, public Browse_job_state {
 public:
     using Callback = std::function<void(User_assistance_interface* requester, Asr_message& message)>;
     Browse_info_job() noexcept : Animation_job(false) {}
-    void animate() override {}
+    bool is_done() const override { return is_closed(); }
+    void mark_done() override { close(); }
+    void clear_done() override { closed.store(false, std::memory_order_release); }
+    // A refresh or focus the editor asked for and the panel has not served.
+    bool is_animation_reasonable() override { return has_commands(); }
+    // Serves it.
+    void animate() override;
+    // The panel ends.
+    void job_closed() override;
     // Set and read on the user-interface thread only.
     User_assistance_interface* requester = nullptr;
     Callback callback;
+    // The browser that shows the job; animator thread only.
+    Browse_info_host* host = nullptr;
 };
 
 // Code 336: the entry chosen in the browse-info panel (the message's text), for its job's requester.

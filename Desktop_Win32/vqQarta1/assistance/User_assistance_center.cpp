@@ -8,6 +8,8 @@
 #include "controls/CPushButton.h"
 #include "mfc/afx_resource.h"
 #include "mfc/afx_wnd.h"
+#include "script_ide/Browse_info_window.h"
+#include "script_ide/CBasicEditor.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/dataset/item_move_message.h"
@@ -18,6 +20,7 @@
 #include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
+#include "vqframe/CFocusState.h"
 #include "vqframe/CUIServer.h"
 #include "vqframe/CVQApp.h"
 
@@ -351,14 +354,60 @@ void Animator_thread::carry_out_tray(const Asr_tray_notification_message& r) {
     m_trayNotifier->carry_out(r.request());
 }
 
+Browse_info_host& Animator_thread::get_browse_info_host() {
+    if (!m_browseHost) {
+        // The browser's windows work on items through the animator's own kernel thread.
+        if (qThread* thread = m_kernelThread.load();
+            thread && Qarta_server::get_current_calling_thread() != thread)
+            Qarta_server::set_current_calling_thread(thread);
+        m_browseHost = std::make_unique<Browse_info_host>();
+        m_browseWindow = m_browseHost->root().hwnd();
+    }
+    return *m_browseHost;
+}
+
+void Animator_thread::carry_out_browse(const Asr_browse_info_message& m, std::list<Job_ptr>& jobs) {
+    Browse_info_host& host = get_browse_info_host();
+    const HWND root = host.root().hwnd();
+    switch (m.code) {
+    case asr::browse_info_show: {
+        std::shared_ptr<Browse_info_job> job = m.job ? m.job : m_centre.current_job();
+        if (!job)
+            job = m_centre.select_browse_info_job();
+        // A full stack still shows the window; 38 and 39 then pass it by.
+        if (!has_frame(root))
+            (void)push_frame(root);
+        job->host = &host;
+        if (std::find(jobs.begin(), jobs.end(), job) == jobs.end())
+            jobs.push_back(job);
+        const CFocusState keep(true);
+        host.show_request(job);
+        break;
+    }
+    case asr::browse_info_close:
+        if (has_frame(root))
+            host.close_request();
+        break;
+    case asr::browse_info_focus:
+        if (has_frame(root))
+            host.focus_request();
+        break;
+    default:
+        break;
+    }
+}
+
 void Animator_thread::destroy_frames() noexcept {
     // The progress frame's window and the tray balloon go with the thread that made them; a later
     // run makes them again.
     m_progressWindow = nullptr;
     m_trayWindow = nullptr;
+    m_browseWindow = nullptr;
+    make_current(nullptr);
     m_progressFrame.reset();
     m_trayNotifier.reset();
-    make_current(nullptr);
+    // The browser lets its job go first, then its windows go.
+    m_browseHost.reset();
     for (int i = m_top; i >= 0; --i) {
         HWND frame = std::exchange(m_frames[static_cast<std::size_t>(i)], nullptr);
         if (IsWindow(frame))
@@ -426,10 +475,88 @@ bool post_to_animator(Asr_message* request) {
     return post_from_this_thread(request, asr::animator);
 }
 
+namespace {
+// The script editors reach their browser on the animator through the process's centre.
+class Centre_browse_poster : public Browse_poster {
+public:
+    explicit Centre_browse_poster(User_assistance_center& centre) noexcept : m_centre(centre) {}
+    bool start_threads() override {
+        return User_assistance_center::assistance_enabled() && m_centre.ensure_assistant_thread() &&
+               m_centre.ensure_animator_thread();
+    }
+    std::shared_ptr<Browse_job_state> take_job() override {
+        std::shared_ptr<Browse_info_job> job = m_centre.current_job();
+        if (!job)
+            job = m_centre.select_browse_info_job();
+        // The answer (336) goes to the editor that asked last.
+        job->callback = [weak = std::weak_ptr<Browse_info_job>(job)](User_assistance_interface*,
+                                                                     Asr_message& m) {
+            const std::shared_ptr<Browse_info_job> held = weak.lock();
+            CBasicEditor* editor = held ? held->editor.load() : nullptr;
+            const std::shared_ptr<const Browse_snapshot> request = held ? held->request() : nullptr;
+            if (editor && request)
+                editor->insert_completion(request->request, m.text);
+        };
+        return job;
+    }
+    std::shared_ptr<Browse_job_state> job() const override { return m_centre.current_job(); }
+    bool post_show(const std::shared_ptr<Browse_job_state>& job) override {
+        auto held = std::dynamic_pointer_cast<Browse_info_job>(job);
+        if (!held)
+            return false;
+        const bool posted = m_centre.post_message(
+            new Asr_browse_info_message(asr::browse_info_show, std::move(held), std::string()),
+            asr::animator);
+        wake();
+        return posted;
+    }
+    bool post_close() override { return post_plain(asr::browse_info_close); }
+    bool post_focus() override { return post_plain(asr::browse_info_focus); }
+    void wake() override { (void)m_centre.wake_ui_thread(User_assistance_center::wake_animator); }
+    bool run_loop() override {
+        m_centre.run_animator_loop(0);
+        return m_centre.animator_loop_broken();
+    }
+    void break_loop() override { m_centre.break_animator_loop(); }
+    bool answer(const std::shared_ptr<Browse_job_state>& job, const std::string& name) override {
+        auto held = std::dynamic_pointer_cast<Browse_info_job>(job);
+        if (!held)
+            return false;
+        auto* message = new Asr_browse_info_message(asr::browse_info_callback, std::move(held), name);
+        return post_from_this_thread(message, asr::ui) &&
+               m_centre.wake_ui_thread(User_assistance_center::wake_idle) >= 0;
+    }
+    bool to_editor_thread(std::function<void()> call) override {
+        return m_centre.post_ui_message(std::move(call));
+    }
+    HWND main_window() const override { return m_centre.main_window(); }
+
+private:
+    bool post_plain(std::int32_t code) {
+        const bool posted = m_centre.post_message(new Asr_message(code, asr::class_bits), asr::animator);
+        wake();
+        return posted;
+    }
+    User_assistance_center& m_centre;
+};
+} // namespace
+
+void Browse_info_job::animate() {
+    if (host)
+        host->step_job(*this);
+}
+
+void Browse_info_job::job_closed() {
+    if (host)
+        host->job_closed(*this);
+}
+
 User_assistance_center::User_assistance_center() : m_reader(assistance_messages(), asr::ui) {
     User_assistance_center* expected = nullptr;
     if (the_center.compare_exchange_strong(expected, this)) {
         user_assistance_center_base.store(this);
+        m_browsePoster = std::make_unique<Centre_browse_poster>(*this);
+        install_browse_poster(m_browsePoster.get());
         // The process's centre is made at the start, while assistance is on; one made again later (a
         // test's) offers its threads as the first did.
         the_assistance_enabled.store(true);
@@ -441,6 +568,8 @@ User_assistance_center::~User_assistance_center() {
     if (instance() == this)
         the_assistance_enabled.store(false);
     stop_threads();
+    if (m_browsePoster && browse_poster() == m_browsePoster.get())
+        install_browse_poster(nullptr);
     m_reader.detach();
     User_assistance_center_base* base = this;
     user_assistance_center_base.compare_exchange_strong(base, nullptr);
@@ -879,9 +1008,12 @@ void User_assistance_center::animator_loop(Animator_loop_state& state) {
         m_bAnimationRunning = was_running;
         state.stepping = false;
     };
+    m_bLoopBroken = false;
     for (;;) {
-        if (m_animator.m_breakRequest.exchange(false))
+        if (m_animator.m_breakRequest.exchange(false)) {
+            m_bLoopBroken = true;
             return;
+        }
         std::uint32_t wait = asr::infinite;
         // Jobs parked by their actors need no looks until a message wakes the animator; those with
         // updates in flight are looked at again, since the user-interface thread settles them silently.
@@ -963,6 +1095,18 @@ void User_assistance_center::animator_loop(Animator_loop_state& state) {
             case Tray_message_frame::remove:
                 if (const auto* tm = dynamic_cast<const Asr_tray_notification_message*>(m.get()))
                     m_animator.carry_out_tray(*tm);
+                break;
+            case asr::browse_info_show:
+            case asr::browse_info_close:
+            case asr::browse_info_focus:
+                if (const auto* bm = dynamic_cast<const Asr_browse_info_message*>(m.get())) {
+                    if (bm->code == asr::browse_info_show && jobs.empty())
+                        next_pass = clock::now();
+                    m_animator.carry_out_browse(*bm, jobs);
+                } else if (m->code != asr::browse_info_show) {
+                    const Asr_browse_info_message plain(m->code, nullptr, std::string());
+                    m_animator.carry_out_browse(plain, jobs);
+                }
                 break;
             case asr::animator_wake:
                 // Something a job watches has moved on (a worker's collection finished, a parked job

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -212,7 +213,16 @@ public:
     // The windows of the progress frame and of the tray balloon while they exist; from any thread.
     HWND progress_window() const noexcept { return m_progressWindow.load(); }
     HWND tray_window() const noexcept { return m_trayWindow.load(); }
+    // The browser (codes 37 to 39), made on first use after the thread's kernel thread is made current.
+    Browse_info_host& get_browse_info_host();
+    // Code 37: the job's request shown in the browser's first window, which goes on the stack when it is
+    // not there, and the job among the running ones; 38 and 39 close and focus the browser while its
+    // window is on the stack.
+    void carry_out_browse(const Asr_browse_info_message& request, std::list<Job_ptr>& jobs);
+    // The browser's first window while the browser exists; from any thread.
+    HWND browse_info_window() const noexcept { return m_browseWindow.load(); }
     // Animator thread only.
+    Browse_info_host* browse_info_host() const noexcept { return m_browseHost.get(); }
     Progress_bar_frame* progress_frame() const noexcept { return m_progressFrame.get(); }
     Tray_message_frame* tray_notifier() const noexcept { return m_trayNotifier.get(); }
 
@@ -233,6 +243,8 @@ private:
     Job_ptr m_hintJob;
     std::unique_ptr<Progress_bar_frame> m_progressFrame;
     std::unique_ptr<Tray_message_frame> m_trayNotifier;
+    std::unique_ptr<Browse_info_host> m_browseHost;
+    std::atomic<HWND> m_browseWindow{nullptr};
     std::atomic<HWND> m_progressWindow{nullptr};
     std::atomic<HWND> m_trayWindow{nullptr};
     // The thread's id while its run lasts, the depth of its nested loops and the request to end the
@@ -312,6 +324,8 @@ public:
     int run_animator_loop(int flag);
     // Asks the innermost nested loop to return; the thread's own outermost loop is never broken.
     void break_animator_loop();
+    // The last nested loop to return was ended by break_animator_loop (not by a stop or WM_QUIT).
+    bool animator_loop_broken() const noexcept { return m_bLoopBroken; }
     // Makes the browse-info panel's one job the current job and answers it.
     std::shared_ptr<Browse_info_job> select_browse_info_job();
     // The lesson settings as the animator copied them when it started.
@@ -415,6 +429,9 @@ private:
     Job_ptr m_currentLessonJob;
     std::shared_ptr<Browse_info_job> m_currentJob;
     std::string m_lastReply;
+    bool m_bLoopBroken = false;
+    // What the script editors' browser asks of the centre, while this is the process's centre.
+    std::unique_ptr<Browse_poster> m_browsePoster;
 };
 
 // Posts from whichever thread calls: through its own reader when it has one, else the centre's.

@@ -1,10 +1,13 @@
 #include "script_ide/Browse_info_window.h"
 
 #include "script_ide/Browse_info.h"
+#include "script_ide/Browse_poster.h"
 #include "script_ide/CBasicEditor.h"
+#include "script_ide/CEditViewer.h"
 #include "vqcore/informer.h"
 #include "vqcore/lex_auto.h"
 #include "vqcore/vq_string.h"
+#include "vqframe/CFocusState.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_ast.h"
 #include "vqkernel/script_machine.h"
@@ -21,6 +24,12 @@ namespace lx = vqcore::lex;
 
 namespace {
 constexpr const char* popup_class = "BrowseInfoWndClass";
+
+// The list control's own procedure, which the browser's lists hand their messages on to.
+std::atomic<WNDPROC>& list_class_proc() {
+    static std::atomic<WNDPROC> proc{nullptr};
+    return proc;
+}
 
 bool iequals(const std::string& a, const char* b) {
     const std::size_t n = std::char_traits<char>::length(b);
@@ -129,8 +138,8 @@ std::vector<std::string> browse_rows(const Browse_request& r, const kernel::scri
     return rows;
 }
 
-Browse_info_window::Browse_info_window(CBasicEditor& editor, Browse_info_host* host)
-    : m_editor(editor), m_pHost(host) {}
+Browse_info_window::Browse_info_window(CBasicEditor* requester, Browse_info_host* host)
+    : m_pRequester(requester), m_pHost(host) {}
 
 Browse_info_window::~Browse_info_window() {
     close();
@@ -150,7 +159,8 @@ bool Browse_info_window::make_window(HWND owner) {
         wc.lpszClassName = popup_class;
         ::RegisterClassA(&wc);
     }
-    // A child window of the chain belongs to its parent, the first one to the editor's window.
+    // A child window of the chain belongs to its parent; the first one to the desktop, or to the window
+    // a browser without assistance shows for.
     const HWND belongs_to = m_pParent && m_pParent->m_hWnd ? m_pParent->m_hWnd : owner;
     m_hWnd =
         ::CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup_class, "browse_info_frame",
@@ -160,6 +170,15 @@ bool Browse_info_window::make_window(HWND owner) {
     ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_hList = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0,
                                 width - 2, height - 2, m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    if (m_hList) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window's procedure is kept as a window word
+        const auto list = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hList, GWLP_WNDPROC));
+        if (list != &Browse_info_window::list_proc) {
+            list_class_proc().store(list);
+            ::SetWindowLongPtrA(m_hList, GWLP_WNDPROC,
+                                reinterpret_cast<LONG_PTR>(&Browse_info_window::list_proc));
+        }
+    }
     return true;
 }
 
@@ -169,7 +188,7 @@ bool Browse_info_window::open(const Browse_request& request, std::vector<std::st
     m_nMode = request.mode;
     m_rows = std::move(rows);
     if (m_rows.empty()) {
-        close();
+        drop_rows_shown();
         return false;
     }
     return show_listed(at, owner);
@@ -218,8 +237,9 @@ void Browse_info_window::close() {
 
 Browse_info_window* Browse_info_window::create_child() {
     if (!m_pChild) {
-        m_pChild = std::make_unique<Browse_info_window>(m_editor, m_pHost);
+        m_pChild = std::make_unique<Browse_info_window>(m_pRequester, m_pHost);
         m_pChild->m_pParent = this;
+        m_pChild->m_hOwner = m_hWnd;
     }
     return m_pChild.get();
 }
@@ -233,21 +253,72 @@ Browse_info_window* Browse_info_window::deepest_shown() {
 
 void Browse_info_window::end_with(int r) {
     m_nResult = r;
+    const bool first_end = !m_bEnded;
+    m_bEnded = true;
+    if (first_end && !m_pParent && m_pHost)
+        m_pHost->root_ended();
     if (m_pChild && m_pChild->is_shown())
         m_pChild->end_with(r & ~1);
-    if (!m_pParent) {
-        // The first window: the popup closes.
-        close();
+    hide();
+    if (m_bRunning)
+        if (Browse_poster* poster = browse_poster())
+            poster->break_loop();
+    if (!m_pParent)
         return;
-    }
-    if (m_hWnd)
-        ::ShowWindow(m_hWnd, SW_HIDE);
+    // While the parent's loop runs, its drill-in carries "close all" on once this window's loop has
+    // returned.
+    if (m_pParent->m_bRunning && browse_poster())
+        return;
     // "Close all" goes on to the parent unless the user went back into it meanwhile.
     Browse_info_window* parent = m_pParent;
     const bool stop = (parent->m_uFlags & flag_child_closed_by_focus) != 0;
     parent->m_uFlags &= ~flag_child_closed_by_focus;
     if ((r & 1) && !stop)
         parent->end_with(r);
+}
+
+void Browse_info_window::drop_rows_shown() {
+    // The browser's first window stays for the next request; a window of its own goes.
+    if (m_pHost)
+        hide();
+    else
+        close();
+}
+
+void Browse_info_window::hide() {
+    if (!m_hWnd || !::IsWindowVisible(m_hWnd))
+        return;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_ASYNCWINDOWPOS | SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE |
+                       SWP_NOSIZE);
+    // The keyboard goes back to the window the request came from.
+    if (std::exchange(m_bHasKeys, false) && !m_pParent && m_hOwner)
+        if (HWND top = ::GetAncestor(m_hOwner, GA_ROOT))
+            ::SetForegroundWindow(top);
+}
+
+int Browse_info_window::show_and_run(POINT corner, bool focus, const std::function<void()>& shown) {
+    if (!show_at(corner, m_hOwner))
+        return 0;
+    m_bEnded = false;
+    if (focus) {
+        focus_first_row();
+        m_bHasKeys = true;
+        // Active first: the focus goes only to a window of the active one.
+        ::SetForegroundWindow(m_hWnd);
+        ::SetFocus(m_hList);
+    }
+    if (shown)
+        shown();
+    Browse_poster* poster = browse_poster();
+    if (!poster || m_bRunning)
+        return 0;
+    m_bRunning = true;
+    while (!m_bEnded && poster->run_loop()) {
+    }
+    m_bRunning = false;
+    hide();
+    return std::exchange(m_nResult, 0);
 }
 
 void Browse_info_window::close_deepest_child() {
@@ -259,7 +330,9 @@ void Browse_info_window::on_focus_back() {
         return;
     m_uFlags |= flag_child_closed_by_focus;
     m_pChild->deepest_shown()->end_with(1);
-    m_uFlags &= ~flag_child_closed_by_focus;
+    // A running window keeps the mark until its drill-in has seen it.
+    if (!m_bRunning)
+        m_uFlags &= ~flag_child_closed_by_focus;
 }
 
 void Browse_info_window::focus_first_row() {
@@ -288,9 +361,9 @@ std::string Browse_info_window::chosen() const {
 void Browse_info_window::choose() {
     const std::string name = chosen();
     const Browse_request request = m_request;
-    close();
-    if (request.mode == Browse_request::completion && !name.empty())
-        m_editor.insert_completion(request, name);
+    end_with(1);
+    if (request.mode == Browse_request::completion && !name.empty() && m_pRequester)
+        m_pRequester->insert_completion(request, name);
 }
 
 LRESULT CALLBACK Browse_info_window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -312,6 +385,26 @@ LRESULT CALLBACK Browse_info_window::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
         return MA_NOACTIVATE;
     }
     return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK Browse_info_window::list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const WNDPROC own = list_class_proc().load();
+    if (msg == WM_KEYDOWN) {
+        const LONG_PTR word = ::GetWindowLongPtrA(::GetParent(hwnd), GWLP_USERDATA);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the window keeps its object in its user word
+        auto* self = reinterpret_cast<Browse_info_window*>(word);
+        // The browser acts on its keys first; the list then moves its selection as usual.
+        if (self && self->m_pHost) {
+            if (wp == VK_ESCAPE)
+                CEditViewer::symbol_help_flag = false;
+            const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+            const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+            if (self->m_pHost->handle_key(*self, static_cast<UINT>(wp), shift, ctrl) != 0 &&
+                !::IsWindow(hwnd))
+                return 0;
+        }
+    }
+    return own ? ::CallWindowProcA(own, hwnd, msg, wp, lp) : ::DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 // --- the calls and callers lists
@@ -494,7 +587,7 @@ bool Browse_info_window::open_list(const Browse_request& request, std::shared_pt
     const bool made =
         request.mode == Browse_request::callers ? fill_callers_list(request) : fill_calls_list(request);
     if (!made) {
-        close();
+        drop_rows_shown();
         return false;
     }
     return show_listed(at, owner);
@@ -866,7 +959,7 @@ bool Browse_info_window::open_data_view(const Browse_request& request,
         break;
     }
     if (!made) {
-        close();
+        drop_rows_shown();
         return false;
     }
     const int mode = m_nMode;
@@ -903,18 +996,182 @@ POINT popup_corner(SIZE size, const RECT& anchor, const RECT& screen, int placem
 
 // --- the host: keys and actions
 
-Browse_info_host::Browse_info_host(CBasicEditor& editor) : m_editor(editor), m_root(editor, this) {}
+Browse_info_host::Browse_info_host() : m_root(nullptr, this) {
+    // Made hidden at once and reused for every request.
+    m_root.make_window(nullptr);
+}
+
+Browse_info_host::~Browse_info_host() {
+    if (m_job) {
+        m_job->window = nullptr;
+        m_job->panel = nullptr;
+    }
+    m_job.reset();
+}
+
+bool Browse_info_host::fill(const std::shared_ptr<const Browse_snapshot>& request) {
+    m_shown = request;
+    const Browse_snapshot& s = *request;
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (Browse_poster* poster = browse_poster(); poster && poster->main_window())
+        ::GetWindowRect(poster->main_window(), &screen);
+    const POINT at =
+        popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, s.anchor, screen, 1);
+    m_root.m_hOwner = s.owner;
+    switch (s.request.mode) {
+    case Browse_request::completion:
+        return m_root.open(s.request, s.rows, at, nullptr);
+    case Browse_request::calls:
+    case Browse_request::callers:
+        return s.symbols && m_root.open_list(s.request, s.symbols, at, nullptr);
+    case Browse_request::data_impact:
+    case Browse_request::dependency_impact:
+    case Browse_request::dependencies:
+    case Browse_request::linked_calls:
+        return s.symbols && m_root.open_data_view(s.request, s.symbols, s.routine, at, nullptr);
+    default:
+        return false;
+    }
+}
+
+void Browse_info_host::show_request(const std::shared_ptr<Browse_job_state>& job) {
+    if (!job)
+        return;
+    if (m_root.is_running()) {
+        // The window is closing (its loop has yet to return): the show follows once it has.
+        if (m_root.is_ended()) {
+            m_again = job;
+            return;
+        }
+        // The editor may post again before the first request was taken: a show of what the running
+        // window shows already changes nothing (the commands asked since are the job pass's).
+        if (m_job == job && job->request() == m_shown)
+            return;
+    }
+    for (std::shared_ptr<Browse_job_state> next = job; next;) {
+        next = show_once(next);
+        if (std::shared_ptr<Browse_job_state> again = std::exchange(m_again, nullptr);
+            !next && again && !again->is_done())
+            next = std::move(again);
+    }
+}
+
+void Browse_info_host::root_ended() {
+    m_askedAtEnd = m_job ? m_job->request() : nullptr;
+    m_bEndSeen = true;
+}
+
+std::shared_ptr<Browse_job_state> Browse_info_host::show_once(const std::shared_ptr<Browse_job_state>& job) {
+    // The request as it stands now is the one shown: the refreshes asked before it are served with
+    // it; a focus asked meanwhile (Down) stays in the queue, so the job pass gives the list the
+    // keyboard after the fill.
+    const std::shared_ptr<const Browse_snapshot> s = job->take_request_for_show();
+    if (!s)
+        return nullptr;
+    if (m_job && m_job != job) {
+        m_job->window = nullptr;
+        m_job->panel = nullptr;
+    }
+    m_job = job;
+    job->window = &m_root;
+    job->panel = m_root.hwnd();
+    m_root.set_requester(job->editor.load());
+    m_nRequestMode = s->request.mode;
+    const bool made = fill(s);
+    job->set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
+                                                                             : std::string());
+    if (!made) {
+        // Nothing to show: the job ends (unless the editor has asked again meanwhile), and whatever the
+        // chain still shows closes.
+        job->previous_served = job->served.load();
+        job->mark_done_for(s.get());
+        m_root.close_deepest_child();
+        return nullptr;
+    }
+    // A request that comes while the window runs only changes its rows.
+    if (m_root.is_running()) {
+        job->previous_served = job->served.load();
+        return nullptr;
+    }
+    const RECT box = m_root.window_rect();
+    const bool focus = s->request.mode != Browse_request::completion;
+    // The editor sees its request shown once the panel is on the screen and, where it takes the
+    // keyboard, has it: a key the user presses from then on reaches the panel.
+    m_bEndSeen = false;
+    m_root.show_and_run(POINT{box.left, box.top}, focus,
+                        [&job] { job->previous_served = job->served.load(); });
+    job->previous_served = job->served.load();
+    // The panel has closed (a key, code 38, the job's end): the job is over, so that the editor's
+    // next request opens the panel again rather than refreshing a hidden one. A request the editor made
+    // while it closed opens it again with that request.
+    const std::shared_ptr<const Browse_snapshot> last = job->request();
+    if (!std::exchange(m_bEndSeen, false)) {
+        if (last && last == m_shown)
+            job->mark_done_for(last.get());
+        return nullptr;
+    }
+    if (last == m_askedAtEnd) {
+        job->mark_done_for(last.get());
+        return nullptr;
+    }
+    return job->is_done() ? nullptr : job;
+}
 
 void Browse_info_host::close_request() {
-    if (m_root.is_open())
+    if (m_root.is_shown())
         m_root.close_deepest_child();
 }
 
 void Browse_info_host::focus_request() {
-    if (!m_root.is_open())
+    if (!m_root.is_shown())
         return;
-    // The popup never takes the keyboard from the editor, which hands it the keys it acts on.
     m_root.focus_first_row();
+    m_root.m_bHasKeys = true;
+    ::SetForegroundWindow(m_root.hwnd());
+    ::SetFocus(m_root.list());
+}
+
+void Browse_info_host::step_job(Browse_job_state& job) {
+    // The window is closing: what the editor asked meanwhile waits for its next show.
+    if (m_root.is_running() && m_root.is_ended())
+        return;
+    // The editor's commands in the order asked, each once; one asked while these are served waits
+    // for the next pass.
+    for (Browse_job_state::Asked asked = job.next_command(); asked.command != Browse_job_state::no_command;
+         asked = job.next_command()) {
+        job.word = 0;
+        switch (asked.command) {
+        case Browse_job_state::refresh: {
+            const std::shared_ptr<const Browse_snapshot> s = job.request();
+            const bool made = s && job.window == &m_root && fill(s);
+            job.set_best_name(made && s->request.mode == Browse_request::completion ? m_root.chosen()
+                                                                                    : std::string());
+            // Nothing to show: the job ends, unless a newer request waits in the queue.
+            if (!made)
+                job.mark_done_for(s.get());
+            break;
+        }
+        case Browse_job_state::focus:
+            if (job.window == &m_root && m_root.is_shown()) {
+                // The list takes the keys on its second row: Down moved there.
+                m_root.select(1);
+                m_root.m_bHasKeys = true;
+                ::SetForegroundWindow(m_root.hwnd());
+                ::SetFocus(m_root.list());
+            }
+            break;
+        default:
+            break;
+        }
+        // Out of the queue; one the editor's reset dropped meanwhile is not there any more.
+        job.command_served(asked);
+    }
+    job.previous_served = job.served.load();
+}
+
+void Browse_info_host::job_closed(Browse_job_state& job) {
+    if (job.window == &m_root && m_root.is_shown())
+        m_root.end_with(0);
 }
 
 int Browse_info_host::handle_key(Browse_info_window& w, UINT key, bool shift, bool ctrl) {
@@ -976,9 +1233,26 @@ void Browse_info_host::do_action(Browse_info_window& w, int action) {
 
 void Browse_info_host::act_completion(Browse_info_window& w, int action) {
     switch (action) {
-    case act_enter:
-        w.choose();
+    case act_enter: {
+        // The name goes back to the editor's thread, and the job ends, which ends the window.
+        const std::string name = w.chosen();
+        Browse_poster* poster = browse_poster();
+        if (!poster || !m_job) {
+            w.choose();
+            break;
+        }
+        std::string first;
+        {
+            Lex_auto lexer(name);
+            if (lexer.lexem() != 0)
+                first = std::string(lexer.lexem_string());
+        }
+        if (!first.empty())
+            poster->answer(m_job, first);
+        m_job->mark_done();
+        w.end_with(1);
         break;
+    }
     case act_right: {
         vq_string title("BAAD IMPLEMENTATION FOUND");
         vq_string text("While checking browse info C++ code\n Switched off");
@@ -1087,14 +1361,39 @@ void Browse_info_host::drill_in(Browse_info_window& w, Symbol_info* s, int mode,
         popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, anchor, screen, placement);
     if (c->get_child() && c->get_child()->is_shown())
         c->get_child()->end_with(0);
-    c->show_at(corner, w.hwnd());
+    if (!c->make_window(w.hwnd()))
+        return;
     c->show_rows();
-    c->focus_first_row();
+    int r = 0;
+    {
+        const CFocusState keep(true);
+        r = c->show_and_run(corner, true);
+    }
+    if (!c->is_running() && browse_poster()) {
+        // The child's loop has returned: "close all" ends this window too, unless the user came back
+        // into it; a window ended while its child ran returns from its own loop now.
+        if ((r & 1) && (w.m_uFlags & Browse_info_window::flag_child_closed_by_focus) == 0)
+            w.end_with(r);
+        else if (w.is_ended() && w.is_running())
+            browse_poster()->break_loop();
+        w.m_uFlags &= ~Browse_info_window::flag_child_closed_by_focus;
+    }
 }
 
 void Browse_info_host::open_source(Symbol_info* s) {
-    const kernel::script::Routine* r = s ? s->get_routine() : nullptr;
-    if (!r)
+    if (!s || s->get_module() <= 0)
         return;
-    m_editor.open_routine_source(r->module, r->line);
+    // The editor opens the source on its own thread; the window stays open.
+    const int module = s->get_module();
+    const int line = s->get_line();
+    Browse_poster* poster = browse_poster();
+    if (poster && m_job) {
+        poster->to_editor_thread([job = m_job, module, line] {
+            if (CBasicEditor* editor = job->editor.load())
+                editor->open_routine_source(module, line);
+        });
+        return;
+    }
+    if (CBasicEditor* editor = m_root.requester())
+        editor->open_routine_source(module, line);
 }

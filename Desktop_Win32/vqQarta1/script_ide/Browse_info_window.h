@@ -1,13 +1,16 @@
 // The cross-reference browser's popup beside the caret: a completion list while a name is typed, or
-// the calls, callers or data impact of the routine at the caret. It runs on the editor's own thread and
-// works on an owned copy of the request, so that nothing reads the editor's text while it changes.
+// the calls, callers or data impact of the routine at the caret. Its windows live on the user
+// assistance's animator thread and work on an owned copy of the request and of the machine's symbols,
+// so that nothing there reads the editor's text or the script machine while they change.
 #pragma once
 
+#include "script_ide/Browse_poster.h"
 #include "script_ide/Browse_request.h"
 #include "vqkernel/browse_symbols.h"
 #include "win32/win32_user.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +59,7 @@ class Browse_info_host;
 // in the calls lists) opens a further window beside it for the selected row, Left closes the last one.
 class Browse_info_window {
 public:
+    friend class Browse_info_host;
     // Set while a window of the chain had its child closed because the user went back into it.
     static constexpr unsigned flag_child_closed_by_focus = 0x10;
     static constexpr int width = 450;
@@ -63,7 +67,8 @@ public:
     // Icon of the routines of the calls and callers lists.
     static constexpr int routine_icon = 137;
 
-    explicit Browse_info_window(CBasicEditor& editor, Browse_info_host* host = nullptr);
+    // The requester is the editor a window without a host hands its choice to.
+    explicit Browse_info_window(CBasicEditor* requester, Browse_info_host* host = nullptr);
     ~Browse_info_window();
     Browse_info_window(const Browse_info_window&) = delete;
     Browse_info_window& operator=(const Browse_info_window&) = delete;
@@ -114,6 +119,16 @@ public:
     bool show_at(POINT corner, HWND owner);
     // The screen rectangle of the window.
     RECT window_rect() const;
+    // Shows the window at the corner, taking the keyboard when asked, and runs the animator's loop nested
+    // until the window ends; it then hides and answers its result (0 back, 1 close all). Without the
+    // animator's loop (no assistance) the window stays shown and 0 is answered.
+    // `shown` is called once the window shows (with the keyboard when asked), before its loop runs.
+    int show_and_run(POINT corner, bool focus, const std::function<void()>& shown = {});
+    // The window's nested loop runs; it was ended since it was last shown.
+    bool is_running() const { return m_bRunning; }
+    bool is_ended() const { return m_bEnded; }
+    void set_requester(CBasicEditor* requester) { m_pRequester = requester; }
+    CBasicEditor* requester() const { return m_pRequester; }
 
     // ---- The calls and callers lists (modes 1 and 2).
     bool fill_calls_list(const Browse_request& request);
@@ -173,6 +188,11 @@ public:
 
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // The list's keys go to the browser first.
+    static LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void hide();
+    // A request that made no rows: nothing stays shown.
+    void drop_rows_shown();
     bool visited(Symbol_info* s) const;
     bool make_window(HWND owner);
     // Shows the rows listed at `at`, in place of an open child list; false when no window could be made.
@@ -186,8 +206,14 @@ private:
     std::vector<Dependency> m_listedDependencies;
     std::vector<Symbol_info*> m_listedSymbols;
 
-    CBasicEditor& m_editor;
+    CBasicEditor* m_pRequester;
     Browse_info_host* m_pHost;
+    bool m_bRunning = false;
+    // Ended since it was last shown: its nested loop is to return.
+    bool m_bEnded = false;
+    // It took the keyboard when it was shown.
+    bool m_bHasKeys = false;
+    HWND m_hOwner = nullptr;
     std::unique_ptr<Browse_info_window> m_pChild;
     Browse_info_window* m_pParent = nullptr;
     int m_nResult = 0;
@@ -198,18 +224,35 @@ private:
     std::vector<std::string> m_rows;
 };
 
-// The browser of one script editor: the first window of the chain and what the keys do in it. Actions:
-// 0 Enter, 1 Right, 2 Esc, 3 Shift+Left, 4 Left or Shift+Right, 5 Tab.
+// The browser: one per animator thread, made on the first browse message and kept until the thread
+// ends. It owns the first window of the chain, made hidden at once and reused for every request, and
+// carries out what the keys ask. Actions: 0 Enter, 1 Right, 2 Esc, 3 Shift+Left, 4 Left or Shift+Right,
+// 5 Tab.
 class Browse_info_host {
 public:
     enum Action { act_enter = 0, act_right = 1, act_escape = 2, act_callers = 3, act_back = 4, act_tab = 5 };
-    explicit Browse_info_host(CBasicEditor& editor);
+    Browse_info_host();
+    ~Browse_info_host();
+    Browse_info_host(const Browse_info_host&) = delete;
+    Browse_info_host& operator=(const Browse_info_host&) = delete;
 
     Browse_info_window& root() { return m_root; }
-    // Closes the chain (the request to close the browser).
+    // Code 37: the job's request filled into the first window, which shows beside the caret and runs
+    // until it ends; a request that makes no rows ends the job instead. While the window runs already
+    // it only shows the new rows.
+    void show_request(const std::shared_ptr<Browse_job_state>& job);
+    // Code 38: the chain closes.
     void close_request();
-    // The first row of the first window gets the selection.
+    // Code 39: the first row of the first window gets the selection and the window the keyboard.
     void focus_request();
+    // The job's refresh (command 1) and focus (command 2), from the animator's job pass.
+    void step_job(Browse_job_state& job);
+    // The job is over: its window ends.
+    void job_closed(Browse_job_state& job);
+    // The first window has ended (a key, code 38, the job's end): what the editor had asked by then.
+    void root_ended();
+    const std::shared_ptr<Browse_job_state>& job() const { return m_job; }
+    int request_mode() const { return m_nRequestMode; }
     // 0 for a key the browser does not take; else the key's action is carried out and 1 answered.
     int handle_key(Browse_info_window& window, UINT key, bool shift, bool ctrl);
     void do_action(Browse_info_window& window, int action);
@@ -225,9 +268,23 @@ private:
     // its right, 4 on its left).
     void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);
     void open_source(Symbol_info* routine);
+    // The first window filled from a request; false when it made no rows.
+    bool fill(const std::shared_ptr<const Browse_snapshot>& request);
+    // One show of the job's request, until the window's run returns; the job to show again when the
+    // editor asked again while the window was closing, else null.
+    std::shared_ptr<Browse_job_state> show_once(const std::shared_ptr<Browse_job_state>& job);
 
-    CBasicEditor& m_editor;
     Browse_info_window m_root;
+    std::shared_ptr<Browse_job_state> m_job;
+    // A show that came while the first window was closing: it runs once that run has returned.
+    std::shared_ptr<Browse_job_state> m_again;
+    // The job's request when the first window last ended, and whether it ended since its run began.
+    std::shared_ptr<const Browse_snapshot> m_askedAtEnd;
+    bool m_bEndSeen = false;
+    int m_nRequestMode = -1;
+    // The request the first window was last filled from (held, so that a newer one never shares its
+    // address).
+    std::shared_ptr<const Browse_snapshot> m_shown;
 };
 
 // Where a popup of a size goes beside an anchor rectangle within the screen: 1 below the anchor (above

@@ -2,6 +2,7 @@
 
 #include "mfc/afx_app.h"
 #include "script_ide/Browse_info_window.h"
+#include "script_ide/Browse_poster.h"
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CEditViewer.h"
@@ -74,7 +75,15 @@ bool is_pure(const Node* n, bool members, const kernel::script::Script_namespace
 CBasicEditor::CBasicEditor() = default;
 
 CBasicEditor::~CBasicEditor() {
-    m_pBrowser.reset();
+    // The panel may outlive the editor: it no longer answers here.
+    if (m_browseJob) {
+        CBasicEditor* self = this;
+        if (m_browseJob->editor.compare_exchange_strong(self, nullptr)) {
+            m_browseJob->mark_done();
+            if (Browse_poster* poster = browse_poster())
+                poster->wake();
+        }
+    }
     if (get_modified_editor() == this)
         register_modified_editor(nullptr);
 }
@@ -511,12 +520,18 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
     CEditSyntaxViewer* syntax = syntax_viewer(m_pViewer);
     if (!(syntax && syntax->GetSyntaxColoring()) && !is_input_commit_suppressed())
         return;
-    if (mode == Browse_request::close) {
-        if (m_pBrowser)
-            m_pBrowser->close_request();
+    // The browser lives on the assistance's animator thread.
+    Browse_poster* poster = browse_poster();
+    if (!poster || !poster->start_threads()) {
+        browse_failed();
         return;
     }
-    Browse_request request;
+    if (mode == Browse_request::close) {
+        poster->post_close();
+        return;
+    }
+    auto snapshot = std::make_shared<Browse_snapshot>();
+    Browse_request& request = snapshot->request;
     request.mode = mode;
     const unsigned flags =
         Browse_request::scan | (is_input_commit_suppressed() ? Browse_request::console : 0u) |
@@ -535,54 +550,68 @@ void CBasicEditor::browse_symbol(CDC*, int mode) {
         ::ClientToScreen(owner, &anchor);
     request.caret_x = anchor.x;
     request.caret_y = anchor.y;
-    // The popup goes below the caret, within the main window (the screen without one).
-    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-        ::GetWindowRect(main->GetSafeHwnd(), &screen);
     const POINT below = popup_point(owner);
-    const RECT caret_box{anchor.x, anchor.y, anchor.x + 50, std::max(anchor.y + 25, below.y)};
-    const POINT at =
-        popup_corner(SIZE{Browse_info_window::width, Browse_info_window::height}, caret_box, screen, 1);
-    if (!m_pBrowser)
-        m_pBrowser = std::make_unique<Browse_info_host>(*this);
-    Browse_info_window& root = m_pBrowser->root();
-    // A new popup starts with the keys in the editor; Down hands the arrows to its list.
-    if (!root.is_open())
-        m_bBrowserHasArrows = false;
-    if (mode != Browse_request::completion) {
-        if (!m_pInterpreter)
-            return;
-        const auto& ns = m_pInterpreter->machine().ns();
-        auto symbols = std::make_shared<Browse_symbols>(ns);
-        const bool shown =
-            mode == Browse_request::calls || mode == Browse_request::callers
-                ? root.open_list(request, symbols, at, owner)
-                : root.open_data_view(request, symbols, browse_routine(request, ns, breakpoint_module()), at,
-                                      owner);
-        // These lists take the keys at once, on their first row.
-        if (shown) {
-            m_bBrowserHasArrows = true;
-            m_pBrowser->focus_request();
-        }
-        return;
-    }
-    std::vector<std::string> rows;
+    snapshot->anchor = RECT{anchor.x, anchor.y, anchor.x + 50, std::max(anchor.y + 25, below.y)};
+    snapshot->owner = owner;
+    // What the panel lists is taken here, from the machine as it stands: the animator never reads it.
     if (m_pInterpreter) {
         const auto& ns = m_pInterpreter->machine().ns();
-        // A console names what it runs on: the item with the user's focus, whose members complete.
-        const qType* context = self_type;
-        if (is_input_commit_suppressed())
-            if (qItem* focus = kernel::binding::answered_item(m_pInterpreter->GetSelfRef()))
-                context = focus->get_type();
-        rows = completion_candidates(request, ns, context);
+        if (mode == Browse_request::completion) {
+            // A console names what it runs on: the item with the user's focus, whose members complete.
+            const qType* context = self_type;
+            if (is_input_commit_suppressed())
+                if (qItem* focus = kernel::binding::answered_item(m_pInterpreter->GetSelfRef()))
+                    context = focus->get_type();
+            snapshot->rows = completion_candidates(request, ns, context);
+        } else {
+            snapshot->symbols = std::make_shared<Browse_symbols>(ns);
+            snapshot->routine = browse_routine(request, ns, breakpoint_module());
+        }
     }
-    const bool any = !rows.empty();
-    if (!root.open(request, std::move(rows), at, owner) && any)
-        browse_failed();
+    // The panel still serves this editor: it only refreshes.
+    if (m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this) {
+        m_browseJob->ask_refresh(std::move(snapshot));
+        poster->wake();
+        // Unless the panel ended meanwhile: then the request opens it again.
+        if (!m_browseJob->is_done())
+            return;
+        snapshot = std::const_pointer_cast<Browse_snapshot>(m_browseJob->request());
+    }
+    std::shared_ptr<Browse_job_state> job = poster->take_job();
+    if (!job)
+        return;
+    job->reset_counters();
+    job->set_best_name(std::string());
+    job->ask_show(std::move(snapshot));
+    job->editor = this;
+    // Cleared here rather than when the animator takes the request: a key that ends the panel before
+    // then is not undone.
+    job->clear_done();
+    m_browseJob = job;
+    if (!poster->post_show(job))
+        job->mark_done();
 }
 
-Browse_info_window* CBasicEditor::browser() const {
-    return m_pBrowser ? &m_pBrowser->root() : nullptr;
+std::shared_ptr<Browse_job_state> CBasicEditor::browse_job() const {
+    return m_browseJob && !m_browseJob->is_done() && m_browseJob->editor.load() == this ? m_browseJob
+                                                                                        : nullptr;
+}
+
+void CBasicEditor::end_browse_job() {
+    if (Browse_poster* poster = browse_poster())
+        if (std::shared_ptr<Browse_job_state> job = poster->job()) {
+            job->mark_done();
+            poster->wake();
+        }
+}
+
+void CBasicEditor::insert_best_name() {
+    const std::shared_ptr<Browse_job_state> job = browse_job();
+    if (!job)
+        return;
+    const std::shared_ptr<const Browse_snapshot> s = job->request();
+    if (s && s->request.mode == Browse_request::completion)
+        insert_completion(s->request, job->best_name());
 }
 
 bool CBasicEditor::open_routine_source(int module, int line) {
@@ -600,20 +629,19 @@ bool CBasicEditor::open_routine_source(int module, int line) {
 }
 
 void CBasicEditor::browse_failed() {
-    // Rows to show and no popup to show them in.
+    // The assistance threads, where the browser lives, could not start.
     ::MessageBoxA(popup_window(), "OnBrowse FAILED", "Error", MB_OK | MB_ICONSTOP);
 }
 
 void CBasicEditor::place_caret_at_point(CDC* dc, POINT pt, int flags, long spare) {
     // A click puts the caret elsewhere: the popup no longer belongs to it.
-    if (m_pBrowser)
-        m_pBrowser->root().close();
+    end_browse_job();
     Ascii_editor::place_caret_at_point(dc, pt, flags, spare);
 }
 
 void CBasicEditor::on_focus_lost(int why) {
-    if (why != 0 && m_pBrowser)
-        m_pBrowser->root().close();
+    if (why != 0)
+        end_browse_job();
     Ascii_editor::on_focus_lost(why);
 }
 
@@ -652,8 +680,13 @@ void CBasicEditor::replace_range(int start, int end, const vq_string& text, int)
 }
 
 void CBasicEditor::insert_completion(const Browse_request& request, const std::string& name) {
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-        ::SetForegroundWindow(main->GetSafeHwnd());
+    // The keyboard comes back to the window the editor is in (a module's window of its own, else the
+    // application's main window).
+    HWND top = popup_window() ? ::GetAncestor(popup_window(), GA_ROOT) : nullptr;
+    if (CWnd* main = AfxGetMainWnd(); !top && main != nullptr)
+        top = main->GetSafeHwnd();
+    if (top)
+        ::SetForegroundWindow(top);
     if (name.empty() || !may_change())
         return;
     const std::string text = get_text().str();
@@ -692,43 +725,30 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
     // A key in the editor means the user has left the symbol list.
     if (m_pSymbolList && m_pSymbolList->is_shown())
         hide_symbol_list();
-    Browse_info_window* root = browser();
-    if (!root || !root->is_open())
+    const std::shared_ptr<Browse_job_state> job = browse_job();
+    if (!job)
         return Ascii_editor::pre_translate_key(dc, key, repeat, flags, modifiers);
-    if (m_bBrowserHasArrows) {
-        // The popup has the keys: the arrows move in the last window of its chain, and the keys the
-        // browser acts on go to it.
-        Browse_info_window& at = *root->deepest_shown();
-        if (key == VK_DOWN || key == VK_UP) {
-            at.select(at.selection() + (key == VK_DOWN ? 1 : -1));
-            return true;
-        }
-        if (key == VK_ESCAPE)
-            CEditViewer::symbol_help_flag = false;
-        const bool shift = (modifiers & 2) != 0;
-        const bool ctrl = (modifiers & 1) != 0;
-        if (m_pBrowser->handle_key(at, key, shift, ctrl) != 0 || key == VK_LEFT || key == VK_RIGHT)
-            return true;
-    }
+    Browse_poster* poster = browse_poster();
     switch (key) {
     case VK_RETURN:
-        root->choose();
-        return true;
+        // The name the panel shows first goes in; no line break.
+        if (job->shows_current())
+            insert_best_name();
+        job->mark_done();
+        break;
     case VK_ESCAPE:
-        root->close();
+        job->mark_done();
         CEditViewer::symbol_help_flag = false;
-        return true;
+        break;
     case VK_DOWN:
-        // From now on the arrows move in the popup's list.
-        m_bBrowserHasArrows = true;
-        root->select(root->selection() + 1);
-        return true;
-    case VK_UP:
-        root->close();
-        return false;
+        // The popup takes the keyboard, so that the arrows move in its list.
+        job->ask(Browse_job_state::focus);
+        break;
     case VK_BACK:
     case VK_RIGHT:
-        root->close();
+        job->mark_done();
+        if (poster)
+            poster->wake();
         return false;
     case VK_SHIFT:
     case VK_SPACE:
@@ -736,20 +756,25 @@ bool CBasicEditor::pre_translate_key(CDC* dc, UINT key, UINT repeat, UINT flags,
     case VK_OEM_PERIOD:
         return false;
     default:
-        // The keys of the characters that go on with a name keep the popup; any other closes it.
+        // The keys of the characters that go on with a name keep the popup; any other ends it.
         if (!((key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A) || (key >= 0x30 && key <= 0x39) ||
               key == 0x5F || key == 0x2E))
-            root->close();
+            end_browse_job();
         return false;
     }
+    if (poster)
+        poster->wake();
+    return true;
 }
 
 void CBasicEditor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
     // A character that ends a name takes the name chosen in the completion list first.
-    Browse_info_window* root = browser();
-    const bool open = root && root->is_open() && root->mode() == Browse_request::completion;
-    if (open && (ch == ' ' || ch == '(' || ch == ')' || ch == ',' || ch == '.'))
-        root->choose();
+    if (const std::shared_ptr<Browse_job_state> job = browse_job();
+        job && (ch == ' ' || ch == '(' || ch == ')' || ch == ',' || ch == '.')) {
+        if (job->shows_current())
+            insert_best_name();
+        job->mark_done();
+    }
     Ascii_editor::on_char(dc, ch, repeat, flags);
     if (!m_bSearchMode && (std::isalnum(static_cast<int>(ch & 0x7F)) || ch == '_' || ch == '.') && ch < 0x80)
         browse_symbol(dc, 0);

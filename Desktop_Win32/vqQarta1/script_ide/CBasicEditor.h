@@ -14,8 +14,7 @@
 
 class Ascii_editor_observer;
 class Symbol_list_popup;
-class Browse_info_window;
-class Browse_info_host;
+class Browse_job_state;
 class Open_combo_popup;
 class Qvm_interpreter;
 class qItem;
@@ -98,9 +97,8 @@ public:
     void replace_range(int start, int end, const vq_string& text, int unused = 0);
     // The symbol at the caret: its start, the caret and its end (text positions).
     bool get_symbol_range_at_caret(int* start, int* caret, int* end);
-    // The first window of the browser's chain; null before the first request.
-    Browse_info_window* browser() const;
-    Browse_info_host* browse_host() const { return m_pBrowser.get(); }
+    // The panel's job while the panel serves this editor (not yet done); null otherwise.
+    std::shared_ptr<Browse_job_state> browse_job() const;
     // "Open source" of a routine the browser lists: its module (the machine's number) at a one-based
     // line, through the module opener; the editor's own module without one.
     bool open_routine_source(int module, int line);
@@ -158,11 +156,13 @@ private:
     HWND popup_window() const;
     void hide_symbol_list();
     void browse_failed();
+    // The centre's current panel job is done: its panel closes.
+    void end_browse_job();
+    // The panel's best name in place of the name being typed.
+    void insert_best_name();
 
-    std::unique_ptr<Browse_info_host> m_pBrowser;
-    // Down in an open popup gives the arrow keys to its list; a popup of the other modes has them at
-    // once. The browser then takes the keys it acts on.
-    bool m_bBrowserHasArrows = false;
+    // The job of the last request this editor posted.
+    std::shared_ptr<Browse_job_state> m_browseJob;
     std::unique_ptr<Symbol_list_popup> m_pSymbolList;
     Qvm_interpreter* m_pInterpreter = nullptr;
     int m_nEditorKind = 1;

@@ -20,7 +20,7 @@ vq_string& last_selection() {
 }
 } // namespace
 
-bool CEditViewer::symbol_help_flag = false;
+std::atomic<bool> CEditViewer::symbol_help_flag{false};
 int CEditSyntaxViewer::nesting_depth = 0;
 std::function<void(const std::string& text)> CEditSyntaxViewer::position_pane;
 

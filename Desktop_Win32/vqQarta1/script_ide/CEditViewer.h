@@ -9,6 +9,7 @@
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -244,7 +245,8 @@ public:
 
     // Text the last viewer to lose the focus had selected.
     static vq_string get_last_selection_text();
-    static bool symbol_help_flag;
+    // Written by the browser on the animator thread too.
+    static std::atomic<bool> symbol_help_flag;
 
 protected:
     Ascii_editor* m_pEditor = nullptr;

@@ -890,6 +890,68 @@ TEST_F(Centre, TheInformersProgressAndTrayRequestsShowTheirFramesOnTheAnimatorsS
     EXPECT_EQ(animator.progress_window(), nullptr);
 }
 
+// The script editors' browser lives on the animator: code 37 makes it on first use (its first window
+// on the animator's stack, the job among the running ones), shows the job's request there and serves
+// the job's refresh; 38 closes it, 39 gives it the keyboard, and the animator's end takes it away.
+TEST_F(Centre, TheBrowsersPanelIsTheAnimatorsFrameAndGoesWithTheThread) {
+    ASSERT_TRUE(centre.ensure_animator_thread());
+    const Animator_thread& animator = centre.animator_thread();
+    EXPECT_EQ(animator.browse_info_window(), nullptr) << "made on first use";
+    const std::shared_ptr<Browse_info_job> job = centre.select_browse_info_job();
+    const auto request = [](std::vector<std::string> rows) {
+        auto s = std::make_shared<Browse_snapshot>();
+        s->rows = std::move(rows);
+        s->anchor = RECT{100, 100, 150, 125};
+        return s;
+    };
+    const auto rows_of = [](HWND w) {
+        HWND list = GetWindow(w, GW_CHILD);
+        return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1;
+    };
+    auto shown = [](HWND w) { return w != nullptr && IsWindow(w) && IsWindowVisible(w); };
+    job->reset_counters();
+    job->set_request(request({"Durata", "DurataEffettiva"}));
+    job->clear_done();
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return shown(animator.browse_info_window()); }));
+    const HWND panel = animator.browse_info_window();
+    EXPECT_EQ(GetWindowThreadProcessId(panel, nullptr), animator.m_nThreadID) << "the animator made it";
+    char name[64] = {};
+    GetWindowTextA(panel, name, sizeof name);
+    EXPECT_STREQ(name, "browse_info_frame");
+    GetClassNameA(panel, name, sizeof name);
+    EXPECT_STREQ(name, "BrowseInfoWndClass");
+    EXPECT_EQ(animator.current_frame(), panel) << "on the animator's stack";
+    EXPECT_EQ(job->panel.load(), panel);
+    EXPECT_EQ(rows_of(panel), 2);
+    EXPECT_EQ(job->best_name(), "Durata");
+
+    // A refresh the editor asks for is served in the animator's job pass.
+    job->ask_refresh(request({"Durata"}));
+    ASSERT_TRUE(idle_until([&] { return job->shows_current(); }));
+    EXPECT_EQ(rows_of(panel), 1);
+    // 39: the keyboard; 38: the panel closes and the job with it.
+    ASSERT_TRUE(centre.post_message(new Asr_message(asr::browse_info_focus, asr::class_bits), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return GetForegroundWindow() == panel; }));
+    ASSERT_TRUE(centre.post_message(new Asr_message(asr::browse_info_close, asr::class_bits), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return !shown(panel) && job->is_done(); }));
+    EXPECT_TRUE(IsWindow(panel)) << "kept for the next request";
+
+    // A request that makes no rows shows nothing and ends its job.
+    job->reset_counters();
+    job->set_request(request({}));
+    job->clear_done();
+    ASSERT_TRUE(
+        centre.post_message(new Asr_browse_info_message(asr::browse_info_show, job, ""), asr::animator));
+    ASSERT_TRUE(idle_until([&] { return job->is_done(); }));
+    EXPECT_FALSE(shown(panel));
+    ASSERT_TRUE(centre.stop_threads());
+    EXPECT_FALSE(IsWindow(panel)) << "the animator's end took the browser with it";
+    EXPECT_EQ(animator.browse_info_window(), nullptr);
+    EXPECT_EQ(job->panel.load(), nullptr) << "the job no longer names it";
+}
+
 // A services reset (a project closes) closes every job of the animator, whose owners hear job_closed,
 // and the assistance's threads answer it once they have dropped their work, so the close can go on.
 TEST_F(Centre, AServicesResetClosesTheAnimatorsJobsAndIsAnswered) {

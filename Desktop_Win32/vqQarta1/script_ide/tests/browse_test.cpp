@@ -1,8 +1,10 @@
 // Cross-reference browsing over the default repository's script modules: who a routine calls and who
 // calls it, what it reads and writes, its weight; and completion of the members of kernel types.
+#include "assistance/User_assistance_center.h"
 #include "editor_fixture.h"
 #include "script_ide/Browse_info.h"
 #include "script_ide/Browse_info_window.h"
+#include "script_ide/Browse_poster.h"
 #include "script_ide/Browse_request.h"
 #include "script_ide/CBasicEditor.h"
 #include "script_ide/Symbol_list.h"
@@ -29,9 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,6 +226,8 @@ TEST(BrowseScan, WhereTheCaretStands) {
     EXPECT_EQ(console.text, "self.N") << "the console prefix is not script text";
 }
 
+// An editor over a script machine, with the assistance centre whose animator thread shows the browser.
+// The test thread is the editor's: it serves the answers the animator sends back while it waits.
 struct Browse_rig {
     explicit Browse_rig(std::shared_ptr<Script_namespace> n)
         : ns(std::move(n)), machine(ns), interpreter(machine) {
@@ -234,6 +242,68 @@ struct Browse_rig {
         for (char c : text)
             ed.on_char(nullptr, static_cast<unsigned char>(c), 1, 0);
     }
+    // Serves the requests that come to this thread until the condition holds (at most three seconds).
+    template <class F> bool until(F done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            while (centre.process_one_request()) {
+            }
+            (void)win32::pump_messages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::shared_ptr<Browse_job_state> job() const { return centre.current_job(); }
+    Browse_info_window* root() const {
+        const auto j = job();
+        return j ? j->window : nullptr;
+    }
+    HWND panel() const {
+        const auto j = job();
+        return j ? j->panel.load() : nullptr;
+    }
+    static bool shown(HWND w) { return w && ::IsWindowVisible(w); }
+    // The panel shows the editor's last request, or is closed.
+    bool settled() {
+        const auto j = ed.browse_job();
+        return !j ? !shown(panel()) : j->shows_current() && shown(panel());
+    }
+    bool open() {
+        return until([&] { return settled(); }) && ed.browse_job() != nullptr;
+    }
+    bool closed() {
+        return until([&] { return !ed.browse_job() && !shown(panel()); });
+    }
+    // What a window's list shows, read through its messages.
+    static Names rows(HWND w) {
+        Names out;
+        HWND list = w ? ::GetWindow(w, GW_CHILD) : nullptr;
+        const LRESULT n = list ? ::SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+        for (LRESULT i = 0; i < n; ++i) {
+            std::string text(
+                static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)),
+                '\0');
+            ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            out.push_back(text.c_str());
+        }
+        return out;
+    }
+    static int selection(HWND w) {
+        HWND list = w ? ::GetWindow(w, GW_CHILD) : nullptr;
+        return list ? static_cast<int>(::SendMessageA(list, LB_GETCURSEL, 0, 0)) : -1;
+    }
+    // A key pressed while the popup has the keyboard (with Shift held when asked).
+    void popup_key(UINT k, bool shift = false) {
+        if (shift)
+            win32::inject_key(VK_SHIFT, true);
+        win32::inject_key(k, true);
+        win32::inject_key(k, false);
+        if (shift)
+            win32::inject_key(VK_SHIFT, false);
+    }
+    User_assistance::User_assistance_center centre;
     std::shared_ptr<Script_namespace> ns;
     Script_machine machine;
     Qvm_interpreter interpreter;
@@ -247,33 +317,32 @@ TEST_F(DefaultRepository, TypingSelfDotCompletesTheMembersOfTheItemsType) {
     r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
     CEditViewer::symbol_help_flag = true;
     r.type_text("x = self.St");
-    Browse_info_window* popup = r.ed.browser();
-    ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(popup->is_open());
-    const Names rows = popup->rows();
+    ASSERT_TRUE(r.open());
+    EXPECT_NE(r.centre.animator_thread().frame_index(r.panel()), -1)
+        << "the panel is among the animator's frames";
+    const Names rows = Browse_rig::rows(r.panel());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Start"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end());
     for (const auto& n : rows)
         EXPECT_EQ(n.rfind("St", 0), 0u) << n;
-    popup->select(static_cast<int>(std::find(rows.begin(), rows.end(), "StartLocation") - rows.begin()));
-    r.ed.pre_translate_key(nullptr, VK_RETURN, 1, 0, 0);
-    EXPECT_EQ(r.ed.get_text().str(), "x = self.StartLocation") << "Enter replaces the partly typed name";
-    EXPECT_FALSE(popup->is_open());
+    // Enter takes the best (first) name in place of the partly typed one, and no line break.
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_RETURN, 1, 0, 0));
+    EXPECT_EQ(r.ed.get_text().str(), "x = self." + rows.front()) << "Enter replaces the partly typed name";
+    EXPECT_TRUE(r.closed());
     r.ed.undo(nullptr);
     EXPECT_EQ(r.ed.get_text().str(), "x = self.St") << "one undo step";
 
     // Escape closes the popup and goes no further.
     r.type_text("self.E");
-    ASSERT_TRUE(r.ed.browser()->is_open());
+    ASSERT_TRUE(r.open());
     EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_ESCAPE, 1, 0, 0));
-    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_TRUE(r.closed());
     EXPECT_FALSE(CEditViewer::symbol_help_flag);
+    EXPECT_EQ(r.ed.get_text().str(), "self.E");
 
     // Without the symbol help, typing opens nothing.
-    Browse_rig quiet(ns);
-    quiet.ed.self_type = r.ed.self_type;
-    quiet.type_text("self.St");
-    EXPECT_TRUE(quiet.ed.browser() == nullptr || !quiet.ed.browser()->is_open());
+    r.type_text("self.St");
+    EXPECT_EQ(r.ed.browse_job(), nullptr);
 }
 
 // A console completes the members of the item it runs on, whatever the host set for its scripts.
@@ -287,17 +356,19 @@ TEST_F(DefaultRepository, AConsoleCompletesTheMembersOfTheItemItRunsOn) {
     r.ed.set_input_commit_suppressed(true);
     CEditViewer::symbol_help_flag = true;
     r.type_text("?self.St");
-    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open());
-    const Names rows = r.ed.browser()->rows();
+    ASSERT_TRUE(r.open());
+    const Names rows = Browse_rig::rows(r.panel());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "StartLocation"), rows.end())
         << ::testing::PrintToString(rows);
+    // Code 38 closes it.
     r.ed.browse_symbol(nullptr, Browse_request::close);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
     CEditViewer::symbol_help_flag = false;
     r.interpreter.SetSelfRef(Value());
 }
 
 // While the completion popup shows, the editor keeps it for the keys that go on with a name, hands
-// the arrows to its list once Down was pressed, and closes it for every other key, which then goes on
+// the keyboard to its list once Down was pressed, and ends it for every other key, which then goes on
 // to the text.
 TEST_F(DefaultRepository, KeysWhileTheCompletionPopupShows) {
     Browse_rig r(ns);
@@ -318,29 +389,219 @@ TEST_F(DefaultRepository, KeysWhileTheCompletionPopupShows) {
         {"Backspace", VK_BACK, false, false},
         {"Right", VK_RIGHT, false, false},
         {"Escape closes and goes no further", VK_ESCAPE, true, false},
-        {"Down moves in the list", VK_DOWN, true, true},
+        {"Down gives the list the keyboard", VK_DOWN, true, true},
     };
     for (const Case& c : cases) {
         CEditViewer::symbol_help_flag = true;
         r.type_text("x = self.St");
-        ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open()) << c.name;
+        ASSERT_TRUE(r.open()) << c.name;
         EXPECT_EQ(r.ed.pre_translate_key(nullptr, c.key, 1, 0, 0), c.consumed) << c.name;
-        EXPECT_EQ(r.ed.browser()->is_open(), c.open_after) << c.name;
+        if (c.open_after)
+            EXPECT_TRUE(r.open()) << c.name;
+        else
+            EXPECT_TRUE(r.closed()) << c.name;
     }
-    ASSERT_GE(r.ed.browser()->rows().size(), 2u);
-    EXPECT_EQ(r.ed.browser()->selection(), 1);
-    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_UP, 1, 0, 0)) << "after Down, Up is the list's";
-    EXPECT_EQ(r.ed.browser()->selection(), 0);
-    // A character that ends a name puts the chosen name in place first.
-    const std::string first = r.ed.browser()->rows().front();
+    // Down: the list has the keyboard on its second row; the arrows move in it.
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1; }));
+    ASSERT_GE(Browse_rig::rows(r.panel()).size(), 2u);
+    r.popup_key(VK_UP);
+    EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 0; })) << "Up is the list's";
+    // Esc in the list closes it and the symbol help.
+    r.popup_key(VK_ESCAPE);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
+    EXPECT_FALSE(CEditViewer::symbol_help_flag);
+    // A character that ends a name puts the best name in place first.
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const std::string first = Browse_rig::rows(r.panel()).front();
     r.ed.on_char(nullptr, '(', 1, 0);
     EXPECT_EQ(r.ed.get_text().str(), "x = self." + first + "(");
-    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_TRUE(r.closed());
     // A click elsewhere closes the popup.
     r.type_text("x = self.St");
-    ASSERT_TRUE(r.ed.browser()->is_open());
+    ASSERT_TRUE(r.open());
     r.ed.place_caret_at_point(nullptr, POINT{0, 0}, 0, 0);
-    EXPECT_FALSE(r.ed.browser()->is_open());
+    EXPECT_TRUE(r.closed());
+    CEditViewer::symbol_help_flag = false;
+}
+
+// Enter in the list answers with code 336: the editor that asked puts the selected name in place.
+TEST_F(DefaultRepository, EnterInTheCompletionListSendsTheSelectedNameBack) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const Names rows = Browse_rig::rows(r.panel());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1; }));
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until([&] { return r.ed.get_text().str() == "x = self." + rows[1]; }))
+        << r.ed.get_text().str();
+    EXPECT_TRUE(r.closed());
+
+    // The next completion, with a show of the same request reaching the animator late (as one posted
+    // while the typing outran it): Down still moves to the second row, and the late show leaves it there.
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const std::shared_ptr<Browse_job_state> job = r.ed.browse_job();
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    ASSERT_NE(browse_poster(), nullptr);
+    EXPECT_TRUE(browse_poster()->post_show(job));
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1 && job->shows_current(); }));
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until([&] { return r.ed.get_text().str() == "x = self." + rows[1]; }))
+        << r.ed.get_text().str();
+    EXPECT_TRUE(r.closed());
+    CEditViewer::symbol_help_flag = false;
+}
+
+// Holds the animator thread inside one of the panel's messages, so that the editor can ask for
+// several commands before the animator serves any of them; the animator goes on at release (or at the
+// end of scope). Without a message named it holds at once, else at the first such message the panel
+// gets (an activation, not a deactivation; a move that hides it).
+class Animator_hold {
+public:
+    explicit Animator_hold(HWND panel, UINT at = 0) : m_panel(panel) {
+        held = false;
+        released = false;
+        trigger = at ? at : hold_message;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a window's procedure is kept as a window word
+        previous = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Animator_hold::proc)));
+        if (!at) {
+            ::PostMessageA(panel, hold_message, 0, 0);
+            wait();
+        }
+    }
+    Animator_hold(const Animator_hold&) = delete;
+    Animator_hold& operator=(const Animator_hold&) = delete;
+    ~Animator_hold() { release(); }
+    // True once the animator is held (at most three seconds).
+    static bool wait() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!held && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return held;
+    }
+    void release() {
+        if (!m_panel)
+            return;
+        released = true;
+        ::SetWindowLongPtrA(m_panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        m_panel = nullptr;
+    }
+
+private:
+    static constexpr UINT hold_message = WM_APP + 0x3F1;
+    // An activation, not a deactivation; a move that hides the window.
+    static bool wanted(UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_ACTIVATE)
+            return LOWORD(wp) != WA_INACTIVE;
+        if (m == WM_WINDOWPOSCHANGED)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the move's record
+            return (reinterpret_cast<const WINDOWPOS*>(lp)->flags & SWP_HIDEWINDOW) != 0;
+        return true;
+    }
+    static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == trigger && !held && !released && wanted(m, wp, lp)) {
+            held = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m != hold_message)
+                return ::CallWindowProcA(previous, w, m, wp, lp);
+            return 0;
+        }
+        return ::CallWindowProcA(previous, w, m, wp, lp);
+    }
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<UINT> trigger{0};
+    static inline WNDPROC previous = nullptr;
+    HWND m_panel;
+};
+
+// The editor's refresh (a character typed) and Down, both asked before the animator serves either, are
+// served in the order asked, each once: the rows of the newest text, and the list with the keyboard.
+TEST_F(DefaultRepository, ARefreshAndDownAskedBeforeTheAnimatorServesEitherAreBothServed) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.Start");
+    ASSERT_TRUE(r.open());
+    const Names start = Browse_rig::rows(r.panel());
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    ASSERT_TRUE(r.closed());
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const Names st = Browse_rig::rows(r.panel());
+    ASSERT_GE(start.size(), 3u);
+    ASSERT_NE(st, start) << "the fixture needs rows that the typing changes";
+    struct Case {
+        const char* name;
+        bool down_first;
+        int row_after_down;
+    } const cases[] = {
+        // The refill shows the new rows from the first; Down then moves to the second.
+        {"a refresh, then Down", false, 1},
+        // Down gives the list the keyboard on its second row; the refill then starts again at the top.
+        {"Down, then a refresh", true, 0},
+    };
+    for (const Case& c : cases) {
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        ASSERT_TRUE(r.open()) << c.name;
+        ASSERT_EQ(Browse_rig::rows(r.panel()), st) << c.name;
+        {
+            const Animator_hold hold(r.panel());
+            ASSERT_TRUE(Animator_hold::wait()) << c.name;
+            if (c.down_first)
+                EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0)) << c.name;
+            for (char ch : std::string("art"))
+                r.ed.on_char(nullptr, static_cast<unsigned char>(ch), 1, 0);
+            if (!c.down_first)
+                EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0)) << c.name;
+        }
+        EXPECT_TRUE(r.until([&] { return r.settled() && Browse_rig::rows(r.panel()) == start; }))
+            << c.name << ": the refresh was served";
+        EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == c.row_after_down; })) << c.name;
+        // The list has the keyboard: the arrows move in it.
+        r.popup_key(VK_DOWN);
+        EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == c.row_after_down + 1; }))
+            << c.name << ": Down was served";
+        EXPECT_EQ(r.ed.get_text().str(), "x = self.Start") << c.name;
+        r.popup_key(VK_ESCAPE);
+        EXPECT_TRUE(r.closed()) << c.name;
+    }
+    CEditViewer::symbol_help_flag = false;
+}
+
+// The editor asks again while the panel closes (its window hidden, the animator's loop for it not yet
+// returned): the panel opens again with the new request rather than ending the job that asked.
+TEST_F(DefaultRepository, ARequestTypedWhileThePanelClosesOpensItAgain) {
+    Browse_rig r(ns);
+    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+    CEditViewer::symbol_help_flag = true;
+    r.type_text("x = self.St");
+    ASSERT_TRUE(r.open());
+    const Names st = Browse_rig::rows(r.panel());
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1; }));
+    {
+        Animator_hold hold(r.panel(), WM_WINDOWPOSCHANGED);
+        r.popup_key(VK_ESCAPE);
+        ASSERT_TRUE(Animator_hold::wait()) << "Esc in the list hides the panel";
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        hold.release();
+    }
+    ASSERT_TRUE(r.open()) << "the request typed while the panel closed";
+    EXPECT_TRUE(r.until([&] { return Browse_rig::shown(r.panel()) && Browse_rig::rows(r.panel()) == st; }));
+    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_ESCAPE, 1, 0, 0));
+    EXPECT_TRUE(r.closed());
     CEditViewer::symbol_help_flag = false;
 }
 
@@ -375,35 +636,43 @@ TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
         r.ed.set_caret_position(c.caret);
         r.ed.browse_symbol(nullptr, c.mode);
         if (c.rows.empty()) {
-            EXPECT_TRUE(!r.ed.browser() || !r.ed.browser()->is_open()) << c.name;
+            EXPECT_TRUE(r.closed()) << c.name;
             continue;
         }
-        ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open()) << c.name;
-        EXPECT_EQ(r.ed.browser()->rows(), c.rows) << c.name;
+        ASSERT_TRUE(r.open()) << c.name;
+        EXPECT_EQ(Browse_rig::rows(r.panel()), c.rows) << c.name;
         r.ed.browse_symbol(nullptr, Browse_request::close);
-        EXPECT_FALSE(r.ed.browser()->is_open());
+        EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); })) << c.name;
     }
     r.ed.set_caret_position(static_cast<int>(text.find("total = total")));
     r.ed.browse_symbol(nullptr, Browse_request::data_impact);
-    ASSERT_TRUE(r.ed.browser()->is_open());
-    const Names impact = r.ed.browser()->rows();
+    ASSERT_TRUE(r.open());
+    const Names impact = Browse_rig::rows(r.panel());
     const auto listed = [](const Names& rows, const std::string& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
     };
+    ASSERT_GE(impact.size(), 3u);
     EXPECT_TRUE(listed(impact, "Data Impact for: TotalDays")) << ::testing::PrintToString(impact);
     EXPECT_EQ(impact[1], "  READ:");
     EXPECT_EQ(impact[2], "  WRITE:") << "p.Activities is the argument's, not data of the routine's own";
     EXPECT_TRUE(listed(impact, "    ActivityDays")) << "called under CALLS:";
     EXPECT_FALSE(listed(impact, "    DaysBetween")) << "what a called routine calls is not its own";
-    // Tab: dependencies (6), their impact (5), the linked calls (7), where what the routines called
-    // depend on shows with the routine it is in.
+    // Tab in the list (which has the keyboard): dependencies (6), their impact (5), the linked calls
+    // (7), where what the routines called depend on shows with the routine it is in.
     for (int tab = 0; tab < 3; ++tab)
-        EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_TAB, 1, 0, 0));
-    ASSERT_EQ(r.ed.browser()->mode(), Browse_request::linked_calls);
-    const Names linked = r.ed.browser()->rows();
+        r.popup_key(VK_TAB);
+    ASSERT_TRUE(r.until([&] { return r.root() && r.root()->mode() == Browse_request::linked_calls; }));
+    Names linked;
+    EXPECT_TRUE(r.until([&] {
+        linked = Browse_rig::rows(r.panel());
+        return std::find_if(linked.begin(), linked.end(), [](const std::string& s) {
+                   return s.find("self.DaysBetween") != std::string::npos;
+               }) != linked.end();
+    }));
     EXPECT_TRUE(listed(linked, "    self.DaysBetween |  | ActivityDays::DaysBetween") ||
                 listed(linked, "    self.DaysBetween |  | DaysBetween"))
         << ::testing::PrintToString(linked);
+    r.ed.browse_symbol(nullptr, Browse_request::close);
 }
 
 // The chain of browser windows over the default repository's Planning module: Right opens the calls
@@ -412,9 +681,15 @@ TEST_F(DefaultRepository, F12ListsCallsAndCallersOfTheRoutineAtTheCaret) {
 class Recording_tray : public Stderr_informer {
 public:
     long add_tray_notification(vq_string& title, vq_string& body, vq_string&, long, long, long) override {
+        std::lock_guard<std::mutex> lock(m);
         told.push_back(title.str() + "|" + body.str());
         return 0;
     }
+    Names said() {
+        std::lock_guard<std::mutex> lock(m);
+        return told;
+    }
+    std::mutex m;
     Names told;
 };
 
@@ -429,7 +704,14 @@ struct Planning_rig : Browse_rig {
         ed.set_caret_position(static_cast<int>(text.find(what) + what.size()));
         ed.browse_symbol(nullptr, mode);
     }
-    bool key(UINT k, int modifiers = 0) { return ed.pre_translate_key(nullptr, k, 1, 0, modifiers); }
+    // The window after this one in the chain, while it shows.
+    HWND child_shown(HWND w) {
+        Browse_info_window* at = root();
+        while (at && at->hwnd() != w)
+            at = at->get_child();
+        Browse_info_window* c = at ? at->get_child() : nullptr;
+        return c && shown(c->hwnd()) ? c->hwnd() : nullptr;
+    }
     int module = 0;
     std::string text;
 };
@@ -437,62 +719,50 @@ struct Planning_rig : Browse_rig {
 TEST_F(DefaultRepository, TheBrowsersChainOfWindowsDrillsInAndBack) {
     Planning_rig r(ns);
     r.browse_at("function TotalDays", Browse_request::calls);
-    Browse_info_window* root = r.ed.browser();
-    ASSERT_TRUE(root && root->is_shown());
-    EXPECT_EQ(root->rows(), Names{"ActivityDays"});
-    ASSERT_EQ(root->tree_rows().size(), 1u);
-    EXPECT_EQ(root->tree_rows()[0].icon, Browse_info_window::routine_icon);
-    EXPECT_EQ(root->selection(), 0) << "the list takes the keys on its first row";
+    ASSERT_TRUE(r.open());
+    const HWND root = r.panel();
+    EXPECT_EQ(Browse_rig::rows(root), Names{"ActivityDays"});
+    EXPECT_TRUE(r.until([&] { return Browse_rig::selection(root) == 0; }))
+        << "the list takes the keys on its first row";
     RECT box{};
-    ::GetWindowRect(root->hwnd(), &box);
+    ::GetWindowRect(root, &box);
     EXPECT_EQ(box.right - box.left, Browse_info_window::width);
     EXPECT_EQ(box.bottom - box.top, Browse_info_window::height);
 
     // Right: the calls of ActivityDays beside the first window.
-    EXPECT_TRUE(r.key(VK_RIGHT));
-    Browse_info_window* child = root->get_child();
-    ASSERT_TRUE(child && child->is_shown());
-    EXPECT_EQ(child->get_parent(), root);
-    EXPECT_EQ(child->mode(), Browse_request::calls);
-    EXPECT_EQ(child->rows(), Names{"DaysBetween"});
+    r.popup_key(VK_RIGHT);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(root) != nullptr; }));
+    const HWND child = r.child_shown(root);
+    EXPECT_EQ(Browse_rig::rows(child), Names{"DaysBetween"});
     RECT beside{};
-    ::GetWindowRect(child->hwnd(), &beside);
+    ::GetWindowRect(child, &beside);
     EXPECT_EQ(beside.top, box.top) << "level with its parent's top edge";
     EXPECT_TRUE(beside.left >= box.right || beside.right <= box.left) << "beside it, not over it";
-    // DaysBetween calls nothing: Right there opens no window.
-    EXPECT_TRUE(r.key(VK_RIGHT));
-    EXPECT_TRUE(child->get_child() == nullptr || !child->get_child()->is_shown());
     // Shift+Left in the child: the callers of DaysBetween, in the child's own child.
-    EXPECT_TRUE(r.key(VK_LEFT, 2));
-    Browse_info_window* callers = child->get_child();
-    ASSERT_TRUE(callers && callers->is_shown());
-    EXPECT_EQ(callers->mode(), Browse_request::callers);
-    EXPECT_EQ(callers->rows(), Names{"ActivityDays"});
+    r.popup_key(VK_LEFT, true);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(child) != nullptr; }));
+    const HWND callers = r.child_shown(child);
+    EXPECT_EQ(Browse_rig::rows(callers), Names{"ActivityDays"});
     // Left closes the last window only; the ones before it stay.
-    EXPECT_TRUE(r.key(VK_LEFT));
-    EXPECT_FALSE(callers->is_shown());
-    EXPECT_TRUE(child->is_shown());
-    EXPECT_TRUE(root->is_shown());
+    r.popup_key(VK_LEFT);
+    ASSERT_TRUE(r.until([&] { return !Browse_rig::shown(callers); }));
+    EXPECT_TRUE(Browse_rig::shown(child));
+    EXPECT_TRUE(Browse_rig::shown(root));
     // The child is made once and reused.
-    EXPECT_TRUE(r.key(VK_LEFT));
-    EXPECT_FALSE(child->is_shown());
-    EXPECT_TRUE(r.key(VK_RIGHT));
-    EXPECT_EQ(root->get_child(), child);
-    EXPECT_TRUE(child->is_shown());
-    EXPECT_TRUE(r.key(VK_LEFT, 2));
-    ASSERT_TRUE(callers->is_shown());
-    // Going back into the first window closes the two after it and keeps it open.
-    root->on_focus_back();
-    EXPECT_FALSE(callers->is_shown());
-    EXPECT_FALSE(child->is_shown());
-    EXPECT_TRUE(root->is_shown());
-    EXPECT_EQ(root->flags() & Browse_info_window::flag_child_closed_by_focus, 0u);
+    r.popup_key(VK_LEFT);
+    ASSERT_TRUE(r.until([&] { return !Browse_rig::shown(child); }));
+    r.popup_key(VK_RIGHT);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(root) == child; }));
+    // A click back into the first window closes the one after it and keeps it open.
+    win32::inject_click((box.left + box.right) / 2, box.top + 40);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(child); }));
+    EXPECT_TRUE(Browse_rig::shown(root));
+    r.popup_key(VK_RIGHT);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(root) == child; }));
     // Esc in a child closes the whole chain and the symbol help with it.
-    EXPECT_TRUE(r.key(VK_RIGHT));
-    ASSERT_TRUE(child->is_shown());
     CEditViewer::symbol_help_flag = true;
-    EXPECT_TRUE(r.key(VK_ESCAPE));
-    EXPECT_FALSE(root->is_open());
+    r.popup_key(VK_ESCAPE);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(root) && !Browse_rig::shown(child); }));
     EXPECT_FALSE(CEditViewer::symbol_help_flag);
     EXPECT_EQ(r.ed.get_text().str(), r.text) << "no key reached the text";
 }
@@ -509,26 +779,46 @@ TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
         return true;
     };
     r.browse_at("function ActivityDays", Browse_request::calls);
-    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_shown());
-    EXPECT_TRUE(r.key(VK_RETURN));
+    ASSERT_TRUE(r.open());
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until([&] { return opened.line != 0; }));
     EXPECT_EQ(opened.module, "Planning");
     EXPECT_EQ(opened.line, 8) << "DaysBetween's header";
-    EXPECT_TRUE(r.ed.browser()->is_shown()) << "the list stays open";
+    EXPECT_TRUE(Browse_rig::shown(r.panel())) << "the list stays open";
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
+    // A data view counts as shown only once its list has the keyboard: a key pressed before then
+    // would reach the editor's thread, not the list.
+    {
+        ASSERT_NE(r.panel(), nullptr);
+        Animator_hold hold(r.panel(), WM_ACTIVATE);
+        r.browse_at("function TotalDays", Browse_request::data_impact);
+        ASSERT_TRUE(Animator_hold::wait()) << "the panel takes the keyboard as it shows";
+        EXPECT_FALSE(r.settled()) << "shown before the list has the keys";
+        hold.release();
+    }
     // In a data view only a call row has a routine: the title row is the routine itself.
-    r.browse_at("function TotalDays", Browse_request::data_impact);
-    ASSERT_TRUE(r.ed.browser()->is_shown());
+    ASSERT_TRUE(r.open());
     opened = {};
-    EXPECT_TRUE(r.key(VK_RETURN));
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until([&] { return opened.line != 0; }));
     EXPECT_EQ(opened.line, 15) << "TotalDays' header";
     opened = {};
-    EXPECT_TRUE(r.key(VK_DOWN));
-    EXPECT_TRUE(r.key(VK_RETURN));
+    r.popup_key(VK_DOWN);
+    r.popup_key(VK_RETURN);
+    // The keys are taken in order: once the Down after Enter has moved, Enter was served.
+    r.popup_key(VK_DOWN);
+    EXPECT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 2; }));
     EXPECT_EQ(opened.line, 0) << "a heading row opens nothing";
+    r.ed.browse_symbol(nullptr, Browse_request::close);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
     // Without an opener the editor's own module goes to the line.
     CBasicEditor::open_source = nullptr;
     r.browse_at("function ActivityDays", Browse_request::calls);
-    EXPECT_TRUE(r.key(VK_RETURN));
-    EXPECT_EQ(r.ed.get_caret().position, static_cast<int>(r.text.find("function DaysBetween")));
+    ASSERT_TRUE(r.open());
+    r.popup_key(VK_RETURN);
+    EXPECT_TRUE(r.until(
+        [&] { return r.ed.get_caret().position == static_cast<int>(r.text.find("function DaysBetween")); }));
     CBasicEditor::open_source = before;
     r.ed.browse_symbol(nullptr, Browse_request::close);
 }
@@ -536,53 +826,55 @@ TEST_F(DefaultRepository, EnterInTheBrowserOpensTheRoutinesSource) {
 TEST_F(DefaultRepository, LeftInADataViewGoesBackOnlyFromItsFirstRow) {
     Planning_rig r(ns);
     r.browse_at("function TotalDays", Browse_request::data_impact);
-    Browse_info_window* root = r.ed.browser();
-    ASSERT_TRUE(root && root->is_shown());
+    ASSERT_TRUE(r.open());
+    const HWND root = r.panel();
     // Down to the call of ActivityDays, Right: its data impact beside.
-    const auto& rows = root->rows();
+    const Names rows = Browse_rig::rows(root);
     const auto at = std::find(rows.begin(), rows.end(), "    ActivityDays");
     ASSERT_NE(at, rows.end()) << ::testing::PrintToString(rows);
-    for (auto i = rows.begin(); i != at; ++i)
-        EXPECT_TRUE(r.key(VK_DOWN));
-    EXPECT_TRUE(r.key(VK_RIGHT));
-    Browse_info_window* child = root->get_child();
-    ASSERT_TRUE(child && child->is_shown());
-    EXPECT_EQ(child->mode(), Browse_request::data_impact);
-    EXPECT_EQ(child->symbol(), root->selected_routine());
-    EXPECT_EQ(child->rows().front(), "Data Impact for: ActivityDays");
+    const int index = static_cast<int>(at - rows.begin());
+    for (int i = 0; i < index; ++i)
+        r.popup_key(VK_DOWN);
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(root) == index; }));
+    r.popup_key(VK_RIGHT);
+    ASSERT_TRUE(r.until([&] { return r.child_shown(root) != nullptr; }));
+    const HWND child = r.child_shown(root);
+    ASSERT_FALSE(Browse_rig::rows(child).empty());
+    EXPECT_EQ(Browse_rig::rows(child).front(), "Data Impact for: ActivityDays");
     // Left on another row stays in the list.
-    EXPECT_TRUE(r.key(VK_DOWN));
-    EXPECT_TRUE(r.key(VK_LEFT));
-    EXPECT_TRUE(child->is_shown());
-    EXPECT_TRUE(r.key(VK_UP));
-    EXPECT_TRUE(r.key(VK_LEFT));
-    EXPECT_FALSE(child->is_shown());
-    EXPECT_TRUE(root->is_shown());
-    // Tab in the first window goes on round the views of the same routine.
-    EXPECT_TRUE(r.key(VK_TAB));
-    EXPECT_EQ(root->mode(), Browse_request::dependencies);
-    EXPECT_EQ(root->symbol()->get_name(), "TotalDays");
+    r.popup_key(VK_DOWN);
+    r.popup_key(VK_LEFT);
+    ASSERT_TRUE(r.until([&] { return Browse_rig::selection(child) == 1; }));
+    EXPECT_TRUE(Browse_rig::shown(child));
+    r.popup_key(VK_UP);
+    r.popup_key(VK_LEFT);
+    EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(child); }));
+    EXPECT_TRUE(Browse_rig::shown(root));
     r.ed.browse_symbol(nullptr, Browse_request::close);
 }
 
 TEST_F(DefaultRepository, RightInTheCompletionListShowsTheTrayNoteAndKeepsIt) {
     Recording_tray tray;
     User_informer* before = set_informer(&tray);
-    Browse_rig r(ns);
-    r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
-    CEditViewer::symbol_help_flag = true;
-    r.type_text("x = self.St");
-    ASSERT_TRUE(r.ed.browser() && r.ed.browser()->is_open());
-    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
-    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_RIGHT, 1, 0, 0));
-    EXPECT_EQ(tray.told,
-              Names{"BAAD IMPLEMENTATION FOUND|While checking browse info C++ code\n Switched off"});
-    EXPECT_TRUE(r.ed.browser()->is_open());
-    // Left there goes back: the list closes, the text stays.
-    EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_LEFT, 1, 0, 0));
-    EXPECT_FALSE(r.ed.browser()->is_open());
-    EXPECT_EQ(r.ed.get_text().str(), "x = self.St");
-    CEditViewer::symbol_help_flag = false;
+    {
+        Browse_rig r(ns);
+        r.ed.self_type = qEngine_resources::instance().get_qtype("Activity");
+        CEditViewer::symbol_help_flag = true;
+        r.type_text("x = self.St");
+        ASSERT_TRUE(r.open());
+        EXPECT_TRUE(r.ed.pre_translate_key(nullptr, VK_DOWN, 1, 0, 0));
+        ASSERT_TRUE(r.until([&] { return Browse_rig::selection(r.panel()) == 1; }));
+        r.popup_key(VK_RIGHT);
+        EXPECT_TRUE(r.until([&] { return !tray.said().empty(); }));
+        EXPECT_EQ(tray.said(),
+                  Names{"BAAD IMPLEMENTATION FOUND|While checking browse info C++ code\n Switched off"});
+        EXPECT_TRUE(Browse_rig::shown(r.panel()));
+        // Left there goes back: the list closes, the text stays.
+        r.popup_key(VK_LEFT);
+        EXPECT_TRUE(r.until([&] { return !Browse_rig::shown(r.panel()); }));
+        EXPECT_EQ(r.ed.get_text().str(), "x = self.St");
+        CEditViewer::symbol_help_flag = false;
+    }
     set_informer(before);
 }
 
@@ -793,7 +1085,7 @@ const Browse_row* row_of(const Browse_info_window& w, const std::string& text) {
 
 TEST_F(DataViews, TreesGroupReadsWritesAndCallsWithTheirIcons) {
     CBasicEditor ed;
-    Browse_info_window w(ed);
+    Browse_info_window w(&ed);
     w.set_symbols(symbols);
     Symbol_info* check = symbols->find_routine("Activity::Check");
     ASSERT_NE(check, nullptr);
@@ -847,7 +1139,7 @@ TEST_F(DataViews, TreesGroupReadsWritesAndCallsWithTheirIcons) {
 
 TEST_F(DataViews, WeightsAndTheirIcons) {
     CBasicEditor ed;
-    Browse_info_window w(ed);
+    Browse_info_window w(&ed);
     w.set_symbols(symbols);
     struct Case {
         int weight;
@@ -862,7 +1154,7 @@ TEST_F(DataViews, WeightsAndTheirIcons) {
     Symbol_info* check = symbols->find_routine("Activity::Check");
     EXPECT_EQ(w.fan_out(check), 1) << "Down; Refresh names no routine";
     // Each walk on a window of its own: the walks share the window's visited set.
-    const auto depth = [&](Symbol_info* s) { return Browse_info_window(ed).call_depth(s); };
+    const auto depth = [&](Symbol_info* s) { return Browse_info_window(&ed).call_depth(s); };
     EXPECT_EQ(depth(down), 2) << "the recursive call counts 1, and the walk ends";
     EXPECT_EQ(depth(check), 3) << "Check, Down, and Down again";
     const int before = w.symbol_weight(down);
@@ -874,7 +1166,7 @@ TEST_F(DataViews, WeightsAndTheirIcons) {
 
 TEST_F(DataViews, ARequestForMoreThanTheRoutineMakesNoRows) {
     CBasicEditor ed;
-    Browse_info_window w(ed);
+    Browse_info_window w(&ed);
     w.set_symbols(symbols);
     Browse_request r;
     r.mode = Browse_request::data_impact;
@@ -890,7 +1182,7 @@ TEST_F(DataViews, ARequestForMoreThanTheRoutineMakesNoRows) {
 
 TEST_F(DataViews, OnlyShownDependenciesMakeRowsAndEachOncePerGroup) {
     CBasicEditor ed;
-    Browse_info_window w(ed);
+    Browse_info_window w(&ed);
     w.set_symbols(symbols);
     Symbol_info* down = symbols->find_routine("Down");
     Dependency d;

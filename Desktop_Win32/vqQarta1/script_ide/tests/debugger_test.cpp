@@ -732,6 +732,7 @@ TEST(BreakpointsList, ShowsTheMachinesBreakpointsAndActsOnThem) {
 
     // "Proprietà" of the grid's menu shows the property panel the application installed.
     static int shown = 0;
+    shown = 0;
     CBreakpointsGrid::show_properties = [] { ++shown; };
     CMenu menu;
     menu.CreatePopupMenu();

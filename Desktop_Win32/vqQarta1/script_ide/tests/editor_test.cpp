@@ -470,6 +470,7 @@ TEST(EditorCaret, AClickGoesBeforeTheCharacterUnderThePointer) {
 // program committed before the menu is built, and choosing it twice gives the first layout back.
 TEST(EditorContextMenu, WrapLinesSwitchesTheLayoutAndBack) {
     static std::vector<int> flushed;
+    flushed.clear();
     Ascii_editor::set_pending_edits_flusher([](int flag) {
         flushed.push_back(flag);
         return flag;

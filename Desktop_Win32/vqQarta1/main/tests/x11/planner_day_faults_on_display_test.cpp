@@ -133,6 +133,50 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
     EXPECT_TRUE(program_running());
 }
 
+// Ctrl+Space lets the names being typed complete: the names that fit show in the browser's window
+// beside the caret (a window of the assistance's own thread), and Enter puts the first one in place of
+// the part typed, with no line break; the window goes and the module saved holds the whole name.
+TEST_P(PlannerDayFaults, TheBrowserBesideTheCaretCompletesTheNameBeingTyped) {
+    const std::optional<Top_window> editor = module_on_a_new_last_line("browse.qvp");
+    ASSERT_TRUE(editor);
+    input().type("function zzbrowse()");
+    input().key("Return");
+    input().key("ctrl+space");
+    input().type("zzdays = TotalD");
+    const std::optional<Top_window> panel =
+        wait_window([](const Top_window& w) { return w.title == "browse_info_frame"; });
+    shot("browser");
+    ASSERT_TRUE(panel) << "the browser shows";
+    EXPECT_GE(panel->client.y, editor->client.y) << "beside the caret, within the editor's window";
+    input().key("Return");
+    EXPECT_TRUE(wait_gone(panel->id)) << "Enter ends the browser";
+    // Escape ends the completion while typing; the routine is closed and saved.
+    input().key("Escape");
+    input().key("Return");
+    input().type("end function");
+    input().key("ctrl+s");
+    const std::filesystem::path changes = m_home / ".local/share/vqqarta1/repositories";
+    std::string found;
+    const bool kept = wait_until([&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
+            if (entry.path().extension() != ".qvr" || entry.is_symlink())
+                continue;
+            const std::string bytes = file_bytes(entry.path());
+            if (bytes.find("zzdays = TotalDays\n") != std::string::npos ||
+                bytes.find("zzdays = TotalDays\r\n") != std::string::npos)
+                return true;
+            if (const std::size_t at = bytes.find("zzdays"); at != std::string::npos)
+                found = bytes.substr(at, 40);
+        }
+        return false;
+    });
+    shot("completed");
+    EXPECT_TRUE(kept) << "the chosen name took the place of the part typed: "
+                      << ::testing::PrintToString(found);
+    EXPECT_TRUE(program_running());
+}
+
 // A click on the build output window's title is no move: the window stays where it is when the pointer
 // goes on and clicks elsewhere.
 TEST_P(PlannerDayFaults, AClickOnTheBuildOutputsTitleLeavesItWhereItIs) {
