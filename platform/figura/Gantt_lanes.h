@@ -14,6 +14,7 @@
 class CGraphItemArea;
 class CShape;
 class CShapeManager;
+class vq_string;
 
 // Where a bar stands inside one lane: the gap above it, its own thickness, the gap below it.
 struct Gantt_bar_triple {
@@ -105,15 +106,40 @@ public:
     virtual std::int32_t visible_band_offset() const { return 0; }
 };
 
-// The observer of a chart's tracking tools (custom tool 111, the task arranger): told where a drag
-// begins and that it ended, and asked where the dragged bar's row lies.
+// The observer of a chart's tracking tools (custom tool 111, the task arranger; the sheet a chart lies
+// in): told where a drag begins and that it ended, asked where the dragged bar's row lies, and asked to
+// close or show the tools' tooltip. An observer answers what it knows; the rest answer nothing.
 class Tool_action_observer : public Custom_tool {
 public:
-    virtual void on_begin_tracking(long x, long y, CGraphItemArea* area) = 0;
-    virtual void on_end_tracking(CGraphItemArea* area) = 0;
-    virtual bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) = 0;
-    virtual long get_data_window_pos_range(CGraphItemArea* area) = 0;
-    virtual long get_header_height(CGraphItemArea* area) = 0;
+    virtual void on_begin_tracking(long x, long y, CGraphItemArea* area) {
+        (void)x;
+        (void)y;
+        (void)area;
+    }
+    virtual void on_end_tracking(CGraphItemArea* area) { (void)area; }
+    // The tooltip of the window the tools draw in: closed, or shown after `delay_ms` at the point
+    // (x, y) of that window with the text.
+    virtual void close_tooltip() {}
+    virtual void show_tooltip(int delay_ms, long x, long y, const vq_string& text) {
+        (void)delay_ms;
+        (void)x;
+        (void)y;
+        (void)text;
+    }
+    virtual bool get_row_top_bottom(const CShape* shape, long& top, long& bottom) {
+        (void)shape;
+        (void)top;
+        (void)bottom;
+        return false;
+    }
+    virtual long get_data_window_pos_range(CGraphItemArea* area) {
+        (void)area;
+        return 0;
+    }
+    virtual long get_header_height(CGraphItemArea* area) {
+        (void)area;
+        return 0;
+    }
     // The numbers a chart's manager keeps for its links: the rows the visible band of the chart's
     // host spans, and the band's leading offset (HIMETRIC); 0 when the arranger cannot tell.
     // Where a task bar's row lies across the rows, its start and end in HIMETRIC; false when the bar

@@ -230,10 +230,23 @@ const Menu_entry* CVQMenuManager::EntryOfCommand(unsigned nId) const {
     return nullptr;
 }
 
+namespace {
+CVQMenuManager::Operation_command_lookup operation_command_lookup = nullptr;
+} // namespace
+
+void CVQMenuManager::SetOperationCommandLookup(Operation_command_lookup lookup) noexcept {
+    operation_command_lookup = lookup;
+}
+
 bool CVQMenuManager::ExecuteAction(unsigned nId, int) {
     const Menu_entry* entry = EntryOfCommand(nId);
-    if (!entry)
-        return false;
+    if (!entry) {
+        if (m_pOperationRecord == nullptr || operation_command_lookup == nullptr ||
+            !operation_command_lookup(nId, *m_pOperationRecord))
+            return false;
+        m_bOperationLeft = true;
+        return true;
+    }
     if (!entry->action.empty() && m_pDocument) {
         kernel::script::Value result;
         // A failing action reports through the document; the command was still the manager's.

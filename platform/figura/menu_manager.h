@@ -11,6 +11,7 @@
 
 class CMenu;
 class CVQSuperDoc;
+struct User_operation_info;
 
 // One entry of a document's menus, in menu order; `level` nests entries under the popup before them.
 struct Menu_entry {
@@ -72,8 +73,23 @@ public:
     void OnDocumentActivated(CVQSuperDoc* pDoc, bool bActivate);
     CVQSuperDoc* GetActiveDocument() const noexcept { return m_pDocument; }
     // Runs the action of a menu command; false when the id names no command. Mode 1 comes from a
-    // window, 2 from the document's command range.
+    // window, 2 from the document's command range. A command of the program's operation menus is
+    // the manager's only while a window gave it a record: the action leaves the operation there for
+    // the window to carry out in its own context.
     bool ExecuteAction(unsigned nId, int nMode);
+    // The record a window's command leaves its user operation in; null when no window asks. Setting
+    // it forgets whether an operation was left.
+    void SetUserOperationRecord(User_operation_info* record) noexcept {
+        m_pOperationRecord = record;
+        m_bOperationLeft = false;
+    }
+    User_operation_info* GetUserOperationRecord() const noexcept { return m_pOperationRecord; }
+    // Whether the last action left an operation in the record.
+    bool HasUserOperation() const noexcept { return m_bOperationLeft; }
+    // Finds the operation of a command of the program's operation menus (the program installs it);
+    // false for an id that names none.
+    using Operation_command_lookup = bool (*)(unsigned id, User_operation_info& out);
+    static void SetOperationCommandLookup(Operation_command_lookup lookup) noexcept;
     // The command's hint, empty for unknown ids.
     std::string GetHintString(unsigned nId) const;
     // The command's help topic; 0 for none.
@@ -146,6 +162,8 @@ private:
     bool m_bMoreWindows = false;
     long m_nContextNo = 0;
     long m_nMenuLockStatus = 0;
+    User_operation_info* m_pOperationRecord = nullptr;
+    bool m_bOperationLeft = false;
 };
 
 extern CVQMenuManager menu_manager;

@@ -116,6 +116,11 @@ void paint_popup(HWND hwnd, PopupState& s) {
                                ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(s.menu),
                                p.hdc,          ir,    it.data};
             SendMessageA(s.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            // The arrow of an entry that opens a submenu is the system's, over the owner's drawing.
+            if (it.sub) {
+                RECT ar{ir.right - 14, ir.top, ir.right - 2, ir.bottom};
+                draw_arrow(p.hdc, ar, 3, enabled(it));
+            }
             continue;
         }
         if (sel)

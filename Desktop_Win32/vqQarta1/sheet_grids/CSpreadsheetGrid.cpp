@@ -35,7 +35,7 @@ namespace {
 
 constexpr COLORREF header_colour = RGB(236, 236, 236);
 constexpr COLORREF line_colour = RGB(208, 208, 208);
-constexpr COLORREF selection_colour = RGB(204, 228, 247);
+constexpr COLORREF grid_selection_colour = RGB(204, 228, 247);
 constexpr COLORREF focus_row_colour = RGB(0, 120, 215);
 constexpr COLORREF focus_colour = RGB(0, 84, 166);
 
@@ -793,7 +793,7 @@ void CSpreadsheetGrid::draw_cell(HDC dc, int column, int row, const RECT& r) con
     } else if (m_sheet->GetSelectedArea().contains(column, row) &&
                !(m_sheet->GetSelectedArea().column1 == m_sheet->GetSelectedArea().column2 &&
                  m_sheet->GetSelectedArea().row1 == m_sheet->GetSelectedArea().row2)) {
-        back = selection_colour;
+        back = grid_selection_colour;
     } else if (cell && cell->attributes.GetBackColor() != iSpreadsheet_attr_data::no_colour) {
         back = static_cast<COLORREF>(cell->attributes.GetBackColor());
     }

@@ -1,5 +1,6 @@
 #include "sheet_grids/Spreadsheet_control.h"
 
+#include "sheet_view/Sheet_operation_context.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Spreadsheet_control_window.h"
 
@@ -13,6 +14,7 @@
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/script_interpreter.h"
@@ -30,6 +32,7 @@ Spreadsheet_control::Spreadsheet_control() {
     // form's drag scripts), and the active row's moves reach the control's published server.
     m_frame.set_owner_assistance(this);
     m_frame.set_owner_drag_drop(this);
+    m_frame.set_back_buffer(&m_back);
     // A cell menu's item commands come from the control's server: the menu, with the selected item's
     // handle and the source type's code (0 for none).
     m_frame.set_owner_menu_commands([this](HMENU menu, qItem* selected, const qType* source_type) {
@@ -55,6 +58,8 @@ Spreadsheet_control::~Spreadsheet_control() {
     m_frame.source_client().link(nullptr, 0, 0);
     m_frame.set_owner_drag_drop(nullptr);
     m_frame.set_owner_assistance(nullptr);
+    m_frame.set_back_buffer(nullptr);
+    m_back.release();
     m_published.link(nullptr, 0, 0);
     m_selection_server.reset();
 }
@@ -345,6 +350,10 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_SIZE:
+        // The next paint builds the buffer afresh at the new size; the frame takes the new room.
+        m_back.invalidate();
+        return m_frame.WindowProc(message, wParam, lParam);
     case WM_MEASUREITEM:
     case WM_DRAWITEM: {
         // The menu items the program's menu manager draws are its own.
@@ -371,11 +380,22 @@ LRESULT Spreadsheet_control::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             manager->OnExitMenuLoop(wParam == FALSE);
         return m_frame.WindowProc(message, wParam, lParam);
     case WM_COMMAND:
-        // A command of the program's menus runs as their action before the sheet hears of it.
-        if (HIWORD(wParam) == 0)
-            if (CVQMenuManager* manager = GetMenuManager();
-                manager != nullptr && manager->ExecuteAction(LOWORD(wParam), 1))
-                return 0;
+        // A command of the program's menus runs as their action before the sheet hears of it; a user
+        // operation the action leaves is carried out in the sheet's context. A command of the sheet's
+        // own item menu is the sheet's: the program's operation menu numbers its commands alike.
+        if (HIWORD(wParam) == 0 && !m_frame.owns_item_command(LOWORD(wParam)))
+            if (CVQMenuManager* manager = GetMenuManager()) {
+                User_operation_info operation;
+                manager->SetUserOperationRecord(&operation);
+                const bool executed = manager->ExecuteAction(LOWORD(wParam), 1);
+                const bool left = manager->HasUserOperation();
+                manager->SetUserOperationRecord(nullptr);
+                if (executed) {
+                    if (left)
+                        (void)Sheet_operation_context(m_frame).run_user_operation(operation, 0);
+                    return 0;
+                }
+            }
         return m_frame.WindowProc(message, wParam, lParam);
     case WM_KILLFOCUS: {
         const LRESULT result = m_frame.WindowProc(message, wParam, lParam);

@@ -138,6 +138,10 @@ public:
     static constexpr std::uint32_t code_publish_item = 0x4001;
     long update_content(long code, Update_content_commands* commands) override;
     CWnd* get_host_window() override;
+    // The memory context of the control's back buffer, which the frame paints the sheet into before the
+    // screen (a dragged row's or column's picture is taken from it); none before the first paint.
+    HDC get_back_buffer_dc() override { return m_back.dc(); }
+    const Spreadsheet_frame::Back_buffer& back_buffer() const noexcept { return m_back; }
 
     // ---- as a drag-and-drop window: the form's scripts decide, the frame does the rest.
     // The "can drag" script answers for the page's item; an empty one lets every row go.
@@ -209,6 +213,8 @@ private:
     CFitServer m_published{1, -1, 0, 0, 0};
     std::unique_ptr<CFitServer> m_selection_server;
     bool m_initialised = false;
+    // The picture of the window the frame paints into; a change of the window's size marks it invalid.
+    Spreadsheet_frame::Back_buffer m_back;
     // Last: it draws into the control's window and goes before it.
     Spreadsheet_frame m_frame;
 };

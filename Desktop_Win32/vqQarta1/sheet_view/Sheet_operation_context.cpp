@@ -3,12 +3,15 @@
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
+#include "document/Document_host.h"
 #include "document/context_operations.h"
 #include "presentation/Presentation_contract.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/operations/User_operation_info.h"
+
+#include <memory>
 
 Sheet_operation_context::Sheet_operation_context(Spreadsheet_frame& frame)
     : m_frame(frame), m_presenter(frame.table_presenter()), m_sourceType(frame.get_source_type()) {
@@ -23,21 +26,42 @@ Sheet_operation_context::Sheet_operation_context(Spreadsheet_frame& frame)
             m_treeLevel = entry->level;
 }
 
-bool Sheet_operation_context::run_user_operation(const User_operation_info& operation, int) {
-    Operation_menu* menu = m_frame.m_item_commands.get();
-    if (menu == nullptr)
-        return false;
-    // The menu's own record of the operation, else its record of the same operation of the model.
+namespace {
+
+// The menu's own record of the operation, else its record of the same operation of the model; 0: none.
+UINT find_offered(const Operation_menu& menu, const User_operation_info& operation) {
     UINT id = 0;
-    for (UINT i = Operation_menu::first_command; i < Operation_menu::first_command + menu->GetCount(); ++i) {
-        const User_operation_info* offered = menu->GetOperation(i);
-        if (offered == &operation) {
-            id = i;
-            break;
-        }
+    for (UINT i = Operation_menu::first_command; i < Operation_menu::first_command + menu.GetCount(); ++i) {
+        const User_operation_info* offered = menu.GetOperation(i);
+        if (offered == &operation)
+            return i;
         if (id == 0 && offered != nullptr && offered->Id == operation.Id &&
             offered->model_item == operation.model_item)
             id = i;
+    }
+    return id;
+}
+
+} // namespace
+
+bool Sheet_operation_context::run_user_operation(const User_operation_info& operation, int) {
+    std::unique_ptr<Operation_menu>& menu = m_frame.m_item_commands;
+    UINT id = menu ? find_offered(*menu, operation) : 0;
+    if (id == 0) {
+        // Chosen from another menu (the program's own): it runs as the sheet's item menu offers it for
+        // the selected row's item, within the sheet's context.
+        qItem* item = m_frame.get_selected_item();
+        CRureVevDoc* document =
+            Document_host::get() != nullptr ? Document_host::get()->first_project_document() : nullptr;
+        if (item == nullptr || document == nullptr)
+            return false;
+        if (!menu)
+            menu = std::make_unique<Operation_menu>();
+        HMENU popup = ::CreatePopupMenu();
+        (void)menu->Fill(popup, document, item,
+                         m_presenter != nullptr ? m_presenter->operation_context() : nullptr);
+        ::DestroyMenu(popup);
+        id = find_offered(*menu, operation);
     }
     if (id == 0 || !menu->Run(id))
         return false;

@@ -19,9 +19,10 @@ public:
     Sheet_operation_context(const Sheet_operation_context&) = delete;
     Sheet_operation_context& operator=(const Sheet_operation_context&) = delete;
 
-    // Carries out an operation of the item menu the frame offered last (`reserved` is 0). An item the
-    // operation made and answered shows where the sheet puts new items: a Gantt presentation inserts
-    // its row after the row worked on. False when the frame offered no such operation or it did not run.
+    // Carries out an operation of the item menu the frame offered last, or one chosen from another menu
+    // (the program's) as the item menu offers it for the selected row's item (`reserved` is 0). An item
+    // the operation made and answered shows where the sheet puts new items: a Gantt presentation inserts
+    // its row after the row worked on. False when the operation is not offered there or did not run.
     bool run_user_operation(const User_operation_info& operation, int reserved);
 
     Spreadsheet_frame& frame() const noexcept { return m_frame; }

@@ -33,6 +33,7 @@
 #include "figura/Gantt_row_keeper.h"
 #include "figura/Graphics_container.h"
 #include "figura/icon_manager.h"
+#include "figura/menu_manager.h"
 #include "figura/ui_settings.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_gdi.h"
@@ -60,6 +61,7 @@
 #include "vqkernel/screen_density.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
+#include "vqutil/CVQMenu.h"
 #include "win32/ctl_common.h"
 #include "win32/drawn_controls.h"
 #include "win32/gdi_scoped.h"
@@ -931,7 +933,7 @@ void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const 
     const int width = source.right - source.left, height = source.bottom - source.top;
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
-    HDC back = get_drawing_surface();
+    HDC back = get_back_buffer_dc();
     const win32::Window_dc window(m_hWnd);
     HDC dc = window.get();
     const win32::Brush brush{::CreateSolidBrush(colour)};
@@ -1296,7 +1298,7 @@ Spreadsheet_frame::~Spreadsheet_frame() {
         Link_tool_client::unregister_window(m_hWnd);
     }
     close();
-    release_back_buffer();
+    m_own_back.release();
     // A request still queued for this frame must not outlive it.
     if (Update_request_list* list = thread_update_requests())
         (void)list->take(this);
@@ -2166,25 +2168,28 @@ void Spreadsheet_frame::OnPaint() {
     // Through a back buffer: the passes never flicker on the screen. It keeps the last picture, so
     // what is not painted now stays as it was (a new buffer is painted over the whole box).
     HDC screen = dc.GetSafeHdc();
-    const HBITMAP kept = m_back.get();
-    HBITMAP bitmap = back_buffer(screen, client.right, client.bottom);
-    if (!bitmap)
+    const bool fresh = m_back_buffer->prepare(screen, client.right, client.bottom);
+    HDC back = m_back_buffer->dc();
+    if (!back)
         return;
-    const win32::Memory_dc memory(screen);
-    HDC back = memory.get();
-    const win32::Selection selected(back, bitmap);
+    // The buffer's context outlives the paint: it leaves the paint as it came.
+    const win32::Saved_dc kept_state(back);
+    // A list of the bars' repaints alone leaves the table as it is, but for a part of it that was
+    // waiting to be painted: this paint validates the whole window, so that part would never be.
+    const std::uint32_t list_flags = get_paint_flags();
+    const bool table_due = list_flags == 0 || (list_flags & flag_sheet_in_list) != 0;
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     // With a batch's commands the whole window was invalidated for the paint: what was waiting to be
     // painted before is painted, where it was and where the batch's scrolls move it to.
     const RECT waiting =
         m_paint_commands ? moved_by_scrolls(m_paint_pending, *m_paint_commands) : table_invalid;
     RECT table_update{};
-    if (IntersectRect(&table_update, &table, &update) && bitmap == kept)
+    if (IntersectRect(&table_update, &table, &update) && !fresh)
         IntersectRect(&table_update, &table_update, &waiting);
     // What goes to the screen of the table: what is painted, and anywhere in it when a scroll moves its
     // pixels.
     RECT table_shown = table_update;
-    if (m_paint_commands) {
+    if (m_paint_commands && table_due) {
         const RECT reach = commands_reach(*m_paint_commands, table);
         UnionRect(&table_shown, &table_shown, &reach);
     }
@@ -2193,14 +2198,14 @@ void Spreadsheet_frame::OnPaint() {
     // context: the hooks have no buffer behind it to copy from.
     if (m_paint_commands)
         paint_pending_commands(back, nullptr, 0);
-    if (!IsRectEmpty(&table_update) || m_paint_commands) {
+    if (!IsRectEmpty(&table_update) || (m_paint_commands && table_due)) {
         if (!IsRectEmpty(&table_update))
             FillRect(back, &table_update, white);
         paint(back, table_update);
     }
     // The drawings' marks go over the table painted, by a batch's repaint or a plain paint: the rows a
     // plain paint draws (the first picture, an exposure) would otherwise cover them until the next batch.
-    if (m_paint_commands || !IsRectEmpty(&table_update))
+    if ((m_paint_commands && table_due) || !IsRectEmpty(&table_update))
         draw_graphics_markers(back, nullptr);
     // Right of and below the table: the bars, or white where there are none.
     const RECT right_of{std::max(update.left, table.right), update.top, update.right, update.bottom};
@@ -2415,19 +2420,25 @@ void Spreadsheet_frame::apply_slider_margins() {
     m_horizontal.set_slider_margins(pixels(insets[0]), pixels(insets[2]));
 }
 
-HBITMAP Spreadsheet_frame::back_buffer(HDC screen, int width, int height) {
-    if (m_back && (m_back_size.cx != width || m_back_size.cy != height))
-        release_back_buffer();
-    if (!m_back) {
-        m_back.reset(CreateCompatibleBitmap(screen, width, height));
-        m_back_size = m_back ? SIZE{width, height} : SIZE{0, 0};
-    }
-    return m_back.get();
+bool Spreadsheet_frame::Back_buffer::prepare(HDC compatible, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (m_valid && m_buffer && m_size.cx == width && m_size.cy == height)
+        return false;
+    release();
+    m_buffer = std::make_unique<win32::Memory_bitmap>(compatible, width, height);
+    m_valid = m_buffer->dc() != nullptr && m_buffer->bitmap() != nullptr;
+    if (!m_valid)
+        m_buffer.reset();
+    else
+        m_size = SIZE{width, height};
+    return true;
 }
 
-void Spreadsheet_frame::release_back_buffer() {
-    m_back.reset();
-    m_back_size = SIZE{0, 0};
+void Spreadsheet_frame::Back_buffer::release() noexcept {
+    m_buffer.reset();
+    m_size = SIZE{0, 0};
+    m_valid = false;
 }
 
 BOOL Spreadsheet_frame::OnEraseBkgnd(CDC*) {
@@ -2435,6 +2446,7 @@ BOOL Spreadsheet_frame::OnEraseBkgnd(CDC*) {
 }
 
 void Spreadsheet_frame::OnSize(UINT, int cx, int cy) {
+    m_own_back.invalidate();
     lay_out(cx, cy);
     Invalidate(FALSE);
 }
@@ -2607,6 +2619,10 @@ bool Spreadsheet_frame::run_item_command(int id) {
     return operation != nullptr && Sheet_operation_context(*this).run_user_operation(*operation, 0);
 }
 
+bool Spreadsheet_frame::owns_item_command(unsigned id) const {
+    return m_item_commands && m_item_commands->IsCommand(id);
+}
+
 bool Spreadsheet_frame::gantt_extension() const {
     return m_open && m_open->resolver && m_open->resolver->get_extension_class().str() == "VorelGantt";
 }
@@ -2722,12 +2738,46 @@ int Spreadsheet_frame::track_context_menu(POINT client, POINT screen, HWND owner
     m_menu_column = hit.column;
     if (m_hWnd && ::GetCapture() == m_hWnd)
         ReleaseCapture();
-    HMENU menu = Spreadsheet_control_window::make_menu(m_last_menu);
-    const int chosen = m_menu_tracker ? m_menu_tracker(menu, screen, owner)
-                                      : ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x,
-                                                         screen.y, 0, owner, nullptr);
-    ::DestroyMenu(menu);
+    // In the frame's own window the menu is the program's owner-drawn one: the window measures and
+    // draws its items. Another owner (a grid holding the sheet in a cell) shows it plain.
+    CVQMenu menu(this);
+    menu.Attach(Spreadsheet_control_window::make_menu(m_last_menu));
+    const bool owner_drawn = owner != nullptr && owner == m_hWnd;
+    if (owner_drawn) {
+        menu.SetSystemCMItem(1, 1);
+        menu_manager.ResetPopupContextMenus();
+        menu.CheckMenu(1);
+    }
+    const struct Tracked {
+        CVQMenu*& held;
+        ~Tracked() { held = nullptr; }
+    } tracked{m_tracked_menu = owner_drawn ? &menu : nullptr};
+    constexpr UINT flags = TPM_RIGHTBUTTON | TPM_RETURNCMD;
+    int chosen = 0;
+    if (m_menu_tracker)
+        chosen = m_menu_tracker(menu.GetSafeHmenu(), screen, owner);
+    else if (owner_drawn)
+        chosen = menu.TrackPopupMenu(flags, screen.x, screen.y, this);
+    else
+        chosen = ::TrackPopupMenu(menu.GetSafeHmenu(), flags, screen.x, screen.y, 0, owner, nullptr);
+    menu.DestroyMenu();
     return chosen;
+}
+
+LRESULT Spreadsheet_frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message == WM_MEASUREITEM || message == WM_DRAWITEM) && m_tracked_menu != nullptr && lParam != 0) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+        if (const auto* type = reinterpret_cast<const UINT*>(lParam); *type == ODT_MENU) {
+            if (message == WM_MEASUREITEM)
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+                m_tracked_menu->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+            else
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the item's record
+                m_tracked_menu->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+            return TRUE;
+        }
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void Spreadsheet_frame::context_menu(POINT client) {
@@ -3323,6 +3373,6 @@ void Spreadsheet_frame::OnDestroy() {
         KillTimer(settle_timer);
     m_settle_due = false;
     close();
-    release_back_buffer();
+    m_own_back.release();
     CWnd::OnDestroy();
 }

@@ -16,6 +16,7 @@
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "assistance/Scroll_animator.h"
+#include "figura/Gantt_lanes.h"
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
 #include "vqcore/update_request.h"
@@ -43,6 +44,7 @@ struct Row_drag_items;
 class qCollection;
 class vq_string;
 class Operation_menu;
+class CVQMenu;
 
 // What the owner of a frame gives it for the presentations it opens: texts of the form's or cell's
 // expressions (evaluated where they are used) and plain settings.
@@ -84,6 +86,7 @@ struct Spreadsheet_parameters {
 class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
                           public IScrollbar_holder,
+                          public Tool_action_observer,
                           public Sheet_scroll_bar_holder,
                           public Spreadsheet_holder,
                           public Link_tool_client,
@@ -189,7 +192,7 @@ public:
 
     // What the assistance engine asks while it animates the sheet: the presentation shown, drawing
     // straight into the window, the view area, the owner's window, and undo and redo through the
-    // presentation's tool scripts. The frame has no back buffer of its own.
+    // presentation's tool scripts. The frame offers no back buffer of its own (its owner may).
     long get_presentation_info(Presentation_info_record* record) override;
     void fill_rect(const RECT& rect, std::uint32_t colour) override;
     void scroll_band(const RECT& band, const RECT& source, const POINT& destination,
@@ -198,6 +201,32 @@ public:
     CWnd* get_host_window() override;
     void undo() override;
     void redo() override;
+    // The picture of the window a paint draws into before the screen: a memory context with a bitmap of
+    // the client's size selected into it, kept from one paint to the next (what a paint does not paint
+    // stays as it was, and a scroll moves its pixels) until it is marked invalid, when the window's size
+    // changed; the next paint then builds it afresh.
+    class Back_buffer {
+    public:
+        HDC dc() const noexcept { return m_buffer ? m_buffer->dc() : nullptr; }
+        bool is_valid() const noexcept { return m_valid; }
+        void invalidate() noexcept { m_valid = false; }
+        // Builds it afresh, compatible with the paint's context, when it is invalid or of another size;
+        // true when it did (the old picture is gone).
+        bool prepare(HDC compatible, int width, int height);
+        void release() noexcept;
+
+    private:
+        std::unique_ptr<win32::Memory_bitmap> m_buffer;
+        SIZE m_size{0, 0};
+        bool m_valid = false;
+    };
+    // The owner whose window the frame draws into keeps the back buffer (the spreadsheet control); a
+    // frame in a window of its own keeps one itself. Null gives the frame its own again.
+    void set_back_buffer(Back_buffer* buffer) noexcept { m_back_buffer = buffer ? buffer : &m_own_back; }
+    Back_buffer& back_buffer() noexcept { return *m_back_buffer; }
+    // The paint of the table goes on only for a paint of its own or one whose list holds the sheet's
+    // scroll and repaint commands (their flag); a list of the bars' repaints alone leaves the table be.
+    static constexpr std::uint32_t flag_sheet_in_list = 0x100000;
     // The frame's hint: a tooltip of the program's list under the frame's own id, at the frame
     // window's top-left corner on the screen moved by (x, y), due after `delay_ms`; the answer is the
     // tick at which it is due. A new hint replaces the one showing; hide_hint and the frame's end close
@@ -205,6 +234,12 @@ public:
     static constexpr int hint_tooltip_id = 9102;
     virtual std::uint32_t show_hint(int delay_ms, int x, int y, const vq_string& text);
     virtual void hide_hint();
+    // The tools of the sheet's drawings (whose window the frame is) close and show that hint as
+    // their tooltip; the frame answers nothing else of what a tool observer is asked.
+    void close_tooltip() override { hide_hint(); }
+    void show_tooltip(int delay_ms, long x, long y, const vq_string& text) override {
+        (void)show_hint(delay_ms, static_cast<int>(x), static_cast<int>(y), text);
+    }
     // The window or control that owns the frame answers for it where the frame cannot.
     void set_owner_assistance(User_assistance_interface* owner) noexcept { m_owner_assistance = owner; }
     // A repaint of the frame's bar of that id, queued for the frame's paint.
@@ -399,9 +434,17 @@ public:
     static Created_item_placer get_created_item_placer() noexcept;
     // Runs a command of the row's item that the cell menu offered; false when it did not run.
     bool run_item_command(int id);
+    // Whether the id is a command of the item menu the cell menu offered last.
+    bool owns_item_command(unsigned id) const;
     // Runs the right-button menu for a point of the sheet, shown at the screen point and owned by the
     // given window; answers the chosen id (0: none, or no menu for the area). Nothing is run here.
+    // Owned by the frame's window, it is the program's owner-drawn menu with the menu manager's system
+    // entries on, whose items the window measures and draws while it is tracked.
     int track_context_menu(POINT client, POINT screen, HWND owner);
+    // The owner-drawn menu being tracked (null outside that).
+    const CVQMenu* tracked_menu() const noexcept { return m_tracked_menu; }
+    // The tracked menu's items are measured and drawn here, when the menu manager did not take them.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // What scripts are told of the shown presentation (the table's tool events, "gui"); the frame is
     // the holder their changes refresh.
@@ -518,10 +561,6 @@ private:
     void lay_out_window();
     // What every frame window carries once made: its drawings' window, its row drop target and links.
     void AttachFrameParts();
-    // The bitmap the passes paint into before the screen, kept from one paint to the next while the
-    // client keeps its size: a paint clears and copies only the part it paints.
-    HBITMAP back_buffer(HDC screen, int width, int height);
-    void release_back_buffer();
     // After a scroll: moves what stays in view on the screen and leaves only what came into view to
     // paint; false when the change cannot be shown by moving pixels (the caller repaints everything).
     bool move_pixels(int bar, const std::vector<Spreadsheet_table::Row_place>& rows_before,
@@ -590,8 +629,8 @@ private:
     // The opened presentation: contract, resolver, the table's presenter and paint source.
     struct Open_sheet;
     Spreadsheet_table m_table;
-    win32::Bitmap m_back; // the back buffer, kept between paints while the size stays
-    SIZE m_back_size{0, 0};
+    Back_buffer m_own_back;
+    Back_buffer* m_back_buffer = &m_own_back;
     Scrollbar m_vertical{this, Spreadsheet_table::vertical_bar, Scrollbar::vertical};
     Scrollbar m_horizontal{this, Spreadsheet_table::horizontal_bar, Scrollbar::horizontal};
     // The bars of the drawings of GRAPHICS columns, in the order they were made; each carries its
@@ -616,7 +655,7 @@ private:
     Spreadsheet_parameters m_parameters;
     std::int32_t m_presentation_id = 0;
     int m_control_state = -1;
-    bool m_resort = false;       // a sort key changed since the last idle pass
+    bool m_resort = false; // a sort key changed since the last idle pass
     Owner_menu_commands m_owner_menu_commands;
     bool m_rows_awaited = false; // opened while its rows are collected, and not painted since
     // The finished collection's rows shown, their refresh carried out, the window to be painted.
@@ -659,6 +698,7 @@ private:
     std::uint32_t m_menu_style = 0;
     Menu_owner m_menu_owner;
     std::vector<Sheet_menu_entry> m_last_menu;
+    CVQMenu* m_tracked_menu = nullptr;
     // The commands of the row's item the cell menu offers (a Gantt sheet's).
     mutable std::unique_ptr<Operation_menu> m_item_commands;
     // Last, so that its jobs are closed before the bars it names go.

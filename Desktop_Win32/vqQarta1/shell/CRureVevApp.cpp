@@ -787,6 +787,15 @@ void CRureVevApp::InstallEditFlushers() {
         return doc != nullptr ? program_operation_menu().Fill(popup, doc, get_cursor_focus_item(doc), nullptr)
                               : 0;
     });
+    // A command of the program's operation menus that a window runs as its menu action (a sheet's)
+    // is carried out in that window's context: the manager hands the window the operation.
+    CVQMenuManager::SetOperationCommandLookup([](unsigned id, User_operation_info& out) {
+        const User_operation_info* operation = program_operation_menu().GetOperation(id);
+        if (operation == nullptr)
+            return false;
+        out = *operation;
+        return true;
+    });
     CEntityDrawingCtrl::SetExplorerFocusHandler([](CWnd* window) {
         CFitClient* explorer = ask_frame_property_explorer(window);
         if (explorer == nullptr)

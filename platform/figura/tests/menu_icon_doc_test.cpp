@@ -2,6 +2,7 @@
 #include "figura/draw_areas.h"
 #include "figura/icon_manager.h"
 #include "figura/menu_manager.h"
+#include "vqkernel/operations/User_operation_info.h"
 #include "win32/tests/offscreen.h"
 #include "win32/tests/pictures.h"
 
@@ -59,6 +60,35 @@ TEST(MenuManager, BuildsTheBarAndNumbersCommands) {
         EXPECT_EQ(manager.GetHintString(c.id), c.hint) << c.id;
         EXPECT_EQ(manager.GetMenuCommandHelpTopicId(c.id), c.topic) << c.id;
     }
+}
+
+// A command of the program's operation menus is the manager's only while a window gave it a record:
+// the action leaves the operation there for the window; a command the lookup does not know leaves none.
+TEST(MenuManager, AnOperationCommandLeavesItsOperationInTheWindowsRecord) {
+    CVQMenuManager manager;
+    manager.SetMenuEntries(sample_entries());
+    ASSERT_EQ(manager.create_menus(), 3);
+    CVQMenuManager::SetOperationCommandLookup([](unsigned id, User_operation_info& out) {
+        if (id != 0xD001)
+            return false;
+        out.Id = 77;
+        out.Caption = "Segna come completata";
+        return true;
+    });
+    EXPECT_FALSE(manager.ExecuteAction(0xD001, 1)) << "no window asks";
+    User_operation_info record;
+    manager.SetUserOperationRecord(&record);
+    EXPECT_TRUE(manager.ExecuteAction(1, 1));
+    EXPECT_FALSE(manager.HasUserOperation()) << "a command of the menus runs its own action";
+    EXPECT_FALSE(manager.ExecuteAction(0xD002, 1));
+    EXPECT_FALSE(manager.HasUserOperation());
+    EXPECT_TRUE(manager.ExecuteAction(0xD001, 1));
+    EXPECT_TRUE(manager.HasUserOperation());
+    EXPECT_EQ(record.Id, 77);
+    EXPECT_EQ(record.Caption, "Segna come completata");
+    manager.SetUserOperationRecord(nullptr);
+    EXPECT_FALSE(manager.HasUserOperation());
+    CVQMenuManager::SetOperationCommandLookup(nullptr);
 }
 
 // The tray icon's menu takes the commands of the popup its definition names, under the bar's ids.
@@ -303,7 +333,8 @@ TEST(IconManager, IconsSaveAsIconFilesThatReadBack) {
     };
     for (const auto& r : refused) {
         std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+            .write(reinterpret_cast<const char*>(r.bytes.data()),
+                   static_cast<std::streamsize>(r.bytes.size()));
         EXPECT_TRUE(CIconManager::CreateIconDataFromFile(file).empty()) << r.what;
     }
     EXPECT_TRUE(CIconManager::CreateIconDataFromFile(file + ".missing").empty());

@@ -983,6 +983,42 @@ TEST_F(Builder, TheSheetPublishesTheActiveRowsItemAndTakesItsState) {
     }
 }
 
+// The control keeps the sheet's back buffer: the frame paints into it and copies it to the screen, the
+// assistance engine reads it through the control (the frame offers none of its own), and a new size of
+// the window has the next paint build it afresh at that size.
+TEST_F(Builder, TheSheetPaintsThroughTheControlsBackBufferWhichANewSizeRenews) {
+    ASSERT_TRUE(builder.Build(parse({
+        "dialog 1 \"T\" type tl_Project",
+        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
+    })));
+    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->frame().table().is_attached());
+    const HWND w = sheet->GetSafeHwnd();
+    EXPECT_EQ(static_cast<User_assistance_interface&>(sheet->frame()).get_back_buffer_dc(), nullptr);
+    const auto same_pixels = [&](std::initializer_list<POINT> points) {
+        HDC back = sheet->get_back_buffer_dc();
+        HDC screen = ::GetDC(w);
+        bool same = back != nullptr;
+        for (const POINT p : points)
+            same = same && ::GetPixel(back, p.x, p.y) != CLR_INVALID &&
+                   ::GetPixel(back, p.x, p.y) == ::GetPixel(screen, p.x, p.y);
+        ::ReleaseDC(w, screen);
+        return same;
+    };
+    ::InvalidateRect(w, nullptr, FALSE);
+    ::UpdateWindow(w);
+    ASSERT_TRUE(sheet->back_buffer().is_valid());
+    const Sheet_rect cell = sheet->frame().table().cell_rect(0, 1);
+    EXPECT_TRUE(same_pixels({{cell.left + 1, cell.top + 1}, {5, 5}, {150, 100}, {295, 195}}))
+        << "the screen shows the buffer";
+    ::SetWindowPos(w, nullptr, 0, 0, 340, 260, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    EXPECT_FALSE(sheet->back_buffer().is_valid()) << "a new size marks it invalid";
+    ::UpdateWindow(w);
+    EXPECT_TRUE(sheet->back_buffer().is_valid());
+    EXPECT_TRUE(same_pixels({{335, 255}, {320, 230}, {5, 5}})) << "built at the new size";
+}
+
 // The form's sheet takes every key its dialog would, but a Tab at its last column moves the focus on.
 TEST_F(Builder, TheSheetKeepsItsKeysButATabThatLeavesIt) {
     ASSERT_TRUE(builder.Build(parse({

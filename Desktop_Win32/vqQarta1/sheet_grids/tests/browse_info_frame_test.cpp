@@ -1,8 +1,12 @@
 // The symbol list popup: it lists the names that start with a prefix, moves with Up and Down only, and
 // hands the focused name over once the key that chose it has been handled.
 #include "sheet_grids/Browse_info_frame.h"
+#include "sheet_grids/Browse_info_grid.h"
 
+#include "mfc/afx_wnd.h"
+#include "vqcore/counted_ptr.h"
 #include "vqkernel/browse_symbols.h"
+#include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -20,6 +24,31 @@ std::vector<std::string> listed(Browse_info_frame& frame) {
     for (int r = 1; r <= frame.row_count(); ++r)
         names.push_back(frame.grid().GetDisplayText(2, r));
     return names;
+}
+
+// The browse window's grid is a spreadsheet control in every operation, and reaches its window's host
+// through the host's own reference, which the host may let go.
+TEST(BrowseInfoGrid, IsASpreadsheetControlThatReachesItsHostThroughTheHostsReference) {
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    Browse_info_host* reference = nullptr;
+    {
+        Browse_info_grid grid(&reference, nullptr);
+        EXPECT_TRUE(grid.has_host_reference());
+        EXPECT_EQ(grid.host(), nullptr) << "the host let its reference go";
+        EXPECT_EQ(grid.owner_window(), nullptr);
+        ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
+        char name[64] = {};
+        ::GetClassNameA(grid.GetSafeHwnd(), name, sizeof name);
+        EXPECT_STREQ(name, "SpreadsheetWndClass");
+        EXPECT_EQ(::SendMessageA(grid.GetSafeHwnd(), WM_GETDLGCODE, 0, 0), 0x1002087);
+        const ipointer<iData_set_spreadsheet> bare(new iData_set_spreadsheet());
+        Spreadsheet_control& control = grid;
+        EXPECT_EQ(control.set_presentation(bare.get()), 0) << "a sheet without columns shows nothing";
+    }
+    EXPECT_FALSE(Browse_info_grid(nullptr, nullptr).has_host_reference());
+    parent.DestroyWindow();
 }
 
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {

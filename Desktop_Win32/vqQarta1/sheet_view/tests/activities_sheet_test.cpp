@@ -22,6 +22,8 @@
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_operation_context.h"
+
+#include "document/context_operations.h"
 #include "sheet_view/Sheet_print.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -2030,11 +2032,49 @@ TEST_F(Activities_sheet, ARowMenuCommandRunsItsOperationOnTheRowsItem) {
     Document_host::install(&host);
     Spreadsheet_frame* frame = show_activities();
     ASSERT_NE(frame, nullptr);
+    // Chosen from another menu (the program's own, as a control's menu action leaves it), the same
+    // operation runs in the sheet's context on the item of the row the sheet has selected.
+    qItem* second = frame->table_presenter()->item_at(1);
+    ASSERT_NE(second, nullptr);
+    frame->set_focused(true, 1, 0);
+    ASSERT_EQ(frame->get_selected_item(), second);
+    Operation_menu program_menu;
+    HMENU popup = ::CreatePopupMenu();
+    ASSERT_GT(program_menu.Fill(popup, doc, second, nullptr), 0);
+    ::DestroyMenu(popup);
+    const User_operation_info* complete = nullptr;
+    for (UINT i = Operation_menu::first_command; i < Operation_menu::first_command + program_menu.GetCount();
+         ++i)
+        if (const User_operation_info* o = program_menu.GetOperation(i);
+            o && o->Caption == "Segna come completata")
+            complete = o;
+    ASSERT_NE(complete, nullptr);
+    EXPECT_TRUE(Sheet_operation_context(*frame).run_user_operation(*complete, 0));
+    EXPECT_EQ(second->getQLong("Progress"), 100);
+    EXPECT_NE(frame->table_presenter()->item_at(0)->getQLong("Progress"), 100) << "the selected row's only";
+    frame->set_focused(true, 0, 0);
     const Sheet_rect first = frame->table().cell_rect(0, 0);
     const LPARAM row = MAKELPARAM(first.left + 4, first.top + 3);
-    frame->set_menu_tracker([](HMENU, POINT, HWND) { return 0; });
+    // The menu in the frame's window is owner-drawn, and the window measures its items while it is
+    // tracked.
+    bool owner_drawn = false;
+    UINT measured = 0;
+    frame->set_menu_tracker([&](HMENU popup, POINT, HWND owner) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        owner_drawn = frame->tracked_menu() != nullptr && ::GetMenuItemInfoA(popup, 0, TRUE, &info) &&
+                      (info.fType & MF_OWNERDRAW) != 0;
+        MEASUREITEMSTRUCT item{ODT_MENU, 0, 0, 0, 0, info.dwItemData};
+        ::SendMessageA(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&item));
+        measured = item.itemWidth;
+        return 0;
+    });
     send(WM_RBUTTONDOWN, MK_RBUTTON, row);
     send(WM_RBUTTONUP, 0, row);
+    EXPECT_TRUE(owner_drawn);
+    EXPECT_GT(measured, 0u) << "the window measures the tracked menu's item";
+    EXPECT_EQ(frame->tracked_menu(), nullptr) << "only while it is tracked";
     const auto& menu = frame->last_menu();
     const auto done = std::find_if(menu.begin(), menu.end(), [](const Sheet_menu_entry& e) {
         return e.text == "Segna come completata";

@@ -28,7 +28,7 @@ namespace {
 // A frame given a back buffer, as the control that owns one gives it.
 class Buffered_frame : public Spreadsheet_frame {
 public:
-    HDC get_drawing_surface() override { return back; }
+    HDC get_back_buffer_dc() override { return back; }
     HDC back = nullptr;
 };
 
@@ -151,6 +151,18 @@ TEST_F(FrameAssistance, TheBarsRepaintAloneAndTheTableOnlyWhereItIsInvalid) {
     EXPECT_EQ(pixel(50, 40), red) << "the table stays as it was";
     EXPECT_NE(pixel(200 - t / 2, 40), red) << "the vertical bar is painted";
     EXPECT_NE(pixel(50, 100 - t / 2), red) << "the horizontal bar is painted";
+    // A part of the table waiting to be painted when the bars' repaints come is painted with them:
+    // their paint validates the whole window.
+    RECT waiting{10, 10, 30, 30};
+    frame.InvalidateRect(&waiting, FALSE);
+    frame.InvalidateScrollbars();
+    if (std::unique_ptr<Update_content_commands> due = thread_update_requests()->take(&frame))
+        EXPECT_EQ(frame.update_content(0, due.get()), 0);
+    EXPECT_GT(sheet.reads, 0) << "the part waiting";
+    EXPECT_NE(pixel(20, 20), red);
+    EXPECT_EQ(pixel(50, 40), red) << "and nothing else of the table";
+    paint(RECT{0, 0, 200, 100}, red);
+    sheet.reads = 0;
     RECT part{10, 10, 30, 30};
     frame.InvalidateRect(&part, FALSE);
     frame.UpdateWindow();
@@ -292,6 +304,20 @@ TEST_F(FrameAssistance, TheHintIsATooltipAtTheFrameCornerClosedByHideAndByTheFra
     EXPECT_TRUE(tips.closed.empty());
     frame.hide_hint();
     EXPECT_EQ(tips.closed, std::vector<int>{9102});
+    // The tools of the sheet's drawings ask the frame, their window, as their observer.
+    Tool_action_observer& observer = frame;
+    observer.show_tooltip(100, 4, 5, vq_string("Inizio"));
+    ASSERT_EQ(tips.shown.size(), 2u);
+    EXPECT_EQ(tips.shown[1].id, 9102);
+    EXPECT_EQ(tips.shown[1].delay, 100);
+    EXPECT_EQ(tips.shown[1].x, 304);
+    EXPECT_EQ(tips.shown[1].y, 205);
+    EXPECT_EQ(tips.shown[1].text, "Inizio");
+    observer.close_tooltip();
+    EXPECT_EQ(tips.closed, (std::vector<int>{9102, 9102}));
+    long top = 1, bottom = 2;
+    EXPECT_FALSE(observer.get_row_top_bottom(nullptr, top, bottom)) << "it answers nothing else";
+    EXPECT_EQ(observer.get_header_height(nullptr), 0);
 
     auto other = std::make_unique<Spreadsheet_frame>();
     ASSERT_TRUE(other->CreateFrame(&parent, RECT{0, 0, 50, 50}, 2));
