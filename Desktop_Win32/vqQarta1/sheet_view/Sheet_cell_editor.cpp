@@ -290,6 +290,19 @@ std::string Sheet_cell_editor::word_at_caret() const {
     return t.substr(start, end - start);
 }
 
+void Sheet_cell_editor::replace_word_at_caret(const std::string& replacement) {
+    if (!m_active)
+        return;
+    const std::string t = text();
+    const std::size_t end = std::min(static_cast<std::size_t>(std::max(0, caret())), t.size());
+    const std::size_t start = end - word_at_caret().size();
+    m_core->load(t.substr(0, start) + replacement + t.substr(end));
+    m_core->editor.set_caret_position(static_cast<int>(start + replacement.size()));
+    m_core->editor.set_modified();
+    m_border_left = m_border_right = 0;
+    m_caret_shown = true;
+}
+
 bool Sheet_cell_editor::is_modified() const {
     return m_core->editor.is_modified();
 }

@@ -134,6 +134,9 @@ public:
     const Ascii_editor& core() const;
     // The word the caret ends: from the white space before it up to the caret.
     std::string word_at_caret() const;
+    // A choice taken into the text: it replaces the word the caret ends, the caret after it, and the
+    // text counts as changed. Nothing outside an edit.
+    void replace_word_at_caret(const std::string& replacement);
     int selection_anchor() const;
     bool is_modified() const;
     // Draws the editor over the cell: the text on white, the caret as a line.

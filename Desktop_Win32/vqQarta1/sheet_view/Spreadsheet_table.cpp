@@ -1378,11 +1378,18 @@ void Spreadsheet_table::take_combo_choice() {
         return;
     Open_combo_request request = m_combo_typing->request();
     end_typing();
-    m_editor.cancel();
-    if (auto* presenter = dynamic_cast<Combo_presenter*>(m_presenter)) {
+    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
+    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
+    // on.
+    auto* presenter = dynamic_cast<Combo_presenter*>(m_editor.request().presenter);
+    if (m_editor.request().choice_by_presenter && presenter) {
+        m_editor.cancel();
         presenter->accept(request);
         // A choice the model refuses is said, not dropped.
         tell_refusal(true);
+    } else {
+        m_editor.replace_word_at_caret(request.current_item ? request.current_item->GetDisplayText().str()
+                                                            : request.result_text.str());
     }
     changed();
 }

@@ -733,7 +733,8 @@ private:
                     POINT start_point, const Sheet_choice_request* request, const Open_combo_request* combo,
                     HWND window);
     // A row chosen in the drop-down list that follows the typing: the presenter applies it and the edit
-    // ends without handing the typed text over.
+    // ends without handing the typed text over, when the edit's contract has the presenter choose;
+    // otherwise the row's text replaces the word at the caret and the edit goes on.
     void take_combo_choice();
     void refilter_typing();
     // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.

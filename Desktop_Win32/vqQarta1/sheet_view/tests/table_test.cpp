@@ -368,6 +368,47 @@ TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
 }
 
+// A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
+// the word being typed: the edit goes on with the caret after the choice, and Enter hands it over.
+TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
+    const Sheet_key_state none{};
+    struct Case {
+        const char* name;
+        const char* cell;
+        int lefts; // caret moves from the end before the choice
+        const char* chosen;
+        const char* text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"the only word", "tu", 0, "Tunnel shaft", "Tunnel shaft", 12},
+        {"the last word", "near tu", 0, "Tunnel portal", "near Tunnel portal", 18},
+        {"the word the caret ends, not the rest", "tu yard", 5, "Tunnel", "Tunnel yard", 6},
+        {"after a space: no word, the choice goes in", "near ", 0, "Bridge pier", "near Bridge pier", 16},
+    };
+    for (const Case& c : cases) {
+        Sheet_cell_editor e;
+        Sheet_cell_editor::Request q;
+        q.cell_type = cell_dictionary_box;
+        q.cell_text = c.cell;
+        q.rect = RECT{10, 10, 300, 30};
+        q.navigate = true;
+        ASSERT_TRUE(e.start(q)) << c.name;
+        for (int i = 0; i < c.lefts; ++i)
+            e.key_down(VK_LEFT, none);
+        e.replace_word_at_caret(c.chosen);
+        EXPECT_TRUE(e.is_active()) << c.name << ": the edit goes on";
+        EXPECT_EQ(e.text(), c.text) << c.name;
+        EXPECT_EQ(e.caret(), c.caret) << c.name;
+        const Sheet_cell_editor::Outcome o = e.key_down(VK_RETURN, none);
+        EXPECT_TRUE(o.handed) << c.name << ": the choice counts as typed";
+        EXPECT_EQ(o.value.ToString().str(), c.text) << c.name;
+    }
+    Sheet_cell_editor idle;
+    idle.replace_word_at_caret("x");
+    EXPECT_EQ(idle.text(), "") << "nothing outside an edit";
+}
+
 // A change while the edit runs has the update target draw the editor again; however the edit ends, the
 // target is asked to draw again what the editor covered, with the sheet's drawing passes, and then to
 // refresh.
