@@ -177,6 +177,21 @@ void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
     m_border_left = m_border_right = 0;
 }
 
+int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
+    if (!m_active)
+        return 0;
+    if (m_request.choice_request != nullptr && popup != nullptr && m_request.popup_open != 0 &&
+        PtInRect(popup, screen))
+        return 2;
+    // The viewer's rectangle is in the window's client coordinates.
+    POINT origin{0, 0};
+    if (m_request.window != nullptr)
+        ::ClientToScreen(m_request.window, &origin);
+    RECT on_screen = m_core->viewer.cell;
+    OffsetRect(&on_screen, origin.x, origin.y);
+    return PtInRect(&on_screen, screen) ? 1 : 0;
+}
+
 void Sheet_cell_editor::mouse_move(POINT point) {
     if (!m_active || !m_dragging)
         return;

@@ -1745,15 +1745,22 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     if (!m_presenter || !m_source)
         return 0;
     if (m_editor.is_active()) {
-        const RECT& r = m_editor.request().rect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+        POINT screen = point;
+        if (HWND window = m_editor.request().window)
+            ::ClientToScreen(window, &screen);
+        const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
+        switch (m_editor.hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
+        case 1:
             // Inside the editor the press places the caret; a drag from it selects.
             m_editor.mouse_down(point, mods.shift);
             changed();
             return 1;
+        case 2:
+            return 1; // the popup's own press: the edit goes on
+        default:
+            if (!commit_edit())
+                return 0; // refused: the edit stays open
         }
-        if (!commit_edit())
-            return 0; // refused: the edit stays open
     }
     Ascii_editor_delayed_runner::instance().cancel();
     m_columns_resized = false;
