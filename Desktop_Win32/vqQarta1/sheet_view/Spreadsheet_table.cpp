@@ -20,6 +20,7 @@
 #include "figura/Scrollbar.h"
 #include "figura/xdraw.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Open_combo_request.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -495,6 +496,17 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
         if (a.first_showing)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, a.tool_call());
         Table_tool_scripts::run(Table_tool_scripts::attach, a.tool_call());
+        // A presentation that has a groups-attributes handler by its settings but holds none yet asks
+        // the tools to set it up before its knob and its first refresh: they may move the ribbon
+        // columns of the grouping criterions, which are told the depths of the collected grouping
+        // first (the rows are collected here when the collection still runs).
+        if (resolver.has_group_attributes_handler())
+            if (Gantt_grouping_criterions* criterions = resolver.prepare_gantt_grouping_criterions()) {
+                Table_tool_scripts::Call call = a.tool_call();
+                call.grouping = kernel::script::Value::from_object(
+                    Table_tool_scripts::make_grouping_criterions_object(*criterions));
+                Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+            }
     }
     // The presentation's knob goes into the sheet, where the presenter finds it.
     Spreadsheet_manipulator_knob* knob = resolver.get_knob();

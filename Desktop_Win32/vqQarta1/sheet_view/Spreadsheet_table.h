@@ -308,9 +308,10 @@ public:
         std::int32_t presentation_id = 0;
     };
     // Shows the contract's presentation: the table becomes the viewer of its sheet, the sheet's option
-    // bits, the first set-up and attach tool scripts, the knob into the sheet, "Target" bound to the
-    // target item, the multi-select expression, the header the settings may hide, then the presenter's
-    // first refresh with the attachment's flags. Answers that refresh's answer (0 without a presenter);
+    // bits, the first set-up and attach tool scripts (and the group-attributes one, which waits for the
+    // collected rows, when the presentation wants a handler set up), the knob into the sheet, "Target"
+    // bound to the target item, the multi-select expression, the header the settings may hide, then
+    // the presenter's first refresh with the attachment's flags. Answers that refresh's answer (0 without a presenter);
     // 0, with the contract kept and the table as it was otherwise, when the presentation gives no data
     // sheet.
     std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
