@@ -311,9 +311,9 @@ public:
     // bits, the first set-up and attach tool scripts (and the group-attributes one, which waits for the
     // collected rows, when the presentation wants a handler set up), the knob into the sheet, "Target"
     // bound to the target item, the multi-select expression, the header the settings may hide, then
-    // the presenter's first refresh with the attachment's flags. Answers that refresh's answer (0 without a presenter);
-    // 0, with the contract kept and the table as it was otherwise, when the presentation gives no data
-    // sheet.
+    // the presenter's first refresh with the attachment's flags. Answers that refresh's answer (0
+    // without a presenter); 0, with the contract kept and the table as it was otherwise, when the
+    // presentation gives no data sheet.
     std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
                                      const Presentation_attachment& attachment);
     // The presentation id of the holder that attached the shown presentation (0: none given).
