@@ -1400,8 +1400,8 @@ void Spreadsheet_table::take_combo_choice() {
         // A choice the model refuses is said, not dropped.
         tell_refusal(true);
     } else {
-        m_editor.replace_word_at_caret(request.current_item ? request.current_item->GetDisplayText().str()
-                                                            : request.result_text.str());
+        // The popup wrote the chosen row's display text (a table row's first value) as its result.
+        m_editor.replace_word_at_caret(request.result_text.str());
     }
     changed();
 }
