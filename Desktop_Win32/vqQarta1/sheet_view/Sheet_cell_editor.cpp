@@ -177,6 +177,21 @@ void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
     m_border_left = m_border_right = 0;
 }
 
+int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
+    if (!m_active)
+        return 0;
+    if (m_request.choice_request != nullptr && popup != nullptr && m_request.popup_open != 0 &&
+        PtInRect(popup, screen))
+        return 2;
+    // The viewer's rectangle is in the window's client coordinates.
+    POINT origin{0, 0};
+    if (m_request.window != nullptr)
+        ::ClientToScreen(m_request.window, &origin);
+    RECT on_screen = m_core->viewer.cell;
+    OffsetRect(&on_screen, origin.x, origin.y);
+    return PtInRect(&on_screen, screen) ? 1 : 0;
+}
+
 void Sheet_cell_editor::mouse_move(POINT point) {
     if (!m_active || !m_dragging)
         return;
@@ -288,6 +303,19 @@ std::string Sheet_cell_editor::word_at_caret() const {
     while (start > 0 && !std::isspace(static_cast<unsigned char>(t[start - 1])))
         --start;
     return t.substr(start, end - start);
+}
+
+void Sheet_cell_editor::replace_word_at_caret(const std::string& replacement) {
+    if (!m_active)
+        return;
+    const std::string t = text();
+    const std::size_t end = std::min(static_cast<std::size_t>(std::max(0, caret())), t.size());
+    const std::size_t start = end - word_at_caret().size();
+    m_core->load(t.substr(0, start) + replacement + t.substr(end));
+    m_core->editor.set_caret_position(static_cast<int>(start + replacement.size()));
+    m_core->editor.set_modified();
+    m_border_left = m_border_right = 0;
+    m_caret_shown = true;
 }
 
 bool Sheet_cell_editor::is_modified() const {

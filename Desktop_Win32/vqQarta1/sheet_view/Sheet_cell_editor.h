@@ -124,6 +124,9 @@ public:
     void mouse_down(POINT point, bool shift);
     void mouse_move(POINT point);
     void mouse_up() noexcept { m_dragging = false; }
+    // Where a point of the screen falls while the edit runs: 2 on the choice popup while it shows (at
+    // `popup`, on the screen), 1 on the editor, 0 elsewhere and outside an edit.
+    int hit_test(POINT screen, const RECT* popup = nullptr) const;
     // The caret's blink: every call shows it or hides it, until a key or a press shows it again.
     void blink() noexcept { m_caret_shown = !m_caret_shown; }
     bool caret_shown() const noexcept { return m_caret_shown; }
@@ -134,6 +137,9 @@ public:
     const Ascii_editor& core() const;
     // The word the caret ends: from the white space before it up to the caret.
     std::string word_at_caret() const;
+    // A choice taken into the text: it replaces the word the caret ends, the caret after it, and the
+    // text counts as changed. Nothing outside an edit.
+    void replace_word_at_caret(const std::string& replacement);
     int selection_anchor() const;
     bool is_modified() const;
     // Draws the editor over the cell: the text on white, the caret as a line.

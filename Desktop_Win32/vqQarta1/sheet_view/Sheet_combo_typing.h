@@ -37,6 +37,8 @@ public:
     bool show(const std::string& word);
     void hide();
     bool is_shown() const noexcept { return m_shown; }
+    // Where the popup was last shown, on the screen.
+    const RECT& screen_rect() const noexcept { return m_placed; }
     // Runs the popup's own loop from the typed word until a row is chosen (true, the choice is in the
     // request) or the popup is left. The popup hides either way.
     bool enter();

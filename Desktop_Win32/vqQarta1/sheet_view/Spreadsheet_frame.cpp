@@ -1660,22 +1660,12 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
 void Spreadsheet_frame::set_up_group_attributes() {
     if (!m_open)
         return;
-    // A presentation that has a groups-attributes handler by its settings but holds none yet asks the
-    // table's tool scripts to set it up; they may move the ribbon columns of the grouping criterions.
-    // The criterions are told the depths of the collected grouping first.
-    if (m_open->resolver->has_group_attributes_handler()) {
-        if (Gantt_grouping_criterions* criterions = m_open->resolver->prepare_gantt_grouping_criterions()) {
-            Table_tool_scripts::Call call = tool_call();
-            call.grouping = kernel::script::Value::from_object(
-                Table_tool_scripts::make_grouping_criterions_object(*criterions));
-            Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
-        }
-    }
     // Group rows take the presentation's colours where it has a handler for them (the table's tool
-    // scripts may have just installed it), and the knob measures them by their attributes.
+    // scripts may have installed it when the presentation was attached), and the knob measures them
+    // by their attributes.
     m_open->groups_set_up = true;
     renew_group_attributes();
-    // Whatever read the rows above has them collected: the sheet shows those.
+    // Whatever read the rows has them collected: the sheet shows those.
     if (m_open->presenter)
         m_open->presenter->take_collected_rows();
 }

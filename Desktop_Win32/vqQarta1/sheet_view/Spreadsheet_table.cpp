@@ -20,6 +20,7 @@
 #include "figura/Scrollbar.h"
 #include "figura/xdraw.h"
 
+#include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Open_combo_request.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
@@ -495,6 +496,17 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
         if (a.first_showing)
             Table_tool_scripts::run(Table_tool_scripts::first_setup, a.tool_call());
         Table_tool_scripts::run(Table_tool_scripts::attach, a.tool_call());
+        // A presentation that has a groups-attributes handler by its settings but holds none yet asks
+        // the tools to set it up before its knob and its first refresh: they may move the ribbon
+        // columns of the grouping criterions, which are told the depths of the collected grouping
+        // first (the rows are collected here when the collection still runs).
+        if (resolver.has_group_attributes_handler())
+            if (Gantt_grouping_criterions* criterions = resolver.prepare_gantt_grouping_criterions()) {
+                Table_tool_scripts::Call call = a.tool_call();
+                call.grouping = kernel::script::Value::from_object(
+                    Table_tool_scripts::make_grouping_criterions_object(*criterions));
+                Table_tool_scripts::run(Table_tool_scripts::group_attributes, call);
+            }
     }
     // The presentation's knob goes into the sheet, where the presenter finds it.
     Spreadsheet_manipulator_knob* knob = resolver.get_knob();
@@ -1378,11 +1390,18 @@ void Spreadsheet_table::take_combo_choice() {
         return;
     Open_combo_request request = m_combo_typing->request();
     end_typing();
-    m_editor.cancel();
-    if (auto* presenter = dynamic_cast<Combo_presenter*>(m_presenter)) {
+    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
+    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
+    // on.
+    auto* presenter = dynamic_cast<Combo_presenter*>(m_editor.request().presenter);
+    if (m_editor.request().choice_by_presenter && presenter) {
+        m_editor.cancel();
         presenter->accept(request);
         // A choice the model refuses is said, not dropped.
         tell_refusal(true);
+    } else {
+        // The popup wrote the chosen row's display text (a table row's first value) as its result.
+        m_editor.replace_word_at_caret(request.result_text.str());
     }
     changed();
 }
@@ -1738,15 +1757,22 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     if (!m_presenter || !m_source)
         return 0;
     if (m_editor.is_active()) {
-        const RECT& r = m_editor.request().rect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+        POINT screen = point;
+        if (HWND window = m_editor.request().window)
+            ::ClientToScreen(window, &screen);
+        const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
+        switch (m_editor.hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
+        case 1:
             // Inside the editor the press places the caret; a drag from it selects.
             m_editor.mouse_down(point, mods.shift);
             changed();
             return 1;
+        case 2:
+            return 1; // the popup's own press: the edit goes on
+        default:
+            if (!commit_edit())
+                return 0; // refused: the edit stays open
         }
-        if (!commit_edit())
-            return 0; // refused: the edit stays open
     }
     Ascii_editor_delayed_runner::instance().cancel();
     m_columns_resized = false;

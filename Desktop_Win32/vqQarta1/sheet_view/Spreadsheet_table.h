@@ -308,11 +308,12 @@ public:
         std::int32_t presentation_id = 0;
     };
     // Shows the contract's presentation: the table becomes the viewer of its sheet, the sheet's option
-    // bits, the first set-up and attach tool scripts, the knob into the sheet, "Target" bound to the
-    // target item, the multi-select expression, the header the settings may hide, then the presenter's
-    // first refresh with the attachment's flags. Answers that refresh's answer (0 without a presenter);
-    // 0, with the contract kept and the table as it was otherwise, when the presentation gives no data
-    // sheet.
+    // bits, the first set-up and attach tool scripts (and the group-attributes one, which waits for the
+    // collected rows, when the presentation wants a handler set up), the knob into the sheet, "Target"
+    // bound to the target item, the multi-select expression, the header the settings may hide, then
+    // the presenter's first refresh with the attachment's flags. Answers that refresh's answer (0
+    // without a presenter); 0, with the contract kept and the table as it was otherwise, when the
+    // presentation gives no data sheet.
     std::int32_t attach_presentation(Presentation_contract& contract, Presentation_resolver& resolver,
                                      const Presentation_attachment& attachment);
     // The presentation id of the holder that attached the shown presentation (0: none given).
@@ -733,7 +734,8 @@ private:
                     POINT start_point, const Sheet_choice_request* request, const Open_combo_request* combo,
                     HWND window);
     // A row chosen in the drop-down list that follows the typing: the presenter applies it and the edit
-    // ends without handing the typed text over.
+    // ends without handing the typed text over, when the edit's contract has the presenter choose;
+    // otherwise the row's text replaces the word at the caret and the edit goes on.
     void take_combo_choice();
     void refilter_typing();
     // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.

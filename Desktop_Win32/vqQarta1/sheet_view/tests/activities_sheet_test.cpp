@@ -317,6 +317,19 @@ protected:
         }
     }
     // The project's activities in a frame on a window of its own, shown by the presentation.
+    // The default "Activities" presentation has the project's tools set up its group attributes when
+    // it is attached, which collects its rows there; without that set-up it opens before its rows and
+    // takes them from the data-set worker as they are collected.
+    static void collect_on_the_worker(qCollection* activities) {
+        ipointer<Presentation_contract> contract;
+        contract = new Presentation_contract();
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(activities);
+        Presentation_resolver resolver(contract.get());
+        constexpr int has_group_attributes_handler = 98;
+        if (General_spreadsheet_presentation_settings* general = resolver.get_general_settings())
+            general->add_expression_def_long(0, 0, has_group_attributes_handler);
+    }
     Spreadsheet_frame* show_activities(const char* presentation = "Activities") {
         qItem* project = doc ? doc->GetProjectItem() : nullptr;
         qCollection* activities = project ? project->get_collection("Activities") : nullptr;
@@ -416,10 +429,10 @@ protected:
     std::unique_ptr<CVQGridItem> grid_cell;
 };
 
-// The activities presentation collects on the data-set worker: the sheet opens before its rows are
-// there, the loading job the frame hands the animator reports the worker's progress, and its last
-// refresh, once the worker is done, brings every row. Without the assistance threads (nobody would
-// refresh) the sheet waits for its rows instead.
+// The activities presentation, without its group attributes set up at the attachment, collects on the
+// data-set worker: the sheet opens before its rows are there, the loading job the frame hands the
+// animator reports the worker's progress, and its last refresh, once the worker is done, brings every
+// row. Without the assistance threads (nobody would refresh) the sheet waits for its rows instead.
 TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh) {
     make_project(20000);
     ASSERT_FALSE(HasFatalFailure());
@@ -427,6 +440,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     ASSERT_NE(open(), nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
+    collect_on_the_worker(activities);
     parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
                     height + 60, nullptr, nullptr);
     sheet = std::make_unique<Spreadsheet_frame>();
@@ -632,6 +646,7 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     ASSERT_NE(open(), nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
+    collect_on_the_worker(activities);
     parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
                     height + 60, nullptr, nullptr);
     sheet = std::make_unique<Spreadsheet_frame>();
@@ -746,6 +761,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
     ASSERT_NE(open(), nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
     ASSERT_NE(activities, nullptr);
+    collect_on_the_worker(activities);
     parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
                     height + 60, nullptr, nullptr);
     ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
@@ -2926,7 +2942,8 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     // Settings that say the presentation has a groups-attributes handler while it holds none ask the
     // project's tools to set one up; they may move where a grouping criterion's ribbons start.
     constexpr int has_group_attributes_handler = 98;
-    const auto install_tools = [](bool on) {
+    int group_tool_runs = 0;
+    const auto install_tools = [&group_tool_runs](bool on) {
         using namespace kernel::script;
         Qarta_vm_commander vm;
         if (!on) {
@@ -2943,8 +2960,9 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         Script_type* type = b.define_internal_type("GroupToolsForTest");
         for (int i = 0; i < 8; ++i) {
             b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
-                         [i, handler](Script_machine& m, Script_item&, Args a) {
+                         [i, handler, &group_tool_runs](Script_machine& m, Script_item&, Args a) {
                              if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
+                                 ++group_tool_runs;
                                  const Value origin[] = {Value::from_long(1), Value::from_long(3)};
                                  Value out;
                                  a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"),
@@ -2976,6 +2994,18 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     const Auto_data_collector::Grouping_state state = resolver.get_data_collector()->get_grouping_state();
     for (std::int32_t n = 0; n <= Gantt_grouping_criterions::max_criterions; ++n)
         EXPECT_EQ(criterions->get_criterion_depth(n), state[static_cast<std::size_t>(n)]) << n;
+    EXPECT_EQ(group_tool_runs, 1);
+    // The tools set the handler up while the presentation is attached, before its knob and its first
+    // refresh: the attachment collects the rows, and the sheet shows them with no loading animation.
+    general->add_expression_def_long(1, 0, has_group_attributes_handler);
+    group_tool_runs = 0;
+    frame->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
+    ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
+    EXPECT_EQ(group_tool_runs, 1) << "run inside the attachment";
+    EXPECT_TRUE(frame->group_attributes()->has_handler());
+    EXPECT_EQ(frame->scroll_animator().loading_job(), nullptr);
+    EXPECT_EQ(frame->table_presenter()->get_entry_count(), 12);
+    frame->scroll_animator().set_job_sink(nullptr);
     install_tools(false);
     general->add_expression_def_long(0, 0, has_group_attributes_handler);
     ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();

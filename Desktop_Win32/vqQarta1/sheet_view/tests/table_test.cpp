@@ -15,6 +15,7 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/Drag_object.h"
+#include "presentation/Open_combo_request.h"
 #include "script_ide/CBasicEditor.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,88 @@ TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     EXPECT_EQ(e.key_down(VK_LEFT, none).navigation, Sheet_cell_editor::move_previous);
     q.rect = RECT{0, 0, 0, 20};
     EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
+}
+
+// While the edit runs a point of the screen falls on the choice popup (while it shows), on the editor
+// (its rectangle in the table window's client coordinates) or elsewhere.
+TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 50, 400, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const RECT popup{origin.x + 10, origin.y + 30, origin.x + 200, origin.y + 150};
+    Open_combo_request choices;
+    struct Case {
+        const char* name;
+        HWND window;
+        bool popup_open;
+        POINT screen;
+        int hit;
+    };
+    const Case cases[] = {
+        {"on the editor", window, false, {origin.x + 50, origin.y + 15}, 1},
+        {"on its last pixel", window, false, {origin.x + 199, origin.y + 29}, 1},
+        {"past its edge", window, false, {origin.x + 200, origin.y + 15}, 0},
+        {"the client point itself is not on the screen there", window, false, {50, 15}, 0},
+        {"on the shown popup", window, true, {origin.x + 50, origin.y + 100}, 2},
+        {"where the popup was, once it went", window, false, {origin.x + 50, origin.y + 100}, 0},
+        {"no window: client and screen are one", nullptr, false, {50, 15}, 1},
+    };
+    for (const Case& c : cases) {
+        Sheet_cell_editor e;
+        Sheet_cell_editor::Request q;
+        q.window = c.window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        EXPECT_EQ(e.hit_test(c.screen), 0) << c.name << ": outside an edit";
+        ASSERT_TRUE(e.start(q)) << c.name;
+        e.note_choice_popup(&choices, c.popup_open);
+        EXPECT_EQ(e.hit_test(c.screen, &popup), c.hit) << c.name;
+        e.cancel();
+    }
+    DestroyWindow(window);
+}
+
+// A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
+// the word being typed: the edit goes on with the caret after the choice, and Enter hands it over.
+TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
+    const Sheet_key_state none{};
+    struct Case {
+        const char* name;
+        const char* cell;
+        int lefts; // caret moves from the end before the choice
+        const char* chosen;
+        const char* text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"the only word", "tu", 0, "Tunnel shaft", "Tunnel shaft", 12},
+        {"the last word", "near tu", 0, "Tunnel portal", "near Tunnel portal", 18},
+        {"the word the caret ends, not the rest", "tu yard", 5, "Tunnel", "Tunnel yard", 6},
+        {"after a space: no word, the choice goes in", "near ", 0, "Bridge pier", "near Bridge pier", 16},
+    };
+    for (const Case& c : cases) {
+        Sheet_cell_editor e;
+        Sheet_cell_editor::Request q;
+        q.cell_type = cell_dictionary_box;
+        q.cell_text = c.cell;
+        q.rect = RECT{10, 10, 300, 30};
+        q.navigate = true;
+        ASSERT_TRUE(e.start(q)) << c.name;
+        for (int i = 0; i < c.lefts; ++i)
+            e.key_down(VK_LEFT, none);
+        e.replace_word_at_caret(c.chosen);
+        EXPECT_TRUE(e.is_active()) << c.name << ": the edit goes on";
+        EXPECT_EQ(e.text(), c.text) << c.name;
+        EXPECT_EQ(e.caret(), c.caret) << c.name;
+        const Sheet_cell_editor::Outcome o = e.key_down(VK_RETURN, none);
+        EXPECT_TRUE(o.handed) << c.name << ": the choice counts as typed";
+        EXPECT_EQ(o.value.ToString().str(), c.text) << c.name;
+    }
+    Sheet_cell_editor idle;
+    idle.replace_word_at_caret("x");
+    EXPECT_EQ(idle.text(), "") << "nothing outside an edit";
 }
 
 // A change while the edit runs has the update target draw the editor again; however the edit ends, the
