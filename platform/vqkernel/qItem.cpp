@@ -124,17 +124,25 @@ private:
     void add_chunk(std::size_t blocks) {
         const std::size_t bytes = blocks * m_size;
         if (bytes >= huge_page) {
-            // Whole large pages: a bulk load touches far fewer pages of its own.
+            // Whole large pages: a bulk load touches far fewer pages of its own. The chunk is asked
+            // one large page longer, not aligned to one: the heap would keep that much beside an
+            // aligned block unused. Here the pieces before and after the large pages hold blocks too.
             const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-            m_next = static_cast<char*>(::operator new (rounded, std::align_val_t{huge_page}));
-            ::madvise(m_next, rounded, MADV_HUGEPAGE);
-            m_end = m_next + rounded / m_size * m_size;
+            const std::size_t total = rounded + huge_page;
+            char* const chunk = static_cast<char*>(::operator new(total));
+            const auto base = reinterpret_cast<std::uintptr_t>(chunk);
+            const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
+            ::madvise(reinterpret_cast<void*>(pages), rounded, MADV_HUGEPAGE);
+            // Blocks start on a cache line, as they would in an aligned chunk.
+            m_next = chunk + ((cache_line - base % cache_line) % cache_line);
+            m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;
         } else {
             m_next = static_cast<char*>(::operator new(bytes));
             m_end = m_next + bytes;
         }
     }
     static constexpr std::size_t huge_page = 2u << 20;
+    static constexpr std::size_t cache_line = 64;
     static constexpr std::size_t max_chunk_bytes = 4u << 20;
     std::size_t m_chunk_bytes = 64 * 1024;
     std::mutex m_mutex;
