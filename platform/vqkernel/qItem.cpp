@@ -132,7 +132,7 @@ private:
             char* const chunk = static_cast<char*>(::operator new(total));
             const auto base = reinterpret_cast<std::uintptr_t>(chunk);
             const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
-            ::madvise(reinterpret_cast<void*>(pages), rounded, MADV_HUGEPAGE);
+            ::madvise(chunk + (pages - base), rounded, MADV_HUGEPAGE);
             // Blocks start on a cache line, as they would in an aligned chunk.
             m_next = chunk + ((cache_line - base % cache_line) % cache_line);
             m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;
@@ -655,7 +655,7 @@ kernel::Item_extra* qItem::extra(bool create) {
     if (qCollection* c = only_listing())
         made->listed_in.push_back(c);
     if (m_extra & word_owner)
-        made->owner = reinterpret_cast<qCollection*>(m_extra & ~word_bits);
+        made->owner = word_pointer<qCollection>(m_extra);
     m_extra = reinterpret_cast<std::uintptr_t>(made.release());
     return extra_block();
 }
@@ -776,7 +776,8 @@ bool qItem::journal_write(qThread& thread, int no) {
         return false;
     if (!(m_fresh && m_fresh == thread.fresh_stamp())) {
         const int found = value_index(static_cast<std::uint32_t>(no));
-        variant old = found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
+        variant old =
+            found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
         thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
     }
     return true;

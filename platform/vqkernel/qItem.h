@@ -144,7 +144,7 @@ public:
     // The collection that created this item, if any.
     qCollection* get_owner_collection() const noexcept {
         if (m_extra & word_owner)
-            return reinterpret_cast<qCollection*>(m_extra & ~word_bits);
+            return word_pointer<qCollection>(m_extra);
         const kernel::Item_extra* e = extra_block();
         return e ? extra_owner(e) : nullptr;
     }
@@ -265,11 +265,16 @@ private:
     // listing, the owner), or 0.
     static constexpr std::uintptr_t word_listing = 1, word_owner = 2, word_bits = 3;
     std::uintptr_t m_extra = 0;
+    // The pointer a word keeps, without its flag bits.
+    template <class T> static T* word_pointer(std::uintptr_t word) noexcept {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is a pointer the item stored, flagged
+        return reinterpret_cast<T*>(word & ~word_bits);
+    }
     kernel::Item_extra* extra_block() const noexcept {
-        return (m_extra & word_bits) ? nullptr : reinterpret_cast<kernel::Item_extra*>(m_extra);
+        return (m_extra & word_bits) ? nullptr : word_pointer<kernel::Item_extra>(m_extra);
     }
     qCollection* only_listing() const noexcept {
-        return (m_extra & word_listing) ? reinterpret_cast<qCollection*>(m_extra & ~word_bits) : nullptr;
+        return (m_extra & word_listing) ? word_pointer<qCollection>(m_extra) : nullptr;
     }
     static qCollection* extra_owner(const kernel::Item_extra* e) noexcept;
 };
