@@ -22,6 +22,7 @@ struct Item_extra {
     Small_list<qCollection*> listed_in;                   // the lists that hold the item, in order
     handle_t handle = 0;
     Small_list<qItem::Item_thread_data> thread_data; // one record per kernel thread that made one
+    qCollection* owner = nullptr;                    // the collection that created the item
     // From the kernel's block pools.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
@@ -64,6 +65,9 @@ void notify_property_change(qItem* item, int number, qThread* current);
 // read of the stamp on the same thread advances it first. What another thread computes meanwhile
 // from the new values is thus only ever marked stale once more, never kept as current. A locked
 // add per write was a large part of a loop that writes a member.
+// The calling OS thread's kernel thread (Qarta_server::get_current_calling_thread), read in place by
+// the writes of qItem.cpp.
+extern __thread qThread* t_current_thread __attribute__((tls_model("initial-exec")));
 extern __thread bool t_change_stamp_owed __attribute__((tls_model("initial-exec")));
 extern __thread bool t_change_stamp_deferred __attribute__((tls_model("initial-exec")));
 void pay_change_stamp() noexcept;

@@ -127,8 +127,7 @@ public:
         // A whole number or a number the call site knows where to find, with no one recording reads,
         // into a scratch value that holds nothing counted: read here, without the slow path's frame.
         if (name.cache && !kernel::any_read_recorder()) {
-            const std::uint64_t seen =
-                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint64_t seen = script::remembered(*name.cache);
             const std::uint32_t low = std::uint32_t(seen);
             std::uint32_t word = 0;
             std::uint64_t payload = 0;
@@ -356,8 +355,7 @@ private:
     [[gnu::always_inline]] static int resolve(qType* type, const Member_name& name,
                                               const qMember** member = nullptr) {
         if (name.cache) {
-            const std::uint64_t seen =
-                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint64_t seen = script::remembered(*name.cache);
             const std::uint32_t low = std::uint32_t(seen);
             if (seen && std::uint32_t(seen >> 32) == type->member_set_id() && !(low & absent_bit)) {
                 const int no = static_cast<int>(low & ~property_bit) - 1;
@@ -371,8 +369,7 @@ private:
     [[gnu::noinline]] static int resolve_again(qType* type, const Member_name& name, const qMember** member) {
         const std::uint32_t code = type->member_set_id();
         if (name.cache) {
-            const std::uint64_t seen =
-                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint64_t seen = script::remembered(*name.cache);
             if (std::uint32_t(seen >> 32) == code && std::uint32_t(seen) == absence_key(type))
                 return absent;
         }
@@ -399,8 +396,7 @@ private:
     // The member number of a stored property of that name; -1 for any other member or name.
     [[gnu::always_inline]] static int property_no(qType* type, const Member_name& name) {
         if (name.cache) {
-            const std::uint64_t seen =
-                std::atomic_ref<std::uint64_t>(*name.cache).load(std::memory_order_relaxed);
+            const std::uint64_t seen = script::remembered(*name.cache);
             const std::uint32_t low = std::uint32_t(seen);
             if ((low & (absent_bit | property_bit)) == property_bit &&
                 std::uint32_t(seen >> 32) == type->member_set_id())

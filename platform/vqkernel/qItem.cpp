@@ -124,17 +124,25 @@ private:
     void add_chunk(std::size_t blocks) {
         const std::size_t bytes = blocks * m_size;
         if (bytes >= huge_page) {
-            // Whole large pages: a bulk load touches far fewer pages of its own.
+            // Whole large pages: a bulk load touches far fewer pages of its own. The chunk is asked
+            // one large page longer, not aligned to one: the heap would keep that much beside an
+            // aligned block unused. Here the pieces before and after the large pages hold blocks too.
             const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-            m_next = static_cast<char*>(::operator new (rounded, std::align_val_t{huge_page}));
-            ::madvise(m_next, rounded, MADV_HUGEPAGE);
-            m_end = m_next + rounded / m_size * m_size;
+            const std::size_t total = rounded + huge_page;
+            char* const chunk = static_cast<char*>(::operator new(total));
+            const auto base = reinterpret_cast<std::uintptr_t>(chunk);
+            const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
+            ::madvise(chunk + (pages - base), rounded, MADV_HUGEPAGE);
+            // Blocks start on a cache line, as they would in an aligned chunk.
+            m_next = chunk + ((cache_line - base % cache_line) % cache_line);
+            m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;
         } else {
             m_next = static_cast<char*>(::operator new(bytes));
             m_end = m_next + bytes;
         }
     }
     static constexpr std::size_t huge_page = 2u << 20;
+    static constexpr std::size_t cache_line = 64;
     static constexpr std::size_t max_chunk_bytes = 4u << 20;
     std::size_t m_chunk_bytes = 64 * 1024;
     std::mutex m_mutex;
@@ -401,6 +409,9 @@ void redo_change(Change& c) {
 // ---------------------------------------------------------------------------------------------------
 // qItem
 
+// The item's word keeps a collection or its extra block with two flag bits beside (see m_extra).
+static_assert(alignof(qCollection) >= 4 && alignof(kernel::Item_extra) >= 4);
+
 qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
     : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)) {
     m_nWord = type->get_type_code();
@@ -555,8 +566,9 @@ int qItem::property_slots() const noexcept {
 }
 
 void qItem::note_listed(qCollection* c) {
-    if (m_extra == 0 && c)
-        m_extra = reinterpret_cast<std::uintptr_t>(c) | 1u;
+    const auto word = reinterpret_cast<std::uintptr_t>(c);
+    if (c && (m_extra == 0 || m_extra == (word | word_owner)))
+        m_extra = word | word_listing | (m_extra & word_owner);
     else
         extra(true)->listed_in.push_back(c);
 }
@@ -566,8 +578,26 @@ void qItem::note_unlisted(qCollection* c) noexcept {
         if (const auto it = std::find(e->listed_in.begin(), e->listed_in.end(), c); it != e->listed_in.end())
             e->listed_in.erase(it);
     } else if (only_listing() == c) {
-        m_extra = 0;
+        // The owner, when it is the same collection, stays.
+        m_extra = (m_extra & word_owner) ? (m_extra & ~word_listing) : 0;
     }
+}
+
+void qItem::set_owner_collection(qCollection* owner) {
+    const auto word = reinterpret_cast<std::uintptr_t>(owner);
+    if (auto* e = extra_block()) {
+        e->owner = owner;
+    } else if (!owner) {
+        m_extra &= (m_extra & word_listing) ? ~word_owner : 0;
+    } else if (m_extra == 0 || (m_extra & ~word_bits) == word) {
+        m_extra = word | word_owner | (m_extra & word_listing);
+    } else {
+        extra(true)->owner = owner;
+    }
+}
+
+qCollection* qItem::extra_owner(const kernel::Item_extra* e) noexcept {
+    return e->owner;
 }
 
 std::vector<qCollection*> qItem::listed_in() const {
@@ -620,10 +650,12 @@ kernel::Item_extra* qItem::extra(bool create) {
         return e;
     if (!create)
         return nullptr;
-    // The one listing the word held moves into the block.
+    // The one listing and the owner the word held move into the block.
     auto made = std::make_unique<kernel::Item_extra>();
     if (qCollection* c = only_listing())
         made->listed_in.push_back(c);
+    if (m_extra & word_owner)
+        made->owner = word_pointer<qCollection>(m_extra);
     m_extra = reinterpret_cast<std::uintptr_t>(made.release());
     return extra_block();
 }
@@ -722,16 +754,12 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
         return false;
     if (!is_plain_word(word) || (member->value_type && member->value_type != (word & variant::type_mask)))
         return set_property(thread, no, variant::from_raw(word, payload));
-    const int found = value_index(static_cast<std::uint32_t>(no));
     // One look at the calling thread serves the journal and the change notice.
-    qThread* const current = Qarta_server::get_current_calling_thread();
+    qThread* const current = kernel::t_current_thread;
     qThread* const t = thread ? thread : current;
-    if (t && t->is_journaling() && !kernel::may_change(*this))
+    if (t && t->is_journaling() && !journal_write(*t, no))
         return false;
-    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
-        variant old = found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
-        t->record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
-    }
+    const int found = value_index(static_cast<std::uint32_t>(no));
     if (found >= 0 && is_plain_word(std::uint32_t(tags()[found]) << 16)) {
         // Nothing to let go of: the new value takes the old one's place.
         payloads()[found] = payload;
@@ -740,6 +768,18 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
         raw_set(no, variant::from_raw(word, payload));
     }
     kernel::property_changed(this, no, current);
+    return true;
+}
+
+bool qItem::journal_write(qThread& thread, int no) {
+    if (!kernel::may_change(*this))
+        return false;
+    if (!(m_fresh && m_fresh == thread.fresh_stamp())) {
+        const int found = value_index(static_cast<std::uint32_t>(no));
+        variant old =
+            found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
+        thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
+    }
     return true;
 }
 

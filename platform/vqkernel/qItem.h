@@ -95,18 +95,14 @@ public:
     // 32-bit value, number, currency, date, span): these are read and written in place, without
     // a variant made and dropped on the way.
     static bool is_plain_word(std::uint32_t word) noexcept {
-        switch (word & variant::type_mask) {
-        case variant::vt_long:
-        case variant::vt_bool:
-        case variant::vt_value32:
-        case variant::vt_number:
-        case variant::vt_currency:
-        case variant::vt_date:
-        case variant::vt_span:
-            return true;
-        default:
-            return false;
-        }
+        // One bit per plain type code: a test of the bit, not a chain of comparisons (every write
+        // of a script asks twice).
+        constexpr std::uint32_t plain = 1u << (variant::vt_long >> 16) | 1u << (variant::vt_bool >> 16) |
+                                        1u << (variant::vt_value32 >> 16) | 1u << (variant::vt_number >> 16) |
+                                        1u << (variant::vt_currency >> 16) | 1u << (variant::vt_date >> 16) |
+                                        1u << (variant::vt_span >> 16);
+        static_assert((variant::type_mask >> 16) < 32);
+        return (plain >> ((word & variant::type_mask) >> 16)) & 1u;
     }
     // The stored header word and payload of a set property (as variant::raw_take gives them);
     // false when the property holds no value.
@@ -146,8 +142,13 @@ public:
     static constexpr const char* display_icon_operation = "getIconPattern";
     qCollection* find_collection(std::string_view name) const;
     // The collection that created this item, if any.
-    qCollection* get_owner_collection() const noexcept { return m_owner; }
-    void set_owner_collection(qCollection* owner) noexcept { m_owner = owner; }
+    qCollection* get_owner_collection() const noexcept {
+        if (m_extra & word_owner)
+            return word_pointer<qCollection>(m_extra);
+        const kernel::Item_extra* e = extra_block();
+        return e ? extra_owner(e) : nullptr;
+    }
+    void set_owner_collection(qCollection* owner);
 
     // "Name", else "Caption", else the type name and instance number.
     vq_string GetDisplayText() const;
@@ -236,6 +237,10 @@ private:
             at += bits_set(b[i]);
         return at;
     }
+    // What a write of member `no` in a journaling thread asks first: whether the item may change
+    // (false: the write is refused), and the old value recorded unless the item is the transaction's
+    // own. Out of line, so that a write outside a journal keeps a small frame.
+    [[gnu::noinline]] bool journal_write(qThread& thread, int no);
     // The position of member `no`'s value, made empty first when it was not set.
     std::uint32_t slot_for(int no);
     // The value at a position, handed over; the position holds an empty value after.
@@ -254,17 +259,24 @@ private:
     std::uint16_t m_count = 0;                   // values set
     std::uint16_t m_cap = 0;                     // values the block has room for
     char* m_block = nullptr;                     // bitmap and values, from the block pools
-    qCollection* m_owner = nullptr; // the collection that created the item
-    // Most items are listed in one collection and need nothing more: the word then holds that
-    // collection with its low bit set. Otherwise it is the item's Item_extra (handle, collections,
-    // every listing), or 0.
+    // Most items are listed in one collection, the one that created them, and need nothing more:
+    // the word then holds that collection, with word_listing set for the listing and word_owner for
+    // the owner (either or both). Otherwise it is the item's Item_extra (handle, collections, every
+    // listing, the owner), or 0.
+    static constexpr std::uintptr_t word_listing = 1, word_owner = 2, word_bits = 3;
     std::uintptr_t m_extra = 0;
+    // The pointer a word keeps, without its flag bits.
+    template <class T> static T* word_pointer(std::uintptr_t word) noexcept {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is a pointer the item stored, flagged
+        return reinterpret_cast<T*>(word & ~word_bits);
+    }
     kernel::Item_extra* extra_block() const noexcept {
-        return (m_extra & 1u) ? nullptr : reinterpret_cast<kernel::Item_extra*>(m_extra);
+        return (m_extra & word_bits) ? nullptr : word_pointer<kernel::Item_extra>(m_extra);
     }
     qCollection* only_listing() const noexcept {
-        return (m_extra & 1u) ? reinterpret_cast<qCollection*>(m_extra & ~std::uintptr_t(1)) : nullptr;
+        return (m_extra & word_listing) ? word_pointer<qCollection>(m_extra) : nullptr;
     }
+    static qCollection* extra_owner(const kernel::Item_extra* e) noexcept;
 };
 
 // A counted reference to an item.

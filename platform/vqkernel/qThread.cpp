@@ -169,11 +169,11 @@ void qThread::notify_undo_listeners(bool redo) {
 
 // ---------------------------------------------------------------------------------------------------
 
-namespace {
+namespace kernel {
 // The library is loaded with the program, never opened later: its thread's slot is found at a fixed
 // offset, without a call per look (every change an item notices asks for it).
-[[gnu::tls_model("initial-exec")]] thread_local qThread* t_current = nullptr;
-} // namespace
+__thread qThread* t_current_thread __attribute__((tls_model("initial-exec"))) = nullptr;
+} // namespace kernel
 
 Qarta_server& Qarta_server::instance() {
     static auto* server = new Qarta_server;
@@ -211,16 +211,16 @@ qThread* Qarta_server::find_qthread(kernel::handle_t h) const noexcept {
 }
 
 void Qarta_server::set_current_calling_thread(qThread* thread) noexcept {
-    t_current = thread;
+    kernel::t_current_thread = thread;
 }
 
 qThread* Qarta_server::get_current_calling_thread() noexcept {
-    return t_current;
+    return kernel::t_current_thread;
 }
 
 qThread_lock_state& Qarta_server::lock_state_of(qThread* thread) noexcept {
     if (!thread)
-        thread = t_current;
+        thread = kernel::t_current_thread;
     if (thread)
         return thread->m_lock_state;
     thread_local qThread_lock_state own;

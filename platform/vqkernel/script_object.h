@@ -34,6 +34,12 @@ public:
     static std::string spelling(int id);
 };
 
+// A call site's memory, read as one word: another thread's machine may write it meanwhile. Inlined
+// wherever it is read (a call of the library's atomic_ref load cost each member read more than the read).
+[[gnu::always_inline]] inline std::uint64_t remembered(const std::uint64_t& cache) noexcept {
+    return __atomic_load_n(&cache, __ATOMIC_RELAXED);
+}
+
 struct Member_name {
     int id;
     std::string_view text;
@@ -287,7 +293,7 @@ private:
 // when the object is no such item or the memory is not of its type as it stands. Only an item of a
 // script type names a script type's member set, and only a field is remembered under one.
 [[gnu::always_inline]] inline Value* remembered_field(Script_object& o, std::uint64_t& cache) noexcept {
-    const std::uint64_t seen = std::atomic_ref<std::uint64_t>(cache).load(std::memory_order_relaxed);
+    const std::uint64_t seen = remembered(cache);
     const auto set = std::uint32_t(seen >> 32);
     if (set != o.member_set() || !(set & Script_item::script_set_bit))
         return nullptr;

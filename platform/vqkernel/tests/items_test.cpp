@@ -757,8 +757,9 @@ TEST_F(Kernel_fixture, EqualTextsOfAMemberShareOneBufferCopiedOnWrite) {
     EXPECT_EQ(items[2]->get_property(name).ToString().str(), "SS");
 }
 
-// An item listed in one collection keeps the listing in its own word; more listings, a handle or
-// collections of its own move it into a side block. The listings read back in order either way.
+// An item listed in one collection keeps the listing (and its owner, when that is the same collection)
+// in its own word; more listings, another owner, a handle or collections of its own move them into a
+// side block. The listings and the owner read back the same either way.
 TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
     qItem* a = new_activity("A", 1);
     qItem* b = new_activity("B", 1);
@@ -783,6 +784,46 @@ TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
     EXPECT_TRUE(t->listed_in().empty());
     ASSERT_TRUE(ca->add_element(thread, t));
     EXPECT_EQ(t->listed_in(), (Lists{ca}));
+    EXPECT_EQ(s->get_owner_collection(), ca);
+    EXPECT_EQ(t->get_owner_collection(), ca);
+    EXPECT_EQ(a->get_owner_collection(), nullptr);
+
+    // The owner through each change of where it is kept: listed in it, listed elsewhere, unlisted,
+    // owned by another, and a side block made.
+    qItem* u = qEngine_resources::instance().create_item(thread, step);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->get_owner_collection(), nullptr);
+    u->set_owner_collection(cb); // owned, listed nowhere
+    EXPECT_EQ(u->get_owner_collection(), cb);
+    EXPECT_TRUE(u->listed_in().empty());
+    ASSERT_TRUE(cb->add_element(thread, u)); // listed in its owner
+    EXPECT_EQ(u->get_owner_collection(), cb);
+    EXPECT_EQ(u->listed_in(), (Lists{cb}));
+    ASSERT_TRUE(cb->remove_element(thread, u)); // unlisted: still owned
+    EXPECT_EQ(u->get_owner_collection(), cb);
+    EXPECT_TRUE(u->listed_in().empty());
+    ASSERT_TRUE(cc->add_element(thread, u)); // listed in another
+    EXPECT_EQ(u->get_owner_collection(), cb);
+    EXPECT_EQ(u->listed_in(), (Lists{cc}));
+    u->set_owner_collection(cc);
+    EXPECT_EQ(u->get_owner_collection(), cc);
+    u->set_owner_collection(nullptr);
+    EXPECT_EQ(u->get_owner_collection(), nullptr);
+    EXPECT_EQ(u->listed_in(), (Lists{cc}));
+    u->set_owner_collection(cc);
+    ASSERT_NE(u->get_handle(), 0u); // a side block keeps both
+    EXPECT_EQ(u->get_owner_collection(), cc);
+    EXPECT_EQ(u->listed_in(), (Lists{cc}));
+    u->set_owner_collection(ca);
+    EXPECT_EQ(u->get_owner_collection(), ca);
+    // A listing then an owner that is not it.
+    qItem* v = qEngine_resources::instance().create_item(thread, step);
+    ASSERT_TRUE(ca->add_element(thread, v));
+    v->set_owner_collection(cb);
+    EXPECT_EQ(v->get_owner_collection(), cb);
+    EXPECT_EQ(v->listed_in(), (Lists{ca}));
+    qEngine_resources::instance().delete_item(thread, u);
+    qEngine_resources::instance().delete_item(thread, v);
 }
 
 // Values set one by one: an item starts with room for as many values as the type's last item held (four
