@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace display {
@@ -52,6 +55,20 @@ void Surface::create(int width, int height) {
     height = std::max(height, 0);
     impl_->image = QImage(width, height, QImage::Format_RGB32);
     impl_->image.fill(0xFFFFFFFFu);
+}
+
+void Surface::create_on_demand(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const qsizetype stride = qsizetype(width) * qsizetype(sizeof(std::uint32_t));
+    // Zeroed memory of this size comes straight from the system: its pages are real once written.
+    void* data = width > 0 && height > 0 ? std::calloc(std::size_t(stride) * std::size_t(height), 1) : nullptr;
+    if (data == nullptr) {
+        create(width, height);
+        return;
+    }
+    impl_->image = QImage(static_cast<uchar*>(data), width, height, stride, QImage::Format_RGB32,
+                          [](void* pixels) { std::free(pixels); }, data);
 }
 
 void Surface::resize(int width, int height) {
@@ -124,15 +141,30 @@ int Surface::stride_words() const {
     return empty() ? 0 : static_cast<int>(impl_->image.bytesPerLine() / 4);
 }
 
-bool Surface::save_png(const std::string& path) const {
+bool Surface::save_png(const std::string& path, Save_sync sync) const {
     if (empty())
-        return false;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
         return false;
     // A light compression: pictures of windows are mostly flat colour and shrink almost as much as
     // with the default level, in a fraction of the time.
-    if (!impl_->image.save(&file, "PNG", 80)) {
+    constexpr int quality = 80;
+    if (sync == Save_sync::unsynced) {
+        QTemporaryFile file(QString::fromStdString(path) + QStringLiteral(".XXXXXX"));
+        if (!file.open() || !impl_->image.save(&file, "PNG", quality) || !file.flush())
+            return false;
+        // Readable as a file the program writes otherwise (a temporary file starts private).
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther);
+        const std::string written = QFile::encodeName(file.fileName()).toStdString();
+        file.close();
+        if (std::rename(written.c_str(), path.c_str()) != 0)
+            return false;
+        file.setAutoRemove(false);
+        return true;
+    }
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!impl_->image.save(&file, "PNG", quality)) {
         file.cancelWriting();
         return false;
     }
