@@ -48,8 +48,9 @@ public:
     int stride_words() const;
 
     // How a saved picture reaches the disk. `synced`: the new file is on the disk before it replaces the
-    // old one (a file the user keeps). `unsynced`: the system writes it back in its own time (a picture
-    // of the screen, for which nobody waits; a crash may lose it, but never leaves it half written).
+    // old one (a file the user keeps). `unsynced`: a picture of the screen, for which nobody waits:
+    // packed quickly (a larger file) and written back by the system in its own time (a crash may lose
+    // it, but never leaves it half written).
     enum class Save_sync { synced, unsynced };
     // Written beside the target then renamed over it, so a failed save leaves the old file intact.
     bool save_png(const std::string& path, Save_sync sync = Save_sync::synced) const;

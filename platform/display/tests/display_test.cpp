@@ -72,7 +72,11 @@ TEST(Surface, PngRoundTripAndAtomicSave) {
     for (const Sync sync : {Sync::synced, Sync::unsynced}) {
         SCOPED_TRACE(sync == Sync::synced ? "synced" : "unsynced");
         const fs::path dir = scratch_dir();
+        // Colours that rise and fall from pixel to pixel, and a flat run.
         display::Surface s(5, 4);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                s.set_pixel(x, y, (static_cast<std::uint32_t>(x * 73 + y * 151) * 0x3F1D05u) & 0xFFFFFFu);
         s.set_pixel(2, 1, 0xFF8000);
         const fs::path file = dir / "a.png";
         ASSERT_TRUE(s.save_png(file.string(), sync));
@@ -80,7 +84,10 @@ TEST(Surface, PngRoundTripAndAtomicSave) {
         display::Surface back;
         ASSERT_TRUE(back.load_png(file.string()));
         EXPECT_EQ(back.width(), 5);
-        EXPECT_EQ(back.pixel(2, 1), 0xFF8000u);
+        EXPECT_EQ(back.height(), 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(back.pixel(x, y), s.pixel(x, y)) << x << "," << y;
         EXPECT_NE(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none)
             << "readable as the program's other files";
 
