@@ -67,8 +67,9 @@ void Surface::create_on_demand(int width, int height) {
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
     // Pages straight from the system are zero until written, and take memory only then (the heap's
     // zeroed blocks may be cleared by hand, which writes them all).
-    void* data = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                           : MAP_FAILED;
+    void* data = bytes > 0
+                     ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                     : MAP_FAILED;
     if (data == MAP_FAILED) {
         create(width, height);
         return;
