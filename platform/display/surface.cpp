@@ -183,6 +183,9 @@ bool encode_window_png(const QImage& image, std::vector<unsigned char>& file) {
     const int width = image.width();
     const int height = image.height();
     const std::size_t row_bytes = std::size_t(width) * 3 + 1;
+    // One packing step, in and out, counts its bytes in 32 bits.
+    if (row_bytes * std::size_t(height) > std::numeric_limits<uInt>::max() / 2)
+        return false;
     std::vector<unsigned char> rows(row_bytes * std::size_t(height));
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
