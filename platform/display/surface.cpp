@@ -7,8 +7,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <vector>
+
+#include <sys/mman.h>
+#include <zlib.h>
 
 namespace display {
 
@@ -52,6 +58,35 @@ void Surface::create(int width, int height) {
     height = std::max(height, 0);
     impl_->image = QImage(width, height, QImage::Format_RGB32);
     impl_->image.fill(0xFFFFFFFFu);
+}
+
+void Surface::create_on_demand(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const qsizetype stride = qsizetype(width) * qsizetype(sizeof(std::uint32_t));
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    // Pages straight from the system are zero until written, and take memory only then (the heap's
+    // zeroed blocks may be cleared by hand, which writes them all).
+    void* data = bytes > 0
+                     ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                     : MAP_FAILED;
+    if (data == MAP_FAILED) {
+        create(width, height);
+        return;
+    }
+    struct Mapping {
+        void* start;
+        std::size_t bytes;
+    };
+    auto* mapping = new Mapping{data, bytes};
+    impl_->image = QImage(
+        static_cast<uchar*>(data), width, height, stride, QImage::Format_RGB32,
+        [](void* info) {
+            auto* m = static_cast<Mapping*>(info);
+            ::munmap(m->start, m->bytes);
+            delete m;
+        },
+        mapping);
 }
 
 void Surface::resize(int width, int height) {
@@ -124,9 +159,97 @@ int Surface::stride_words() const {
     return empty() ? 0 : static_cast<int>(impl_->image.bytesPerLine() / 4);
 }
 
-bool Surface::save_png(const std::string& path) const {
+namespace {
+
+void put_be32(std::vector<unsigned char>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void put_chunk(std::vector<unsigned char>& out, const char (&type)[5], const unsigned char* data,
+               std::size_t size) {
+    put_be32(out, static_cast<std::uint32_t>(size));
+    const std::size_t typed = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0)
+        out.insert(out.end(), data, data + size);
+    put_be32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + typed, size + 4)));
+}
+
+// A picture of windows as a PNG file, made quickly: 8-bit RGB rows, each after the "Sub" filter (every
+// byte less the same byte of the pixel to its left), then packed as runs. The flat colour windows are
+// made of becomes long runs of zeros, which pack small at little cost.
+bool encode_window_png(const QImage& image, std::vector<unsigned char>& file) {
+    const int width = image.width();
+    const int height = image.height();
+    const std::size_t row_bytes = std::size_t(width) * 3 + 1;
+    // One packing step, in and out, counts its bytes in 32 bits.
+    if (row_bytes * std::size_t(height) > std::numeric_limits<uInt>::max() / 2)
+        return false;
+    std::vector<unsigned char> rows(row_bytes * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        unsigned char* row = rows.data() + row_bytes * std::size_t(y);
+        row[0] = 1; // the Sub filter
+        std::uint32_t left = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[x];
+            unsigned char* out = row + 1 + 3 * std::size_t(x);
+            out[0] = static_cast<unsigned char>((p >> 16) - (left >> 16));
+            out[1] = static_cast<unsigned char>((p >> 8) - (left >> 8));
+            out[2] = static_cast<unsigned char>(p - left);
+            left = p;
+        }
+    }
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
+    std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(rows.size())));
+    z.next_in = rows.data();
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int packing = deflate(&z, Z_FINISH);
+    const std::size_t packed_size = z.total_out;
+    deflateEnd(&z);
+    if (packing != Z_STREAM_END)
+        return false;
+
+    static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file.assign(std::begin(signature), std::end(signature));
+    std::vector<unsigned char> header;
+    put_be32(header, static_cast<std::uint32_t>(width));
+    put_be32(header, static_cast<std::uint32_t>(height));
+    // 8 bits a sample, colour type 2 (RGB), deflate, adaptive filters, not interlaced.
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    put_chunk(file, "IHDR", header.data(), header.size());
+    put_chunk(file, "IDAT", packed.data(), packed_size);
+    put_chunk(file, "IEND", nullptr, 0);
+    return true;
+}
+
+} // namespace
+
+bool Surface::save_png(const std::string& path, Save_sync sync) const {
     if (empty())
         return false;
+    if (sync == Save_sync::unsynced) {
+        std::vector<unsigned char> png;
+        QTemporaryFile file(QString::fromStdString(path) + QStringLiteral(".XXXXXX"));
+        if (!encode_window_png(impl_->image, png) || !file.open() ||
+            file.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) != qint64(png.size()) ||
+            !file.flush())
+            return false;
+        // Readable as a file the program writes otherwise (a temporary file starts private).
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther);
+        const std::string written = QFile::encodeName(file.fileName()).toStdString();
+        file.close();
+        if (std::rename(written.c_str(), path.c_str()) != 0)
+            return false;
+        file.setAutoRemove(false);
+        return true;
+    }
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;

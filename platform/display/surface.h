@@ -26,6 +26,9 @@ public:
 
     // Replaces the contents with a white width x height image. Negative sizes count as zero.
     void create(int width, int height);
+    // A width x height image whose pixels start black and take memory only where they are drawn: for a
+    // large surface that is mostly only measured with (the screen's).
+    void create_on_demand(int width, int height);
     // Keeps the overlapping top-left part; new area is white.
     void resize(int width, int height);
     int width() const;
@@ -44,8 +47,13 @@ public:
     const std::uint32_t* bits() const;
     int stride_words() const;
 
+    // How a saved picture reaches the disk. `synced`: the new file is on the disk before it replaces the
+    // old one (a file the user keeps). `unsynced`: a picture of the screen, for which nobody waits:
+    // packed quickly (a larger file) and written back by the system in its own time (a crash may lose
+    // it, but never leaves it half written).
+    enum class Save_sync { synced, unsynced };
     // Written beside the target then renamed over it, so a failed save leaves the old file intact.
-    bool save_png(const std::string& path) const;
+    bool save_png(const std::string& path, Save_sync sync = Save_sync::synced) const;
     // Reads PNG (or another common image format). With `mask`, it receives the transparency:
     // white where a pixel is mostly transparent, black where opaque; the image shows white there.
     bool load_png(const std::string& path, Surface* mask = nullptr);

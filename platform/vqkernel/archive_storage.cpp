@@ -132,28 +132,47 @@ bool has_table(sqlite3* db, const char* name) {
 }
 
 // The check of a record: a CRC-32 of its fields, each number as 8 bytes and each text or blob after its
-// length, so that no change of a field, nor a shift of bytes between fields, keeps it.
+// length, so that no change of a field, nor a shift of bytes between fields, keeps it. Short fields are
+// gathered and checked in one step: a file holds hundreds of thousands of small records, and the cost of
+// a step of its own per field was most of the check.
 class Check {
 public:
     Check& num(std::int64_t v) {
-        unsigned char b[8];
+        if (m_used + 8 > sizeof m_pending)
+            flush();
         for (int i = 0; i < 8; ++i)
-            b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
-        m_crc = crc32_z(m_crc, b, sizeof b);
+            m_pending[m_used++] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
         return *this;
     }
     Check& bytes(const void* p, std::size_t n) {
         num(static_cast<std::int64_t>(n));
-        if (n)
-            m_crc = crc32_z(m_crc, static_cast<const Bytef*>(p), n);
+        if (n == 0)
+            return *this;
+        if (n <= sizeof m_pending - m_used) {
+            std::memcpy(m_pending + m_used, p, n);
+            m_used += n;
+            return *this;
+        }
+        flush();
+        m_crc = crc32_z(m_crc, static_cast<const Bytef*>(p), n);
         return *this;
     }
     Check& bytes(const std::vector<std::uint8_t>& v) { return bytes(v.data(), v.size()); }
     Check& text(const std::string& v) { return bytes(v.data(), v.size()); }
-    std::int64_t value() const { return static_cast<std::int64_t>(m_crc); }
+    std::int64_t value() {
+        flush();
+        return static_cast<std::int64_t>(m_crc);
+    }
 
 private:
+    void flush() {
+        if (m_used > 0)
+            m_crc = crc32_z(m_crc, m_pending, m_used);
+        m_used = 0;
+    }
     uLong m_crc = crc32_z(0, nullptr, 0);
+    unsigned char m_pending[128] = {};
+    std::size_t m_used = 0;
 };
 
 std::int64_t check_of(const Content_record& c) {

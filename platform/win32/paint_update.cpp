@@ -532,8 +532,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     if (!hwnd) {
         std::lock_guard<std::recursive_mutex> lk(user_lock());
-        if (!g_screen)
-            g_screen = std::make_unique<display::Surface>(display::screen_width(), display::screen_height());
+        // Nobody sees the screen's surface: a screen DC mostly measures, and only what is drawn on it
+        // takes memory.
+        if (!g_screen) {
+            g_screen = std::make_unique<display::Surface>();
+            g_screen->create_on_demand(display::screen_width(), display::screen_height());
+        }
         Region all(0, 0, g_screen->width(), g_screen->height());
         HDC hdc = create_surface_dc(g_screen.get(), POINT{0, 0}, all, nullptr);
         if (hdc) {
@@ -717,7 +721,7 @@ bool save_window_png(HWND hwnd, const char* path) {
             return false;
         ensure_surface(*top);
         if (top == w)
-            return top->surface->save_png(path);
+            return top->surface->save_png(path, display::Surface::Save_sync::unsynced);
         const RECT tr = screen_window_rect(*top);
         const RECT wr = screen_window_rect(*w);
         copy.create(wr.right - wr.left, wr.bottom - wr.top);
@@ -726,7 +730,7 @@ bool save_window_png(HWND hwnd, const char* path) {
                 copy.set_pixel(x, y, top->surface->pixel(wr.left - tr.left + x, wr.top - tr.top + y));
         }
     }
-    return copy.save_png(path);
+    return copy.save_png(path, display::Surface::Save_sync::unsynced);
 }
 
 bool save_screen_png(const char* path, HWND around) {
@@ -819,7 +823,7 @@ bool save_screen_png(const char* path, HWND around) {
             display::Rect{part.left - r.left, part.top - r.top, part.right - r.left, part.bottom - r.top},
             0xCC);
     }
-    return shot.save_png(path);
+    return shot.save_png(path, display::Surface::Save_sync::unsynced);
 }
 
 } // namespace win32

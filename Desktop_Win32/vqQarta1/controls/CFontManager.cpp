@@ -49,7 +49,17 @@ void set_by_name(qThread* thread, qItem* item, const char* name, const variant& 
 } // namespace
 
 CFontManager::CFontManager() : CFontManager(false) {
-    ListDefaultFonts();
+    m_pendingCharset = ListingCharSet();
+    m_listPending = true;
+}
+
+void CFontManager::ListPending() const {
+    const std::lock_guard lock(m_listing);
+    if (!m_listPending)
+        return;
+    m_listPending = false;
+    // Only the lists change, as they would have in the constructor; the manager itself is never const.
+    const_cast<CFontManager*>(this)->Enumerate(m_pendingCharset);
 }
 
 BYTE CFontManager::ListingCharSet() {
@@ -82,6 +92,11 @@ const CFontManager& CFontManager::ProgramOr(CFontManager& local) {
 }
 
 void CFontManager::Clear() {
+    {
+        // Fonts still to be listed would be cleared at once: they are not listed at all.
+        const std::lock_guard lock(m_listing);
+        m_listPending = false;
+    }
     m_charsetToScript.RemoveAll();
     m_scriptToCharset.RemoveAll();
     m_fonts.clear();
@@ -114,6 +129,7 @@ bool CFontManager::AddEnumerated(const LOGFONTA& font, const std::string& script
 
 bool CFontManager::AddDescription(const LOGFONTA& font, const std::string& script, DWORD enumerated_type,
                                   DWORD kind) {
+    ListPending();
     if ((enumerated_type & RASTER_FONTTYPE) != 0 || font.lfCharSet == mac_charset)
         return false;
     const std::string face = face_of(font);
@@ -162,6 +178,7 @@ void CFontManager::AddToMaps(const CFontDesc& desc) {
 void CFontManager::FillFontCollections(qThread* thread, qCollection* fonts, qCollection* scripts) const {
     if (fonts == nullptr)
         return;
+    ListPending();
     while (fonts->GetElementsNo() > 0)
         if (!fonts->DeleteElement(thread, fonts->GetAt(fonts->GetElementsNo() - 1)))
             break;

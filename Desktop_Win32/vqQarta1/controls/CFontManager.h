@@ -7,6 +7,7 @@
 #include "win32/win32_gdi.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
     // The finer kinds the classifying callbacks give: other, TrueType and device fonts.
     enum : DWORD { kind_other = 256, kind_truetype = 768, kind_device = 1280 };
 
-    // Lists the fonts of the character set the local configuration names, else of the default one.
+    // Lists the fonts of the character set the local configuration names, else of the default one: the
+    // set is taken now, the fonts at the first look at the lists (or the first change of them), since
+    // measuring every installed family takes a while and most runs never ask.
     CFontManager();
     // Lists nothing (for callers that feed the entries themselves, or list later).
     explicit CFontManager(bool list_now);
@@ -60,7 +63,10 @@ public:
     // One enumerated entry: skipped for raster fonts, the Mac character set and, where double-byte
     // support is on, vertical faces (names beginning with '@'). Answers whether it was taken.
     bool AddEnumerated(const LOGFONTA& font, const std::string& script, DWORD font_type);
-    void SetDoubleByteSystem(bool on) { m_doubleByte = on; }
+    void SetDoubleByteSystem(bool on) {
+        ListPending();
+        m_doubleByte = on;
+    }
 
     // Two enumeration callbacks (of EnumFontFamiliesExA and EnumFontFamiliesA, the manager as the
     // parameter) that take entries by the same rules but record the finer kind of ClassifyFontType;
@@ -87,11 +93,22 @@ public:
     void UnregisterFontControl(void* control);
     int GetFontControlCount() const { return static_cast<int>(m_controls.size()); }
 
-    const std::vector<std::unique_ptr<CFontDesc>>& GetFonts() const { return m_fonts; }
-    const long_to_string_map& GetCharsetMap() const { return m_charsetToScript; }
-    const string_to_long_map& GetScriptMap() const { return m_scriptToCharset; }
+    const std::vector<std::unique_ptr<CFontDesc>>& GetFonts() const {
+        ListPending();
+        return m_fonts;
+    }
+    const long_to_string_map& GetCharsetMap() const {
+        ListPending();
+        return m_charsetToScript;
+    }
+    const string_to_long_map& GetScriptMap() const {
+        ListPending();
+        return m_scriptToCharset;
+    }
 
 private:
+    // Lists the fonts the first constructor left to list, once, whichever thread looks first.
+    void ListPending() const;
     void AddToMaps(const CFontDesc& desc);
     bool AddDescription(const LOGFONTA& font, const std::string& script, DWORD enumerated_type, DWORD kind);
 
@@ -100,6 +117,9 @@ private:
     long_to_string_map m_charsetToScript;
     string_to_long_map m_scriptToCharset;
     bool m_doubleByte = false;
+    mutable std::recursive_mutex m_listing;
+    mutable bool m_listPending = false;
+    BYTE m_pendingCharset = DEFAULT_CHARSET;
     static inline CFontManager* s_programManager = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "shell/CRureVevChildFrame.h"
 #include "shell/CRureVevView.h"
 #include "shell/CVQPropertyExplorer.h"
+#include "shell/app_startup.h"
 
 #include "controls/CBasicButton.h"
 #include "desktop/Desktop_layout.h"
@@ -560,13 +561,17 @@ void CDesktopManager::AnimateTransition(int mode, long id) {
     ::SetBkColor(dc, RGB(255, 255, 255));
     const RECT* shown = nullptr;
     const std::vector<RECT> frames = desktop_layout::transition_frames(mode, from, to);
+    // Each frame stands 15 ms for the eye; without a display nobody watches, and a run that opens a
+    // project (a batch, a picture of the window) would wait for nothing.
+    const bool watched = !shell::detail::running_headless();
     for (const RECT& frame : frames) {
         if (shown != nullptr)
             invert_zoom_frame(dc, *shown);
         invert_zoom_frame(dc, frame);
         shown = &frame;
         ::GdiFlush();
-        ::Sleep(15);
+        if (watched)
+            ::Sleep(15);
     }
     if (shown != nullptr)
         invert_zoom_frame(dc, *shown);

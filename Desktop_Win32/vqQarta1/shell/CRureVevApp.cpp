@@ -246,7 +246,7 @@ CRureVevApp::CRureVevApp()
     SetMultiDataServers(0, 1);
     m_nDataClipboardFormat = RegisterClipboardFormatA("Nalqarta Data");
     m_nRootItemClipboardFormat = RegisterClipboardFormatA("Nalqarta Root Item");
-    // The installed fonts are listed once, now.
+    // The installed fonts are listed once, when first looked at.
     m_pFontManager = std::make_unique<CFontManager>();
     CFontManager::SetProgramManager(m_pFontManager.get());
     shell::Help_service::Sources sources;

@@ -51,39 +51,68 @@ TEST(Surface, PixelsSizesAndCopies) {
     EXPECT_EQ(s.pixel(1, 4), 0xFFFFFFu) << "new area white";
     s.create(-5, 2);
     EXPECT_TRUE(s.empty());
+
+    // A surface made on demand starts black, is drawn on like any other and copies apart.
+    display::Surface screen;
+    screen.create_on_demand(3000, 2000);
+    EXPECT_EQ(screen.width(), 3000);
+    EXPECT_EQ(screen.pixel(2999, 1999), 0u) << "starts black";
+    screen.set_pixel(2999, 1999, 0x123456);
+    EXPECT_EQ(screen.pixel(2999, 1999), 0x123456u);
+    screen.fill(0x00FF00);
+    display::Surface kept = screen;
+    kept.set_pixel(0, 0, 0);
+    EXPECT_EQ(screen.pixel(0, 0), 0x00FF00u) << "copies are independent";
+    screen.create_on_demand(0, 7);
+    EXPECT_TRUE(screen.empty());
 }
 
 TEST(Surface, PngRoundTripAndAtomicSave) {
-    const fs::path dir = scratch_dir();
-    display::Surface s(5, 4);
-    s.set_pixel(2, 1, 0xFF8000);
-    const fs::path file = dir / "a.png";
-    ASSERT_TRUE(s.save_png(file.string()));
-    display::Surface back;
-    ASSERT_TRUE(back.load_png(file.string()));
-    EXPECT_EQ(back.width(), 5);
-    EXPECT_EQ(back.pixel(2, 1), 0xFF8000u);
+    using Sync = display::Surface::Save_sync;
+    for (const Sync sync : {Sync::synced, Sync::unsynced}) {
+        SCOPED_TRACE(sync == Sync::synced ? "synced" : "unsynced");
+        const fs::path dir = scratch_dir();
+        // Colours that rise and fall from pixel to pixel, and a flat run.
+        display::Surface s(5, 4);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                s.set_pixel(x, y, (static_cast<std::uint32_t>(x * 73 + y * 151) * 0x3F1D05u) & 0xFFFFFFu);
+        s.set_pixel(2, 1, 0xFF8000);
+        const fs::path file = dir / "a.png";
+        ASSERT_TRUE(s.save_png(file.string(), sync));
+        ASSERT_TRUE(s.save_png(file.string(), sync)) << "over the file it wrote";
+        display::Surface back;
+        ASSERT_TRUE(back.load_png(file.string()));
+        EXPECT_EQ(back.width(), 5);
+        EXPECT_EQ(back.height(), 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(back.pixel(x, y), s.pixel(x, y)) << x << "," << y;
+        EXPECT_NE(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none)
+            << "readable as the program's other files";
 
-    // A save that cannot complete leaves the old file as it was.
-    const auto before = fs::file_size(file);
-    EXPECT_FALSE(display::Surface().save_png(file.string())) << "nothing to save";
-    EXPECT_FALSE(s.save_png((dir / "missing" / "b.png").string()));
-    EXPECT_EQ(fs::file_size(file), before);
-    std::ofstream(dir / "junk.png") << "not a picture";
-    EXPECT_FALSE(back.load_png((dir / "junk.png").string()));
-    EXPECT_EQ(back.width(), 5) << "a failed load keeps the picture";
+        // A save that cannot complete leaves the old file as it was, and nothing beside it.
+        const auto before = fs::file_size(file);
+        EXPECT_FALSE(display::Surface().save_png(file.string(), sync)) << "nothing to save";
+        EXPECT_FALSE(s.save_png((dir / "missing" / "b.png").string(), sync));
+        EXPECT_EQ(fs::file_size(file), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        std::ofstream(dir / "junk.png") << "not a picture";
+        EXPECT_FALSE(back.load_png((dir / "junk.png").string()));
+        EXPECT_EQ(back.width(), 5) << "a failed load keeps the picture";
 
-    // The same picture read from bytes held in memory.
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    display::Surface from_memory;
-    ASSERT_TRUE(from_memory.load_png(data, bytes.size()));
-    EXPECT_EQ(from_memory.pixel(2, 1), 0xFF8000u);
-    EXPECT_FALSE(from_memory.load_png(data, bytes.size() / 2)) << "cut short";
-    EXPECT_FALSE(from_memory.load_png(nullptr, 0));
-    EXPECT_EQ(from_memory.width(), 5);
-    fs::remove_all(dir);
+        // The same picture read from bytes held in memory.
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        display::Surface from_memory;
+        ASSERT_TRUE(from_memory.load_png(data, bytes.size()));
+        EXPECT_EQ(from_memory.pixel(2, 1), 0xFF8000u);
+        EXPECT_FALSE(from_memory.load_png(data, bytes.size() / 2)) << "cut short";
+        EXPECT_FALSE(from_memory.load_png(nullptr, 0));
+        EXPECT_EQ(from_memory.width(), 5);
+        fs::remove_all(dir);
+    }
 }
 
 // A stroke that cannot reach the clip or the surface is passed over before it is stroked; one whose

@@ -70,6 +70,14 @@ TEST(FontManager, TheInstalledFamiliesAreListed) {
     EXPECT_FALSE(m.GetFonts().empty());
     for (const auto& f : m.GetFonts())
         EXPECT_FALSE(f->GetFace().empty());
+    // An entry fed to a manager that has not been looked at yet comes after the installed fonts.
+    CFontManager fed;
+    EXPECT_TRUE(fed.AddEnumerated(font("Fed face", 0), "Western", TRUETYPE_FONTTYPE));
+    ASSERT_EQ(fed.GetFonts().size(), m.GetFonts().size() + 1);
+    EXPECT_EQ(fed.GetFonts().back()->GetFace(), "Fed face");
+    CFontManager cleared;
+    cleared.Clear();
+    EXPECT_TRUE(cleared.GetFonts().empty()) << "cleared before the fonts were listed";
     // The program's manager serves the documents while it lives; without it a local listing does.
     CFontManager::SetProgramManager(&m);
     CFontManager unused(false);
