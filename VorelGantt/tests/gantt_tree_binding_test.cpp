@@ -710,9 +710,29 @@ protected:
         return true;
     }
 
+    // A project whose activities start and end on the given days from the 1st of January 2027.
+    qItem* project_of(const std::vector<int>& days) {
+        auto& engine = qEngine_resources::instance();
+        if (finish < 0) {
+            finish = activity->add_property("End", variant::vt_date);
+            project_type = engine.create_type(0x40400231, "Project");
+            project_type->add_collection("Activities", activity_code);
+        }
+        qItem* project = engine.create_item(thread, project_type);
+        qCollection* activities = project->get_collection("Activities");
+        for (const int day : days) {
+            qItem* a = activities->CreateNewElement(thread);
+            a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
+            a->set_property(thread, finish, variant(vq_date(2027, 1, 1) + day * 1440));
+        }
+        return project;
+    }
+
     Entity_communicators communicators;
     CFitServer server;
     CGanttGridItem cell;
+    int finish = -1;
+    qType* project_type = nullptr;
 };
 
 TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLastRowAndTheChart) {
@@ -1060,10 +1080,6 @@ end
 TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWiderCell) {
     vorel_gantt::register_draw_manager();
     Grid_host host;
-    auto& engine = qEngine_resources::instance();
-    const int finish = activity->add_property("End", variant::vt_date);
-    qType* project_type = engine.create_type(0x40400231, "Project");
-    project_type->add_collection("Activities", activity_code);
     struct Case {
         int days;
         const char* scroll_bars;
@@ -1073,15 +1089,8 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
     // 20 days take 80 + 168 of room at 4 pixels a day, and spread to (289 - 168) / 20 = 6.
     for (const Case& c : {Case{200, "1", 4}, Case{20, "1", 6}, Case{20, "0", 0}}) {
         SCOPED_TRACE(std::to_string(c.days) + " days, bars " + c.scroll_bars);
-        qItem* project = engine.create_item(thread, project_type);
-        qCollection* activities = project->get_collection("Activities");
-        for (const int day : {0, c.days - 1}) {
-            qItem* a = activities->CreateNewElement(thread);
-            a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
-            a->set_property(thread, finish, variant(vq_date(2027, 1, 1) + day * 1440));
-        }
         CFitServer project_server;
-        project_server.SetServerItem(project);
+        project_server.SetServerItem(project_of({0, c.days - 1}));
         CGanttGridItem page;
         page.link(&project_server, 0, 0);
         ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::scroll_bars, c.scroll_bars));
@@ -1166,6 +1175,38 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
         page.SetGrid(nullptr);
         page.link(nullptr, 0, 0);
     }
+}
+
+// Another project reloads the cell: the rows and the drawing's shapes of the first go and the new
+// project's rows come; a cell left without a project shows no rows.
+TEST_F(Gantt_chart_scripting, AnotherProjectReloadsTheRowsAndNoneLeavesTheCellEmpty) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    Grid_host host;
+    CFitServer project_server;
+    project_server.SetServerItem(project_of({0, 3, 6}));
+    CGanttGridItem page;
+    page.link(&project_server, 0, 0);
+    page.SetGrid(&host.grid);
+    page.SetGrabbedRect(RECT{0, 0, 400, 200});
+    page.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(page.Init());
+    page.Update();
+    EXPECT_TRUE(page.IsCellCompletelyDefined());
+    EXPECT_EQ(page.Chart().Tree().Rows().size(), 3U);
+    ::UpdateWindow(page.Window()); // the drawing's shapes are made
+    project_server.SetServerItem(project_of({1, 2}));
+    page.Update();
+    EXPECT_EQ(page.Chart().Tree().Rows().size(), 2U) << "the second project's rows";
+    ::UpdateWindow(page.Window());
+    project_server.SetServerItem(nullptr);
+    page.Update();
+    EXPECT_FALSE(page.IsCellCompletelyDefined());
+    EXPECT_TRUE(page.Chart().Tree().Rows().empty());
+    ::UpdateWindow(page.Window());
+    page.SetGrid(nullptr);
+    page.link(nullptr, 0, 0);
 }
 
 // Shapes selected in the cell's draw area make the document's selection, ordered across the rows;
@@ -1359,6 +1400,29 @@ TEST(Gantt_grid_item, SlaveCellsFollowTheirMastersScrollOnTheirAxesAndItsChartAr
     EXPECT_EQ(both.DrawArea().GetPhysicalRect().left, 120);
     EXPECT_EQ(both.DrawArea().GetPhysicalRect().right, 300) << "only the left edge follows";
     EXPECT_EQ(both.DrawArea().GetLogDrawingRect().left, 40) << "the area's origin stays at its left";
+    // Asked to, every slave's area lays its drawing out anew; a slave's physical rectangle is its
+    // area's on the axes it follows, its own on the others.
+    struct Layout_requests : IDrawAreaOwner {
+        bool OnDrawAreaEvent(CDrawArea&, long event, long, long) override {
+            heard.push_back(event);
+            return true;
+        }
+        std::vector<long> heard;
+    } owner;
+    down.DrawArea().SetOwner(&owner);
+    both.DrawArea().SetOwner(&owner);
+    master.LayOutSlaveAreas();
+    EXPECT_EQ(owner.heard, (std::vector<long>{draw_area_event::layout, draw_area_event::layout}));
+    down.DrawArea().SetOwner(nullptr);
+    both.DrawArea().SetOwner(nullptr);
+    const RECT slave = both.CalcPhysicalRect();
+    EXPECT_EQ(slave.left, 120) << "the master's left";
+    EXPECT_EQ(slave.right, 300);
+    down.DrawArea().SetPhysicalRect(RECT{0, 40, 300, 90}, false);
+    const RECT follows_down = down.CalcPhysicalRect();
+    EXPECT_EQ(follows_down.top, 40);
+    EXPECT_EQ(follows_down.bottom, 90);
+    EXPECT_EQ(follows_down.left, down.CalcOwnPhysicalRect().left) << "its own across";
     sideways.reset();
     master.ScrollSlaveCells(POINT{1, 2}); // the slave that went is not reached (ASan)
     {
