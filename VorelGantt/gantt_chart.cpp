@@ -413,22 +413,19 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
     return 1;
 }
 
-RECT CGanttChart::rows_view() const {
+RECT CGanttChart::GetVisibleRect() const {
+    // The chart area under the scale: the rows' part, beside which the vertical bar lies.
     return make_rect(m_chart_area.left, m_chart_area.top + m_tree.HeaderHeight(), m_chart_area.right,
                      std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree.HeaderHeight()));
 }
 
-RECT CGanttChart::GetVisibleRect() const {
-    return m_area->GetPhysicalRect();
-}
-
 RECT CGanttChart::GetWholeRect() const {
     // Along the time the sheet's width from where the area's logical origin puts its start; down, the
-    // tree's extent (its header and rows) as it is scrolled.
+    // rows' extent under the scale.
+    const RECT v = GetVisibleRect();
     const POINT o = Origin();
-    const long left = m_area->GetPhysicalRect().left - o.x;
-    const RECT rows = m_tree.GetWholeRect();
-    return make_rect(left, rows.top, left + chart_width(), rows.bottom);
+    const long left = m_area->GetPhysicalRect().left - o.x, top = v.top - o.y;
+    return make_rect(left, top, left + chart_width(), top + m_tree.ContentHeight());
 }
 
 HWND CGanttChart::GetHwnd() const {
@@ -438,7 +435,7 @@ HWND CGanttChart::GetHwnd() const {
 void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
     if (row == nullptr || !row->IsRowVisible())
         return;
-    const RECT v = rows_view();
+    const RECT v = GetVisibleRect();
     // The rows' tops count from the tree's top; the chart's from its first row.
     const long first = m_tree.FirstRowTopDP();
     const long top = row->GetTopDP() - first, bottom = row->GetBottomDP() - first, view = v.bottom - v.top;
@@ -507,7 +504,7 @@ void CGanttChart::lay_out_rows() {
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
     m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
-    const RECT v = rows_view();
+    const RECT v = GetVisibleRect();
     const auto& list = m_tree.Rows();
     const long first = m_tree.FirstRowTopDP();
     const long scrolled = Origin().y;
@@ -1010,7 +1007,7 @@ bool CGanttChart::OnKeyDown(unsigned key) {
         ZoomTime(key == VK_ADD || key == VK_OEM_PLUS ? 1 : -1, middle);
         return true;
     }
-    const RECT v = rows_view();
+    const RECT v = GetVisibleRect();
     if (!m_tree.OnKeyDown(key, v.bottom - v.top))
         return false;
     // While an arrow or page key is down the focus mark moves; it stays in sight.

@@ -392,8 +392,6 @@ private:
     // Every sensor of the chart takes the host cell's expression over its template's.
     void sync_expressions();
     long chart_width() const;
-    // The part of the chart area under the scale where the rows show.
-    RECT rows_view() const;
     void refresh_range();
     long span_days();
 
