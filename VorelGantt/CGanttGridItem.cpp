@@ -547,13 +547,15 @@ void CGanttGridItem::lay_out_in(const RECT& shown, bool relayout, bool forced) {
     const RECT p0 = m_physical;
     const RECT v0 = m_draw_area.GetVisibleLogRect();
     m_physical = m_physical_visible = m_safe_item = shown;
-    if (forced || shown.right - shown.left != p0.right - p0.left || shown.bottom - shown.top != p0.bottom - p0.top)
+    if (forced || shown.right - shown.left != p0.right - p0.left ||
+        shown.bottom - shown.top != p0.bottom - p0.top)
         SetAreaRange(nullptr);
     m_chart.SetRects(m_physical, m_physical_visible, m_safe_item, relayout);
     const RECT v = m_draw_area.GetVisibleLogRect();
     if (!::EqualRect(&v, &v0))
         if (CShapeManager* manager = m_draw_area.GetShapeManager())
-            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &m_draw_area, reinterpret_cast<long>(&v));
+            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &m_draw_area,
+                                          reinterpret_cast<long>(&v));
     if (m_chart.HasScrollBars()) {
         m_chart.PublishChartSize();
         // The initial position the sensors give comes back when the cell is laid out anew as asked
@@ -568,9 +570,9 @@ RECT CGanttGridItem::CalcOwnPhysicalRect() {
     // inch, at the area's zoom).
     RECT r = m_physical;
     const long himetric = std::max(0L, band_width_value(0));
-    const auto e = static_cast<long>(static_cast<double>(std::lround(static_cast<double>(himetric) *
-                                                                     0.03779527559055118)) *
-                                     static_cast<double>(m_draw_area.GetZoom()));
+    const auto e = static_cast<long>(
+        static_cast<double>(std::lround(static_cast<double>(himetric) * 0.03779527559055118)) *
+        static_cast<double>(m_draw_area.GetZoom()));
     const bool first = sensor_long(tree_first, 0) != 0;
     if (m_chart.TimeAxisHorizontal()) {
         if (first)

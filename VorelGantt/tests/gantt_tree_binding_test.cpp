@@ -1104,7 +1104,8 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
         CGanttChart& chart = page.Chart();
         CGanttDrawManager* manager = chart.Manager();
         ASSERT_NE(manager, nullptr);
-        EXPECT_EQ(page.DrawArea().GetAreaFlags() & CGanttGridItem::draw_area_flag, CGanttGridItem::draw_area_flag);
+        EXPECT_EQ(page.DrawArea().GetAreaFlags() & CGanttGridItem::draw_area_flag,
+                  CGanttGridItem::draw_area_flag);
         const RECT own = page.CalcOwnPhysicalRect();
         EXPECT_EQ(own.left, 96) << "the tree lies first";
         EXPECT_EQ(own.right, 400);
@@ -1123,7 +1124,8 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
         EXPECT_EQ(chart.SheetDayPixels(), c.day_pixels);
         EXPECT_EQ(manager->day_pixels(), c.day_pixels) << "the manager draws at the sheet's day";
         const RECT whole = chart.GetWholeRect();
-        EXPECT_EQ(whole.right - whole.left, std::max<long>(scale, chart.ChartArea().right - chart.ChartArea().left));
+        EXPECT_EQ(whole.right - whole.left,
+                  std::max<long>(scale, chart.ChartArea().right - chart.ChartArea().left));
         // The zoom sizes the sheet again; zooming out stops where the days fill the cell.
         ASSERT_TRUE(chart.ZoomTime(1, POINT{200, 100}));
         EXPECT_GT(chart.SheetDayPixels(), c.day_pixels);
@@ -1223,7 +1225,8 @@ TEST_F(Gantt_chart_scripting, TheAreasSelectedShapesBecomeTheDocumentsSelectionI
     EXPECT_EQ(UserSelection::For(document).get_items(), std::vector<qItem*>{items.at("G2")})
         << "no shape was selected: the rows' selection stands";
     std::vector<CShape*> shapes;
-    for (const auto& [name, top] : {std::pair{"A1", LONG{50}}, std::pair{"A2", LONG{10}}, std::pair{"A3", LONG{30}}}) {
+    for (const auto& [name, top] :
+         {std::pair{"A1", LONG{50}}, std::pair{"A2", LONG{10}}, std::pair{"A3", LONG{30}}}) {
         CShape* shape = manager->AddShape(std::make_unique<CShape>());
         shape->SetRect(RECT{0, top, 40, top + 8});
         shape->SetDocumentItem(items.at(name));
