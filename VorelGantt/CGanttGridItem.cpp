@@ -1059,11 +1059,12 @@ void CGanttGridItem::SyncUserSelection(bool keep, bool update_ui) {
         for (int i = 0; i < m_draw_area.GetSelectionCount(); ++i)
             if (CShape* shape = m_draw_area.GetSelectedAt(i))
                 shapes.push_back(shape);
-        // Across the rows as the pointer tool orders them: by their tops, or their lefts with the rows
-        // side by side.
-        if (!shapes.empty())
-            std::qsort(shapes.data(), shapes.size(), sizeof(CShape*),
-                       m_chart.Tree().VerticalLayout() ? &compare_shapes_by_left : &compare_shapes_by_top);
+        // Across the rows with the pointer tool's comparisons: by their tops, or their lefts with the
+        // rows side by side (a comparison answers -1 only for a shape strictly before the other).
+        const auto compare =
+            m_chart.Tree().VerticalLayout() ? &compare_shapes_by_left : &compare_shapes_by_top;
+        std::stable_sort(shapes.begin(), shapes.end(),
+                         [compare](CShape* a, CShape* b) { return compare(&a, &b) < 0; });
         for (CShape* shape : shapes)
             if (qItem* item = shape->GetDocumentItem())
                 UserSelection::AddItem(document, item, false);
