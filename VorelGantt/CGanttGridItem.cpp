@@ -4,6 +4,7 @@
 #include "VorelGantt/CPointerToolGantt.h"
 
 #include "figura/CGraphicsManager.h"
+#include "figura/xdraw.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
@@ -874,10 +875,25 @@ void CGanttGridItem::ShowPlaceholderMessage() {
                  placeholder_text, nullptr, MB_OK);
 }
 
-void CGanttGridItem::Draw(CDC*) {
-    // The window over the cell paints the page; the grid only has to make it once it has a place.
+void CGanttGridItem::Draw(CDC* pDC) {
+    // On a screen the window over the cell paints the page; the grid only has to make it once it has a
+    // place.
     if (!m_window)
         UpdateLayout(false);
+    HDC dc = pDC != nullptr ? pDC->GetSafeHdc() : nullptr;
+    if (dc == nullptr || !Output_device_kinds::is_non_screen(dc) || !m_chart.IsInitialised() ||
+        IsChartEmpty())
+        return;
+    // On paper (or in a metafile) the cell draws the page at its place in pixels: the bars in the
+    // chart area and the tree in its band.
+    const int saved = ::SaveDC(dc);
+    ::SetMapMode(dc, MM_TEXT);
+    RECT cell = get_grabbed_rect();
+    if (::IsRectEmpty(&cell))
+        cell = GetRect();
+    ::OffsetViewportOrgEx(dc, cell.left, cell.top, nullptr);
+    m_chart.PaintTo(dc);
+    ::RestoreDC(dc, saved);
 }
 
 void CGanttGridItem::Update() {

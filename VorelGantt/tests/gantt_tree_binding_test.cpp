@@ -28,6 +28,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/gdi_fixture.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
@@ -1207,6 +1208,46 @@ TEST_F(Gantt_chart_scripting, AnotherProjectReloadsTheRowsAndNoneLeavesTheCellEm
     EXPECT_FALSE(page.IsCellCompletelyDefined());
     EXPECT_TRUE(page.Chart().Tree().Rows().empty());
     ::UpdateWindow(page.Window());
+    page.SetGrid(nullptr);
+    page.link(nullptr, 0, 0);
+}
+
+// On paper the cell draws its page at its place in the grid; on a screen it leaves the page to the
+// window over it.
+TEST_F(Gantt_chart_scripting, OnPaperTheCellDrawsItsPageAtItsPlaceAndOnAScreenLeavesItToItsWindow) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    compile_page_chart_template();
+    Grid_host host;
+    CFitServer project_server;
+    project_server.SetServerItem(project_of({0, 3, 6}));
+    CGanttGridItem page;
+    page.link(&project_server, 0, 0);
+    page.SetGrid(&host.grid);
+    page.SetGrabbedRect(RECT{100, 50, 400, 200});
+    page.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(page.Init());
+    ASSERT_FALSE(page.IsChartEmpty());
+    ::UpdateWindow(page.Window());
+    for (const bool paper : {false, true}) {
+        SCOPED_TRACE(paper ? "paper" : "screen");
+        gdi_test::Canvas canvas(500, 260);
+        if (paper)
+            ASSERT_TRUE(win32::detail::set_dc_device(canvas.dc, DT_RASPRINTER, 96, 96));
+        page.Draw(CDC::FromHandle(canvas.dc));
+        int inside = 0, outside = 0;
+        const std::vector<COLORREF> pixels = canvas.pixels();
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (pixels[static_cast<std::size_t>(y * 500 + x)] != RGB(255, 255, 255))
+                    ++(x >= 100 && x < 400 && y >= 50 && y < 200 ? inside : outside);
+        EXPECT_EQ(outside, 0) << "nothing outside the cell";
+        if (paper)
+            EXPECT_GT(inside, 200) << "the tree and the bars at the cell's place";
+        else
+            EXPECT_EQ(inside, 0) << "the window paints the page";
+    }
     page.SetGrid(nullptr);
     page.link(nullptr, 0, 0);
 }
