@@ -3,6 +3,7 @@
 #include "VorelGantt/CGanttDrawManager.h"
 #include "VorelGantt/CPointerToolGantt.h"
 
+#include "figura/CEntityViewContext.h"
 #include "figura/CGraphicsManager.h"
 #include "figura/xdraw.h"
 #include "mfc/afx_gdi.h"
@@ -885,7 +886,8 @@ void CGanttGridItem::Draw(CDC* pDC) {
         IsChartEmpty())
         return;
     // On paper (or in a metafile) the cell draws the page at its place in pixels: the bars in the
-    // chart area and the tree in its band.
+    // chart area and the tree in its band, with the chart's drawing as the current view.
+    const CEntityViewContext view(m_chart.Manager(), nullptr, 0);
     const int saved = ::SaveDC(dc);
     ::SetMapMode(dc, MM_TEXT);
     RECT cell = get_grabbed_rect();
