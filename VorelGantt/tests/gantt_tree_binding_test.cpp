@@ -1240,7 +1240,8 @@ TEST_F(Gantt_chart_scripting, OnPaperTheCellDrawsItsPageAtItsPlaceAndOnAScreenLe
         const std::vector<COLORREF> pixels = canvas.pixels();
         for (int y = 0; y < 260; ++y)
             for (int x = 0; x < 500; ++x)
-                if (pixels[static_cast<std::size_t>(y * 500 + x)] != RGB(255, 255, 255))
+                if (pixels[static_cast<std::size_t>(y) * 500 + static_cast<std::size_t>(x)] !=
+                    RGB(255, 255, 255))
                     ++(x >= 100 && x < 400 && y >= 50 && y < 200 ? inside : outside);
         EXPECT_EQ(outside, 0) << "nothing outside the cell";
         if (paper)
