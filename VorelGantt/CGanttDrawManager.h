@@ -238,6 +238,7 @@ public:
     // 52, 50 and (after the repaint) bar_corner_changed.
     void Reinitialize(bool across);
     bool shapes_loaded() const noexcept { return m_shapes_loaded; }
+    bool laid_across() const noexcept { return m_laid_across; }
     // The description type's items came, went or changed a field that places them: the description
     // settings are read again. Other registrations are the base's.
     void data_changed(Container_info* info, Item_move_message* messages);

@@ -1,6 +1,11 @@
 #include "VorelGantt/CGanttGridItem.h"
 
+#include "VorelGantt/CGanttDrawManager.h"
+#include "VorelGantt/CPointerToolGantt.h"
+
+#include "figura/CEntityViewContext.h"
 #include "figura/CGraphicsManager.h"
+#include "figura/xdraw.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_menu.h"
 #include "mfc/afx_wnd.h"
@@ -26,9 +31,11 @@
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <utility>
 
 using namespace vorel_gantt;
 
@@ -39,7 +46,7 @@ constexpr std::uint32_t read_on_demand = iSensor_class::sensor_passive;
 using Item = CGanttGridItem;
 
 // clang-format off
-iSensor_class gantt_item_sensors{nullptr, 49, 0, "CGanttGridItem",
+iSensor_class gantt_item_sensors{nullptr, 53, 0, "CGanttGridItem",
     {
         {Item::tree_first, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandPlaceSensor>},
         {Item::band_width, nullptr, 8, &sensor_calls<&CGanttGridItem::OnBandWidthSensor>},
@@ -92,6 +99,10 @@ iSensor_class gantt_item_sensors{nullptr, 49, 0, "CGanttGridItem",
         {Item::value_501, nullptr, read_on_demand, nullptr},
         {Item::value_502, nullptr, read_on_demand, nullptr},
         {Item::chart_size_script, nullptr, read_on_demand, nullptr},
+        {Item::log_start_x, nullptr, read_on_demand, nullptr},
+        {Item::log_start_y, nullptr, read_on_demand, nullptr},
+        {Item::log_size_x, nullptr, read_on_demand, nullptr},
+        {Item::log_size_y, nullptr, read_on_demand, nullptr},
     }};
 // clang-format on
 
@@ -264,7 +275,7 @@ public:
 
     // The page lays itself out in the part of the window its parents let show: a cell larger than the
     // pane it lies in keeps its scroll bars and splitter in view.
-    void layout(bool relayout = true) {
+    void layout(bool relayout = true, bool forced = false) {
         RECT client;
         ::GetClientRect(m_hWnd, &client);
         RECT shown = client;
@@ -282,9 +293,7 @@ public:
         }
         if (::IsRectEmpty(&shown))
             shown = client;
-        m_item.Chart().SetRects(shown, shown, shown, relayout);
-        if (m_item.Chart().settings().scroll_bars)
-            m_item.Chart().PublishChartSize();
+        m_item.lay_out_in(shown, relayout, forced);
     }
 
 private:
@@ -307,6 +316,15 @@ CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
 }
 
 void CGanttGridItem::OnDrawAreaEvent(CDrawArea& area, long event) {
+    if (event == draw_area_event::selection_changed && &area == &m_draw_area) {
+        // An area that had no shapes selected and still has none leaves the document's selection (the
+        // rows' or another view's) as it is.
+        const bool any = m_draw_area.GetSelectionCount() > 0;
+        if (any || m_area_selection_shown)
+            SyncUserSelection(false, true);
+        m_area_selection_shown = any;
+        return;
+    }
     if (event != draw_area_event::relayout || !m_chart.IsInitialised())
         return;
     m_chart.Layout(false);
@@ -408,6 +426,7 @@ void CGanttGridItem::AlignSlaveCells(long left) {
         p.left = left;
         area.SetPhysicalRect(p, false);
         area.SetLogDrawingRect(area.Medium2AreaLP(p));
+        slave.cell->SetAreaRange(nullptr);
         const RECT v = area.GetVisibleLogRect();
         if ((!::EqualRect(&p, &p0) || !::EqualRect(&v, &v0)) && area.GetShapeManager() != nullptr)
             area.GetShapeManager()->DispatchEvent2Shapes(0, shape_event::view_moved, &area,
@@ -480,31 +499,31 @@ void CGanttGridItem::OnBandPlaceSensor() {
         m_chart.SetBandPlace(sensor_long(tree_first, 0) != 0, sensor_long(band_pinned, 0) != 0);
 }
 
-void CGanttGridItem::place_window() {
+bool CGanttGridItem::place_window() {
     CWnd* grid = GetGrid();
     if (grid == nullptr || grid->GetSafeHwnd() == nullptr)
-        return;
+        return false;
     RECT r = get_grabbed_rect();
     if (::IsRectEmpty(&r))
         r = GetRect();
     if (::IsRectEmpty(&r))
-        return;
+        return false;
     if (!m_window) {
         m_window = std::make_unique<CGanttPageWindow>(*this);
         LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
         if (!m_window->CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, grid, 0)) {
             m_window.reset();
-            return;
+            return false;
         }
     } else {
         m_window->MoveWindow(&r, TRUE);
     }
-    m_window->layout();
+    return true;
 }
 
 void CGanttGridItem::SetRect(const RECT& rect) {
     CVQGrabedGridItem::SetRect(rect);
-    place_window();
+    UpdateLayout(false);
 }
 
 void CGanttGridItem::OnGridMessage(long code) {
@@ -512,15 +531,168 @@ void CGanttGridItem::OnGridMessage(long code) {
         // The script's answer and its failure alike leave the layout to follow.
         if (Qvm_interpreter* vm = m_chart.DocumentInterpreter())
             (void)vm->EvaluateCode(optimal_size_script);
-        UpdateLayout();
+        UpdateLayout(true);
         return;
     }
     CVQGrabedGridItem::OnGridMessage(code);
     UpdateLayout();
 }
 
-void CGanttGridItem::UpdateLayout() {
-    place_window();
+void CGanttGridItem::UpdateLayout(bool forced) {
+    if (place_window())
+        m_window->layout(true, forced);
+}
+
+void CGanttGridItem::lay_out_in(const RECT& shown, bool relayout, bool forced) {
+    // The page's cell shows through its window: its physical rectangle is the part of the window its
+    // panes let show, and so are its visible part and its safe item rectangle.
+    const RECT p0 = m_physical;
+    const RECT v0 = m_draw_area.GetVisibleLogRect();
+    m_physical = m_physical_visible = m_safe_item = shown;
+    if (forced || shown.right - shown.left != p0.right - p0.left ||
+        shown.bottom - shown.top != p0.bottom - p0.top)
+        SetAreaRange(nullptr);
+    m_chart.SetRects(m_physical, m_physical_visible, m_safe_item, relayout);
+    const RECT v = m_draw_area.GetVisibleLogRect();
+    if (!::EqualRect(&v, &v0))
+        if (CShapeManager* manager = m_draw_area.GetShapeManager())
+            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &m_draw_area,
+                                          reinterpret_cast<long>(&v));
+    if (m_chart.HasScrollBars()) {
+        m_chart.PublishChartSize();
+        // The initial position the sensors give comes back when the cell is laid out anew as asked
+        // (its template loaded), not at each change of the window's size.
+        if (m_initialised && forced)
+            m_chart.ApplyInitialScroll();
+    }
+}
+
+RECT CGanttGridItem::CalcOwnPhysicalRect() {
+    // The band's side of the rectangle moves in by the band of sensor 3 (HIMETRIC at 96 dots an
+    // inch, at the area's zoom).
+    RECT r = m_physical;
+    const long himetric = std::max(0L, band_width_value(0));
+    const auto e = static_cast<long>(
+        static_cast<double>(std::lround(static_cast<double>(himetric) * 0.03779527559055118)) *
+        static_cast<double>(m_draw_area.GetZoom()));
+    const bool first = sensor_long(tree_first, 0) != 0;
+    if (m_chart.TimeAxisHorizontal()) {
+        if (first)
+            r.left = m_safe_item.left + (m_safe_item.left == r.left ? e : 0);
+        else
+            r.right = m_safe_item.right - (m_safe_item.right == r.right ? e : 0);
+    } else if (first) {
+        r.bottom = m_safe_item.bottom - (m_safe_item.bottom == r.bottom ? e : 0);
+    } else {
+        r.top = m_safe_item.top + (m_safe_item.top == r.top ? e : 0);
+    }
+    return r;
+}
+
+RECT CGanttGridItem::CalcPhysicalRect() {
+    RECT r = m_draw_area.GetPhysicalRect();
+    const RECT own = CalcOwnPhysicalRect();
+    if (m_master == nullptr || !m_master->IsHorzSlave(this)) {
+        r.left = own.left;
+        r.right = own.right;
+    }
+    if (m_master == nullptr || !m_master->IsVertSlave(this)) {
+        r.top = own.top;
+        r.bottom = own.bottom;
+    }
+    return r;
+}
+
+void CGanttGridItem::SetAreaRange(const Print_area_info* print) {
+    if (!m_initialised)
+        return;
+    m_chart.SetPrinting(print != nullptr);
+    CGanttDrawManager* manager = m_chart.Manager();
+    if (!m_chart.HasScrollBars()) {
+        // A plain cell: the drawing keeps the scale the manager lays out at the zoom.
+        if (manager != nullptr)
+            manager->SetUserSheetSizeMode(false);
+        return;
+    }
+    if (manager == nullptr || m_draw_area.GetShapeManager() != manager)
+        return;
+    RECT r = CalcPhysicalRect();
+    if (print == nullptr) {
+        r.right -= CGanttChart::scroll_bar_thickness;
+        r.bottom -= CGanttChart::scroll_bar_thickness;
+    }
+    const double zoom = m_draw_area.GetZoom() > 0 ? static_cast<double>(m_draw_area.GetZoom()) : 1.0;
+    const double cm_per_pixel = 2.54 / (zoom * 96.0);
+    const double height = static_cast<double>(std::max<long>(0, r.bottom - r.top)) * cm_per_pixel;
+    const double cell_width = static_cast<double>(std::max<long>(0, r.right - r.left)) * cm_per_pixel;
+    // The span's days (with the scale's room around them) at the zoom, unless the cell is wider; a
+    // cell that follows a master takes the master's zoom over its own width.
+    double width = 0;
+    if (m_master == nullptr)
+        width = std::max(m_chart.ScaleRangeDays() / m_chart.SpecialZoom(), cell_width);
+    else
+        width = m_master->Chart().SpecialZoom() * 0.01 * cell_width;
+    manager->SetUserSheetSizeMode(true);
+    manager->SetUserSheetSize(width, height);
+    manager->set_day_pixels(m_chart.SheetDayPixels());
+    // The sheet's logical rectangle, as the sensors place it, else the scale's width over the rows.
+    const long size_y = sensor_long(log_size_y, 0), size_x = sensor_long(log_size_x, 0);
+    const long start_y = sensor_long(log_start_y, 0), start_x = sensor_long(log_start_x, 0);
+    RECT sheet = make_rect(start_x, start_y, start_x + size_x, start_y + size_y);
+    if (size_x == 0 || size_y == 0) {
+        const RECT whole = m_chart.GetWholeRect();
+        sheet = make_rect(start_x, start_y, start_x + m_chart.SheetWidthPx(),
+                          start_y + std::max<long>(0, whole.bottom - whole.top));
+    }
+    if (sheet.right < sheet.left)
+        std::swap(sheet.left, sheet.right);
+    if (sheet.bottom < sheet.top)
+        std::swap(sheet.top, sheet.bottom);
+    // The view stays on the sheet: along a horizontal time its right does not pass the sheet's right,
+    // along a vertical one its left is not before the sheet's left.
+    RECT view = m_draw_area.GetLogDrawingRect();
+    const long w = view.right - view.left;
+    long left = view.left;
+    if (m_chart.TimeAxisHorizontal()) {
+        if (view.right > sheet.right)
+            left = std::max<long>(sheet.left, sheet.right - w);
+    } else if (view.left < sheet.left) {
+        left = sheet.left;
+    }
+    ::OffsetRect(&view, left - view.left, 0);
+    m_draw_area.SetLogDrawingRect(view);
+    m_draw_area.SetLogTopLeft(make_point(view.left, m_draw_area.GetLogTopLeft().y));
+}
+
+void CGanttGridItem::PreparePrintArea(const Print_area_info& print) {
+    m_draw_area.SetOutputDC(print.dc);
+    RECT rects[3] = {m_physical, m_physical_visible, m_safe_item};
+    if (print.dc != nullptr)
+        for (RECT& r : rects)
+            ::LPtoDP(print.dc, reinterpret_cast<POINT*>(&r), 2);
+    m_chart.SetRects(rects[0], rects[1], rects[2], false);
+    SetAreaRange(&print);
+}
+
+double CGanttGridItem::GetTimeScale() {
+    CGanttDrawManager* manager = m_chart.Manager();
+    if (manager == nullptr || m_draw_area.GetShapeManager() != manager || m_master != nullptr)
+        return -1;
+    double range = 0;
+    if (manager->IsLocationMode())
+        range = manager->GetEndLocation() - manager->GetStartLocation() + 10;
+    else
+        range = static_cast<double>(m_chart.SpanDays());
+    const RECT& p = m_draw_area.GetPhysicalRect();
+    const long width = p.right - p.left - (m_chart.HasScrollBars() ? CGanttChart::scroll_bar_thickness : 0);
+    if (width <= 0)
+        return -1;
+    return range * static_cast<double>(m_draw_area.GetZoom()) * 96.0 / (static_cast<double>(width) * 2.54);
+}
+
+void CGanttGridItem::LayOutSlaveAreas() {
+    for (const Slave_cell& slave : m_slaves)
+        slave.cell->DrawArea().OnAreaEvent(draw_area_event::layout);
 }
 
 bool CGanttGridItem::OnMouseWheel(unsigned keys, short delta, POINT screen) {
@@ -704,10 +876,26 @@ void CGanttGridItem::ShowPlaceholderMessage() {
                  placeholder_text, nullptr, MB_OK);
 }
 
-void CGanttGridItem::Draw(CDC*) {
-    // The window over the cell paints the page; the grid only has to make it once it has a place.
+void CGanttGridItem::Draw(CDC* pDC) {
+    // On a screen the window over the cell paints the page; the grid only has to make it once it has a
+    // place.
     if (!m_window)
-        place_window();
+        UpdateLayout(false);
+    HDC dc = pDC != nullptr ? pDC->GetSafeHdc() : nullptr;
+    if (dc == nullptr || !Output_device_kinds::is_non_screen(dc) || !m_chart.IsInitialised() ||
+        IsChartEmpty())
+        return;
+    // On paper (or in a metafile) the cell draws the page at its place in pixels: the bars in the
+    // chart area and the tree in its band, with the chart's drawing as the current view.
+    const CEntityViewContext view(m_chart.Manager(), nullptr, 0);
+    const int saved = ::SaveDC(dc);
+    ::SetMapMode(dc, MM_TEXT);
+    RECT cell = get_grabbed_rect();
+    if (::IsRectEmpty(&cell))
+        cell = GetRect();
+    ::OffsetViewportOrgEx(dc, cell.left, cell.top, nullptr);
+    m_chart.PaintTo(dc);
+    ::RestoreDC(dc, saved);
 }
 
 void CGanttGridItem::Update() {
@@ -717,13 +905,28 @@ void CGanttGridItem::Update() {
         return;
     m_project = handle;
     m_saved_states.clear();
-    if (m_chart.IsInitialised()) {
-        // Another project: the rows are read afresh with its expand state.
-        m_chart.Tree().source().set(nullptr, {});
-        Init();
-    }
+    ReloadContent();
     if (HWND hwnd = Window())
         ::InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void CGanttGridItem::ReloadContent() {
+    if (!m_chart.IsInitialised())
+        return; // the first Init reads the content
+    const bool defined = IsCellCompletelyDefined();
+    if (m_cell_defined || !defined) {
+        // What the cell showed goes: its rows with their shapes, and the drawing's shapes, which the
+        // next lay-out makes again.
+        CGanttTree& tree = m_chart.Tree();
+        tree.DeleteAllRows();
+        tree.source().set(nullptr, {});
+        if (CGanttDrawManager* manager = m_chart.Manager(); manager != nullptr && manager->shapes_loaded())
+            manager->Reinitialize(manager->laid_across());
+    }
+    // Another project: the rows are read afresh with its expand state.
+    if (defined)
+        Init();
+    m_cell_defined = defined;
 }
 
 bool CGanttGridItem::run_row_script(const std::string& script, qItem* item) {
@@ -768,7 +971,12 @@ bool CGanttGridItem::Init() {
             };
         // The chart reads its settings, tree style and header font from its own sensors.
         m_chart.SetDrawArea(&m_draw_area, m_window->GetSafeHwnd());
+        m_draw_area.ModifyAreaFlags(draw_area_flag, true);
         m_chart.Init(m_window.get(), s);
+        // The sheet is sized once the chart's draw manager shows in the area.
+        m_initialised = true;
+        SetAreaRange(nullptr);
+        m_cell_defined = IsCellCompletelyDefined();
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
         m_chart.RefreshRowPresentations();
@@ -830,6 +1038,8 @@ bool CGanttGridItem::Init() {
         }
         if (m_window)
             m_window->layout();
+        // The sheet spans the rows' days.
+        SetAreaRange(nullptr);
         m_chart.ApplyRowWindow(sensor_long(row_window_start, 0), sensor_long(row_window_end, 0),
                                sensor_long(row_window_on, 0) != 0);
         m_chart.ApplyInitialScroll();
@@ -854,6 +1064,31 @@ void CGanttGridItem::PublishSelection() {
     for (qItem* item : items)
         UserSelection::AddItem(document, item, false);
     UserSelection::UpdateUI(document);
+}
+
+void CGanttGridItem::SyncUserSelection(bool keep, bool update_ui) {
+    auto* grid = dynamic_cast<CVQGrid*>(GetGrid());
+    CDocument* document = grid && grid->GetFactory() ? grid->GetFactory()->GetDocument() : nullptr;
+    if (document == nullptr)
+        return;
+    UserSelection::RemoveAll(document, false);
+    if (!keep) {
+        std::vector<CShape*> shapes;
+        for (int i = 0; i < m_draw_area.GetSelectionCount(); ++i)
+            if (CShape* shape = m_draw_area.GetSelectedAt(i))
+                shapes.push_back(shape);
+        // Across the rows with the pointer tool's comparisons: by their tops, or their lefts with the
+        // rows side by side (a comparison answers -1 only for a shape strictly before the other).
+        const auto compare =
+            m_chart.Tree().VerticalLayout() ? &compare_shapes_by_left : &compare_shapes_by_top;
+        std::stable_sort(shapes.begin(), shapes.end(),
+                         [compare](CShape* a, CShape* b) { return compare(&a, &b) < 0; });
+        for (CShape* shape : shapes)
+            if (qItem* item = shape->GetDocumentItem())
+                UserSelection::AddItem(document, item, false);
+    }
+    if (update_ui)
+        UserSelection::UpdateUI(document);
 }
 
 void CGanttGridItem::SaveExpandState() {

@@ -21,6 +21,8 @@ class CGanttGridItem : public CVQGrabedGridItem, public IDrawAreaObserver {
 public:
     // The XY grid cell kind of a Gantt page.
     static constexpr long grid_item_kind = 40;
+    // Set on the cell's draw area when the cell is set up.
+    static constexpr long draw_area_flag = 0x10000;
 
     enum Sensor : long {
         tree_first = 2,      // non-zero: the tree band lies before the chart (a change lays out again)
@@ -82,6 +84,11 @@ public:
         // Run after the page is laid out with its own scroll bars, the grid window's size in
         // "gWholeChartWidth" and "gWholeChartHeight".
         chart_size_script = 1200,
+        // The drawing's logical rectangle the sheet is laid out over: its start and size (whole numbers).
+        log_start_x = 10300,
+        log_start_y = 10301,
+        log_size_x = 10302,
+        log_size_y = 10303,
     };
     static iSensor_class& sensors_class();
     // The project item's property that keeps which groups are open.
@@ -109,8 +116,32 @@ public:
     static constexpr long optimal_size_message = 7;
     static constexpr const char* optimal_size_script =
         "gDac.XYCellInfo.CellOwner.VorelGridView.SetOptimalSizeFromGlobals";
-    // The window over the cell takes its place and lays the chart out in it.
-    void UpdateLayout();
+    // The window over the cell takes its place and lays the chart out in the part of it that shows;
+    // the sheet is sized again when forced or when that part changed its size. With its own scroll
+    // bars the chart publishes its size, and when forced it goes back to its initial scroll position.
+    void UpdateLayout(bool forced = false);
+    // What a printout gives the sheet sizing: the device context the page goes to.
+    struct Print_area_info {
+        HDC dc = nullptr;
+    };
+    // Sizes the time-location sheet of the chart's draw manager from the project's span and the cell
+    // (a printout's page with `print`): a cell narrower than the span at the zoom keeps the span's
+    // width, a wider one stretches the sheet to the cell. Nothing before Init; outside the self-
+    // scrolling mode the sheet follows the manager's own scale.
+    void SetAreaRange(const Print_area_info* print);
+    // A printout's rectangles: the draw area draws on its device context, the cell's rectangles go to
+    // the chart in device units, and the sheet is sized for the page.
+    void PreparePrintArea(const Print_area_info& print);
+    // The cell's rectangle less the tree band (sensor 3 at the area's zoom) on the band's side: the
+    // part the drawing's sheet spans.
+    RECT CalcOwnPhysicalRect();
+    // The draw area's physical rectangle, its axes on which the cell follows no master its own.
+    RECT CalcPhysicalRect();
+    // The time scale: the span over the chart area's width (less the scroll bar) in centimetres, at the
+    // area's zoom; -1 without a drawing or in a cell that follows a master.
+    double GetTimeScale();
+    // Every slave cell's area is asked to lay its drawing out anew (event 200).
+    void LayOutSlaveAreas();
 
     // The wheel over the page, at a point of the screen: only a chart that scrolls with its own bars
     // takes it (Shift over the tree turns the tree's bars, elsewhere the chart's); otherwise it is left
@@ -195,9 +226,18 @@ public:
     qItem* Project() const;
     // Reads the sensors and builds the chart once the cell has a window and a project.
     bool Init();
+    // The cell shows a project: it is linked to a data server whose item lives.
+    bool IsCellCompletelyDefined() const { return Project() != nullptr; }
+    // The cell's definition changed (another project, or none): what it showed goes, with the
+    // drawing's shapes, and a defined cell reads its rows afresh.
+    void ReloadContent();
     // Makes the activities of the selected rows the document's selection (scripts read it as
     // "UserSelection").
     void PublishSelection();
+    // The document's selection becomes the items of the shapes selected in the cell's draw area, in
+    // their order across the rows (none with `keep`); the interface follows when asked. The area's
+    // change of selection (event 3) calls it.
+    void SyncUserSelection(bool keep, bool update_ui);
     // Writes the expand state to the project when it changed since it was read or written.
     void SaveExpandState();
     HWND Window() const;
@@ -207,11 +247,15 @@ public:
     void OnBandPlaceSensor();
 
 private:
+    friend class CGanttPageWindow;
     // The band's width sensor 3 gives (HIMETRIC), `fallback` without an expression or a number.
     long band_width_value(long fallback);
     std::string sensor_text(long id);
     long sensor_long(long id, long fallback);
-    void place_window();
+    bool place_window();
+    // The window's shown part laid out: the sheet sized when forced or resized, the rectangles given
+    // to the chart (laid out when asked), event 50 when the visible logical rectangle moved.
+    void lay_out_in(const RECT& shown, bool relayout, bool forced);
     bool run_row_script(const std::string& script, qItem* item);
 
     struct Slave_cell {
@@ -224,6 +268,12 @@ private:
     std::unique_ptr<CGanttChart> m_own_chart; // made by CreateChart, gone with the cell
     CGanttChart& m_chart;
     bool m_pressed = false;
+    bool m_initialised = false;
+    bool m_cell_defined = false;         // the cell was completely defined when last seen
+    bool m_area_selection_shown = false; // the document's selection was last the area's shapes
+    // The cell's physical rectangle (the window's part that shows), its visible part and its safe item
+    // rectangle, in the window's pixels, as last laid out.
+    RECT m_physical{0, 0, 0, 0}, m_physical_visible{0, 0, 0, 0}, m_safe_item{0, 0, 0, 0};
     std::unique_ptr<CGanttPageWindow> m_window;
     std::vector<std::int32_t> m_saved_states;
     kernel::handle_t m_project = 0;

@@ -275,6 +275,11 @@ void CGanttChart::arrange(bool force) {
     m_area->SetLogDrawingRect(m_area->Medium2AreaLP(m_chart_area));
     const RECT& p = m_area->GetPhysicalRect();
     const bool resized = p.right - p.left != p0.right - p0.left || p.bottom - p.top != p0.bottom - p0.top;
+    // The host sizes the drawing's sheet for the area's new size (a printout's for its page).
+    if ((force || resized) && m_host_item != nullptr) {
+        const CGanttGridItem::Print_area_info print{};
+        m_host_item->SetAreaRange(m_printing ? &print : nullptr);
+    }
     const RECT v = m_area->GetVisibleLogRect();
     const bool moved = !::EqualRect(&p, &p0) || !::EqualRect(&v, &v0);
     CGanttDrawManager* manager = Manager();
@@ -289,13 +294,26 @@ void CGanttChart::arrange(bool force) {
 
 void CGanttChart::refresh_range() {
     const std::uint64_t stamp = kernel::current_change_stamp();
-    if (stamp == m_days_stamp)
+    const void* source = m_tree.source().activities();
+    if (stamp == m_days_stamp && source == m_days_source)
         return;
     m_days_stamp = stamp;
-    m_days = 0;
+    m_days_source = source;
+    const long days = span_days();
+    if (days == m_days)
+        return;
+    m_days = days;
+    // The host's sheet follows a span that changed.
+    if (m_host_item != nullptr && m_initialised) {
+        const CGanttGridItem::Print_area_info print{};
+        m_host_item->SetAreaRange(m_printing ? &print : nullptr);
+    }
+}
+
+long CGanttChart::span_days() {
     qCollection* c = m_tree.source().activities();
     if (c == nullptr)
-        return;
+        return 0;
     Graphics_rows probe;
     for (int i = 0; i < c->GetElementsNo() && probe.rows.empty(); ++i)
         if (qItem* item = c->GetAt(i); item && !item->is_deleted()) {
@@ -304,31 +322,70 @@ void CGanttChart::refresh_range() {
             probe.rows.push_back(row);
         }
     const Time_range range = range_of(probe);
-    if (!range.empty())
-        m_days = static_cast<long>((range.last.GetData() - range.first.GetData() + minutes_per_day - 1) /
-                                   minutes_per_day);
+    if (range.empty())
+        return 0;
+    return static_cast<long>((range.last.GetData() - range.first.GetData() + minutes_per_day - 1) /
+                             minutes_per_day);
 }
 
 long CGanttChart::chart_width() const {
-    // The scale at its width of a day, with room past the last day for what is written beside the
-    // last bars.
     const long view = m_chart_area.right - m_chart_area.left;
-    return std::max(view, CGanttDrawManager::scale_length(m_days, m_settings.day_pixels));
+    return std::max(view, SheetWidthPx());
+}
+
+long CGanttChart::SheetWidthPx() const {
+    // The scale at the zoom's width of a day, with room past the last day for what is written beside
+    // the last bars; a sheet the host sized is at least as wide.
+    const long scale = CGanttDrawManager::scale_length(m_days, m_settings.day_pixels);
+    const CGanttDrawManager* m = Manager();
+    if (m == nullptr || !m->IsUserSheetMode())
+        return scale;
+    double width = 0, height = 0;
+    m->GetSheetCmSize(width, height);
+    if (!std::isfinite(width) || width <= 0 || width > 1.0e6)
+        return scale;
+    return std::max(scale, m->convHimetric2DP(width * 1000.0));
+}
+
+long CGanttChart::SheetDayPixels() const {
+    const long zoom = m_settings.day_pixels;
+    if (m_days <= 0)
+        return zoom;
+    const long room = CGanttDrawManager::scale_length(0, zoom);
+    const long spread = (SheetWidthPx() - room) / m_days;
+    return std::clamp(std::max(zoom, spread), zoom, std::max(zoom, vorel_gantt::max_day_pixels));
+}
+
+double CGanttChart::ScaleRangeDays() {
+    refresh_range();
+    const auto dp = static_cast<double>(std::max(1L, m_settings.day_pixels));
+    return static_cast<double>(CGanttDrawManager::scale_length(m_days, m_settings.day_pixels)) / dp;
+}
+
+double CGanttChart::SpecialZoom() const noexcept {
+    // Centimetres at 96 pixels an inch over the pixels of a day.
+    return 96.0 / 2.54 / static_cast<double>(std::max(1L, m_settings.day_pixels));
 }
 
 bool CGanttChart::ZoomTime(int steps, POINT anchor) {
-    const long from = m_settings.day_pixels;
+    refresh_range();
+    const long from = SheetDayPixels();
     const long to = zoom_day_pixels(from, steps);
     if (to == from || !m_initialised)
         return false;
-    refresh_range();
     const long view = m_chart_area.right - m_chart_area.left;
     const long into = std::clamp<long>(anchor.x - m_chart_area.left, 0, std::max(0L, view));
     // The date under the anchor stays there: its place on the scale moves with the width of a day.
     const long at = Origin().x + into - axis_pad;
-    const long moved =
-        std::lround(static_cast<double>(at) * static_cast<double>(to) / static_cast<double>(from));
     m_settings.day_pixels = to;
+    // The host sizes its sheet for the new zoom: a sheet wider than the scale keeps the days spread.
+    if (m_host_item != nullptr)
+        m_host_item->SetAreaRange(nullptr);
+    const long now = SheetDayPixels();
+    if (now == from)
+        return false;
+    const long moved =
+        std::lround(static_cast<double>(at) * static_cast<double>(now) / static_cast<double>(from));
     set_origin(make_point(clamp_view_start(moved + axis_pad - into, chart_width(), view), Origin().y));
     Layout(false);
     Invalidate();
@@ -357,14 +414,17 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
 }
 
 RECT CGanttChart::GetVisibleRect() const {
+    // The chart area under the scale: the rows' part, beside which the vertical bar lies.
     return make_rect(m_chart_area.left, m_chart_area.top + m_tree.HeaderHeight(), m_chart_area.right,
                      std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree.HeaderHeight()));
 }
 
 RECT CGanttChart::GetWholeRect() const {
+    // Along the time the sheet's width from where the area's logical origin puts its start; down, the
+    // rows' extent under the scale.
     const RECT v = GetVisibleRect();
     const POINT o = Origin();
-    const long left = v.left - o.x, top = v.top - o.y;
+    const long left = m_area->GetPhysicalRect().left - o.x, top = v.top - o.y;
     return make_rect(left, top, left + chart_width(), top + m_tree.ContentHeight());
 }
 
@@ -555,7 +615,7 @@ void CGanttChart::DrawChartArea(HDC dc, const RECT& clip) {
     // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
     const long left = m_chart_area.left - Origin().x;
     if (CGanttDrawManager* manager = Manager())
-        manager->set_day_pixels(m_settings.day_pixels);
+        manager->set_day_pixels(SheetDayPixels());
     m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
                          make_rect(0, 0, 0, 0));
     if (CShapeManager* manager = m_container.get_shape_manager())

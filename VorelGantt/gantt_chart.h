@@ -271,6 +271,7 @@ public:
     // The width the whole chart takes on paper (band and time span), in screen pixels.
     long PrintWidth();
     bool IsPrinting() const noexcept { return m_printing; }
+    void SetPrinting(bool printing) noexcept { m_printing = printing; }
 
     // Input in window pixels. Each answers true when the chart used it.
     bool OnLButtonDown(unsigned flags, POINT p);
@@ -286,6 +287,20 @@ public:
     // pixels) where it is; false at a limit. The scale's width of a day is the setting `day_pixels`.
     bool ZoomTime(int steps, POINT anchor);
     long DayPixels() const noexcept { return m_settings.day_pixels; }
+    // The width of a day the scale is drawn at: the zoom's, or wider while the sheet the host sized for
+    // its cell is wider than the scale at the zoom's width (the days then spread over the sheet).
+    long SheetDayPixels() const;
+    // The scale's width in pixels: the sheet's while the draw manager has a sheet of the host's size,
+    // else the days at the zoom's width with the room before the first and after the last.
+    long SheetWidthPx() const;
+    // The days of the scale (the project's span, read again when the data changed), with the room
+    // around them at the zoom's width, and the zoom as days per centimetre.
+    double ScaleRangeDays();
+    long SpanDays() {
+        refresh_range();
+        return m_days;
+    }
+    double SpecialZoom() const noexcept;
     bool OnKeyDown(unsigned key);
     // The release of a key the tree navigates with: the focused row is selected.
     bool OnKeyUp(unsigned key);
@@ -378,6 +393,7 @@ private:
     void sync_expressions();
     long chart_width() const;
     void refresh_range();
+    long span_days();
 
     CGanttTree m_tree;
     Graphics_container m_container;
@@ -409,6 +425,7 @@ private:
     bool m_row_window_enabled = false;
     long m_days = 0; // the days the project's activities span, read again when the data changes
     std::uint64_t m_days_stamp = ~std::uint64_t{0};
+    const void* m_days_source = nullptr; // the rows' source the days were read from
     Drag m_drag = Drag::none;
     bool m_printing = false;
     bool m_painting_window = false;

@@ -19,6 +19,7 @@
 #include "vqgrid/CVQItemFactory.h"
 #include "vqgrid/CVQXYItemFactory.h"
 #include "vqkernel/CVQSuperDoc.h"
+#include "vqkernel/focus/UserSelection.h"
 #include "vqkernel/kernel_bridges.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQCollectionDocPort.h"
@@ -27,6 +28,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/tests/gdi_fixture.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
 
@@ -709,9 +711,29 @@ protected:
         return true;
     }
 
+    // A project whose activities start and end on the given days from the 1st of January 2027.
+    qItem* project_of(const std::vector<int>& days) {
+        auto& engine = qEngine_resources::instance();
+        if (finish < 0) {
+            finish = activity->add_property("End", variant::vt_date);
+            project_type = engine.create_type(0x40400231, "Project");
+            project_type->add_collection("Activities", activity_code);
+        }
+        qItem* project = engine.create_item(thread, project_type);
+        qCollection* activities = project->get_collection("Activities");
+        for (const int day : days) {
+            qItem* a = activities->CreateNewElement(thread);
+            a->set_property(thread, start, variant(vq_date(2027, 1, 1) + day * 1440));
+            a->set_property(thread, finish, variant(vq_date(2027, 1, 1) + day * 1440));
+        }
+        return project;
+    }
+
     Entity_communicators communicators;
     CFitServer server;
     CGanttGridItem cell;
+    int finish = -1;
+    qType* project_type = nullptr;
 };
 
 TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLastRowAndTheChart) {
@@ -1051,6 +1073,221 @@ end
         << (errors.empty() ? "" : errors.front());
 }
 
+// The cell sizes its draw manager's sheet: a span wider than the cell at the zoom keeps the zoom's
+// width of a day, a span narrower than the cell spreads its days over the cell; the zoom sizes it
+// again; outside the self-scrolling mode the manager keeps its own scale. The sheet's logical
+// rectangle from the sensors holds the view, a printout's rectangles go to the chart in device units,
+// and the initial scroll comes back only when the layout is forced.
+TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWiderCell) {
+    vorel_gantt::register_draw_manager();
+    Grid_host host;
+    struct Case {
+        int days;
+        const char* scroll_bars;
+        long day_pixels; // expected; 0: the manager keeps its own scale
+    };
+    // The cell is 400 pixels wide: less the band of 2540 (96 pixels) and the bar, 289 for the sheet;
+    // 20 days take 80 + 168 of room at 4 pixels a day, and spread to (289 - 168) / 20 = 6.
+    for (const Case& c : {Case{200, "1", 4}, Case{20, "1", 6}, Case{20, "0", 0}}) {
+        SCOPED_TRACE(std::to_string(c.days) + " days, bars " + c.scroll_bars);
+        CFitServer project_server;
+        project_server.SetServerItem(project_of({0, c.days - 1}));
+        CGanttGridItem page;
+        page.link(&project_server, 0, 0);
+        ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::scroll_bars, c.scroll_bars));
+        ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::band_width, "2540"));
+        ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::tree_first, "1"));
+        page.SetGrid(&host.grid);
+        page.SetGrabbedRect(RECT{0, 0, 400, 200});
+        page.OnGridMessage(CVQXYItemFactory::msg_layout);
+        ASSERT_NE(page.Window(), nullptr);
+        ASSERT_TRUE(page.Init());
+        CGanttChart& chart = page.Chart();
+        CGanttDrawManager* manager = chart.Manager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(page.DrawArea().GetAreaFlags() & CGanttGridItem::draw_area_flag,
+                  CGanttGridItem::draw_area_flag);
+        const RECT own = page.CalcOwnPhysicalRect();
+        EXPECT_EQ(own.left, 96) << "the tree lies first";
+        EXPECT_EQ(own.right, 400);
+        EXPECT_EQ(manager->IsUserSheetMode(), c.day_pixels != 0);
+        if (c.day_pixels == 0) {
+            EXPECT_EQ(chart.SheetDayPixels(), chart.DayPixels()) << "the zoom's";
+            page.SetGrid(nullptr);
+            page.link(nullptr, 0, 0);
+            continue;
+        }
+        double width = 0, height = 0;
+        manager->GetSheetCmSize(width, height);
+        EXPECT_NEAR(height, (200 - 15) * 2.54 / 96, 1e-9) << "the cell's height less the bar";
+        const long scale = CGanttDrawManager::scale_length(c.days, 4);
+        EXPECT_NEAR(width, std::max<long>(scale, 289) * 2.54 / 96, 1e-9);
+        EXPECT_EQ(chart.SheetDayPixels(), c.day_pixels);
+        EXPECT_EQ(manager->day_pixels(), c.day_pixels) << "the manager draws at the sheet's day";
+        const RECT whole = chart.GetWholeRect();
+        EXPECT_EQ(whole.right - whole.left,
+                  std::max<long>(scale, chart.ChartArea().right - chart.ChartArea().left));
+        // The zoom sizes the sheet again; zooming out stops where the days fill the cell.
+        ASSERT_TRUE(chart.ZoomTime(1, POINT{200, 100}));
+        EXPECT_GT(chart.SheetDayPixels(), c.day_pixels);
+        manager->GetSheetCmSize(width, height);
+        EXPECT_NEAR(width, CGanttDrawManager::scale_length(c.days, chart.SheetDayPixels()) * 2.54 / 96, 1e-9);
+        if (c.days == 20) {
+            EXPECT_TRUE(chart.ZoomTime(-1, POINT{200, 100}));
+            EXPECT_EQ(chart.SheetDayPixels(), 6);
+            EXPECT_FALSE(chart.ZoomTime(-1, POINT{200, 100})) << "the days fill the cell already";
+            EXPECT_EQ(chart.SheetDayPixels(), 6);
+        }
+        if (c.days == 200) {
+            // The view stays on the sheet the sensors give, and a printout lays out in device units.
+            chart.DoScroll(5000, 0, true, 0);
+            const long w = chart.ChartArea().right - chart.ChartArea().left;
+            ASSERT_GT(page.DrawArea().GetLogTopLeft().x, 400 - w);
+            ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::log_size_x, "400"));
+            ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::log_size_y, "100"));
+            page.SetAreaRange(nullptr);
+            EXPECT_EQ(page.DrawArea().GetLogTopLeft().x, 400 - w) << "the view's right at the sheet's right";
+            EXPECT_EQ(page.DrawArea().GetLogDrawingRect().right, 400);
+            EXPECT_NEAR(page.GetTimeScale(), c.days * 96.0 / ((w - 15) * 2.54), 1e-9);
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            ::SetViewportOrgEx(dc, 5, 7, nullptr);
+            page.PreparePrintArea(CGanttGridItem::Print_area_info{dc});
+            EXPECT_EQ(page.DrawArea().GetOutputDC(), dc);
+            EXPECT_TRUE(chart.IsPrinting());
+            EXPECT_EQ(chart.GetItemRect().left, 5);
+            EXPECT_EQ(chart.GetItemRect().top, 7);
+            manager->GetSheetCmSize(width, height);
+            EXPECT_NEAR(height, 200 * 2.54 / 96, 1e-9) << "no bar on paper";
+            page.DrawArea().SetOutputDC(nullptr);
+            ::DeleteDC(dc);
+            page.SetAreaRange(nullptr);
+            EXPECT_FALSE(chart.IsPrinting());
+            // The initial position comes back with a forced layout only.
+            ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::log_size_x, ""));
+            ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::log_size_y, ""));
+            chart.DoScroll(120, 0, true, 0);
+            page.UpdateLayout(false);
+            EXPECT_EQ(chart.Origin().x, 120);
+            page.UpdateLayout(true);
+            EXPECT_EQ(chart.Origin().x, 0);
+            CGanttGridItem follower;
+            page.AddSlaveCell(&follower, true, false);
+            EXPECT_EQ(follower.GetTimeScale(), -1) << "a slave's scale is its master's";
+            page.RemoveSlaveCell(&follower);
+        }
+        page.SetGrid(nullptr);
+        page.link(nullptr, 0, 0);
+    }
+}
+
+// Another project reloads the cell: the rows and the drawing's shapes of the first go and the new
+// project's rows come; a cell left without a project shows no rows.
+TEST_F(Gantt_chart_scripting, AnotherProjectReloadsTheRowsAndNoneLeavesTheCellEmpty) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    Grid_host host;
+    CFitServer project_server;
+    project_server.SetServerItem(project_of({0, 3, 6}));
+    CGanttGridItem page;
+    page.link(&project_server, 0, 0);
+    page.SetGrid(&host.grid);
+    page.SetGrabbedRect(RECT{0, 0, 400, 200});
+    page.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(page.Init());
+    page.Update();
+    EXPECT_TRUE(page.IsCellCompletelyDefined());
+    EXPECT_EQ(page.Chart().Tree().Rows().size(), 3U);
+    ::UpdateWindow(page.Window()); // the drawing's shapes are made
+    project_server.SetServerItem(project_of({1, 2}));
+    page.Update();
+    EXPECT_EQ(page.Chart().Tree().Rows().size(), 2U) << "the second project's rows";
+    ::UpdateWindow(page.Window());
+    project_server.SetServerItem(nullptr);
+    page.Update();
+    EXPECT_FALSE(page.IsCellCompletelyDefined());
+    EXPECT_TRUE(page.Chart().Tree().Rows().empty());
+    ::UpdateWindow(page.Window());
+    page.SetGrid(nullptr);
+    page.link(nullptr, 0, 0);
+}
+
+// On paper the cell draws its page at its place in the grid; on a screen it leaves the page to the
+// window over it.
+TEST_F(Gantt_chart_scripting, OnPaperTheCellDrawsItsPageAtItsPlaceAndOnAScreenLeavesItToItsWindow) {
+    vorel_gantt::register_draw_manager();
+    vorel_gantt::register_task();
+    compile_page_chart_template();
+    Grid_host host;
+    CFitServer project_server;
+    project_server.SetServerItem(project_of({0, 3, 6}));
+    CGanttGridItem page;
+    page.link(&project_server, 0, 0);
+    page.SetGrid(&host.grid);
+    page.SetGrabbedRect(RECT{100, 50, 400, 200});
+    page.OnGridMessage(CVQXYItemFactory::msg_layout);
+    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(page.Init());
+    ASSERT_FALSE(page.IsChartEmpty());
+    ::UpdateWindow(page.Window());
+    for (const bool paper : {false, true}) {
+        SCOPED_TRACE(paper ? "paper" : "screen");
+        gdi_test::Canvas canvas(500, 260);
+        if (paper)
+            ASSERT_TRUE(win32::detail::set_dc_device(canvas.dc, DT_RASPRINTER, 96, 96));
+        page.Draw(CDC::FromHandle(canvas.dc));
+        int inside = 0, outside = 0;
+        const std::vector<COLORREF> pixels = canvas.pixels();
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (pixels[static_cast<std::size_t>(y) * 500 + static_cast<std::size_t>(x)] !=
+                    RGB(255, 255, 255))
+                    ++(x >= 100 && x < 400 && y >= 50 && y < 200 ? inside : outside);
+        EXPECT_EQ(outside, 0) << "nothing outside the cell";
+        if (paper)
+            EXPECT_GT(inside, 200) << "the tree and the bars at the cell's place";
+        else
+            EXPECT_EQ(inside, 0) << "the window paints the page";
+    }
+    page.SetGrid(nullptr);
+    page.link(nullptr, 0, 0);
+}
+
+// Shapes selected in the cell's draw area make the document's selection, ordered across the rows;
+// an area that had none selected leaves the document's selection to the rows that made it.
+TEST_F(Gantt_chart_scripting, TheAreasSelectedShapesBecomeTheDocumentsSelectionInRowOrder) {
+    vorel_gantt::register_draw_manager();
+    Grid_host host;
+    ASSERT_TRUE(lay_out_and_init(host));
+    CGanttDrawManager* manager = cell.Chart().Manager();
+    ASSERT_NE(manager, nullptr);
+    CDocument* document = &host.document;
+    UserSelection::AddItem(document, items.at("G2"), false);
+    cell.DrawArea().NotifyObservers(draw_area_event::selection_changed);
+    EXPECT_EQ(UserSelection::For(document).get_items(), std::vector<qItem*>{items.at("G2")})
+        << "no shape was selected: the rows' selection stands";
+    std::vector<CShape*> shapes;
+    for (const auto& [name, top] :
+         {std::pair{"A1", LONG{50}}, std::pair{"A2", LONG{10}}, std::pair{"A3", LONG{30}}}) {
+        CShape* shape = manager->AddShape(std::make_unique<CShape>());
+        shape->SetRect(RECT{0, top, 40, top + 8});
+        shape->SetDocumentItem(items.at(name));
+        shapes.push_back(shape);
+    }
+    for (CShape* shape : shapes)
+        ASSERT_TRUE(cell.DrawArea().SelectShape(shape, false, true));
+    EXPECT_EQ(UserSelection::For(document).get_items(),
+              (std::vector<qItem*>{items.at("A2"), items.at("A3"), items.at("A1")}))
+        << "by their tops";
+    cell.SyncUserSelection(true, false);
+    EXPECT_TRUE(UserSelection::For(document).get_items().empty()) << "kept: none added";
+    cell.DrawArea().SelectShape(shapes.front(), true, false);
+    EXPECT_EQ(UserSelection::For(document).get_items(), std::vector<qItem*>{items.at("A1")});
+    for (CShape* shape : shapes)
+        manager->DeleteShape(shape);
+    cell.SetGrid(nullptr);
+}
+
 // The cell takes the grid's input through its own operations, at points of the grid's client area: a
 // press on a row is the tree's, a press on the bars' ground the chart area's with the cell pressed; with
 // rows selected every key but Escape is the tree's alone, Escape clears them and goes on to the cell's
@@ -1208,6 +1445,29 @@ TEST(Gantt_grid_item, SlaveCellsFollowTheirMastersScrollOnTheirAxesAndItsChartAr
     EXPECT_EQ(both.DrawArea().GetPhysicalRect().left, 120);
     EXPECT_EQ(both.DrawArea().GetPhysicalRect().right, 300) << "only the left edge follows";
     EXPECT_EQ(both.DrawArea().GetLogDrawingRect().left, 40) << "the area's origin stays at its left";
+    // Asked to, every slave's area lays its drawing out anew; a slave's physical rectangle is its
+    // area's on the axes it follows, its own on the others.
+    struct Layout_requests : IDrawAreaOwner {
+        bool OnDrawAreaEvent(CDrawArea&, long event, long, long) override {
+            heard.push_back(event);
+            return true;
+        }
+        std::vector<long> heard;
+    } owner;
+    down.DrawArea().SetOwner(&owner);
+    both.DrawArea().SetOwner(&owner);
+    master.LayOutSlaveAreas();
+    EXPECT_EQ(owner.heard, (std::vector<long>{draw_area_event::layout, draw_area_event::layout}));
+    down.DrawArea().SetOwner(nullptr);
+    both.DrawArea().SetOwner(nullptr);
+    const RECT slave = both.CalcPhysicalRect();
+    EXPECT_EQ(slave.left, 120) << "the master's left";
+    EXPECT_EQ(slave.right, 300);
+    down.DrawArea().SetPhysicalRect(RECT{0, 40, 300, 90}, false);
+    const RECT follows_down = down.CalcPhysicalRect();
+    EXPECT_EQ(follows_down.top, 40);
+    EXPECT_EQ(follows_down.bottom, 90);
+    EXPECT_EQ(follows_down.left, down.CalcOwnPhysicalRect().left) << "its own across";
     sideways.reset();
     master.ScrollSlaveCells(POINT{1, 2}); // the slave that went is not reached (ASan)
     {

@@ -49,7 +49,7 @@ public:
 namespace draw_area_event {
 // relayout: the area's host is asked to lay the view out again (its rectangles or scale changed).
 enum : long { selection_changed = 3, layout = 200, relayout = 201 };
-}
+} // namespace draw_area_event
 
 // A chart's area is the selection's container while the chart holds the program's selection; another
 // container taking the selection over drops the area's own.
@@ -96,6 +96,11 @@ public:
     RECT GetVisibleLogRect() const noexcept;
     void SetZoom(float zoom) noexcept;
     float GetZoom() const noexcept { return m_fZoom; }
+    // The area's flags, which its host sets or clears (`set`) for its own use.
+    void ModifyAreaFlags(long flags, bool set) noexcept {
+        m_nAreaFlags = set ? m_nAreaFlags | flags : m_nAreaFlags & ~flags;
+    }
+    long GetAreaFlags() const noexcept { return m_nAreaFlags; }
 
     POINT Medium2AreaLP(POINT medium) const noexcept;
     void Medium2AreaLP(long& x, long& y) const noexcept;
@@ -303,6 +308,7 @@ private:
     RECT m_physical{0, 0, 0, 0};
     RECT m_visible{0, 0, 0, 0};
     float m_fZoom = 1.0f;
+    long m_nAreaFlags = 0;
     std::vector<CShape*> m_selection;
     std::vector<IDrawAreaObserver*> m_observers;
     CShape* m_pHighlighted = nullptr;
