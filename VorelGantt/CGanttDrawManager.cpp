@@ -2993,6 +2993,8 @@ void CGanttDrawManager::drop_dead_description_shapes() {
         }
         if (m_carried.item == it->first)
             m_carried = Carried{};
+        // The item's note names no shape any more.
+        note_directly_managed_object(it->second->GetDocumentItem(), nullptr);
         RemoveShape(it->second);
         it = m_description_shapes.erase(it);
     }
@@ -3135,6 +3137,7 @@ void CGanttDrawManager::Description_ground::move_description_shape(std::uint32_t
         return;
     m.m_description_shapes.erase(from);
     m.m_description_shapes.emplace(to, shape);
+    m.note_directly_managed_object(shape->GetDocumentItem(), nullptr); // the one before names none
     shape->SetDocumentItem(now);
     m.note_directly_managed_object(now, shape);
 }

@@ -1870,6 +1870,7 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     // The description's own shape draws it: the manager's, bound to no bar, where the layout put it;
     // hidden, the description is not drawn.
     Gantt_description_shape* shape = m->find_description_shape(d->get_handle());
+    qItem* const made_in_b = d;
     ASSERT_NE(shape, nullptr);
     EXPECT_TRUE(m->HoldsShape(shape));
     EXPECT_EQ(m->find_directly_managed_object(d), shape);
@@ -1908,8 +1909,11 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     ASSERT_EQ(m->row_descriptions().size(), 1u);
     const RECT pinned = m->row_descriptions()[0].box;
     EXPECT_EQ(pinned.left, bar_a.left + (bar_a.right - bar_a.left) / 2) << "hung from the bar's middle";
-    // The shape carried stands for the description A has now, bound again to A's bar.
+    // The shape carried stands for the description A has now, bound again to A's bar; the one that
+    // went names no shape.
     EXPECT_EQ(m->find_description_shape(d->get_handle()), shape);
+    EXPECT_EQ(m->find_directly_managed_object(d), shape);
+    EXPECT_EQ(m->find_directly_managed_object(made_in_b), nullptr);
     EXPECT_EQ(shape->GetDocumentItem(), d);
     EXPECT_EQ(shape->owner(), reinterpret_cast<long>(static_cast<CShape*>(m->find_task(a->get_handle()))));
     EXPECT_TRUE(shape->rebound());
