@@ -10,6 +10,7 @@
 #include "VorelGantt/CTaskDescription.h"
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 #include "VorelGantt/CWFTaskTracker.h"
+#include "VorelGantt/Gantt_description_shape.h"
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_tree.h"
 #include "VorelGantt/gantt_zoom.h"
@@ -163,6 +164,7 @@ CGanttDrawManager::~CGanttDrawManager() {
     m_row_grid = nullptr;
     m_tasks.clear();
     m_links.clear();
+    forget_description_shapes();
     RemoveAllShapes();
     m_link_records.clear();
 }
@@ -570,6 +572,8 @@ CShape* CGanttDrawManager::create_and_init_registered_shape(long type, long temp
         auto link = std::make_unique<CGanttLinkDo>(nullptr, this);
         link->install_adapter_for_mode();
         made = std::move(link);
+    } else if (type == 0 && item) {
+        made = std::make_unique<Gantt_description_shape>(this);
     } else {
         made = make_registered_shape(type);
         if (!made)
@@ -719,6 +723,7 @@ void CGanttDrawManager::Reinitialize(bool across) {
         m_kept_places.clear();
         m_nSelected = m_slept_selected = m_nSelectedLink = 0;
         m_selected_group = 0;
+        forget_description_shapes();
         RemoveAllShapes();
         m_link_records.clear();
     }
@@ -2154,12 +2159,11 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
                     std::max(m_desc_range.from.x, m_desc_range.to.x) + 1,
                     std::max(m_desc_range.from.y, m_desc_range.to.y) + 1);
     }
-    for (const Row_description& d : m_row_descriptions)
-        if (d.item == m_carried.item) {
-            RECT box = d.box;
-            ::OffsetRect(&box, m_carried.at.x - box.left, m_carried.at.y - (box.top + box.bottom) / 2);
-            draw_description(dc, box, d.text, true);
-        }
+    if (const Gantt_description_shape* carried = find_description_shape(m_carried.item)) {
+        RECT box = carried->GetRect();
+        ::OffsetRect(&box, m_carried.at.x - box.left, m_carried.at.y - (box.top + box.bottom) / 2);
+        carried->draw_at(dc, box, true);
+    }
     // A new activity being drawn: a dotted bar over the days dragged, in the row pressed.
     if (m_new_bar.shown) {
         const std::int32_t r = across ? m_new_bar.from.x : m_new_bar.from.y;
@@ -2954,22 +2958,51 @@ std::uint32_t CGanttDrawManager::description_at(POINT point) const {
     return 0;
 }
 
-void CGanttDrawManager::draw_description(HDC dc, const RECT& box, const std::string& text, bool carried) {
-    gdi.SetPen(dc, carried ? PS_DOT : PS_SOLID, 1, RGB(120, 120, 120));
-    {
-        const win32::Brush ground{::CreateSolidBrush(RGB(255, 250, 205))};
-        const win32::Selection brush(dc, ground.get());
-        ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+Gantt_description_shape* CGanttDrawManager::find_description_shape(std::uint32_t description) const noexcept {
+    const auto it = m_description_shapes.find(description);
+    return it == m_description_shapes.end() ? nullptr : it->second;
+}
+
+Gantt_description_shape* CGanttDrawManager::description_shape(std::uint32_t description) {
+    if (Gantt_description_shape* kept = find_description_shape(description))
+        return kept;
+    qItem* item = description ? qItem::from_handle(description) : nullptr;
+    if (!item || item->is_deleted())
+        return nullptr;
+    auto* shape = dynamic_cast<Gantt_description_shape*>(create_and_init_registered_shape(0, 0, item, 0));
+    if (!shape)
+        return nullptr;
+    shape->OnEvent(gantt_event::description_owner, -1, 0);
+    shape->SetShapeFlags(shape_flags::unbound, false);
+    note_directly_managed_object(item, shape);
+    m_description_shapes.emplace(description, shape);
+    return shape;
+}
+
+void CGanttDrawManager::forget_description_shapes() noexcept {
+    m_description_shapes.clear();
+    clear_all_directly_managed_objects_notes();
+}
+
+void CGanttDrawManager::drop_dead_description_shapes() {
+    for (auto it = m_description_shapes.begin(); it != m_description_shapes.end();) {
+        qItem* item = qItem::from_handle(it->first);
+        if (item && !item->is_deleted()) {
+            ++it;
+            continue;
+        }
+        if (m_carried.item == it->first)
+            m_carried = Carried{};
+        // The item's note names no shape any more.
+        note_directly_managed_object(it->second->GetDocumentItem(), nullptr);
+        RemoveShape(it->second);
+        it = m_description_shapes.erase(it);
     }
-    RECT inner = box;
-    ::InflateRect(&inner, -2, -1);
-    ::SetTextColor(dc, RGB(40, 40, 40));
-    ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &inner,
-               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) {
     m_row_descriptions.clear();
+    drop_dead_description_shapes();
     const bool across = rows.across;
     for (const Graphics_row& row : rows.rows) {
         qItem* activity = row.item ? qItem::from_handle(row.item) : nullptr;
@@ -2997,6 +3030,9 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
             const bool pinned = has_bar && (pin_code != CGanttPinAdapter::pin_none || day.IsNull());
             if (!pinned && (day.IsNull() || m_range.empty() || IsLocationMode()))
                 continue;
+            Gantt_description_shape* shape = description_shape(d->get_handle());
+            if (!shape)
+                continue;
             Row_description r;
             r.item = d->get_handle();
             r.activity = row.item;
@@ -3008,8 +3044,16 @@ void CGanttDrawManager::lay_out_descriptions(HDC dc, const Graphics_rows& rows) 
                 CGanttPinAdapter::GetPinPoint(pinned ? &bar : nullptr, pinned ? std::max(pin_code, 1L) : 0,
                                               pinned ? 0 : m_axis.at(day), row.start, row.end, across);
             r.box = CGanttPinAdapter::box_at(at, std::min<long>(size.cx + 6, 240), size.cy + 2, across);
-            if (r.item != m_carried.item)
-                draw_description(dc, r.box, r.text, false);
+            // The description's shape stands where the layout puts it and draws itself there.
+            shape->set_text(r.text);
+            shape->SetRect(r.box);
+            // The one a drag carries stays detached; the others hang on their bar or on none.
+            if (r.item != m_carried.item) {
+                const long owner = pinned ? reinterpret_cast<long>(static_cast<const CShape*>(task)) : -1;
+                if (shape->owner() != owner)
+                    shape->OnEvent(gantt_event::description_owner, owner, shape->rebound() ? 1 : 0);
+                shape->Draw(dc, 0, nullptr);
+            }
             m_row_descriptions.push_back(std::move(r));
         }
     }
@@ -3079,6 +3123,27 @@ void CGanttDrawManager::Description_ground::show_dragged(std::uint32_t descripti
     if (description && at)
         m_manager.m_carried = Carried{description, *at};
     m_manager.redraw();
+}
+
+CShape* CGanttDrawManager::Description_ground::description_shape(std::uint32_t description) {
+    return m_manager.description_shape(description);
+}
+
+void CGanttDrawManager::Description_ground::move_description_shape(std::uint32_t from, std::uint32_t to) {
+    CGanttDrawManager& m = m_manager;
+    Gantt_description_shape* shape = m.find_description_shape(from);
+    qItem* now = to ? qItem::from_handle(to) : nullptr;
+    if (!shape || !now || now->is_deleted() || m.find_description_shape(to))
+        return;
+    m.m_description_shapes.erase(from);
+    m.m_description_shapes.emplace(to, shape);
+    m.note_directly_managed_object(shape->GetDocumentItem(), nullptr); // the one before names none
+    shape->SetDocumentItem(now);
+    m.note_directly_managed_object(now, shape);
+}
+
+CShape* CGanttDrawManager::Description_ground::task_shape(std::uint32_t task) const {
+    return m_manager.find_task(task);
 }
 
 void CGanttDrawManager::Description_ground::show_range(const POINT* from, const POINT* to) {

@@ -40,6 +40,7 @@ struct Item_move_message;
 
 class CCalendarDo;
 class CGanttTaskDescriptionInfo;
+class Gantt_description_shape;
 class CGanttLinkDo;
 class CGanttTaskDo;
 class CWFTaskDo;
@@ -211,8 +212,9 @@ public:
     static constexpr long link_item_type = 16;
     // The shape of an item of a type, taken into the manager: a pinned kind with its table's kind and
     // key, entered among the pinned shapes unless bit 0 of `flags` is set; a Gantt link (type 16) with
-    // the position adapter of the chart's mode and the key asked for; any other type the draw object
-    // it names, with that key. Null when none could be made.
+    // the position adapter of the chart's mode and the key asked for; type 0 the shape the item wants
+    // (a description's box); any other type the draw object it names, with that key. Null when none
+    // could be made.
     CShape* create_and_init_registered_shape(long type, long template_key, qItem* item,
                                              unsigned long flags) override;
 
@@ -537,6 +539,11 @@ public:
     };
     const std::vector<Row_description>& row_descriptions() const noexcept { return m_row_descriptions; }
     std::uint32_t description_at(POINT point) const;
+    // The shape that draws a description (by handle): made for it the first time (50000 (-1, 0), no
+    // longer unbound, noted as managed directly), kept while the description lives; null without a
+    // live item.
+    Gantt_description_shape* description_shape(std::uint32_t description);
+    Gantt_description_shape* find_description_shape(std::uint32_t description) const noexcept;
     // The range a description insert drag spans, and the description a drag carries, if any.
     bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }
 
@@ -790,14 +797,21 @@ private:
         std::uint32_t description_at(POINT point) const override;
         void show_dragged(std::uint32_t description, const POINT* at) override;
         void show_range(const POINT* from, const POINT* to) override;
+        CShape* description_shape(std::uint32_t description) override;
+        CShape* task_shape(std::uint32_t task) const override;
+        void move_description_shape(std::uint32_t from, std::uint32_t to) override;
+        bool y_across_rows() const override { return !m_manager.m_laid_across; }
 
     private:
         CGanttDrawManager& m_manager;
     };
     Description_ground m_desc_ground{*this};
+    std::unordered_map<std::uint32_t, Gantt_description_shape*> m_description_shapes; // the manager's
+    // The description shapes go with the shapes, or one by one when their items went.
+    void forget_description_shapes() noexcept;
+    void drop_dead_description_shapes();
     std::vector<Row_description> m_row_descriptions;
     void lay_out_descriptions(HDC dc, const Graphics_rows& rows);
-    void draw_description(HDC dc, const RECT& box, const std::string& text, bool carried);
     struct Carried {
         std::uint32_t item = 0;
         POINT at{0, 0};

@@ -10,6 +10,7 @@
 #include "VorelGantt/CTimeGanttLinkAdapter.h"
 #include "VorelGantt/CWFTaskTracker.h"
 #include "VorelGantt/CXBreaksNew.h"
+#include "VorelGantt/Gantt_description_shape.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
 
@@ -1866,6 +1867,27 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     EXPECT_TRUE(box.top >= row_b.top && box.bottom <= row_b.bottom + 1) << "in B's row";
     const COLORREF inside = pixel(POINT{box.left + 2, (box.top + box.bottom) / 2});
     EXPECT_TRUE(GetRValue(inside) > 200 && GetBValue(inside) < GetGValue(inside) - 20) << "drawn: " << inside;
+    // The description's own shape draws it: the manager's, bound to no bar, where the layout put it;
+    // hidden, the description is not drawn.
+    Gantt_description_shape* shape = m->find_description_shape(d->get_handle());
+    qItem* const made_in_b = d;
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(m->HoldsShape(shape));
+    EXPECT_EQ(m->find_directly_managed_object(d), shape);
+    EXPECT_EQ(shape->GetDocumentItem(), d);
+    EXPECT_EQ(shape->GetShapeFlags() & shape_flags::unbound, 0u);
+    EXPECT_EQ(shape->owner(), -1);
+    const RECT shape_box = shape->GetRect();
+    EXPECT_TRUE(::EqualRect(&box, &shape_box));
+    EXPECT_EQ(shape->text(), "Description");
+    const int shapes = m->GetShapeCount();
+    paint();
+    EXPECT_EQ(m->GetShapeCount(), shapes) << "one shape a description, kept from paint to paint";
+    shape->SetVisibilityFlag(false);
+    paint();
+    EXPECT_NE(pixel(POINT{box.left + 2, (box.top + box.bottom) / 2}), inside) << "drawn by its shape only";
+    shape->SetVisibilityFlag(true);
+    paint();
 
     // Carried with the pointer onto A's bar: A takes it, pinned to the bar's middle, the template's
     // field 25 run with the hit code.
@@ -1887,6 +1909,15 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     ASSERT_EQ(m->row_descriptions().size(), 1u);
     const RECT pinned = m->row_descriptions()[0].box;
     EXPECT_EQ(pinned.left, bar_a.left + (bar_a.right - bar_a.left) / 2) << "hung from the bar's middle";
+    // The shape carried stands for the description A has now, bound again to A's bar; the one that
+    // went names no shape.
+    EXPECT_EQ(m->find_description_shape(d->get_handle()), shape);
+    EXPECT_EQ(m->find_directly_managed_object(d), shape);
+    EXPECT_EQ(m->find_directly_managed_object(made_in_b), nullptr);
+    EXPECT_EQ(shape->GetDocumentItem(), d);
+    EXPECT_EQ(shape->owner(), reinterpret_cast<long>(static_cast<CShape*>(m->find_task(a->get_handle()))));
+    EXPECT_TRUE(shape->rebound());
+    EXPECT_EQ(m->GetShapeCount(), shapes);
 
     // Onto C's row ground: standing there at that day. Off the rows: it stays.
     drag(POINT{pinned.left + 3, (pinned.top + pinned.bottom) / 2}, at(0.2, 2));
@@ -1894,6 +1925,9 @@ TEST_F(Sheet_gantt, DescriptionsAreAddedAndPinnedByTheDescriptionTools) {
     d = of(c)->GetAt(0);
     EXPECT_EQ(vorel_gantt::item_property(d, "Pin").ToLong(), 0);
     EXPECT_NEAR(day_of(d), 8, 1);
+    ASSERT_EQ(m->find_description_shape(d->get_handle()), shape) << "the same shape on C's row";
+    EXPECT_EQ(shape->owner(), -1);
+    EXPECT_TRUE(shape->rebound());
     steps = thread->undo_steps();
     const RECT free_box = m->row_descriptions()[0].box;
     drag(POINT{free_box.left + 3, (free_box.top + free_box.bottom) / 2},

@@ -54,6 +54,11 @@ enum : long {
     link_connector = 10509,
     // To a task: build its descriptions again.
     rebuild_descriptions = 10611,
+    // To a description: the shape it is pinned to (a: its address; -1 none, 0 detached) and whether it
+    // was bound again (b 1) or made or detached (b 0).
+    description_owner = 50000,
+    // To a description: stand at the point (a, b) of the drawing.
+    description_move_to = 10612,
     // To a task: the position it is tracked at from now on, a `Gantt_summary_values` at address a
     // (start, end, start and end location; a group's summary bar, which has no activity, takes its
     // colour too); b non-zero redraws it at once.
@@ -328,6 +333,25 @@ public:
     virtual void unselect_all() {}
     // The description under a point (by handle); 0 none.
     virtual std::uint32_t description_at(POINT point) const = 0;
+    // The shape that draws a description (by handle), made when it has none; null when the chart draws
+    // no descriptions.
+    virtual CShape* description_shape(std::uint32_t description) {
+        (void)description;
+        return nullptr;
+    }
+    // The shape of a description carried over to another one that stands for it now (a move that made a
+    // new description); nothing when the first has none or the other has one.
+    virtual void move_description_shape(std::uint32_t from, std::uint32_t to) {
+        (void)from;
+        (void)to;
+    }
+    // The bar of a task (by its activity's handle); null for none.
+    virtual CShape* task_shape(std::uint32_t task) const {
+        (void)task;
+        return nullptr;
+    }
+    // Whether y runs across the rows (the rows lie one under the other); false: x does.
+    virtual bool y_across_rows() const { return true; }
     // The description a drag carries, drawn at a point; none (0) when the drag ends.
     virtual void show_dragged(std::uint32_t description, const POINT* at) = 0;
     // The range a drag spans on the rows, drawn while it is drawn; none without points.

@@ -21,6 +21,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "win32/win32_user.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -267,7 +268,7 @@ qItem* add(qItem* activity, vq_date day, std::string* error, Data_spreadsheet_vo
 }
 
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error,
-          const std::string& pin_script, Data_spreadsheet_vorel_gantt_knob* sheet) {
+          const std::string& pin_script, Data_spreadsheet_vorel_gantt_knob* sheet, qItem** moved) {
     qThread* thread = Qarta_server::get_current_calling_thread();
     qCollection* from = live(description) ? description->get_owner_collection() : nullptr;
     if (!thread || !from || !live(activity))
@@ -347,7 +348,11 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
     } catch (...) {
         ok = false;
     }
-    return finish(thread, ok, error, why.empty() ? "The description could not be moved." : why);
+    if (!finish(thread, ok, error, why.empty() ? "The description could not be moved." : why))
+        return false;
+    if (moved)
+        *moved = description;
+    return true;
 }
 
 } // namespace gantt_descriptions
@@ -368,6 +373,24 @@ std::uint32_t description_row(const Gantt_description_ground& ground, POINT p, s
     edge = at.row_edge;
     span = at.row_span;
     return ground.row_activity(p);
+}
+
+// The chart's shape of a new description, placed at the middle of its row (the row's edge and span
+// across the rows) where the pointer is along them, naming the description's graphics record; null
+// when the chart draws none.
+CShape* shape_in_row(Gantt_description_ground& ground, std::uint32_t description, std::int32_t edge,
+                     std::int32_t span, POINT along) {
+    CShape* shape = ground.description_shape(description);
+    if (!shape)
+        return nullptr;
+    const std::int32_t middle = edge + span / 2;
+    const bool y_across = ground.y_across_rows();
+    shape->OnEvent(gantt_event::description_move_to, y_across ? along.x : middle,
+                   y_across ? middle : along.y);
+    if (const Data_spreadsheet_vorel_gantt_knob* sheet = gantt_descriptions::sheet_of(ground))
+        if (const Tree_activity_graphics_info* info = sheet->graphics_info_of_item(description))
+            shape->set_owner_record(info);
+    return shape;
 }
 
 } // namespace
@@ -391,8 +414,9 @@ CShape* Gantt_description_insert_tool::CreateShapes(int x, int y) {
     if (!row || !m_ground->day_at(p, day))
         return nullptr; // beyond the rows, or a row without an activity: nothing
     // A failure ends the press without a message, nothing kept.
-    gantt_descriptions::add(qItem::from_handle(row), day, nullptr, gantt_descriptions::sheet_of(*m_ground));
-    return nullptr;
+    qItem* made = gantt_descriptions::add(qItem::from_handle(row), day, nullptr,
+                                          gantt_descriptions::sheet_of(*m_ground));
+    return made ? shape_in_row(*m_ground, made->get_handle(), m_row_edge, m_row_span, p) : nullptr;
 }
 
 Gantt_description_delayed_insert_tool::~Gantt_description_delayed_insert_tool() = default;
@@ -425,8 +449,14 @@ void Gantt_description_delayed_insert_tool::insert_in_range() {
     vq_date first, last;
     if (!row || !g->day_at(from, first) || !g->day_at(to, last))
         return;
-    gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first, nullptr,
-                            gantt_descriptions::sheet_of(*g));
+    qItem* made = gantt_descriptions::add(qItem::from_handle(row), last < first ? last : first, nullptr,
+                                          gantt_descriptions::sheet_of(*g));
+    CShape* shape = made ? shape_in_row(*g, made->get_handle(), edge, span, to) : nullptr;
+    if (!shape)
+        return;
+    // The shape takes the range until the chart lays it out at its day in the row.
+    shape->SetRect(
+        RECT{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)});
 }
 
 Gantt_description_link_tool::~Gantt_description_link_tool() = default;
@@ -458,6 +488,9 @@ int Gantt_description_link_tool::OnBeginTracking(int x, int y, int) {
         m_ground = nullptr;
         return 0;
     }
+    // The description is detached from what it hangs on while it is carried.
+    if (CShape* shape = m_ground->description_shape(m_description))
+        shape->OnEvent(gantt_event::description_owner, 0, 0);
     // The drag is a tracking step of the thread until it is let go or given up.
     if ((m_tracking = Qarta_server::get_current_calling_thread()))
         m_tracking->add_begin_tracking_step(false);
@@ -494,6 +527,7 @@ void Gantt_description_link_tool::EndLinkAction() {
         return;
     Gantt_description_ground& ground = *m_ground;
     const POINT p = m_end;
+    const std::uint32_t was = description->get_handle();
     long hit = 0;
     vq_date day;
     if ((m_target = ground.task_at(p, hit))) {
@@ -503,15 +537,34 @@ void Gantt_description_link_tool::EndLinkAction() {
         if (script.empty() && description->get_type() &&
             description->get_type()->get_member_no("Figure") >= 0)
             script = default_pin_script(hit);
-        gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr, script,
-                                 gantt_descriptions::sheet_of(ground));
+        qItem* moved = nullptr;
+        if (gantt_descriptions::move(description, qItem::from_handle(m_target), hit, vq_date(), nullptr,
+                                     script, gantt_descriptions::sheet_of(ground), &moved))
+            bind_moved(ground, was, moved, ground.task_shape(m_target), p, false);
     } else if (const std::uint32_t row = description_row(ground, p, m_row_edge, m_row_span);
                row && ground.day_at(p, day)) {
-        // On a row's ground: standing there.
-        gantt_descriptions::move(description, qItem::from_handle(row), 0, day, nullptr, {},
-                                 gantt_descriptions::sheet_of(ground));
+        // On a row's ground: standing there, in the middle of the row.
+        qItem* moved = nullptr;
+        if (gantt_descriptions::move(description, qItem::from_handle(row), 0, day, nullptr, {},
+                                     gantt_descriptions::sheet_of(ground), &moved))
+            bind_moved(ground, was, moved, nullptr, p, true);
     }
     // Off the rows it stays where it was; a failed move changes nothing and says nothing.
+}
+
+void Gantt_description_link_tool::bind_moved(Gantt_description_ground& ground, std::uint32_t was, qItem* now,
+                                             CShape* owner, POINT at, bool in_row) {
+    // The shape that was carried stands for the description there now.
+    if (now && now->get_handle() != was)
+        ground.move_description_shape(was, now->get_handle());
+    CShape* shape = now ? ground.description_shape(now->get_handle()) : nullptr;
+    if (!shape)
+        return;
+    shape->OnEvent(gantt_event::description_owner, owner ? reinterpret_cast<long>(owner) : -1, 1);
+    if (in_row)
+        shape->OnEvent(gantt_event::description_move_to,
+                       ground.y_across_rows() ? at.x : m_row_edge + m_row_span / 2,
+                       ground.y_across_rows() ? m_row_edge + m_row_span / 2 : at.y);
 }
 
 int Gantt_description_link_tool::OnKeyDown(UINT nKey, UINT) {

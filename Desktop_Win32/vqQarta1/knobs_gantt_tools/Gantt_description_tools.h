@@ -52,9 +52,11 @@ qItem* add(qItem* activity, vq_date day, std::string* error = nullptr,
 // step; false (nothing changed) when it cannot. `pin_script`, the script the bar let go on gives for
 // that part, runs on the description once it is pinned there, before the templates' field 25. In a
 // data sheet (`sheet`, its Gantt knob) a description another activity takes is a new sub-entry under
-// that activity's row: of kind 5 when pinned to its bar, else of kind 4.
+// that activity's row: of kind 5 when pinned to its bar, else of kind 4. `moved`, when given, gets the
+// description standing there now (the same one, or the one made there).
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error = nullptr,
-          const std::string& pin_script = {}, Data_spreadsheet_vorel_gantt_knob* sheet = nullptr);
+          const std::string& pin_script = {}, Data_spreadsheet_vorel_gantt_knob* sheet = nullptr,
+          qItem** moved = nullptr);
 
 } // namespace gantt_descriptions
 
@@ -127,6 +129,10 @@ public:
 
 private:
     void stop();
+    // After a move: the carried shape bound to what took the description (50000 (owner, 1); -1 a
+    // row, which puts it in the middle of the row at the release).
+    void bind_moved(Gantt_description_ground& ground, std::uint32_t was, qItem* now, CShape* owner, POINT at,
+                    bool in_row);
     Gantt_description_ground* m_ground = nullptr;
     std::uint32_t m_description = 0;
     POINT m_end{0, 0};

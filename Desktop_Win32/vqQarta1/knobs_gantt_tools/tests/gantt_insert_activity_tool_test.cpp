@@ -26,9 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace insert_tool_test {
 
@@ -692,6 +695,33 @@ public:
         std::uint32_t task = 0, description = 0; // under every point
         void show_dragged(std::uint32_t, const POINT*) override {}
         void show_range(const POINT*, const POINT*) override {}
+        // The chart's description shapes: each keeps the events it was sent.
+        struct Shape : CShape {
+            std::vector<std::array<long, 3>> events;
+            bool OnEvent(long code, long a, long b) override {
+                events.push_back({code, a, b});
+                return true;
+            }
+        };
+        CShape* description_shape(std::uint32_t d) override {
+            auto& made = shapes[d];
+            if (!made)
+                made = std::make_unique<Shape>();
+            return made.get();
+        }
+        void move_description_shape(std::uint32_t from, std::uint32_t to) override {
+            shapes[to] = std::move(shapes[from]);
+            shapes.erase(from);
+        }
+        CShape* task_shape(std::uint32_t t) const override { return t ? const_cast<CShape*>(&bar) : nullptr; }
+        // The events of a description's shape (none: no shape).
+        std::vector<std::array<long, 3>> events_of(qItem* d) const {
+            const auto it = shapes.find(d->get_handle());
+            return it == shapes.end() || !it->second ? std::vector<std::array<long, 3>>{}
+                                                     : it->second->events;
+        }
+        std::map<std::uint32_t, std::unique_ptr<Shape>> shapes;
+        CShape bar;
 
     private:
         Sheet_ground& m_rows;
@@ -768,6 +798,13 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     first->GetProperty(thread, "Date", day);
     EXPECT_EQ(day.GetDate(), vq_date(2027, 1, 4));
     EXPECT_EQ(entries_under(b), "1:4:note");
+    // The chart's shape of it stands in the middle of B's row, where the press was along it.
+    Gantt_ground_row row_b;
+    ASSERT_TRUE(description_ground->row_at(POINT{30, 60}, row_b));
+    const long middle_b = (row_b.start + row_b.end) / 2;
+    using Events = std::vector<std::array<long, 3>>;
+    EXPECT_EQ(description_ground->events_of(first),
+              (Events{{gantt_event::description_move_to, 30, middle_b}}));
     EXPECT_EQ(thread->undo_steps(), steps + 1);
     presenter->refresh();
     EXPECT_EQ(names(), rows) << "the sheet shows no row for a description";
@@ -794,6 +831,12 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     EXPECT_EQ(delayed.OnLButtonUp(50, 60, 0), tool_result::tracking_ended);
     EXPECT_EQ(entries_under(b), "1:4:first 1:4:note");
     EXPECT_EQ(names(), rows);
+    // Its shape takes the range, its corners in order, after standing in the middle of the row.
+    qItem* second = b->get_collection(gantt_descriptions::collection)->GetAt(1);
+    EXPECT_EQ(description_ground->events_of(second),
+              (Events{{gantt_event::description_move_to, 50, middle_b}}));
+    const RECT range = description_ground->shapes[second->get_handle()]->GetRect();
+    EXPECT_TRUE(range.left == 50 && range.top == 50 && range.right == 80 && range.bottom == 60);
 
     // Carried by the link tool onto C's row, C takes it as its own description; onto B's bar, B takes
     // it as one linked to the bar (kind 5).
@@ -806,15 +849,38 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
         link.OnLButtonUp(to.x, to.y, 0);
         description_ground->description = description_ground->task = 0;
     };
+    const std::uint32_t first_handle = first->get_handle();
     carry(first, 0, POINT{40, 110});
     ASSERT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
     qItem* moved = c->get_collection(gantt_descriptions::collection)->GetAt(0);
+    // The carried shape, detached at the press, stands for C's description now: bound again to no
+    // figure, in the middle of C's row.
+    Gantt_ground_row row_c;
+    ASSERT_TRUE(description_ground->row_at(POINT{40, 110}, row_c));
+    EXPECT_EQ(description_ground->shapes.count(first_handle), 0u);
+    EXPECT_EQ(description_ground->events_of(moved),
+              (Events{{gantt_event::description_move_to, 30, middle_b},
+                      {gantt_event::description_owner, 0, 0},
+                      {gantt_event::description_owner, -1, 1},
+                      {gantt_event::description_move_to, 40, (row_c.start + row_c.end) / 2}}));
     EXPECT_EQ(moved->get_property(text).ToString(), vq_string("first"));
     EXPECT_EQ(entries_under(c), "1:4:first");
     moved->SetProperty(thread, "Text", variant("pinned"));
     thread->commit_transaction(0, 0, 0);
     carry(moved, b->get_handle(), POINT{40, 60});
     EXPECT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 0);
+    // Pinned to B's bar: bound to the bar's shape.
+    qItem* on_bar = nullptr;
+    for (int i = 0; i < b->get_collection(gantt_descriptions::collection)->GetElementsNo(); ++i)
+        if (qItem* d = b->get_collection(gantt_descriptions::collection)->GetAt(i);
+            d->get_property(text).ToString() == vq_string("pinned"))
+            on_bar = d;
+    ASSERT_NE(on_bar, nullptr);
+    const Events bound = description_ground->events_of(on_bar);
+    ASSERT_EQ(bound.size(), 6u);
+    EXPECT_EQ(bound[4], (std::array<long, 3>{gantt_event::description_owner, 0, 0}));
+    EXPECT_EQ(bound[5], (std::array<long, 3>{gantt_event::description_owner,
+                                             reinterpret_cast<long>(&description_ground->bar), 1}));
     const std::string under_b = entries_under(b);
     EXPECT_NE(under_b.find("1:5:pinned"), std::string::npos) << under_b;
     EXPECT_EQ(under_b.find("1:4:pinned"), std::string::npos) << under_b;
