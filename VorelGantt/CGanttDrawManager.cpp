@@ -3374,6 +3374,22 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
     }
 }
 
+long CGanttDrawManager::OnAreaScroll(CGraphItemArea& area, bool across, long ten_thousandths) {
+    // The drawing's bar along the time axis moves the time by that share of the whole scale; the
+    // bars of the span that comes into view are laid out by the redraw.
+    take_container(area.GetGraphItem());
+    if (m_chart || m_drag.item || m_pTool || m_day_px <= 0 || ten_thousandths == 0 ||
+        across != IsTimeHorizontal())
+        return 0;
+    const long days = static_cast<long>(m_axis.length / minutes_per_day);
+    const double share = static_cast<double>(ten_thousandths) / 10000.0;
+    long pixels = std::lround(share * static_cast<double>(scale_length(days, m_day_px)));
+    if (pixels == 0)
+        pixels = ten_thousandths < 0 ? -1 : 1;
+    scroll_time(pixels);
+    return 1;
+}
+
 void CGanttDrawManager::OnAreaCaptureLost(CGraphItemArea& area) {
     take_container(area.GetGraphItem());
     if (m_pTool) {

@@ -569,6 +569,7 @@ public:
     // Gantt_shapes_selector::restore_selection_request: the chart's selector selects the rows selected
     // now again once the rows were made anew.
     long OnAreaRequest(CGraphItemArea& area, long code, long a, long b) override;
+    long OnAreaScroll(CGraphItemArea& area, bool across, long ten_thousandths) override;
     void RedrawRects(const CShapeUpdateInfo& info) override;
 
 private:

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -195,6 +196,38 @@ TEST_F(Sheet_zoom, CtrlAndTheWheelZoomTheColumnAboutTheMouseAndBackToItsWholeSpa
     EXPECT_TRUE(wheel(p, MK_CONTROL, -120)) << "Ctrl and the wheel are the column's even at its limit";
     EXPECT_EQ(m->day_pixels(), 0);
     EXPECT_FALSE(wheel(p, MK_SHIFT, -120)) << "unzoomed, there is nothing to scroll";
+}
+
+// The sheet's own Shift-wheel over the column (the frame's path) turns the column's drawing by 700
+// ten-thousandths of its scale: its manager moves the time and lays out the bars that come into view,
+// and the sheet stays.
+TEST_F(Sheet_zoom, ShiftAndTheWheelThroughTheSheetTurnTheColumnsTimeAndBringItsLaterBars) {
+    CGanttDrawManager* m = manager();
+    ASSERT_NE(m, nullptr);
+    const RECT r = container().get_rect();
+    const POINT p = in_column(0.6);
+    const std::int32_t across = table.column_scroll();
+    EXPECT_FALSE(table.on_shift_wheel(p, -120)) << "spread whole, the column has nothing to turn";
+    EXPECT_EQ(m->time_scroll(), 0);
+
+    ASSERT_TRUE(wheel(p, MK_CONTROL, 240));
+    ASSERT_EQ(m->day_pixels(), 24);
+    const auto days = static_cast<long>(m->axis().length / (24 * 60));
+    const long step = std::lround(0.07 * static_cast<double>(CGanttDrawManager::scale_length(days, 24)));
+    const long from = m->time_scroll();
+    EXPECT_TRUE(table.on_shift_wheel(p, -120));
+    EXPECT_EQ(m->time_scroll(), from + step) << "towards the user: later, by 700 of the whole scale";
+    EXPECT_TRUE(table.on_shift_wheel(p, 120));
+    EXPECT_EQ(m->time_scroll(), from) << "away from the user: back";
+
+    const auto last_bar = [&] { return m->find_task(last->get_handle())->GetRect(); };
+    ASSERT_GT(last_bar().left, r.right);
+    for (int i = 0; i < 40 && last_bar().left >= r.right; ++i) {
+        EXPECT_TRUE(table.on_shift_wheel(p, -120));
+        paint();
+    }
+    EXPECT_LT(last_bar().left, r.right) << "the last activity's bar is laid out in view";
+    EXPECT_EQ(table.column_scroll(), across) << "the sheet itself stays";
 }
 
 TEST_F(Sheet_zoom, PlusMinusAndTheArrowsZoomAndScrollTheFocusedColumn) {

@@ -370,6 +370,10 @@ public:
     // A request handed to a container's area by code with two values (scripts ask a chart to do
     // something after its next refresh, say). Non-zero: the manager took it; the base takes none.
     virtual long OnAreaRequest(CGraphItemArea&, long /*code*/, long /*a*/, long /*b*/) { return 0; }
+    // The host's bar of a container's drawing turned by `ten_thousandths` of the drawing's whole
+    // extent along the bar's axis (across: a horizontal bar; negative: back). Non-zero: the manager
+    // moved its view and lays out what comes into it; the host then leaves the drawing where it is.
+    virtual long OnAreaScroll(CGraphItemArea&, bool /*across*/, long /*ten_thousandths*/) { return 0; }
     virtual bool can_delete_shapes() { return true; }
     // The user deletes the shape: a manager of items deletes the item it shows (the area then takes
     // the shape out). Answers whether there was one; the base shows none.

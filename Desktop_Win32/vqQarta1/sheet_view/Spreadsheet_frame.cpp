@@ -3299,9 +3299,9 @@ void Spreadsheet_frame::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 BOOL Spreadsheet_frame::OnMouseWheel(UINT nFlags, short zDelta, CPoint point) {
-    // Ctrl or Shift with the wheel over a drawing is the drawing's (a Gantt column zooms or scrolls
-    // its time).
-    if (nFlags & (MK_CONTROL | MK_SHIFT)) {
+    // Ctrl with the wheel over a drawing is the drawing's (a Gantt column zooms its time); Shift alone
+    // turns the drawing's bar, below.
+    if (nFlags & MK_CONTROL) {
         POINT client{point.x, point.y};
         if (m_hWnd)
             ::ScreenToClient(m_hWnd, &client);

@@ -17,6 +17,7 @@
 #include "forms/Dropped_files_handler.h"
 
 #include "figura/CEntityDocItem.h"
+#include "figura/CShape.h"
 #include "figura/Scrollbar.h"
 #include "figura/xdraw.h"
 
@@ -2488,11 +2489,38 @@ bool Spreadsheet_table::on_graphics_wheel(POINT point, UINT keys, short delta) {
 bool Spreadsheet_table::on_shift_wheel(POINT point, int delta) {
     if (!m_presenter || !m_source || delta == 0)
         return false;
-    // A drawing shows its whole span in its column: over it there is nothing to turn.
-    if (hit_test(point).code == sheet_hit_graphics || scrolling_width() <= 0)
-        return false;
     const std::int32_t units = delta < 0 ? shift_wheel_units : -shift_wheel_units;
-    scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
+    const Sheet_hit hit = hit_test(point);
+    if (hit.code != sheet_hit_graphics) {
+        if (scrolling_width() <= 0)
+            return false;
+        scroll_bar(horizontal_bar, 1, std::clamp(get_scroll_position(horizontal_bar) + units, 0, 10000));
+        return true;
+    }
+    // Over a drawing its own bar turns: that of the last drawing whose columns hold the hit cell's and
+    // that spans every row. None: nothing turns.
+    const Graphics_cell_record* found = nullptr;
+    for (int i = 0; i < m_graphics.count(); ++i) {
+        const Graphics_cell_record& r = m_graphics.at(i);
+        if (r.first_column <= hit.column && hit.column <= r.last_column && r.first_row == -1 &&
+            r.last_row == -1)
+            found = &r;
+    }
+    if (!found || !found->container)
+        return false;
+    // The drawing's manager moves its own view and lays out the part that comes into it (a Gantt
+    // column's later bars); a drawing without one moves within what it shows. A column's drawing
+    // without a bar of the holder's runs across the column.
+    const bool across = !found->scroll_bar || found->scroll_bar->orientation() == Scrollbar::horizontal;
+    if (CShapeManager* manager = found->container->get_shape_manager();
+        manager && manager->OnAreaScroll(found->container->get_area(), across, units) != 0) {
+        changed();
+        return true;
+    }
+    if (!found->scroll_bar)
+        return false;
+    const int bar = static_cast<int>(found->scroll_bar->get_id());
+    scroll_bar(bar, 1, std::clamp(get_scroll_position(bar) + units, 0, 10000));
     return true;
 }
 

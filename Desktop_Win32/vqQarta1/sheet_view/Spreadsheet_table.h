@@ -572,9 +572,9 @@ public:
     };
     int on_resize_request(const Resize_request& request);
     // Shift and the wheel scroll the sheet across by 700 ten-thousandths of its width, towards the end
-    // when the wheel turns towards the user; over a drawing the sheet stays (a zoomed drawing scrolls
-    // itself, on_graphics_wheel).
-    // True when the sheet moved.
+    // when the wheel turns towards the user; over a drawing the sheet stays and the bar of the last
+    // drawing spanning every row of the hit column turns by as much (its manager moves its view).
+    // True when something moved.
     bool on_shift_wheel(POINT point, int delta);
     // The wheel with Ctrl or Shift over a drawing of the sheet (a Gantt column's time axis zooms or
     // scrolls): true when the drawing took it.

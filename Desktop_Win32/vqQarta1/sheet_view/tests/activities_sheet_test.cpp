@@ -2152,6 +2152,26 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     EXPECT_NEAR(halfway, 5000, 20);
     frame->draw(dc);
     EXPECT_EQ(frame->GetScrollPosition(bar), halfway) << "the paint keeps the drawing where its bar put it";
+    // Shift and the wheel over the drawing turn its bar by 700 a notch (towards the user: on) when its
+    // manager keeps its view (the column's time shows whole); without Shift the bar stays.
+    POINT over{-1, -1};
+    for (LONG y = client.top; y < client.bottom && over.x < 0; y += 4)
+        for (LONG x = client.left; x < client.right && over.x < 0; x += 4)
+            if (const Sheet_hit hit = table.hit_test(POINT{x, y});
+                hit.code == sheet_hit_graphics && hit.column == record.first_column)
+                over = POINT{x, y};
+    ASSERT_GE(over.x, 0) << "the drawing is on the sheet's rows";
+    ::ClientToScreen(frame->GetSafeHwnd(), &over);
+    const auto wheel = [&](WORD keys, short delta) {
+        ::SendMessageA(frame->GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                       MAKELPARAM(over.x, over.y));
+        return frame->GetScrollPosition(bar);
+    };
+    const long across = table.column_scroll();
+    EXPECT_NEAR(wheel(MK_SHIFT, -120), halfway + 700, 20);
+    EXPECT_NEAR(wheel(MK_SHIFT, 120), halfway, 20);
+    EXPECT_EQ(table.column_scroll(), across) << "the sheet itself stays";
+    EXPECT_NEAR(wheel(0, -120), halfway, 20);
     frame->Scroll(bar, scroll_mode::absolute, 10000);
     EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
 }
