@@ -699,13 +699,18 @@ protected:
         CVQGrid grid;
     };
 
+    // A page on the host's grid at the given place, laid out; false when the lay-out made no window.
+    static bool place_on(CGanttGridItem& page, Grid_host& host, const RECT& place) {
+        page.SetGrid(&host.grid);
+        page.SetGrabbedRect(place);
+        page.OnGridMessage(CVQXYItemFactory::msg_layout);
+        return page.Window() != nullptr;
+    }
+
     // The cell on the host's grid at its test place, laid out and made ready; false when the lay-out
     // made no window.
     bool lay_out_and_init(Grid_host& host) {
-        cell.SetGrid(&host.grid);
-        cell.SetGrabbedRect(RECT{10, 20, 410, 220});
-        cell.OnGridMessage(CVQXYItemFactory::msg_layout);
-        if (cell.Window() == nullptr)
+        if (!place_on(cell, host, RECT{10, 20, 410, 220}))
             return false;
         cell.Init();
         return true;
@@ -1018,10 +1023,7 @@ TEST_F(Gantt_chart_scripting, TemplateLoadedRunsTheSizeScriptAndTheWheelIsTakenO
         CGanttGridItem page;
         page.link(&server, 0, 0);
         ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::scroll_bars, own_bars ? "1" : "0"));
-        page.SetGrid(&host.grid);
-        page.SetGrabbedRect(RECT{0, 0, 300, 200});
-        page.OnGridMessage(CVQXYItemFactory::msg_layout);
-        ASSERT_NE(page.Window(), nullptr);
+        ASSERT_TRUE(place_on(page, host, RECT{0, 0, 300, 200}));
         page.Init();
         ASSERT_TRUE(page.Chart().IsInitialised());
         POINT screen{200, 100};
@@ -1097,10 +1099,7 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
         ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::scroll_bars, c.scroll_bars));
         ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::band_width, "2540"));
         ASSERT_TRUE(page.SensorSetExpression(CGanttGridItem::tree_first, "1"));
-        page.SetGrid(&host.grid);
-        page.SetGrabbedRect(RECT{0, 0, 400, 200});
-        page.OnGridMessage(CVQXYItemFactory::msg_layout);
-        ASSERT_NE(page.Window(), nullptr);
+        ASSERT_TRUE(place_on(page, host, RECT{0, 0, 400, 200}));
         ASSERT_TRUE(page.Init());
         CGanttChart& chart = page.Chart();
         CGanttDrawManager* manager = chart.Manager();
@@ -1190,10 +1189,7 @@ TEST_F(Gantt_chart_scripting, AnotherProjectReloadsTheRowsAndNoneLeavesTheCellEm
     project_server.SetServerItem(project_of({0, 3, 6}));
     CGanttGridItem page;
     page.link(&project_server, 0, 0);
-    page.SetGrid(&host.grid);
-    page.SetGrabbedRect(RECT{0, 0, 400, 200});
-    page.OnGridMessage(CVQXYItemFactory::msg_layout);
-    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(place_on(page, host, RECT{0, 0, 400, 200}));
     ASSERT_TRUE(page.Init());
     page.Update();
     EXPECT_TRUE(page.IsCellCompletelyDefined());
@@ -1223,10 +1219,7 @@ TEST_F(Gantt_chart_scripting, OnPaperTheCellDrawsItsPageAtItsPlaceAndOnAScreenLe
     project_server.SetServerItem(project_of({0, 3, 6}));
     CGanttGridItem page;
     page.link(&project_server, 0, 0);
-    page.SetGrid(&host.grid);
-    page.SetGrabbedRect(RECT{100, 50, 400, 200});
-    page.OnGridMessage(CVQXYItemFactory::msg_layout);
-    ASSERT_NE(page.Window(), nullptr);
+    ASSERT_TRUE(place_on(page, host, RECT{100, 50, 400, 200}));
     ASSERT_TRUE(page.Init());
     ASSERT_FALSE(page.IsChartEmpty());
     ::UpdateWindow(page.Window());

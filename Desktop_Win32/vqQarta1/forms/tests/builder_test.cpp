@@ -191,6 +191,16 @@ protected:
         // As in the program, the form's scripts run in its document's interpreter.
         builder.SetDocument(&document);
     }
+    // A form of one sheet over the project's activities, built; its sheet control, or null when the
+    // form does not build.
+    Spreadsheet_control* build_activities_sheet() {
+        if (!builder.Build(parse({
+                "dialog 1 \"T\" type tl_Project",
+                R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
+            })))
+            return nullptr;
+        return dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    }
     CVQSuperDoc document;
 };
 
@@ -944,12 +954,8 @@ TEST_F(Builder, TheSheetsDoubleClickScriptsRunOnTheRowAndOnTheHeader) {
 // the user made active, once the sheet's announcement of the move is carried out; a hidden state hides
 // the window and reaches the frame as the state sensor's raw value.
 TEST_F(Builder, TheSheetPublishesTheActiveRowsItemAndTakesItsState) {
-    ASSERT_TRUE(builder.Build(parse({
-        "dialog 1 \"T\" type tl_Project",
-        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
-    })));
+    auto* sheet = build_activities_sheet();
     builder.NotifyPageFirstShow();
-    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->frame().table().is_attached());
     EXPECT_EQ(sheet->GetLinkServer(), &sheet->published_server());
@@ -987,11 +993,7 @@ TEST_F(Builder, TheSheetPublishesTheActiveRowsItemAndTakesItsState) {
 // assistance engine reads it through the control (the frame offers none of its own), and a new size of
 // the window has the next paint build it afresh at that size.
 TEST_F(Builder, TheSheetPaintsThroughTheControlsBackBufferWhichANewSizeRenews) {
-    ASSERT_TRUE(builder.Build(parse({
-        "dialog 1 \"T\" type tl_Project",
-        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
-    })));
-    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    auto* sheet = build_activities_sheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->frame().table().is_attached());
     const HWND w = sheet->GetSafeHwnd();
@@ -1021,11 +1023,7 @@ TEST_F(Builder, TheSheetPaintsThroughTheControlsBackBufferWhichANewSizeRenews) {
 
 // The form's sheet takes every key its dialog would, but a Tab at its last column moves the focus on.
 TEST_F(Builder, TheSheetKeepsItsKeysButATabThatLeavesIt) {
-    ASSERT_TRUE(builder.Build(parse({
-        "dialog 1 \"T\" type tl_Project",
-        R"x(  control spreadsheet 1 at 0 0 300 200 data "self.Activities" name "Sheet")x",
-    })));
-    auto* sheet = dynamic_cast<Spreadsheet_control*>(builder.FindControlByName("Sheet"));
+    auto* sheet = build_activities_sheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->frame().table().is_attached());
     const HWND w = sheet->GetSafeHwnd();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace x11test {
 namespace {
@@ -29,6 +30,27 @@ protected:
         input().key("ctrl+End");
         input().key("Return");
         return editor;
+    }
+
+    // Whether one of the repositories the program keeps the user's changes in comes to hold one of the
+    // texts; meanwhile `found` takes what follows `marker` (`shown` characters) in the last one read.
+    bool wait_saved_module(std::initializer_list<std::string_view> texts, std::string_view marker,
+                           std::size_t shown, std::string& found) {
+        const std::filesystem::path changes = m_home / ".local/share/vqqarta1/repositories";
+        return wait_until([&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
+                if (entry.path().extension() != ".qvr" || entry.is_symlink())
+                    continue;
+                const std::string bytes = file_bytes(entry.path());
+                for (const std::string_view text : texts)
+                    if (bytes.find(text) != std::string::npos)
+                        return true;
+                if (const std::size_t at = bytes.find(marker); at != std::string::npos)
+                    found = bytes.substr(at, shown);
+            }
+            return false;
+        });
     }
 };
 
@@ -113,21 +135,7 @@ TEST_P(PlannerDayFaults, NewLinesInAScriptModuleKeepTheIndentationOfTheLineAbove
     input().key("ctrl+s");
     const std::string saved = "function zzlevels()\n\tzzx = 1\n\tzzy = 2\n\tzzz = 3\nend function";
     std::string found;
-    // The program's own repositories keep the user's changes in the user's data folder.
-    const std::filesystem::path changes = m_home / ".local/share/vqqarta1/repositories";
-    const bool kept = wait_until([&] {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
-            if (entry.path().extension() != ".qvr" || entry.is_symlink())
-                continue;
-            const std::string bytes = file_bytes(entry.path());
-            if (bytes.find(saved) != std::string::npos)
-                return true;
-            if (const std::size_t at = bytes.find("function zzlevels()"); at != std::string::npos)
-                found = bytes.substr(at, saved.size() + 8);
-        }
-        return false;
-    });
+    const bool kept = wait_saved_module({saved}, "function zzlevels()", saved.size() + 8, found);
     shot("saved");
     EXPECT_TRUE(kept) << "the module holds: " << ::testing::PrintToString(found);
     EXPECT_TRUE(program_running());
@@ -155,22 +163,9 @@ TEST_P(PlannerDayFaults, TheBrowserBesideTheCaretCompletesTheNameBeingTyped) {
     input().key("Return");
     input().type("end function");
     input().key("ctrl+s");
-    const std::filesystem::path changes = m_home / ".local/share/vqqarta1/repositories";
     std::string found;
-    const bool kept = wait_until([&] {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(changes, ec)) {
-            if (entry.path().extension() != ".qvr" || entry.is_symlink())
-                continue;
-            const std::string bytes = file_bytes(entry.path());
-            if (bytes.find("zzdays = TotalDays\n") != std::string::npos ||
-                bytes.find("zzdays = TotalDays\r\n") != std::string::npos)
-                return true;
-            if (const std::size_t at = bytes.find("zzdays"); at != std::string::npos)
-                found = bytes.substr(at, 40);
-        }
-        return false;
-    });
+    const bool kept =
+        wait_saved_module({"zzdays = TotalDays\n", "zzdays = TotalDays\r\n"}, "zzdays", 40, found);
     shot("completed");
     EXPECT_TRUE(kept) << "the chosen name took the place of the part typed: "
                       << ::testing::PrintToString(found);
