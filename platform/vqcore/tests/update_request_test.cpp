@@ -214,9 +214,11 @@ TEST(UpdateCommandList, ChainsGoAtEitherEndAndUnlinkingFreesNothing) {
     list.unlink_all();
     EXPECT_EQ(list.first, nullptr);
     EXPECT_EQ(list.last, nullptr);
-    for (const auto& n : nodes)
-        if (n->code() <= 4 || n->code() >= 8)
+    for (const auto& n : nodes) {
+        if (n->code() <= 4 || n->code() >= 8) {
             EXPECT_TRUE(n->next == nullptr && n->prev == nullptr) << n->code();
+        }
+    }
     // The owner frees the nodes.
 }
 
