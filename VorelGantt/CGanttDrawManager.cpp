@@ -44,6 +44,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -445,6 +446,16 @@ template <class Pick> void for_first_tasks(const auto& registry, Pick pick) {
             pick(task->data());
 }
 
+// The largest or the smallest start location of the first tasks, as `pick` chooses between two; 0
+// without tasks.
+template <class Pick> double extreme_start_location(const auto& registry, Pick pick) {
+    std::optional<double> extreme;
+    for_first_tasks(registry, [&](const CWFTaskDo::Task_data& d) {
+        extreme = extreme ? pick(*extreme, d.start_location) : d.start_location;
+    });
+    return extreme.value_or(0.0);
+}
+
 } // namespace
 
 vq_date CGanttDrawManager::GetEarliestTaskStart() const {
@@ -466,23 +477,11 @@ vq_date CGanttDrawManager::GetLatestTaskEnd() const {
 }
 
 double CGanttDrawManager::GetLargestStartLocation() const {
-    bool any = false;
-    double largest = 0.0;
-    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
-        largest = any ? std::max(largest, d.start_location) : d.start_location;
-        any = true;
-    });
-    return largest;
+    return extreme_start_location(m_task_registry, [](double a, double b) { return std::max(a, b); });
 }
 
 double CGanttDrawManager::GetSmallestStartLocation() const {
-    bool any = false;
-    double smallest = 0.0;
-    for_first_tasks(m_task_registry, [&](const CWFTaskDo::Task_data& d) {
-        smallest = any ? std::min(smallest, d.start_location) : d.start_location;
-        any = true;
-    });
-    return smallest;
+    return extreme_start_location(m_task_registry, [](double a, double b) { return std::min(a, b); });
 }
 
 namespace {

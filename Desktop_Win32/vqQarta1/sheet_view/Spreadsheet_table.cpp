@@ -90,24 +90,26 @@ void Sheet_scroll_bar_holder::get_frame_extent(RECT& rect) const {
     rect = RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void Sheet_scroll_bar_holder::client_to_screen(RECT& rect) const {
-    const HWND window = holder_window();
+namespace {
+
+// The rectangle's two corners mapped by the window's point mapping; without a window it stays.
+template <class Map> void map_corners(HWND window, RECT& rect, Map map) {
     if (!window)
         return;
     POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-    ::ClientToScreen(window, &corners[0]);
-    ::ClientToScreen(window, &corners[1]);
+    map(window, &corners[0]);
+    map(window, &corners[1]);
     rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
+} // namespace
+
+void Sheet_scroll_bar_holder::client_to_screen(RECT& rect) const {
+    map_corners(holder_window(), rect, [](HWND w, POINT* p) { ::ClientToScreen(w, p); });
+}
+
 void Sheet_scroll_bar_holder::screen_to_client(RECT& rect) const {
-    const HWND window = holder_window();
-    if (!window)
-        return;
-    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-    ::ScreenToClient(window, &corners[0]);
-    ::ScreenToClient(window, &corners[1]);
-    rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    map_corners(holder_window(), rect, [](HWND w, POINT* p) { ::ScreenToClient(w, p); });
 }
 
 Spreadsheet_table* Spreadsheet_table::hosting(const Graphics_container& container) {
