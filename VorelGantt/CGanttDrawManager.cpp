@@ -2896,38 +2896,40 @@ void CGanttDrawManager::context_menu(CGraphItemArea& area, POINT point) {
 }
 
 bool CGanttDrawManager::Pointer::press_selection(POINT p, bool) {
-    if (!m_task || !m_area || m_task->get_item() != m_manager.m_nSelected)
+    if (!m_manager || !m_task || !m_area || m_task->get_item() != m_manager->m_nSelected)
         return false;
     // The part pressed decides the tool: the body moves the bar, an end stretches it, a link
     // handle draws a link. Without the program's tools the bar is dragged here.
-    if (!m_manager.start_tool(*m_area, *m_task, m_code, p))
-        m_manager.begin_drag(m_task->get_item(), m_code, p);
+    if (!m_manager->start_tool(*m_area, *m_task, m_code, p))
+        m_manager->begin_drag(m_task->get_item(), m_code, p);
     return true;
 }
 
 bool CGanttDrawManager::Pointer::select_at(POINT, int mode) {
-    if (!m_task)
+    if (!m_manager || !m_task)
         return false;
     const std::uint32_t item = m_task->get_item();
-    if (mode == 0 && m_manager.m_nSelected == item) {
+    if (mode == 0 && m_manager->m_nSelected == item) {
         // Toggled off: its rows leave the sheet's selection too.
-        m_manager.select(0);
-        if (Gantt_shapes_selector* s = m_manager.m_pContainer ? m_manager.selector() : nullptr)
-            s->unselect_shape(m_manager.m_pContainer->get_area(), *m_task, 0);
+        m_manager->select(0);
+        if (Gantt_shapes_selector* s = m_manager->m_pContainer ? m_manager->selector() : nullptr)
+            s->unselect_shape(m_manager->m_pContainer->get_area(), *m_task, 0);
     } else
-        m_manager.pick(item, mode == 0 ? Gantt_shapes_selector::flag_add : 0u); // Ctrl adds the row
+        m_manager->pick(item, mode == 0 ? Gantt_shapes_selector::flag_add : 0u); // Ctrl adds the row
     return true;
 }
 
 void CGanttDrawManager::Pointer::hit_nothing(POINT p, bool key, int) {
+    if (!m_manager)
+        return;
     // A group's summary bar selects the group's row (Ctrl: adds it to those selected).
-    if (const std::uint64_t group = m_manager.summary_bar_at(p))
-        m_manager.pick_group(group, key);
+    if (const std::uint64_t group = m_manager->summary_bar_at(p))
+        m_manager->pick_group(group, key);
     else if (!key) {
-        m_manager.select(0);
+        m_manager->select(0);
         // The ground picked: with nothing selected, the chart's own item takes the focus.
-        if (Gantt_shapes_selector* s = m_manager.m_pContainer ? m_manager.selector() : nullptr)
-            s->focus_area_item(m_manager.m_pContainer->get_area(), 0);
+        if (Gantt_shapes_selector* s = m_manager->m_pContainer ? m_manager->selector() : nullptr)
+            s->focus_area_item(m_manager->m_pContainer->get_area(), 0);
     }
 }
 
@@ -3307,8 +3309,8 @@ long CGanttDrawManager::OnAreaMouse(CGraphItemArea& area, UINT message, UINT fla
                 context_menu(area, point);
             return 1;
         }
-        m_pointer.press(area, task, code);
-        m_pointer.OnLButtonDown(point.x, point.y, 0);
+        m_pointer->press(area, task, code);
+        m_pointer->OnLButtonDown(point.x, point.y, 0);
         return 1;
     }
     case WM_MOUSEMOVE:

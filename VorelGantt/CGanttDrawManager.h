@@ -406,6 +406,14 @@ public:
     // The Gantt page's chart the manager draws for, when it draws for one (null in a sheet's column):
     // its rows' bands and lines are then painted by the row grid, a shape of the manager.
     void attach_chart(CGanttChart* chart) noexcept { m_chart = chart; }
+    // The container the manager drew in goes while the manager stays (its cell keeps it): nothing is
+    // drawn through it again.
+    void forget_container(const Graphics_container& container) noexcept {
+        if (m_pContainer == &container) {
+            m_pContainer = nullptr;
+            m_hContainerWindow = nullptr;
+        }
+    }
     // The pinned shapes whose master has no task shape here, each with its master's item.
     void add_unmastered_pin(const CShape* shape, kernel::handle_t item) {
         if (shape)
@@ -562,6 +570,38 @@ public:
     // The row band's bound values come from this template of the repository ("2" not 0: the rows'
     // grounds leave the calendar's days off shaded).
     static constexpr const char* row_band_template = "GanttRowBand";
+    // The pointer a left press on the rows goes to while no other tool is chosen: it selects the bar
+    // pressed and hands the selected bar's part to its tool; with Alt it only selects. A Gantt cell
+    // owns the one its manager uses; a manager without a cell uses its own.
+    class Pointer : public CPointerToolGantt {
+    public:
+        explicit Pointer(CGanttDrawManager* manager = nullptr) noexcept : m_manager(manager) {}
+        // The manager whose presses the pointer takes (null: none; a press then only answers 1).
+        void bind(CGanttDrawManager* manager) noexcept { m_manager = manager; }
+        CGanttDrawManager* manager() const noexcept { return m_manager; }
+        // The press at hand: its area, and the bar under it with the part pressed (null: none).
+        void press(CGraphItemArea& area, CGanttTaskDo* task, long code) noexcept {
+            m_area = &area;
+            m_task = task;
+            m_code = code;
+        }
+
+    protected:
+        bool press_selection(POINT p, bool just_selected) override;
+        bool select_at(POINT p, int mode) override;
+        void hit_nothing(POINT p, bool key, int mode) override;
+
+    private:
+        CGanttDrawManager* m_manager;
+        CGraphItemArea* m_area = nullptr;
+        CGanttTaskDo* m_task = nullptr;
+        long m_code = 0;
+    };
+    // The pointer the left presses on the rows go to: the host's (bound to this manager), or with none
+    // the manager's own.
+    void set_pointer_tool(Pointer* tool) noexcept { m_pointer = tool != nullptr ? tool : &m_own_pointer; }
+    Pointer& pointer_tool() noexcept { return *m_pointer; }
+
     long OnAreaMouse(CGraphItemArea& area, UINT message, UINT flags, POINT point) override;
     long OnAreaKeyDown(CGraphItemArea& area, UINT key, UINT repeat, UINT flags) override;
     // The mouse taken away mid-press: the tool's gesture or the bar's drag is given up.
@@ -758,30 +798,6 @@ private:
     };
     void context_menu(CGraphItemArea& area, POINT point);
     bool start_ground_tool(CGraphItemArea& area, POINT point, long tool);
-    // The pointer a left press on the rows goes to while no other tool is chosen: it selects the bar
-    // pressed and hands the selected bar's part to its tool; with Alt it only selects.
-    class Pointer : public CPointerToolGantt {
-    public:
-        explicit Pointer(CGanttDrawManager& manager) noexcept : m_manager(manager) {}
-        // The press at hand: its area, and the bar under it with the part pressed (null: none).
-        void press(CGraphItemArea& area, CGanttTaskDo* task, long code) noexcept {
-            m_area = &area;
-            m_task = task;
-            m_code = code;
-        }
-
-    protected:
-        bool press_selection(POINT p, bool just_selected) override;
-        bool select_at(POINT p, int mode) override;
-        void hit_nothing(POINT p, bool key, int mode) override;
-
-    private:
-        CGanttDrawManager& m_manager;
-        CGraphItemArea* m_area = nullptr;
-        CGanttTaskDo* m_task = nullptr;
-        long m_code = 0;
-    };
-
     Ground m_ground{*this};
     // The chart as the description tools see it.
     class Description_ground : public Gantt_description_ground {
@@ -817,7 +833,8 @@ private:
         std::uint32_t item = 0;
         POINT at{0, 0};
     } m_carried;
-    Pointer m_pointer{*this};
+    Pointer m_own_pointer{this};
+    Pointer* m_pointer = &m_own_pointer;
     long m_nTool = gantt_tool::pointer;
     struct New_bar {
         bool shown = false;

@@ -309,17 +309,29 @@ iSensor_class& CGanttGridItem::sensors_class() {
 CGanttGridItem::CGanttGridItem() : CGanttGridItem(nullptr, make_rect(0, 0, 0, 0)) {}
 
 CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
-    : CVQGrabedGridItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart) {
+    : CGraphicItem(grid, rect), m_own_chart(CreateChart()), m_chart(*m_own_chart),
+      m_pointer_tool(std::make_unique<CGanttDrawManager::Pointer>()) {
     sensor_set_sensor_class(&gantt_item_sensors);
     m_chart.SetHostItem(this);
-    m_draw_area.RegisterObserver(this);
+    // The drawing is the cell's from the start: the chart shows it once it is set up.
+    InitShapeManager();
+    DrawArea().RegisterObserver(this);
+}
+
+std::unique_ptr<CShapeManager> CGanttGridItem::CreateShapeManager(CGraphicsManager* graphics) {
+    auto manager = std::make_unique<CGanttDrawManager>(nullptr, graphics);
+    manager->attach_chart(&m_chart);
+    auto* pointer = static_cast<CGanttDrawManager::Pointer*>(m_pointer_tool.get());
+    pointer->bind(manager.get());
+    manager->set_pointer_tool(pointer);
+    return manager;
 }
 
 void CGanttGridItem::OnDrawAreaEvent(CDrawArea& area, long event) {
-    if (event == draw_area_event::selection_changed && &area == &m_draw_area) {
+    if (event == draw_area_event::selection_changed && &area == &DrawArea()) {
         // An area that had no shapes selected and still has none leaves the document's selection (the
         // rows' or another view's) as it is.
-        const bool any = m_draw_area.GetSelectionCount() > 0;
+        const bool any = DrawArea().GetSelectionCount() > 0;
         if (any || m_area_selection_shown)
             SyncUserSelection(false, true);
         m_area_selection_shown = any;
@@ -360,7 +372,10 @@ CGanttGridItem::~CGanttGridItem() {
     if (m_window && m_window->GetSafeHwnd() != nullptr)
         m_window->DestroyWindow();
     m_window.reset();
-    m_draw_area.UnregisterObserver(this);
+    DrawArea().UnregisterObserver(this);
+    // The manager outlives the cell's pointer tool: it goes back to its own.
+    if (auto* manager = dynamic_cast<CGanttDrawManager*>(GetShapeManager()))
+        manager->set_pointer_tool(nullptr);
     if (m_master != nullptr)
         m_master->RemoveSlaveCell(this);
     for (const Slave_cell& slave : m_slaves)
@@ -370,7 +385,7 @@ CGanttGridItem::~CGanttGridItem() {
 bool CGanttGridItem::IsInAutoScrollZone(long x, long y, long& zone) {
     if (m_chart.HasScrollBars())
         return false;
-    return m_draw_area.IsInAutoScrollZone(make_point(x, y), zone);
+    return DrawArea().IsInAutoScrollZone(make_point(x, y), zone);
 }
 
 void CGanttGridItem::AddSlaveCell(CGanttGridItem* slave, bool horizontal, bool vertical) {
@@ -443,7 +458,7 @@ CVQGridItem* CGanttGridItem::create(void*, CVQGridItem* current) {
 }
 
 void CGanttGridItem::on_data_server_changed(CFitServer* server, long a, long b) {
-    CVQGrabedGridItem::on_data_server_changed(server, a, b);
+    CGraphicItem::on_data_server_changed(server, a, b);
     m_chart.BindToGridItem(this, server);
 }
 
@@ -522,7 +537,7 @@ bool CGanttGridItem::place_window() {
 }
 
 void CGanttGridItem::SetRect(const RECT& rect) {
-    CVQGrabedGridItem::SetRect(rect);
+    CGraphicItem::SetRect(rect);
     UpdateLayout(false);
 }
 
@@ -534,7 +549,7 @@ void CGanttGridItem::OnGridMessage(long code) {
         UpdateLayout(true);
         return;
     }
-    CVQGrabedGridItem::OnGridMessage(code);
+    CGraphicItem::OnGridMessage(code);
     UpdateLayout();
 }
 
@@ -547,16 +562,16 @@ void CGanttGridItem::lay_out_in(const RECT& shown, bool relayout, bool forced) {
     // The page's cell shows through its window: its physical rectangle is the part of the window its
     // panes let show, and so are its visible part and its safe item rectangle.
     const RECT p0 = m_physical;
-    const RECT v0 = m_draw_area.GetVisibleLogRect();
+    const RECT v0 = DrawArea().GetVisibleLogRect();
     m_physical = m_physical_visible = m_safe_item = shown;
     if (forced || shown.right - shown.left != p0.right - p0.left ||
         shown.bottom - shown.top != p0.bottom - p0.top)
         SetAreaRange(nullptr);
     m_chart.SetRects(m_physical, m_physical_visible, m_safe_item, relayout);
-    const RECT v = m_draw_area.GetVisibleLogRect();
+    const RECT v = DrawArea().GetVisibleLogRect();
     if (!::EqualRect(&v, &v0))
-        if (CShapeManager* manager = m_draw_area.GetShapeManager())
-            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &m_draw_area,
+        if (CShapeManager* manager = DrawArea().GetShapeManager())
+            manager->DispatchEvent2Shapes(0, shape_event::view_moved, &DrawArea(),
                                           reinterpret_cast<long>(&v));
     if (m_chart.HasScrollBars()) {
         m_chart.PublishChartSize();
@@ -574,7 +589,7 @@ RECT CGanttGridItem::CalcOwnPhysicalRect() {
     const long himetric = std::max(0L, band_width_value(0));
     const auto e = static_cast<long>(
         static_cast<double>(std::lround(static_cast<double>(himetric) * 0.03779527559055118)) *
-        static_cast<double>(m_draw_area.GetZoom()));
+        static_cast<double>(DrawArea().GetZoom()));
     const bool first = sensor_long(tree_first, 0) != 0;
     if (m_chart.TimeAxisHorizontal()) {
         if (first)
@@ -590,7 +605,7 @@ RECT CGanttGridItem::CalcOwnPhysicalRect() {
 }
 
 RECT CGanttGridItem::CalcPhysicalRect() {
-    RECT r = m_draw_area.GetPhysicalRect();
+    RECT r = DrawArea().GetPhysicalRect();
     const RECT own = CalcOwnPhysicalRect();
     if (m_master == nullptr || !m_master->IsHorzSlave(this)) {
         r.left = own.left;
@@ -614,14 +629,14 @@ void CGanttGridItem::SetAreaRange(const Print_area_info* print) {
             manager->SetUserSheetSizeMode(false);
         return;
     }
-    if (manager == nullptr || m_draw_area.GetShapeManager() != manager)
+    if (manager == nullptr || DrawArea().GetShapeManager() != manager)
         return;
     RECT r = CalcPhysicalRect();
     if (print == nullptr) {
         r.right -= CGanttChart::scroll_bar_thickness;
         r.bottom -= CGanttChart::scroll_bar_thickness;
     }
-    const double zoom = m_draw_area.GetZoom() > 0 ? static_cast<double>(m_draw_area.GetZoom()) : 1.0;
+    const double zoom = DrawArea().GetZoom() > 0 ? static_cast<double>(DrawArea().GetZoom()) : 1.0;
     const double cm_per_pixel = 2.54 / (zoom * 96.0);
     const double height = static_cast<double>(std::max<long>(0, r.bottom - r.top)) * cm_per_pixel;
     const double cell_width = static_cast<double>(std::max<long>(0, r.right - r.left)) * cm_per_pixel;
@@ -650,7 +665,7 @@ void CGanttGridItem::SetAreaRange(const Print_area_info* print) {
         std::swap(sheet.top, sheet.bottom);
     // The view stays on the sheet: along a horizontal time its right does not pass the sheet's right,
     // along a vertical one its left is not before the sheet's left.
-    RECT view = m_draw_area.GetLogDrawingRect();
+    RECT view = DrawArea().GetLogDrawingRect();
     const long w = view.right - view.left;
     long left = view.left;
     if (m_chart.TimeAxisHorizontal()) {
@@ -660,12 +675,12 @@ void CGanttGridItem::SetAreaRange(const Print_area_info* print) {
         left = sheet.left;
     }
     ::OffsetRect(&view, left - view.left, 0);
-    m_draw_area.SetLogDrawingRect(view);
-    m_draw_area.SetLogTopLeft(make_point(view.left, m_draw_area.GetLogTopLeft().y));
+    DrawArea().SetLogDrawingRect(view);
+    DrawArea().SetLogTopLeft(make_point(view.left, DrawArea().GetLogTopLeft().y));
 }
 
 void CGanttGridItem::PreparePrintArea(const Print_area_info& print) {
-    m_draw_area.SetOutputDC(print.dc);
+    DrawArea().SetOutputDC(print.dc);
     RECT rects[3] = {m_physical, m_physical_visible, m_safe_item};
     if (print.dc != nullptr)
         for (RECT& r : rects)
@@ -676,18 +691,18 @@ void CGanttGridItem::PreparePrintArea(const Print_area_info& print) {
 
 double CGanttGridItem::GetTimeScale() {
     CGanttDrawManager* manager = m_chart.Manager();
-    if (manager == nullptr || m_draw_area.GetShapeManager() != manager || m_master != nullptr)
+    if (manager == nullptr || DrawArea().GetShapeManager() != manager || m_master != nullptr)
         return -1;
     double range = 0;
     if (manager->IsLocationMode())
         range = manager->GetEndLocation() - manager->GetStartLocation() + 10;
     else
         range = static_cast<double>(m_chart.SpanDays());
-    const RECT& p = m_draw_area.GetPhysicalRect();
+    const RECT& p = DrawArea().GetPhysicalRect();
     const long width = p.right - p.left - (m_chart.HasScrollBars() ? CGanttChart::scroll_bar_thickness : 0);
     if (width <= 0)
         return -1;
-    return range * static_cast<double>(m_draw_area.GetZoom()) * 96.0 / (static_cast<double>(width) * 2.54);
+    return range * static_cast<double>(DrawArea().GetZoom()) * 96.0 / (static_cast<double>(width) * 2.54);
 }
 
 void CGanttGridItem::LayOutSlaveAreas() {
@@ -735,7 +750,7 @@ bool CGanttGridItem::OnLButtonDown(unsigned flags, POINT point) {
 
 bool CGanttGridItem::DoOnLButtonDown(unsigned flags, POINT point) {
     if (IsChartEmpty())
-        return CVQGrabedGridItem::OnLButtonDown(flags, point);
+        return CGraphicItem::OnLButtonDown(flags, point);
     const POINT p = ToPage(point);
     CGanttTree& tree = m_chart.Tree();
     const CInternalScrollers* tree_bars = tree.GetScrollers();
@@ -793,7 +808,7 @@ bool CGanttGridItem::OnKeyDown(unsigned key, unsigned flags) {
         }
         // Escape clears the selection (or gives up a drag) and still reaches the cell's own handling.
         m_chart.OnKeyDown(key);
-        return CVQGrabedGridItem::OnKeyDown(key, flags);
+        return CGraphicItem::OnKeyDown(key, flags);
     }
     // The chart area's own keys: + and - zoom the time scale, Escape gives up a drag.
     if (!IsChartEmpty() && (key == VK_ADD || key == VK_OEM_PLUS || key == VK_SUBTRACT ||
@@ -803,13 +818,13 @@ bool CGanttGridItem::OnKeyDown(unsigned key, unsigned flags) {
         if (zoom)
             return true;
     }
-    return CVQGrabedGridItem::OnKeyDown(key, flags);
+    return CGraphicItem::OnKeyDown(key, flags);
 }
 
 bool CGanttGridItem::OnKeyUp(unsigned key, unsigned flags) {
     if (!IsChartEmpty() && m_chart.Tree().SelectedRowCount() > 0)
         m_chart.OnKeyUp(key);
-    return CVQGrabedGridItem::OnKeyUp(key, flags);
+    return CGraphicItem::OnKeyUp(key, flags);
 }
 
 bool CGanttGridItem::OnUpdateCursor(POINT point) {
@@ -970,12 +985,13 @@ bool CGanttGridItem::Init() {
                 return items_of(styles, Project());
             };
         // The chart reads its settings, tree style and header font from its own sensors.
-        m_chart.SetDrawArea(&m_draw_area, m_window->GetSafeHwnd());
-        m_draw_area.ModifyAreaFlags(draw_area_flag, true);
-        m_chart.Init(m_window.get(), s);
-        // The sheet is sized once the chart's draw manager shows in the area.
+        m_chart.SetDrawArea(&DrawArea(), m_window->GetSafeHwnd());
+        DrawArea().ModifyAreaFlags(draw_area_flag, true);
+        // The cell's manager is there from the start: the sheet is sized before the chart sets
+        // itself up over it.
         m_initialised = true;
         SetAreaRange(nullptr);
+        m_chart.Init(m_window.get(), s);
         m_cell_defined = IsCellCompletelyDefined();
         m_chart.Tree().SetSortKeys(parse_sort_keys(sensor_text(sort_keys)));
         m_chart.Tree().SetRowStyleExpression(sensor_text(row_style));
@@ -1074,8 +1090,8 @@ void CGanttGridItem::SyncUserSelection(bool keep, bool update_ui) {
     UserSelection::RemoveAll(document, false);
     if (!keep) {
         std::vector<CShape*> shapes;
-        for (int i = 0; i < m_draw_area.GetSelectionCount(); ++i)
-            if (CShape* shape = m_draw_area.GetSelectedAt(i))
+        for (int i = 0; i < DrawArea().GetSelectionCount(); ++i)
+            if (CShape* shape = DrawArea().GetSelectedAt(i))
                 shapes.push_back(shape);
         // Across the rows with the pointer tool's comparisons: by their tops, or their lefts with the
         // rows side by side (a comparison answers -1 only for a shape strictly before the other).

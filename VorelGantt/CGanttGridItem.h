@@ -14,10 +14,13 @@
 #include <vector>
 
 class CMenu;
+class CPointerToolGantt;
 class iSensor_class;
 class CGanttPageWindow;
 
-class CGanttGridItem : public CVQGrabedGridItem, public IDrawAreaObserver {
+// The cell is a graphic cell of the grid: its drawing's manager is the Gantt draw manager it makes
+// for its chart, shown in the cell's draw area.
+class CGanttGridItem : public CGraphicItem, public IDrawAreaObserver {
 public:
     // The XY grid cell kind of a Gantt page.
     static constexpr long grid_item_kind = 40;
@@ -199,8 +202,13 @@ public:
     // Whether a drag at that point (window pixels) scrolls the drawing, and which way (`zone`): never
     // while the chart scrolls itself with its own bars, else near the draw area's edges.
     bool IsInAutoScrollZone(long x, long y, long& zone);
-    // The cell's draw area: the chart's bars show in it, over the Gantt draw manager.
-    CDrawArea& DrawArea() noexcept { return m_draw_area; }
+    // The cell's draw area: the chart's bars show in it, over the Gantt draw manager the cell made.
+    CDrawArea& DrawArea() const noexcept { return *GetDrawArea(); }
+    // The cell's drawing: a Gantt draw manager over the graphics manager, drawing for the cell's
+    // chart, whose left presses on the rows go to the cell's pointer tool. Made with the cell.
+    std::unique_ptr<CShapeManager> CreateShapeManager(CGraphicsManager* graphics) override;
+    // The pointer tool of the cell's chart (tool 60000).
+    CPointerToolGantt& PointerTool() noexcept { return *m_pointer_tool; }
     // Cells that follow this cell's scrolling sideways, down or both; a slave leaves its master's list
     // when it goes, and a master that goes leaves its slaves free.
     void AddSlaveCell(CGanttGridItem* slave, bool horizontal, bool vertical);
@@ -246,6 +254,10 @@ public:
     // Sensor 2 or 4 changed: the band takes its side and pinning anew.
     void OnBandPlaceSensor();
 
+protected:
+    // The page's window lays the area out over the part of the cell that shows.
+    void PlaceArea() override {}
+
 private:
     friend class CGanttPageWindow;
     // The band's width sensor 3 gives (HIMETRIC), `fallback` without an expression or a number.
@@ -264,9 +276,11 @@ private:
     };
     std::vector<Slave_cell> m_slaves;
     CGanttGridItem* m_master = nullptr;
-    CDrawArea m_draw_area;                    // outlives the chart, which shows its bars in it
+    // The draw area and its manager are the base's: they outlive the chart, which shows its bars in
+    // them.
     std::unique_ptr<CGanttChart> m_own_chart; // made by CreateChart, gone with the cell
     CGanttChart& m_chart;
+    std::unique_ptr<CPointerToolGantt> m_pointer_tool; // made with the cell, gone with it
     bool m_pressed = false;
     bool m_initialised = false;
     bool m_cell_defined = false;         // the cell was completely defined when last seen

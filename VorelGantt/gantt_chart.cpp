@@ -54,8 +54,12 @@ CGanttChart::~CGanttChart() {
     if (m_area->GetShapeManager() != nullptr && m_area->GetShapeManager() == m_container.get_shape_manager())
         m_area->SetShapeManager(nullptr, false);
     unregister_from_grid_window();
-    if (CGanttDrawManager* manager = Manager(); manager && manager->chart() == this)
-        manager->attach_chart(nullptr);
+    if (CGanttDrawManager* manager = Manager()) {
+        if (manager->chart() == this)
+            manager->attach_chart(nullptr);
+        // A cell's manager outlives the chart's container.
+        manager->forget_container(m_container);
+    }
 }
 
 Shapes_loading_guard::Shapes_loading_guard(CGanttChart* chart)
@@ -75,7 +79,12 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
     m_initialised = true;
     m_window = window;
     m_settings = Clamped(settings);
-    m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
+    // The host cell's draw area shows the Gantt draw manager the cell made for it: the chart's
+    // container shows that one. A chart without a cell makes its own by name.
+    if (auto* hosts = dynamic_cast<CGanttDrawManager*>(m_area->GetShapeManager()))
+        m_container.init(0, window, nullptr, hosts, {}, nullptr, true);
+    else
+        m_container.init(0, window, nullptr, CGanttDrawManager::manager_name, {}, nullptr, true);
     if (CGanttDrawManager* manager = Manager()) {
         manager->attach_chart(this);
         // The draw area shows the manager's drawing; the shapes' updates reach the window through
@@ -171,6 +180,9 @@ CGanttRowPresentation* CGanttChart::GetRowPresentation(long id, bool use_default
 }
 
 CGanttDrawManager* CGanttChart::Manager() const {
+    // The draw area's manager: a host cell's from the start, else the one the chart's Init made.
+    if (auto* shown = dynamic_cast<CGanttDrawManager*>(m_area->GetShapeManager()))
+        return shown;
     return dynamic_cast<CGanttDrawManager*>(m_container.get_shape_manager());
 }
 

@@ -1285,8 +1285,10 @@ TEST_F(Gantt_chart_scripting, TheAreasSelectedShapesBecomeTheDocumentsSelectionI
 // press on a row is the tree's, a press on the bars' ground the chart area's with the cell pressed; with
 // rows selected every key but Escape is the tree's alone, Escape clears them and goes on to the cell's
 // own handling. A chart that is switched off takes none of it.
-// The cell's draw area is the chart's, over the chart's draw manager, laid over the chart area; asked
-// to lay the view out again (201), the cell lays the chart out, and does nothing before its Init.
+// The cell's draw area is the chart's, over the Gantt draw manager the cell made for its chart before
+// the chart was set up (the chart shows that one, it makes none), whose presses go to the cell's
+// pointer tool; laid over the chart area; asked to lay the view out again (201), the cell lays the
+// chart out, and does nothing before its Init.
 TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLaysItOut) {
     vorel_gantt::register_draw_manager();
     Grid_host host;
@@ -1294,12 +1296,19 @@ TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLa
     bare.DrawArea().SetPhysicalRect(RECT{1, 2, 3, 4}, false);
     bare.DrawArea().NotifyObservers(draw_area_event::relayout);
     EXPECT_EQ(bare.DrawArea().GetPhysicalRect().right, 3) << "not initialised: nothing";
+    auto* made = dynamic_cast<CGanttDrawManager*>(cell.GetShapeManager());
+    ASSERT_NE(made, nullptr) << "the cell's drawing is a Gantt draw manager from the start";
+    EXPECT_EQ(cell.DrawArea().GetShapeManager(), made);
+    EXPECT_EQ(made->chart(), &cell.Chart());
+    EXPECT_EQ(&made->pointer_tool(), &cell.PointerTool());
+    EXPECT_EQ(cell.PointerTool().GetToolId(), 60000);
     ASSERT_TRUE(lay_out_and_init(host));
     CGanttChart& chart = cell.Chart();
     ASSERT_TRUE(chart.IsInitialised());
     ASSERT_EQ(chart.GetDrawArea(), &cell.DrawArea());
     EXPECT_EQ(chart.GetHwnd(), cell.Window());
-    ASSERT_NE(chart.Manager(), nullptr);
+    ASSERT_EQ(chart.Manager(), made) << "the chart shows the cell's manager";
+    EXPECT_EQ(chart.Container().get_shape_manager(), made);
     EXPECT_EQ(cell.DrawArea().GetShapeManager(), chart.Manager());
     chart.Layout(false);
     const RECT c = chart.ChartArea();

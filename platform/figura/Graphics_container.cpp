@@ -167,7 +167,25 @@ bool Graphics_container::init(long id, CWnd* window, h_target* item, const std::
     if (orientation)
         change_orientation(*orientation);
     CGraphicsManager* graphics = Graph_resources::get_instance()->m_pGraphicsManager;
-    m_pManager = CreateRegisteredDOManeger(name.c_str(), graphics);
+    m_pOwnManager = CreateRegisteredDOManeger(name.c_str(), graphics);
+    m_pManager = m_pOwnManager.get();
+    actualize_margins();
+    return m_pManager != nullptr;
+}
+
+bool Graphics_container::init(long id, CWnd* window, h_target* item, CShapeManager* hosts_manager,
+                              const std::string& template_text, const Orientation_info* orientation,
+                              bool own_origin) {
+    m_nId = id;
+    m_pWindow = window;
+    m_pItem = item;
+    m_strName.clear();
+    m_strTemplate = template_text;
+    m_bOwnOrigin = own_origin;
+    if (orientation)
+        change_orientation(*orientation);
+    m_pOwnManager.reset();
+    m_pManager = hosts_manager;
     actualize_margins();
     return m_pManager != nullptr;
 }

@@ -211,6 +211,10 @@ public:
     // `own_origin` keeps the draw origin where the host puts it. False when the manager was not made.
     bool init(long id, CWnd* window, h_target* item, const std::string& name,
               const std::string& template_text, const Orientation_info* orientation, bool own_origin);
+    // The same over a manager the host made and keeps (a graphic cell's own, no name): the container
+    // shows it and hands it the input, and leaves it to the host when it goes. False without one.
+    bool init(long id, CWnd* window, h_target* item, CShapeManager* hosts_manager,
+              const std::string& template_text, const Orientation_info* orientation, bool own_origin);
 
     long get_id() const noexcept { return m_nId; }
     CWnd* get_window() const noexcept { return m_pWindow; }
@@ -219,7 +223,7 @@ public:
     h_target* get_item() const noexcept { return m_pItem; }
     const std::string& get_name() const noexcept { return m_strName; }
     const std::string& get_template() const noexcept { return m_strTemplate; }
-    CShapeManager* get_shape_manager() const noexcept { return m_pManager.get(); }
+    CShapeManager* get_shape_manager() const noexcept { return m_pManager; }
     CGraphItemArea& get_area() noexcept { return m_area; }
     const CGraphItemArea& get_area() const noexcept { return m_area; }
     Graphics_container_holder* get_host() const noexcept { return m_pHost; }
@@ -300,7 +304,8 @@ private:
     CWnd* m_pWindow = nullptr;
     h_target* m_pItem = nullptr;
     std::string m_strName, m_strTemplate;
-    std::unique_ptr<CShapeManager> m_pManager;
+    std::unique_ptr<CShapeManager> m_pOwnManager; // made by name; none over a host's manager
+    CShapeManager* m_pManager = nullptr;
     Orientation_info m_orientation{};
     RECT m_margins{0, 0, 0, 0};
     float m_fZoom = 1.0f;

@@ -4,6 +4,7 @@
 #include "vqgrid/Graphic_item_area.h"
 #include "vqgrid/cell_binding.h"
 
+#include "figura/CGraphicsManager.h"
 #include "figura/CShape.h"
 #include "mfc/afx_gdi.h"
 #include "mfc/afx_wnd.h"
@@ -443,6 +444,18 @@ CDrawArea* CGraphicItem::SetShapeManager(std::unique_ptr<CShapeManager> manager)
     m_area->SetShapeManager(m_manager.get(), true);
     PlaceArea();
     return m_area.get();
+}
+
+std::unique_ptr<CShapeManager> CGraphicItem::CreateShapeManager(CGraphicsManager*) {
+    return nullptr;
+}
+
+CDrawArea* CGraphicItem::InitShapeManager() {
+    if (m_manager)
+        return m_area.get();
+    std::unique_ptr<CShapeManager> manager =
+        CreateShapeManager(Graph_resources::get_instance()->m_pGraphicsManager);
+    return manager ? SetShapeManager(std::move(manager)) : nullptr;
 }
 
 CDrawArea* CGraphicItem::GetDrawArea() const noexcept {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDrawArea;
+class CGraphicsManager;
 class CShapeManager;
 class CVQItemFactory;
 class Graphic_item_area;
@@ -285,6 +286,12 @@ public:
     // away. Answers the area that shows it.
     CDrawArea* SetShapeManager(std::unique_ptr<CShapeManager> manager);
     CShapeManager* GetShapeManager() const noexcept { return m_manager.get(); }
+    // The manager of the cell's own drawing, made over the graphics manager for a kind of cell that
+    // has one; a plain graphic cell makes none and is given its drawing through SetShapeManager.
+    virtual std::unique_ptr<CShapeManager> CreateShapeManager(CGraphicsManager* graphics);
+    // The cell's drawing set up once: the manager CreateShapeManager makes (over the process's
+    // graphics manager), shown in the cell's area. Answers the area; null when no manager was made.
+    CDrawArea* InitShapeManager();
     // The area of the cell's drawing; null while the cell shows none.
     CDrawArea* GetDrawArea() const noexcept;
     // The rectangle the cell covers on the grid: its grabbed span once laid out, else its own.
@@ -293,10 +300,12 @@ public:
     void SetRect(const RECT& rect) override;
     void OnGridMessage(long code) override;
 
-private:
-    // The area follows the cell's place and the grid's window.
-    void PlaceArea();
+protected:
+    // The area follows the cell's place and the grid's window. A cell whose drawing a window of its
+    // own shows lays the area out itself.
+    virtual void PlaceArea();
 
+private:
     std::vector<std::unique_ptr<CVQGraphObject>> m_objects;
     // The area goes before the manager it shows.
     std::unique_ptr<CShapeManager> m_manager;
