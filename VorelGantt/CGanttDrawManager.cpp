@@ -729,7 +729,7 @@ void CGanttDrawManager::Reinitialize(bool across) {
     m_laid_across = across;
     if (m_settings_read)
         read_settings();
-    if (m_chart)
+    if (m_chart && m_chart->HasTree())
         m_chart->Tree().RenumberRows();
     const bool loaded = m_shapes_loaded;
     m_shapes_loaded = false;       // the next lay-out makes the shapes again
@@ -1703,8 +1703,9 @@ void CGanttDrawManager::load_links(const Graphics_rows& rows, const RECT& contai
             side.end_location = has_e ? e : s;
         }
         qCollection* owner = i ? i->get_owner_collection() : nullptr;
-        if (m_chart && (m_row_order_tree != &m_chart->Tree() ||
-                        m_row_order_generation != m_chart->Tree().RowsGeneration())) {
+        if (m_chart && m_chart->HasTree() &&
+            (m_row_order_tree != &m_chart->Tree() ||
+             m_row_order_generation != m_chart->Tree().RowsGeneration())) {
             m_row_order.clear();
             long k = 0;
             for (const CGanttTreeRow* row : m_chart->Tree().Rows())

@@ -842,7 +842,7 @@ bool CGanttGridItem::OnUpdateCursor(POINT point) {
         ::SetCursor(::LoadCursor(nullptr, cursor));
         return true;
     }
-    if (m_chart.Tree().UpdateCursor(at))
+    if (m_chart.HasTree() && m_chart.Tree().UpdateCursor(at))
         return true;
     // Elsewhere the page's own cursor, the arrow.
     ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); // NOLINT(performance-no-int-to-ptr)
@@ -960,7 +960,7 @@ bool CGanttGridItem::run_row_script(const std::string& script, qItem* item) {
 bool CGanttGridItem::Init() {
     qItem* project = Project();
     if (project == nullptr || !m_window)
-        return m_chart.IsInitialised() && m_chart.Tree().source().activities() != nullptr;
+        return m_chart.HasTree() && m_chart.Tree().source().activities() != nullptr;
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
         s.band_himetric = band_width_value(s.band_himetric);
@@ -1071,6 +1071,8 @@ void CGanttGridItem::PublishSelection() {
     // The items of the selected rows are the document's selection. A group row of the page's own source
     // stands for the value its activities share, no item of the plan; a row of a port stands for its node.
     std::vector<qItem*> items;
+    if (!m_chart.HasTree())
+        return;
     for (const CGanttTreeRow* row : m_chart.Tree().SelectedRows())
         if (qItem* item = row->IsGroup() && row->GetServerDocItem() == nullptr ? nullptr : row->Item())
             items.push_back(item);
@@ -1095,8 +1097,8 @@ void CGanttGridItem::SyncUserSelection(bool keep, bool update_ui) {
                 shapes.push_back(shape);
         // Across the rows with the pointer tool's comparisons: by their tops, or their lefts with the
         // rows side by side (a comparison answers -1 only for a shape strictly before the other).
-        const auto compare =
-            m_chart.Tree().VerticalLayout() ? &compare_shapes_by_left : &compare_shapes_by_top;
+        const auto compare = m_chart.HasTree() && m_chart.Tree().VerticalLayout() ? &compare_shapes_by_left
+                                                                                  : &compare_shapes_by_top;
         std::stable_sort(shapes.begin(), shapes.end(),
                          [compare](CShape* a, CShape* b) { return compare(&a, &b) < 0; });
         for (CShape* shape : shapes)

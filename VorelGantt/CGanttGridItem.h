@@ -166,7 +166,8 @@ public:
     // ---- input, as the grid hands it to its cells (points in the grid window's client pixels); the
     // window over the cell hands the item what it hears.
     // The chart has no room to draw in or is switched off (its sensor 5): the cell is a plain grid cell.
-    bool IsChartEmpty() { return m_chart.IsInactive(); }
+    // A chart not yet set up has no tree and shows nothing either.
+    bool IsChartEmpty() { return !m_chart.HasTree() || m_chart.IsInactive(); }
     // A press: DoOnLButtonDown.
     bool OnLButtonDown(unsigned flags, POINT point) override;
     // The tree's and then the chart's scroll bars, the splitter and the tree take a press in turn; a press

@@ -42,14 +42,15 @@ CGanttChart::Settings CGanttChart::Clamped(Settings s) {
 }
 
 CGanttChart::CGanttChart(iSensor_class* derived)
-    : IInternalScrollFit(derived != nullptr ? derived : &sensor_class()), m_tree(this), m_container(this),
+    : IInternalScrollFit(derived != nullptr ? derived : &sensor_class()), m_container(this),
       m_default_presentation(std::make_unique<CGanttRowPresentation>()) {
     sensor_set_sensor_class(&sensor_class(), derived);
 }
 
 CGanttChart::~CGanttChart() {
     // The rows' own shapes leave the drawing while it is still there.
-    m_tree.DeleteAllRows();
+    if (m_tree)
+        m_tree->DeleteAllRows();
     // A host's area outlives the chart: it shows no drawing that goes with it.
     if (m_area->GetShapeManager() != nullptr && m_area->GetShapeManager() == m_container.get_shape_manager())
         m_area->SetShapeManager(nullptr, false);
@@ -113,26 +114,35 @@ void CGanttChart::Init(CWnd* window, const Settings& settings) {
             RebuildRowPresentations(row_presentation_items(), row_presentation_template);
         m_second_font.InitFromMultiValueString(Var2String(hook_value(212)).c_str());
     }
-    m_tree.SetLineHeight(m_settings.line_height);
-    m_tree.SetHeaderHimetric(m_settings.header_himetric);
     if (m_settings.scroll_bars) {
         auto bars = std::make_unique<CInternalScrollers>(*this, scroll_bar_thickness);
         bars->SetBar(0, true, 1);
         bars->SetBar(1, true, 1);
         SetScrollers(std::move(bars));
-        // The tree scrolls its columns sideways with a bar of its own under the band.
-        auto tree_bar = std::make_unique<CInternalScrollers>(m_tree, scroll_bar_thickness);
-        tree_bar->SetBar(0, true, 1);
-        m_tree.SetScrollers(std::move(tree_bar));
         register_with_grid_window();
     }
-    m_tree.on_changed = [this] {
+    // The tree band, with its own template (sensor 10), made once.
+    m_tree = CreateTree(this, server != nullptr ? hook_long(10) : 0);
+    m_tree->SetLineHeight(m_settings.line_height);
+    m_tree->SetHeaderHimetric(m_settings.header_himetric);
+    if (m_settings.scroll_bars) {
+        // The tree scrolls its columns sideways with a bar of its own under the band.
+        auto tree_bar = std::make_unique<CInternalScrollers>(*m_tree, scroll_bar_thickness);
+        tree_bar->SetBar(0, true, 1);
+        m_tree->SetScrollers(std::move(tree_bar));
+    }
+    m_tree->on_changed = [this] {
         if (on_rows_changed)
             on_rows_changed();
         Invalidate();
     };
+    m_tree->Init();
     if (server != nullptr)
         ApplyRowWindow(hook_long(570), hook_long(571), hook_long(572) != 0);
+}
+
+std::unique_ptr<CGanttTree> CGanttChart::CreateTree(CGanttChart* chart, long template_id) {
+    return std::make_unique<CGanttTree>(chart, template_id);
 }
 
 void CGanttChart::SetUpDefaultRowPresentation(qItem* source, long template_id) {
@@ -240,11 +250,15 @@ void CGanttChart::SetRects(const RECT& item, const RECT& visible, const RECT& sa
 }
 
 void CGanttChart::Layout(bool force) {
+    if (!m_tree) // not set up yet
+        return;
     arrange(force);
     Invalidate(nullptr, true);
 }
 
 void CGanttChart::arrange(bool force) {
+    if (!m_tree) // not set up yet
+        return;
     RECT L = m_item, S = m_safe;
     if (m_settings.scroll_bars && GetScrollers() != nullptr && !m_printing) {
         L.right -= scroll_bar_thickness;
@@ -269,18 +283,18 @@ void CGanttChart::arrange(bool force) {
         m_host_item->AlignSlaveCells(m_chart_area.left);
     const RECT p0 = m_area->GetPhysicalRect();
     const RECT v0 = m_area->GetVisibleLogRect();
-    m_tree.SetTreeRect(m_tree_band);
+    m_tree->SetTreeRect(m_tree_band);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
     if (!m_printing) {
         // A shorter content or a narrower chart may leave the origin past the end: it comes back.
         const long view_x = m_chart_area.right - m_chart_area.left;
-        const long view_y = m_chart_area.bottom - m_chart_area.top - m_tree.HeaderHeight();
-        const long max_y = std::max(0L, m_tree.ContentHeight() - std::max(0L, view_y));
+        const long view_y = m_chart_area.bottom - m_chart_area.top - m_tree->HeaderHeight();
+        const long max_y = std::max(0L, m_tree->ContentHeight() - std::max(0L, view_y));
         const long max_x = std::max(0L, chart_width() - view_x);
         const POINT o = Origin();
         set_origin(make_point(std::clamp<long>(o.x, 0, max_x), std::clamp<long>(o.y, 0, max_y)));
-        m_tree.SetVerticalOffset(Origin().y);
+        m_tree->SetVerticalOffset(Origin().y);
     }
     m_area->SetPhysicalRect(m_chart_area, false);
     m_area->SetPhysicalVisibleRect(m_chart_area, false);
@@ -305,8 +319,10 @@ void CGanttChart::arrange(bool force) {
 }
 
 void CGanttChart::refresh_range() {
+    if (!m_tree) // not set up yet
+        return;
     const std::uint64_t stamp = kernel::current_change_stamp();
-    const void* source = m_tree.source().activities();
+    const void* source = m_tree->source().activities();
     if (stamp == m_days_stamp && source == m_days_source)
         return;
     m_days_stamp = stamp;
@@ -323,7 +339,9 @@ void CGanttChart::refresh_range() {
 }
 
 long CGanttChart::span_days() {
-    qCollection* c = m_tree.source().activities();
+    if (!m_tree) // not set up yet
+        return 0;
+    qCollection* c = m_tree->source().activities();
     if (c == nullptr)
         return 0;
     Graphics_rows probe;
@@ -405,6 +423,8 @@ bool CGanttChart::ZoomTime(int steps, POINT anchor) {
 }
 
 long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
+    if (!m_tree) // not set up yet
+        return 0;
     if (!absolute && dx == 0 && dy == 0)
         return 0;
     // From where the area stands, or from the start of the scale (before the origin when reversed).
@@ -414,7 +434,7 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
         base = ScaleReversed() ? make_point(whole.left - whole.right, 0) : make_point(0, 0);
     }
     set_origin(make_point(base.x + dx, base.y + dy));
-    m_tree.SetVerticalOffset(Origin().y);
+    m_tree->SetVerticalOffset(Origin().y);
     Layout(false);
     if (CGanttDrawManager* manager = Manager())
         manager->DispatchEvent2Shapes(0, shape_event::view_moved, m_area, 0);
@@ -426,18 +446,22 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
 }
 
 RECT CGanttChart::GetVisibleRect() const {
+    if (!m_tree) // not set up yet
+        return RECT{0, 0, 0, 0};
     // The chart area under the scale: the rows' part, beside which the vertical bar lies.
-    return make_rect(m_chart_area.left, m_chart_area.top + m_tree.HeaderHeight(), m_chart_area.right,
-                     std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree.HeaderHeight()));
+    return make_rect(m_chart_area.left, m_chart_area.top + m_tree->HeaderHeight(), m_chart_area.right,
+                     std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree->HeaderHeight()));
 }
 
 RECT CGanttChart::GetWholeRect() const {
+    if (!m_tree) // not set up yet
+        return RECT{0, 0, 0, 0};
     // Along the time the sheet's width from where the area's logical origin puts its start; down, the
     // rows' extent under the scale.
     const RECT v = GetVisibleRect();
     const POINT o = Origin();
     const long left = m_area->GetPhysicalRect().left - o.x, top = v.top - o.y;
-    return make_rect(left, top, left + chart_width(), top + m_tree.ContentHeight());
+    return make_rect(left, top, left + chart_width(), top + m_tree->ContentHeight());
 }
 
 HWND CGanttChart::GetHwnd() const {
@@ -445,11 +469,13 @@ HWND CGanttChart::GetHwnd() const {
 }
 
 void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
+    if (!m_tree) // not set up yet
+        return;
     if (row == nullptr || !row->IsRowVisible())
         return;
     const RECT v = GetVisibleRect();
     // The rows' tops count from the tree's top; the chart's from its first row.
-    const long first = m_tree.FirstRowTopDP();
+    const long first = m_tree->FirstRowTopDP();
     const long top = row->GetTopDP() - first, bottom = row->GetBottomDP() - first, view = v.bottom - v.top;
     const long at = Origin().y;
     if (top < at)
@@ -459,12 +485,14 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
 }
 
 bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
+    if (!m_tree) // not set up yet
+        return false;
     if (!enabled || (m_row_window_enabled && start == m_row_window_start && end == m_row_window_end))
         return false;
     // The rows made again, then those of the window show their own bars and the others hide them.
-    const std::size_t before = m_tree.Rows().size();
-    m_tree.RebuildRows(false, true, nullptr);
-    const vq_array<CGanttTreeRow*>& rows = m_tree.Rows();
+    const std::size_t before = m_tree->Rows().size();
+    m_tree->RebuildRows(false, true, nullptr);
+    const vq_array<CGanttTreeRow*>& rows = m_tree->Rows();
     for (std::size_t i = 0; i < std::min(before, rows.size()); ++i) {
         const long index = static_cast<long>(i);
         rows[i]->ShowShapes(index >= start && index < end);
@@ -472,7 +500,7 @@ bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
     m_row_window_enabled = true;
     m_row_window_start = start;
     m_row_window_end = end;
-    m_tree.RenumberRows();
+    m_tree->RenumberRows();
     // What is pinned to a bar follows the bars that came or went.
     if (CGanttDrawManager* manager = Manager())
         manager->UpdatePinAdapters();
@@ -481,11 +509,13 @@ bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
 }
 
 CGanttTreeRow* CGanttChart::RowAtPoint(long x, long y) const {
-    if (m_tree.VerticalLayout()) {
+    if (!m_tree) // not set up yet
+        return nullptr;
+    if (m_tree->VerticalLayout()) {
         // Rows side by side: each one's extent across x, the item's top to bottom.
         if (y < m_item.top || y >= m_item.bottom)
             return nullptr;
-        for (CGanttTreeRow* row : m_tree.Rows()) {
+        for (CGanttTreeRow* row : m_tree->Rows()) {
             if (!row->IsRowVisible())
                 continue;
             const RECT r = row->GetRowRect();
@@ -497,7 +527,7 @@ CGanttTreeRow* CGanttChart::RowAtPoint(long x, long y) const {
     if (x < m_item.left || x >= m_item.right)
         return nullptr;
     // The rows lie in order down the tree: the one whose extent holds y.
-    return m_tree.RowAtY(y);
+    return m_tree->RowAtY(y);
 }
 
 bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
@@ -507,18 +537,20 @@ bool CGanttChart::RowShowsBar(const CGanttTreeRow& row) const noexcept {
 }
 
 void CGanttChart::lay_out_rows() {
+    if (!m_tree) // not set up yet
+        return;
     m_rows.across = false;
     m_rows.header_start = m_chart_area.top;
-    m_rows.header_end = m_chart_area.top + m_tree.HeaderHeight();
+    m_rows.header_end = m_chart_area.top + m_tree->HeaderHeight();
     m_rows.rows.clear();
     m_laid_tree_rows.clear();
-    m_rows.lane = static_cast<std::int32_t>(himetric_to_px(m_tree.LineHeight()));
+    m_rows.lane = static_cast<std::int32_t>(himetric_to_px(m_tree->LineHeight()));
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
     m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
     const RECT v = GetVisibleRect();
-    const auto& list = m_tree.Rows();
-    const long first = m_tree.FirstRowTopDP();
+    const auto& list = m_tree->Rows();
+    const long first = m_tree->FirstRowTopDP();
     const long scrolled = Origin().y;
     const long rel0 = scrolled + first;
     auto it = std::upper_bound(list.begin(), list.end(), rel0,
@@ -546,6 +578,8 @@ void CGanttChart::lay_out_rows() {
 }
 
 bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
+    if (!m_tree) // not set up yet
+        return false;
     if (offset < 0 || static_cast<std::size_t>(offset) >= m_laid_tree_rows.size())
         return false;
     const CGanttTreeRow* row = m_laid_tree_rows[static_cast<std::size_t>(offset)];
@@ -553,9 +587,9 @@ bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
         return false;
     out = Gantt_group_row{};
     out.key = row->item();
-    if (m_group_members_generation != m_tree.RowsGeneration()) {
+    if (m_group_members_generation != m_tree->RowsGeneration()) {
         m_group_members.clear();
-        m_group_members_generation = m_tree.RowsGeneration();
+        m_group_members_generation = m_tree->RowsGeneration();
     }
     auto [kept, made] = m_group_members.try_emplace(row);
     if (made)
@@ -566,14 +600,18 @@ bool CGanttChart::GroupRow(std::int32_t offset, Gantt_group_row& out) const {
 }
 
 void CGanttChart::set_container_row_height(std::uint32_t item, std::int32_t height) {
+    if (!m_tree) // not set up yet
+        return;
     // A row grows by whole lines: as many as the height needs.
-    const long line = std::max(1L, himetric_to_px(m_tree.LineHeight()));
+    const long line = std::max(1L, himetric_to_px(m_tree->LineHeight()));
     const long lines = std::max(1L, (static_cast<long>(height) + line - 1) / line);
-    if (m_tree.SetRowLines(m_tree.FindRow(item), static_cast<int>(lines)))
+    if (m_tree->SetRowLines(m_tree->FindRow(item), static_cast<int>(lines)))
         Invalidate();
 }
 
 void CGanttChart::PaintWindow(HDC dc, const RECT& client) {
+    if (!m_tree) // not set up yet
+        return;
     const bool was = m_painting_window;
     m_painting_window = true;
     Paint(dc, client);
@@ -581,12 +619,14 @@ void CGanttChart::PaintWindow(HDC dc, const RECT& client) {
 }
 
 void CGanttChart::Paint(HDC dc, const RECT& clip) {
+    if (!m_tree) // not set up yet
+        return;
     RefreshRowPresentations();
-    m_tree.RefreshColumns();
-    m_tree.RefreshRows();
+    m_tree->RefreshColumns();
+    m_tree->RefreshRows();
     refresh_range();
     arrange(false);
-    m_tree.Draw(dc, clip);
+    m_tree->Draw(dc, clip);
     // The draw area paints the bars' part: its ground, then the manager's drawing within the clip.
     m_paint_clip = clip;
     m_area->SetOutputDC(dc);
@@ -604,14 +644,16 @@ void CGanttChart::Paint(HDC dc, const RECT& clip) {
         return;
     if (CInternalScrollers* bars = GetScrollers())
         bars->Draw(dc);
-    if (CInternalScrollers* bars = m_tree.GetScrollers())
+    if (CInternalScrollers* bars = m_tree->GetScrollers())
         bars->Draw(dc);
 }
 
 void CGanttChart::PaintTo(HDC dc) {
+    if (!m_tree) // not set up yet
+        return;
     RECT clip = m_item;
     ::UnionRect(&clip, &clip, &m_tree_band);
-    m_tree.Draw(dc, clip);
+    m_tree->Draw(dc, clip);
     m_paint_clip = clip;
     m_area->SetOutputDC(dc);
     m_area->Draw(0);
@@ -635,23 +677,25 @@ void CGanttChart::DrawChartArea(HDC dc, const RECT& clip) {
 }
 
 int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
+    if (!m_tree) // not set up yet
+        return 0;
     const SIZE room = pages.GetPrintableSize();
-    const long header = m_tree.HeaderHeight();
+    const long header = m_tree->HeaderHeight();
     if (!m_initialised || room.cx <= 40 || room.cy <= header + 40)
         return 0;
-    m_tree.RefreshRows();
+    m_tree->RefreshRows();
     refresh_range();
     // What the screen shows comes back after the printout.
     const RECT item = m_item, safe = m_safe;
     const POINT origin = Origin();
-    const long tree_offset = m_tree.HorizontalOffset();
+    const long tree_offset = m_tree->HorizontalOffset();
     m_printing = true;
     m_item = m_safe = make_rect(0, 0, room.cx, room.cy);
     Layout();
-    m_tree.SetHorizontalOffset(0);
+    m_tree->SetHorizontalOffset(0);
     const long rows_room = room.cy - header;
-    const auto& list = m_tree.Rows();
-    const long first = m_tree.FirstRowTopDP(); // the rows' tops count from the tree's top
+    const auto& list = m_tree->Rows();
+    const long first = m_tree->FirstRowTopDP(); // the rows' tops count from the tree's top
     const long content = list.empty() ? 0 : list.back()->GetBottomDP() - first;
     // The rows' pages: each ends after the last row that fits whole; a row taller than a page gets a
     // page of its own.
@@ -692,7 +736,7 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
                 break;
             }
             set_origin(make_point(strip * view, top));
-            m_tree.SetVerticalOffset(top);
+            m_tree->SetVerticalOffset(top);
             const long right = std::min<long>(room.cx, m_chart_area.left + (span - strip * view));
             const RECT clip = make_rect(0, 0, right, header + std::min(bottom - top, rows_room));
             const int saved = ::SaveDC(dc);
@@ -709,16 +753,18 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
     }
     m_printing = false;
     set_origin(origin);
-    m_tree.SetHorizontalOffset(tree_offset);
+    m_tree->SetHorizontalOffset(tree_offset);
     m_item = item;
     m_safe = safe;
     Layout();
-    m_tree.SetVerticalOffset(Origin().y);
+    m_tree->SetVerticalOffset(Origin().y);
     Invalidate();
     return made;
 }
 
 long CGanttChart::PrintWidth() {
+    if (!m_tree) // not set up yet
+        return 0;
     if (!m_initialised)
         return 0;
     refresh_range();
@@ -766,15 +812,19 @@ void CGanttChart::SetBandPlace(bool tree_first, bool pinned) {
 }
 
 POINT CGanttChart::ToTreeRelative(long x, long y) const {
-    const RECT& t = m_tree.TreeRect();
-    if (m_tree.VerticalLayout())
+    if (!m_tree) // not set up yet
+        return make_point(x, y);
+    const RECT& t = m_tree->TreeRect();
+    if (m_tree->VerticalLayout())
         return make_point(x - t.left, y);
     return make_point(x, y - t.top);
 }
 
 POINT CGanttChart::FromTreeRelative(long x, long y) const {
-    const RECT& t = m_tree.TreeRect();
-    if (m_tree.VerticalLayout())
+    if (!m_tree) // not set up yet
+        return make_point(x, y);
+    const RECT& t = m_tree->TreeRect();
+    if (m_tree->VerticalLayout())
         return make_point(x + t.left, y);
     return make_point(x, y + t.top);
 }
@@ -787,12 +837,14 @@ RECT CGanttChart::ScaleRect(const RECT& r) const {
 }
 
 bool CGanttChart::IsOnSplitter(long x, long y) const {
+    if (!m_tree) // not set up yet
+        return false;
     if (!IsBandShown())
         return false;
-    RECT r = m_tree.TreeRect();
+    RECT r = m_tree->TreeRect();
     const bool first = m_settings.tree_first;
-    const long header = m_tree.HeaderHeightPixels();
-    if (m_tree.VerticalLayout()) {
+    const long header = m_tree->HeaderHeightPixels();
+    if (m_tree->VerticalLayout()) {
         if (first)
             r.bottom = r.top;
         else
@@ -811,11 +863,13 @@ bool CGanttChart::IsOnSplitter(long x, long y) const {
 }
 
 void CGanttChart::DragSplitter(long x0, long y0) {
+    if (!m_tree) // not set up yet
+        return;
     const HWND hwnd = GetHwnd();
     if (hwnd == nullptr)
         return;
     ::SetCapture(hwnd);
-    const RECT t0 = m_tree.TreeRect();
+    const RECT t0 = m_tree->TreeRect();
     m_dragging_splitter = true;
     bool ended = false;
     while (::GetCapture() == hwnd && !ended) {
@@ -848,30 +902,34 @@ void CGanttChart::DragSplitter(long x0, long y0) {
 
 long CGanttChart::ProposedBandWidth(const RECT& t0, long x0, long y0, POINT p) const {
     const long d = m_settings.tree_first ? 1 : -1;
-    const long px = m_tree.VerticalLayout() ? (t0.bottom - t0.top) + (y0 - p.y) * d
-                                            : (t0.right - t0.left) + (p.x - x0) * d;
-    return std::max(m_tree.ToHimetric(px), min_proposed_band);
+    const long px = m_tree->VerticalLayout() ? (t0.bottom - t0.top) + (y0 - p.y) * d
+                                             : (t0.right - t0.left) + (p.x - x0) * d;
+    return std::max(m_tree->ToHimetric(px), min_proposed_band);
 }
 
 int CGanttChart::CursorAt(POINT p) const {
+    if (!m_tree) // not set up yet
+        return 0;
     // Over a column's border the tree shows its own cursor (none over a fixed column's).
     return IsOnSplitter(p.x, p.y) || m_dragging_splitter || m_drag_column >= 0;
 }
 
 bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     const HWND hwnd = GetHwnd();
     for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(m_tree.get())})
         if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDown(flags, p)) {
             // A bar's press is over when it returns; the capture it took goes with it.
             if (hwnd && ::GetCapture() == hwnd)
                 ::ReleaseCapture();
             return true;
         }
-    if (const int column = m_tree.BorderHitColumn(p.x, p.y); column >= 0) {
+    if (const int column = m_tree->BorderHitColumn(p.x, p.y); column >= 0) {
         // The column's width follows the mouse until the button is let go (or Escape).
         m_drag_column = column;
-        m_tree.TrackColumnWidth(column, p.x, p.y);
+        m_tree->TrackColumnWidth(column, p.x, p.y);
         m_drag_column = -1;
         if (hwnd && ::GetCapture() == hwnd)
             ::ReleaseCapture();
@@ -887,8 +945,8 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         return true;
     }
     if (::PtInRect(&m_tree_band, p)) {
-        if (m_tree.OnLButtonDown(flags, p)) {
-            if (CGanttTreeRow* row = m_tree.FirstSelected())
+        if (m_tree->OnLButtonDown(flags, p)) {
+            if (CGanttTreeRow* row = m_tree->FirstSelected())
                 EnsureVisible(row);
         }
         return true;
@@ -898,7 +956,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         // The row under the press is selected, whether the press takes its bar or not.
         CGanttTreeRow* row = RowAtPoint(p.x, p.y);
         if (row)
-            m_tree.SelectRow(row, false);
+            m_tree->SelectRow(row, false);
         if (m_container.OnLButtonDown(flags, p.x, p.y) != 0) {
             m_drag = Drag::bars;
             if (hwnd)
@@ -909,7 +967,7 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
         const CGanttDrawManager* manager = Manager();
         if (row && manager && manager->selected() &&
             std::find(row->guests.begin(), row->guests.end(), manager->selected()) != row->guests.end())
-            m_tree.ClearRowSelection();
+            m_tree->ClearRowSelection();
         Invalidate();
         return true;
     }
@@ -917,6 +975,8 @@ bool CGanttChart::OnLButtonDown(unsigned flags, POINT p) {
 }
 
 bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     switch (m_drag) {
     case Drag::bars:
         lay_out_rows();
@@ -927,7 +987,7 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
     }
     // Over a scroll bar the mouse is the bar's: nothing under it hears the move.
     for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(m_tree.get())})
         if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->IsOverBar(p))
             return false;
     if (::PtInRect(&m_chart_area, p)) {
@@ -938,6 +998,8 @@ bool CGanttChart::OnMouseMove(unsigned flags, POINT p) {
 }
 
 bool CGanttChart::OnLButtonUp(unsigned flags, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     if (m_drag == Drag::bars) {
         lay_out_rows();
         m_container.OnLButtonUp(flags, p.x, p.y);
@@ -964,34 +1026,40 @@ void CGanttChart::end_drag(bool keep) {
 }
 
 bool CGanttChart::OnLButtonDblClk(unsigned flags, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     for (IInternalScroll* owner :
-         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(&m_tree)})
+         {static_cast<IInternalScroll*>(this), static_cast<IInternalScroll*>(m_tree.get())})
         if (CInternalScrollers* bars = owner->GetScrollers(); bars && bars->OnLButtonDblClk(flags, p))
             return true;
     if (::PtInRect(&m_tree_band, p))
-        return m_tree.OnLButtonDblClk(p);
+        return m_tree->OnLButtonDblClk(p);
     return false;
 }
 
 bool CGanttChart::OnRButtonDown(unsigned flags, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     if (m_drag != Drag::none || !::PtInRect(&m_chart_area, p))
         return false;
     lay_out_rows();
     if (CGanttTreeRow* row = RowAtPoint(p.x, p.y))
-        m_tree.SelectRow(row, false);
+        m_tree->SelectRow(row, false);
     m_container.OnRButtonDown(flags, p.x, p.y);
     Invalidate();
     return true;
 }
 
 bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
+    if (!m_tree) // not set up yet
+        return false;
     if ((keys & MK_CONTROL) != 0) {
         ZoomTime(wheel_zoom_steps(delta), p);
         return true;
     }
     // Shift with the wheel over the tree turns its columns; anywhere else the wheel goes to the chart.
     if ((keys & MK_SHIFT) != 0 && ::PtInRect(&m_tree_band, p))
-        if (CInternalScrollers* bars = m_tree.GetScrollers()) {
+        if (CInternalScrollers* bars = m_tree->GetScrollers()) {
             bars->OnMouseWheel(keys, delta, p);
             return true;
         }
@@ -1003,12 +1071,14 @@ bool CGanttChart::OnMouseWheel(unsigned keys, short delta, POINT p) {
 }
 
 bool CGanttChart::OnKeyDown(unsigned key) {
+    if (!m_tree) // not set up yet
+        return false;
     if (key == VK_ESCAPE) {
         if (m_drag != Drag::none) {
             end_drag(false);
             return true;
         }
-        m_tree.ClearRowSelection();
+        m_tree->ClearRowSelection();
         Invalidate();
         return true;
     }
@@ -1020,20 +1090,22 @@ bool CGanttChart::OnKeyDown(unsigned key) {
         return true;
     }
     const RECT v = GetVisibleRect();
-    if (!m_tree.OnKeyDown(key, v.bottom - v.top))
+    if (!m_tree->OnKeyDown(key, v.bottom - v.top))
         return false;
     // While an arrow or page key is down the focus mark moves; it stays in sight.
     if (CGanttTreeRow* row =
-            m_tree.Navigating() ? m_tree.GetRow(m_tree.FocusedIndex()) : m_tree.FirstSelected())
+            m_tree->Navigating() ? m_tree->GetRow(m_tree->FocusedIndex()) : m_tree->FirstSelected())
         EnsureVisible(row);
     Invalidate();
     return true;
 }
 
 bool CGanttChart::OnKeyUp(unsigned key) {
-    if (!m_tree.OnKeyUp(key))
+    if (!m_tree) // not set up yet
         return false;
-    if (CGanttTreeRow* row = m_tree.FirstSelected())
+    if (!m_tree->OnKeyUp(key))
+        return false;
+    if (CGanttTreeRow* row = m_tree->FirstSelected())
         EnsureVisible(row);
     Invalidate();
     return true;

@@ -80,7 +80,12 @@ public:
     // columns. A second call changes nothing.
     void Init(CWnd* window, const Settings& settings);
     bool IsInitialised() const noexcept { return m_initialised; }
-    CGanttTree& Tree() noexcept { return m_tree; }
+    // The tree band: made by Init (CreateTree); none before.
+    CGanttTree& Tree() noexcept { return *m_tree; }
+    bool HasTree() const noexcept { return m_tree != nullptr; }
+    // The tree Init makes for the chart with the tree's template (sensor 10); a chart of a derived
+    // kind may make a tree of its own kind.
+    virtual std::unique_ptr<CGanttTree> CreateTree(CGanttChart* chart, long template_id);
     // The grid item that hosts the chart (null: none), not owned.
     CGanttGridItem* HostItem() const noexcept { return m_host_item; }
     void SetHostItem(CGanttGridItem* item) noexcept { m_host_item = item; }
@@ -395,7 +400,7 @@ private:
     void refresh_range();
     long span_days();
 
-    CGanttTree m_tree;
+    std::unique_ptr<CGanttTree> m_tree;
     Graphics_container m_container;
     std::unique_ptr<CGanttRowPresentation> m_default_presentation;
     std::unordered_map<long, std::unique_ptr<CGanttRowPresentation>> m_presentations;

@@ -278,12 +278,12 @@ void CGanttChart::OnStyleSensor(long id, long, long, void*) {
 
 void CGanttChart::OnSettingsSensor() {
     ReadSettings();
-    if (!m_initialised)
+    if (!m_initialised || !m_tree)
         return;
-    m_tree.SetLineHeight(m_settings.line_height);
-    m_tree.ArrangeRows();
-    m_tree.RenumberRows();
-    m_tree.UpdateContentHeight();
+    m_tree->SetLineHeight(m_settings.line_height);
+    m_tree->ArrangeRows();
+    m_tree->RenumberRows();
+    m_tree->UpdateContentHeight();
     if (CGanttDrawManager* manager = Manager())
         manager->UpdateAllAreas(0, 0, nullptr);
     Invalidate(nullptr, true);
@@ -296,7 +296,9 @@ void CGanttChart::OnRowPresentationsSensor() {
 }
 
 void CGanttChart::OnRowForwardSensor(long id, long stage, long flags, void* subject) {
-    for (CGanttTreeRow* row : m_tree.Rows())
+    if (!m_tree) // not set up yet
+        return;
+    for (CGanttTreeRow* row : m_tree->Rows())
         row->OnBarLinesChanged(id, stage, flags, subject);
 }
 
@@ -434,11 +436,11 @@ void CGanttChart::PublishRowNeighbours(const CGanttTreeRow* row) {
     const CFitClient* current = nullptr;
     const CFitClient* next = nullptr;
     if (row != nullptr) {
-        previous = m_tree.GetRow(row->index - 1);
+        previous = m_tree->GetRow(row->index - 1);
         current = row;
-        next = m_tree.GetRow(row->index + 1);
+        next = m_tree->GetRow(row->index + 1);
     } else {
-        previous = m_tree.GetRow(static_cast<long>(m_tree.Rows().size()) - 1);
+        previous = m_tree ? m_tree->GetRow(static_cast<long>(m_tree->Rows().size()) - 1) : nullptr;
         current = Evaluator();
     }
     SetRowVariables(previous, "ganttPrevRow", "ganttPrevRowRedirItem", "ganttPrevRowState");

@@ -398,8 +398,9 @@ std::string CGanttTreeRow::GetCellDescription(int n) const {
 
 // ---- tree
 
-CGanttTree::CGanttTree(CGanttChart* chart)
+CGanttTree::CGanttTree(CGanttChart* chart, long template_id)
     : IInternalScrollFit(&sensor_class()), m_chart(chart), m_root(std::make_unique<CGanttTreeRow>(*this, 0)) {
+    m_template_id = template_id;
     m_root->level = 0;
     m_map.init_hash_table();
     m_icons.init_hash_table();

@@ -533,8 +533,10 @@ public:
     static constexpr long level_step_himetric = 502; // 19 pixels at 96 dpi
     static constexpr long min_column_width = 300;
 
-    explicit CGanttTree(CGanttChart* chart = nullptr);
+    explicit CGanttTree(CGanttChart* chart = nullptr, long template_id = 0);
     ~CGanttTree() override;
+    // The template of the tree's own sensors it was made with (0: none).
+    long TemplateId() const noexcept { return m_template_id; }
 
     CGanttChart* chart() const noexcept { return m_chart; }
 
@@ -880,6 +882,7 @@ private:
     bool m_summary_shapes = false;
     std::uint64_t m_columns_stamp = 0;
     std::vector<Sort_key> m_sort_keys;
+    long m_template_id = 0;
     Rotated_icons m_rotated_icons; // destroyed with the tree
     long m_total_width = 0;
     std::unique_ptr<CGanttTreeRow> m_root;

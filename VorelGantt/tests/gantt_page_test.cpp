@@ -1738,6 +1738,7 @@ TEST(Gantt_chart, TheBandLiesBeforeOrAfterTheChartAndTakesTheClippedPart) {
 
 TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     CGanttChart chart;
+    chart.Init(nullptr, CGanttChart::Settings{});
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
     const auto& rows = chart.Tree().Rows();
@@ -1760,6 +1761,33 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
 }
 
 // The guard holds the chart's manager loading while it lives; nothing without a chart or a manager.
+// The chart's tree is what its Init makes through CreateTree (a chart of a derived kind may make its own),
+// once: a second Init makes no second tree and no second pair of scroll bars.
+TEST_F(Gantt_tree_fixture, TheChartsInitMakesItsTreeOnceThroughCreateTree) {
+    struct Own_tree_chart : CGanttChart {
+        int made = 0;
+        long asked_template = -1;
+        std::unique_ptr<CGanttTree> CreateTree(CGanttChart* owner, long template_id) override {
+            ++made;
+            asked_template = template_id;
+            return CGanttChart::CreateTree(owner, template_id);
+        }
+    } chart;
+    EXPECT_FALSE(chart.HasTree()) << "no tree before Init";
+    chart.Init(nullptr, CGanttChart::Settings{});
+    ASSERT_TRUE(chart.HasTree());
+    CGanttTree* tree = &chart.Tree();
+    EXPECT_EQ(tree->chart(), &chart);
+    EXPECT_EQ(chart.made, 1);
+    EXPECT_EQ(chart.asked_template, 0) << "a chart bound to no cell has no tree template";
+    const CInternalScrollers* bars = chart.GetScrollers();
+    ASSERT_NE(bars, nullptr);
+    chart.Init(nullptr, CGanttChart::Settings{});
+    EXPECT_EQ(chart.made, 1) << "a second Init makes no second tree";
+    EXPECT_EQ(&chart.Tree(), tree);
+    EXPECT_EQ(chart.GetScrollers(), bars) << "nor a second pair of bars";
+}
+
 TEST_F(Gantt_tree_fixture, TheShapesLoadingGuardHoldsTheChartsManagerLoadingWhileItLives) {
     { Shapes_loading_guard none(nullptr); }
     CGanttChart bare;

@@ -655,6 +655,10 @@ protected:
         root->set_property(thread, start, variant(vq_date(2027, 1, 4)));
         server.SetServerItem(root);
         cell.link(&server, 0, 0);
+    }
+    // The tree the chart's Init made shows the port's rows through its own sensors.
+    void bind_port_tree() {
+        ASSERT_TRUE(cell.Chart().HasTree()) << "the chart makes its tree at Init";
         CGanttTree& t = cell.Chart().Tree();
         t.Bind(root, tree_template);
         ASSERT_TRUE(t.DataClient()->SensorSetExpression(100, std::to_string(port.get_fit_handle())));
@@ -713,6 +717,7 @@ protected:
         if (!place_on(cell, host, RECT{10, 20, 410, 220}))
             return false;
         cell.Init();
+        bind_port_tree();
         return true;
     }
 
@@ -743,6 +748,8 @@ protected:
 
 TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLastRowAndTheChart) {
     CGanttChart& chart = cell.Chart();
+    chart.Init(nullptr, CGanttChart::Settings{});
+    bind_port_tree();
     ASSERT_EQ(chart.Tree().Rows().size(), 6u);
     chart.PublishRowNeighbours(chart_row("G1"));
     EXPECT_EQ(item_in("ganttPrevRow"), nullptr) << "the first row has none before it";
@@ -764,6 +771,8 @@ TEST_F(Gantt_chart_scripting, ARowIsPublishedWithItsNeighboursAndNoRowWithTheLas
 
 TEST_F(Gantt_chart_scripting, TheCellsScrollSensorsStartTheChartAndFollowItsScrolls) {
     CGanttChart& chart = cell.Chart();
+    chart.Init(nullptr, CGanttChart::Settings{});
+    bind_port_tree();
     EXPECT_GE(chart.SensorIdToIdx(IInternalScrollFit::script_x), 0)
         << "the chart's class has the scroll sensors";
     Qarta_vm_commander vm;
@@ -871,11 +880,15 @@ TEST_F(Gantt_chart_scripting, ABoundChartStartsFromItsOwnSensors) {
     set_cell(570, "1");
     set_cell(571, "3");
     set_cell(572, "1");
+    set_cell(10, std::to_string(tree_template));
     CGanttChart& chart = cell.Chart();
     CGanttChart::Settings s;
     s.scroll_bars = true;
     s.line_height = 500;
+    EXPECT_FALSE(chart.HasTree());
     chart.Init(nullptr, s);
+    ASSERT_TRUE(chart.HasTree());
+    EXPECT_EQ(chart.Tree().TemplateId(), tree_template) << "the tree is made with sensor 10's template";
     EXPECT_FALSE(chart.HasScrollBars());
     EXPECT_EQ(chart.GetScrollers(), nullptr) << "no bars made";
     EXPECT_EQ(chart.GetGeneralLineHeight(), 650);
