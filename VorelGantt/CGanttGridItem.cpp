@@ -321,6 +321,8 @@ CGanttGridItem::CGanttGridItem(CWnd* grid, const RECT& rect)
 std::unique_ptr<CShapeManager> CGanttGridItem::CreateShapeManager(CGraphicsManager* graphics) {
     auto manager = std::make_unique<CGanttDrawManager>(nullptr, graphics);
     manager->attach_chart(&m_chart);
+    // Made for a cell, the manager does without the flag it sets for itself when it is made.
+    manager->SetManagerFlags(0, CEntityShapeManager::draws_own_objects);
     auto* pointer = static_cast<CGanttDrawManager::Pointer*>(m_pointer_tool.get());
     pointer->bind(manager.get());
     manager->set_pointer_tool(pointer);

@@ -1313,6 +1313,8 @@ TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLa
     ASSERT_NE(made, nullptr) << "the cell's drawing is a Gantt draw manager from the start";
     EXPECT_EQ(cell.DrawArea().GetShapeManager(), made);
     EXPECT_EQ(made->chart(), &cell.Chart());
+    EXPECT_EQ(made->GetManagerFlags() & CEntityShapeManager::draws_own_objects, 0u)
+        << "the cell clears the flag the manager is made with";
     EXPECT_EQ(&made->pointer_tool(), &cell.PointerTool());
     EXPECT_EQ(cell.PointerTool().GetToolId(), 60000);
     ASSERT_TRUE(lay_out_and_init(host));
