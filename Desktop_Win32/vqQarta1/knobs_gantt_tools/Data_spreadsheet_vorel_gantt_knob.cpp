@@ -987,8 +987,8 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
 }
 
 std::vector<CShape*> Data_spreadsheet_vorel_gantt_knob::bind_row_descriptions(const tIndex_position& entry,
-                                                                               CShape* row_shape,
-                                                                               CShapeManager& manager) {
+                                                                              CShape* row_shape,
+                                                                              CShapeManager& manager) {
     std::vector<CShape*> standing;
     auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
     const Tree_data_item* row = entry_record(entry);

@@ -1098,7 +1098,8 @@ Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansio
     return s;
 }
 
-void Auto_data_collector::snapshot_descriptions(Collection_snapshot& s, const std::vector<qItem*>& items) const {
+void Auto_data_collector::snapshot_descriptions(Collection_snapshot& s,
+                                                const std::vector<qItem*>& items) const {
     if (m_description_rows.empty())
         return;
     // The collection's number found once per type; an item that has none made yet has no descriptions

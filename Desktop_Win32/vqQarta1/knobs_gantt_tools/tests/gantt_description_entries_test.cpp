@@ -96,7 +96,9 @@ public:
         presenter->set_layout(9000, 30 * 450);
         presenter->refresh();
     }
-    const Data_set_index& index() const { return *presenter->collector()->get_data_set()->get_active_index(); }
+    const Data_set_index& index() const {
+        return *presenter->collector()->get_data_set()->get_active_index();
+    }
     // The entries in order: level, kind and the item's text or name, "/hidden" for those the sheet
     // shows no row for.
     std::string entries() const {
@@ -108,9 +110,10 @@ public:
             if (item && !item->GetProperty(thread, "Text", text))
                 item->GetProperty(thread, "Name", text);
             out += (out.empty() ? "" : " ") + std::to_string(e.level) + ":" + std::to_string(e.row_kind) +
-                   ":" + (e.row_kind == Tree_data_item::row_kind_link || e.row_kind == Tree_data_item::row_kind_200
-                              ? std::string("link")
-                              : text.ToString().str()) +
+                   ":" +
+                   (e.row_kind == Tree_data_item::row_kind_link || e.row_kind == Tree_data_item::row_kind_200
+                        ? std::string("link")
+                        : text.ToString().str()) +
                    ((e.flags2 & Tree_data_item::flag2_not_shown) ? "/hidden" : "");
         }
         return out;
@@ -206,8 +209,8 @@ TEST_F(Gantt_description_entries, ALaidRowsDescriptionsAreTheChartsShapesBoundTo
     show(activities);
     RegisterDOManagerCreator([](CGraphicsManager* g) -> CShapeManager* { return new Descriptions_chart(g); },
                              "DescriptionEntriesChart");
-    knob = std::make_unique<Data_spreadsheet_vorel_gantt_knob>(resolver->get_data_sheet(), vq_string("Activities"),
-                                                               vq_string());
+    knob = std::make_unique<Data_spreadsheet_vorel_gantt_knob>(resolver->get_data_sheet(),
+                                                               vq_string("Activities"), vq_string());
     drawing = std::make_unique<Knob_drawing>(*knob, "DescriptionEntriesChart");
     auto* chart = dynamic_cast<Descriptions_chart*>(knob->current_container()->get_shape_manager());
     ASSERT_NE(chart, nullptr);
