@@ -1549,8 +1549,9 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
         if (!e || e->level <= group->level)
             break;
+        // A description under a member's row is none of the group's.
         if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value) &&
-            !is_link_row(*e))
+            !is_link_row(*e) && !Tree_data_item::is_subcollection_kind(e->row_kind))
             out.members.push_back(e->item);
     }
     return true;
