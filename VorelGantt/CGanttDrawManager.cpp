@@ -2981,6 +2981,13 @@ Gantt_description_shape* CGanttDrawManager::description_shape(std::uint32_t desc
     return shape;
 }
 
+CShape* CGanttDrawManager::description_shape(std::uint32_t description, bool& made) {
+    const bool had = find_description_shape(description) != nullptr;
+    CShape* shape = description_shape(description);
+    made = shape && !had;
+    return shape;
+}
+
 void CGanttDrawManager::forget_description_shapes() noexcept {
     m_description_shapes.clear();
     clear_all_directly_managed_objects_notes();

@@ -551,6 +551,7 @@ public:
     // longer unbound, noted as managed directly), kept while the description lives; null without a
     // live item.
     Gantt_description_shape* description_shape(std::uint32_t description);
+    CShape* description_shape(std::uint32_t description, bool& made) override;
     Gantt_description_shape* find_description_shape(std::uint32_t description) const noexcept;
     // The range a description insert drag spans, and the description a drag carries, if any.
     bool has_description_drag() const noexcept { return m_carried.item != 0 || m_desc_range.shown; }

@@ -123,6 +123,15 @@ public:
     // bars out at its next paint has nothing to do.
     virtual void end_change_scan() {}
     virtual void rows_refreshed() {}
+    // The chart's own shape of a description in a row (its item), which the chart keeps and draws
+    // while the description lives: made now when the chart has none yet (`made` then true), as the
+    // shape registered for the item, in the chart and bound to nothing. Null where the chart draws no
+    // descriptions.
+    virtual CShape* description_shape(std::uint32_t description, bool& made) {
+        (void)description;
+        made = false;
+        return nullptr;
+    }
 };
 
 // The selector of a Gantt chart's area (custom tool 113): a bar picked in the chart selects its row in

@@ -958,6 +958,7 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
     const Auto_lock_container_refreshing lock(container);
     const std::size_t made = m_made;
     CShape* shape = place_row_shape(*container, *manager, item, item);
+    const std::vector<CShape*> standing = bind_row_descriptions(entry, shape, *manager);
     // A bar placed before keeps the place it has in its row: the chart moves it with the row.
     if (!shape || (!always && m_made == made))
         return height;
@@ -977,10 +978,57 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::lay_out_row_bars(const tIndex_po
     if (!put_in_row_lists(lists, shape,
                           kind == m_row_kinds.end() ? gantt_entry::row_kind_task : kind->second))
         return height;
+    for (CShape* d : standing)
+        put_in_row_lists(lists, d, Tree_data_item::row_kind_description);
     Gantt_row_shapes engine;
     const std::int32_t laid = std::max(height, engine.lay_out_row(lists, y, layout, false));
     host->keep_row_places(item, y, laid, {shape});
     return laid;
+}
+
+std::vector<CShape*> Data_spreadsheet_vorel_gantt_knob::bind_row_descriptions(const tIndex_position& entry,
+                                                                              CShape* row_shape,
+                                                                              CShapeManager& manager) {
+    std::vector<CShape*> standing;
+    auto* chart = dynamic_cast<Gantt_row_chart*>(&manager);
+    const Tree_data_item* row = entry_record(entry);
+    if (!chart || !row)
+        return standing;
+    const Tree_activity_graphics_info* own = graphics_info(entry);
+    Gantt_level_stack levels;
+    levels.push(row->level, row_shape);
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        const Tree_data_item* e = entry_record(at);
+        if (!e || e->level <= row->level)
+            break;
+        levels.push(e->level, nullptr);
+        if (!e->item || !Tree_data_item::is_subcollection_kind(e->row_kind)) {
+            // Another entry of the row: its bar, where this chart has it placed, is what the entries
+            // under it hang on.
+            const Tree_activity_graphics_info* info = is_link_row(*e) ? nullptr : graphics_info(at);
+            levels.set_top_shape(info && info->manager == &manager ? info->shape : nullptr);
+            continue;
+        }
+        Tree_activity_graphics_info* info = ensure_graphics_records(at);
+        // A description's records made now lie in the row laid.
+        if (info && info->row_stamp == info->stamp && own)
+            info->row_stamp = own->stamp;
+        bool made = false;
+        CShape* shape = chart->description_shape(e->item, made);
+        levels.set_top_shape(shape);
+        if (!shape)
+            continue;
+        if (made) {
+            CShape* parent = levels.parent_shape();
+            shape->OnEvent(gantt_event::description_owner, parent ? reinterpret_cast<long>(parent) : -1, 0);
+            shape->set_owner_record(info);
+        }
+        if (e->row_kind == Tree_data_item::row_kind_description)
+            standing.push_back(shape);
+    }
+    return standing;
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_gone(const tIndex_position& entry) {
@@ -1501,8 +1549,9 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
         const auto* e = static_cast<const Tree_data_item*>(at.entry());
         if (!e || e->level <= group->level)
             break;
+        // A description under a member's row is none of the group's.
         if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value) &&
-            !is_link_row(*e))
+            !is_link_row(*e) && !Tree_data_item::is_subcollection_kind(e->row_kind))
             out.members.push_back(e->item);
     }
     return true;

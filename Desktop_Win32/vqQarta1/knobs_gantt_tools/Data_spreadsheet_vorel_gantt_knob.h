@@ -187,6 +187,8 @@ public:
     // record the row's item had on the memo of an entry collected before moves to this one). Null for a
     // row without an item of its own, and a link's row.
     Tree_activity_graphics_info* ensure_graphics_records(const tIndex_position& entry);
+    // The entry's records go before the entry leaves the index (true: it had a record).
+    bool drop_graphics_records(const tIndex_position& entry) { return drop_memo(entry); }
     // The graphics information on the memo of a row's entry (null: none).
     const Tree_activity_graphics_info* graphics_info(const tIndex_position& entry) const noexcept;
     // The record of the item's row, and the item of a stamp (0: none; a link's stamp gives the link).
@@ -284,6 +286,12 @@ private:
     // Answers the row's height: the lanes' and at least `height`.
     std::int32_t lay_out_row_bars(const tIndex_position& entry, std::int32_t y, std::int32_t height,
                                   bool always);
+    // The descriptions in a laid row (its entries of kinds 4 and 5 below it, met with a level stack):
+    // each gets its records, naming the row's, and its shape is the chart's own; a shape the chart
+    // makes now is bound to the shape of the entry above it (50000, -1 for none). Answers the shapes
+    // of those standing in the row (kind 4), which the row's lists place as markers.
+    std::vector<CShape*> bind_row_descriptions(const tIndex_position& entry, CShape* row_shape,
+                                               CShapeManager& manager);
     std::int32_t row_gone(const tIndex_position& entry);
     // A refilled row's entries below it: marked ones are retired, waiting ones get their records.
     void refill_sub_entries(const tIndex_position& entry);

@@ -25,6 +25,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace gantt_descriptions {
 
@@ -113,6 +114,8 @@ struct Description_insert_context {
     Tree_data_index_set* active = nullptr;
     Data_container* container = nullptr;
     tIndex_data_window* window = nullptr;
+    // The items whose entries this step made.
+    std::vector<kernel::handle_t> made;
 
     explicit Description_insert_context(Data_spreadsheet_vorel_gantt_knob* k)
         : knob(k), presenter(k ? k->presenter() : nullptr) {
@@ -169,6 +172,7 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
     m.prepare_containers_stack(100);
     tIndex_entry made(false);
     bool ok = false;
+    const int rows_before = index.size();
     if (first >= 0) {
         tIndex_entry after(false);
         index.attach_position_at_row(first, after);
@@ -192,7 +196,34 @@ qItem* make_entry(Description_insert_context& c, qThread* thread, const tIndex_e
             const Tree_activity_graphics_info* own = c.knob->graphics_info(row);
             info->row_stamp = own ? own->stamp : 0;
         }
+    // An item that had its entry already (a link script's answer) keeps it whatever the step does.
+    if (index.size() > rows_before)
+        c.made.push_back(e->item);
     return live(qItem::from_handle(e->item));
+}
+
+// A step taken back takes its items with it: the entries made for them leave the rows at once, with
+// their records, rather than standing for no item until the sheet next scans its changes.
+void take_back_entries(Description_insert_context& c, qThread* thread) {
+    if (c.made.empty() || !c.valid())
+        return;
+    tIndex_guard<Tree_data_item> guard(&Qarta_server::lock_state_of(thread), &c.active->lock_record(), 0);
+    guard.acquire_mode1();
+    Tree_data_index_set& index = *c.active;
+    for (const kernel::handle_t item : c.made)
+        for (int r = index.size() - 1; r >= 0; --r) {
+            const Tree_data_item* e = index.at_row(r);
+            if (e->item != item || !Tree_data_item::is_subcollection_kind(e->row_kind))
+                continue;
+            if (c.knob) {
+                tIndex_entry at(false);
+                index.attach_position_at_row(r, at);
+                c.knob->drop_graphics_records(at);
+            }
+            index.remove_row(r);
+            break;
+        }
+    c.made.clear();
 }
 
 // The script variable "choice" holds an item while a script runs, and gets its value back after.
@@ -264,7 +295,10 @@ qItem* add(qItem* activity, vq_date day, std::string* error, Data_spreadsheet_vo
     } catch (...) {
         why = "The description could not be made.";
     }
-    return finish(thread, ok, error, why) ? d : nullptr;
+    if (finish(thread, ok, error, why))
+        return d;
+    take_back_entries(c, thread);
+    return nullptr;
 }
 
 bool move(qItem* description, qItem* activity, long pin, vq_date day, std::string* error,
@@ -348,8 +382,10 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
     } catch (...) {
         ok = false;
     }
-    if (!finish(thread, ok, error, why.empty() ? "The description could not be moved." : why))
+    if (!finish(thread, ok, error, why.empty() ? "The description could not be moved." : why)) {
+        take_back_entries(c, thread);
         return false;
+    }
     if (moved)
         *moved = description;
     return true;

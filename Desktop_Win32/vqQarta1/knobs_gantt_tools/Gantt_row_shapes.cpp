@@ -92,6 +92,21 @@ bool put_in_row_lists(Gantt_row_lists& lists, CShape* shape, int placing_kind) {
     return true;
 }
 
+void Gantt_level_stack::push(std::uint16_t level, CShape* shape) {
+    while (!m_entries.empty() && m_entries.back().level >= level)
+        m_entries.pop_back();
+    m_entries.push_back(Entry{level, shape});
+}
+
+void Gantt_level_stack::set_top_shape(CShape* shape) noexcept {
+    if (!m_entries.empty())
+        m_entries.back().shape = shape;
+}
+
+CShape* Gantt_level_stack::parent_shape() const noexcept {
+    return m_entries.size() < 2 ? nullptr : m_entries[m_entries.size() - 2].shape;
+}
+
 std::int32_t Gantt_row_shapes::lay_out_lanes(std::vector<CShape*>& shapes, std::int32_t y,
                                              const Gantt_bar_triple& triple, bool allow_overlapping) {
     return lay_out_in_lanes(shapes, y, triple, allow_overlapping, true);

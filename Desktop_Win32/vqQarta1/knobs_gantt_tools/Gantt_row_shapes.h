@@ -24,6 +24,26 @@ std::int32_t lay_out_in_lanes(const std::vector<CShape*>& shapes, std::int32_t y
 // markers (4) in the markers; a shape of any other kind in none. Answers whether it was put in one.
 bool put_in_row_lists(Gantt_row_lists& lists, CShape* shape, int placing_kind);
 
+// The entries met while walking a row, at most one a level, each with its shape (null: none): before
+// an entry goes on, those at its level or deeper come off; the one under the top is the parent of the
+// one on top.
+class Gantt_level_stack {
+public:
+    void push(std::uint16_t level, CShape* shape);
+    // The top entry's shape is known only once its parent's is read.
+    void set_top_shape(CShape* shape) noexcept;
+    // The shape of the top entry's parent; null when it has no parent or the parent no shape.
+    CShape* parent_shape() const noexcept;
+    std::size_t size() const noexcept { return m_entries.size(); }
+
+private:
+    struct Entry {
+        std::uint16_t level;
+        CShape* shape;
+    };
+    std::vector<Entry> m_entries;
+};
+
 class Gantt_row_shapes : public Gantt_row_engine {
 public:
     std::int32_t lay_out_lanes(std::vector<CShape*>& shapes, std::int32_t y, const Gantt_bar_triple& triple,

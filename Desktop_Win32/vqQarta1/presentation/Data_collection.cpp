@@ -253,6 +253,8 @@ Auto_data_collector* Presentation_resolver::get_data_collector() {
         collector->set_removing_intermediate_accumulators(0);
         // A Gantt sheet shows each link under its two tasks.
         collector->set_link_rows("Links");
+        // ... and each activity's descriptions as the sub-entries of its row, which the chart draws.
+        collector->set_description_rows("Descriptions");
     }
     if (qCollection* collection = k.get_source_collection())
         collector->set_source_collection(collection);

@@ -395,6 +395,17 @@ Tree_link_info link_record(const Tree_data_item& task, const Link_row& l) {
     return {l.link, l.kind, l.link, task.item, l.other};
 }
 
+// A row's description sub-entries under it, one level deeper, which the sheet shows no row for.
+Tree_data_item sub_entry_under(const Tree_data_item& owner, const Collection_snapshot::Sub_entry& e) {
+    Tree_data_item row;
+    row.level = static_cast<std::uint16_t>(owner.level + 1);
+    row.row_kind = e.kind;
+    row.row_type = owner.row_type;
+    row.item = e.item;
+    row.flags2 = Tree_data_item::flag2_not_shown;
+    return row;
+}
+
 class Collection_run {
 public:
     Collection_run(const Collection_snapshot& s, const std::atomic<bool>* cancel, std::atomic<int>* rows,
@@ -412,6 +423,8 @@ public:
             m_index->accumulated = std::make_shared<iData_accumulator>(accumulated_by());
         m_rows.reserve(n + n / 8 + 2 * m_s.links.size());
         gather_link_rows(m_s.links, m_links);
+        for (const Collection_snapshot::Sub_entry& e : m_s.sub_entries)
+            m_sub_entries[e.owner].push_back(e);
         std::vector<std::uint32_t> top;
         std::vector<std::uint32_t> chain;
         if (is_tree_source(m_s.source_kind)) {
@@ -577,6 +590,14 @@ private:
         }
     }
 
+    // The row's description sub-entries after its link rows, as the manipulator keeps them.
+    void emit_sub_entries(const Tree_data_item& owner) {
+        const auto found = m_sub_entries.find(owner.item);
+        if (found != m_sub_entries.end())
+            for (const Collection_snapshot::Sub_entry& e : found->second)
+                emit(sub_entry_under(owner, e));
+    }
+
     bool emit_groups(std::vector<std::uint32_t>& items, std::size_t l, std::uint16_t level,
                      std::vector<std::uint32_t>& chain) {
         if (cancelled())
@@ -588,6 +609,7 @@ private:
                 emit(row);
                 accumulate(i, chain);
                 emit_link_rows(row);
+                emit_sub_entries(row);
             }
             return true;
         }
@@ -697,6 +719,7 @@ private:
             emit(row);
             accumulate(i, chain);
             emit_link_rows(row);
+            emit_sub_entries(row);
             if (node.has_children && node.children_walked) {
                 if (row.accumulator_key)
                     chain.push_back(row.accumulator_key);
@@ -719,6 +742,7 @@ private:
     std::vector<std::vector<std::uint32_t>> m_children;
     std::vector<Tree_data_item> m_rows;
     Link_rows_by_task m_links;
+    std::unordered_map<kernel::handle_t, std::vector<Collection_snapshot::Sub_entry>> m_sub_entries;
 };
 
 std::mutex g_item_collectors_mutex;
@@ -1069,8 +1093,45 @@ Collection_snapshot Auto_data_collector::make_snapshot(const CE_Lookup* expansio
                 walk_tree(s, items, top->GetAt(i), -1, 1, 50, m_expand_level, expansion);
     }
     snapshot_links(s);
+    snapshot_descriptions(s, items);
     evaluate_snapshot(s, items, Script_machine::current());
     return s;
+}
+
+void Auto_data_collector::snapshot_descriptions(Collection_snapshot& s,
+                                                const std::vector<qItem*>& items) const {
+    if (m_description_rows.empty())
+        return;
+    // The collection's number found once per type; an item that has none made yet has no descriptions
+    // (none is made for it here).
+    const qType* type = nullptr;
+    int member = -1;
+    kernel::Property_reader pin("Pin");
+    std::vector<Collection_snapshot::Sub_entry> linked;
+    for (qItem* item : items) {
+        if (!item || !item->get_type())
+            continue;
+        if (item->get_type() != type) {
+            type = item->get_type();
+            member = type->get_member_no(m_description_rows);
+        }
+        const qCollection* descriptions = member >= 0 ? item->find_collection(member) : nullptr;
+        if (!descriptions)
+            continue;
+        // Those standing in the row first, then those pinned to a figure of it.
+        linked.clear();
+        for (int i = 0; i < descriptions->GetElementsNo(); ++i) {
+            qItem* d = descriptions->GetAt(i);
+            if (!d || d->is_deleted())
+                continue;
+            const bool pinned = pin.read(d).ToLong() != 0;
+            (pinned ? linked : s.sub_entries)
+                .push_back({item->get_handle(), d->get_handle(),
+                            pinned ? Tree_data_item::row_kind_linked_description
+                                   : Tree_data_item::row_kind_description});
+        }
+        s.sub_entries.insert(s.sub_entries.end(), linked.begin(), linked.end());
+    }
 }
 
 qCollection* Auto_data_collector::link_collection() const {
@@ -1306,6 +1367,7 @@ bool Auto_data_collector::prepare_collect_subdata_asynch_job(qThread*, const tIn
         for (int i = 0; i < children->GetElementsNo(); ++i)
             walk_tree(s, items, children->GetAt(i), -1, row->level + 1, std::max(depth, 1) - 1,
                       s.auto_expand_level, expansion);
+    snapshot_descriptions(s, items);
     evaluate_snapshot(s, items, Script_machine::current());
     job->setup_subdata(m_set.get(), this, entry, std::move(s));
     return true;

@@ -118,6 +118,14 @@ struct Collection_snapshot {
         kernel::handle_t link = 0, from = 0, to = 0;
     };
     std::vector<Link> links;
+    // The entries of each row's own sub-collection, under the row of their owner's item: a
+    // description standing in the row (kind 4) or one pinned to a figure of it (kind 5), in their
+    // collection's order; empty: none.
+    struct Sub_entry {
+        kernel::handle_t owner = 0, item = 0;
+        std::uint8_t kind = 0;
+    };
+    std::vector<Sub_entry> sub_entries;
 
     // What the expressions gave (n nodes): the filter's verdict per node; sort key k of node i at
     // k * n + i; the group of node i at level l at l * n + i; each level's distinct values; the
@@ -247,6 +255,11 @@ public:
     // "Successor") are shown as link rows under the rows of their two ends; empty: none.
     void set_link_rows(std::string collection) { m_link_rows = std::move(collection); }
     const std::string& get_link_rows() const noexcept { return m_link_rows; }
+    // The collection of each source item whose elements (with a long "Pin": 0 standing in the row,
+    // else pinned to a figure) are the item's row's description sub-entries, kinds 4 and 5, which
+    // the sheet shows no row for; empty: none.
+    void set_description_rows(std::string collection) { m_description_rows = std::move(collection); }
+    const std::string& get_description_rows() const noexcept { return m_description_rows; }
     bool is_removing_intermediate_accumulators() const noexcept { return m_remove_intermediate; }
 
     // The collector's own option byte: while it is not zero a sheet over the rows keeps the client
@@ -307,6 +320,8 @@ public:
     Collection_snapshot make_snapshot(const CE_Lookup* expansion) const;
     // The source's links between its rows, for the link rows (set_link_rows).
     void snapshot_links(Collection_snapshot& s) const;
+    // The description sub-entries of the snapshot's items (`items[i]` is node i).
+    void snapshot_descriptions(Collection_snapshot& s, const std::vector<qItem*>& items) const;
     // Whether the links between the rows last collected differ now from those they show (made,
     // deleted, moved to other tasks, an undo): the rows are then to be collected again.
     bool links_changed() const;
@@ -353,6 +368,7 @@ private:
     qCollection* m_collection = nullptr;
     qItemPtr m_collection_owner; // keeps an owned collection alive
     std::string m_link_rows;
+    std::string m_description_rows;
     // The links the last whole collection showed, and the items it had rows for (sorted).
     mutable std::vector<Collection_snapshot::Link> m_links_shown;
     mutable std::vector<kernel::handle_t> m_items_shown;

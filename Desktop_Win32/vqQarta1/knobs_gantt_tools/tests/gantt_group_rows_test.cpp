@@ -69,6 +69,38 @@ TEST_F(Gantt_group_rows, EachGroupRowNamesItsActivitiesAndItsRowIsFoundByItsKey)
     EXPECT_FALSE(knob.group_row(presenter->window()->count(), none));
 }
 
+// A description under a member's row (a sub-entry of kind 4 the sheet shows no row for) is no member
+// of the group, whatever its item.
+TEST_F(Gantt_group_rows, ADescriptionUnderAMembersRowIsNoMemberOfTheGroup) {
+    make();
+    Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());
+    const Knob_drawing drawing(knob);
+    Tree_data_index_set& index = *presenter->active_set();
+    int first = -1;
+    for (int r = 0; r < index.size() && first < 0; ++r)
+        if (index.at_row(r)->item == items[0])
+            first = r;
+    ASSERT_GE(first, 0);
+    Tree_data_item note;
+    note.level = static_cast<std::uint16_t>(index.at_row(first)->level + 1);
+    note.row_kind = Tree_data_item::row_kind_description;
+    note.flags2 = Tree_data_item::flag2_not_shown;
+    note.item = items[1]; // an item of the other group
+    index.insert_row(first + 1, note);
+    const std::set<std::uint32_t> odd{items[0], items[2], items[4]}, even{items[1], items[3]};
+    int groups = 0;
+    for (std::int32_t row = 0; row < presenter->window()->count(); ++row) {
+        Gantt_group_row group;
+        if (!knob.group_row(row, group))
+            continue;
+        ++groups;
+        const std::set<std::uint32_t> members(group.members.begin(), group.members.end());
+        EXPECT_TRUE(members == odd || members == even) << row;
+        EXPECT_EQ(group.members.size(), members.size()) << "each member once";
+    }
+    EXPECT_EQ(groups, 2);
+}
+
 TEST_F(Gantt_group_rows, GroupRowsHaveNoGroupBarWhileThePresentationSuppressesThem) {
     make();
     Data_spreadsheet_vorel_gantt_knob knob(sheet.get(), vq_string("Gantt"), vq_string());

@@ -899,4 +899,45 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
 }
 
+// A move that fails takes back the step whole: the entry it made for the description where it was
+// let go leaves the rows with the item, before any scan of the sheet's changes.
+TEST_F(Gantt_descriptions_in_sheet, AFailedMoveLeavesNoEntryOfItsOwnInTheRows) {
+    qItem* b = qItem::from_handle(entry(1)->item);
+    ASSERT_NE(b, nullptr);
+    insert.OnLButtonDown(30, 60, 0); // on B's row
+    ASSERT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
+    qItem* d = b->get_collection(gantt_descriptions::collection)->GetAt(0);
+    const std::string under_b = entries_under(b);
+    ASSERT_EQ(under_b, "1:4:note");
+    const int rows = presenter->active_set()->size();
+    // The descriptions' pin statement fails: the move onto C's bar is taken back.
+    qItem* c = qItem::from_handle(entry(2)->item);
+    ASSERT_NE(c, nullptr);
+    {
+        tIndex_entry row_c(false);
+        presenter->active_set()->attach_position_at_row(
+            data_set_rows::find_item_row(*presenter->active_set(), c->get_handle()), row_c);
+        ASSERT_NE(knob->ensure_graphics_records(row_c), nullptr) << "C's bar shown";
+    }
+    qItem* pin = create->get_owner_collection()->CreateNewElement(thread);
+    pin->SetProperty(thread, "Key", variant("25"));
+    pin->SetProperty(thread, "Expression", variant("self.NoSuchThing "));
+    thread->commit_transaction(0, 0, 0);
+    const std::size_t steps = thread->undo_steps();
+    description_ground->description = d->get_handle();
+    description_ground->task = c->get_handle();
+    link.OnLButtonDown(60, 60, 0);
+    link.OnMouseMove(40, 110, 0);
+    link.OnLButtonUp(40, 110, 0);
+    description_ground->description = description_ground->task = 0;
+    EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
+    ASSERT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
+    EXPECT_EQ(b->get_collection(gantt_descriptions::collection)->GetAt(0), d);
+    EXPECT_EQ(presenter->active_set()->size(), rows) << "no entry of the move's left";
+    EXPECT_EQ(entries_under(b), under_b);
+    EXPECT_EQ(entries_under(c), "");
+    const qCollection* on_c = c->find_collection(gantt_descriptions::collection);
+    EXPECT_EQ(on_c ? on_c->GetElementsNo() : 0, 0);
+}
+
 } // namespace insert_tool_test

@@ -105,6 +105,7 @@ public:
         fresh->set_source_type(own->get_source_type());
         fresh->set_row_type(own->get_row_type());
         fresh->set_link_rows(own->get_link_rows());
+        fresh->set_description_rows(own->get_description_rows());
         fresh->set_source_collection(activities);
         ipointer<iData_set> set(new iData_set());
         fresh->attach_to_set(set.get());
