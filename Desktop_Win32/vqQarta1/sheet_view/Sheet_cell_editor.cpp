@@ -5,6 +5,7 @@
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/Ascii_editor_tool.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/Embedded_ascii_editor.h"
 #include "script_ide/edit_workspace.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -84,8 +86,11 @@ public:
 
 } // namespace
 
-struct Sheet_cell_editor::Core {
-    Core() {
+// The editor tells the edit what its keys do: Enter, Escape and Tab before it handles them, the caret
+// trying to leave the text above, below, before or after it.
+struct Sheet_cell_editor::Core : Ascii_editor_observer {
+    explicit Core(Sheet_cell_editor& owner) : owner(owner) {
+        editor.observer = this;
         viewer.SetEditor(&editor);
         editor.set_viewer(&viewer);
         viewer.SetMsgInterface(&glue);
@@ -105,7 +110,8 @@ struct Sheet_cell_editor::Core {
         viewer.SetBackgroundBitmap(0);
         viewer.SetBlendAlpha(0);
     }
-    ~Core() {
+    ~Core() override {
+        editor.observer = nullptr;
         editor.set_viewer(nullptr);
         viewer.SetEditor(nullptr);
     }
@@ -123,13 +129,30 @@ struct Sheet_cell_editor::Core {
     void load(const std::string& text) {
         editor.load_text(vq_string(text.c_str()), {}, vq_string(), vq_string("cell"), false, true, true);
     }
+    bool filter_key(UINT key, UINT, UINT flags) override {
+        return owner.on_editor_key(key, editor.key_modifiers(flags));
+    }
+    // Up and down leave the single line at once; the editor still handles the key, which moves nothing.
+    bool caret_above_text(int, int, int, int) override {
+        owner.leave(move_up);
+        return false;
+    }
+    bool caret_below_text(int, int, int, int) override {
+        owner.leave(move_down);
+        return false;
+    }
+    // Left and right leave at the second press against the border in a row.
+    bool caret_before_line(int amount) override { return amount >= 2 && owner.leave(move_previous); }
+    bool caret_after_line(int amount) override { return amount >= 2 && owner.leave(move_next); }
+
+    Sheet_cell_editor& owner;
     std::shared_ptr<CEditWorkspace> workspace = std::make_shared<CEditWorkspace>();
     Cell_glue glue;
     Sheet_cell_viewer viewer;
     Embedded_ascii_editor editor;
 };
 
-Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
+Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>(*this)) {}
 
 Sheet_cell_editor::~Sheet_cell_editor() {
     release_font();
@@ -174,7 +197,6 @@ void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
         caret.anchor = anchor;
     m_dragging = true;
     m_caret_shown = true;
-    m_border_left = m_border_right = 0;
 }
 
 int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
@@ -256,7 +278,6 @@ bool Sheet_cell_editor::start(const Request& request) {
     viewer.editing = true;
     m_dragging = false;
     m_caret_shown = true;
-    m_border_left = m_border_right = 0;
     return true;
 }
 
@@ -314,7 +335,6 @@ void Sheet_cell_editor::replace_word_at_caret(const std::string& replacement) {
     m_core->load(t.substr(0, start) + replacement + t.substr(end));
     m_core->editor.set_caret_position(static_cast<int>(start + replacement.size()));
     m_core->editor.set_modified();
-    m_border_left = m_border_right = 0;
     m_caret_shown = true;
 }
 
@@ -383,58 +403,45 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
     return out;
 }
 
+bool Sheet_cell_editor::leave(std::uint32_t navigation) {
+    if (!m_active)
+        return false;
+    m_outcome = finish(navigation);
+    return true;
+}
+
+bool Sheet_cell_editor::on_editor_key(UINT key, int modifiers) {
+    switch (key) {
+    case VK_RETURN:
+        return leave(m_request.navigate ? move_down_keeping_last : move_next);
+    case VK_ESCAPE:
+        if (m_active)
+            m_outcome = cancel();
+        return true;
+    case VK_TAB:
+        if (m_request.navigate && (modifiers & Ascii_editor::mod_ctrl) == 0)
+            return leave((modifiers & Ascii_editor::mod_shift) ? move_previous : move_next);
+        return false;
+    default:
+        return false;
+    }
+}
+
 Sheet_cell_editor::Outcome Sheet_cell_editor::key_down(unsigned key, Sheet_key_state mods) {
     if (!m_active)
         return {};
-    const int length = static_cast<int>(text().size());
-    const Edit_caret& caret = m_core->editor.get_caret();
-    const bool at_start = caret.position == 0 && !caret.has_selection();
-    const bool at_end = caret.position >= length && !caret.has_selection();
     m_caret_shown = true;
-    if (key != VK_LEFT)
-        m_border_left = 0;
-    if (key != VK_RIGHT)
-        m_border_right = 0;
-    switch (key) {
-    case VK_RETURN:
-        return finish(m_request.navigate ? move_down_keeping_last : move_next);
-    case VK_ESCAPE:
-        return cancel();
-    case VK_TAB:
-        if (m_request.navigate && !mods.ctrl)
-            return finish(mods.shift ? move_previous : move_next);
-        break;
-    case VK_UP:
-        return finish(move_up);
-    case VK_DOWN:
-        return finish(move_down);
-    case VK_LEFT:
-        // The second press at the border leaves the cell; the first only lands there.
-        if (at_start && ++m_border_left >= 2)
-            return finish(move_previous);
-        break;
-    case VK_RIGHT:
-        if (at_end && ++m_border_right >= 2)
-            return finish(move_next);
-        break;
-    default:
-        break;
-    }
+    m_outcome = {};
+    // The key goes to the editor with the modifiers it came with; what it ends the edit with comes
+    // back through the editor's notifications.
     const int bits = (mods.ctrl ? Ascii_editor::mod_ctrl : 0) | (mods.shift ? Ascii_editor::mod_shift : 0);
-    m_core->viewer.OnKeyDown(nullptr, key, 1, 0, bits);
-    if ((key == VK_LEFT && at_start) || (key == VK_RIGHT && at_end))
-        return {};
-    if (key == VK_LEFT && m_core->editor.get_caret().position == 0)
-        m_border_left = 1;
-    if (key == VK_RIGHT && m_core->editor.get_caret().position >= length)
-        m_border_right = 1;
-    return {};
+    m_core->editor.on_key_down_with(nullptr, key, 1, 0, bits);
+    return std::exchange(m_outcome, Outcome{});
 }
 
 void Sheet_cell_editor::char_in(char32_t ch, Sheet_key_state mods) {
     if (!m_active || mods.ctrl)
         return;
-    m_border_left = m_border_right = 0;
     m_caret_shown = true;
     m_core->editor.on_char(nullptr, static_cast<UINT>(ch), 1, 0);
 }

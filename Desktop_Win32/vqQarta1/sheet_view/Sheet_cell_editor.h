@@ -165,6 +165,10 @@ public:
 
 private:
     Outcome finish(std::uint32_t navigation);
+    // The editor's notifications: a key before the editor handles it (true: taken), and the caret
+    // leaving the text with a move (true: the edit ended with it).
+    bool on_editor_key(UINT key, int modifiers);
+    bool leave(std::uint32_t navigation);
     // The edit ended: what the editor covered is drawn again by the update target, on idle.
     void post_end_repaint(const RECT& covered);
     void leave_viewer();
@@ -177,7 +181,7 @@ private:
     std::unique_ptr<Core> m_core;
     Request m_request;
     bool m_active = false;
-    int m_border_left = 0, m_border_right = 0; // Left/Right presses at the text's borders in a row
+    Outcome m_outcome; // what the key being handled ended the edit with
     bool m_dragging = false;
     bool m_caret_shown = true;
     win32::Font m_font; // made from the request's font for the edit
