@@ -207,8 +207,8 @@ int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
         return 2;
     // The viewer's rectangle is in the window's client coordinates.
     POINT origin{0, 0};
-    if (m_request.window != nullptr)
-        ::ClientToScreen(m_request.window, &origin);
+    if (m_request.hwnd != nullptr)
+        ::ClientToScreen(m_request.hwnd, &origin);
     RECT on_screen = m_core->viewer.cell;
     OffsetRect(&on_screen, origin.x, origin.y);
     return PtInRect(&on_screen, screen) ? 1 : 0;
@@ -238,7 +238,7 @@ bool Sheet_cell_editor::start(const Request& request) {
         return false;
     m_request = request;
     m_core->glue.rect = request.rect;
-    m_core->glue.window = request.window;
+    m_core->glue.window = request.hwnd;
     m_core->glue.target = request.update_target;
     // Scripts the editor runs see the project of the machine the calling thread runs.
     if (qThread* thread = Qarta_server::get_current_calling_thread())
@@ -257,6 +257,8 @@ bool Sheet_cell_editor::start(const Request& request) {
     if (request.has_font)
         viewer.SetLogFont(request.font);
     const bool typed = !request.aStartWithText.empty();
+    // Escape brings the cell's own text back.
+    m_core->editor.set_initial_text(vq_string(request.cell_text.c_str()));
     m_core->load(typed ? request.aStartWithText : request.cell_text);
     Edit_caret& caret = m_core->editor.get_caret();
     const int length = static_cast<int>(m_core->editor.get_text().str().size());
@@ -415,8 +417,15 @@ bool Sheet_cell_editor::on_editor_key(UINT key, int modifiers) {
     case VK_RETURN:
         return leave(m_request.navigate ? move_down_keeping_last : move_next);
     case VK_ESCAPE:
-        if (m_active)
+        // The editor goes back to the cell's text, unchanged; nothing is handed over.
+        if (m_active) {
+            // The end of the edit draws the cell again: the text brought back asks for no repaint.
+            Sheet_cell_viewer& viewer = m_core->viewer;
+            viewer.editing = false;
+            m_core->editor.revert_to_initial();
+            viewer.editing = true;
             m_outcome = cancel();
+        }
         return true;
     case VK_TAB:
         if (m_request.navigate && (modifiers & Ascii_editor::mod_ctrl) == 0)

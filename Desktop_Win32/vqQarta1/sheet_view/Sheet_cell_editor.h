@@ -6,6 +6,7 @@
 // table tells the user why, so that what was typed is not silently thrown away.
 #pragma once
 
+#include "controls/Win_message_handler.h"
 #include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_key_commands.h"
 
@@ -45,12 +46,14 @@ class User_assistance_interface;
 // What the table hands the cell editor for one edit: the edited cell, who takes its value and its
 // moves, the sheet, where the editor lies and how the edit was started. The table fills it on its own
 // stack per edit; the editor writes the cell rectangle, the popup byte and the editor pointer.
-struct Spreadsheet_edit_contract {
-    static constexpr std::int32_t contract_word = 1874;
+//
+// Its message-loop part is the table's window (`hwnd`: the editor's device contexts come from it and
+// its points are converted with it), the loop word 1874 (`flags`) and a zero word (`owner_height`).
+struct Spreadsheet_edit_contract : Win_message_handler_contract {
+    static constexpr unsigned contract_word = 1874;
 
-    HWND window = nullptr; // the table's window: the editor's device contexts come from it
-    std::int32_t library_word = contract_word;
-    std::int32_t library_word_2 = 0;
+    Spreadsheet_edit_contract() { flags = contract_word; }
+
     std::uint8_t cell_type = 1;
     std::int32_t column = -1, row = -1;
     Sheet_table_presenter* presenter = nullptr; // takes the value and the navigation commands

@@ -1236,7 +1236,7 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
     }
     Spreadsheet_edit_contract q;
-    q.window = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
+    q.hwnd = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     q.column = column;
     q.row = row;
     q.cell_type = type;
@@ -1761,7 +1761,7 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
         return 0;
     if (m_editor.is_active()) {
         POINT screen = point;
-        if (HWND window = m_editor.request().window)
+        if (HWND window = m_editor.request().hwnd)
             ::ClientToScreen(window, &screen);
         const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
         switch (m_editor.hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {

@@ -398,7 +398,7 @@ TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
     for (const Case& c : cases) {
         Sheet_cell_editor e;
         Sheet_cell_editor::Request q;
-        q.window = c.window;
+        q.hwnd = c.window;
         q.cell_text = "ab";
         q.rect = RECT{10, 10, 200, 30};
         EXPECT_EQ(e.hit_test(c.screen), 0) << c.name << ": outside an edit";
@@ -1195,7 +1195,7 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
     EXPECT_EQ(v.row_axis, g.row_vector());
     // The edit's contract names who takes the value and the moves, the sheet, its fonts and the
     // running editor; the keyboard started it with nothing typed.
-    EXPECT_EQ(q.library_word, 1874);
+    EXPECT_EQ(q.flags, 1874u);
     EXPECT_EQ(q.presenter, table->presenter());
     EXPECT_EQ(q.sheet_data, table->source());
     EXPECT_EQ(q.font_list, &table->fonts());
