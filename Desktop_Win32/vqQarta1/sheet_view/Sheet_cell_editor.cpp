@@ -361,7 +361,8 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
                 return out;
             }
             // An emptied date cell keeps its date.
-        } else {
+        } else if (m_core->editor.get_write_back()) {
+            // The start armed the hand-over; a choice the presenter applies ends the edit without it.
             out.handed = true;
             out.value = value;
         }
