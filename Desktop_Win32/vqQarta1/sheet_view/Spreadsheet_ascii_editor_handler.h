@@ -10,6 +10,7 @@
 #include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_key_commands.h"
 
+#include "script_ide/Ascii_editor_tool.h"
 #include "script_ide/CEditViewer.h"
 
 #include "win32/gdi_scoped.h"
@@ -86,7 +87,12 @@ struct Spreadsheet_edit_contract : Win_message_handler_contract {
     Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
 };
 
-class Sheet_cell_editor {
+// The edit of one cell: a message handler (the modal loop's hooks), the editor's observer (what its keys
+// and caret moves do to the edit) and the editor's window services (its place in the table window, the
+// window's device contexts and the repaint of what it covers).
+class Spreadsheet_ascii_editor_handler : public Win_message_handler,
+                                         public Ascii_editor_observer,
+                                         public CTextEditMsgInterface {
 public:
     using Request = Spreadsheet_edit_contract;
     struct Outcome {
@@ -105,10 +111,10 @@ public:
         move_down = 0x08000000,
     };
 
-    Sheet_cell_editor();
-    ~Sheet_cell_editor();
-    Sheet_cell_editor(const Sheet_cell_editor&) = delete;
-    Sheet_cell_editor& operator=(const Sheet_cell_editor&) = delete;
+    Spreadsheet_ascii_editor_handler();
+    ~Spreadsheet_ascii_editor_handler() override;
+    Spreadsheet_ascii_editor_handler(const Spreadsheet_ascii_editor_handler&) = delete;
+    Spreadsheet_ascii_editor_handler& operator=(const Spreadsheet_ascii_editor_handler&) = delete;
 
     // False, and no edit, when the cell's rectangle is empty (the cell is scrolled out).
     bool start(const Request& request);
@@ -166,10 +172,28 @@ public:
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
 
+    // The editor's notifications: Enter, Escape and Tab before it handles them (true: taken), the
+    // caret leaving the single line above or below (the edit ends; the key is still the editor's), and
+    // before or after it at the second press in a row against the border (true: the edit ended).
+    bool filter_key(UINT key, UINT repeat, UINT flags) override;
+    bool caret_above_text(int amount, int x, int y, int flags) override;
+    bool caret_below_text(int amount, int x, int y, int flags) override;
+    bool caret_before_line(int amount) override;
+    bool caret_after_line(int amount) override;
+
+    // The editor's window services: it measures and scrolls within the cell, its origin is the cell's
+    // corner and its device contexts are the table window's (a memory context while the table has no
+    // window). It never paints the text on its own: the table does.
+    void GetTextOrigin(CDC* dc, int* x, int* y) override;
+    void GetClientRect(RECT* rc) override;
+    CDC* CreateDC() override;
+    bool ReleaseDC(CDC* dc) override;
+    // While the editor is shown, what it covered and covers now is drawn again by the update target on
+    // idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
+    void Invalidate(bool erase) override;
+
 private:
     Outcome finish(std::uint32_t navigation);
-    // The editor's notifications: a key before the editor handles it (true: taken), and the caret
-    // leaving the text with a move (true: the edit ended with it).
     bool on_editor_key(UINT key, int modifiers);
     bool leave(std::uint32_t navigation);
     // The edit ended: what the editor covered is drawn again by the update target, on idle.
@@ -189,3 +213,6 @@ private:
     bool m_caret_shown = true;
     win32::Font m_font; // made from the request's font for the edit
 };
+
+// The edit's earlier name.
+using Sheet_cell_editor = Spreadsheet_ascii_editor_handler;
