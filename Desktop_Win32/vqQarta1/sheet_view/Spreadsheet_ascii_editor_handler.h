@@ -87,9 +87,9 @@ struct Spreadsheet_edit_contract : Win_message_handler_contract {
     Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
 };
 
-// The edit of one cell: a message handler (the modal loop's hooks), the editor's observer (what its keys
-// and caret moves do to the edit) and the editor's window services (its place in the table window, the
-// window's device contexts and the repaint of what it covers).
+// The edit of one cell. It is a message handler, the editor's observer (what the editor's keys and caret
+// moves do to the edit) and the editor's window services (its place in the table window, the window's
+// device contexts and the repaint of what it covers).
 class Spreadsheet_ascii_editor_handler : public Win_message_handler,
                                          public Ascii_editor_observer,
                                          public CTextEditMsgInterface {
