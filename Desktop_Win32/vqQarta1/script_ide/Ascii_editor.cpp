@@ -1337,10 +1337,22 @@ void Ascii_editor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
     set_modified();
 }
 
+int Ascii_editor::key_modifiers(UINT flags) const {
+    if (m_nKeyModifiers >= 0)
+        return m_nKeyModifiers;
+    return ((GetKeyState(VK_CONTROL) & 0x8000) ? mod_ctrl : 0) |
+           ((GetKeyState(VK_SHIFT) & 0x8000) ? mod_shift : 0) | ((flags & 0x2000) ? mod_alt : 0);
+}
+
+void Ascii_editor::on_key_down_with(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers) {
+    const int kept = m_nKeyModifiers;
+    m_nKeyModifiers = modifiers & (mod_ctrl | mod_shift | mod_alt);
+    on_key_down(dc, key, repeat, flags);
+    m_nKeyModifiers = kept;
+}
+
 void Ascii_editor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) {
-    const int modifiers = ((GetKeyState(VK_CONTROL) & 0x8000) ? mod_ctrl : 0) |
-                          ((GetKeyState(VK_SHIFT) & 0x8000) ? mod_shift : 0) |
-                          ((flags & 0x2000) ? mod_alt : 0);
+    const int modifiers = key_modifiers(flags);
     if (m_pViewer)
         m_pViewer->OnKeyDown(dc, key, repeat, flags, modifiers);
 }

@@ -233,6 +233,12 @@ public:
     virtual void on_timer(CDC* dc, UINT_PTR id);
     virtual void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags);
     virtual void on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags);
+    // A key whose Ctrl, Shift and Alt came with it (mod_ bits) rather than from the thread's key state:
+    // a host that forwards a key it was handed, or one posted ahead, gives them here.
+    void on_key_down_with(CDC* dc, UINT key, UINT repeat, UINT flags, int modifiers);
+    // The modifiers of the key being handled: those it came with, else the key state's and the flags'
+    // Alt bit.
+    int key_modifiers(UINT flags) const;
     virtual void on_key_up(CDC* dc, UINT key, UINT repeat, UINT flags);
     virtual void on_left_button_down(CDC* dc, UINT flags, int x, int y);
     virtual void on_left_button_up(CDC* dc, UINT flags, int x, int y);
@@ -242,6 +248,7 @@ public:
     virtual void on_kill_focus(CDC* dc, HWND other);
 
 protected:
+    int m_nKeyModifiers = -1; // the key being handled came with these; -1: read the key state
     // A text change: undo framing before, rewrap, line-count report and redraw after.
     bool may_change();
     void report_lines(int before, int line);

@@ -295,9 +295,9 @@ void CBasicEditor::toggle_breakpoint(int) {
 
 void CBasicEditor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) {
     Ascii_editor::on_key_down(dc, key, repeat, flags);
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const int m = (ctrl ? mod_ctrl : 0) | (shift ? mod_shift : 0) | ((flags & 0x2000) ? mod_alt : 0);
+    const int m = key_modifiers(flags);
+    const bool ctrl = (m & mod_ctrl) != 0;
+    const bool shift = (m & mod_shift) != 0;
     if (key == VK_F2) {
         if (ctrl)
             toggle_bookmark(-1, 1);

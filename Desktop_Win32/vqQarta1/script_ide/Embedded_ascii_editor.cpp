@@ -51,6 +51,7 @@ bool Embedded_ascii_editor::is_cell_rect_changed() const {
 
 void Embedded_ascii_editor::start_editing(const vq_string& text, bool select, int x, int y, int position) {
     load_text(text, Editor_commit_context{}, vq_string(), vq_string(), true, true, false);
+    m_nBorderRun = 0;
     if (!observer)
         return;
     const int length = m_text.get_length(true);
@@ -192,20 +193,61 @@ void Embedded_ascii_editor::caret_down(CDC* dc, int count, int modifiers) {
     move_reported(dc, [&] { CBasicEditor::caret_down(dc, count, modifiers); });
 }
 
+int Embedded_ascii_editor::border_run(bool at_end) const {
+    if (m_nBorderRunAt != m_caret.position)
+        return 0;
+    return at_end ? std::max(m_nBorderRun, 0) : std::max(-m_nBorderRun, 0);
+}
+
 void Embedded_ascii_editor::caret_right(CDC* dc, int count, int modifiers) {
+    // The caret's last place is before the final break, where the text has one.
+    const int last = m_text.get_length(false);
     if (observer && modifiers == 0) {
-        const int amount = m_caret.position + count - m_text.get_length(true) + 1;
-        if (amount > 0 && observer->caret_after_line(amount))
-            return;
+        const int past = m_caret.position + count - last;
+        if (past > 0) {
+            const int amount = past + border_run(true);
+            m_nBorderRun = amount;
+            m_nBorderRunAt = m_caret.position;
+            if (observer->caret_after_line(amount))
+                return;
+        }
     }
+    const int from = m_caret.position;
     move_reported(dc, [&] { CBasicEditor::caret_right(dc, count, modifiers); });
+    if (modifiers != 0)
+        m_nBorderRun = 0;
+    else if (from != m_caret.position && m_caret.position >= last) {
+        m_nBorderRun = 1;
+        m_nBorderRunAt = m_caret.position;
+    }
 }
 
 void Embedded_ascii_editor::caret_left(CDC* dc, int count, int modifiers) {
-    if (observer && modifiers == 0 && m_caret.position - count < 0 &&
-        observer->caret_before_line(count - m_caret.position))
-        return;
+    if (observer && modifiers == 0 && m_caret.position - count < 0) {
+        const int amount = count - m_caret.position + border_run(false);
+        m_nBorderRun = -amount;
+        m_nBorderRunAt = m_caret.position;
+        if (observer->caret_before_line(amount))
+            return;
+    }
+    const int from = m_caret.position;
     move_reported(dc, [&] { CBasicEditor::caret_left(dc, count, modifiers); });
+    if (modifiers != 0)
+        m_nBorderRun = 0;
+    else if (from != m_caret.position && m_caret.position == 0) {
+        m_nBorderRun = -1;
+        m_nBorderRunAt = 0;
+    }
+}
+
+void Embedded_ascii_editor::set_caret_position(int pos) {
+    m_nBorderRun = 0;
+    Reporting_editor::set_caret_position(pos);
+}
+
+void Embedded_ascii_editor::on_left_button_down(CDC* dc, UINT flags, int x, int y) {
+    m_nBorderRun = 0;
+    Reporting_editor::on_left_button_down(dc, flags, x, y);
 }
 
 void Embedded_ascii_editor::caret_home(CDC* dc, int modifiers) {
@@ -221,10 +263,14 @@ void Embedded_ascii_editor::select_all(CDC* dc) {
 }
 
 void Embedded_ascii_editor::on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) {
+    m_nBorderRun = 0;
     edit_reported(dc, Scroll::last_line, [&] { CBasicEditor::on_char(dc, ch, repeat, flags); });
 }
 
 void Embedded_ascii_editor::on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) {
+    // Only Left and Right presses in a row make a run at a border.
+    if (key != VK_LEFT && key != VK_RIGHT)
+        m_nBorderRun = 0;
     if (observer && observer->filter_key(key, repeat, flags))
         return;
     // The key's own command reports what it did; a key whose command did not is reported here.

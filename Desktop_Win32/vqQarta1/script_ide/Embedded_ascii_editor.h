@@ -52,6 +52,8 @@ public:
     void on_timer(CDC*, UINT_PTR) override {}
     void on_char(CDC* dc, UINT ch, UINT repeat, UINT flags) override;
     void on_key_down(CDC* dc, UINT key, UINT repeat, UINT flags) override;
+    void on_left_button_down(CDC* dc, UINT flags, int x, int y) override;
+    void set_caret_position(int pos) override;
 
     // Find without a host; a hosted editor leaves finding to its host.
     virtual void start_find_unhosted(CDC* dc);
@@ -69,4 +71,11 @@ private:
     bool m_bWriteBack = false;
     // Reports sent so far: a key whose command reported by itself is not reported again.
     unsigned m_nReports = 0;
+    // Unmodified Left or Right presses in a row against a border of the text, told to the observer as
+    // the amount: the press that brings the caret to the border counts as the first, a press that finds
+    // it there counts one more, so the second press at either border reports 2. Positive at the end,
+    // negative at the start; it holds while the caret stays at `m_nBorderRunAt`.
+    int m_nBorderRun = 0;
+    int m_nBorderRunAt = -1;
+    int border_run(bool at_end) const;
 };

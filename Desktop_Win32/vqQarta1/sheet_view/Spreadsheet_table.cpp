@@ -1236,7 +1236,7 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
     }
     Spreadsheet_edit_contract q;
-    q.window = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
+    q.hwnd = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     q.column = column;
     q.row = row;
     q.cell_type = type;
@@ -1414,7 +1414,7 @@ void Spreadsheet_table::take_typed_choice(std::int32_t index) {
         return;
     Sheet_choice_request request = m_typing->request();
     end_typing();
-    const Sheet_cell_editor::Request q = m_editor.request();
+    const Spreadsheet_ascii_editor_handler::Request q = m_editor.request();
     m_editor.cancel();
     const auto i = static_cast<std::size_t>(index);
     if (index < 0 || i >= request.choices.size()) {
@@ -1459,7 +1459,7 @@ void Spreadsheet_table::tell_refusal(bool only_known) {
     m_hooks.message(why.empty() ? std::string("Il valore non è stato accettato.") : why);
 }
 
-void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& o) {
+void Spreadsheet_table::handle_editor_outcome(const Spreadsheet_ascii_editor_handler::Outcome& o) {
     if (!o.refusal.empty()) {
         if (m_hooks.message)
             m_hooks.message(o.refusal);
@@ -1484,7 +1484,7 @@ void Spreadsheet_table::handle_editor_outcome(const Sheet_cell_editor::Outcome& 
 bool Spreadsheet_table::commit_edit() {
     if (!m_editor.is_active())
         return true;
-    const Sheet_cell_editor::Outcome o = m_editor.commit();
+    const Spreadsheet_ascii_editor_handler::Outcome o = m_editor.commit();
     handle_editor_outcome(o);
     changed();
     return o.ended;
@@ -1761,7 +1761,7 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
         return 0;
     if (m_editor.is_active()) {
         POINT screen = point;
-        if (HWND window = m_editor.request().window)
+        if (HWND window = m_editor.request().hwnd)
             ::ClientToScreen(window, &screen);
         const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
         switch (m_editor.hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
@@ -2865,7 +2865,7 @@ Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) 
 bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Edit_place& place) {
     if (!m_editor.is_active())
         return true;
-    const Sheet_cell_editor::Request& q = m_editor.request();
+    const Spreadsheet_ascii_editor_handler::Request& q = m_editor.request();
     const Tree_data_item* rec = m_source->row_record(q.row);
     const Sheet_rect cell = cell_place(q.column, q.row);
     // The rows that stay loaded are those the room still shows after the move.

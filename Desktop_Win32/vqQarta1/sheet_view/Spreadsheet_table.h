@@ -11,10 +11,10 @@
 
 #include "sheet_view/Ascii_editor_delayed_runner.h"
 #include "sheet_view/Cell_font_cache.h"
-#include "sheet_view/Sheet_cell_editor.h"
 #include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_graphics_cells.h"
 #include "sheet_view/Sheet_key_commands.h"
+#include "sheet_view/Spreadsheet_ascii_editor_handler.h"
 #include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -615,7 +615,7 @@ public:
     bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
                          POINT start_point, const Open_combo_request* request, HWND window);
     bool is_editing() const noexcept { return m_editor.is_active(); }
-    Sheet_cell_editor& editor() noexcept { return m_editor; }
+    Spreadsheet_ascii_editor_handler& editor() noexcept { return m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
     // edits, and a refusal reaches the user. True when the presenter took the value.
     bool commit_cell_value(std::int32_t column, std::int32_t row, const variant& value);
@@ -721,7 +721,7 @@ private:
     void follow_edit(const Edit_place& place);
     Sheet_rect cell_place(std::int32_t column, std::int32_t row) const;
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
-    void handle_editor_outcome(const Sheet_cell_editor::Outcome& outcome);
+    void handle_editor_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome);
     // The running edit's contract follows the choice popup: its drop-down request and whether it shows.
     void note_edit_popup();
     // The typing list shows the choices for the word at the caret again.
@@ -820,7 +820,7 @@ private:
     Hooks m_hooks;
     Sheet_paint_settings m_settings;
     Cell_font_cache m_fonts;
-    Sheet_cell_editor m_editor;
+    Spreadsheet_ascii_editor_handler m_editor;
     const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
     Graphics_container_array m_container_array;

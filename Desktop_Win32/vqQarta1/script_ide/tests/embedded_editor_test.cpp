@@ -86,6 +86,76 @@ TEST(EmbeddedEditor, MovesThatLeaveTheTextAreOfferedToTheHostFirst) {
         }
 }
 
+// Presses in a row against either border of the text count up alike: the first press there, or the
+// one that brings the caret there, counts 1 and the next one 2; any other key or a placed caret starts
+// the count again.
+TEST(EmbeddedEditor, PressesInARowAtEitherBorderCountUpAlike) {
+    enum Step { left, right, end_key, place_end, type_x };
+    struct Case {
+        const char* what;
+        const char* text;
+        int caret;
+        std::vector<Step> steps;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"right at the end of a line", "ab", 2, {right, right, right}, {"after 1", "after 2", "after 3"}},
+        {"left at the start of a line", "ab", 0, {left, left, left}, {"before 1", "before 2", "before 3"}},
+        {"right landing at the end counts first", "ab", 1, {right, right}, {"after 2"}},
+        {"left landing at the start counts first", "ab", 1, {left, left}, {"before 2"}},
+        {"the end of a text with a final break", "abc\ndef", 7, {right, right}, {"after 1", "after 2"}},
+        {"another key between starts again", "ab", 2, {right, end_key, right}, {"after 1", "after 1"}},
+        {"a placed caret starts again", "ab", 2, {right, place_end, right}, {"after 1", "after 1"}},
+        {"typing starts again", "ab", 2, {right, type_x, right}, {"after 1", "after 1"}},
+        {"a turn the other way starts again", "ab", 2, {right, left, right, right}, {"after 1", "after 2"}},
+    };
+    for (const Case& c : cases) {
+        Hosted r(c.text);
+        r.ed.set_caret_position(c.caret);
+        for (const Step s : c.steps) {
+            switch (s) {
+            case left:
+                r.ed.caret_left(nullptr, 1, 0);
+                break;
+            case right:
+                r.ed.caret_right(nullptr, 1, 0);
+                break;
+            case end_key:
+                r.ed.on_key_down(nullptr, VK_END, 1, 0);
+                break;
+            case place_end:
+                r.ed.set_caret_position(static_cast<int>(r.text().size()));
+                break;
+            case type_x:
+                r.type("x");
+                break;
+            }
+        }
+        std::vector<std::string> reports;
+        for (const std::string& l : r.host.log)
+            if (l.rfind("after", 0) == 0 || l.rfind("before", 0) == 0)
+                reports.push_back(l);
+        EXPECT_EQ(reports, c.reports) << c.what;
+    }
+}
+
+// A key handed on with its modifiers is handled with them, whatever the thread's key state says.
+TEST(EmbeddedEditor, AKeyHandedOnWithItsModifiersUsesThem) {
+    Hosted r("abc");
+    r.ed.set_caret_position(3);
+    r.ed.on_key_down_with(nullptr, VK_LEFT, 1, 0, Ascii_editor::mod_shift);
+    EXPECT_EQ(r.ed.get_caret().position, 2);
+    EXPECT_TRUE(r.ed.get_caret().has_selection()) << "Shift came with the key: the move selects";
+    EXPECT_TRUE(r.host.log.empty());
+    r.ed.on_key_down_with(nullptr, VK_HOME, 1, 0, 0);
+    r.ed.on_key_down_with(nullptr, VK_LEFT, 1, 0, Ascii_editor::mod_shift);
+    EXPECT_TRUE(r.host.log.empty()) << "a selecting move is not offered to the host";
+    r.ed.on_key_down_with(nullptr, VK_LEFT, 1, 0, 0);
+    EXPECT_EQ(r.host.log, std::vector<std::string>{"before 1"});
+    EXPECT_EQ(r.ed.key_modifiers(0), (GetKeyState(VK_SHIFT) & 0x8000) ? Ascii_editor::mod_shift : 0)
+        << "outside the key the key state counts again";
+}
+
 TEST(EmbeddedEditor, OnlyEditsThatChangeTheLineCountAreReported) {
     Hosted r("abc");
     r.ed.caret_end(nullptr, 0);

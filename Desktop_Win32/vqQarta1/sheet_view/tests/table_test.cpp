@@ -231,29 +231,34 @@ TEST(SheetCellEditor, CommitRules) {
     };
     const Case cases[] = {
         {"a typed start is handed over with Enter", cell_text, "Survey", "A", false, "bc", 0, VK_RETURN, none,
-         true, true, "Abc", Sheet_cell_editor::move_down_keeping_last, false},
+         true, true, "Abc", Spreadsheet_ascii_editor_handler::move_down_keeping_last, false},
         {"an unchanged cell hands nothing but moves", cell_text, "Survey", "", false, "", 0, VK_RETURN, none,
-         true, false, "", Sheet_cell_editor::move_down_keeping_last, false},
+         true, false, "", Spreadsheet_ascii_editor_handler::move_down_keeping_last, false},
         {"an emptied text cell hands an empty text", cell_text, "Survey", "", true, "", 1, VK_RETURN, none,
-         true, true, "", Sheet_cell_editor::move_down_keeping_last, false},
+         true, true, "", Spreadsheet_ascii_editor_handler::move_down_keeping_last, false},
         {"Escape keeps the cell", cell_text, "Survey", "Z", false, "zz", 0, VK_ESCAPE, none, true, false, "",
          0, false},
         {"Tab moves on", cell_text, "Survey", "x", false, "", 0, VK_TAB, none, true, true, "x",
-         Sheet_cell_editor::move_next, false},
+         Spreadsheet_ascii_editor_handler::move_next, false},
         {"Shift+Tab moves back", cell_text, "Survey", "x", false, "", 0, VK_TAB, shift, true, true, "x",
-         Sheet_cell_editor::move_previous, false},
+         Spreadsheet_ascii_editor_handler::move_previous, false},
         {"Up leaves upwards", cell_text, "Survey", "x", false, "", 0, VK_UP, none, true, true, "x",
-         Sheet_cell_editor::move_up, false},
+         Spreadsheet_ascii_editor_handler::move_up, false},
+        {"Down leaves downwards", cell_text, "Survey", "x", false, "", 0, VK_DOWN, none, true, true, "x",
+         Spreadsheet_ascii_editor_handler::move_down, false},
+        {"Shift+Up selects in the text and stays", cell_text, "Survey", "x", false, "", 0, VK_UP, shift,
+         false, false, "", 0, false},
         {"a date that reads is handed as a date", cell_date, "", march.substr(0, 1), false, march.substr(1),
-         0, VK_RETURN, none, true, true, march, Sheet_cell_editor::move_down_keeping_last, false},
+         0, VK_RETURN, none, true, true, march, Spreadsheet_ascii_editor_handler::move_down_keeping_last,
+         false},
         {"a date that does not read is refused", cell_date, march.c_str(), "n", false, "ot a date", 0,
          VK_RETURN, none, false, false, "", 0, true},
         {"an emptied date keeps its date", cell_date, march.c_str(), "", true, "", 1, VK_RETURN, none, true,
-         false, "", Sheet_cell_editor::move_down_keeping_last, false},
+         false, "", Spreadsheet_ascii_editor_handler::move_down_keeping_last, false},
     };
     for (const Case& c : cases) {
-        Sheet_cell_editor e;
-        Sheet_cell_editor::Request q;
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
         q.column = 1;
         q.row = 2;
         q.cell_type = c.type;
@@ -267,7 +272,7 @@ TEST(SheetCellEditor, CommitRules) {
             e.char_in(static_cast<unsigned char>(ch));
         for (int i = 0; i < c.backspaces; ++i)
             e.key_down(VK_BACK, none);
-        const Sheet_cell_editor::Outcome o = e.key_down(c.key, c.mods);
+        const Spreadsheet_ascii_editor_handler::Outcome o = e.key_down(c.key, c.mods);
         EXPECT_EQ(o.ended, c.ended) << c.name;
         EXPECT_EQ(o.handed, c.handed) << c.name;
         EXPECT_EQ(!o.refusal.empty(), c.refused) << c.name;
@@ -287,13 +292,13 @@ TEST(SheetCellEditor, CommitRules) {
         }
     }
     // An edit whose contract does not ask to navigate: Enter moves on sideways, Tab stays in the text.
-    Sheet_cell_editor e;
-    Sheet_cell_editor::Request q;
+    Spreadsheet_ascii_editor_handler e;
+    Spreadsheet_ascii_editor_handler::Request q;
     q.cell_text = "ab";
     q.rect = RECT{10, 10, 200, 30};
     ASSERT_TRUE(e.start(q));
     EXPECT_FALSE(e.key_down(VK_TAB, none).ended);
-    EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Sheet_cell_editor::move_next);
+    EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Spreadsheet_ascii_editor_handler::move_next);
 }
 
 TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
@@ -313,7 +318,7 @@ TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
         vq_date::SetCurrentFormat(c.format, 9);
         vq_date::SetCurrentFormat(9);
         variant value;
-        EXPECT_EQ(Sheet_cell_editor::value_for_text(cell_date, c.text, value), c.taken)
+        EXPECT_EQ(Spreadsheet_ascii_editor_handler::value_for_text(cell_date, c.text, value), c.taken)
             << c.format << " " << c.text;
     }
     vq_date::SetCurrentFormat(kept.c_str(), 9);
@@ -322,8 +327,8 @@ TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
 
 TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
     const Sheet_key_state none{};
-    Sheet_cell_editor e;
-    Sheet_cell_editor::Request q;
+    Spreadsheet_ascii_editor_handler e;
+    Spreadsheet_ascii_editor_handler::Request q;
     q.cell_text = "abcdef";
     q.rect = RECT{10, 0, 300, 20};
     q.start_mode = 2;
@@ -354,17 +359,17 @@ TEST(SheetCellEditor, APressPlacesTheCaretADragSelectsAndTheCaretBlinks) {
 
 TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     const Sheet_key_state none{};
-    Sheet_cell_editor e;
-    Sheet_cell_editor::Request q;
+    Spreadsheet_ascii_editor_handler e;
+    Spreadsheet_ascii_editor_handler::Request q;
     q.cell_text = "ab";
     q.rect = RECT{0, 0, 100, 20};
     ASSERT_TRUE(e.start(q));
     EXPECT_FALSE(e.key_down(VK_RIGHT, none).ended) << "the caret is at the end: the first press lands there";
-    EXPECT_EQ(e.key_down(VK_RIGHT, none).navigation, Sheet_cell_editor::move_next);
+    EXPECT_EQ(e.key_down(VK_RIGHT, none).navigation, Spreadsheet_ascii_editor_handler::move_next);
     ASSERT_TRUE(e.start(q));
     e.key_down(VK_HOME, none);
     EXPECT_FALSE(e.key_down(VK_LEFT, none).ended);
-    EXPECT_EQ(e.key_down(VK_LEFT, none).navigation, Sheet_cell_editor::move_previous);
+    EXPECT_EQ(e.key_down(VK_LEFT, none).navigation, Spreadsheet_ascii_editor_handler::move_previous);
     q.rect = RECT{0, 0, 0, 20};
     EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
 }
@@ -396,9 +401,9 @@ TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
         {"no window: client and screen are one", nullptr, false, {50, 15}, 1},
     };
     for (const Case& c : cases) {
-        Sheet_cell_editor e;
-        Sheet_cell_editor::Request q;
-        q.window = c.window;
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = c.window;
         q.cell_text = "ab";
         q.rect = RECT{10, 10, 200, 30};
         EXPECT_EQ(e.hit_test(c.screen), 0) << c.name << ": outside an edit";
@@ -429,8 +434,8 @@ TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
         {"after a space: no word, the choice goes in", "near ", 0, "Bridge pier", "near Bridge pier", 16},
     };
     for (const Case& c : cases) {
-        Sheet_cell_editor e;
-        Sheet_cell_editor::Request q;
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
         q.cell_type = cell_dictionary_box;
         q.cell_text = c.cell;
         q.rect = RECT{10, 10, 300, 30};
@@ -442,11 +447,11 @@ TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
         EXPECT_TRUE(e.is_active()) << c.name << ": the edit goes on";
         EXPECT_EQ(e.text(), c.text) << c.name;
         EXPECT_EQ(e.caret(), c.caret) << c.name;
-        const Sheet_cell_editor::Outcome o = e.key_down(VK_RETURN, none);
+        const Spreadsheet_ascii_editor_handler::Outcome o = e.key_down(VK_RETURN, none);
         EXPECT_TRUE(o.handed) << c.name << ": the choice counts as typed";
         EXPECT_EQ(o.value.ToString().str(), c.text) << c.name;
     }
-    Sheet_cell_editor idle;
+    Spreadsheet_ascii_editor_handler idle;
     idle.replace_word_at_caret("x");
     EXPECT_EQ(idle.text(), "") << "nothing outside an edit";
 }
@@ -460,8 +465,8 @@ TEST(SheetCellEditor, AnEndedEditHasItsUpdateTargetDrawTheCellAgain) {
     Update_request_list& list = *thread_update_requests();
     for (const unsigned key : {unsigned{VK_RETURN}, unsigned{VK_ESCAPE}}) {
         SCOPED_TRACE(key);
-        Sheet_cell_editor e;
-        Sheet_cell_editor::Request q;
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
         q.cell_text = "ab";
         q.rect = RECT{4, 6, 90, 26};
         q.update_target = &target;
@@ -1176,7 +1181,7 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
     ASSERT_TRUE(table->on_key_down(VK_F2, {}));
     ASSERT_TRUE(table->is_editing());
     const Sheet_cell_viewer& v = table->editor().viewer();
-    const Sheet_cell_editor::Request& q = table->editor().request();
+    const Spreadsheet_ascii_editor_handler::Request& q = table->editor().request();
     EXPECT_EQ(static_cast<const CBasicEditor&>(table->editor().core()).GetEditorKind(), 2);
     std::array<int, 4> m{};
     v.GetMargins(&m[0], &m[1], &m[2], &m[3]);
@@ -1195,7 +1200,7 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
     EXPECT_EQ(v.row_axis, g.row_vector());
     // The edit's contract names who takes the value and the moves, the sheet, its fonts and the
     // running editor; the keyboard started it with nothing typed.
-    EXPECT_EQ(q.library_word, 1874);
+    EXPECT_EQ(q.flags, 1874u);
     EXPECT_EQ(q.presenter, table->presenter());
     EXPECT_EQ(q.sheet_data, table->source());
     EXPECT_EQ(q.font_list, &table->fonts());

@@ -6,9 +6,11 @@
 // table tells the user why, so that what was typed is not silently thrown away.
 #pragma once
 
+#include "controls/Win_message_handler.h"
 #include "sheet_view/Sheet_geometry.h"
 #include "sheet_view/Sheet_key_commands.h"
 
+#include "script_ide/Ascii_editor_tool.h"
 #include "script_ide/CEditViewer.h"
 
 #include "win32/gdi_scoped.h"
@@ -45,12 +47,14 @@ class User_assistance_interface;
 // What the table hands the cell editor for one edit: the edited cell, who takes its value and its
 // moves, the sheet, where the editor lies and how the edit was started. The table fills it on its own
 // stack per edit; the editor writes the cell rectangle, the popup byte and the editor pointer.
-struct Spreadsheet_edit_contract {
-    static constexpr std::int32_t contract_word = 1874;
+//
+// Its message-loop part is the table's window (`hwnd`: the editor's device contexts come from it and
+// its points are converted with it), the loop word 1874 (`flags`) and a zero word (`owner_height`).
+struct Spreadsheet_edit_contract : Win_message_handler_contract {
+    static constexpr unsigned contract_word = 1874;
 
-    HWND window = nullptr; // the table's window: the editor's device contexts come from it
-    std::int32_t library_word = contract_word;
-    std::int32_t library_word_2 = 0;
+    Spreadsheet_edit_contract() { flags = contract_word; }
+
     std::uint8_t cell_type = 1;
     std::int32_t column = -1, row = -1;
     Sheet_table_presenter* presenter = nullptr; // takes the value and the navigation commands
@@ -83,7 +87,12 @@ struct Spreadsheet_edit_contract {
     Sheet_geometry::Axis_vector column_axis{1, 0}, row_axis{0, 1};
 };
 
-class Sheet_cell_editor {
+// The edit of one cell. It is a message handler, the editor's observer (what the editor's keys and caret
+// moves do to the edit) and the editor's window services (its place in the table window, the window's
+// device contexts and the repaint of what it covers).
+class Spreadsheet_ascii_editor_handler : public Win_message_handler,
+                                         public Ascii_editor_observer,
+                                         public CTextEditMsgInterface {
 public:
     using Request = Spreadsheet_edit_contract;
     struct Outcome {
@@ -102,10 +111,10 @@ public:
         move_down = 0x08000000,
     };
 
-    Sheet_cell_editor();
-    ~Sheet_cell_editor();
-    Sheet_cell_editor(const Sheet_cell_editor&) = delete;
-    Sheet_cell_editor& operator=(const Sheet_cell_editor&) = delete;
+    Spreadsheet_ascii_editor_handler();
+    ~Spreadsheet_ascii_editor_handler() override;
+    Spreadsheet_ascii_editor_handler(const Spreadsheet_ascii_editor_handler&) = delete;
+    Spreadsheet_ascii_editor_handler& operator=(const Spreadsheet_ascii_editor_handler&) = delete;
 
     // False, and no edit, when the cell's rectangle is empty (the cell is scrolled out).
     bool start(const Request& request);
@@ -163,8 +172,30 @@ public:
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
 
+    // The editor's notifications: Enter, Escape and Tab before it handles them (true: taken), the
+    // caret leaving the single line above or below (the edit ends; the key is still the editor's), and
+    // before or after it at the second press in a row against the border (true: the edit ended).
+    bool filter_key(UINT key, UINT repeat, UINT flags) override;
+    bool caret_above_text(int amount, int x, int y, int flags) override;
+    bool caret_below_text(int amount, int x, int y, int flags) override;
+    bool caret_before_line(int amount) override;
+    bool caret_after_line(int amount) override;
+
+    // The editor's window services: it measures and scrolls within the cell, its origin is the cell's
+    // corner and its device contexts are the table window's (a memory context while the table has no
+    // window). It never paints the text on its own: the table does.
+    void GetTextOrigin(CDC* dc, int* x, int* y) override;
+    void GetClientRect(RECT* rc) override;
+    CDC* CreateDC() override;
+    bool ReleaseDC(CDC* dc) override;
+    // While the editor is shown, what it covered and covers now is drawn again by the update target on
+    // idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
+    void Invalidate(bool erase) override;
+
 private:
     Outcome finish(std::uint32_t navigation);
+    bool on_editor_key(UINT key, int modifiers);
+    bool leave(std::uint32_t navigation);
     // The edit ended: what the editor covered is drawn again by the update target, on idle.
     void post_end_repaint(const RECT& covered);
     void leave_viewer();
@@ -177,8 +208,11 @@ private:
     std::unique_ptr<Core> m_core;
     Request m_request;
     bool m_active = false;
-    int m_border_left = 0, m_border_right = 0; // Left/Right presses at the text's borders in a row
+    Outcome m_outcome; // what the key being handled ended the edit with
     bool m_dragging = false;
     bool m_caret_shown = true;
     win32::Font m_font; // made from the request's font for the edit
 };
+
+// The edit's earlier name.
+using Sheet_cell_editor = Spreadsheet_ascii_editor_handler;

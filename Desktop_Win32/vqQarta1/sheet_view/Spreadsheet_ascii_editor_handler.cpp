@@ -1,10 +1,11 @@
-#include "sheet_view/Sheet_cell_editor.h"
+#include "sheet_view/Spreadsheet_ascii_editor_handler.h"
 
 #include "sheet_presenter/Sheet_paste_text.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
 #include "script_ide/Ascii_editor.h"
+#include "script_ide/Ascii_editor_tool.h"
 #include "script_ide/CEditViewer.h"
 #include "script_ide/Embedded_ascii_editor.h"
 #include "script_ide/edit_workspace.h"
@@ -20,76 +21,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
-namespace {
-
-// The editor's window services: it measures and scrolls within the cell, its origin is the cell's
-// corner and its device contexts are the table window's (a memory context while the table has no
-// window). It never paints the text on its own: the table does.
-class Cell_glue : public CTextEditMsgInterface {
-public:
-    void GetTextOrigin(CDC*, int* x, int* y) override {
-        *x = rect.left;
-        *y = rect.top;
-    }
-    void GetClientRect(RECT* rc) override { *rc = rect; }
-    CDC* CreateDC() override {
-        if (!window)
-            return CTextEditMsgInterface::CreateDC();
-        HDC h = ::GetDC(window);
-        if (!h)
-            return nullptr;
-        auto* dc = new CDC;
-        dc->Attach(h);
-        return dc;
-    }
-    bool ReleaseDC(CDC* dc) override {
-        if (!dc)
-            return false;
-        if (!window)
-            return CTextEditMsgInterface::ReleaseDC(dc);
-        ::ReleaseDC(window, dc->Detach());
-        delete dc;
-        return true;
-    }
-    // While the editor is shown, what it covered and covers now is drawn again by the update target
-    // on idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
-    void Invalidate(bool) override {
-        if (!viewer || !viewer->editing || !target)
-            return;
-        Sheet_rect area{0, 0, 0, 0};
-        bool any = false;
-        for (const RECT& r : {viewer->previous, viewer->current}) {
-            if (r.right <= r.left || r.bottom <= r.top)
-                continue;
-            area = any ? Sheet_rect{std::min(area.left, r.left), std::min(area.top, r.top),
-                                    std::max(area.right, r.right), std::max(area.bottom, r.bottom)}
-                       : Sheet_rect{r.left, r.top, r.right, r.bottom};
-            any = true;
-        }
-        Update_request_list* list = any ? thread_update_requests() : nullptr;
-        if (!list)
-            return;
-        auto entry = std::make_unique<Update_content_commands>(target);
-        entry->add_command(std::make_unique<Sheet_repaint_command>(area, 0));
-        list->merge_into(std::move(entry));
-        list->wake();
-        list->request_content_update(target, Sheet_refresh_planner::code_refresh);
-    }
-    RECT rect{0, 0, 0, 0};
-    HWND window = nullptr;
-    const Sheet_cell_viewer* viewer = nullptr;
-    User_assistance_interface* target = nullptr;
-};
-
-} // namespace
-
-struct Sheet_cell_editor::Core {
-    Core() {
+// The editor and its viewer over the cell.
+struct Spreadsheet_ascii_editor_handler::Core {
+    explicit Core(Spreadsheet_ascii_editor_handler& owner) {
+        editor.observer = &owner;
         viewer.SetEditor(&editor);
         editor.set_viewer(&viewer);
-        viewer.SetMsgInterface(&glue);
-        glue.viewer = &viewer;
         editor.set_edit_workspace(workspace);
         // A single line of plain text: no colouring, no line spacing, a thin margin of 25 (0.25 mm)
         // on every side, no border, no picture behind and no blending.
@@ -106,6 +45,8 @@ struct Sheet_cell_editor::Core {
         viewer.SetBlendAlpha(0);
     }
     ~Core() {
+        editor.observer = nullptr;
+        viewer.SetMsgInterface(nullptr);
         editor.set_viewer(nullptr);
         viewer.SetEditor(nullptr);
     }
@@ -124,28 +65,107 @@ struct Sheet_cell_editor::Core {
         editor.load_text(vq_string(text.c_str()), {}, vq_string(), vq_string("cell"), false, true, true);
     }
     std::shared_ptr<CEditWorkspace> workspace = std::make_shared<CEditWorkspace>();
-    Cell_glue glue;
     Sheet_cell_viewer viewer;
     Embedded_ascii_editor editor;
 };
 
-Sheet_cell_editor::Sheet_cell_editor() : m_core(std::make_unique<Core>()) {}
+Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler() : m_core(std::make_unique<Core>(*this)) {
+    // The handler is the viewer's window services once the viewer is set up.
+    m_core->viewer.SetMsgInterface(this);
+}
 
-Sheet_cell_editor::~Sheet_cell_editor() {
+Spreadsheet_ascii_editor_handler::~Spreadsheet_ascii_editor_handler() {
     release_font();
 }
 
-void Sheet_cell_editor::release_font() {
+bool Spreadsheet_ascii_editor_handler::filter_key(UINT key, UINT, UINT flags) {
+    return on_editor_key(key, m_core->editor.key_modifiers(flags));
+}
+
+bool Spreadsheet_ascii_editor_handler::caret_above_text(int, int, int, int) {
+    leave(move_up);
+    return false;
+}
+
+bool Spreadsheet_ascii_editor_handler::caret_below_text(int, int, int, int) {
+    leave(move_down);
+    return false;
+}
+
+bool Spreadsheet_ascii_editor_handler::caret_before_line(int amount) {
+    return amount >= 2 && leave(move_previous);
+}
+
+bool Spreadsheet_ascii_editor_handler::caret_after_line(int amount) {
+    return amount >= 2 && leave(move_next);
+}
+
+void Spreadsheet_ascii_editor_handler::GetTextOrigin(CDC*, int* x, int* y) {
+    *x = m_request.rect.left;
+    *y = m_request.rect.top;
+}
+
+void Spreadsheet_ascii_editor_handler::GetClientRect(RECT* rc) {
+    *rc = m_request.rect;
+}
+
+CDC* Spreadsheet_ascii_editor_handler::CreateDC() {
+    if (!m_request.hwnd)
+        return CTextEditMsgInterface::CreateDC();
+    HDC h = ::GetDC(m_request.hwnd);
+    if (!h)
+        return nullptr;
+    auto* dc = new CDC;
+    dc->Attach(h);
+    return dc;
+}
+
+bool Spreadsheet_ascii_editor_handler::ReleaseDC(CDC* dc) {
+    if (!dc)
+        return false;
+    if (!m_request.hwnd)
+        return CTextEditMsgInterface::ReleaseDC(dc);
+    ::ReleaseDC(m_request.hwnd, dc->Detach());
+    delete dc;
+    return true;
+}
+
+void Spreadsheet_ascii_editor_handler::Invalidate(bool) {
+    const Sheet_cell_viewer& viewer = m_core->viewer;
+    User_assistance_interface* target = m_request.update_target;
+    if (!viewer.editing || !target)
+        return;
+    Sheet_rect area{0, 0, 0, 0};
+    bool any = false;
+    for (const RECT& r : {viewer.previous, viewer.current}) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        area = any ? Sheet_rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                                std::max(area.right, r.right), std::max(area.bottom, r.bottom)}
+                   : Sheet_rect{r.left, r.top, r.right, r.bottom};
+        any = true;
+    }
+    Update_request_list* list = any ? thread_update_requests() : nullptr;
+    if (!list)
+        return;
+    auto entry = std::make_unique<Update_content_commands>(target);
+    entry->add_command(std::make_unique<Sheet_repaint_command>(area, 0));
+    list->merge_into(std::move(entry));
+    list->wake();
+    list->request_content_update(target, Sheet_refresh_planner::code_refresh);
+}
+
+void Spreadsheet_ascii_editor_handler::release_font() {
     m_font.reset();
 }
 
-int Sheet_cell_editor::text_inset() const {
+int Spreadsheet_ascii_editor_handler::text_inset() const {
     return 2 + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left);
 }
 
-int Sheet_cell_editor::index_at(int x) const {
+int Spreadsheet_ascii_editor_handler::index_at(int x) const {
     const std::string t = text();
-    HDC dc = GetDC(nullptr);
+    HDC dc = ::GetDC(nullptr);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
     const int from = m_request.rect.left + text_inset();
@@ -160,11 +180,11 @@ int Sheet_cell_editor::index_at(int x) const {
     }
     if (old)
         SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    ::ReleaseDC(nullptr, dc);
     return best;
 }
 
-void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
+void Spreadsheet_ascii_editor_handler::mouse_down(POINT point, bool shift) {
     if (!m_active)
         return;
     Edit_caret& caret = m_core->editor.get_caret();
@@ -174,10 +194,9 @@ void Sheet_cell_editor::mouse_down(POINT point, bool shift) {
         caret.anchor = anchor;
     m_dragging = true;
     m_caret_shown = true;
-    m_border_left = m_border_right = 0;
 }
 
-int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
+int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) const {
     if (!m_active)
         return 0;
     if (m_request.choice_request != nullptr && popup != nullptr && m_request.popup_open != 0 &&
@@ -185,14 +204,14 @@ int Sheet_cell_editor::hit_test(POINT screen, const RECT* popup) const {
         return 2;
     // The viewer's rectangle is in the window's client coordinates.
     POINT origin{0, 0};
-    if (m_request.window != nullptr)
-        ::ClientToScreen(m_request.window, &origin);
+    if (m_request.hwnd != nullptr)
+        ::ClientToScreen(m_request.hwnd, &origin);
     RECT on_screen = m_core->viewer.cell;
     OffsetRect(&on_screen, origin.x, origin.y);
     return PtInRect(&on_screen, screen) ? 1 : 0;
 }
 
-void Sheet_cell_editor::mouse_move(POINT point) {
+void Spreadsheet_ascii_editor_handler::mouse_move(POINT point) {
     if (!m_active || !m_dragging)
         return;
     Edit_caret& caret = m_core->editor.get_caret();
@@ -201,23 +220,21 @@ void Sheet_cell_editor::mouse_move(POINT point) {
     caret.anchor = anchor;
 }
 
-int Sheet_cell_editor::selection_anchor() const {
+int Spreadsheet_ascii_editor_handler::selection_anchor() const {
     const Edit_caret& caret = m_core->editor.get_caret();
     return caret.has_selection() ? caret.anchor : caret.position;
 }
 
-bool Sheet_cell_editor::value_for_text(std::uint8_t cell_type, const std::string& text, variant& out) {
+bool Spreadsheet_ascii_editor_handler::value_for_text(std::uint8_t cell_type, const std::string& text,
+                                                      variant& out) {
     static_assert(cell_date == 10, "Sheet_paste_text reads dates of this cell type");
     return sheet_paste::value_for_text(cell_type, text, out);
 }
 
-bool Sheet_cell_editor::start(const Request& request) {
+bool Spreadsheet_ascii_editor_handler::start(const Request& request) {
     if (request.rect.right <= request.rect.left || request.rect.bottom <= request.rect.top)
         return false;
     m_request = request;
-    m_core->glue.rect = request.rect;
-    m_core->glue.window = request.window;
-    m_core->glue.target = request.update_target;
     // Scripts the editor runs see the project of the machine the calling thread runs.
     if (qThread* thread = Qarta_server::get_current_calling_thread())
         m_core->editor.set_document(thread->m_pDocument);
@@ -235,6 +252,8 @@ bool Sheet_cell_editor::start(const Request& request) {
     if (request.has_font)
         viewer.SetLogFont(request.font);
     const bool typed = !request.aStartWithText.empty();
+    // Escape brings the cell's own text back.
+    m_core->editor.set_initial_text(vq_string(request.cell_text.c_str()));
     m_core->load(typed ? request.aStartWithText : request.cell_text);
     Edit_caret& caret = m_core->editor.get_caret();
     const int length = static_cast<int>(m_core->editor.get_text().str().size());
@@ -256,23 +275,22 @@ bool Sheet_cell_editor::start(const Request& request) {
     viewer.editing = true;
     m_dragging = false;
     m_caret_shown = true;
-    m_border_left = m_border_right = 0;
     return true;
 }
 
-std::string Sheet_cell_editor::text() const {
+std::string Spreadsheet_ascii_editor_handler::text() const {
     return m_core->editor.get_text().str();
 }
 
-const Sheet_cell_viewer& Sheet_cell_editor::viewer() const {
+const Sheet_cell_viewer& Spreadsheet_ascii_editor_handler::viewer() const {
     return m_core->viewer;
 }
 
-const Ascii_editor& Sheet_cell_editor::core() const {
+const Ascii_editor& Spreadsheet_ascii_editor_handler::core() const {
     return m_core->editor;
 }
 
-void Sheet_cell_editor::post_end_repaint(const RECT& covered) {
+void Spreadsheet_ascii_editor_handler::post_end_repaint(const RECT& covered) {
     User_assistance_interface* target = m_request.update_target;
     Update_request_list* list = target ? thread_update_requests() : nullptr;
     if (!list || covered.right <= covered.left || covered.bottom <= covered.top)
@@ -285,17 +303,17 @@ void Sheet_cell_editor::post_end_repaint(const RECT& covered) {
     list->request_content_update(target, Sheet_refresh_planner::code_refresh);
 }
 
-void Sheet_cell_editor::leave_viewer() {
+void Spreadsheet_ascii_editor_handler::leave_viewer() {
     // The viewer covers nothing any more.
     m_core->viewer.previous = m_core->viewer.current = Sheet_cell_viewer::empty_rect;
     m_core->viewer.editing = false;
 }
 
-int Sheet_cell_editor::caret() const {
+int Spreadsheet_ascii_editor_handler::caret() const {
     return m_core->editor.get_caret().position;
 }
 
-std::string Sheet_cell_editor::word_at_caret() const {
+std::string Spreadsheet_ascii_editor_handler::word_at_caret() const {
     const std::string t = text();
     std::size_t end = static_cast<std::size_t>(std::max(0, caret()));
     end = std::min(end, t.size());
@@ -305,7 +323,7 @@ std::string Sheet_cell_editor::word_at_caret() const {
     return t.substr(start, end - start);
 }
 
-void Sheet_cell_editor::replace_word_at_caret(const std::string& replacement) {
+void Spreadsheet_ascii_editor_handler::replace_word_at_caret(const std::string& replacement) {
     if (!m_active)
         return;
     const std::string t = text();
@@ -314,15 +332,14 @@ void Sheet_cell_editor::replace_word_at_caret(const std::string& replacement) {
     m_core->load(t.substr(0, start) + replacement + t.substr(end));
     m_core->editor.set_caret_position(static_cast<int>(start + replacement.size()));
     m_core->editor.set_modified();
-    m_border_left = m_border_right = 0;
     m_caret_shown = true;
 }
 
-bool Sheet_cell_editor::is_modified() const {
+bool Spreadsheet_ascii_editor_handler::is_modified() const {
     return m_core->editor.is_modified();
 }
 
-Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
+Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::finish(std::uint32_t navigation) {
     Outcome out;
     if (!m_active)
         return out;
@@ -339,7 +356,8 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
                 return out;
             }
             // An emptied date cell keeps its date.
-        } else {
+        } else if (m_core->editor.get_write_back()) {
+            // The start armed the hand-over; a choice the presenter applies ends the edit without it.
             out.handed = true;
             out.value = value;
         }
@@ -359,11 +377,11 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::finish(std::uint32_t navigation) {
     return out;
 }
 
-Sheet_cell_editor::Outcome Sheet_cell_editor::commit() {
+Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::commit() {
     return finish(0);
 }
 
-Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
+Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::cancel() {
     Outcome out;
     if (!m_active)
         return out;
@@ -383,63 +401,58 @@ Sheet_cell_editor::Outcome Sheet_cell_editor::cancel() {
     return out;
 }
 
-Sheet_cell_editor::Outcome Sheet_cell_editor::key_down(unsigned key, Sheet_key_state mods) {
+bool Spreadsheet_ascii_editor_handler::leave(std::uint32_t navigation) {
     if (!m_active)
-        return {};
-    const int length = static_cast<int>(text().size());
-    const Edit_caret& caret = m_core->editor.get_caret();
-    const bool at_start = caret.position == 0 && !caret.has_selection();
-    const bool at_end = caret.position >= length && !caret.has_selection();
-    m_caret_shown = true;
-    if (key != VK_LEFT)
-        m_border_left = 0;
-    if (key != VK_RIGHT)
-        m_border_right = 0;
-    switch (key) {
-    case VK_RETURN:
-        return finish(m_request.navigate ? move_down_keeping_last : move_next);
-    case VK_ESCAPE:
-        return cancel();
-    case VK_TAB:
-        if (m_request.navigate && !mods.ctrl)
-            return finish(mods.shift ? move_previous : move_next);
-        break;
-    case VK_UP:
-        return finish(move_up);
-    case VK_DOWN:
-        return finish(move_down);
-    case VK_LEFT:
-        // The second press at the border leaves the cell; the first only lands there.
-        if (at_start && ++m_border_left >= 2)
-            return finish(move_previous);
-        break;
-    case VK_RIGHT:
-        if (at_end && ++m_border_right >= 2)
-            return finish(move_next);
-        break;
-    default:
-        break;
-    }
-    const int bits = (mods.ctrl ? Ascii_editor::mod_ctrl : 0) | (mods.shift ? Ascii_editor::mod_shift : 0);
-    m_core->viewer.OnKeyDown(nullptr, key, 1, 0, bits);
-    if ((key == VK_LEFT && at_start) || (key == VK_RIGHT && at_end))
-        return {};
-    if (key == VK_LEFT && m_core->editor.get_caret().position == 0)
-        m_border_left = 1;
-    if (key == VK_RIGHT && m_core->editor.get_caret().position >= length)
-        m_border_right = 1;
-    return {};
+        return false;
+    m_outcome = finish(navigation);
+    return true;
 }
 
-void Sheet_cell_editor::char_in(char32_t ch, Sheet_key_state mods) {
+bool Spreadsheet_ascii_editor_handler::on_editor_key(UINT key, int modifiers) {
+    switch (key) {
+    case VK_RETURN:
+        return leave(m_request.navigate ? move_down_keeping_last : move_next);
+    case VK_ESCAPE:
+        // The editor goes back to the cell's text, unchanged; nothing is handed over.
+        if (m_active) {
+            // The end of the edit draws the cell again: the text brought back asks for no repaint.
+            Sheet_cell_viewer& viewer = m_core->viewer;
+            viewer.editing = false;
+            m_core->editor.revert_to_initial();
+            viewer.editing = true;
+            m_outcome = cancel();
+        }
+        return true;
+    case VK_TAB:
+        if (m_request.navigate && (modifiers & Ascii_editor::mod_ctrl) == 0)
+            return leave((modifiers & Ascii_editor::mod_shift) ? move_previous : move_next);
+        return false;
+    default:
+        return false;
+    }
+}
+
+Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::key_down(unsigned key,
+                                                                                     Sheet_key_state mods) {
+    if (!m_active)
+        return {};
+    m_caret_shown = true;
+    m_outcome = {};
+    // The key goes to the editor with the modifiers it came with; what it ends the edit with comes
+    // back through the editor's notifications.
+    const int bits = (mods.ctrl ? Ascii_editor::mod_ctrl : 0) | (mods.shift ? Ascii_editor::mod_shift : 0);
+    m_core->editor.on_key_down_with(nullptr, key, 1, 0, bits);
+    return std::exchange(m_outcome, Outcome{});
+}
+
+void Spreadsheet_ascii_editor_handler::char_in(char32_t ch, Sheet_key_state mods) {
     if (!m_active || mods.ctrl)
         return;
-    m_border_left = m_border_right = 0;
     m_caret_shown = true;
     m_core->editor.on_char(nullptr, static_cast<UINT>(ch), 1, 0);
 }
 
-void Sheet_cell_editor::paint(HDC dc) const {
+void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
     if (!m_active || !dc)
         return;
     const RECT& r = m_request.rect;
@@ -482,23 +495,21 @@ void Sheet_cell_editor::paint(HDC dc) const {
     RestoreDC(dc, outer);
 }
 
-void Sheet_cell_editor::shift_vertically(int dy) {
+void Spreadsheet_ascii_editor_handler::shift_vertically(int dy) {
     if (!m_active || dy == 0)
         return;
     OffsetRect(&m_request.rect, 0, dy);
-    m_core->glue.rect = m_request.rect;
     move_viewer();
 }
 
-void Sheet_cell_editor::shift_horizontally(int dx) {
+void Spreadsheet_ascii_editor_handler::shift_horizontally(int dx) {
     if (!m_active || dx == 0)
         return;
     OffsetRect(&m_request.rect, dx, 0);
-    m_core->glue.rect = m_request.rect;
     move_viewer();
 }
 
-void Sheet_cell_editor::move_viewer() {
+void Spreadsheet_ascii_editor_handler::move_viewer() {
     Sheet_cell_viewer& viewer = m_core->viewer;
     viewer.previous = viewer.current;
     viewer.current = viewer.cell = m_request.rect;
