@@ -561,8 +561,10 @@ void Spreadsheet_frame::deactivate(std::uint32_t flags) {
         m_open->resolver->clear_second_presentation();
 }
 
-void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+std::int32_t Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+    m_attach_result = 0;
     Update_actions(*this, false).renew(mask, attach_flags);
+    return m_attach_result;
 }
 
 void Spreadsheet_frame::set_source_expression(std::string_view text) {
@@ -1633,7 +1635,7 @@ bool Spreadsheet_frame::take_up_contract(const ipointer<Presentation_contract>& 
     m_open->contract->set_view_area(
         this, GetSafeHwnd(),
         {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
-    m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
+    m_attach_result = m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     // The opened sheet lights what its presentation names at the next idle pass.
     post_update(Frame_update_batch::code_highlight);
     apply_slider_margins();

@@ -310,8 +310,9 @@ public:
     // Renews the open presentation for the parts the mask names, as an update's renewal does: the
     // presenter is told first, the contract is replaced by its clone without those parts (which it
     // resolves again), and the clone is shown with the attach flags. The previous data set is emptied
-    // when the clone shows another one.
-    void renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
+    // when the clone shows another one. The answer is the table's attach result; 0 when nothing was
+    // renewed.
+    std::int32_t renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
     // The frame takes or loses the focus: a row other than -1 becomes the current one (at the first
     // column), and the current cell is drawn again with or without its focus look.
     void set_focused(bool focused, std::int32_t row, long);
@@ -693,6 +694,7 @@ private:
     const void* m_pending_server = nullptr;
     const void* m_applied_server = nullptr;
     std::int32_t m_rows_walked = 0;
+    std::int32_t m_attach_result = 0; // what the table answered the last attachment
     bool m_focused = false;
     // The kernel client that carries the source sensor, and the value that stands for it while set.
     std::unique_ptr<CFitClient> m_source;
