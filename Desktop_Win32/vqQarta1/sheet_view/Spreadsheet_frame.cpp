@@ -1675,9 +1675,8 @@ bool Spreadsheet_frame::take_up_contract(const ipointer<Presentation_contract>& 
 
 bool Spreadsheet_frame::renew_open_contract(std::uint32_t mask, std::uint32_t attach_flags) {
     qCollection* collection = m_collection;
-    const ipointer<Presentation_contract> old = m_open->contract;
     // The presenter lets go of its contract before the contract is replaced: the renewal's clone is
-    // bound to a presenter of its own. The presenter stays alive until the frame let go of it.
+    // bound to a presenter of its own. The presenter stays alive until the frame has let go of it.
     const ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(m_open->presenter);
     if (presenter)
         presenter->detach(mask);
