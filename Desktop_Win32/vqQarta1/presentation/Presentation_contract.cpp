@@ -36,6 +36,11 @@ void Presentation_contract::set_source_collection(qCollection* collection) {
     m_hSourceCollection = collection ? collection->get_handle() : 0;
 }
 
+void Presentation_contract::set_source_value(const variant& value) {
+    if (&value != &m_source)
+        m_source = value;
+}
+
 qCollection* Presentation_contract::get_source_collection() const noexcept {
     return m_hSourceCollection ? qCollection::from_handle(m_hSourceCollection) : nullptr;
 }

@@ -177,6 +177,9 @@ public:
     void set_source(const variant& source);
     // A collection is held by its checked handle: a collection gone since reads as no source.
     void set_source_collection(qCollection* collection);
+    // The source value of a presentation whose rows come from the collection it is held to: the value
+    // (what its owner's source expression gives) is replaced, the collection stays the source.
+    void set_source_value(const variant& value);
     void set_presentation_id(std::int32_t id) noexcept { m_nPresentationId = id; }
     void set_knob_parameter_text(const vq_string& text) { m_strSignature = text; }
     void set_source_kind(std::uint16_t kind) noexcept { m_nSourceKind = kind; }

@@ -445,6 +445,14 @@ int Data_set_spreadsheet_presenter_with_sensors::release_viewer_rows(Sheet_updat
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::detach() {
+    unbind(true);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::detach(std::uint32_t) {
+    unbind(false);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::unbind(bool empty_data_set) {
     // Called on a presenter the sheet holds last, letting go of the sheet's link ends it: it stays
     // alive until this is over.
     ipointer<Data_set_spreadsheet_presenter_with_sensors> keep(m_refs.get() > 0 ? this : nullptr);
@@ -502,8 +510,11 @@ void Data_set_spreadsheet_presenter_with_sensors::detach() {
     m_rows_so_far.reset();
     // The data set's rows go after every position into them (the window's, the sheet's, the
     // selection's) went.
-    if (m_data_set)
+    if (m_data_set && empty_data_set)
         m_data_set->remove_all();
+    // Left to the renewed presentation, the data set is not this presenter's to empty later.
+    if (!empty_data_set)
+        m_data_set = nullptr;
     m_matrix = nullptr;
     m_window = nullptr;
     m_contract = nullptr;

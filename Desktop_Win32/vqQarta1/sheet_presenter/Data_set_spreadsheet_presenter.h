@@ -335,6 +335,10 @@ public:
     // matrix, collector and (unless it is a table sheet) column preset; the presentation's data set
     // stays held, emptied. An unbound presenter only clears what is set.
     void detach();
+    // Before the frame that shows the sheet replaces the presenter's contract by its renewal (the change
+    // mask names what the renewal drops): the presenter unbinds as above, but the data set keeps its
+    // rows, which the renewed presentation may show again; the frame empties it when it does not.
+    void detach(std::uint32_t change_mask);
     bool is_bound() const noexcept { return m_projector != nullptr; }
     // Whether one of the presenter's updates is under way (what it asked for may be carried out inside it).
     bool is_updating() const noexcept { return m_open_contexts > 0; }
@@ -1182,6 +1186,8 @@ private:
     // Before the collection is made again: the rows, the selected entry, the search and the anchors
     // stop pointing into the index it replaces.
     void let_go_of_index();
+    // detach's work; the data set is emptied only when asked.
+    void unbind(bool empty_data_set);
     // The rows shown from now on (any index; held when it is the data set's).
     void adopt_rows(Tree_data_index_set* rows);
     // After a collection the presenter ran: its rows are shown, and the indexes they replaced that no

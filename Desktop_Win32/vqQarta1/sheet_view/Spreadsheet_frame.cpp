@@ -364,9 +364,10 @@ public:
                 m_frame.UpdateWindow();
         }
     }
-    // A renewal opens the presentation afresh over the same collection. An item or a text the old
-    // contract was asked to select is selected in the renewed rows.
-    void renew(std::uint32_t mask, std::uint32_t) override {
+    // A renewal replaces the contract by its clone for the parts the mask names and shows the clone
+    // over the same collection. An item or a text the old contract was asked to select is selected in
+    // the renewed rows.
+    void renew(std::uint32_t mask, std::uint32_t attach) override {
         if (!m_frame.m_collection)
             return;
         // Attached again alone (the rows were sorted): the presentation keeps its presenter and rows,
@@ -400,7 +401,9 @@ public:
         // The rows of the data set the old presentation showed: emptied below when the renewed one
         // shows another, so that they are not kept for a presentation no longer shown.
         const ipointer<iData_set> previous_set(old ? old->peek_cached_data_set() : nullptr);
-        if (!m_frame.open(collection, presentation)) {
+        const bool renewed_now = m_frame.m_open ? m_frame.renew_open_contract(mask, attach)
+                                                : m_frame.open(collection, presentation);
+        if (!renewed_now) {
             if (m_frame.m_table.hooks().message)
                 m_frame.m_table.hooks().message(m_frame.m_error);
             return;
@@ -558,8 +561,10 @@ void Spreadsheet_frame::deactivate(std::uint32_t flags) {
         m_open->resolver->clear_second_presentation();
 }
 
-void Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+std::int32_t Spreadsheet_frame::renew_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+    m_attach_result = 0;
     Update_actions(*this, false).renew(mask, attach_flags);
+    return m_attach_result;
 }
 
 void Spreadsheet_frame::set_source_expression(std::string_view text) {
@@ -1497,38 +1502,50 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
         return false;
     }
     register_qarta_projectors();
-    m_open = std::make_unique<Open_sheet>();
-    m_open->contract = new Presentation_contract();
-    m_open->contract->set_zoom(m_parameters.zoom);
-    m_open->contract->set_knob_parameter_text(vq_string(presentation.c_str()));
-    m_open->contract->set_source_collection(source);
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_zoom(m_parameters.zoom);
+    // The rows come from the collection; the source's value stands beside it.
+    contract->set_source_collection(source);
+    contract->set_source_value(get_source_value());
+    contract->set_presentation_id(m_presentation_id);
+    contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     // The knob is handed the item the frame's source reads from with its text.
     if (qItem* target = get_target_item())
-        m_open->contract->set_knob_parameter_value(static_cast<std::int32_t>(target->get_handle()));
-    m_open->contract->set_definition_object(source->get_element_type());
-    m_open->contract->set_action_code_text(vq_string(m_action_code_text.c_str()));
+        contract->set_knob_parameter_value(static_cast<std::int32_t>(target->get_handle()));
+    contract->set_definition_object(source->get_element_type());
+    contract->set_action_code_text(vq_string(m_action_code_text.c_str()));
+    // The view's margins before any drawing asks for room: the sheet's header and nothing else.
+    contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
     // The second presentation, whose settings the sheet reads by name, and the contract's second text.
     if (!m_parameters.commands_expression.empty())
-        m_open->contract->set_presentation_name(vq_string(m_parameters.commands_expression.c_str()));
-    m_open->contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
-    m_open->contract->set_embedded_byte(m_parameters.embedded ? 1 : 0);
-    m_open->contract->set_condition_byte(m_parameters.condition_byte ? 1 : 0);
-    // In this frame the last right-margin column takes up the width the window gains or loses.
-    m_open->contract->set_frame_byte(1);
-    // The view's margins before any drawing asks for room: the sheet's header and nothing else.
-    m_open->contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
+        contract->set_presentation_name(vq_string(m_parameters.commands_expression.c_str()));
+    contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
     // The holder's orientation (a sheet in a cell laid downwards) stands over the presentation's.
     if (m_option_word != 0)
-        m_open->contract->set_option_word(m_option_word);
-    if (!m_filter_expression.empty())
-        m_open->contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
-    m_open->contract->set_presentation_id(m_presentation_id);
+        contract->set_option_word(m_option_word);
+    contract->set_embedded_byte(m_parameters.embedded ? 1 : 0);
+    contract->set_condition_byte(m_parameters.condition_byte ? 1 : 0);
+    // In this frame the last right-margin column takes up the width the window gains or loses.
+    contract->set_frame_byte(1);
     if (m_parameters.no_scroll_position_saving)
-        m_open->contract->set_save_scroll_position(false);
+        contract->set_save_scroll_position(false);
     if (m_parameters.force_settings_flag)
-        m_open->contract->set_settings_flag_override(1);
+        contract->set_settings_flag_override(1);
+    if (!m_filter_expression.empty())
+        contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
     const RECT frame = m_table.client();
-    m_open->contract->set_frame_origin(frame.left, frame.top);
+    contract->set_frame_origin(frame.left, frame.top);
+    // An embedded sheet (a printed page's) is refreshed as the paging queries refresh it.
+    return take_up_contract(contract, source,
+                            Sheet_update_context::flag_no_refresh |
+                                (m_parameters.embedded ? Sheet_update_context::flag_paging_query : 0u));
+}
+
+bool Spreadsheet_frame::take_up_contract(const ipointer<Presentation_contract>& contract, qCollection* source,
+                                         std::uint32_t attach_flags) {
+    const std::string presentation = contract->get_signature_text().str();
+    m_open = std::make_unique<Open_sheet>();
+    m_open->contract = contract;
     // A presentation with a collector thread collects on the data-set worker; the sheet shows at once
     // and takes the rows when they come.
     // The table hears of the kernel's changes of the shown items: the collection registers it.
@@ -1609,17 +1626,16 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     attachment.host_data = this;
     attachment.presentation_id = m_presentation_id;
     attachment.tool_call = [this] { return tool_call(); };
-    // The frame paints the sheet itself once it is laid out: the first refresh posts no repaint. An
-    // embedded sheet (a printed page's) is refreshed as the paging queries refresh it.
-    attachment.refresh = Sheet_update_context::flag_no_refresh |
-                         (m_parameters.embedded ? Sheet_update_context::flag_paging_query : 0u);
+    // The frame paints the sheet itself once it is laid out: an opening's first refresh posts no
+    // repaint.
+    attachment.refresh = attach_flags;
     // The presentation's own updates (a sort, a forced refresh) are queued for this frame, over the
     // room the table has now in sheet units; the layout gives the rectangle its final size.
     const RECT room = m_table.client();
     m_open->contract->set_view_area(
         this, GetSafeHwnd(),
         {0, 0, m_table.to_sheet(room.right - room.left), m_table.to_sheet(room.bottom - room.top)});
-    m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
+    m_attach_result = m_table.attach_presentation(*m_open->contract.get(), *m_open->resolver, attachment);
     // The opened sheet lights what its presentation names at the next idle pass.
     post_update(Frame_update_batch::code_highlight);
     apply_slider_margins();
@@ -1657,6 +1673,45 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     return true;
 }
 
+bool Spreadsheet_frame::renew_open_contract(std::uint32_t mask, std::uint32_t attach_flags) {
+    qCollection* collection = m_collection;
+    // The presenter lets go of its contract before the contract is replaced: the renewal's clone is
+    // bound to a presenter of its own. The presenter stays alive until the frame has let go of it.
+    const ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(m_open->presenter);
+    if (presenter)
+        presenter->detach(mask);
+    evaluate_preset_expression();
+    const std::string presentation = m_knob_parameter_text;
+    if (presentation.empty() || !collection) {
+        close();
+        m_error = "Spreadsheet_frame::renew_contract - no presentation is named";
+        return false;
+    }
+    // The clone drops what the mask names and resolves it again; the rest it shares with the old one.
+    const ipointer<Presentation_contract> renewed(m_open->resolver->clone(mask, 0, 0));
+    renewed->set_knob_parameter_text(vq_string(presentation.c_str()));
+    qItem* target = get_target_item();
+    renewed->set_knob_parameter_value(target ? static_cast<std::int32_t>(target->get_handle()) : 0);
+    renewed->set_source_value(get_source_value());
+    if (m_option_word != 0)
+        renewed->set_option_word(m_option_word);
+    if (m_parameters.no_scroll_position_saving)
+        renewed->set_save_scroll_position(false);
+    if (!m_filter_expression.empty())
+        renewed->set_condition_expression(vq_string(m_filter_expression.c_str()));
+    const RECT frame = m_table.client();
+    renewed->set_frame_origin(frame.left, frame.top);
+    renewed->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
+    close(renewed.get());
+    m_error.clear();
+    register_qarta_projectors();
+    if (!take_up_contract(renewed, collection, attach_flags))
+        return false;
+    if (GetSafeHwnd())
+        Invalidate(TRUE);
+    return true;
+}
+
 void Spreadsheet_frame::set_up_group_attributes() {
     if (!m_open)
         return;
@@ -1671,6 +1726,10 @@ void Spreadsheet_frame::set_up_group_attributes() {
 }
 
 void Spreadsheet_frame::close() {
+    close(nullptr);
+}
+
+void Spreadsheet_frame::close(Presentation_contract* successor) {
     m_table.graphics_cells().set_row_keeper(nullptr);
     if (Spreadsheet_manipulator_knob* knob =
             m_open && m_open->contract ? m_open->contract->get_knob() : nullptr) {
@@ -1687,9 +1746,10 @@ void Spreadsheet_frame::close() {
     m_rows_awaited = false;
     if (!m_open)
         return;
-    // Rows nobody will show are not collected on.
+    // Rows nobody will show are not collected on; a renewal that took the collection over shows them.
     if (Data_set_worker_job* job = m_open->resolver ? m_open->resolver->get_running_collection() : nullptr)
-        job->cancel();
+        if (!successor || Presentation_resolver(successor).get_running_collection() != job)
+            job->cancel();
     m_table.Tree_data_container::unregister_container();
     if (m_open->contract) {
         m_open->contract->set_accumulator_provider(nullptr);

@@ -307,8 +307,12 @@ public:
     void deactivate(std::uint32_t flags);
     // The collection the open presentation shows; null while nothing was opened.
     qCollection* collection() const noexcept { return m_collection; }
-    // Renews the open presentation for the parts the mask names, as an update's renewal does.
-    void renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
+    // Renews the open presentation for the parts the mask names, as an update's renewal does: the
+    // presenter is told first, the contract is replaced by its clone without those parts (which it
+    // resolves again), and the clone is shown with the attach flags. The previous data set is emptied
+    // when the clone shows another one. The answer is the table's attach result; 0 when nothing was
+    // renewed.
+    std::int32_t renew_contract(std::uint32_t mask, std::uint32_t attach_flags);
     // The frame takes or loses the focus: a row other than -1 becomes the current one (at the first
     // column), and the current cell is drawn again with or without its focus look.
     void set_focused(bool focused, std::int32_t row, long);
@@ -545,6 +549,14 @@ protected:
 
 private:
     class Update_actions;
+    // The frame takes a contract made by an opening or a renewal up over the collection: resolver, data
+    // sheet, presenter, table and layout; false, with the reason in last_error and nothing shown, when
+    // it gives no sheet. The attach flags go to the table's first refresh.
+    bool take_up_contract(const ipointer<Presentation_contract>& contract, qCollection* source,
+                          std::uint32_t attach_flags);
+    bool renew_open_contract(std::uint32_t mask, std::uint32_t attach_flags);
+    // Lets the open presentation go; a collection the successor (a renewal's clone) took over runs on.
+    void close(Presentation_contract* successor);
     // Carries out the refresh planner's commands on the window: moves pixels and marks what to paint.
     class Pixel_mover;
     // The presenter's refresh steps for this window: a planner over the sheet as the update context
@@ -682,6 +694,7 @@ private:
     const void* m_pending_server = nullptr;
     const void* m_applied_server = nullptr;
     std::int32_t m_rows_walked = 0;
+    std::int32_t m_attach_result = 0; // what the table answered the last attachment
     bool m_focused = false;
     // The kernel client that carries the source sensor, and the value that stands for it while set.
     std::unique_ptr<CFitClient> m_source;

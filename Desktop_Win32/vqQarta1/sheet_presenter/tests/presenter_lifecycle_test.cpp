@@ -197,6 +197,30 @@ TEST_F(Presenter_lifecycle, DestroyUnbindsTheSheetAndEmptiesTheDataSet) {
     sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
 }
 
+// Before a frame replaces the presenter's contract by its clone: the presenter unbinds as a destroy does,
+// but the data set keeps its rows for the clone, and the presenter going later leaves them alone.
+TEST_F(Presenter_lifecycle, DetachForARenewalUnbindsAndLeavesTheDataSetsRows) {
+    iData_set_spreadsheet* sheet = resolver->get_data_sheet();
+    ipointer<Releasing_knob> knob(new Releasing_knob());
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, knob.get());
+    presenter->refresh();
+    ipointer<P> held(presenter);
+    iData_set* set = resolver->get_data_set();
+    const int rows = set->get_active_set()->size();
+    ASSERT_GT(rows, 0);
+
+    presenter->detach(0x2);
+    EXPECT_FALSE(presenter->is_bound());
+    EXPECT_EQ(presenter->sheet(), nullptr);
+    EXPECT_EQ(sheet->get_presenter(), nullptr);
+    EXPECT_EQ(resolver->peek_presenter(), nullptr) << "the contract lets go of it: a clone makes its own";
+    EXPECT_EQ(presenter->data_set(), nullptr) << "not the presenter's to empty";
+    EXPECT_EQ(set->get_active_set()->size(), rows);
+    presenter->destroy();
+    EXPECT_EQ(set->get_active_set()->size(), rows) << "its end leaves the rows for the renewed sheet";
+    sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
+}
+
 TEST(Presenter_unbound, StartsAsStatedAndDetachesWithoutTheKernel) {
     ipointer<P> presenter(new P());
     EXPECT_FALSE(presenter->is_bound());

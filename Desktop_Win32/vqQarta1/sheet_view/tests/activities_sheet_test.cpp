@@ -595,9 +595,8 @@ TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
 }
 
 // A header dragged past the middle of the next one moves its column, and the sheet asks for its columns
-// to be renewed at the next idle pass, as freezing columns does. The renewal opens the presentation
-// afresh and collects its rows on the worker again: they come back by the new loading refresh, in the
-// new column order.
+// to be renewed at the next idle pass, as freezing columns does. The renewal clones the presentation
+// without its columns: the rows collected already show in the new column order.
 // A column of items (each activity's place of start) is searched by the text each item shows.
 TEST_F(Activities_sheet, ASearchInAColumnOfItemsComparesTheTextTheItemsShow) {
     std::string script = "dim a, l\n";
@@ -711,7 +710,8 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     // The idle pass carries the renewal out, as the program's idle processing does.
     (void)sheet->update_content(0, queued.get());
     ASSERT_NE(sheet->table_presenter(), nullptr);
-    EXPECT_TRUE(take_rows()) << "the renewed sheet collects its rows again";
+    // The columns' renewal keeps the collected rows: no collection runs again for them.
+    EXPECT_FALSE(take_rows()) << "the renewed columns show the rows collected already";
     EXPECT_EQ(sheet->table_presenter()->get_entry_count(), 40) << "the renewed sheet shows its rows";
     EXPECT_GT(table.source()->row_count(), 10);
     {
@@ -741,7 +741,8 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     queued = requests->take(sheet.get());
     ASSERT_NE(queued, nullptr);
     (void)sheet->update_content(0, queued.get());
-    EXPECT_TRUE(take_rows());
+    EXPECT_FALSE(take_rows());
+    EXPECT_EQ(sheet->table_presenter()->get_entry_count(), 40);
     Data_set_spreadsheet_presenter_with_sensors& frozen = *sheet->table_presenter();
     EXPECT_EQ(frozen.column_preset()->get_frozen_columns(), 3);
     const qItem* still = frozen.item_at(frozen.state().active_row);
@@ -1696,20 +1697,43 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     EXPECT_EQ(frame->table_presenter()->control_state(), 2);
     Presentation_info_record renewed;
     ASSERT_EQ(frame->get_presentation_info(&renewed), 1);
-    EXPECT_EQ(renewed.contract->get_action_code_text().str(), "Go(self)");
-    EXPECT_EQ(renewed.contract->get_zoom(), 12500);
-    EXPECT_EQ(renewed.contract->get_secondary_text().str(), "self.DrawAreaContent");
-    EXPECT_EQ(renewed.contract->get_condition_byte(), 1);
-    EXPECT_EQ(renewed.contract->get_embedded_byte(), 0);
-    EXPECT_TRUE(renewed.contract->has_settings_flag_override());
-    EXPECT_EQ(renewed.contract->get_settings_flag_override(), 1);
-    EXPECT_EQ(renewed.contract->get_presentation_id(), 4711);
-    EXPECT_EQ(frame->table().presentation_id(), 4711);
-    const RECT frame_room = frame->table().client();
-    EXPECT_EQ(renewed.contract->get_frame_origin(),
-              (std::array<std::int32_t, 2>{frame_room.left, frame_room.top}));
+    // The renewal is the old contract's clone: it keeps what the opening gave, the owner's new
+    // parameters wait for the next opening; the rows the old presentation collected are not kept.
+    EXPECT_EQ(renewed.contract->get_parent(), old.contract);
+    EXPECT_EQ(renewed.contract->get_zoom(), 10000);
+    EXPECT_FALSE(renewed.contract->has_settings_flag_override());
     ASSERT_NE(renewed.contract->peek_cached_data_set(), old_rows.get());
     EXPECT_FALSE(old_rows->is_collected()) << "the old presentation's rows are emptied";
+    // The owner's collection stays the source, with the source's value beside it, at a renewal as at
+    // an opening.
+    EXPECT_TRUE(renewed.contract->get_source().IsEmpty()) << "no source expression: no value";
+    frame->set_source_expression("20 + 22");
+    frame->renew_contract(Spreadsheet_frame::renew_mask_source, 0);
+    Presentation_info_record valued;
+    ASSERT_EQ(frame->get_presentation_info(&valued), 1);
+    EXPECT_EQ(valued.contract->get_parent(), renewed.contract);
+    EXPECT_DOUBLE_EQ(valued.contract->get_source().ToDouble(), 42.0);
+    EXPECT_EQ(valued.contract->get_source_collection(), frame->collection());
+    ASSERT_EQ(frame->open_presentation(0), 1);
+    Presentation_info_record opened;
+    ASSERT_EQ(frame->get_presentation_info(&opened), 1);
+    EXPECT_EQ(opened.contract->get_parent(), nullptr) << "an opening makes a new contract";
+    EXPECT_DOUBLE_EQ(opened.contract->get_source().ToDouble(), 42.0);
+    EXPECT_EQ(opened.contract->get_source_collection(), frame->collection());
+    EXPECT_EQ(opened.contract->get_action_code_text().str(), "Go(self)");
+    EXPECT_EQ(opened.contract->get_zoom(), 12500);
+    EXPECT_EQ(opened.contract->get_secondary_text().str(), "self.DrawAreaContent");
+    EXPECT_EQ(opened.contract->get_condition_byte(), 1);
+    EXPECT_EQ(opened.contract->get_embedded_byte(), 0);
+    EXPECT_TRUE(opened.contract->has_settings_flag_override());
+    EXPECT_EQ(opened.contract->get_settings_flag_override(), 1);
+    EXPECT_EQ(opened.contract->get_presentation_id(), 4711);
+    EXPECT_EQ(frame->table().presentation_id(), 4711);
+    EXPECT_EQ(frame->table_presenter()->control_state(), 2);
+    const RECT frame_room = frame->table().client();
+    EXPECT_EQ(opened.contract->get_frame_origin(),
+              (std::array<std::int32_t, 2>{frame_room.left, frame_room.top}));
+    frame->set_source_expression("");
     frame->apply_control_state(0);
 
     const std::int64_t rows = frame->table_presenter()->get_entry_count();
