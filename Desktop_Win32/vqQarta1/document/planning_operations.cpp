@@ -138,8 +138,10 @@ const Link_index& link_index(qCollection* links) {
         if (from)
             index.out_of.push_back({from, i, link, to});
     }
-    std::sort(index.into.begin(), index.into.end(), Link_index::by_end_in_order);
-    std::sort(index.out_of.begin(), index.out_of.end(), Link_index::by_end_in_order);
+    // Links made along the work come with their ends in order already: one pass finds that.
+    for (std::vector<Link_end>* ends : {&index.into, &index.out_of})
+        if (!std::is_sorted(ends->begin(), ends->end(), Link_index::by_end_in_order))
+            std::sort(ends->begin(), ends->end(), Link_index::by_end_in_order);
     index.links = handle;
     index.stamp = stamp;
     return index;
