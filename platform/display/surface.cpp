@@ -186,34 +186,47 @@ bool encode_window_png(const QImage& image, std::vector<unsigned char>& file) {
     // One packing step, in and out, counts its bytes in 32 bits.
     if (row_bytes * std::size_t(height) > std::numeric_limits<uInt>::max() / 2)
         return false;
-    std::vector<unsigned char> rows(row_bytes * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        unsigned char* row = rows.data() + row_bytes * std::size_t(y);
-        row[0] = 1; // the Sub filter
-        std::uint32_t left = 0;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[x];
-            unsigned char* out = row + 1 + 3 * std::size_t(x);
-            out[0] = static_cast<unsigned char>((p >> 16) - (left >> 16));
-            out[1] = static_cast<unsigned char>((p >> 8) - (left >> 8));
-            out[2] = static_cast<unsigned char>(p - left);
-            left = p;
-        }
-    }
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
         return false;
-    std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(rows.size())));
-    z.next_in = rows.data();
-    z.avail_in = static_cast<uInt>(rows.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    const int packing = deflate(&z, Z_FINISH);
-    const std::size_t packed_size = z.total_out;
+    // Filtered and packed a row at a time: neither the filtered picture nor room for its packed size
+    // is ever held whole, only one row and what the rows packed into.
+    std::vector<unsigned char> row(row_bytes);
+    std::vector<unsigned char> packed;
+    unsigned char out[16384];
+    int packing = Z_OK;
+    for (int y = 0; y <= height && packing == Z_OK; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            row[0] = 1; // the Sub filter
+            std::uint32_t left = 0;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixels[x];
+                unsigned char* at = row.data() + 1 + 3 * std::size_t(x);
+                at[0] = static_cast<unsigned char>((p >> 16) - (left >> 16));
+                at[1] = static_cast<unsigned char>((p >> 8) - (left >> 8));
+                at[2] = static_cast<unsigned char>(p - left);
+                left = p;
+            }
+        }
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : static_cast<uInt>(row_bytes);
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            packing = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (packing == Z_STREAM_ERROR)
+                break;
+            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0 && packing != Z_STREAM_END);
+        if (packing == Z_BUF_ERROR && z.avail_in == 0)
+            packing = Z_OK; // nothing left to pack from this row
+    }
     deflateEnd(&z);
     if (packing != Z_STREAM_END)
         return false;
+    const std::size_t packed_size = packed.size();
 
     static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     file.assign(std::begin(signature), std::end(signature));

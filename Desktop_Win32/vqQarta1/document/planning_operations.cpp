@@ -92,6 +92,9 @@ bool same_text(const variant& v, const std::string& text) {
 // lists sorted by activity, refilled in place: building it again allocates nothing per link.
 struct Link_end {
     const qItem* at;
+    // The activity's id first: ids grow as activities are made, so links made along the work come in
+    // order already, whatever the addresses the items were given.
+    std::uint64_t id;
     int order; // the link's place among the project's links
     qItem* link;
     qItem* other; // the predecessor among the links into an activity, the successor among those out of it
@@ -103,12 +106,15 @@ struct Link_index {
 
     // The links into or out of `activity`, in the order of the project's links.
     static auto of(const std::vector<Link_end>& ends, const qItem* activity) {
-        return std::equal_range(ends.begin(), ends.end(), Link_end{activity, 0, nullptr, nullptr}, by_end);
+        const Link_end probe{activity, activity ? activity->GetId() : 0, 0, nullptr, nullptr};
+        return std::equal_range(ends.begin(), ends.end(), probe, by_end);
     }
-    static bool by_end(const Link_end& a, const Link_end& b) noexcept { return std::less<>()(a.at, b.at); }
+    static bool by_end(const Link_end& a, const Link_end& b) noexcept {
+        return a.id != b.id ? a.id < b.id : std::less<>()(a.at, b.at);
+    }
     // By activity, then in the project's order: sorted in place, with no buffer beside the lists.
     static bool by_end_in_order(const Link_end& a, const Link_end& b) noexcept {
-        return a.at != b.at ? std::less<>()(a.at, b.at) : a.order < b.order;
+        return a.id != b.id || a.at != b.at ? by_end(a, b) : a.order < b.order;
     }
 };
 
@@ -134,12 +140,14 @@ const Link_index& link_index(qCollection* links) {
         qItem* from = unwatched_end(link, predecessor);
         qItem* to = unwatched_end(link, successor);
         if (to)
-            index.into.push_back({to, i, link, from});
+            index.into.push_back({to, to->GetId(), i, link, from});
         if (from)
-            index.out_of.push_back({from, i, link, to});
+            index.out_of.push_back({from, from->GetId(), i, link, to});
     }
-    std::sort(index.into.begin(), index.into.end(), Link_index::by_end_in_order);
-    std::sort(index.out_of.begin(), index.out_of.end(), Link_index::by_end_in_order);
+    // Links made along the work come with their ends in order already: one pass finds that.
+    for (std::vector<Link_end>* ends : {&index.into, &index.out_of})
+        if (!std::is_sorted(ends->begin(), ends->end(), Link_index::by_end_in_order))
+            std::sort(ends->begin(), ends->end(), Link_index::by_end_in_order);
     index.links = handle;
     index.stamp = stamp;
     return index;

@@ -67,6 +67,31 @@ TEST(Surface, PixelsSizesAndCopies) {
     EXPECT_TRUE(screen.empty());
 }
 
+// A picture whose packed rows fill the packing's output many times over: every pixel comes back.
+TEST(Surface, PngOfAPictureLargerThanOnePackingStep) {
+    const fs::path dir = scratch_dir();
+    display::Surface s(317, 211);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            s.set_pixel(x, y, (noise >> 8) & 0xFFFFFFu);
+        }
+    const fs::path file = dir / "noise.png";
+    ASSERT_TRUE(s.save_png(file.string(), display::Surface::Save_sync::unsynced));
+    EXPECT_GT(fs::file_size(file), 3u * 16384u);
+    display::Surface back;
+    ASSERT_TRUE(back.load_png(file.string()));
+    ASSERT_EQ(back.width(), s.width());
+    ASSERT_EQ(back.height(), s.height());
+    int wrong = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            wrong += back.pixel(x, y) != s.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+    fs::remove(file);
+}
+
 TEST(Surface, PngRoundTripAndAtomicSave) {
     using Sync = display::Surface::Save_sync;
     for (const Sync sync : {Sync::synced, Sync::unsynced}) {

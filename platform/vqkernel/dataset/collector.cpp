@@ -421,8 +421,9 @@ public:
             return nullptr; // never evaluated
         if (m_s.accumulators && m_s.accumulators->get_accumulators_count() > 0)
             m_index->accumulated = std::make_shared<iData_accumulator>(accumulated_by());
-        m_rows.reserve(n + n / 8 + 2 * m_s.links.size());
         gather_link_rows(m_s.links, m_links);
+        // A link has a row under each of its two tasks at most: the records never move as they grow.
+        m_link_records.reserve(2 * m_s.links.size());
         for (const Collection_snapshot::Sub_entry& e : m_s.sub_entries)
             m_sub_entries[e.owner].push_back(e);
         std::vector<std::uint32_t> top;
@@ -455,7 +456,6 @@ public:
             if (total != 0)
                 emit(total_row(total));
         }
-        build_index(*m_index, m_rows, m_rows.size());
         m_index->links.fill(std::move(m_link_records));
         return m_index;
     }
@@ -538,34 +538,36 @@ private:
         return !opens(m_s.lookup.get(), key, m_s.auto_expand_level);
     }
 
+    // The row goes straight to the end of the index, with no list of the rows beside it: the rows
+    // are written once, into memory the index keeps. Each full leaf splits in its middle, so the leaves
+    // the fill leaves behind are half full: a planner's edits (a task opened on its link rows, an
+    // activity added) put their rows in without splitting a leaf each.
     void emit(const Tree_data_item& row) {
-        m_rows.push_back(row);
+        m_index->insert_row(m_index->size(), row);
+        const auto placed = static_cast<std::size_t>(m_index->size());
         if (m_progress)
-            m_progress->store(static_cast<int>(m_rows.size()), std::memory_order_relaxed);
-        if (m_publisher && m_rows.size() >= m_next_publish) {
-            m_next_publish = m_rows.size() * 2;
+            m_progress->store(static_cast<int>(placed), std::memory_order_relaxed);
+        if (m_publisher && placed >= m_next_publish) {
+            m_next_publish = placed * 2;
             if (!m_publisher->wanted || m_publisher->wanted->load(std::memory_order_acquire))
                 publish();
         }
     }
 
-    // The rows so far go out in an index of their own; doubling the count between hand-outs keeps
-    // their cost within that of the finished index.
+    // The rows so far go out in an index of their own, copied leaf by leaf in their order; doubling
+    // the count between hand-outs keeps their cost within that of the finished index.
     void publish() {
         auto so_far = std::make_shared<Data_set_index>();
         so_far->copy_groups_from(*m_index);
         so_far->links.insert_to_tree_link_index(m_link_records);
-        build_index(*so_far, m_rows, m_rows.size());
+        tIndex_node_base* leaf = nullptr;
+        int slot = 0;
+        if (m_index->entry_at_row(0, &leaf, &slot))
+            for (; leaf; leaf = leaf->next_leaf(true))
+                for (int s = 0; s < leaf->count; ++s)
+                    so_far->insert_row(so_far->size(),
+                                       *reinterpret_cast<const Tree_data_item*>(leaf->entry_at(s)));
         m_publisher->publish(std::move(so_far));
-    }
-
-    // The rows appended in order. Each full leaf splits in its middle, so the leaves the fill leaves
-    // behind are half full: a planner's edits (a task opened on its link rows, an activity added) put
-    // their rows in without splitting a leaf each.
-    static void build_index(Data_set_index& index, const std::vector<Tree_data_item>& rows,
-                            std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            index.insert_row(index.size(), rows[i]);
     }
 
     Tree_data_item item_row(std::uint32_t node, std::uint16_t level) const {
@@ -740,7 +742,6 @@ private:
     std::shared_ptr<Data_set_index> m_index;
     std::vector<Tree_link_info> m_link_records; // filed in the index at once, when the rows are made
     std::vector<std::vector<std::uint32_t>> m_children;
-    std::vector<Tree_data_item> m_rows;
     Link_rows_by_task m_links;
     std::unordered_map<kernel::handle_t, std::vector<Collection_snapshot::Sub_entry>> m_sub_entries;
 };

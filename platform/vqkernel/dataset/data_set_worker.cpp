@@ -475,8 +475,10 @@ void Data_set_worker::set_idle_kick(std::function<void()> kick) {
 }
 
 void Data_set_worker::thread_main() {
-    // Collecting a data set fills megabytes of rows and indexes on this thread's own heap.
-    vq_heap::tune_thread_heap();
+    // Collecting a large data set fills megabytes of rows and indexes on this thread's own heap: it
+    // goes on large pages from the first such collection on. Small ones leave it as it is, so a
+    // program that never opens a large sheet keeps no large page for this thread.
+    bool heap_tuned = false;
     qThread* thread = Qarta_server::instance().allocate_qthread("Data set worker", 3);
     Qarta_server::set_current_calling_thread(thread);
     for (;;) {
@@ -493,6 +495,10 @@ void Data_set_worker::thread_main() {
             kick = m_kick;
         }
         job->mark(Data_set_worker_job::status_running);
+        if (!heap_tuned && job->collected_nodes() >= bulk_collection_nodes) {
+            heap_tuned = true;
+            vq_heap::tune_thread_heap();
+        }
         if (!job->is_cancelled()) {
             try {
                 job->run(thread);

@@ -101,6 +101,8 @@ public:
     // alone: the worker never touches it again.
     std::shared_ptr<Data_set_index> take_rows_so_far();
     iData_set* get_data_set() const noexcept { return m_set.get(); }
+    // The source items a collection or sub-data job reads (0 for the other kinds).
+    std::size_t collected_nodes() const noexcept { return m_snapshot.nodes.size(); }
 
     // Fields of the program's job types: the job state word, the hand-over marks.
     long m_nJobState = 0;
@@ -176,6 +178,10 @@ extern Data_set_worker_message_list data_set_worker_messages;
 
 class Data_set_worker {
 public:
+    // A collection of this many source items or more is a large one: the worker's heap takes large
+    // pages from then on.
+    static constexpr std::size_t bulk_collection_nodes = 4096;
+
     Data_set_worker();
     ~Data_set_worker();
     Data_set_worker(const Data_set_worker&) = delete;
