@@ -1260,14 +1260,11 @@ void Browse_info_host::act_completion(Browse_info_window& w, int action) {
         informer->add_tray_notification(title, text, none, -1, -1, -1);
         break;
     }
-    case act_escape:
-        w.end_with(1);
-        break;
     case act_callers:
-    case act_back:
         w.end_with(0);
         break;
     default:
+        end_on_leave(w, action);
         break;
     }
 }
@@ -1285,13 +1282,8 @@ void Browse_info_host::act_calls(Browse_info_window& w, int action) {
         if (Symbol_info* s = w.selected_routine())
             drill_in(w, s, Browse_request::callers, 4);
         break;
-    case act_escape:
-        w.end_with(1);
-        break;
-    case act_back:
-        w.end_with(0);
-        break;
     default:
+        end_on_leave(w, action);
         break;
     }
 }
@@ -1313,18 +1305,20 @@ void Browse_info_host::act_data_view(Browse_info_window& w, int action, int dril
         if (Symbol_info* s = w.selected_routine())
             drill_in(w, s, drill_mode, 2);
         break;
-    case act_escape:
-        w.end_with(1);
-        break;
-    case act_back:
-        w.end_with(0);
-        break;
     case act_tab:
         w.switch_view();
         break;
     default:
+        end_on_leave(w, action);
         break;
     }
+}
+
+void Browse_info_host::end_on_leave(Browse_info_window& w, int action) {
+    if (action == act_escape)
+        w.end_with(1);
+    else if (action == act_back)
+        w.end_with(0);
 }
 
 void Browse_info_host::drill_in(Browse_info_window& w, Symbol_info* s, int mode, int placement) {

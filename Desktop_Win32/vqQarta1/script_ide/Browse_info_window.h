@@ -264,6 +264,8 @@ public:
 private:
     // The actions of a data view: Right drills into the selected routine in `drill_mode`.
     void act_data_view(Browse_info_window& window, int action, int drill_mode);
+    // What every view does with the keys that leave it: Escape ends the window with 1, Back with 0.
+    void end_on_leave(Browse_info_window& window, int action);
     // A child of the window in the mode, filled for the routine and placed beside the window (2 on
     // its right, 4 on its left).
     void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);
