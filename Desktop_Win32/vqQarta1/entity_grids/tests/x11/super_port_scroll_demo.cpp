@@ -59,19 +59,6 @@ std::string demo_title() {
            std::to_string(si.nPos) + " |";
 }
 
-LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_TIMER: {
-        // The window may move under a window manager: the points are told afresh.
-        const std::string title = demo_title();
-        demo::show_title(hwnd, title);
-        return 0;
-    }
-    default:
-        return demo::host_default(hwnd, msg, wp, lp);
-    }
-}
-
 // A project whose activities are the ring road's 40 sections, coded R01 to R40.
 qItem* make_ring_road(qThread* thread) {
     auto& engine = qEngine_resources::instance();
@@ -85,6 +72,19 @@ qItem* make_ring_road(qThread* thread) {
         a->SetProperty(thread, "Name", variant(("Ring road section " + std::to_string(i)).c_str()));
     }
     return project;
+}
+
+LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER: {
+        // The window may move under a window manager: the points are told afresh.
+        const std::string title = demo_title();
+        demo::show_title(hwnd, title);
+        return 0;
+    }
+    default:
+        return demo::host_default(hwnd, msg, wp, lp);
+    }
 }
 
 } // namespace
