@@ -656,17 +656,12 @@ void close_heading(Browse_row& heading, bool made_rows) {
 
 } // namespace
 
-bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_storage& storage) {
-    const int n = storage.get_elements_no();
+bool Browse_info_window::fill_grouped_tree(Symbol_info* s, const std::function<int(int kind)>& add_rows) {
     add_title_row(s);
     for (const Group& g : groups) {
-        m_listedImpacts.clear();
         const int h = add_heading_row(g.text);
         const std::size_t before = m_tree.size();
-        int heaviest = 0;
-        for (int i = 0; i < n; ++i)
-            if (storage[i].kind == g.kind)
-                heaviest = std::max(heaviest, add_impact_row(storage[i]));
+        const int heaviest = add_rows(g.kind);
         Browse_row& heading = m_tree[static_cast<std::size_t>(h)];
         close_heading(heading, m_tree.size() > before);
         if (g.kind == Dependency::call && m_tree.size() > before)
@@ -675,25 +670,30 @@ bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_stor
     return !m_tree.empty();
 }
 
+bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_storage& storage) {
+    const int n = storage.get_elements_no();
+    return fill_grouped_tree(s, [&](int kind) {
+        m_listedImpacts.clear();
+        int heaviest = 0;
+        for (int i = 0; i < n; ++i)
+            if (storage[i].kind == kind)
+                heaviest = std::max(heaviest, add_impact_row(storage[i]));
+        return heaviest;
+    });
+}
+
 bool Browse_info_window::fill_dependency_tree(Symbol_info* s, const Dependency_storage* storage) {
     if (!storage)
         return false;
     const int n = storage->get_elements_no();
-    add_title_row(s);
-    for (const Group& g : groups) {
+    return fill_grouped_tree(s, [&](int kind) {
         m_listedDependencies.clear();
-        const int h = add_heading_row(g.text);
-        const std::size_t before = m_tree.size();
         int heaviest = 0;
         for (int i = 0; i < n; ++i)
-            if ((*storage)[i].kind == g.kind)
+            if ((*storage)[i].kind == kind)
                 heaviest = std::max(heaviest, add_dependency_row((*storage)[i]));
-        Browse_row& heading = m_tree[static_cast<std::size_t>(h)];
-        close_heading(heading, m_tree.size() > before);
-        if (g.kind == Dependency::call && m_tree.size() > before)
-            heading.icon = weight_icon(s, heaviest);
-    }
-    return !m_tree.empty();
+        return heaviest;
+    });
 }
 
 void Browse_info_window::add_title_row(Symbol_info* s) {

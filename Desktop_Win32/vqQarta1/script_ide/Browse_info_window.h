@@ -165,6 +165,9 @@ public:
     bool show_linked_invariant_calls(Symbol_info* symbol);
     bool fill_impact_tree(Symbol_info* symbol, const Data_impact_storage& storage);
     bool fill_dependency_tree(Symbol_info* symbol, const Dependency_storage* storage);
+    // The title row, then a heading per group of dependency kinds (read, write, calls) over the rows
+    // `add_rows` adds for the kind (answering the heaviest row's weight); false when no row was made.
+    bool fill_grouped_tree(Symbol_info* symbol, const std::function<int(int kind)>& add_rows);
     void add_title_row(Symbol_info* symbol);
     int add_heading_row(const std::string& text);
     int add_impact_row(const Data_impact_info& record);
