@@ -4,7 +4,7 @@
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/instances.h"
-#include "vqcore/address_sanitizer.h"
+#include "qvm_os/address_sanitizer.h"
 #include "vqcore/process_heap.h"
 
 #include <csignal>
