@@ -33,6 +33,11 @@
 
 namespace {
 
+// The keys a mouse message's flags give as down (its flags never say Alt).
+Sheet_key_state mouse_key_state(unsigned flags) noexcept {
+    return Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false};
+}
+
 constexpr std::uint32_t read_at_start = 0x401;
 constexpr std::uint32_t acts_on_change = 0x8;
 constexpr std::uint8_t graphics_cell_type = 7;
@@ -394,8 +399,7 @@ POINT Spreadsheet_xy_sheet_cell::to_sheet(POINT grid_point) const noexcept {
 bool Spreadsheet_xy_sheet_cell::OnLButtonDown(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    m_frame.table().on_left_button_down(
-        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    m_frame.table().on_left_button_down(to_sheet(point), mouse_key_state(flags));
     Spreadsheet_xy_cell::OnLButtonDown(flags, point);
     return true;
 }
@@ -418,8 +422,7 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned flags, POINT point) {
 bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    m_frame.table().on_left_double_click(
-        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    m_frame.table().on_left_double_click(to_sheet(point), mouse_key_state(flags));
     Spreadsheet_xy_cell::OnLButtonDblClk(flags, point);
     return true;
 }

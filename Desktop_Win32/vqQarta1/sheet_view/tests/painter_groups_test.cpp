@@ -33,12 +33,7 @@ win32::Bitmap solid_bitmap(int w, int h, COLORREF colour) {
 
 // Columns of 100, 200 and 150 pixels over rows of 45 pixels below a 50-pixel header, on a 600 x 300
 // surface. Ten sheet units make a pixel.
-struct Group_sheet {
-    Memory_sheet sheet;
-    Cell_font_cache fonts;
-    Sheet_paint_settings settings;
-    std::vector<Sheet_paint_record> log;
-    Offscreen screen{600, 300};
+struct Group_sheet : Paint_bench {
     Spreadsheet_layout layout = blank_view_layout();
 
     Group_sheet(std::initializer_list<std::pair<std::uint8_t, std::int32_t>> columns, int rows) {

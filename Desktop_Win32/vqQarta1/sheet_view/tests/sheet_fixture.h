@@ -143,6 +143,16 @@ public:
     Sheet_rect rect() const { return {0, 0, width, height}; }
 };
 
+// What a painter test paints with: the sheet, its fonts and paint settings, the record of what the
+// painter drew, and a 600 x 300 surface to draw on.
+struct Paint_bench {
+    Memory_sheet sheet;
+    Cell_font_cache fonts;
+    Sheet_paint_settings settings;
+    std::vector<Sheet_paint_record> log;
+    Offscreen screen{600, 300};
+};
+
 // A square icon of one colour with a dark border.
 inline HICON make_icon(COLORREF colour, int size = 16) {
     const win32::Memory_dc dc{nullptr};
