@@ -368,11 +368,8 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
                                   "  if i <= 20 then\n"
                                   "    a.Progress = 100\n"
                                   "  end if\n"
-                                  "  if i > 1 then\n"
-                                  "    l = self.Links.CreateNewElement()\n"
-                                  "    l.Predecessor = p\n"
-                                  "    l.Successor = a\n"
-                                  "    l.Kind = \"FS\"\n"
+                                  "  if i > 1 then\n" +
+    finish_to_start("p", "a") +
                                   "  end if\n"
                                   "  p = a\n"
                                   "next");

@@ -402,11 +402,8 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
                                    "    a.Start = #2027-03-01# + (k * 8 + i * 3) * 1440\n"
                                    "    a.End = a.Start + 3 * 1440\n"
                                    "    a.StartLocation = loc\n"
-                                   "    if k = 1 and i = 1 then\n"
-                                   "      l = self.Links.CreateNewElement()\n"
-                                   "      l.Predecessor = p\n"
-                                   "      l.Successor = a\n"
-                                   "      l.Kind = \"FS\"\n"
+                                   "    if k = 1 and i = 1 then\n" +
+    finish_to_start("p", "a") +
                                    "    end if\n"
                                    "    p = a\n"
                                    "  next\n"
