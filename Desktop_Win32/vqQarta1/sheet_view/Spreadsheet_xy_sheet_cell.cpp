@@ -716,13 +716,18 @@ std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_width() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
+Sheet_paint_source* Spreadsheet_xy_sheet_cell::printed_sheet() {
     if (!is_initialised())
         Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = m_frame.table().source();
+    return sheet_open() ? sheet : nullptr;
+}
+
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return 0;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const bool transposed = table.layout().kind() >= 4;
     const std::int32_t across = transposed ? cell.bottom - cell.top : cell.right - cell.left;
@@ -752,12 +757,10 @@ int Spreadsheet_xy_sheet_cell::calculate_paginated_scene_pages_no(std::int32_t w
 }
 
 int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log) {
-    if (!is_initialised())
-        Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return 0;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const SIZE printable{cell.right - cell.left, cell.bottom - cell.top};
     const Spreadsheet_layout layout = table.layout();
@@ -787,12 +790,10 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
 bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet_paint_record>* log) {
     if (dc == nullptr || page == 0 || page < -1)
         return false;
-    if (!is_initialised())
-        Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return false;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const Spreadsheet_layout layout = table.layout();
     const bool transposed = layout.kind() >= 4;

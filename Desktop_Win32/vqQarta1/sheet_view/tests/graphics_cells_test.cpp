@@ -73,6 +73,13 @@ protected:
         w.name = "SheetBlockManager";
         return w;
     }
+    // The footer drawing of the sheet's item: container 10, 800 high.
+    Graphics_cell_want footer_want() {
+        Graphics_cell_want w = column_want(-1, 10);
+        w.template_text = "Footer";
+        w.footer_height = 800;
+        return w;
+    }
     // A sheet of a text column and a drawing's column, with its rows.
     static void fill_sheet(sheet_test::Memory_sheet& sheet, int rows) {
         sheet.add_column("Name", 3000, cell_text);
@@ -116,13 +123,7 @@ TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
 }
 
 TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
-    Graphics_cell_want footer;
-    footer.column = -1;
-    footer.container_id = 10;
-    footer.item = &item;
-    footer.name = "SheetBlockManager";
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     cells.refresh({footer}, 2, 10000);
     EXPECT_EQ(cells.count(), 0) << "no column drawing: no footer";
 
@@ -199,13 +200,7 @@ public:
 TEST_F(SheetGraphicsCells, AColumnsDrawingHasTheHoldersBarTurnedWithItAndTheFooterNone) {
     Bar_host bars;
     cells.set_host(&bars);
-    Graphics_cell_want footer;
-    footer.column = -1;
-    footer.container_id = 10;
-    footer.item = &item;
-    footer.name = "SheetBlockManager";
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     cells.refresh({column_want(1, 40), footer}, 2, 10000);
     ASSERT_NE(cells.find(40)->scroll_bar, nullptr);
     EXPECT_EQ(cells.find(40)->scroll_bar->get_id(), 40) << "the bar carries the container's id";
@@ -346,9 +341,7 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
 TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFollow) {
     sheet_test::Memory_sheet sheet;
     fill_sheet(sheet, 4);
-    Graphics_cell_want footer = column_want(-1, 10);
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     Drawing_presenter presenter;
     ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);

@@ -69,9 +69,7 @@ class Grouped_table : public Presented_rows_fixture {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        new_activity("Survey", 1);
-        new_activity("Clearing", 1);
-        new_activity("Access road", 2);
+        new_survey_clearing_and_road();
         collect_grouped("self.Duration", Collector_sort_direction::ascending);
         if (HasFatalFailure())
             return;
@@ -106,6 +104,19 @@ public:
         const auto all = names();
         const auto at = std::find(all.begin(), all.end(), name);
         return at == all.end() ? -1 : static_cast<std::int32_t>(at - all.begin());
+    }
+
+    // A case's fixture made afresh, and its activities as the rows hold them.
+    struct Activities {
+        qItem* clearing;
+        qItem* survey;
+        qItem* road;
+    };
+    Activities start_again() {
+        TearDown();
+        SetUp();
+        return {presenter->item_at(row_named("Clearing")), presenter->item_at(row_named("Survey")),
+                presenter->item_at(row_named("Access road"))};
     }
 
     // The presenter, through the commands the table gives it.
@@ -225,11 +236,7 @@ TEST_F(Grouped_table, FillingCopiesTheFocusedRowsChosenColumnsIntoTheOtherSelect
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        qItem* clearing = presenter->item_at(row_named("Clearing"));
-        qItem* survey = presenter->item_at(row_named("Survey"));
-        qItem* road = presenter->item_at(row_named("Access road"));
+        const auto [clearing, survey, road] = start_again();
         // The second group row and the two other activities join the selection; Survey is focused.
         for (const std::int32_t row :
              {3, row_named("Access road"), row_named("Clearing"), row_named("Survey")})
@@ -262,11 +269,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        qItem* clearing = presenter->item_at(row_named("Clearing"));
-        qItem* survey = presenter->item_at(row_named("Survey"));
-        qItem* road = presenter->item_at(row_named("Access road"));
+        const auto [clearing, survey, road] = start_again();
         table->select_cell(c.active_column, row_named("Clearing"), false, 0);
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Survey")));
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Access road")));
@@ -681,9 +684,7 @@ class Summed_table : public Presented_rows_fixture, protected Container_table {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        new_activity("Survey", 1);
-        new_activity("Clearing", 1);
-        new_activity("Access road", 2);
+        new_survey_clearing_and_road();
         new_activity("Pile", 12);
         auto definition = std::make_shared<Data_accumulator_definition>();
         // The days column (column word 1, id 2): the first record counts on every row, a second one
