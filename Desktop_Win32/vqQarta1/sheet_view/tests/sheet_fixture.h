@@ -4,6 +4,8 @@
 
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_presenter/Sheet_table_presenter.h"
+
 #include "assistance/Animation_job.h"
 
 #include "vqcore/asr_message_list.h"
@@ -151,6 +153,17 @@ struct Paint_bench {
     Sheet_paint_settings settings;
     std::vector<Sheet_paint_record> log;
     Offscreen screen{600, 300};
+};
+
+// A presenter of rows nobody edits here: no cell is editable, and checks, selections, values and column
+// widths asked of it are let go.
+class Read_only_presenter : public Sheet_table_presenter {
+public:
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
 };
 
 // A square icon of one colour with a dark border.
