@@ -1270,22 +1270,12 @@ void Browse_info_host::act_completion(Browse_info_window& w, int action) {
 }
 
 void Browse_info_host::act_calls(Browse_info_window& w, int action) {
-    switch (action) {
-    case act_enter:
-        open_source(w.selected_routine());
-        break;
-    case act_right:
-        if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::calls, 2);
-        break;
-    case act_callers:
-        if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::callers, 4);
-        break;
-    default:
-        end_on_leave(w, action);
-        break;
+    if (action != act_callers) {
+        act_routine_list(w, action, Browse_request::calls);
+        return;
     }
+    if (Symbol_info* s = w.selected_routine())
+        drill_in(w, s, Browse_request::callers, 4);
 }
 
 void Browse_info_host::act_impact(Browse_info_window& w, int action) {
@@ -1297,6 +1287,13 @@ void Browse_info_host::act_dependencies(Browse_info_window& w, int action) {
 }
 
 void Browse_info_host::act_data_view(Browse_info_window& w, int action, int drill_mode) {
+    if (action == act_tab)
+        w.switch_view();
+    else
+        act_routine_list(w, action, drill_mode);
+}
+
+void Browse_info_host::act_routine_list(Browse_info_window& w, int action, int drill_mode) {
     switch (action) {
     case act_enter:
         open_source(w.selected_routine());
@@ -1304,9 +1301,6 @@ void Browse_info_host::act_data_view(Browse_info_window& w, int action, int dril
     case act_right:
         if (Symbol_info* s = w.selected_routine())
             drill_in(w, s, drill_mode, 2);
-        break;
-    case act_tab:
-        w.switch_view();
         break;
     default:
         end_on_leave(w, action);

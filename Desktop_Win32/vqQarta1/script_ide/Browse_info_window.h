@@ -267,6 +267,9 @@ public:
 private:
     // The actions of a data view: Right drills into the selected routine in `drill_mode`.
     void act_data_view(Browse_info_window& window, int action, int drill_mode);
+    // The actions of a list of routines: Enter opens the selected one's source, Right drills into it in
+    // `drill_mode`, and the keys that leave end the window.
+    void act_routine_list(Browse_info_window& window, int action, int drill_mode);
     // What every view does with the keys that leave it: Escape ends the window with 1, Back with 0.
     void end_on_leave(Browse_info_window& window, int action);
     // A child of the window in the mode, filled for the routine and placed beside the window (2 on
