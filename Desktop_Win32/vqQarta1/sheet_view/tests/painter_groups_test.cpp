@@ -94,13 +94,6 @@ struct Group_sheet : Paint_bench {
         p.set_log(&log);
         p.paint(nullptr);
     }
-    std::vector<Sheet_paint_record> ops(const std::string& op) const {
-        std::vector<Sheet_paint_record> out;
-        for (const Sheet_paint_record& r : log)
-            if (r.op == op)
-                out.push_back(r);
-        return out;
-    }
 };
 
 TEST(RibbonLabel, OrientationFollowsTheOptions) {

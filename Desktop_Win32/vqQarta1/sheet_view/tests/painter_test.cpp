@@ -47,13 +47,6 @@ struct Small_sheet : Paint_bench {
         p->set_log(&log);
         return p;
     }
-    std::vector<Sheet_paint_record> ops(const std::string& op) const {
-        std::vector<Sheet_paint_record> out;
-        for (const Sheet_paint_record& r : log)
-            if (r.op == op)
-                out.push_back(r);
-        return out;
-    }
 };
 
 std::string str(const Sheet_rect& r) {

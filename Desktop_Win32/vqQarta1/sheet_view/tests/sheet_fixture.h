@@ -153,6 +153,15 @@ struct Paint_bench {
     Sheet_paint_settings settings;
     std::vector<Sheet_paint_record> log;
     Offscreen screen{600, 300};
+
+    // What the painter recorded of one kind, in order.
+    std::vector<Sheet_paint_record> ops(const std::string& op) const {
+        std::vector<Sheet_paint_record> out;
+        for (const Sheet_paint_record& r : log)
+            if (r.op == op)
+                out.push_back(r);
+        return out;
+    }
 };
 
 // A presenter of rows nobody edits here: no cell is editable, and checks, selections, values and column
