@@ -1838,11 +1838,16 @@ void Spreadsheet_painter::draw_windows_line_cell(const variant& value, const She
         draw_dropdown_button(cell, flags);
 }
 
+bool Spreadsheet_painter::drew_none_entry(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
+    if (value.GetType() != variant::vt_string || value.GetString().str() != "<none>")
+        return false;
+    draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    return true;
+}
+
 void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
-    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
-        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    if (drew_none_entry(value, cell, flags))
         return;
-    }
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -1863,10 +1868,8 @@ void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect
 
 void Spreadsheet_painter::draw_bitmap_cell(const variant& value, const Sheet_rect& cell,
                                            std::uint32_t flags) {
-    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
-        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    if (drew_none_entry(value, cell, flags))
         return;
-    }
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
