@@ -211,7 +211,8 @@ CSubGroup::~CSubGroup() {
 }
 
 void CSubGroup::UpdateState() {
-    m_state = SensorGetExpression(sensor_state).empty() ? 0 : variant_whole_number(SensorGetValue(sensor_state));
+    m_state =
+        SensorGetExpression(sensor_state).empty() ? 0 : variant_whole_number(SensorGetValue(sensor_state));
 }
 
 // ---- The group

@@ -16,8 +16,8 @@
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/qItem.h"
-#include "win32/mouse_messages.h"
 #include "win32/gdi_scoped.h"
+#include "win32/mouse_messages.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 

@@ -299,13 +299,15 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                 const int h = op % 5 == 0 ? walk.uniform(0, 3000) : walk.uniform(0, 60);
                 e->rect = Quad_rect{x, y, x + w, y + h};
                 // The owner's way of placing it: a few are points, whose drawing may reach far.
-                e->sign_mask = static_cast<std::uint8_t>(
-                    (e->sign_mask & Quad_element_info::index_bits) |
-                    (walk.uniform(0, 9) == 0 ? Quad_element_info::placed_point : Quad_element_info::placed_rect));
+                e->sign_mask =
+                    static_cast<std::uint8_t>((e->sign_mask & Quad_element_info::index_bits) |
+                                              (walk.uniform(0, 9) == 0 ? Quad_element_info::placed_point
+                                                                       : Quad_element_info::placed_rect));
                 ASSERT_GE(walk.q.add_element_auto(*e), 0) << "step " << step;
                 walk.in.push_back(e);
             } else {
-                const std::size_t k = static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1));
+                const std::size_t k =
+                    static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1));
                 Quad_element_info* e = walk.in[k];
                 walk.q.remove_placed(*e);
                 ASSERT_EQ(e->first_entry, nullptr);
@@ -443,7 +445,8 @@ TEST(QuadIndex, LinesNearASpotAreTheElementsWhoseBoxAndLineMeetItAsTheIndexChang
         for (int round = 0; round < 400; ++round) {
             if (round % 4 == 1) {
                 // One element out and back, moved; or an outline that changes in place.
-                Quad_element_info* e = walk.in[static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1))];
+                Quad_element_info* e =
+                    walk.in[static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1))];
                 if (round % 8 == 1) {
                     walk.q.remove_placed(*e);
                     e->rect.left += walk.uniform(-50, 50);
@@ -455,7 +458,8 @@ TEST(QuadIndex, LinesNearASpotAreTheElementsWhoseBoxAndLineMeetItAsTheIndexChang
                     walk.q.outlines_changed();
                 }
             }
-            const int x = walk.uniform(-4500, 4500), y = walk.uniform(-4500, 4500), reach = walk.uniform(0, 40);
+            const int x = walk.uniform(-4500, 4500), y = walk.uniform(-4500, 4500),
+                      reach = walk.uniform(0, 40);
             const Quad_rect area{x - reach, y - reach, x + reach, y + reach};
             const Quad_rect line_area{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
             std::set<Quad_element_info*> found, expected;
@@ -476,6 +480,7 @@ TEST(QuadIndex, LinesNearASpotAreTheElementsWhoseBoxAndLineMeetItAsTheIndexChang
         int roots = 0;
         for (std::uint32_t s : {1u, 2u, 4u, 8u})
             roots += walk.q.root(s) ? 1 : 0;
-        EXPECT_LE(walk.q.line_grid_count(), static_cast<std::size_t>(roots)) << "freed nodes gave up their grids";
+        EXPECT_LE(walk.q.line_grid_count(), static_cast<std::size_t>(roots))
+            << "freed nodes gave up their grids";
     }
 }

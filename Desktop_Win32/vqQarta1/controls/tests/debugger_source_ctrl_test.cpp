@@ -3,9 +3,9 @@
 #include "controls/Debugger_source_ctrl.h"
 
 #include "script_ide/CBasicDebugger.h"
-#include "script_ide/tests/debugger_session.h"
 #include "script_ide/CBreakpointsPage.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/tests/debugger_session.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"

@@ -95,7 +95,9 @@ int main() {
     SetUIMode(GetUIMode() | 4);
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { ++g_properties_shown; });
 
-    HWND host = demo::create_host(charts_host_proc, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 720, 420, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host =
+        demo::create_host(charts_host_proc, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+                          60, 720, 420, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
 

@@ -169,7 +169,9 @@ int main() {
     CFitServer server;
     server.SetServerItem(page);
 
-    HWND host = demo::create_host(demo_host_proc, "TimeLocationDemo", "time location demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 760, 420, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host = demo::create_host(demo_host_proc, "TimeLocationDemo", "time location demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 760, 420,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
 

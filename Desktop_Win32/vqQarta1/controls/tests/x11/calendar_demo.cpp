@@ -59,7 +59,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int main() {
-    HWND host = demo::create_host(host_proc, "CalendarDemo", "calendar demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 360);
+    HWND host = demo::create_host(host_proc, "CalendarDemo", "calendar demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 360);
     if (host == nullptr)
         return 1;
     Calendar_ctrl calendar;

@@ -119,8 +119,8 @@ int main() {
     CWinApp app;
     const int width = title_width + 2 * cell_width + 20;
     const int height = title_height + 2 * cell_height + 20;
-    HWND host = demo::create_host(report_host_proc, "ReportEditorDemo", "report editor", WS_OVERLAPPEDWINDOW, 40,
-                                  40, width, height, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host = demo::create_host(report_host_proc, "ReportEditorDemo", "report editor", WS_OVERLAPPEDWINDOW,
+                                  40, 40, width, height, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     // The program's shell shows the desktop's property sheet; here the request is counted.

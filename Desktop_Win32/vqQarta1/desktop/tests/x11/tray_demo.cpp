@@ -52,7 +52,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main() {
     CWinApp app;
-    HWND host = demo::create_host(host_proc, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host = demo::create_host(host_proc, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     Tray_message_frame frame;

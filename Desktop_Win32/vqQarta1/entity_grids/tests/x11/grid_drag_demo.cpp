@@ -119,7 +119,9 @@ int main() {
             ->add_element(thread, engine.get_qitem(calendar_type->get_type_code(), id));
     g_listed = project->get_collection("Calendars");
 
-    HWND host = demo::create_host(host_proc, "GridDragDemo", "grid drag demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 220, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host =
+        demo::create_host(host_proc, "GridDragDemo", "grid drag demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                          100, 500, 220, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     auto source =

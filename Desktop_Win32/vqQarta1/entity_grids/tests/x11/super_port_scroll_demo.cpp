@@ -97,7 +97,9 @@ int main() {
     qCollection* activities = project->get_collection("Activities");
     qType* activity_type = qEngine_resources::instance().get_qtype("Activity");
 
-    HWND host = demo::create_host(super_port_demo_proc, "SuperPortScrollDemo", "super port scroll demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host = demo::create_host(super_port_demo_proc, "SuperPortScrollDemo", "super port scroll demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     auto control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);

@@ -175,7 +175,8 @@ int main() {
         ->SetProperty(thread, "Name", variant("Paver"));
     thread->commit_transaction();
 
-    HWND host = demo::create_host(host_proc, "FormsDemo", "forms demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900, 440);
+    HWND host = demo::create_host(host_proc, "FormsDemo", "forms demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+                                  60, 900, 440);
     if (host == nullptr)
         return 1;
     RECT client{};

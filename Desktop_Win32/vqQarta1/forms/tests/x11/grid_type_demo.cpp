@@ -93,7 +93,8 @@ int main() {
     }
     thread->commit_transaction();
 
-    HWND host = demo::create_host(grid_type_host_proc, "GridTypeDemo", "grid type demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900, 440);
+    HWND host = demo::create_host(grid_type_host_proc, "GridTypeDemo", "grid type demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900, 440);
     if (host == nullptr || !open_pages(host))
         return 1;
     ::SetTimer(host, grid_type_title_timer, 50, nullptr);

@@ -185,7 +185,8 @@ int main() {
     g_document = &document;
     thread->m_pDocument = &document;
 
-    HWND host = demo::create_host(host_proc, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160, demo::system_color_brush(COLOR_BTNFACE));
+    HWND host = demo::create_host(host_proc, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     CDateCmbDlg::InstallCellOpener();

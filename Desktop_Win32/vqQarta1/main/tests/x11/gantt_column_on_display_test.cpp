@@ -369,10 +369,10 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
                                   "    a.Progress = 100\n"
                                   "  end if\n"
                                   "  if i > 1 then\n" +
-    finish_to_start("p", "a") +
-                                  "  end if\n"
-                                  "  p = a\n"
-                                  "next");
+                                      finish_to_start("p", "a") +
+                                      "  end if\n"
+                                      "  p = a\n"
+                                      "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -403,11 +403,11 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
                                    "    a.End = a.Start + 3 * 1440\n"
                                    "    a.StartLocation = loc\n"
                                    "    if k = 1 and i = 1 then\n" +
-    finish_to_start("p", "a") +
-                                   "    end if\n"
-                                   "    p = a\n"
-                                   "  next\n"
-                                   "next\n");
+                                       finish_to_start("p", "a") +
+                                       "    end if\n"
+                                       "    p = a\n"
+                                       "  next\n"
+                                       "next\n");
     // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
     std::optional<Top_window> main = open_gantt_page(project);
     ASSERT_TRUE(main);

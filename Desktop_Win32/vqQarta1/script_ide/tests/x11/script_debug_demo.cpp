@@ -83,7 +83,8 @@ int main() {
     // The symbol list as the program installs it at start-up.
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
 
-    HWND host = demo::create_host(host_proc, "ScriptEditorDemo", "script editor", WS_OVERLAPPEDWINDOW, 60, 60, 520, 320, demo::system_color_brush(COLOR_WINDOW));
+    HWND host = demo::create_host(host_proc, "ScriptEditorDemo", "script editor", WS_OVERLAPPEDWINDOW, 60, 60,
+                                  520, 320, demo::system_color_brush(COLOR_WINDOW));
     if (!host)
         return 1;
     Script_source_view view;

@@ -144,7 +144,8 @@ int main(int, char** argv) {
     }
     thread->commit_transaction();
 
-    HWND host = demo::create_host(host_proc, "SheetGridsDemo", "sheet grids demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 80, 80, 520, 400);
+    HWND host = demo::create_host(host_proc, "SheetGridsDemo", "sheet grids demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 80, 80, 520, 400);
     if (host == nullptr)
         return 1;
     CSpreadsheetGrid grid(nullptr, nullptr);
