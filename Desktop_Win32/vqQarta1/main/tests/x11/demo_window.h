@@ -43,7 +43,7 @@ inline HWND create_host(WNDPROC proc, const char* class_name, const char* title,
                         int width, int height, HBRUSH background = nullptr) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW); // NOLINT(performance-no-int-to-ptr): a standard cursor
     wc.hbrBackground = background;
     wc.lpszClassName = class_name;
     ::RegisterClassA(&wc);
@@ -53,6 +53,7 @@ inline HWND create_host(WNDPROC proc, const char* class_name, const char* title,
 
 // The brush of a system colour, as a window class takes it (COLOR_BTNFACE: the dialogs' face).
 inline HBRUSH system_color_brush(int index) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a brush may name a system colour so (its index + 1)
     return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(index + 1));
 }
 
