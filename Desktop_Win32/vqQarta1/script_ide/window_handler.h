@@ -16,10 +16,12 @@ LRESULT handled_by_window_object(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // Makes a bordered child window of the class at `rc` for the object, which then stands in its user
 // data; null when the window could not be made.
-inline HWND create_child_window_object(void* object, const char* window_class, HWND parent, int id, const RECT& rc) {
+inline HWND create_child_window_object(void* object, const char* window_class, HWND parent, int id,
+                                       const RECT& rc) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's id travels as its menu
+    const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
     HWND hwnd = ::CreateWindowExA(0, window_class, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rc.left, rc.top,
-                                  rc.right - rc.left, rc.bottom - rc.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+                                  rc.right - rc.left, rc.bottom - rc.top, parent, menu, nullptr, nullptr);
     if (hwnd)
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
     return hwnd;
