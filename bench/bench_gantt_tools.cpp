@@ -49,7 +49,7 @@ constexpr std::int32_t loaded_rows = 160; // more than a page of the smallest ro
 
 // The sheet's rows as a paging presenter loads them: the rows of one page over the 10k activities,
 // loaded again as the sheet scrolls.
-class Paging_presenter : public Sheet_table_presenter {
+class Paging_presenter : public sheet_test::Read_only_presenter {
 public:
     Paging_presenter(sheet_test::Memory_sheet& sheet, std::vector<qItem*>& items, std::int32_t row_height,
                      std::size_t selected_rows)
@@ -59,11 +59,6 @@ public:
     State state() const override { return State{-1, 0, m_position % m_row_height, 0}; }
     void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     bool execute_navigation_command(std::uint32_t) override { return true; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(std::int32_t, std::int32_t) override {}
     std::int32_t scroll_rows(int mode, std::int32_t amount) override {
         const std::int32_t most = extent() - page();
         const std::int32_t before = m_position;

@@ -1,29 +1,13 @@
 #include "qvm_os/memory_debug.h"
 
+#include "qvm_os/address_sanitizer.h"
 #include "qvm_os/memory_manager.h"
 
 #include <cstdio>
 
-namespace {
-
-constexpr bool checking_build() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-}
-
-} // namespace
-
 Memory_debug_state qvm_memory_debug;
 
-Memory_debug_state::Memory_debug_state() : m_bOn(checking_build()) {}
+Memory_debug_state::Memory_debug_state() : m_bOn(VQ_ADDRESS_SANITIZED != 0) {}
 
 bool Memory_debug_state::is_on() const noexcept {
     std::lock_guard lock(m_mutex);

@@ -1,6 +1,6 @@
 #include "vqcore/process_heap.h"
 
-#include "vqcore/address_sanitizer.h"
+#include "qvm_os/address_sanitizer.h"
 
 #include <algorithm>
 #include <atomic>

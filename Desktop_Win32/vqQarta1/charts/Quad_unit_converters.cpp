@@ -3,6 +3,7 @@
 #include "charts/Chart_element_pool.h"
 #include "charts/Shape_property_record.h"
 
+#include "vqcore/variant_whole_number.h"
 #include "vqkernel/dataset/tIndex.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qItem.h"
@@ -93,19 +94,8 @@ std::int32_t whole32(double v) noexcept {
 } // namespace
 
 std::int32_t whole_number_of(const variant& v) {
-    switch (v.GetType()) {
-    case variant::vt_long:
-    case variant::vt_bool:
-    case variant::vt_value32:
-    case variant::vt_string:
-    case variant::vt_number:
-    case variant::vt_currency:
-    case variant::vt_span:
-        return static_cast<std::int32_t>(v.ToLong());
-    default:
-        // A date, an item or any other non-number counts as none.
-        return 0;
-    }
+    // A date, an item or any other non-number counts as none.
+    return static_cast<std::int32_t>(variant_whole_number(v));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "charts/Shape_arena.h"
 
-#include "vqcore/address_sanitizer.h"
+#include "qvm_os/address_sanitizer.h"
 
 #include <sys/mman.h>
 

@@ -42,10 +42,8 @@ void CFitComboBox::SetControlInfo(const Fit_ctrl_info* info) {
 
 void CFitComboBox::PreSubclassWindow() {
     CComboBox::PreSubclassWindow();
-    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
-    if (page == nullptr)
-        return;
-    const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)));
+    Fit_ctrl_info_source* page = nullptr;
+    const Fit_ctrl_info* info = Fit_ctrl_info_source::InfoOf(m_hWnd, page);
     if (info == nullptr)
         return;
     link(page->GetInfoServer(), 0, 0);

@@ -67,12 +67,15 @@ Fit_ctrl_info_source* Fit_ctrl_info_source::OfParent(HWND control) {
                              : nullptr;
 }
 
+const Fit_ctrl_info* Fit_ctrl_info_source::InfoOf(HWND control, Fit_ctrl_info_source*& page) {
+    page = OfParent(control);
+    return page != nullptr ? page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(control))) : nullptr;
+}
+
 void CFitTextEdit::PreSubclassWindow() {
     CEdit::PreSubclassWindow();
-    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
-    if (page == nullptr)
-        return;
-    const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)));
+    Fit_ctrl_info_source* page = nullptr;
+    const Fit_ctrl_info* info = Fit_ctrl_info_source::InfoOf(m_hWnd, page);
     if (info == nullptr)
         return;
     // Bound, the edit takes the enabled and read-only state and the length limit; the page's refresh
@@ -264,13 +267,11 @@ void CFitButton::SetControlInfo(const Fit_ctrl_info* info) {
 }
 
 void CFitButton::PreSubclassWindow() {
-    Fit_ctrl_info_source* page = Fit_ctrl_info_source::OfParent(m_hWnd);
-    if (page != nullptr) {
-        if (const Fit_ctrl_info* info = page->GetContolInfo(static_cast<UINT>(::GetDlgCtrlID(m_hWnd)))) {
-            if (GetServer() == nullptr)
-                link(page->GetInfoServer(), 0, 0);
-            SetControlInfo(info);
-        }
+    Fit_ctrl_info_source* page = nullptr;
+    if (const Fit_ctrl_info* info = Fit_ctrl_info_source::InfoOf(m_hWnd, page)) {
+        if (GetServer() == nullptr)
+            link(page->GetInfoServer(), 0, 0);
+        SetControlInfo(info);
     }
     CButton::PreSubclassWindow();
 }

@@ -37,6 +37,9 @@ public:
 
     // The page a control's window is a child of; null when its parent is no such page.
     static Fit_ctrl_info_source* OfParent(HWND control);
+    // The record the control's page keeps for it, with the page in `page`; null when the parent is no
+    // such page or keeps no record for the control's id.
+    static const Fit_ctrl_info* InfoOf(HWND control, Fit_ctrl_info_source*& page);
 };
 
 class CFitTextEdit : public CEdit, public CFitClient {

@@ -10,6 +10,7 @@
 #include "figura/CursorItem.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "vqcore/variant_whole_number.h"
 #include "vqkernel/focus/Fit_selection_server.h"
 #include "vqkernel/iSystem.h"
 #include "vqkernel/kernel_script_binding.h"
@@ -49,25 +50,6 @@ CFitServer* server_of(Multicontext_evaluator& evaluator) {
     if (evaluator.linked && evaluator.server)
         return evaluator.server.get();
     return CEntityDocItem::CreateItemCommunicator(evaluator.item.get());
-}
-
-// A state as a number: whole numbers, numbers, spans and texts by their value; a value flagged not
-// valid, and anything else (an item among them: its address is no state), 0.
-long state_number(const variant& value) {
-    if (value.IsFlagOn(variant::flag_invalid))
-        return 0;
-    switch (value.GetType()) {
-    case variant::vt_long:
-    case variant::vt_bool:
-    case variant::vt_value32:
-    case variant::vt_span:
-    case variant::vt_string:
-    case variant::vt_number:
-    case variant::vt_currency:
-        return value.ToLong();
-    default:
-        return 0;
-    }
 }
 
 constexpr long kind_goto_result = 20;
@@ -229,7 +211,8 @@ CSubGroup::~CSubGroup() {
 }
 
 void CSubGroup::UpdateState() {
-    m_state = SensorGetExpression(sensor_state).empty() ? 0 : state_number(SensorGetValue(sensor_state));
+    m_state =
+        SensorGetExpression(sensor_state).empty() ? 0 : variant_whole_number(SensorGetValue(sensor_state));
 }
 
 // ---- The group

@@ -1,10 +1,10 @@
 // The program's entry and its one application object.
 #include "document/CVQCommandLineInfo.h"
 #include "forms/CInfoBarButton.h"
+#include "qvm_os/address_sanitizer.h"
 #include "shell/CDesktopManager.h"
 #include "shell/CRureVevApp.h"
 #include "shell/instances.h"
-#include "vqcore/address_sanitizer.h"
 #include "vqcore/process_heap.h"
 
 #include <csignal>

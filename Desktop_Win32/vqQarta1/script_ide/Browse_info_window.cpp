@@ -656,17 +656,12 @@ void close_heading(Browse_row& heading, bool made_rows) {
 
 } // namespace
 
-bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_storage& storage) {
-    const int n = storage.get_elements_no();
+bool Browse_info_window::fill_grouped_tree(Symbol_info* s, const std::function<int(int kind)>& add_rows) {
     add_title_row(s);
     for (const Group& g : groups) {
-        m_listedImpacts.clear();
         const int h = add_heading_row(g.text);
         const std::size_t before = m_tree.size();
-        int heaviest = 0;
-        for (int i = 0; i < n; ++i)
-            if (storage[i].kind == g.kind)
-                heaviest = std::max(heaviest, add_impact_row(storage[i]));
+        const int heaviest = add_rows(g.kind);
         Browse_row& heading = m_tree[static_cast<std::size_t>(h)];
         close_heading(heading, m_tree.size() > before);
         if (g.kind == Dependency::call && m_tree.size() > before)
@@ -675,25 +670,30 @@ bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_stor
     return !m_tree.empty();
 }
 
+bool Browse_info_window::fill_impact_tree(Symbol_info* s, const Data_impact_storage& storage) {
+    const int n = storage.get_elements_no();
+    return fill_grouped_tree(s, [&](int kind) {
+        m_listedImpacts.clear();
+        int heaviest = 0;
+        for (int i = 0; i < n; ++i)
+            if (storage[i].kind == kind)
+                heaviest = std::max(heaviest, add_impact_row(storage[i]));
+        return heaviest;
+    });
+}
+
 bool Browse_info_window::fill_dependency_tree(Symbol_info* s, const Dependency_storage* storage) {
     if (!storage)
         return false;
     const int n = storage->get_elements_no();
-    add_title_row(s);
-    for (const Group& g : groups) {
+    return fill_grouped_tree(s, [&](int kind) {
         m_listedDependencies.clear();
-        const int h = add_heading_row(g.text);
-        const std::size_t before = m_tree.size();
         int heaviest = 0;
         for (int i = 0; i < n; ++i)
-            if ((*storage)[i].kind == g.kind)
+            if ((*storage)[i].kind == kind)
                 heaviest = std::max(heaviest, add_dependency_row((*storage)[i]));
-        Browse_row& heading = m_tree[static_cast<std::size_t>(h)];
-        close_heading(heading, m_tree.size() > before);
-        if (g.kind == Dependency::call && m_tree.size() > before)
-            heading.icon = weight_icon(s, heaviest);
-    }
-    return !m_tree.empty();
+        return heaviest;
+    });
 }
 
 void Browse_info_window::add_title_row(Symbol_info* s) {
@@ -1260,40 +1260,22 @@ void Browse_info_host::act_completion(Browse_info_window& w, int action) {
         informer->add_tray_notification(title, text, none, -1, -1, -1);
         break;
     }
-    case act_escape:
-        w.end_with(1);
-        break;
     case act_callers:
-    case act_back:
         w.end_with(0);
         break;
     default:
+        end_on_leave(w, action);
         break;
     }
 }
 
 void Browse_info_host::act_calls(Browse_info_window& w, int action) {
-    switch (action) {
-    case act_enter:
-        open_source(w.selected_routine());
-        break;
-    case act_right:
-        if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::calls, 2);
-        break;
-    case act_callers:
-        if (Symbol_info* s = w.selected_routine())
-            drill_in(w, s, Browse_request::callers, 4);
-        break;
-    case act_escape:
-        w.end_with(1);
-        break;
-    case act_back:
-        w.end_with(0);
-        break;
-    default:
-        break;
+    if (action != act_callers) {
+        act_routine_list(w, action, Browse_request::calls);
+        return;
     }
+    if (Symbol_info* s = w.selected_routine())
+        drill_in(w, s, Browse_request::callers, 4);
 }
 
 void Browse_info_host::act_impact(Browse_info_window& w, int action) {
@@ -1305,6 +1287,13 @@ void Browse_info_host::act_dependencies(Browse_info_window& w, int action) {
 }
 
 void Browse_info_host::act_data_view(Browse_info_window& w, int action, int drill_mode) {
+    if (action == act_tab)
+        w.switch_view();
+    else
+        act_routine_list(w, action, drill_mode);
+}
+
+void Browse_info_host::act_routine_list(Browse_info_window& w, int action, int drill_mode) {
     switch (action) {
     case act_enter:
         open_source(w.selected_routine());
@@ -1313,18 +1302,17 @@ void Browse_info_host::act_data_view(Browse_info_window& w, int action, int dril
         if (Symbol_info* s = w.selected_routine())
             drill_in(w, s, drill_mode, 2);
         break;
-    case act_escape:
-        w.end_with(1);
-        break;
-    case act_back:
-        w.end_with(0);
-        break;
-    case act_tab:
-        w.switch_view();
-        break;
     default:
+        end_on_leave(w, action);
         break;
     }
+}
+
+void Browse_info_host::end_on_leave(Browse_info_window& w, int action) {
+    if (action == act_escape)
+        w.end_with(1);
+    else if (action == act_back)
+        w.end_with(0);
 }
 
 void Browse_info_host::drill_in(Browse_info_window& w, Symbol_info* s, int mode, int placement) {

@@ -165,6 +165,9 @@ public:
     bool show_linked_invariant_calls(Symbol_info* symbol);
     bool fill_impact_tree(Symbol_info* symbol, const Data_impact_storage& storage);
     bool fill_dependency_tree(Symbol_info* symbol, const Dependency_storage* storage);
+    // The title row, then a heading per group of dependency kinds (read, write, calls) over the rows
+    // `add_rows` adds for the kind (answering the heaviest row's weight); false when no row was made.
+    bool fill_grouped_tree(Symbol_info* symbol, const std::function<int(int kind)>& add_rows);
     void add_title_row(Symbol_info* symbol);
     int add_heading_row(const std::string& text);
     int add_impact_row(const Data_impact_info& record);
@@ -264,6 +267,11 @@ public:
 private:
     // The actions of a data view: Right drills into the selected routine in `drill_mode`.
     void act_data_view(Browse_info_window& window, int action, int drill_mode);
+    // The actions of a list of routines: Enter opens the selected one's source, Right drills into it in
+    // `drill_mode`, and the keys that leave end the window.
+    void act_routine_list(Browse_info_window& window, int action, int drill_mode);
+    // What every view does with the keys that leave it: Escape ends the window with 1, Back with 0.
+    void end_on_leave(Browse_info_window& window, int action);
     // A child of the window in the mode, filled for the routine and placed beside the window (2 on
     // its right, 4 on its left).
     void drill_in(Browse_info_window& window, Symbol_info* routine, int mode, int placement);

@@ -163,22 +163,14 @@ BOOL Script_source_view::CreateEditWindow(DWORD, const RECT& rect, CWnd* parent,
 }
 
 Script_source_view::~Script_source_view() {
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
-    }
+    destroy_window_object(m_hWnd);
 }
 
 bool Script_source_view::Create(HWND parent, int id, const RECT& rc) {
     register_class(source_class, &Script_source_view::proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
                    COLOR_WINDOW);
-    m_hWnd = ::CreateWindowExA(0, source_class, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rc.left, rc.top,
-                               rc.right - rc.left, rc.bottom - rc.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (!m_hWnd)
-        return false;
-    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return true;
+    m_hWnd = create_child_window_object(this, source_class, parent, id, rc);
+    return m_hWnd != nullptr;
 }
 
 void Script_source_view::GetClientRect(RECT* rc) {
@@ -335,9 +327,7 @@ LRESULT Script_source_view::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_NCDESTROY:
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        m_hWnd = nullptr;
-        return 0;
+        return forget_window_object(m_hWnd);
     default:
         return ::DefWindowProcA(m_hWnd, msg, wp, lp);
     }

@@ -65,10 +65,7 @@ Script_module_window::Script_module_window(Qvm_interpreter& interpreter,
 }
 
 Script_module_window::~Script_module_window() {
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
-    }
+    destroy_window_object(m_hWnd);
 }
 
 bool Script_module_window::is_window() const {
@@ -331,10 +328,7 @@ bool Script_module_window::close() {
             return false;
         }
     }
-    if (is_window()) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
-    }
+    destroy_window_object(m_hWnd);
     m_hWnd = nullptr;
     m_hStatus = nullptr;
     // The editor shows the saved text again, so a later open starts from what the module holds.

@@ -34,21 +34,13 @@ void register_grid_class(WNDPROC proc) {
 // --- grid
 
 Pane_grid::~Pane_grid() {
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_hWnd);
-    }
+    destroy_window_object(m_hWnd);
 }
 
 bool Pane_grid::Create(HWND parent, int id, const RECT& rc) {
     register_grid_class(&Pane_grid::proc);
-    m_hWnd = ::CreateWindowExA(0, grid_class, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rc.left, rc.top,
-                               rc.right - rc.left, rc.bottom - rc.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (!m_hWnd)
-        return false;
-    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return true;
+    m_hWnd = create_child_window_object(this, grid_class, parent, id, rc);
+    return m_hWnd != nullptr;
 }
 
 void Pane_grid::Move(const RECT& rc) {
@@ -187,9 +179,7 @@ LRESULT Pane_grid::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return DLGC_WANTARROWS;
     case WM_NCDESTROY:
         // Destroyed with its parent: the handle is no longer ours to destroy.
-        ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        m_hWnd = nullptr;
-        return 0;
+        return forget_window_object(m_hWnd);
     default:
         return ::DefWindowProcA(m_hWnd, msg, wp, lp);
     }

@@ -17,6 +17,7 @@
 
 #include "vqkernel/qItem.h"
 #include "win32/gdi_scoped.h"
+#include "win32/mouse_messages.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -613,8 +614,7 @@ bool Open_combo_frame::pre_translate_message(MSG* msg) {
     case WM_LBUTTONUP: {
         if (m_hWnd == nullptr)
             return false;
-        POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-        ::ClientToScreen(msg->hwnd, &p);
+        POINT p = win32::screen_point_of(*msg);
         RECT mine{};
         ::GetWindowRect(m_hWnd, &mine);
         const bool in = inside(mine, p);

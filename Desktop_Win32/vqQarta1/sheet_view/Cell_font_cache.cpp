@@ -1,6 +1,7 @@
 #include "sheet_view/Cell_font_cache.h"
 
 #include "presentation/Presentation_resolver.h"
+#include "vqcore/variant_whole_number.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
 #include "vqkernel/qThread.h"
@@ -148,22 +149,8 @@ std::int32_t Cell_font_cache::attribute_number(const Cell_font_row& row, std::ui
     if (row.row < 0 || !row.has_row_attribute_column)
         return -1;
     const variant& v = row.row_attribute;
-    if (v.IsFlagOn(variant::flag_invalid))
-        return 0;
-    switch (v.GetType()) {
-    case variant::vt_long:
-    case variant::vt_bool:
-    case variant::vt_value32:
-        return v.GetLong() & 0xFF;
-    case variant::vt_string:
-    case variant::vt_number:
-    case variant::vt_currency:
-    case variant::vt_span:
-        return static_cast<std::int32_t>(v.ToLong()) & 0xFF;
-    default:
-        // An item reference is never read as a number.
-        return 0;
-    }
+    // An item reference is never read as a number.
+    return static_cast<std::int32_t>(variant_whole_number(v) & 0xFF);
 }
 
 Cell_font Cell_font_cache::build_font(const Grid_row_attribute_record& a) const {

@@ -3,6 +3,7 @@
 #include "controls/control_window.h"
 #include "controls/popup_skin.h"
 
+#include "win32/mouse_messages.h"
 #include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
@@ -188,8 +189,7 @@ bool Sheet_choice_list::pre_translate_message(MSG* msg) {
     case WM_RBUTTONDOWN: {
         if (m_hWnd == nullptr)
             return false;
-        POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-        ::ClientToScreen(msg->hwnd, &p);
+        POINT p = win32::screen_point_of(*msg);
         RECT mine{};
         ::GetWindowRect(m_hWnd, &mine);
         if (!::PtInRect(&mine, p)) {

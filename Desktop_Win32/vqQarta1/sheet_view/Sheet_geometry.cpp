@@ -272,13 +272,19 @@ std::int32_t Sheet_geometry::get_column_width(std::int32_t column, std::int32_t 
     return w;
 }
 
-std::uint32_t Sheet_geometry::get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept {
+bool Sheet_geometry::clamp_column_range(std::int32_t& first, std::int32_t& last) const noexcept {
     if (column_count() == 0)
-        return 0;
+        return false;
     if (last < 0)
         last = column_count() - 1;
     first = std::clamp(first, 0, column_count() - 1);
     last = std::clamp(last, first, column_count() - 1);
+    return true;
+}
+
+std::uint32_t Sheet_geometry::get_column_range_zones(std::int32_t first, std::int32_t last) const noexcept {
+    if (!clamp_column_range(first, last))
+        return 0;
     std::uint32_t zones = 0;
     // The zones are contiguous runs of columns, so the ends and the middle decide.
     zones |= column_zone(first) | column_zone(last);
@@ -292,12 +298,8 @@ std::uint32_t Sheet_geometry::get_column_range_zones(std::int32_t first, std::in
 std::uint32_t Sheet_geometry::get_column_span(std::int32_t first, std::int32_t last, std::int32_t& start,
                                               std::int32_t& end) const noexcept {
     start = end = 0;
-    if (column_count() == 0)
+    if (!clamp_column_range(first, last))
         return 0;
-    if (last < 0)
-        last = column_count() - 1;
-    first = std::clamp(first, 0, column_count() - 1);
-    last = std::clamp(last, first, column_count() - 1);
     start = zone_column_start(first);
     end = zone_column_start(last) + column_width(last);
     return get_column_range_zones(first, last);

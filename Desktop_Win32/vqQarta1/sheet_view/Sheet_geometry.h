@@ -426,6 +426,9 @@ protected:
     std::vector<Sheet_view_row> m_rows;
 
 private:
+    // Puts a column range inside the columns there are (a negative last: the last column); false when
+    // there are none.
+    bool clamp_column_range(std::int32_t& first, std::int32_t& last) const noexcept;
     bool type_is(std::int32_t column, std::int32_t row, std::uint8_t type) const {
         return column_count() > 0 && get_cell_type(column, row) == type;
     }

@@ -8,6 +8,7 @@
 #include "presentation/Gantt_grouping_criterions.h"
 #include "presentation/Presentation_resolver.h"
 
+#include "vqcore/variant_whole_number.h"
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/tree_data_item.h"
 #include "vqkernel/presentation/Column_definition.h"
@@ -71,24 +72,7 @@ private:
 // values give their word, a text its leading number, decimal numbers and time spans their whole part, a
 // reference to a whole number the number it refers to. Anything else (a date, an item reference) is 0.
 long whole_number(const variant& v) {
-    if (v.IsFlagOn(variant::flag_invalid))
-        return 0;
-    switch (v.GetType()) {
-    case variant::vt_long:
-    case variant::vt_bool:
-    case variant::vt_value32:
-    case variant::vt_string:
-    case variant::vt_number:
-    case variant::vt_currency:
-    case variant::vt_span:
-        return v.ToLong();
-    case variant::vt_long_ref: {
-        const std::int32_t* word = v.GetLongRef();
-        return word && reinterpret_cast<std::uintptr_t>(word) % 4 == 0 ? *word : 0;
-    }
-    default:
-        return 0;
-    }
+    return v.GetType() == variant::vt_long_ref ? v.ToLong() : variant_whole_number(v);
 }
 
 constexpr std::uint8_t max_cell_type = 21;
@@ -1854,11 +1838,16 @@ void Spreadsheet_painter::draw_windows_line_cell(const variant& value, const She
         draw_dropdown_button(cell, flags);
 }
 
+bool Spreadsheet_painter::drew_none_entry(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
+    if (value.GetType() != variant::vt_string || value.GetString().str() != "<none>")
+        return false;
+    draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    return true;
+}
+
 void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags) {
-    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
-        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    if (drew_none_entry(value, cell, flags))
         return;
-    }
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -1879,10 +1868,8 @@ void Spreadsheet_painter::draw_sline_cell(const variant& value, const Sheet_rect
 
 void Spreadsheet_painter::draw_bitmap_cell(const variant& value, const Sheet_rect& cell,
                                            std::uint32_t flags) {
-    if (value.GetType() == variant::vt_string && value.GetString().str() == "<none>") {
-        draw_text_cell(value, {}, cell, nullptr, flags & ~cell_align_mask);
+    if (drew_none_entry(value, cell, flags))
         return;
-    }
     Sheet_clip_guard guard(m_holder, cell, 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;

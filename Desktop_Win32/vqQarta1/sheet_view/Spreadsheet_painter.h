@@ -682,6 +682,8 @@ private:
     void draw_windows_line_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_sline_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_bitmap_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
+    // A super line's or a bitmap's cell that holds the "<none>" entry shows it as text: true when it did.
+    bool drew_none_entry(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     void draw_circle_cell(const variant& value, const Sheet_rect& cell, std::uint32_t flags);
     // The colour interval of the column (in the row's expression set) that holds the number, or null.
     // The calling thread's document (the one its kernel thread serves), null when it has none.

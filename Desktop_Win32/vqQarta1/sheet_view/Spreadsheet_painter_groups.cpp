@@ -61,6 +61,14 @@ void zone_span(const Sheet_geometry& g, std::uint32_t zone, std::int32_t& start,
     }
 }
 
+// The zone's columns over the band of the scrolled rows.
+Sheet_rect zone_rows(const Sheet_geometry& g, std::uint32_t zone) {
+    Sheet_rect rows{};
+    zone_span(g, zone, rows.left, rows.right);
+    g.get_band_span(rows.top, rows.bottom, Sheet_geometry::band_rows);
+    return rows;
+}
+
 // A shared hold of the presentation's active set while rows beyond the sheet's window are read.
 struct Active_set_hold {
     explicit Active_set_hold(Presentation_contract* contract) {
@@ -440,9 +448,7 @@ void Spreadsheet_painter::paint_ribbons(std::uint32_t zone) {
     std::int32_t first = 0, last = -1;
     if (m_ribbons.empty() || !zone_columns(zone, first, last) || m_first_row < 0 || m_last_row < m_first_row)
         return;
-    Sheet_rect rows{};
-    zone_span(*this, zone, rows.left, rows.right);
-    get_band_span(rows.top, rows.bottom, band_rows);
+    const Sheet_rect rows = zone_rows(*this, zone);
     Sheet_clip_guard guard(m_holder, view_rect_to_device(rows), 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;
@@ -893,9 +899,7 @@ void Spreadsheet_painter::paint_headlines(std::uint32_t zone) {
     std::int32_t first = 0, last = -1;
     if (m_headlines.empty() || !zone_columns(zone, first, last))
         return;
-    Sheet_rect rows{};
-    zone_span(*this, zone, rows.left, rows.right);
-    get_band_span(rows.top, rows.bottom, band_rows);
+    const Sheet_rect rows = zone_rows(*this, zone);
     Sheet_clip_guard guard(m_holder, view_rect_to_device(rows), 1);
     if (!guard.enabled() || rect_empty(m_holder.clip))
         return;

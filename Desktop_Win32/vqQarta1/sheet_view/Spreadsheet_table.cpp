@@ -2615,13 +2615,7 @@ std::int32_t Spreadsheet_table::scroll_vertical_bar(int bar, int action, std::in
         scroll_columns_keeping_edit(action, value);
         return 0;
     }
-    Edit_place place;
-    if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
-        return 0;
-    const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
-    follow_edit(place);
-    changed();
-    return answer;
+    return scroll_rows_keeping_edit(action, value);
 }
 
 std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::int32_t value) {
@@ -2629,17 +2623,20 @@ std::int32_t Spreadsheet_table::scroll_horizontal_bar(int bar, int action, std::
         return 0;
     if (bar != horizontal_bar)
         return scroll_drawings(bar, action, value);
-    if (bar_scrolls_rows(bar)) {
-        Edit_place place;
-        if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
-            return 0;
-        const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
-        follow_edit(place);
-        changed();
-        return answer;
-    }
+    if (bar_scrolls_rows(bar))
+        return scroll_rows_keeping_edit(action, value);
     scroll_columns_keeping_edit(action, value);
     return 0;
+}
+
+std::int32_t Spreadsheet_table::scroll_rows_keeping_edit(int action, std::int32_t value) {
+    Edit_place place;
+    if (!keep_edit_over_scroll(action, action == 0 ? to_sheet(value) : value, place))
+        return 0;
+    const std::int32_t answer = m_presenter->scroll_rows(action, action == 0 ? to_sheet(value) : value);
+    follow_edit(place);
+    changed();
+    return answer;
 }
 
 void Spreadsheet_table::scroll_columns_keeping_edit(int action, std::int32_t value) {

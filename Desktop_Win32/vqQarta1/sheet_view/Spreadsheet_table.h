@@ -703,6 +703,9 @@ private:
     // The columns stand scrolled so far from now on; the presenter hears by how much they moved.
     void take_column_scroll(std::int32_t scroll);
     void scroll_columns_keeping_edit(int action, std::int32_t value);
+    // The rows scrolled as the presenter scrolls them, an edit in progress kept over the scroll; answers
+    // the presenter's answer, 0 when the edit could not be kept.
+    std::int32_t scroll_rows_keeping_edit(int action, std::int32_t value);
     // The drawing whose bar has the id; null for none.
     const Graphics_cell_record* drawing_record(int bar) const;
     std::int32_t drawing_bar_position(int bar) const;

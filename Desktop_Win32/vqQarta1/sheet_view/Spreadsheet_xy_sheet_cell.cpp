@@ -33,6 +33,11 @@
 
 namespace {
 
+// The keys a mouse message's flags give as down (its flags never say Alt).
+Sheet_key_state mouse_key_state(unsigned flags) noexcept {
+    return Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false};
+}
+
 constexpr std::uint32_t read_at_start = 0x401;
 constexpr std::uint32_t acts_on_change = 0x8;
 constexpr std::uint8_t graphics_cell_type = 7;
@@ -394,8 +399,7 @@ POINT Spreadsheet_xy_sheet_cell::to_sheet(POINT grid_point) const noexcept {
 bool Spreadsheet_xy_sheet_cell::OnLButtonDown(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    m_frame.table().on_left_button_down(
-        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    m_frame.table().on_left_button_down(to_sheet(point), mouse_key_state(flags));
     Spreadsheet_xy_cell::OnLButtonDown(flags, point);
     return true;
 }
@@ -418,8 +422,7 @@ bool Spreadsheet_xy_sheet_cell::OnLButtonUp(unsigned flags, POINT point) {
 bool Spreadsheet_xy_sheet_cell::OnLButtonDblClk(unsigned flags, POINT point) {
     if (!sheet_open())
         return false;
-    m_frame.table().on_left_double_click(
-        to_sheet(point), Sheet_key_state{(flags & MK_SHIFT) != 0, (flags & MK_CONTROL) != 0, false});
+    m_frame.table().on_left_double_click(to_sheet(point), mouse_key_state(flags));
     Spreadsheet_xy_cell::OnLButtonDblClk(flags, point);
     return true;
 }
@@ -713,13 +716,18 @@ std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_width() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(width, 0x7FFFFFFF));
 }
 
-std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
+Sheet_paint_source* Spreadsheet_xy_sheet_cell::printed_sheet() {
     if (!is_initialised())
         Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = m_frame.table().source();
+    return sheet_open() ? sheet : nullptr;
+}
+
+std::int32_t Spreadsheet_xy_sheet_cell::calculate_print_required_height() {
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return 0;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const bool transposed = table.layout().kind() >= 4;
     const std::int32_t across = transposed ? cell.bottom - cell.top : cell.right - cell.left;
@@ -749,12 +757,10 @@ int Spreadsheet_xy_sheet_cell::calculate_paginated_scene_pages_no(std::int32_t w
 }
 
 int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sheet_paint_record>* log) {
-    if (!is_initialised())
-        Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return 0;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const SIZE printable{cell.right - cell.left, cell.bottom - cell.top};
     const Spreadsheet_layout layout = table.layout();
@@ -784,12 +790,10 @@ int Spreadsheet_xy_sheet_cell::print(print::Page_renderer& pages, std::vector<Sh
 bool Spreadsheet_xy_sheet_cell::print_to_emf(HDC dc, int page, std::vector<Sheet_paint_record>* log) {
     if (dc == nullptr || page == 0 || page < -1)
         return false;
-    if (!is_initialised())
-        Init();
-    Spreadsheet_table& table = m_frame.table();
-    Sheet_paint_source* sheet = table.source();
-    if (!sheet_open() || sheet == nullptr)
+    Sheet_paint_source* sheet = printed_sheet();
+    if (sheet == nullptr)
         return false;
+    Spreadsheet_table& table = m_frame.table();
     const Sheet_rect cell = himetric_of(GetRect());
     const Spreadsheet_layout layout = table.layout();
     const bool transposed = layout.kind() >= 4;

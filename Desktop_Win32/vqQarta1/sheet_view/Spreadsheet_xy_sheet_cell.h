@@ -199,6 +199,8 @@ private:
     // The first visible GRAPHICS column of the sheet; -1 when none.
     std::int32_t graphics_column();
     bool sheet_open() const noexcept;
+    // The cell made ready, the source of its sheet when one is open to print; null otherwise.
+    Sheet_paint_source* printed_sheet();
 
     // What the sheet's double click reads (kept before the frame, which outlives it not).
     Sheet_cell_settings m_cell_settings;

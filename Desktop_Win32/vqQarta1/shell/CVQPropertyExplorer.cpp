@@ -18,6 +18,7 @@
 #include "mfc/afx_app.h"
 #include "mfc/afx_archive.h"
 #include "mfc/afx_doc.h"
+#include "vqcore/variant_whole_number.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/ports/CVQTreeDocPort.h"
@@ -844,22 +845,9 @@ void CVQPropertyExplorer::RefreshFromDocument(bool bKeepPages) {
 
 long CVQPropertyExplorer::GetContextToolbarState() {
     const variant value = m_sensors->SensorGetValue(sensor_context_toolbar);
-    if (value.IsFlagOn(variant::flag_invalid))
-        return 0;
-    switch (value.GetType()) {
-    case variant::vt_long:
-    case variant::vt_bool:
-    case variant::vt_value32:
-    case variant::vt_number:
-    case variant::vt_currency:
-    case variant::vt_span:
-    case variant::vt_string:
-        return value.ToLong();
-    case variant::vt_item:
+    if (value.GetType() == variant::vt_item && !value.IsFlagOn(variant::flag_invalid))
         return value.GetItem() != nullptr ? 1 : 0;
-    default:
-        return 0;
-    }
+    return variant_whole_number(value);
 }
 
 void CVQPropertyExplorer::UpdateContextToolbar(bool bRelayout) {

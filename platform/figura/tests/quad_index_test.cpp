@@ -265,71 +265,81 @@ TEST(QuadIndex, ABatchPlacedInKeyOrderIsWholeAndQueriesFindEveryMeetingElement) 
     }
 }
 
+// A seeded random walk over an index of the plane round the origin: the elements it makes stay in
+// `storage`, those in the index are listed in `in`.
+struct Index_walk {
+    explicit Index_walk(unsigned seed) : rng(seed) {}
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    std::mt19937 rng;
+    Quad_index q{Quad_rect{-5000, -5000, 5000, 5000}};
+    std::deque<Quad_element_info> storage;
+    std::vector<Quad_element_info*> in;
+};
+
 TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElement) {
     for (unsigned seed : {5u, 77u, 4242u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 rng(seed);
-        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        Quad_index q(Quad_rect{-5000, -5000, 5000, 5000});
-        std::deque<Quad_element_info> storage;
-        std::vector<Quad_element_info*> in;
+        Index_walk walk(seed);
         std::vector<Quad_element_info*> out;
         for (int step = 0; step < 6000; ++step) {
-            const int op = uniform(0, 99);
-            if (op < 55 || in.empty()) {
+            const int op = walk.uniform(0, 99);
+            if (op < 55 || walk.in.empty()) {
                 Quad_element_info* e;
                 if (!out.empty() && op % 2) {
                     e = out.back();
                     out.pop_back();
                 } else {
-                    e = &storage.emplace_back();
+                    e = &walk.storage.emplace_back();
                 }
                 // Mostly small elements, some wide ones, some far away, some across the axes.
                 const int span = op < 10 ? 20000 : 600;
-                const int x = uniform(-span, span), y = uniform(-span, span);
-                const int w = op % 7 == 0 ? uniform(0, 4000) : uniform(0, 60);
-                const int h = op % 5 == 0 ? uniform(0, 3000) : uniform(0, 60);
+                const int x = walk.uniform(-span, span), y = walk.uniform(-span, span);
+                const int w = op % 7 == 0 ? walk.uniform(0, 4000) : walk.uniform(0, 60);
+                const int h = op % 5 == 0 ? walk.uniform(0, 3000) : walk.uniform(0, 60);
                 e->rect = Quad_rect{x, y, x + w, y + h};
                 // The owner's way of placing it: a few are points, whose drawing may reach far.
-                e->sign_mask = static_cast<std::uint8_t>(
-                    (e->sign_mask & Quad_element_info::index_bits) |
-                    (uniform(0, 9) == 0 ? Quad_element_info::placed_point : Quad_element_info::placed_rect));
-                ASSERT_GE(q.add_element_auto(*e), 0) << "step " << step;
-                in.push_back(e);
+                e->sign_mask =
+                    static_cast<std::uint8_t>((e->sign_mask & Quad_element_info::index_bits) |
+                                              (walk.uniform(0, 9) == 0 ? Quad_element_info::placed_point
+                                                                       : Quad_element_info::placed_rect));
+                ASSERT_GE(walk.q.add_element_auto(*e), 0) << "step " << step;
+                walk.in.push_back(e);
             } else {
-                const std::size_t k = static_cast<std::size_t>(uniform(0, static_cast<int>(in.size()) - 1));
-                Quad_element_info* e = in[k];
-                q.remove_placed(*e);
+                const std::size_t k =
+                    static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1));
+                Quad_element_info* e = walk.in[k];
+                walk.q.remove_placed(*e);
                 ASSERT_EQ(e->first_entry, nullptr);
-                in.erase(in.begin() + static_cast<std::ptrdiff_t>(k));
+                walk.in.erase(walk.in.begin() + static_cast<std::ptrdiff_t>(k));
                 out.push_back(e);
             }
             if (step % 10 == 0) {
-                const std::string fault = q.check_invariants();
+                const std::string fault = walk.q.check_invariants();
                 ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault;
                 int entries = 0;
-                q.for_each_entry([&](const Quad_index::Node&, const Quad_entry&) { ++entries; });
+                walk.q.for_each_entry([&](const Quad_index::Node&, const Quad_entry&) { ++entries; });
                 int rings = 0;
-                for (Quad_element_info* e : in)
+                for (Quad_element_info* e : walk.in)
                     rings += ring_size(*e);
                 ASSERT_EQ(entries, rings) << "step " << step;
             }
             if (step % 25 == 0) {
-                const int x = uniform(-3000, 3000), y = uniform(-3000, 3000);
-                const Quad_rect area{x, y, x + uniform(0, 800), y + uniform(0, 800)};
+                const int x = walk.uniform(-3000, 3000), y = walk.uniform(-3000, 3000);
+                const Quad_rect area{x, y, x + walk.uniform(0, 800), y + walk.uniform(0, 800)};
                 std::set<Quad_element_info*> found;
-                q.query(area, [&](Quad_element_info& e) {
+                walk.q.query(area, [&](Quad_element_info& e) {
                     ASSERT_TRUE(found.insert(&e).second) << "reported twice";
                 });
-                for (Quad_element_info* e : in) {
+                for (Quad_element_info* e : walk.in) {
                     if (meets(e->rect, area)) {
                         ASSERT_TRUE(found.count(e)) << "step " << step << " missed an element";
                     }
                 }
                 // Asked for the meeting ones only, the index reports exactly those.
                 std::set<Quad_element_info*> meeting, expected;
-                q.query_meeting(area, [&](Quad_element_info& e) { meeting.insert(&e); });
-                for (Quad_element_info* e : in)
+                walk.q.query_meeting(area, [&](Quad_element_info& e) { meeting.insert(&e); });
+                for (Quad_element_info* e : walk.in)
                     if (meets(e->rect, area))
                         expected.insert(e);
                 ASSERT_EQ(meeting, expected) << "step " << step;
@@ -343,21 +353,21 @@ TEST(QuadIndex, RandomAddAndRemoveKeepInvariantsAndQueriesFindEveryMeetingElemen
                              r.top > near.bottom);
                 };
                 std::vector<Quad_element_info*> plain, passed;
-                q.query(area, [&](Quad_element_info& e) {
+                walk.q.query(area, [&](Quad_element_info& e) {
                     if (kept(e))
                         plain.push_back(&e);
                 });
-                q.query_near(area, near, [&](Quad_element_info& e) { passed.push_back(&e); });
+                walk.q.query_near(area, near, [&](Quad_element_info& e) { passed.push_back(&e); });
                 ASSERT_EQ(passed, plain) << "step " << step;
             }
         }
-        for (Quad_element_info* e : in)
-            q.remove_placed(*e);
-        EXPECT_EQ(q.check_invariants(), "");
+        for (Quad_element_info* e : walk.in)
+            walk.q.remove_placed(*e);
+        EXPECT_EQ(walk.q.check_invariants(), "");
         int roots = 0;
         for (std::uint32_t s : {1u, 2u, 4u, 8u})
-            roots += q.root(s) ? 1 : 0;
-        EXPECT_EQ(q.node_count(), static_cast<std::size_t>(roots)) << "every emptied node was freed";
+            roots += walk.q.root(s) ? 1 : 0;
+        EXPECT_EQ(walk.q.node_count(), static_cast<std::size_t>(roots)) << "every emptied node was freed";
     }
 }
 
@@ -410,68 +420,67 @@ TEST(QuadIndex, LinesNearASpotAreTheElementsWhoseBoxAndLineMeetItAsTheIndexChang
     // of many entries answer from their grids, which follow every placement, removal and outline change.
     for (unsigned seed : {3u, 91u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 rng(seed);
-        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        Quad_index q(Quad_rect{-5000, -5000, 5000, 5000});
-        std::deque<Quad_element_info> storage;
-        std::vector<Quad_element_info*> in;
+        Index_walk walk(seed);
         auto add = [&](const Quad_rect& r, std::uint8_t outline) {
-            Quad_element_info* e = &storage.emplace_back();
+            Quad_element_info* e = &walk.storage.emplace_back();
             e->rect = r;
             e->outline = outline;
-            ASSERT_GE(q.add_element_auto(*e), 0);
-            in.push_back(e);
+            ASSERT_GE(walk.q.add_element_auto(*e), 0);
+            walk.in.push_back(e);
         };
-        auto outline = [&] { return static_cast<std::uint8_t>(uniform(0, 2)); };
+        auto outline = [&] { return static_cast<std::uint8_t>(walk.uniform(0, 2)); };
         for (int i = 0; i < 1500; ++i) {
-            const int x = uniform(-4000, 4000), y = uniform(-4000, 4000);
+            const int x = walk.uniform(-4000, 4000), y = walk.uniform(-4000, 4000);
             if (i % 10 == 0) {
-                const Quad_rect stacked{x, y, x + uniform(0, 300), y + uniform(500, 3000)};
+                const Quad_rect stacked{x, y, x + walk.uniform(0, 300), y + walk.uniform(500, 3000)};
                 const std::uint8_t o = outline();
                 for (int copy = 0; copy < 12; ++copy)
                     add(stacked, o);
             } else {
-                const int w = i % 7 == 0 ? 0 : uniform(0, i % 3 ? 200 : 5000);
-                add(Quad_rect{x, y, x + w, y + uniform(0, i % 2 ? 3000 : 80)}, outline());
+                const int w = i % 7 == 0 ? 0 : walk.uniform(0, i % 3 ? 200 : 5000);
+                add(Quad_rect{x, y, x + w, y + walk.uniform(0, i % 2 ? 3000 : 80)}, outline());
             }
         }
         int checked = 0;
         for (int round = 0; round < 400; ++round) {
             if (round % 4 == 1) {
                 // One element out and back, moved; or an outline that changes in place.
-                Quad_element_info* e = in[static_cast<std::size_t>(uniform(0, static_cast<int>(in.size()) - 1))];
+                Quad_element_info* e =
+                    walk.in[static_cast<std::size_t>(walk.uniform(0, static_cast<int>(walk.in.size()) - 1))];
                 if (round % 8 == 1) {
-                    q.remove_placed(*e);
-                    e->rect.left += uniform(-50, 50);
-                    e->rect.right = e->rect.left + uniform(0, 400);
+                    walk.q.remove_placed(*e);
+                    e->rect.left += walk.uniform(-50, 50);
+                    e->rect.right = e->rect.left + walk.uniform(0, 400);
                     e->outline = outline();
-                    ASSERT_GE(q.add_element_auto(*e), 0);
+                    ASSERT_GE(walk.q.add_element_auto(*e), 0);
                 } else {
                     e->outline = outline();
-                    q.outlines_changed();
+                    walk.q.outlines_changed();
                 }
             }
-            const int x = uniform(-4500, 4500), y = uniform(-4500, 4500), reach = uniform(0, 40);
+            const int x = walk.uniform(-4500, 4500), y = walk.uniform(-4500, 4500),
+                      reach = walk.uniform(0, 40);
             const Quad_rect area{x - reach, y - reach, x + reach, y + reach};
             const Quad_rect line_area{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
             std::set<Quad_element_info*> found, expected;
-            q.query_lines_near(area, line_area, [&](Quad_element_info& e) {
+            walk.q.query_lines_near(area, line_area, [&](Quad_element_info& e) {
                 EXPECT_TRUE(found.insert(&e).second) << "reported twice";
             });
-            for (Quad_element_info* e : in)
+            for (Quad_element_info* e : walk.in)
                 if (meets(e->rect, area) && outline_meets(*e, line_area))
                     expected.insert(e);
             ASSERT_EQ(found, expected) << "round " << round;
             checked += static_cast<int>(expected.size());
         }
         EXPECT_GT(checked, 100) << "the spots met lines";
-        EXPECT_GT(q.line_grid_count(), 0u) << "nodes of many entries answered from grids";
-        EXPECT_EQ(q.check_invariants(), "");
-        for (Quad_element_info* e : in)
-            q.remove_placed(*e);
+        EXPECT_GT(walk.q.line_grid_count(), 0u) << "nodes of many entries answered from grids";
+        EXPECT_EQ(walk.q.check_invariants(), "");
+        for (Quad_element_info* e : walk.in)
+            walk.q.remove_placed(*e);
         int roots = 0;
         for (std::uint32_t s : {1u, 2u, 4u, 8u})
-            roots += q.root(s) ? 1 : 0;
-        EXPECT_LE(q.line_grid_count(), static_cast<std::size_t>(roots)) << "freed nodes gave up their grids";
+            roots += walk.q.root(s) ? 1 : 0;
+        EXPECT_LE(walk.q.line_grid_count(), static_cast<std::size_t>(roots))
+            << "freed nodes gave up their grids";
     }
 }

@@ -7,6 +7,7 @@
 #include "assistance/Ui_script_request.h"
 #include "assistance/User_assistance_center.h"
 #include "assistance/User_assistant.h"
+#include "assistance/tests/centre_fixture.h"
 #include "controls/CBasicButton.h"
 #include "controls/CPushButton.h"
 #include "desktop/User_informer_win32.h"
@@ -39,20 +40,9 @@ namespace {
 using namespace User_assistance;
 using namespace std::chrono_literals;
 
-// The user-interface thread's idle share needs a kernel thread of its own.
-class Centre : public ::testing::Test {
+class Centre : public Centre_fixture {
 protected:
-    void SetUp() override {
-        record = qarta_data.get();
-        previous = record->kernel_thread;
-        thread = Qarta_server::instance().allocate_qthread("assistance test", 2, 0);
-        record->kernel_thread = thread;
-    }
-    void TearDown() override {
-        centre.stop_threads();
-        record->kernel_thread = previous;
-        Qarta_server::instance().free_qthread(thread);
-    }
+    Centre() : Centre_fixture("assistance test") {}
     // Idle passes until `done` holds (the threads answer in their own time).
     template <class F> bool idle_until(F done, std::chrono::milliseconds bound = 3000ms) {
         const auto until = std::chrono::steady_clock::now() + bound;
@@ -64,10 +54,6 @@ protected:
         }
         return true;
     }
-    Qarta_data_record* record = nullptr;
-    void* previous = nullptr;
-    qThread* thread = nullptr;
-    User_assistance_center centre;
 };
 
 // A host that records the commands it is asked to run.

@@ -104,11 +104,7 @@ TEST_F(ComboTest, TheCloseUpMessageTakesThePick) {
 }
 
 TEST_F(ComboTest, AnEmptyComboDoesNotOpen) {
-    combo.Clear();
-    RECT face{};
-    ::GetWindowRect(combo.m_hWnd, &face);
-    win32::inject_click(face.left + 5, face.top + 5);
-    win32::pump_messages();
+    click_emptied_face(combo);
     EXPECT_FALSE(combo.IsDroppedDown());
     EXPECT_EQ(::GetFocus(), combo.m_hWnd);
 }

@@ -40,6 +40,15 @@ template <class Combo> void close_linked_combo(Combo& combo, CWnd& host, CFitSer
     server.SetServerItem(nullptr);
 }
 
+// Empties the combo and clicks its face where a user would: with no entries there is no list to show.
+template <class Combo> void click_emptied_face(Combo& combo) {
+    combo.Clear();
+    RECT face{};
+    ::GetWindowRect(combo.m_hWnd, &face);
+    win32::inject_click(face.left + 5, face.top + 5);
+    win32::pump_messages();
+}
+
 // A kernel with an activity of one day, `holder`, whose steps are Scavi, Getti and Finiture.
 class Steps_holder_fixture : public Kernel_fixture {
 protected:

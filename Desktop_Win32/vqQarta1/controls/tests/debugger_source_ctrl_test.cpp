@@ -5,6 +5,7 @@
 #include "script_ide/CBasicDebugger.h"
 #include "script_ide/CBreakpointsPage.h"
 #include "script_ide/CDebuggerWnd.h"
+#include "script_ide/tests/debugger_session.h"
 #include "vqframe/CVQMDIFrame.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
@@ -17,32 +18,21 @@
 
 namespace {
 
-using kernel::script::Script_machine;
-using kernel::script::Script_namespace;
 using kernel::script::Value;
 
 constexpr const char* module_text = "a = 1\nb = 2\nc = 3\n";
 
-struct Program_debugger {
-    Program_debugger()
-        : ns(std::make_shared<Script_namespace>()), machine(ns), interpreter(machine), debugger(machine),
-          manager(nullptr, &debugger, &interpreter) {
-        install_debugger_source_control();
-        module = ns->add_module("Calc", module_text);
-        debugger.SetWndManager(&manager);
-        manager.GetViewer();
-    }
+// The program's source control installed before the session is made.
+struct Source_control_installed {
+    Source_control_installed() { install_debugger_source_control(); }
+};
+
+struct Program_debugger : Source_control_installed, Debugger_session {
+    Program_debugger() : Debugger_session(module_text) { manager.GetViewer(); }
     ~Program_debugger() { CDebuggerWnd::SetSourceControlMaker({}); }
     Program_debugger(const Program_debugger&) = delete;
     Program_debugger& operator=(const Program_debugger&) = delete;
     CDebuggerWnd& window() { return *manager.window(); }
-
-    std::shared_ptr<Script_namespace> ns;
-    Script_machine machine;
-    Qvm_interpreter interpreter;
-    CBasicDebugger debugger;
-    CDbgWndManager manager;
-    int module = 0;
 };
 
 TEST(DebuggerSourceControl, TheWindowsSourceIsTheTextControlOverItsOwnEditor) {

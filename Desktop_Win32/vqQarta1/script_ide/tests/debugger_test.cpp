@@ -1,6 +1,7 @@
 // The debugger: a module with a breakpoint set from its editor runs, stops there, steps over and into,
 // shows the call stack and the watches, and goes on to the end, all through the window's own command
 // loop fed with the keys a user presses; the breakpoints list shows what the machine holds.
+#include "debugger_session.h"
 #include "editor_fixture.h"
 #include "mfc/afx_app.h"
 #include "mfc/afx_frame.h"
@@ -70,13 +71,8 @@ struct Stop {
     bool visible;
 };
 
-struct Session {
-    Session()
-        : ns(std::make_shared<Script_namespace>()), machine(ns), interpreter(machine), debugger(machine),
-          manager(nullptr, &debugger, &interpreter) {
-        module = ns->add_module("Calc", module_text);
-        debugger.SetWndManager(&manager);
-    }
+struct Session : Debugger_session {
+    Session() : Debugger_session(module_text) {}
     CDebuggerWnd& window() {
         manager.GetViewer();
         return *manager.window();
@@ -111,12 +107,6 @@ struct Session {
         return machine.run(*code, Value());
     }
 
-    std::shared_ptr<Script_namespace> ns;
-    Script_machine machine;
-    Qvm_interpreter interpreter;
-    CBasicDebugger debugger;
-    CDbgWndManager manager;
-    int module = 0;
     std::vector<Stop> stops;
     std::function<void(CDebuggerWnd&)> on_stop;
 };

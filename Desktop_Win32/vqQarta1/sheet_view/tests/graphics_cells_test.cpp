@@ -73,6 +73,13 @@ protected:
         w.name = "SheetBlockManager";
         return w;
     }
+    // The footer drawing of the sheet's item: container 10, 800 high.
+    Graphics_cell_want footer_want() {
+        Graphics_cell_want w = column_want(-1, 10);
+        w.template_text = "Footer";
+        w.footer_height = 800;
+        return w;
+    }
     // A sheet of a text column and a drawing's column, with its rows.
     static void fill_sheet(sheet_test::Memory_sheet& sheet, int rows) {
         sheet.add_column("Name", 3000, cell_text);
@@ -116,13 +123,7 @@ TEST_F(SheetGraphicsCells, RecordsStaySortedAndAnIdAskedAgainMovesItsRecord) {
 }
 
 TEST_F(SheetGraphicsCells, TheFooterFollowsItsReferenceAndNeedsAColumnDrawing) {
-    Graphics_cell_want footer;
-    footer.column = -1;
-    footer.container_id = 10;
-    footer.item = &item;
-    footer.name = "SheetBlockManager";
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     cells.refresh({footer}, 2, 10000);
     EXPECT_EQ(cells.count(), 0) << "no column drawing: no footer";
 
@@ -156,11 +157,12 @@ TEST_F(SheetGraphicsCells, AnotherSheetOrientationTurnsTheContainerUnlessFixed) 
     EXPECT_FLOAT_EQ(cells.find(40)->container->get_zoom(), 2.0f);
 }
 
-// A holder that keeps scroll bars, as the sheet's frame does: the drawings' bars are made, found and
-// removed through it, and a bar's request to be drawn again is noted by id.
-class Bar_host : public Recording_host, public IScrollbar_holder {
+// A holder (`Host`: the graphic cells' or the table's) that keeps scroll bars, as the sheet's frame
+// does: the drawings' bars are made for it, found and removed by id, the removed ids noted; the bars
+// stand at their start, showing a whole page.
+template <class Host> class Bar_keeper : public Host, public IScrollbar_holder {
 public:
-    bool has_scroll_bars() const override { return keeps_bars; }
+    bool has_scroll_bars() const override { return true; }
     Scrollbar* create_scroll_bar(long id, int orientation) override {
         bars.push_back(
             std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
@@ -179,24 +181,26 @@ public:
     long GetScrollPage(long) override { return 10000; }
     long Scroll(long, long, long) override { return 0; }
     void RedrawScrollbar(long, bool) override {}
+
+    std::vector<std::unique_ptr<Scrollbar>> bars;
+    std::vector<long> removed;
+};
+
+// The graphic cells' holder with bars: a bar's request to be drawn again is noted by id.
+class Bar_host : public Bar_keeper<Recording_host> {
+public:
+    bool has_scroll_bars() const override { return keeps_bars; }
     void GetScrollbarFrame(RECT& rect, long) override { rect = RECT{0, 0, 400, 300}; }
     void InvalidateScrollbar(long id) override { invalidated.push_back(id); }
 
     bool keeps_bars = true;
-    std::vector<std::unique_ptr<Scrollbar>> bars;
-    std::vector<long> removed, invalidated;
+    std::vector<long> invalidated;
 };
 
 TEST_F(SheetGraphicsCells, AColumnsDrawingHasTheHoldersBarTurnedWithItAndTheFooterNone) {
     Bar_host bars;
     cells.set_host(&bars);
-    Graphics_cell_want footer;
-    footer.column = -1;
-    footer.container_id = 10;
-    footer.item = &item;
-    footer.name = "SheetBlockManager";
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     cells.refresh({column_want(1, 40), footer}, 2, 10000);
     ASSERT_NE(cells.find(40)->scroll_bar, nullptr);
     EXPECT_EQ(cells.find(40)->scroll_bar->get_id(), 40) << "the bar carries the container's id";
@@ -337,9 +341,7 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
 TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFollow) {
     sheet_test::Memory_sheet sheet;
     fill_sheet(sheet, 4);
-    Graphics_cell_want footer = column_want(-1, 10);
-    footer.template_text = "Footer";
-    footer.footer_height = 800;
+    Graphics_cell_want footer = footer_want();
     Drawing_presenter presenter;
     ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
@@ -704,30 +706,10 @@ TEST_F(SheetGraphicsCells, ALinkToolFindsTheFirstDrawingThatAnswersInItsOwnUnits
 
 // The sheet's frame as its table sees it: it keeps the drawings' bars and takes the repaints that their
 // scrolls ask for, each update with its repainted rectangles and its other codes.
-class Drawing_bar_frame : public Sheet_scroll_bar_holder,
-                          public IScrollbar_holder,
-                          public User_assistance_interface {
+class Drawing_bar_frame : public Bar_keeper<Sheet_scroll_bar_holder>, public User_assistance_interface {
 public:
-    bool has_scroll_bars() const override { return true; }
-    Scrollbar* create_scroll_bar(long id, int orientation) override {
-        bars.push_back(
-            std::make_unique<Scrollbar>(this, id, static_cast<Scrollbar::Orientation>(orientation)));
-        return bars.back().get();
-    }
-    Scrollbar* find_scroll_bar(long id) override {
-        const auto it =
-            std::find_if(bars.begin(), bars.end(), [id](const auto& b) { return b->get_id() == id; });
-        return it != bars.end() ? it->get() : nullptr;
-    }
-    void remove_scroll_bar(long id) override {
-        std::erase_if(bars, [id](const auto& b) { return b->get_id() == id; });
-    }
     void scroll_by(long id, long value) override { glides.emplace_back(id, value); }
     User_assistance_interface* drawing_update_target() override { return this; }
-    long GetScrollPosition(long) override { return 0; }
-    long GetScrollPage(long) override { return 10000; }
-    long Scroll(long, long, long) override { return 0; }
-    void RedrawScrollbar(long, bool) override {}
     void GetScrollbarFrame(RECT& rect, long) override { rect = RECT{0, 0, 600, 200}; }
     void InvalidateScrollbar(long) override {}
     using User_assistance_interface::update_content;
@@ -748,7 +730,6 @@ public:
         std::vector<RECT> repaints;
         std::vector<std::uint32_t> codes;
     };
-    std::vector<std::unique_ptr<Scrollbar>> bars;
     std::vector<Update> updates;
     std::vector<std::pair<long, long>> glides; // bar id, pixels
 };

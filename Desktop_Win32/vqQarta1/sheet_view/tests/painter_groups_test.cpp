@@ -33,12 +33,7 @@ win32::Bitmap solid_bitmap(int w, int h, COLORREF colour) {
 
 // Columns of 100, 200 and 150 pixels over rows of 45 pixels below a 50-pixel header, on a 600 x 300
 // surface. Ten sheet units make a pixel.
-struct Group_sheet {
-    Memory_sheet sheet;
-    Cell_font_cache fonts;
-    Sheet_paint_settings settings;
-    std::vector<Sheet_paint_record> log;
-    Offscreen screen{600, 300};
+struct Group_sheet : Paint_bench {
     Spreadsheet_layout layout = blank_view_layout();
 
     Group_sheet(std::initializer_list<std::pair<std::uint8_t, std::int32_t>> columns, int rows) {
@@ -98,13 +93,6 @@ struct Group_sheet {
                               screen.rect(), 0, ratio_x, ratio_y);
         p.set_log(&log);
         p.paint(nullptr);
-    }
-    std::vector<Sheet_paint_record> ops(const std::string& op) const {
-        std::vector<Sheet_paint_record> out;
-        for (const Sheet_paint_record& r : log)
-            if (r.op == op)
-                out.push_back(r);
-        return out;
     }
 };
 

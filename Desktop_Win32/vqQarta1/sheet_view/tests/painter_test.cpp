@@ -24,12 +24,7 @@ namespace {
 using namespace sheet_test;
 
 // Three text columns (100, 200 and 150 pixels wide) over rows of 45 pixels, below a 50-pixel header.
-struct Small_sheet {
-    Memory_sheet sheet;
-    Cell_font_cache fonts;
-    Sheet_paint_settings settings;
-    std::vector<Sheet_paint_record> log;
-    Offscreen screen{600, 300};
+struct Small_sheet : Paint_bench {
     explicit Small_sheet(int rows = 4) {
         sheet.add_column("A", 1000, cell_text);
         sheet.add_column("B", 2000, cell_text);
@@ -51,13 +46,6 @@ struct Small_sheet {
                                                        update, flags, ratio, ratio);
         p->set_log(&log);
         return p;
-    }
-    std::vector<Sheet_paint_record> ops(const std::string& op) const {
-        std::vector<Sheet_paint_record> out;
-        for (const Sheet_paint_record& r : log)
-            if (r.op == op)
-                out.push_back(r);
-        return out;
     }
 };
 

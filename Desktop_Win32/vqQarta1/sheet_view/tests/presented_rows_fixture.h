@@ -31,6 +31,12 @@ public:
     }
 
 protected:
+    // The activities the table tests group: Survey and Clearing of a day each, Access road of two.
+    void new_survey_clearing_and_road() {
+        new_activity("Survey", 1);
+        new_activity("Clearing", 1);
+        new_activity("Access road", 2);
+    }
     // The activities collected into `set`, grouped by `group` and sorted by name, three levels open; the
     // collector takes `accumulator` where one is given.
     void collect_grouped(const char* group, Collector_sort_direction direction,

@@ -42,7 +42,7 @@ public:
     }
 };
 
-class Window_presenter : public Sheet_table_presenter {
+class Window_presenter : public Read_only_presenter {
 public:
     explicit Window_presenter(Window_sheet& s) : sheet(s) {}
     State state() const override { return {active_row, 0, 0, 0}; }
@@ -51,11 +51,6 @@ public:
         sheet.load();
     }
     bool execute_navigation_command(std::uint32_t) override { return false; }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
-    void set_column_width(std::int32_t, std::int32_t) override {}
     std::int32_t scroll_rows(int mode, std::int32_t amount) override {
         if (mode == 1) {
             sheet.top =

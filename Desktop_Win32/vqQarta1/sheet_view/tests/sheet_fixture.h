@@ -4,6 +4,8 @@
 
 #include "sheet_view/Spreadsheet_painter.h"
 
+#include "sheet_presenter/Sheet_table_presenter.h"
+
 #include "assistance/Animation_job.h"
 
 #include "vqcore/asr_message_list.h"
@@ -141,6 +143,36 @@ public:
     Offscreen& operator=(const Offscreen&) = delete;
     COLORREF pixel(int x, int y) const { return GetPixel(dc, x, y); }
     Sheet_rect rect() const { return {0, 0, width, height}; }
+};
+
+// What a painter test paints with: the sheet, its fonts and paint settings, the record of what the
+// painter drew, and a 600 x 300 surface to draw on.
+struct Paint_bench {
+    Memory_sheet sheet;
+    Cell_font_cache fonts;
+    Sheet_paint_settings settings;
+    std::vector<Sheet_paint_record> log;
+    Offscreen screen{600, 300};
+
+    // What the painter recorded of one kind, in order.
+    std::vector<Sheet_paint_record> ops(const std::string& op) const {
+        std::vector<Sheet_paint_record> out;
+        for (const Sheet_paint_record& r : log)
+            if (r.op == op)
+                out.push_back(r);
+        return out;
+    }
+};
+
+// A presenter of rows nobody edits here: no cell is editable, and checks, selections, values and column
+// widths asked of it are let go.
+class Read_only_presenter : public Sheet_table_presenter {
+public:
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(std::int32_t, std::int32_t) override {}
 };
 
 // A square icon of one colour with a dark border.

@@ -38,14 +38,38 @@ namespace {
 using P = Data_set_spreadsheet_presenter_with_sensors;
 using T = P::Tree_command;
 
+// A presenter's sheet shown by a table that is the kernel's container of its items, on a client of 400
+// by 300: `show` attaches the table, `register_for` makes it the container of the collector's items,
+// `deliver_moves` hands it the thread's move messages.
+class Container_table {
+protected:
+    void show(P* presenter, iData_set_spreadsheet* sheet, Column_preset_definition* preset) {
+        source = std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), preset);
+        presenter->set_data_container(&shown);
+        shown.attach(source.get(), presenter);
+        shown.set_client(RECT{0, 0, 400, 300});
+    }
+    void register_for(const qType* type, Auto_data_collector* collector) {
+        info = shown.register_auto_collector_container(0, type, nullptr, type, nullptr,
+                                                       collector->get_monitored_fields());
+    }
+    void deliver_moves(qThread* thread) {
+        const std::uint16_t no = thread->get_thread_number();
+        shown.data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
+        Item_move_messages::forget_messages(info, no);
+    }
+
+    Spreadsheet_table shown;
+    std::unique_ptr<Data_sheet_paint_source> source;
+    Container_info* info = nullptr;
+};
+
 // Activities grouped by their duration: group "1" over two activities, group "2" over one.
 class Grouped_table : public Presented_rows_fixture {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        new_activity("Survey", 1);
-        new_activity("Clearing", 1);
-        new_activity("Access road", 2);
+        new_survey_clearing_and_road();
         collect_grouped("self.Duration", Collector_sort_direction::ascending);
         if (HasFatalFailure())
             return;
@@ -80,6 +104,19 @@ public:
         const auto all = names();
         const auto at = std::find(all.begin(), all.end(), name);
         return at == all.end() ? -1 : static_cast<std::int32_t>(at - all.begin());
+    }
+
+    // A case's fixture made afresh, and its activities as the rows hold them.
+    struct Activities {
+        qItem* clearing;
+        qItem* survey;
+        qItem* road;
+    };
+    Activities start_again() {
+        TearDown();
+        SetUp();
+        return {presenter->item_at(row_named("Clearing")), presenter->item_at(row_named("Survey")),
+                presenter->item_at(row_named("Access road"))};
     }
 
     // The presenter, through the commands the table gives it.
@@ -199,11 +236,7 @@ TEST_F(Grouped_table, FillingCopiesTheFocusedRowsChosenColumnsIntoTheOtherSelect
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        qItem* clearing = presenter->item_at(row_named("Clearing"));
-        qItem* survey = presenter->item_at(row_named("Survey"));
-        qItem* road = presenter->item_at(row_named("Access road"));
+        const auto [clearing, survey, road] = start_again();
         // The second group row and the two other activities join the selection; Survey is focused.
         for (const std::int32_t row :
              {3, row_named("Access road"), row_named("Clearing"), row_named("Survey")})
@@ -236,11 +269,7 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        qItem* clearing = presenter->item_at(row_named("Clearing"));
-        qItem* survey = presenter->item_at(row_named("Survey"));
-        qItem* road = presenter->item_at(row_named("Access road"));
+        const auto [clearing, survey, road] = start_again();
         table->select_cell(c.active_column, row_named("Clearing"), false, 0);
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Survey")));
         ASSERT_TRUE(table->choose_fill_range(c.clicked_column, row_named("Access road")));
@@ -271,18 +300,14 @@ TEST_F(Grouped_table, AltClicksChooseTheFillColumnsFromTheActiveOneAndTheRowsThe
 
 // The grouped sheet shown by a table that is the kernel's container of its items: what the table
 // marks for painting after each change.
-class Grouped_table_shown : public Grouped_table {
+class Grouped_table_shown : public Grouped_table, protected Container_table {
 public:
     void SetUp() override {
         Grouped_table::SetUp();
-        source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
-        presenter->set_data_container(&shown);
-        shown.attach(source.get(), presenter);
-        shown.set_client(RECT{0, 0, 400, 300});
+        show(presenter, sheet.get(), &preset);
         shown.hooks().invalidate_parts = [this](const std::vector<RECT>& parts) { painted = parts; };
         shown.hooks().invalidate = [this] { painted = {RECT{0, 0, 400, 300}}; };
-        info = shown.register_auto_collector_container(0, activity, nullptr, activity, nullptr,
-                                                       collector->get_monitored_fields());
+        register_for(activity, collector.get());
     }
     void TearDown() override {
         shown.detach();
@@ -290,9 +315,7 @@ public:
     }
     void deliver() {
         painted.clear();
-        const std::uint16_t no = thread->get_thread_number();
-        shown.data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
-        Item_move_messages::forget_messages(info, no);
+        deliver_moves(thread);
     }
     // Whether the parts marked for painting reach into the row's band.
     bool repainted(std::int32_t row) {
@@ -306,9 +329,6 @@ public:
         });
     }
 
-    Spreadsheet_table shown;
-    std::unique_ptr<Data_sheet_paint_source> source;
-    Container_info* info = nullptr;
     std::vector<RECT> painted;
 };
 
@@ -660,13 +680,11 @@ namespace {
 
 // Activities grouped by whether they are short, under a sheet whose name column shows the groups'
 // names and whose days column keeps each group's total.
-class Summed_table : public Presented_rows_fixture {
+class Summed_table : public Presented_rows_fixture, protected Container_table {
 public:
     void SetUp() override {
         Kernel_fixture::SetUp();
-        new_activity("Survey", 1);
-        new_activity("Clearing", 1);
-        new_activity("Access road", 2);
+        new_survey_clearing_and_road();
         new_activity("Pile", 12);
         auto definition = std::make_shared<Data_accumulator_definition>();
         // The days column (column word 1, id 2): the first record counts on every row, a second one
@@ -689,22 +707,14 @@ public:
         ASSERT_NE(presenter, nullptr);
         presenter->bind(set->get_active_set(), &preset, collector.get());
         presenter->on_view_size_changed(9000, 20 * 450, 0, 0);
-        source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
-        presenter->set_data_container(&shown);
-        shown.attach(source.get(), presenter);
-        shown.set_client(RECT{0, 0, 400, 300});
-        info = shown.register_auto_collector_container(0, activity, nullptr, activity, nullptr,
-                                                       collector->get_monitored_fields());
+        show(presenter, sheet.get(), &preset);
+        register_for(activity, collector.get());
     }
     void TearDown() override {
         shown.detach();
         Presented_rows_fixture::TearDown();
     }
-    void deliver() {
-        const std::uint16_t no = thread->get_thread_number();
-        shown.data_changed(info, Item_move_messages::has_incomming_move_messages(info, no));
-        Item_move_messages::forget_messages(info, no);
-    }
+    void deliver() { deliver_moves(thread); }
     // What the sheet's cells of the days column hold, row by row, as the painter reads them.
     std::vector<std::string> days_shown() {
         std::vector<std::string> out;
@@ -713,10 +723,6 @@ public:
             out.push_back(Var2String(sheet->get_data_cell_value(2, r + 1)).str());
         return out;
     }
-
-    Spreadsheet_table shown;
-    std::unique_ptr<Data_sheet_paint_source> source;
-    Container_info* info = nullptr;
 };
 
 TEST_F(Summed_table, GroupRowsShowTheirGroupsNameAndTotalOnTheSheetAndInTheCopiedText) {

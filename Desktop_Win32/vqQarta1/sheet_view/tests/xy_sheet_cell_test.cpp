@@ -29,7 +29,7 @@
 namespace {
 
 // Rows of a fixed length that scroll as the table asks.
-class Scrolling_presenter : public Sheet_table_presenter {
+class Scrolling_presenter : public sheet_test::Read_only_presenter {
 public:
     explicit Scrolling_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
     State state() const override { return st; }
@@ -44,10 +44,6 @@ public:
         ++copies;
         return true;
     }
-    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
-    void toggle_check_cell(std::int32_t, std::int32_t) override {}
-    void select_cell(std::int32_t, std::int32_t, bool, std::uint32_t) override {}
-    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
     void set_column_width(std::int32_t column, std::int32_t width) override {
         sheet.columns[static_cast<std::size_t>(column)]->set_width(width);
     }

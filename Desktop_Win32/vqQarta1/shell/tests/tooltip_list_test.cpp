@@ -4,7 +4,7 @@
 // shows the bubble and hides it once its tooltip is closed.
 #include "shell/Tooltip_list.h"
 
-#include "assistance/User_assistance_center.h"
+#include "assistance/tests/centre_fixture.h"
 
 #include "vqkernel/Qarta_services.h"
 #include "vqkernel/qThread.h"
@@ -102,20 +102,12 @@ TEST(Tooltip_list, CloseTakesOnlyItsIdAndTheEarlierOfTwoDueTakesTheBubbleLast) {
     EXPECT_TRUE(first->is_closed());
 }
 
-// The user-interface thread's idle share needs a kernel thread of its own.
-class Tooltip_on_screen : public ::testing::Test {
+class Tooltip_on_screen : public Centre_fixture {
 protected:
-    void SetUp() override {
-        record = qarta_data.get();
-        previous = record->kernel_thread;
-        thread = Qarta_server::instance().allocate_qthread("tooltip test", 2, 0);
-        record->kernel_thread = thread;
-    }
+    Tooltip_on_screen() : Centre_fixture("tooltip test") {}
     void TearDown() override {
         tips.hide_all();
-        centre.stop_threads();
-        record->kernel_thread = previous;
-        Qarta_server::instance().free_qthread(thread);
+        Centre_fixture::TearDown();
     }
     template <class F> bool idle_until(F done) {
         const auto until = std::chrono::steady_clock::now() + 3s;
@@ -130,10 +122,6 @@ protected:
         }
         return true;
     }
-    Qarta_data_record* record = nullptr;
-    void* previous = nullptr;
-    qThread* thread = nullptr;
-    User_assistance::User_assistance_center centre;
     Tooltip_list tips;
 };
 

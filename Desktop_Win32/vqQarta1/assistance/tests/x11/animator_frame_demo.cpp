@@ -56,11 +56,7 @@ int main() {
     if (!centre.post_message(new Asr_animation_job_message(g_job, asr::hint_show, 0xFFFF), asr::animator))
         return 1;
     ::SetTimer(host, idle_timer, 20, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     centre.stop_threads();
     g_job.reset();
     g_centre = nullptr;

@@ -80,8 +80,8 @@ LRESULT CALLBACK charts_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int main() {
-    auto& engine = qEngine_resources::instance();
     qThread* thread = demo::start_kernel_thread();
+    auto& engine = qEngine_resources::instance();
     qType* site = engine.create_type(0x40400230, "Site");
     const int name = site->add_property("Name", variant::vt_string);
     qItem* item = engine.create_item(thread, site);
@@ -95,14 +95,9 @@ int main() {
     SetUIMode(GetUIMode() | 4);
     CEntityDrawingCtrl::SetPropertiesHandler([](CEntityDrawingCtrl&) { ++g_properties_shown; });
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = charts_host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "ChartsDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
-                                  720, 420, nullptr, nullptr, nullptr, nullptr);
+    HWND host =
+        demo::create_host(charts_host_proc, "ChartsDemo", "charts demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+                          60, 720, 420, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
 
@@ -136,11 +131,7 @@ int main() {
     g_zoomer = zoomer.get();
 
     ::SetTimer(host, charts_title_timer, 50, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     g_zoomer = nullptr;
     g_chart = nullptr;
     zoomer.reset();

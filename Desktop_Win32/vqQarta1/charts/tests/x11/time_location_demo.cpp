@@ -169,15 +169,9 @@ int main() {
     CFitServer server;
     server.SetServerItem(page);
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = demo_host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "TimeLocationDemo";
-    ::RegisterClassA(&wc);
-    HWND host =
-        ::CreateWindowExA(0, "TimeLocationDemo", "time location demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                          100, 760, 420, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(demo_host_proc, "TimeLocationDemo", "time location demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 760, 420,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
 
@@ -213,11 +207,7 @@ int main() {
 
     g_demo_page = Demo_page{page, kernel.page_view, &axis, &chart};
     ::SetTimer(host, time_location_title_timer, 50, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     g_demo_page = Demo_page{};
     server.SetServerItem(nullptr);
     return 0;

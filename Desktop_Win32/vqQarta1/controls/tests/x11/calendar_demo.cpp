@@ -48,20 +48,9 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         drop_down(hwnd);
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT client{};
-        ::GetClientRect(hwnd, &client);
-        ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-        ::FillRect(dc, &field, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
-        ::FrameRect(dc, &field, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-        const std::string text = date_text(g_date);
-        ::SetBkMode(dc, TRANSPARENT);
-        ::TextOut(dc, field.left + 4, field.top + 4, text.c_str(), static_cast<int>(text.size()));
-        ::EndPaint(hwnd, &ps);
+    case WM_PAINT:
+        demo::paint_field(hwnd, field, date_text(g_date));
         return 0;
-    }
     default:
         return demo::host_default(hwnd, msg, wp, lp);
     }
@@ -70,24 +59,15 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int main() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "CalendarDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "CalendarDemo", "calendar demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                  100, 420, 360, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "CalendarDemo", "calendar demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 360);
     if (host == nullptr)
         return 1;
     Calendar_ctrl calendar;
     if (!calendar.create(CWnd::FromHandle(host), 0, 2))
         return 1;
     g_calendar = &calendar;
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     g_calendar = nullptr;
     return 0;
 }

@@ -117,16 +117,10 @@ LRESULT CALLBACK report_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main() {
     CWinApp app;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = report_host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "ReportEditorDemo";
-    ::RegisterClassA(&wc);
     const int width = title_width + 2 * cell_width + 20;
     const int height = title_height + 2 * cell_height + 20;
-    HWND host = ::CreateWindowExA(0, "ReportEditorDemo", "report editor", WS_OVERLAPPEDWINDOW, 40, 40, width,
-                                  height, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(report_host_proc, "ReportEditorDemo", "report editor", WS_OVERLAPPEDWINDOW,
+                                  40, 40, width, height, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     // The program's shell shows the desktop's property sheet; here the request is counted.

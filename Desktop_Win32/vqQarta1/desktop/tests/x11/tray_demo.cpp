@@ -52,14 +52,8 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main() {
     CWinApp app;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "TrayDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "TrayDemo", "tray", WS_OVERLAPPEDWINDOW, 40, 40, 300, 120,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     Tray_message_frame frame;
@@ -82,11 +76,7 @@ int main() {
         }
     }).join();
     ::SetTimer(host, title_timer, 50, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     frame.release_window();
     g_frame = nullptr;
     return 0;

@@ -103,10 +103,10 @@ std::unique_ptr<CEntityGridControl> make_grid(HWND host, qType* type, qCollectio
 } // namespace
 
 int main() {
-    auto& engine = qEngine_resources::instance();
-    qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT))
+    qThread* thread = demo::start_planning(VQ_SOURCE_ROOT);
+    if (thread == nullptr)
         return 1;
+    auto& engine = qEngine_resources::instance();
     qType* project_type = engine.get_qtype("tl_Project");
     qType* calendar_type = engine.get_qtype("Calendar");
     qItem* project = engine.create_item(thread, project_type);
@@ -119,14 +119,9 @@ int main() {
             ->add_element(thread, engine.get_qitem(calendar_type->get_type_code(), id));
     g_listed = project->get_collection("Calendars");
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "GridDragDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "GridDragDemo", "grid drag demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                  100, 500, 220, nullptr, nullptr, nullptr, nullptr);
+    HWND host =
+        demo::create_host(host_proc, "GridDragDemo", "grid drag demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                          100, 500, 220, demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     auto source =
@@ -137,11 +132,7 @@ int main() {
     g_source = source->GetGrid();
     g_target = target->GetGrid();
     ::SetTimer(host, 1, 100, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     source.reset();
     target.reset();
     return 0;

@@ -59,6 +59,21 @@ std::string demo_title() {
            std::to_string(si.nPos) + " |";
 }
 
+// A project whose activities are the ring road's 40 sections, coded R01 to R40.
+qItem* make_ring_road(qThread* thread) {
+    auto& engine = qEngine_resources::instance();
+    qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+    qCollection* activities = project->get_collection("Activities");
+    for (int i = 1; i <= 40; ++i) {
+        qItem* a = activities->CreateNewElement(thread);
+        char code[8];
+        std::snprintf(code, sizeof code, "R%02d", i);
+        a->SetProperty(thread, "Code", variant(code));
+        a->SetProperty(thread, "Name", variant(("Ring road section " + std::to_string(i)).c_str()));
+    }
+    return project;
+}
+
 LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_TIMER: {
@@ -75,30 +90,16 @@ LRESULT CALLBACK super_port_demo_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 } // namespace
 
 int main() {
-    auto& engine = qEngine_resources::instance();
-    qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT))
+    qThread* thread = demo::start_planning(VQ_SOURCE_ROOT);
+    if (thread == nullptr)
         return 1;
-    qType* activity_type = engine.get_qtype("Activity");
-    qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
+    qItem* project = make_ring_road(thread);
     qCollection* activities = project->get_collection("Activities");
-    for (int i = 1; i <= 40; ++i) {
-        qItem* a = activities->CreateNewElement(thread);
-        char code[8];
-        std::snprintf(code, sizeof code, "R%02d", i);
-        a->SetProperty(thread, "Code", variant(code));
-        a->SetProperty(thread, "Name", variant(("Ring road section " + std::to_string(i)).c_str()));
-    }
+    qType* activity_type = qEngine_resources::instance().get_qtype("Activity");
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = super_port_demo_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "SuperPortScrollDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "SuperPortScrollDemo", "super port scroll demo",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND host = demo::create_host(super_port_demo_proc, "SuperPortScrollDemo", "super port scroll demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 260,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     auto control = std::make_unique<CEntityGridControl>(nullptr, activity_type, 1, 1);
@@ -123,11 +124,7 @@ int main() {
     factory->SetDocPort(&port);
     g_grid = control->GetGrid();
     ::SetTimer(host, 1, 100, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     control.reset();
     return 0;
 }

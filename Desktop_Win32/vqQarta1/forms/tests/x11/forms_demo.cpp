@@ -147,8 +147,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_SIZE:
-        if (g_explorer != nullptr && g_explorer->GetSafeHwnd() != nullptr)
-            ::MoveWindow(g_explorer->GetSafeHwnd(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        demo::fill_face(g_explorer != nullptr ? g_explorer->GetSafeHwnd() : nullptr, lp);
         return 0;
     default:
         return demo::host_default(hwnd, msg, wp, lp);
@@ -176,13 +175,8 @@ int main() {
         ->SetProperty(thread, "Name", variant("Paver"));
     thread->commit_transaction();
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "FormsDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "FormsDemo", "forms demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900,
-                                  440, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "FormsDemo", "forms demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+                                  60, 900, 440);
     if (host == nullptr)
         return 1;
     RECT client{};

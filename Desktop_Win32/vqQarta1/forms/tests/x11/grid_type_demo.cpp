@@ -67,8 +67,7 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         return 0;
     }
     case WM_SIZE:
-        if (g_grid_type_explorer != nullptr && g_grid_type_explorer->GetSafeHwnd() != nullptr)
-            ::MoveWindow(g_grid_type_explorer->GetSafeHwnd(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        demo::fill_face(g_grid_type_explorer != nullptr ? g_grid_type_explorer->GetSafeHwnd() : nullptr, lp);
         return 0;
     default:
         return demo::host_default(hwnd, msg, wp, lp);
@@ -78,10 +77,10 @@ LRESULT CALLBACK grid_type_host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 } // namespace
 
 int main() {
-    auto& engine = qEngine_resources::instance();
-    qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"50_forms.qvrs", "55_grid_types.qvrs"}))
+    qThread* thread = demo::start_planning(VQ_SOURCE_ROOT, {"50_forms.qvrs", "55_grid_types.qvrs"});
+    if (thread == nullptr)
         return 1;
+    auto& engine = qEngine_resources::instance();
     g_grid_type_project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_grid_type_project->SetProperty(thread, "Name", variant("Site A"));
     qCollection* resources = g_grid_type_project->get_collection("Resources");
@@ -94,13 +93,8 @@ int main() {
     }
     thread->commit_transaction();
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = grid_type_host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "GridTypeDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "GridTypeDemo", "grid type demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
-                                  900, 440, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(grid_type_host_proc, "GridTypeDemo", "grid type demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 900, 440);
     if (host == nullptr || !open_pages(host))
         return 1;
     ::SetTimer(host, grid_type_title_timer, 50, nullptr);

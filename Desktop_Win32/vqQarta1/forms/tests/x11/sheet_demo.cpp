@@ -161,10 +161,10 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main() {
     CWinApp app; // the sheet's modal loop lets its windows see their keys first
-    auto& engine = qEngine_resources::instance();
-    qThread* thread = demo::start_kernel_thread();
-    if (!demo::compile_planning_repository(VQ_SOURCE_ROOT, {"50_forms.qvrs"}))
+    qThread* thread = demo::start_planning(VQ_SOURCE_ROOT, {"50_forms.qvrs"});
+    if (thread == nullptr)
         return 1;
+    auto& engine = qEngine_resources::instance();
     qItem* project = engine.create_item(thread, engine.get_qtype("tl_Project"));
     g_activity = project->get_collection("Activities")->CreateNewElement(thread);
     g_activity->SetProperty(thread, "Name", variant("Dig"));
@@ -185,14 +185,8 @@ int main() {
     g_document = &document;
     thread->m_pDocument = &document;
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = "SheetDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "SheetDemo", "sheet demo", WS_OVERLAPPEDWINDOW, 40, 40, 360, 160,
+                                  demo::system_color_brush(COLOR_BTNFACE));
     if (host == nullptr)
         return 1;
     CDateCmbDlg::InstallCellOpener();
@@ -211,11 +205,7 @@ int main() {
     g_palette = &palette;
     ::ShowWindow(host, SW_SHOW);
     ::SetTimer(host, title_timer, 50, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     grid.Detach();
     thread->m_pDocument = nullptr;
     CEntityDocItem::RemoveAllItemCommunicators();

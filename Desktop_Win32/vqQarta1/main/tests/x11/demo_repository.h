@@ -57,4 +57,11 @@ inline bool compile_planning_repository(const char* source_root,
     return compile_repository(source_root, paths);
 }
 
+// The demo's kernel thread, started, with the planning model and the sources named in `more` compiled
+// (as compile_planning_repository); null when they do not compile (the error is printed).
+inline qThread* start_planning(const char* source_root, std::initializer_list<const char*> more = {}) {
+    qThread* thread = start_kernel_thread();
+    return compile_planning_repository(source_root, more) ? thread : nullptr;
+}
+
 } // namespace demo

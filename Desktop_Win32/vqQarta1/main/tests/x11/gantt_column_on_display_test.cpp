@@ -368,14 +368,11 @@ TEST_P(OnDisplay, TheGanttColumnShowsBarsLinksAndTheProgressLineAndABarDragMoves
                                   "  if i <= 20 then\n"
                                   "    a.Progress = 100\n"
                                   "  end if\n"
-                                  "  if i > 1 then\n"
-                                  "    l = self.Links.CreateNewElement()\n"
-                                  "    l.Predecessor = p\n"
-                                  "    l.Successor = a\n"
-                                  "    l.Kind = \"FS\"\n"
-                                  "  end if\n"
-                                  "  p = a\n"
-                                  "next");
+                                  "  if i > 1 then\n" +
+                                      finish_to_start("p", "a") +
+                                      "  end if\n"
+                                      "  p = a\n"
+                                      "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -402,15 +402,12 @@ TEST_P(GanttLinks, OnTheGanttPageALinkIntoAClosedGroupRunsOutOfTheChart) {
                                    "    a.Start = #2027-03-01# + (k * 8 + i * 3) * 1440\n"
                                    "    a.End = a.Start + 3 * 1440\n"
                                    "    a.StartLocation = loc\n"
-                                   "    if k = 1 and i = 1 then\n"
-                                   "      l = self.Links.CreateNewElement()\n"
-                                   "      l.Predecessor = p\n"
-                                   "      l.Successor = a\n"
-                                   "      l.Kind = \"FS\"\n"
-                                   "    end if\n"
-                                   "    p = a\n"
-                                   "  next\n"
-                                   "next\n");
+                                   "    if k = 1 and i = 1 then\n" +
+                                       finish_to_start("p", "a") +
+                                       "    end if\n"
+                                       "    p = a\n"
+                                       "  next\n"
+                                       "next\n");
     // The page drawn whole: a link not painted yet would pass for one that runs elsewhere.
     std::optional<Top_window> main = open_gantt_page(project);
     ASSERT_TRUE(main);

@@ -2,7 +2,7 @@
 // without one, driven by synthetic keys and clicks, its windows checked from outside.
 #include "x_fixture.h"
 
-#include "vqcore/address_sanitizer.h"
+#include "qvm_os/address_sanitizer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

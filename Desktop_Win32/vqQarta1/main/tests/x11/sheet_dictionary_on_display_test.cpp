@@ -12,19 +12,13 @@
 namespace x11test {
 
 TEST_P(OnDisplay, TheStartLocationIsTypedWithTheLocationsListNarrowingToTheWord) {
-    const std::filesystem::path project =
-        make_project("places.qvp", "dim i, a, l\n"
-                                   "l = self.Locations.CreateNewElement()\n"
-                                   "l.Name = \"Bridge pier\"\n"
-                                   "l = self.Locations.CreateNewElement()\n"
-                                   "l.Name = \"Tunnel portal\"\n"
-                                   "l = self.Locations.CreateNewElement()\n"
-                                   "l.Name = \"Tunnel shaft\"\n"
-                                   "for i = 1 to 20\n"
-                                   "  a = self.Activities.CreateNewElement()\n"
-                                   "  a.Code = \"A\" & i\n"
-                                   "  a.Name = \"Activity \" & i\n"
-                                   "next");
+    const std::filesystem::path project = make_project(
+        "places.qvp", "dim i, a, l\n" + named_locations({"Bridge pier", "Tunnel portal", "Tunnel shaft"}) +
+                          "for i = 1 to 20\n"
+                          "  a = self.Activities.CreateNewElement()\n"
+                          "  a.Code = \"A\" & i\n"
+                          "  a.Name = \"Activity \" & i\n"
+                          "next");
     const std::optional<Top_window> main = open_project_window(project);
     ASSERT_TRUE(main);
     const Box& c = main->client;

@@ -31,8 +31,7 @@ TEST_P(SheetIncrementalSearch, LettersFindANameDownGoesToTheNextAndUpToThePrevio
     const std::filesystem::path project = make_project("search.qvp", make);
     const std::optional<Sheet_columns> sheet = open_sheet_columns(project, 4);
     ASSERT_TRUE(sheet);
-    const std::optional<Top_window> main = sheet->main;
-    const Box& c = main->client;
+    const Box& c = sheet->main.client;
     const std::vector<int>& edges = sheet->edges;
     const int rows_top = sheet->rows_top;
     // Columns: code, name, ...: the first row's name cell becomes the current one.

@@ -191,6 +191,13 @@ std::string scavo_and_getto(const std::string& variables, const std::string& the
            then;
 }
 
+std::string named_locations(std::initializer_list<const char*> names) {
+    std::string lines;
+    for (const char* name : names)
+        lines += std::string("l = self.Locations.CreateNewElement()\n") + "l.Name = \"" + name + "\"\n";
+    return lines;
+}
+
 std::string finish_to_start(const std::string& predecessor, const std::string& successor) {
     return "l = self.Links.CreateNewElement()\n"
            "l.Predecessor = " +

@@ -6,6 +6,7 @@
 #include "x_windows.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ std::string six_locations(const std::string& variables, const std::string& befor
 // A project script making two activities, A1 "Scavo" and A2 "Getto", then running `then` on the second
 // (the script's variable a); `variables` are dimmed beside a (", s").
 std::string scavo_and_getto(const std::string& variables, const std::string& then);
+
+// Script lines making a location of each name, in order (the last one made: l).
+std::string named_locations(std::initializer_list<const char*> names);
 
 // Script lines linking two activities of the script's variables finish to start (the link: l).
 std::string finish_to_start(const std::string& predecessor, const std::string& successor);

@@ -83,14 +83,8 @@ int main() {
     // The symbol list as the program installs it at start-up.
     Symbol_list_popup::set_maker([] { return std::make_unique<Browse_info_frame>(); });
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    wc.lpszClassName = "ScriptEditorDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "ScriptEditorDemo", "script editor", WS_OVERLAPPEDWINDOW, 60, 60, 520,
-                                  320, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "ScriptEditorDemo", "script editor", WS_OVERLAPPEDWINDOW, 60, 60,
+                                  520, 320, demo::system_color_brush(COLOR_WINDOW));
     if (!host)
         return 1;
     Script_source_view view;

@@ -92,19 +92,9 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
         }
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT client{};
-        ::GetClientRect(hwnd, &client);
-        ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-        ::FillRect(dc, &field, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
-        ::FrameRect(dc, &field, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-        ::SetBkMode(dc, TRANSPARENT);
-        ::TextOut(dc, field.left + 4, field.top + 4, g_choice.c_str(), static_cast<int>(g_choice.size()));
-        ::EndPaint(hwnd, &ps);
+    case WM_PAINT:
+        demo::paint_field(hwnd, field, g_choice);
         return 0;
-    }
     default:
         return demo::host_default(hwnd, msg, wp, lp);
     }
@@ -154,13 +144,8 @@ int main(int, char** argv) {
     }
     thread->commit_transaction();
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = host_proc;
-    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "SheetGridsDemo";
-    ::RegisterClassA(&wc);
-    HWND host = ::CreateWindowExA(0, "SheetGridsDemo", "sheet grids demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 80,
-                                  80, 520, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND host = demo::create_host(host_proc, "SheetGridsDemo", "sheet grids demo",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 80, 80, 520, 400);
     if (host == nullptr)
         return 1;
     CSpreadsheetGrid grid(nullptr, nullptr);
@@ -174,11 +159,7 @@ int main(int, char** argv) {
     Open_combo_frame popup;
     g_popup = &popup;
     ::SetTimer(host, 1, 100, nullptr);
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    demo::run_message_loop();
     g_grid = nullptr;
     g_popup = nullptr;
     return 0;
