@@ -799,11 +799,14 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     if (t && t->is_journaling() && !journal_write(*t, no))
         return false;
     const int found = value_index(static_cast<std::uint32_t>(no));
-    std::uint64_t cell = 0;
-    if (found >= 0 && !(cells()[found] & cell_boxed) && is_plain_word(cell_word(cells()[found])) &&
-        inline_cell(word, payload, cell)) {
-        // Nothing to let go of: the new value takes the old one's place.
-        cells()[found] = cell;
+    // A plain value holds no address: it is kept in line (see inline_cell) when its payload is the
+    // sign extension of its low 48 bits. An old value in line with a plain type has nothing to let
+    // go of: the new value takes its place. (The top 16 bits of a boxed cell or of an address cell
+    // name no plain type: their type bits are 0.)
+    std::uint64_t* const old = found >= 0 ? &cells()[found] : nullptr;
+    if (old && is_plain_word(std::uint32_t(*old >> 48) << 16) && !(word & 0x80000000u) &&
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) == payload) {
+        *old = (std::uint64_t(word >> 16) << 48) | (payload & cell_payload_mask);
     } else {
         raw_set(no, variant::from_raw(word, payload));
     }
