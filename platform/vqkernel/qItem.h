@@ -219,12 +219,18 @@ private:
     };
     // The header word of an address cell's kind (0: no kind).
     static constexpr std::uint32_t address_kind_word(std::uint64_t kind) noexcept {
-        return kind == 1 ? variant::vt_string : kind == 2 ? variant::vt_memory : kind == 3 ? variant::vt_array
-                                                         : kind == 4 ? variant::vt_item : 0;
+        return kind == 1   ? variant::vt_string
+               : kind == 2 ? variant::vt_memory
+               : kind == 3 ? variant::vt_array
+               : kind == 4 ? variant::vt_item
+                           : 0;
     }
     static constexpr std::uint64_t address_kind(std::uint32_t word) noexcept {
-        return word == variant::vt_string ? 1 : word == variant::vt_memory ? 2 : word == variant::vt_array ? 3
-                                              : word == variant::vt_item ? 4 : 0;
+        return word == variant::vt_string   ? 1
+               : word == variant::vt_memory ? 2
+               : word == variant::vt_array  ? 3
+               : word == variant::vt_item   ? 4
+                                            : 0;
     }
     static constexpr bool holds_address(std::uint32_t word) noexcept {
         const std::uint32_t type = word & variant::type_mask;

@@ -245,7 +245,8 @@ public:
         if (after == m_runs.begin())
             return none;
         const Run& run = *(after - 1);
-        return id - run.first_id < run.count ? run.first_row + static_cast<std::int64_t>(id - run.first_id) : none;
+        return id - run.first_id < run.count ? run.first_row + static_cast<std::int64_t>(id - run.first_id)
+                                             : none;
     }
     // The item's row is now `row` (`none`: it has none).
     void set(std::uint64_t id, std::int64_t row) { m_changed[id] = row; }
@@ -294,9 +295,9 @@ struct qarta_archive::Impl {
     // unsaved since: a save of the same file then writes only their rows.
     struct Rows {
         bool valid = false;
-        std::int64_t count = 0;            // rows in the file
-        kernel::Row_index at;              // the row id of each item that has a row
-        std::vector<std::uint32_t> types;  // codes of the types whose own items have rows
+        std::int64_t count = 0;           // rows in the file
+        kernel::Row_index at;             // the row id of each item that has a row
+        std::vector<std::uint32_t> types; // codes of the types whose own items have rows
         // The index made from the items in row order, as read or written whole, and their row ids
         // (none: row i is row id i + 1); false when the lists disagree (a save then writes the whole
         // project).

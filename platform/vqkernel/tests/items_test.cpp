@@ -950,9 +950,9 @@ TEST_F(Kernel_fixture, ValuesWiderThanACellReadBackWholeAndGiveTheirRoomBack) {
     variant huge_currency(vq_number::FromRaw(vq_number::max_raw - 3), variant::vt_currency);
     variant flagged_huge = huge_number;
     flagged_huge.SetFlag(variant::flag_readonly);
-    const std::vector<variant> values = {blank_number, huge_number, tiny_number, edge_number,
-                                         past_edge,    huge_currency, flagged_huge, variant(-1),
-                                         variant(vq_number(-1234.56))};
+    const std::vector<variant> values = {blank_number, huge_number, tiny_number,
+                                         edge_number,  past_edge,   huge_currency,
+                                         flagged_huge, variant(-1), variant(vq_number(-1234.56))};
     const auto same = [](const variant& a, const variant& b) {
         return a.GetWord() == b.GetWord() && a.ToString().str() == b.ToString().str() &&
                (a.GetType() != variant::vt_number && a.GetType() != variant::vt_currency
