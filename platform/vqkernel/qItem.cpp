@@ -752,6 +752,7 @@ qItem* qItem::get_property_item(qThread*, int no) const {
     read_cell(cells()[at], word, payload);
     if ((word & variant::type_mask) != variant::vt_item)
         return nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address an item value keeps
     return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(payload));
 }
 
@@ -765,6 +766,7 @@ const vq_memory* qItem::get_property_bin(qThread*, int no) const {
     read_cell(cells()[at], word, payload);
     if ((word & variant::type_mask) != variant::vt_memory)
         return nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address a memory value keeps
     return reinterpret_cast<const vq_memory*>(static_cast<std::uintptr_t>(payload));
 }
 

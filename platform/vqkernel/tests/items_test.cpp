@@ -1017,6 +1017,7 @@ TEST_F(Kernel_fixture, TheIdTableFindsEveryLiveItemAndKeepsRoomByWhatItHolds) {
     auto& engine = qEngine_resources::instance();
     std::mt19937 random(90);
     std::vector<qItem*> items;
+    items.reserve(12'000);
     for (int i = 0; i < 6000; ++i)
         items.push_back(engine.create_item(thread, activity));
     // Scattered numbers, as files may hold them.
