@@ -185,10 +185,10 @@ Lock_records& lock_records() {
     return r;
 }
 
-// The 8-byte words of a property block of `words` bitmap words and room for `cap` values: a payload
-// word and a 16-bit tag each.
+// The 8-byte words of a property block of `words` bitmap words and room for `cap` values: a cell
+// each.
 constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
-    return std::size_t(words) + cap + (cap + 3u) / 4u;
+    return std::size_t(words) + cap;
 }
 
 // A property block, uninitialised.
@@ -431,14 +431,18 @@ qItem::~qItem() {
     }
     // Values may hold the last reference of other items: the block is let go once they are gone,
     // and nothing reads it meanwhile.
-    const std::uint64_t* payload = payloads();
-    const std::uint16_t* tag = tags();
+    const std::uint64_t* cell = cells();
     char* block = std::exchange(m_block, nullptr);
     const std::uint32_t words = std::exchange(m_words, std::uint8_t(0));
     const std::uint32_t count = std::exchange(m_count, std::uint16_t(0));
     const std::uint32_t cap = std::exchange(m_cap, std::uint16_t(0));
-    for (std::uint32_t i = 0; i < count; ++i)
-        variant::from_raw(std::uint32_t(tag[i]) << 16, payload[i]);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        read_cell(cell[i], word, payload);
+        drop_cell_box(cell[i]);
+        variant::from_raw(word, payload);
+    }
     kernel::give_block(block, words, cap);
     m_extra = 0;
     delete ext;
@@ -469,12 +473,9 @@ void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
     auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
     for (std::uint32_t w = 0; w < words; ++w)
         to_bits[w] = w < m_words ? bits()[w] : 0;
-    // Payloads and tags move as they are: a value does not know where it is kept.
-    if (m_count) {
-        std::memcpy(to_bits + words, payloads(), m_count * sizeof(std::uint64_t));
-        std::memcpy(reinterpret_cast<std::uint16_t*>(to_bits + words + cap), tags(),
-                    m_count * sizeof(std::uint16_t));
-    }
+    // Cells move as they are: a value does not know where it is kept, nor a box who keeps it.
+    if (m_count)
+        std::memcpy(to_bits + words, cells(), m_count * sizeof(std::uint64_t));
     kernel::give_block(std::exchange(m_block, grown), m_words, m_cap);
     m_words = static_cast<std::uint8_t>(words);
     m_cap = static_cast<std::uint16_t>(cap);
@@ -502,31 +503,56 @@ std::uint32_t qItem::slot_for(int number) {
     std::uint64_t* b = bits();
     b[no >> 6] |= std::uint64_t(1) << (no & 63);
     const auto at = static_cast<std::uint32_t>(value_index(no));
-    std::uint64_t* payload = payloads();
-    std::uint16_t* tag = tags();
+    std::uint64_t* cell = cells();
     // Later members move up one place.
-    if (at < m_count) {
-        std::memmove(payload + at + 1, payload + at, (m_count - at) * sizeof(std::uint64_t));
-        std::memmove(tag + at + 1, tag + at, (m_count - at) * sizeof(std::uint16_t));
-    }
-    payload[at] = 0;
-    tag[at] = 0;
+    if (at < m_count)
+        std::memmove(cell + at + 1, cell + at, (m_count - at) * sizeof(std::uint64_t));
+    cell[at] = 0;
     ++m_count;
     m_type->note_values(m_count);
     return at;
 }
 
-variant qItem::take_value(std::uint32_t at) noexcept {
-    variant v = variant::from_raw(std::uint32_t(tags()[at]) << 16, payloads()[at]);
-    payloads()[at] = 0;
-    tags()[at] = 0;
-    return v;
+std::uint64_t qItem::make_cell(std::uint32_t word, std::uint64_t payload) {
+    std::uint64_t cell = 0;
+    if (inline_cell(word, payload, cell))
+        return cell;
+    auto* box = static_cast<Cell_box*>(kernel::pools().blocks[sizeof(Cell_box) / 8].take());
+    box->payload = payload;
+    box->word = word;
+    const auto address = reinterpret_cast<std::uintptr_t>(box);
+    // The heap hands out addresses below 2^47 (the lower half of the address space).
+    if (address & ~static_cast<std::uintptr_t>(cell_payload_mask)) {
+        kernel::pools().blocks[sizeof(Cell_box) / 8].give(box);
+        throw std::bad_alloc();
+    }
+    return cell_boxed | address;
 }
 
-void qItem::put_value(std::uint32_t at, variant&& value) noexcept {
+void qItem::drop_cell_box(std::uint64_t cell) noexcept {
+    if (cell & cell_boxed)
+        kernel::pools().blocks[sizeof(Cell_box) / 8].give(cell_box(cell));
+}
+
+variant qItem::take_value(std::uint32_t at) noexcept {
+    std::uint64_t& cell = cells()[at];
     std::uint32_t word = 0;
-    payloads()[at] = value.raw_take(word);
-    tags()[at] = static_cast<std::uint16_t>(word >> 16);
+    std::uint64_t payload = 0;
+    read_cell(cell, word, payload);
+    drop_cell_box(std::exchange(cell, 0));
+    return variant::from_raw(word, payload);
+}
+
+void qItem::put_value(std::uint32_t at, variant&& value) {
+    std::uint32_t word = 0;
+    const std::uint64_t payload = value.raw_take(word);
+    try {
+        cells()[at] = make_cell(word, payload);
+    } catch (...) {
+        // No room for the box: the value goes, the member stays empty.
+        variant::from_raw(word, payload);
+        throw;
+    }
 }
 
 void qItem::erase_value(std::uint32_t no) noexcept {
@@ -537,10 +563,8 @@ void qItem::erase_value(std::uint32_t no) noexcept {
     {
         const variant gone = take_value(at);
     }
-    std::uint64_t* payload = payloads();
-    std::uint16_t* tag = tags();
-    std::memmove(payload + at, payload + at + 1, (m_count - at - 1) * sizeof(std::uint64_t));
-    std::memmove(tag + at, tag + at + 1, (m_count - at - 1) * sizeof(std::uint16_t));
+    std::uint64_t* cell = cells();
+    std::memmove(cell + at, cell + at + 1, (m_count - at - 1) * sizeof(std::uint64_t));
     --m_count;
     bits()[no >> 6] &= ~(std::uint64_t(1) << (no & 63));
 }
@@ -698,7 +722,12 @@ void qItem::raw_swap(int no, variant& value) {
 
 variant qItem::get_property(int no) const {
     const int at = value_index(static_cast<std::uint32_t>(no));
-    return at < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[at]) << 16, payloads()[at]);
+    if (at < 0)
+        return variant();
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    read_cell(cells()[at], word, payload);
+    return variant::copy_raw(word, payload);
 }
 
 std::int32_t qItem::get_property_i32(qThread*, int no) const {
@@ -716,17 +745,29 @@ vq_string qItem::get_property_str(qThread*, int no) const {
 qItem* qItem::get_property_item(qThread*, int no) const {
     // Read in place: a copy would count the item up and down.
     const int at = value_index(static_cast<std::uint32_t>(no));
-    if (at < 0 || ((std::uint32_t(tags()[at]) << 16) & variant::type_mask) != variant::vt_item)
+    if (at < 0)
         return nullptr;
-    return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(payloads()[at]));
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    read_cell(cells()[at], word, payload);
+    if ((word & variant::type_mask) != variant::vt_item)
+        return nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address an item value keeps
+    return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(payload));
 }
 
 const vq_memory* qItem::get_property_bin(qThread*, int no) const {
     // The item's own memory value, not a copy's.
     const int at = value_index(static_cast<std::uint32_t>(no));
-    if (at < 0 || ((std::uint32_t(tags()[at]) << 16) & variant::type_mask) != variant::vt_memory)
+    if (at < 0)
         return nullptr;
-    return reinterpret_cast<const vq_memory*>(static_cast<std::uintptr_t>(payloads()[at]));
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    read_cell(cells()[at], word, payload);
+    if ((word & variant::type_mask) != variant::vt_memory)
+        return nullptr;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address a memory value keeps
+    return reinterpret_cast<const vq_memory*>(static_cast<std::uintptr_t>(payload));
 }
 
 bool qItem::set_property(qThread* thread, int no, const variant& value) {
@@ -760,10 +801,14 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     if (t && t->is_journaling() && !journal_write(*t, no))
         return false;
     const int found = value_index(static_cast<std::uint32_t>(no));
-    if (found >= 0 && is_plain_word(std::uint32_t(tags()[found]) << 16)) {
-        // Nothing to let go of: the new value takes the old one's place.
-        payloads()[found] = payload;
-        tags()[found] = static_cast<std::uint16_t>(word >> 16);
+    // A plain value holds no address: it is kept in line (see inline_cell) when its payload is the
+    // sign extension of its low 48 bits. An old value in line with a plain type has nothing to let
+    // go of: the new value takes its place. (The top 16 bits of a boxed cell or of an address cell
+    // name no plain type: their type bits are 0.)
+    std::uint64_t* const old = found >= 0 ? &cells()[found] : nullptr;
+    if (old && is_plain_word(std::uint32_t(*old >> 48) << 16) && !(word & 0x80000000u) &&
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) == payload) {
+        *old = (std::uint64_t(word >> 16) << 48) | (payload & cell_payload_mask);
     } else {
         raw_set(no, variant::from_raw(word, payload));
     }
@@ -776,8 +821,11 @@ bool qItem::journal_write(qThread& thread, int no) {
         return false;
     if (!(m_fresh && m_fresh == thread.fresh_stamp())) {
         const int found = value_index(static_cast<std::uint32_t>(no));
-        variant old =
-            found < 0 ? variant() : variant::copy_raw(std::uint32_t(tags()[found]) << 16, payloads()[found]);
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (found >= 0)
+            read_cell(cells()[found], word, payload);
+        variant old = found < 0 ? variant() : variant::copy_raw(word, payload);
         thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
     }
     return true;

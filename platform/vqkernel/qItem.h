@@ -110,8 +110,7 @@ public:
         const int at = value_index(static_cast<std::uint32_t>(no));
         if (at < 0)
             return false;
-        word = std::uint32_t(tags()[at]) << 16;
-        payload = payloads()[at];
+        read_cell(cells()[at], word, payload);
         return true;
     }
     // set_property for a plain value (is_plain_word) of the property's own type, or of any type
@@ -193,13 +192,96 @@ public:
 
 private:
     // The set properties only, in one block: a bitmap of m_words words with a bit per member number
-    // (set when the member holds a value), then the 8-byte payloads of the set members in rising
-    // member order (room for m_cap), then their 16-bit tags (a variant's header word without its
-    // zero low half), padded to whole words. Most members of a type are empty on most items and
-    // take no room; a read finds its value by counting the bits below its own.
+    // (set when the member holds a value), then one 8-byte cell per set member in rising member
+    // order (room for m_cap). Most members of a type are empty on most items and take no room; a
+    // read finds its value by counting the bits below its own.
     std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
-    std::uint64_t* payloads() const noexcept { return bits() + m_words; }
-    std::uint16_t* tags() const noexcept { return reinterpret_cast<std::uint16_t*>(payloads() + m_cap); }
+    std::uint64_t* cells() const noexcept { return bits() + m_words; }
+
+    // A cell holds a value in one word, in one of three forms:
+    // - a value that holds an address (text, memory, array, item) as that address, with its kind in
+    //   the three low bits (the address is 8-byte aligned) and the top 16 bits 0: whatever walks the
+    //   heap for references (a leak checker) sees it as it is;
+    // - any other value with the high half of its header word (type code and flags; the low half is
+    //   always 0) in the top 16 bits and its payload in the low 48 when the payload is their sign
+    //   extension: every whole number, truth value, 32-bit value, date and span, a number or currency
+    //   within 2^47 of its smallest unit;
+    // - a value that fits neither (a number of no value yet, a larger amount, an address with flags
+    //   or a refined item type) kept out of line in a box of header word and payload: the cell's top
+    //   bit is then set and its low 48 bits hold the box's address.
+    // An empty cell is 0.
+    static constexpr std::uint64_t cell_boxed = std::uint64_t(1) << 63;
+    static constexpr std::uint64_t cell_payload_mask = (std::uint64_t(1) << 48) - 1;
+    static constexpr std::uint64_t cell_kind_mask = 7;
+    struct Cell_box {
+        std::uint64_t payload;
+        std::uint32_t word;
+    };
+    // The header word of an address cell's kind (0: no kind).
+    static constexpr std::uint32_t address_kind_word(std::uint64_t kind) noexcept {
+        return kind == 1   ? variant::vt_string
+               : kind == 2 ? variant::vt_memory
+               : kind == 3 ? variant::vt_array
+               : kind == 4 ? variant::vt_item
+                           : 0;
+    }
+    static constexpr std::uint64_t address_kind(std::uint32_t word) noexcept {
+        return word == variant::vt_string   ? 1
+               : word == variant::vt_memory ? 2
+               : word == variant::vt_array  ? 3
+               : word == variant::vt_item   ? 4
+                                            : 0;
+    }
+    static constexpr bool holds_address(std::uint32_t word) noexcept {
+        const std::uint32_t type = word & variant::type_mask;
+        return type == variant::vt_string || type == variant::vt_memory || type == variant::vt_array ||
+               type == variant::vt_item || type == variant::vt_long_ref;
+    }
+    // The cell of a value kept in line; false when the value needs a box.
+    [[gnu::always_inline]] static bool inline_cell(std::uint32_t word, std::uint64_t payload,
+                                                   std::uint64_t& cell) noexcept {
+        if (payload != 0 && holds_address(word)) {
+            const std::uint64_t kind = address_kind(word);
+            if (!kind || (payload & cell_kind_mask) || (payload & ~cell_payload_mask))
+                return false;
+            cell = payload | kind;
+            return true;
+        }
+        if ((word & 0x80000000u) || (word == 0 && payload != 0) ||
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) != payload)
+            return false;
+        cell = (std::uint64_t(word >> 16) << 48) | (payload & cell_payload_mask);
+        return true;
+    }
+    [[gnu::always_inline]] static void read_cell(std::uint64_t cell, std::uint32_t& word,
+                                                 std::uint64_t& payload) noexcept {
+        if (!(cell & cell_boxed) && (cell >> 48)) [[likely]] {
+            word = std::uint32_t(cell >> 48) << 16;
+            payload = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell << 16) >> 16);
+        } else if (!(cell & cell_boxed)) {
+            word = address_kind_word(cell & cell_kind_mask);
+            payload = cell & ~cell_kind_mask;
+        } else {
+            const Cell_box* box = cell_box(cell);
+            word = box->word;
+            payload = box->payload;
+        }
+    }
+    // The header word of a cell's value.
+    [[gnu::always_inline]] static std::uint32_t cell_word(std::uint64_t cell) noexcept {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        read_cell(cell, word, payload);
+        return word;
+    }
+    static Cell_box* cell_box(std::uint64_t cell) noexcept {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of a box this item made
+        return reinterpret_cast<Cell_box*>(static_cast<std::uintptr_t>(cell & cell_payload_mask));
+    }
+    // The cell of a value, boxed when it does not fit in line (the box is the cell's own).
+    static std::uint64_t make_cell(std::uint32_t word, std::uint64_t payload);
+    // Lets a cell's box go (the value itself stays with whoever took it).
+    static void drop_cell_box(std::uint64_t cell) noexcept;
     // Bits set in a word. Without the processor's own instruction enabled, the library's count is a
     // call per word: every property read counts bits, so the count is done in place (and inlined: as
     // a call of its own it cost each write more than the count).
@@ -246,7 +328,7 @@ private:
     // The value at a position, handed over; the position holds an empty value after.
     variant take_value(std::uint32_t at) noexcept;
     // Puts a value at a position that holds an empty one.
-    void put_value(std::uint32_t at, variant&& value) noexcept;
+    void put_value(std::uint32_t at, variant&& value);
     void erase_value(std::uint32_t no) noexcept;
     void regrow(std::uint32_t words, std::uint32_t cap);
 

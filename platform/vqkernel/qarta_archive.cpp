@@ -196,6 +196,73 @@ const Content_descriptor* Content_archive::find(std::int32_t id) {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace kernel {
+
+// The row id of each item of the open file, by item id. The file's rows come as a whole save writes
+// them, each type's items in their order with rising numbers, so the rows fall into few runs of
+// consecutive ids on consecutive row ids: the index keeps the runs (sorted by id) and, beside them,
+// what saves since changed (rows added, and rows gone). It takes room by the runs and the changes, not
+// by the project's items.
+class Row_index {
+public:
+    static constexpr std::int64_t none = -1;
+
+    Row_index() = default;
+    // The items in row order and their row ids (empty: row i is row id i + 1).
+    Row_index(const std::vector<std::uint64_t>& ids, const std::vector<std::int64_t>& rowids) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::int64_t row = rowids.empty() ? static_cast<std::int64_t>(i) + 1 : rowids[i];
+            if (!m_runs.empty()) {
+                Run& last = m_runs.back();
+                if (ids[i] == last.first_id + last.count &&
+                    row == last.first_row + static_cast<std::int64_t>(last.count)) {
+                    ++last.count;
+                    continue;
+                }
+            }
+            m_runs.push_back({ids[i], row, 1});
+        }
+        std::sort(m_runs.begin(), m_runs.end(),
+                  [](const Run& a, const Run& b) { return a.first_id < b.first_id; });
+        // An id listed twice (a damaged file) keeps its first row, as a lookup of the runs finds it.
+        for (std::size_t i = 1; i < m_runs.size(); ++i)
+            if (m_runs[i].first_id < m_runs[i - 1].first_id + m_runs[i - 1].count) {
+                m_changed.clear();
+                for (std::size_t k = 0; k < ids.size(); ++k)
+                    m_changed.emplace(ids[k], rowids.empty() ? static_cast<std::int64_t>(k) + 1 : rowids[k]);
+                m_runs.clear();
+                break;
+            }
+        m_runs.shrink_to_fit();
+    }
+
+    // The item's row id; `none` when it has no row.
+    std::int64_t find(std::uint64_t id) const {
+        if (const auto changed = m_changed.find(id); changed != m_changed.end())
+            return changed->second;
+        const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), id,
+                                            [](std::uint64_t key, const Run& r) { return key < r.first_id; });
+        if (after == m_runs.begin())
+            return none;
+        const Run& run = *(after - 1);
+        return id - run.first_id < run.count ? run.first_row + static_cast<std::int64_t>(id - run.first_id)
+                                             : none;
+    }
+    // The item's row is now `row` (`none`: it has none).
+    void set(std::uint64_t id, std::int64_t row) { m_changed[id] = row; }
+
+private:
+    struct Run {
+        std::uint64_t first_id;
+        std::int64_t first_row;
+        std::uint64_t count;
+    };
+    std::vector<Run> m_runs;
+    std::unordered_map<std::uint64_t, std::int64_t> m_changed;
+};
+
+} // namespace kernel
+
 struct qarta_archive::Impl {
     File_lock document_lock;
     // A zipped project: the zip (locked), and the folder it was unpacked into.
@@ -229,13 +296,12 @@ struct qarta_archive::Impl {
     struct Rows {
         bool valid = false;
         std::int64_t count = 0;           // rows in the file
-        std::vector<std::uint64_t> ids;   // items in row order, as read or written whole
-        std::vector<std::int64_t> rowids; // their row ids; empty while row i is row id i + 1
-        std::unordered_map<std::uint64_t, std::int64_t> at; // made from the two on the first such save
-        std::vector<std::uint32_t> types;                   // codes of the types whose own items have rows
-        // Makes `at` from the row lists, the first time a save writes rows in place; false when the
-        // lists disagree.
-        bool index_by_id();
+        kernel::Row_index at;             // the row id of each item that has a row
+        std::vector<std::uint32_t> types; // codes of the types whose own items have rows
+        // The index made from the items in row order, as read or written whole, and their row ids
+        // (none: row i is row id i + 1); false when the lists disagree (a save then writes the whole
+        // project).
+        bool index_by_id(const std::vector<std::uint64_t>& ids, const std::vector<std::int64_t>& rowids);
         // Sorts the noted items into replaced and deleted rows and the types that gained items; false
         // when the whole project is to be written instead.
         bool note_changes(const std::vector<std::uint64_t>& noted, kernel::storage::Row_changes& changes,
@@ -254,10 +320,8 @@ struct qarta_archive::Impl {
     void keep_rows(std::vector<std::uint64_t> ids, std::vector<std::int64_t> rowids,
                    std::vector<std::uint32_t> types) {
         rows = Rows{};
-        rows.valid = true;
         rows.count = static_cast<std::int64_t>(ids.size());
-        rows.ids = std::move(ids);
-        rows.rowids = std::move(rowids);
+        rows.valid = rows.index_by_id(ids, rowids);
         rows.types = std::move(types);
         kernel::unsaved::start();
     }
@@ -1121,12 +1185,12 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
         if (!from_template) {
             auto& rows = m_impl->rows;
             rows = {};
-            rows.valid = true;
-            rows.ids = load.ids();
-            rows.count = static_cast<std::int64_t>(rows.ids.size());
-            rows.rowids = std::move(image.rowids);
+            const std::vector<std::uint64_t> ids = load.ids();
+            rows.count = static_cast<std::int64_t>(ids.size());
+            rows.valid = rows.index_by_id(ids, image.rowids);
+            std::vector<std::int64_t>().swap(image.rowids);
             // The types whose own items the file holds.
-            for (const std::uint64_t id : rows.ids)
+            for (const std::uint64_t id : ids)
                 if (static_cast<std::uint32_t>(id) == 0)
                     rows.types.push_back(static_cast<std::uint32_t>(id >> 32));
             record.kept = true;
@@ -1193,16 +1257,11 @@ void qarta_archive::add_contents(CVQSuperDoc* doc, Archive_image& image) const {
                               bound_repositories_version, encode_bound_repositories(bound)});
 }
 
-bool qarta_archive::Impl::Rows::index_by_id() {
-    if (!at.empty() || ids.empty())
-        return true;
+bool qarta_archive::Impl::Rows::index_by_id(const std::vector<std::uint64_t>& ids,
+                                            const std::vector<std::int64_t>& rowids) {
     if (!rowids.empty() && rowids.size() != ids.size())
         return false;
-    at.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        at.emplace(ids[i], rowids.empty() ? static_cast<std::int64_t>(i) + 1 : rowids[i]);
-    std::vector<std::uint64_t>().swap(ids);
-    std::vector<std::int64_t>().swap(rowids);
+    at = kernel::Row_index(ids, rowids);
     return true;
 }
 
@@ -1220,9 +1279,9 @@ bool qarta_archive::Impl::Rows::note_changes(const std::vector<std::uint64_t>& n
                    found && !found->is_deleted() && found->origin() == 0) {
             item = found;
         }
-        const auto row = at.find(id);
-        if (item && row != at.end()) {
-            changes.replaced.push_back({row->second, hi, lo, {}});
+        const std::int64_t row = at.find(id);
+        if (item && row != kernel::Row_index::none) {
+            changes.replaced.push_back({row, hi, lo, {}});
             encode_item(item, changes.replaced.back().properties);
         } else if (item) {
             // A type's own record always has its row.
@@ -1230,8 +1289,8 @@ bool qarta_archive::Impl::Rows::note_changes(const std::vector<std::uint64_t>& n
                 return false;
             if (std::find(grown.begin(), grown.end(), item->get_type()) == grown.end())
                 grown.push_back(item->get_type());
-        } else if (row != at.end()) {
-            changes.deleted.push_back({row->second, hi, lo, {}});
+        } else if (row != kernel::Row_index::none) {
+            changes.deleted.push_back({row, hi, lo, {}});
         }
     }
     return true;
@@ -1249,10 +1308,10 @@ bool qarta_archive::Impl::Rows::note_new_items(const std::vector<qType*>& grown,
             qItem* item = all->GetAt(i);
             if (item->origin() != 0)
                 continue;
-            if (const auto row = at.find(item->GetId()); row != at.end()) {
-                if (past_rows || row->second < last)
+            if (const std::int64_t row = at.find(item->GetId()); row != kernel::Row_index::none) {
+                if (past_rows || row < last)
                     return false;
-                last = row->second;
+                last = row;
                 continue;
             }
             past_rows = true;
@@ -1266,9 +1325,9 @@ bool qarta_archive::Impl::Rows::note_new_items(const std::vector<qType*>& grown,
 void qarta_archive::Impl::Rows::apply(const kernel::storage::Row_changes& changes,
                                       const std::vector<std::int64_t>& added_rowids) {
     for (const auto& row : changes.deleted)
-        at.erase((std::uint64_t(row.id_hi) << 32) | row.id_lo);
+        at.set((std::uint64_t(row.id_hi) << 32) | row.id_lo, kernel::Row_index::none);
     for (std::size_t i = 0; i < changes.added.size(); ++i)
-        at[(std::uint64_t(changes.added[i].id_hi) << 32) | changes.added[i].id_lo] = added_rowids[i];
+        at.set((std::uint64_t(changes.added[i].id_hi) << 32) | changes.added[i].id_lo, added_rowids[i]);
     count +=
         static_cast<std::int64_t>(changes.added.size()) - static_cast<std::int64_t>(changes.deleted.size());
 }
@@ -1288,8 +1347,6 @@ bool qarta_archive::save_changed_rows(CVQSuperDoc* doc, const std::string& file)
     const std::vector<std::uint64_t> noted = kernel::unsaved::take();
     // Past this many, a fresh file is written sooner than the rows are found and replaced.
     if (noted.size() > static_cast<std::size_t>(rows.count / 2))
-        return false;
-    if (!rows.index_by_id())
         return false;
     kernel::storage::Row_changes changes;
     std::vector<qType*> grown;

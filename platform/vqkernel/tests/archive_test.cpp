@@ -768,6 +768,18 @@ TEST_F(Archive_fixture, ASaveOfTheOpenFileWritesWhatChangedAndOpensAsAWholeSave)
              ASSERT_TRUE(e.f.thread->undo());
          },
          false},
+        {"delete one, save, then delete its neighbours and change the next",
+         [](Edit& e) {
+             qEngine_resources::instance().delete_item(e.f.thread, e.activity(20));
+             e.f.thread->commit_transaction();
+             ASSERT_TRUE(e.save(e.path));
+             qEngine_resources::instance().delete_item(e.f.thread, e.activity(19));
+             qEngine_resources::instance().delete_item(e.f.thread, e.activity(21));
+             e.activity(22)->set_property(e.f.thread, e.f.name, variant("Next"));
+             e.activity(1)->set_property(e.f.thread, e.f.name, variant("First"));
+             e.activity(40)->set_property(e.f.thread, e.f.name, variant("Last"));
+         },
+         true},
         {"rename the file, then change",
          [](Edit& e) {
              ASSERT_TRUE(e.save(e.folder + "/renamed.qvp"));

@@ -932,3 +932,130 @@ TEST_F(Kernel_fixture, ItemNumbersAreNotGivenAgainUntilTheMapOfHighestNumbersIsE
     engine.unload(0, true);
     EXPECT_FALSE(highest.Lookup(step_code, noted));
 }
+
+// Values that do not fit an item's one-word cell (a number of no value yet, amounts beyond 2^47
+// hundredths, a header word's unused top bit) are kept beside the item and read back whole; writes
+// between such a value and a plain one, undo and redo, and the item's end give every kept box back.
+TEST_F(Kernel_fixture, ValuesWiderThanACellReadBackWholeAndGiveTheirRoomBack) {
+    variant blank_number;
+    blank_number.Reset(variant::vt_number);
+    variant huge_number;
+    huge_number.SetNumber(vq_number::FromRaw(vq_number::max_raw));
+    variant tiny_number;
+    tiny_number.SetNumber(vq_number::FromRaw(-vq_number::max_raw));
+    variant edge_number; // the largest amount kept in the cell, and the first one beside it
+    edge_number.SetNumber(vq_number::FromRaw((std::int64_t(1) << 47) - 1));
+    variant past_edge;
+    past_edge.SetNumber(vq_number::FromRaw(std::int64_t(1) << 47));
+    variant huge_currency(vq_number::FromRaw(vq_number::max_raw - 3), variant::vt_currency);
+    variant flagged_huge = huge_number;
+    flagged_huge.SetFlag(variant::flag_readonly);
+    const std::vector<variant> values = {blank_number, huge_number, tiny_number,
+                                         edge_number,  past_edge,   huge_currency,
+                                         flagged_huge, variant(-1), variant(vq_number(-1234.56))};
+    const auto same = [](const variant& a, const variant& b) {
+        return a.GetWord() == b.GetWord() && a.ToString().str() == b.ToString().str() &&
+               (a.GetType() != variant::vt_number && a.GetType() != variant::vt_currency
+                    ? a.GetLong() == b.GetLong()
+                    : (a.GetNumber() == nullptr) == (b.GetNumber() == nullptr) &&
+                          (!a.GetNumber() || a.GetNumber()->GetRaw() == b.GetNumber()->GetRaw()));
+    };
+    qItem* item = qEngine_resources::instance().create_item(thread, activity);
+    // The pools made ready first: what they hold after is what this test let go.
+    ASSERT_TRUE(item->set_property(thread, any, huge_number));
+    ASSERT_TRUE(item->set_property(thread, any, variant()));
+    thread->commit_transaction();
+    thread->clear_undo_history();
+    const std::size_t spare_before = qItem::pooled_spare_bytes();
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    for (const variant& v : values) {
+        SCOPED_TRACE(v.ToString().str());
+        ASSERT_TRUE(item->set_property(thread, any, v));
+        thread->commit_transaction();
+        EXPECT_TRUE(same(item->get_property(any), v));
+        // The script machine's read in place sees the same word and payload.
+        ASSERT_TRUE(item->peek_property(any, word, payload));
+        EXPECT_TRUE(same(variant::copy_raw(word, payload), v));
+        // A plain write over it, and back through undo.
+        ASSERT_TRUE(item->set_plain_property(thread, any, variant::vt_long, 7));
+        thread->commit_transaction();
+        EXPECT_EQ(item->get_property(any).GetLong(), 7);
+        ASSERT_TRUE(thread->undo());
+        EXPECT_TRUE(same(item->get_property(any), v));
+        ASSERT_TRUE(thread->redo());
+        EXPECT_EQ(item->get_property(any).GetLong(), 7);
+        // A wide value written over a plain one in place.
+        variant copy = v;
+        std::uint32_t w = 0;
+        const std::uint64_t p = copy.raw_take(w);
+        if (qItem::is_plain_word(w)) {
+            ASSERT_TRUE(item->set_plain_property(thread, any, w, p));
+            thread->commit_transaction();
+            EXPECT_TRUE(same(item->get_property(any), v));
+        } else {
+            variant::from_raw(w, p);
+        }
+    }
+    thread->clear_undo_history();
+    ASSERT_TRUE(item->set_property(thread, any, variant()));
+    thread->commit_transaction();
+    thread->clear_undo_history();
+    EXPECT_EQ(qItem::pooled_spare_bytes() - spare_before, 0u) << "every box went back to its pool";
+    // An item whose last reference goes lets its boxes go with it.
+    qItem* other = qEngine_resources::instance().create_item(thread, activity);
+    ASSERT_TRUE(other->set_property(thread, any, huge_number));
+    ASSERT_TRUE(other->set_property(thread, cost, huge_number));
+    thread->commit_transaction();
+    EXPECT_TRUE(same(other->get_property(cost), huge_number));
+}
+
+// The id table finds every live item by id, dense or scattered numbers alike, through growth, deletes
+// and shrinking, and takes room by what it holds: at most eight fifths of a slot an item once it grew
+// by itself, seven eighths full after a bulk reserve.
+TEST_F(Kernel_fixture, TheIdTableFindsEveryLiveItemAndKeepsRoomByWhatItHolds) {
+    auto& engine = qEngine_resources::instance();
+    std::mt19937 random(90);
+    std::vector<qItem*> items;
+    items.reserve(12'000);
+    for (int i = 0; i < 6000; ++i)
+        items.push_back(engine.create_item(thread, activity));
+    // Scattered numbers, as files may hold them.
+    for (int i = 0; i < 6000; ++i) {
+        const std::uint32_t lo = 10'000 + static_cast<std::uint32_t>(random() % 4'000'000'000u);
+        if (!engine.get_qitem(activity_code, lo))
+            items.push_back(engine.create_item(thread, activity, lo));
+    }
+    thread->commit_transaction();
+    kernel::Item_id_table table;
+    for (qItem* item : items) {
+        table.put(item->GetId(), item);
+        EXPECT_LE(table.capacity(), std::max<std::size_t>(64, table.size() * 8 / 5 + 1));
+    }
+    ASSERT_EQ(table.size(), items.size());
+    table.put(items[5]->GetId(), items[5]); // the same again: no second entry
+    EXPECT_EQ(table.size(), items.size());
+    std::shuffle(items.begin(), items.end(), random);
+    const std::size_t kept = items.size() / 10;
+    for (std::size_t i = kept; i < items.size(); ++i) {
+        table.erase(items[i]->GetId(), items[kept - 1]); // another item's entry: stays
+        table.erase(items[i]->GetId(), items[i]);
+    }
+    EXPECT_EQ(table.size(), kept);
+    EXPECT_LE(table.capacity(), std::max<std::size_t>(64, kept * 4));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(table.find(items[i]->GetId()), i < kept ? items[i] : nullptr) << i;
+        // The engine's own table: every one still alive.
+        EXPECT_EQ(engine.get_qitem(activity_code, items[i]->get_id_lo()), items[i]) << i;
+    }
+    EXPECT_EQ(table.find(std::uint64_t(step_code) << 32 | items[0]->get_id_lo()), nullptr) << "another type";
+    kernel::Item_id_table bulk;
+    bulk.reserve(items.size());
+    EXPECT_LE(bulk.capacity(), items.size() + items.size() / 7 + 1);
+    const std::size_t room = bulk.capacity();
+    for (qItem* item : items)
+        bulk.put(item->GetId(), item);
+    EXPECT_EQ(bulk.capacity(), room) << "a reserved table does not grow";
+    for (qItem* item : items)
+        EXPECT_EQ(bulk.find(item->GetId()), item);
+}
