@@ -1742,6 +1742,10 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     chart.Tree().RebuildRows(true);
     const auto& rows = chart.Tree().Rows();
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, false)) << "disabled";
+    EXPECT_FALSE(chart.ApplyRowWindow(0, 0, true)) << "the window a new chart starts with";
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [&](const CGanttTreeRow* r) {
+        return r->shapes_shown && chart.RowShowsBar(*r);
+    }));
     EXPECT_TRUE(chart.ApplyRowWindow(2, 5, true));
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, true)) << "the same window again";
     std::vector<bool> bars, own;
@@ -1860,6 +1864,16 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     const RECT c = chart.ChartArea();
     EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalRect(), &c));
     EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalVisibleRect(), &c));
+    // The band is as wide as set, though that is more than 45 % of this page.
+    EXPECT_EQ(chart.TreeBand().right - chart.TreeBand().left, chart.Manager()->convHimetric2DP(8000.0));
+    // The scroll bars see the area's rectangle, scale included, over the tree's whole height.
+    const RECT visible = chart.GetVisibleRect();
+    EXPECT_TRUE(::EqualRect(&visible, &c));
+    const auto whole_down = [&chart] {
+        const RECT w = chart.GetWholeRect(), t = chart.Tree().GetWholeRect();
+        return w.top == t.top && w.bottom == t.bottom;
+    };
+    EXPECT_TRUE(whole_down());
     const RECT log = host_area.GetLogDrawingRect();
     const RECT c_log = host_area.Medium2AreaLP(c);
     EXPECT_TRUE(::EqualRect(&log, &c_log));
@@ -1890,6 +1904,9 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     EXPECT_EQ(host_area.GetLogTopLeft().x, 30);
     EXPECT_EQ(host_area.GetLogTopLeft().y, 20);
     EXPECT_EQ(chart.Origin().y, 20);
+    EXPECT_TRUE(whole_down()) << "scrolled, the rows' extent moves with the tree's";
+    EXPECT_EQ(chart.GetVisibleRect().top - chart.GetWholeRect().top, 20);
+    EXPECT_EQ(chart.GetVisibleRect().left - chart.GetWholeRect().left, 30);
     EXPECT_EQ(host_area.GetLogDrawingRect().left, 30);
     EXPECT_EQ(probe->moved, moved + 1);
     chart.DoScroll(5, 0, false, 0);
