@@ -260,6 +260,9 @@ void CGanttChart::arrange(bool force) {
     const RECT p0 = m_area->GetPhysicalRect();
     const RECT v0 = m_area->GetVisibleLogRect();
     m_tree.SetTreeRect(m_tree_band);
+    // The tree turns by a quarter when the time runs down the chart.
+    if (m_tree.VerticalLayout() == horizontal)
+        m_tree.SetVerticalLayout(!horizontal);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
     if (!m_printing) {
