@@ -1313,6 +1313,7 @@ TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLa
 // The band is sensor 3 in the manager's pixels, however much of the item that takes; an empty sensor
 // gives no band.
 TEST_F(Gantt_chart_scripting, TheBandIsAsWideAsItsSensorAndNoneWhenItIsEmpty) {
+    vorel_gantt::register_draw_manager();
     Grid_host host;
     ASSERT_TRUE(lay_out_and_init(host));
     CGanttChart& chart = cell.Chart();
