@@ -246,8 +246,9 @@ void CGanttChart::arrange(bool force) {
     const bool horizontal = TimeAxisHorizontal();
     const long room = horizontal ? L.right - L.left : L.bottom - L.top;
     CGanttDrawManager* manager = Manager();
-    const long h = manager != nullptr ? manager->convHimetric2DP(static_cast<double>(m_settings.band_himetric))
-                                      : himetric_to_px(m_settings.band_himetric);
+    const long h = manager != nullptr
+                       ? manager->convHimetric2DP(static_cast<double>(m_settings.band_himetric))
+                       : himetric_to_px(m_settings.band_himetric);
     m_band_px = std::clamp(h, 0L, std::max(0L, room));
     const bool first = m_settings.tree_first;
     const bool pushed = horizontal ? (first ? m_item.left < m_safe.left : m_safe.right < m_item.right)
