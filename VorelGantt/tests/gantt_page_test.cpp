@@ -2097,6 +2097,41 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     EXPECT_GT(seen.group_band, 100) << "KM0's band: its style's, with no bars in its row";
     EXPECT_EQ(seen.unstyled_band, 0) << "KM1's row names no style: no band";
 
+    // Lower in the window and scrolled, the lines keep to the tree's rows: the grid places each row
+    // from its place in the tree, in the draw area's logical units, on the page and drawn on its own
+    // as the area's shape.
+    chart.SetRects(RECT{0, 40, width, height}, RECT{0, 40, width, height});
+    chart.DoScroll(0, 6, false, 0);
+    const POINT origin = chart.Origin();
+    EXPECT_EQ(origin.y, 6);
+    const auto in_chart = [&](const CGanttTreeRow* of) -> const CGanttTreeRow* {
+        for (const CGanttTreeRow* r : chart.Tree().Rows())
+            if (r->item() == of->item())
+                return r;
+        return nullptr;
+    };
+    ASSERT_NE(in_chart(row("A2")), nullptr);
+    const RECT a2 = in_chart(row("A2"))->GetRowRect();
+    const auto blue_along = [&](LONG y) {
+        int n = 0;
+        for (LONG x = chart.ChartArea().left; x < chart.ChartArea().right; ++x)
+            n += GetPixel(dc, x, y) == RGB(0, 0, 255) ? 1 : 0;
+        return n;
+    };
+    paint();
+    EXPECT_GT(blue_along(a2.top), 100) << "on the page, A2's line along its row's top";
+    win32::fill_solid(dc, RECT{0, 0, width, height}, RGB(255, 255, 255));
+    {
+        const RECT& physical = chart.GetDrawArea()->GetPhysicalRect();
+        const int dx = static_cast<int>(physical.left - origin.x),
+                  dy = static_cast<int>(physical.top - origin.y);
+        ::OffsetViewportOrgEx(dc, dx, dy, nullptr);
+        m->row_grid()->Draw(dc, 0, chart.GetDrawArea());
+        ::OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
+    }
+    EXPECT_GT(blue_along(a2.top), 100) << "drawn on its own, A2's line along its row's top";
+    EXPECT_EQ(blue_along(a2.top - 1) + blue_along(a2.top + 1), 0) << "and nowhere beside it";
+
     Gantt_row_look look = chart.RowLook();
     look.separator_lines = false;
     chart.SetRowLook(look);
