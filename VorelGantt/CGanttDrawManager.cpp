@@ -1037,12 +1037,8 @@ void CGanttDrawManager::DoLoadShapes(const Graphics_rows& rows, const RECT& cont
         if (m_row_grid)
             m_row_grid->SetShapeFlags(shape_flags::unbound, false);
     }
-    if (!keeper && m_chart) {
-        if (m_row_grid)
-            m_row_grid->lay_out(container);
-    } else {
+    if (keeper || !m_chart)
         lay_out_band(rows, container, keeper);
-    }
 }
 
 void CGanttDrawManager::lay_out_axis(const Graphics_rows& rows, const RECT& container,
@@ -2100,9 +2096,17 @@ void CGanttDrawManager::OnAreaDrawing(HDC dc, const CGraphItemArea& area, const 
     // the groups' summary bars, the bars, their descriptions and the selection's handles.
     if (m_calendar)
         m_calendar->Draw(dc, 0, nullptr);
-    if (m_chart && m_row_grid)
-        m_row_grid->Draw(dc, 0, nullptr);
-    else if (auto* band = dynamic_cast<Graphics_rows_painter*>(row_band()))
+    if (m_chart && m_row_grid) {
+        // The row grid paints in the chart's draw area's logical units, as its shapes do.
+        const CDrawArea* chart_area = m_chart->GetDrawArea();
+        const RECT& physical = chart_area->GetPhysicalRect();
+        const POINT top_left = chart_area->GetLogTopLeft();
+        const int dx = static_cast<int>(physical.left - top_left.x),
+                  dy = static_cast<int>(physical.top - top_left.y);
+        ::OffsetViewportOrgEx(dc, dx, dy, nullptr);
+        m_row_grid->Draw(dc, 0, m_chart->GetDrawArea());
+        ::OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
+    } else if (auto* band = dynamic_cast<Graphics_rows_painter*>(row_band()))
         band->paint_rows(dc, *rows, body);
     // Only what reaches the clip is drawn: a step of a dragged bar paints a strip again, not the chart.
     RECT drawn{};

@@ -665,6 +665,9 @@ void CGanttGridItem::SetAreaRange(const Print_area_info* print) {
         std::swap(sheet.left, sheet.right);
     if (sheet.bottom < sheet.top)
         std::swap(sheet.top, sheet.bottom);
+    // A scale that runs backwards counts its logical units from minus its width up to its start.
+    if (m_chart.ScaleReversed())
+        ::OffsetRect(&sheet, -(sheet.right - sheet.left), 0);
     // The view stays on the sheet: along a horizontal time its right does not pass the sheet's right,
     // along a vertical one its left is not before the sheet's left.
     RECT view = DrawArea().GetLogDrawingRect();
@@ -965,7 +968,7 @@ bool CGanttGridItem::Init() {
         return m_chart.HasTree() && m_chart.Tree().source().activities() != nullptr;
     if (!m_chart.IsInitialised()) {
         CGanttChart::Settings s;
-        s.band_himetric = band_width_value(s.band_himetric);
+        s.band_himetric = band_width_value(0); // an empty band width: no band
         s.tree_first = sensor_long(tree_first, 0) != 0;
         s.band_pinned = sensor_long(band_pinned, 0) != 0;
         s.scale_percent = sensor_long(scale_percent, s.scale_percent);

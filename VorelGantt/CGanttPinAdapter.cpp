@@ -153,7 +153,7 @@ kernel::handle_t CGanttPinAdapter::GetRowAtPinPoint() {
         return 0;
     const POINT logical = GetPinPoint();
     const POINT medium = chart->Container().get_area().AreaLP2Medium(logical);
-    const vorel_gantt::CGanttTreeRow* row = chart->Tree().RowAtY(m->is_across() ? medium.x : medium.y);
+    const vorel_gantt::CGanttTreeRow* row = chart->RowAtPoint(medium.x, medium.y);
     return row ? row->item() : 0;
 }
 

@@ -9,50 +9,63 @@
 #include "win32/gdi_scoped.h"
 #include "win32/win32_gdi.h"
 
+#include <algorithm>
+
 CGanttRowGridDo::CGanttRowGridDo(CGanttDrawManager* pManager) : CEntityDrawObject(nullptr, 10, pManager) {
     SetZOrder(z_order);
 }
 
 CGanttRowGridDo::~CGanttRowGridDo() = default;
 
-void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
+void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea* pArea) {
     auto* manager = dynamic_cast<CGanttDrawManager*>(GetShapeManager());
     CGanttChart* chart = manager ? manager->chart() : nullptr;
     if (!chart || !chart->HasRowGridLines())
         return;
-    const Graphics_rows* rows = chart->get_container_rows();
-    if (!rows)
+    const CDrawArea* area = pArea != nullptr ? pArea : chart->GetDrawArea();
+    if (area == nullptr)
         return;
-    const auto& tree_rows = chart->LaidTreeRows();
     CGanttTree& tree = chart->Tree();
-    const RECT& e = m_visible;
-    // Rows side by side when they run along x.
-    const bool side_by_side = rows->across;
+    const auto& list = tree.Rows();
+    // The DC is in the area's logical units: the whole visible part of the chart is painted across.
+    const RECT e = area->GetVisibleLogRect();
+    // Rows side by side when the tree lays them along x (the time axis runs down).
+    const bool side_by_side = tree.VerticalLayout();
     const bool mode_20 = side_by_side && tree.IsMode20();
+    // The tree scrolls with the chart: its own offset is taken back to place a row within the tree.
+    const long scrolled = tree.VerticalOffset();
     const int saved = ::SaveDC(dc);
     bool painted = false, banded = false;
     RECT b{0, 0, 0, 0};
-    // The shown rows in the tree's order, in chart coordinates.
-    for (std::size_t i = 0; i < rows->rows.size(); ++i) {
-        const Graphics_row& row = rows->rows[i];
-        auto* tree_row = i < tree_rows.size() ? const_cast<CGanttTreeRow*>(tree_rows[i]) : nullptr;
-        // The row's presentation gives the pen and the band (none without a tree row: a black line).
-        const bool style = tree_row != nullptr && tree_row->HasStyle();
-        const COLORREF band = tree_row != nullptr ? tree_row->GetBackColor() : vq_transparent_color;
-        b = side_by_side ? RECT{row.start, e.top, row.end, e.bottom}
-                         : RECT{e.left, row.start, e.right, row.end};
-        banded = true;
-        if (tree_row != nullptr)
-            tree_row->SelectGridPen(dc, false);
+    // The rows lie in order along the row axis: the ones ending before the visible part paint nothing.
+    auto it = std::upper_bound(list.begin(), list.end(), side_by_side ? e.left : e.top,
+                               [](long v, const CGanttTreeRow* r) { return v < r->GetBottomDP(); });
+    for (; it != list.end(); ++it) {
+        CGanttTreeRow* row = *it;
+        if (!row->IsRowVisible())
+            continue;
+        // The row's rectangle in the tree, brought into the chart's coordinates.
+        RECT r = row->GetRowRect();
+        if (side_by_side)
+            ::OffsetRect(&r, scrolled, 0);
         else
-            gdi.SetPen(dc, PS_SOLID, 1, RGB(0, 0, 0));
+            ::OffsetRect(&r, 0, scrolled);
+        const POINT from = chart->ToTreeRelative(r.left, r.top);
+        const POINT to = chart->ToTreeRelative(r.right, r.bottom);
+        const bool last = it + 1 == list.end();
+        // The row's presentation gives the pen and the band.
+        const bool style = row->HasStyle();
+        const COLORREF band = row->GetBackColor();
+        b = side_by_side ? RECT{from.x, e.top, to.x, e.bottom} : RECT{e.left, from.y, e.right, to.y};
+        banded = true;
+        row->SelectGridPen(dc, false);
         if (!(b.right > b.left && b.bottom > b.top && ::RectVisible(dc, &b))) {
             if (painted)
                 break; // the rows further on lie outside what is painted
             continue;
         }
-        // A row without bars of its own, of a style that gives a band, shows the band.
-        const bool no_bars = row.item == 0 && row.hosted.empty();
+        // A row that carries no bars, of a style that gives a band, shows the band.
+        const bool no_bars = row->IsGroup() || !chart->RowShowsBar(*row) || row->item() == 0;
         const bool has_band = !IsTransparent(band);
         const bool styled_band = style && no_bars && has_band;
         if (!side_by_side) {
@@ -67,7 +80,7 @@ void CGanttRowGridDo::Draw(HDC dc, long, CDrawArea*) {
                 win32::fill_solid(dc, RECT{b.left, e.top, b.right - 1, e.bottom}, band);
             ::MoveToEx(dc, b.left, e.top, nullptr);
             ::LineTo(dc, b.left, e.bottom);
-            if (!style || i + 1 == rows->rows.size()) {
+            if (!style || last) {
                 ::MoveToEx(dc, b.right, e.top, nullptr);
                 ::LineTo(dc, b.right, e.bottom);
             }

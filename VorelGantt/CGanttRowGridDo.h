@@ -3,9 +3,10 @@
 // that names no style) and, for a row of a style that gives a band and carries no bars, that band;
 // a closing line under the last row painted. With the rows side by side each row gets its line on
 // its leading side (and its far side too for a row of no style and the last row), and in the tree's
-// mode 20 every row without bars takes its band. Its draw manager makes one when it lays out its
-// first rows (z 1950, bottom layer); it paints only while a Gantt chart is attached to the manager
-// and the chart shows lines between its rows. The grid is never selected and takes no part in hit
+// mode 20 every row without bars takes its band. It paints in its draw area's logical units: a row's
+// place in the tree, counted from the tree's start, is its place in the chart. Its draw manager makes one
+// when it lays out its first rows (z 1950, bottom layer); it paints only while a Gantt chart is attached to
+// the manager and the chart shows lines between its rows. The grid is never selected and takes no part in hit
 // testing.
 #pragma once
 
@@ -20,14 +21,8 @@ public:
     explicit CGanttRowGridDo(CGanttDrawManager* pManager);
     ~CGanttRowGridDo() override;
 
-    // The part of the chart the rows are painted across.
-    void lay_out(const RECT& visible) noexcept { m_visible = visible; }
-
     void Draw(HDC dc, long nFlags, CDrawArea* pArea) override;
     RECT GetRect(const CDrawArea* = nullptr, long = 0) const override { return RECT{0, 0, 0, 0}; }
     long HitTest(int, int, long, long, HitTestInfo*, CDrawArea*) override { return 0; }
     bool CanBeSelected(const CDrawArea*) const override { return false; }
-
-private:
-    RECT m_visible{0, 0, 0, 0};
 };

@@ -217,8 +217,9 @@ bool CGanttChart::TimeAxisHorizontal() const {
     const CGanttDrawManager* m = Manager();
     if (m == nullptr)
         return true;
+    // The chart's own location axis mode (sensor 561) says which of the manager's axes is its time.
     return m->GetHorzAxeMode() ==
-           (m->IsLocationMode() ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
+           (m_location_axis_mode ? CTimeLocShapeManager::axis_location : CTimeLocShapeManager::axis_time);
 }
 
 bool CGanttChart::ScaleReversed() const {
@@ -266,13 +267,15 @@ void CGanttChart::arrange(bool force) {
         L.bottom -= scroll_bar_thickness;
         S.bottom -= scroll_bar_thickness;
     }
-    // The band's width as set, but in a narrow page no more than 45 % of it until the user drags the
-    // splitter; the band never grows past the item.
+    // The band as wide as set (sensor 3); it never grows past the item, so that the chart area keeps
+    // its left before its right.
     const bool horizontal = TimeAxisHorizontal();
     const long room = horizontal ? L.right - L.left : L.bottom - L.top;
-    const long wanted = himetric_to_px(m_settings.band_himetric);
-    m_band_px = std::clamp(m_band_user_px >= 0 ? m_band_user_px : std::min(wanted, room * 45 / 100), 0L,
-                           std::max(0L, room - 20));
+    CGanttDrawManager* manager = Manager();
+    const long h = manager != nullptr
+                       ? manager->convHimetric2DP(static_cast<double>(m_settings.band_himetric))
+                       : himetric_to_px(m_settings.band_himetric);
+    m_band_px = std::clamp(h, 0L, std::max(0L, room));
     const bool first = m_settings.tree_first;
     const bool pushed = horizontal ? (first ? m_item.left < m_safe.left : m_safe.right < m_item.right)
                                    : (first ? m_safe.bottom < m_item.bottom : m_item.top < m_safe.top);
@@ -284,16 +287,20 @@ void CGanttChart::arrange(bool force) {
     const RECT p0 = m_area->GetPhysicalRect();
     const RECT v0 = m_area->GetVisibleLogRect();
     m_tree->SetTreeRect(m_tree_band);
+    // The tree turns by a quarter when the time runs down the chart.
+    if (m_tree->VerticalLayout() == horizontal)
+        m_tree->SetVerticalLayout(!horizontal);
     m_container.set_rect(m_chart_area, make_rect(0, 0, 0, 0));
     // A printout places its origin page by page.
     if (!m_printing) {
         // A shorter content or a narrower chart may leave the origin past the end: it comes back.
+        // Down, the tree's content (its header, the rows and the blank lines below them) past the
+        // chart area, as the scroll bars measure it.
         const long view_x = m_chart_area.right - m_chart_area.left;
-        const long view_y = m_chart_area.bottom - m_chart_area.top - m_tree->HeaderHeight();
+        const long view_y = m_chart_area.bottom - m_chart_area.top;
         const long max_y = std::max(0L, m_tree->ContentHeight() - std::max(0L, view_y));
         const long max_x = std::max(0L, chart_width() - view_x);
-        const POINT o = Origin();
-        set_origin(make_point(std::clamp<long>(o.x, 0, max_x), std::clamp<long>(o.y, 0, max_y)));
+        set_scale_offset(std::clamp<long>(ScaleOffset(), 0, max_x), std::clamp<long>(Origin().y, 0, max_y));
         m_tree->SetVerticalOffset(Origin().y);
     }
     m_area->SetPhysicalRect(m_chart_area, false);
@@ -308,7 +315,6 @@ void CGanttChart::arrange(bool force) {
     }
     const RECT v = m_area->GetVisibleLogRect();
     const bool moved = !::EqualRect(&p, &p0) || !::EqualRect(&v, &v0);
-    CGanttDrawManager* manager = Manager();
     if (manager == nullptr)
         return;
     const long view_before = reinterpret_cast<long>(&v0);
@@ -406,7 +412,7 @@ bool CGanttChart::ZoomTime(int steps, POINT anchor) {
     const long view = m_chart_area.right - m_chart_area.left;
     const long into = std::clamp<long>(anchor.x - m_chart_area.left, 0, std::max(0L, view));
     // The date under the anchor stays there: its place on the scale moves with the width of a day.
-    const long at = Origin().x + into - axis_pad;
+    const long at = ScaleOffset() + into - axis_pad;
     m_settings.day_pixels = to;
     // The host sizes its sheet for the new zoom: a sheet wider than the scale keeps the days spread.
     if (m_host_item != nullptr)
@@ -416,7 +422,7 @@ bool CGanttChart::ZoomTime(int steps, POINT anchor) {
         return false;
     const long moved =
         std::lround(static_cast<double>(at) * static_cast<double>(now) / static_cast<double>(from));
-    set_origin(make_point(clamp_view_start(moved + axis_pad - into, chart_width(), view), Origin().y));
+    set_scale_offset(clamp_view_start(moved + axis_pad - into, chart_width(), view), Origin().y);
     Layout(false);
     Invalidate();
     return true;
@@ -446,9 +452,13 @@ long CGanttChart::DoScroll(long dx, long dy, bool absolute, long) {
 }
 
 RECT CGanttChart::GetVisibleRect() const {
+    return m_area->GetPhysicalRect();
+}
+
+RECT CGanttChart::RowsRect() const {
     if (!m_tree) // not set up yet
         return RECT{0, 0, 0, 0};
-    // The chart area under the scale: the rows' part, beside which the vertical bar lies.
+    // The chart area under the scale: where the rows show.
     return make_rect(m_chart_area.left, m_chart_area.top + m_tree->HeaderHeight(), m_chart_area.right,
                      std::max<long>(m_chart_area.bottom, m_chart_area.top + m_tree->HeaderHeight()));
 }
@@ -456,12 +466,29 @@ RECT CGanttChart::GetVisibleRect() const {
 RECT CGanttChart::GetWholeRect() const {
     if (!m_tree) // not set up yet
         return RECT{0, 0, 0, 0};
-    // Along the time the sheet's width from where the area's logical origin puts its start; down, the
-    // rows' extent under the scale.
-    const RECT v = GetVisibleRect();
+    // Along the time the sheet's width from where the area's logical origin puts its start (its end,
+    // when the scale runs backwards); down, the tree's whole extent (its header, the rows and the
+    // blank lines below them).
+    const RECT& p = m_area->GetPhysicalRect();
     const POINT o = Origin();
-    const long left = m_area->GetPhysicalRect().left - o.x, top = v.top - o.y;
-    return make_rect(left, top, left + chart_width(), top + m_tree->ContentHeight());
+    const RECT tree = m_tree->GetWholeRect();
+    const long width = chart_width();
+    if (ScaleReversed()) {
+        const long right = p.left - o.x;
+        return make_rect(right - width, tree.top, right, tree.bottom);
+    }
+    const long left = p.left - o.x;
+    return make_rect(left, tree.top, left + width, tree.bottom);
+}
+
+long CGanttChart::ScaleOffset() const {
+    // A reversed scale's logical units run from minus the whole width to 0.
+    const long x = Origin().x;
+    return ScaleReversed() ? x + chart_width() : x;
+}
+
+void CGanttChart::set_scale_offset(long x, long y) {
+    set_origin(make_point(ScaleReversed() ? x - chart_width() : x, y));
 }
 
 HWND CGanttChart::GetHwnd() const {
@@ -473,7 +500,7 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
         return;
     if (row == nullptr || !row->IsRowVisible())
         return;
-    const RECT v = GetVisibleRect();
+    const RECT v = RowsRect();
     // The rows' tops count from the tree's top; the chart's from its first row.
     const long first = m_tree->FirstRowTopDP();
     const long top = row->GetTopDP() - first, bottom = row->GetBottomDP() - first, view = v.bottom - v.top;
@@ -487,7 +514,8 @@ void CGanttChart::EnsureVisible(const CGanttTreeRow* row) {
 bool CGanttChart::ApplyRowWindow(long start, long end, bool enabled) {
     if (!m_tree) // not set up yet
         return false;
-    if (!enabled || (m_row_window_enabled && start == m_row_window_start && end == m_row_window_end))
+    // The window applied last (none yet: 0 to 0) is not applied again.
+    if (!enabled || (start == m_row_window_start && end == m_row_window_end))
         return false;
     // The rows made again, then those of the window show their own bars and the others hide them.
     const std::size_t before = m_tree->Rows().size();
@@ -548,7 +576,7 @@ void CGanttChart::lay_out_rows() {
     // The lines between the rows, drawn with the grounds by the chart's row band under the bars.
     m_rows.separators = true;
     m_rows.separator = Graphics_pen{RGB(228, 228, 228), 1, PS_SOLID};
-    const RECT v = GetVisibleRect();
+    const RECT v = RowsRect();
     const auto& list = m_tree->Rows();
     const long first = m_tree->FirstRowTopDP();
     const long scrolled = Origin().y;
@@ -667,7 +695,7 @@ void CGanttChart::DrawChartArea(HDC dc, const RECT& clip) {
     lay_out_rows();
     // The rows' grounds and lines, the calendar's days off and the bars, by the chart's manager.
     // The bars over the rows: the time axis spans the whole chart, shifted by the scroll.
-    const long left = m_chart_area.left - Origin().x;
+    const long left = m_chart_area.left - ScaleOffset();
     if (CGanttDrawManager* manager = Manager())
         manager->set_day_pixels(SheetDayPixels());
     m_container.set_rect(make_rect(left, m_chart_area.top, left + chart_width(), m_chart_area.bottom),
@@ -735,7 +763,7 @@ int CGanttChart::PrintPages(print::Page_renderer& pages, bool count_only) {
                 stop = true;
                 break;
             }
-            set_origin(make_point(strip * view, top));
+            set_scale_offset(strip * view, top);
             m_tree->SetVerticalOffset(top);
             const long right = std::min<long>(room.cx, m_chart_area.left + (span - strip * view));
             const RECT clip = make_rect(0, 0, right, header + std::min(bottom - top, rows_room));
@@ -769,7 +797,7 @@ long CGanttChart::PrintWidth() {
         return 0;
     refresh_range();
     // The band as wide as set (a page as narrow as the screen's would clamp it), and the whole span.
-    const long band = m_band_user_px >= 0 ? m_band_user_px : himetric_to_px(m_settings.band_himetric);
+    const long band = himetric_to_px(m_settings.band_himetric);
     return band + CGanttDrawManager::scale_length(m_days, m_settings.day_pixels);
 }
 
@@ -794,10 +822,6 @@ void CGanttChart::Invalidate(const RECT* rect, bool no_update) {
 
 void CGanttChart::SetBandHimetric(long himetric) {
     m_settings.band_himetric = std::max(0L, himetric);
-    // Dragged by the planner (now or before), the band is as wide as asked, not held to a narrow
-    // page's share.
-    if (m_dragging_splitter || m_band_user_px >= 0)
-        m_band_user_px = himetric_to_px(m_settings.band_himetric);
     Layout();
     Invalidate();
 }
@@ -1089,7 +1113,7 @@ bool CGanttChart::OnKeyDown(unsigned key) {
         ZoomTime(key == VK_ADD || key == VK_OEM_PLUS ? 1 : -1, middle);
         return true;
     }
-    const RECT v = GetVisibleRect();
+    const RECT v = RowsRect();
     if (!m_tree->OnKeyDown(key, v.bottom - v.top))
         return false;
     // While an arrow or page key is down the focus mark moves; it stays in sight.

@@ -226,10 +226,16 @@ public:
     // IInternalScroll: rows scroll with the chart vertically, the time scale horizontally.
     long DoScroll(long dx, long dy, bool absolute, long reserved) override;
     RECT GetWholeRect() const override;
+    // The draw area's physical rectangle: the chart area, its scale included.
     RECT GetVisibleRect() const override;
     HWND GetHwnd() const override;
+    // The chart area under the scale, where the rows show.
+    RECT RowsRect() const;
     // The draw area's logical top-left: how far the chart is scrolled.
     POINT Origin() const noexcept { return m_area->GetLogTopLeft(); }
+    // How far into the scale the chart area starts, in pixels from the scale's left end (the drawing
+    // lays the scale out from there, whichever way it runs).
+    long ScaleOffset() const;
     // Brings the row into view vertically.
     void EnsureVisible(const vorel_gantt::CGanttTreeRow* row);
 
@@ -386,6 +392,8 @@ private:
     void lay_out_rows();
     void arrange(bool force);
     void set_origin(POINT origin) { m_area->SetLogTopLeft(origin); }
+    // The origin that starts the chart area x pixels into the scale, y pixels down the rows.
+    void set_scale_offset(long x, long y);
     void end_drag(bool keep);
     // One step of the splitter drag: sensor 540's text runs with the width in "UserInput" and the
     // host's changed sensors apply at once.
@@ -412,7 +420,6 @@ private:
     bool m_initialised = false;
     RECT m_item{0, 0, 0, 0}, m_visible{0, 0, 0, 0}, m_safe{0, 0, 0, 0}, m_chart_area{0, 0, 0, 0},
         m_tree_band{0, 0, 0, 0};
-    long m_band_user_px = -1;    // the width the band was set to while the user dragged it (-1: as set)
     bool m_band_clipped = false; // the band takes the part of the item scrolled out of view
     long m_band_px = 0;
     bool m_dragging_splitter = false;

@@ -1743,6 +1743,10 @@ TEST_F(Gantt_tree_fixture, TheRowWindowActsOnceAndLeavesBarsToItsRowsOnly) {
     chart.Tree().RebuildRows(true);
     const auto& rows = chart.Tree().Rows();
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, false)) << "disabled";
+    EXPECT_FALSE(chart.ApplyRowWindow(0, 0, true)) << "the window a new chart starts with";
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [&](const CGanttTreeRow* r) {
+        return r->shapes_shown && chart.RowShowsBar(*r);
+    }));
     EXPECT_TRUE(chart.ApplyRowWindow(2, 5, true));
     EXPECT_FALSE(chart.ApplyRowWindow(2, 5, true)) << "the same window again";
     std::vector<bool> bars, own;
@@ -1888,6 +1892,16 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     const RECT c = chart.ChartArea();
     EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalRect(), &c));
     EXPECT_TRUE(::EqualRect(&host_area.GetPhysicalVisibleRect(), &c));
+    // The band is as wide as set, though that is more than 45 % of this page.
+    EXPECT_EQ(chart.TreeBand().right - chart.TreeBand().left, chart.Manager()->convHimetric2DP(8000.0));
+    // The scroll bars see the area's rectangle, scale included, over the tree's whole height.
+    const RECT visible = chart.GetVisibleRect();
+    EXPECT_TRUE(::EqualRect(&visible, &c));
+    const auto whole_down = [&chart] {
+        const RECT w = chart.GetWholeRect(), t = chart.Tree().GetWholeRect();
+        return w.top == t.top && w.bottom == t.bottom;
+    };
+    EXPECT_TRUE(whole_down());
     const RECT log = host_area.GetLogDrawingRect();
     const RECT c_log = host_area.Medium2AreaLP(c);
     EXPECT_TRUE(::EqualRect(&log, &c_log));
@@ -1918,6 +1932,9 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     EXPECT_EQ(host_area.GetLogTopLeft().x, 30);
     EXPECT_EQ(host_area.GetLogTopLeft().y, 20);
     EXPECT_EQ(chart.Origin().y, 20);
+    EXPECT_TRUE(whole_down()) << "scrolled, the rows' extent moves with the tree's";
+    EXPECT_EQ(chart.GetVisibleRect().top - chart.GetWholeRect().top, 20);
+    EXPECT_EQ(chart.GetVisibleRect().left - chart.GetWholeRect().left, 30);
     EXPECT_EQ(host_area.GetLogDrawingRect().left, 30);
     EXPECT_EQ(probe->moved, moved + 1);
     chart.DoScroll(5, 0, false, 0);
@@ -2107,6 +2124,41 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     EXPECT_EQ(seen.styled_band, 0) << "a row with a bar of its own takes no band in the chart";
     EXPECT_GT(seen.group_band, 100) << "KM0's band: its style's, with no bars in its row";
     EXPECT_EQ(seen.unstyled_band, 0) << "KM1's row names no style: no band";
+
+    // Lower in the window and scrolled, the lines keep to the tree's rows: the grid places each row
+    // from its place in the tree, in the draw area's logical units, on the page and drawn on its own
+    // as the area's shape.
+    chart.SetRects(RECT{0, 40, width, height}, RECT{0, 40, width, height});
+    chart.DoScroll(0, 6, false, 0);
+    const POINT origin = chart.Origin();
+    EXPECT_EQ(origin.y, 6);
+    const auto in_chart = [&](const CGanttTreeRow* of) -> const CGanttTreeRow* {
+        for (const CGanttTreeRow* r : chart.Tree().Rows())
+            if (r->item() == of->item())
+                return r;
+        return nullptr;
+    };
+    ASSERT_NE(in_chart(row("A2")), nullptr);
+    const RECT a2 = in_chart(row("A2"))->GetRowRect();
+    const auto blue_along = [&](LONG y) {
+        int n = 0;
+        for (LONG x = chart.ChartArea().left; x < chart.ChartArea().right; ++x)
+            n += GetPixel(dc, x, y) == RGB(0, 0, 255) ? 1 : 0;
+        return n;
+    };
+    paint();
+    EXPECT_GT(blue_along(a2.top), 100) << "on the page, A2's line along its row's top";
+    win32::fill_solid(dc, RECT{0, 0, width, height}, RGB(255, 255, 255));
+    {
+        const RECT& physical = chart.GetDrawArea()->GetPhysicalRect();
+        const int dx = static_cast<int>(physical.left - origin.x),
+                  dy = static_cast<int>(physical.top - origin.y);
+        ::OffsetViewportOrgEx(dc, dx, dy, nullptr);
+        m->row_grid()->Draw(dc, 0, chart.GetDrawArea());
+        ::OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
+    }
+    EXPECT_GT(blue_along(a2.top), 100) << "drawn on its own, A2's line along its row's top";
+    EXPECT_EQ(blue_along(a2.top - 1) + blue_along(a2.top + 1), 0) << "and nowhere beside it";
 
     Gantt_row_look look = chart.RowLook();
     look.separator_lines = false;

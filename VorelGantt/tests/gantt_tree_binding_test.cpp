@@ -1334,8 +1334,36 @@ TEST_F(Gantt_chart_scripting, TheCellsDrawAreaShowsTheChartAndARelayoutRequestLa
     EXPECT_TRUE(::EqualRect(&cell.DrawArea().GetPhysicalRect(), &c)) << "laid out again";
 }
 
+// The band is sensor 3 in the manager's pixels, however much of the item that takes; an empty sensor
+// gives no band.
+TEST_F(Gantt_chart_scripting, TheBandIsAsWideAsItsSensorAndNoneWhenItIsEmpty) {
+    vorel_gantt::register_draw_manager();
+    Grid_host host;
+    ASSERT_TRUE(lay_out_and_init(host));
+    CGanttChart& chart = cell.Chart();
+    ASSERT_NE(chart.Manager(), nullptr);
+    chart.Layout(false);
+    const RECT item = chart.ItemRect();
+    EXPECT_EQ(chart.TreeBand().right - chart.TreeBand().left, 0) << "empty: no band";
+    EXPECT_EQ(chart.ChartArea().left, item.left);
+    set_cell(2, "1");
+    cell.OnBandPlaceSensor();
+    for (const long himetric : {3000L, 6000L, 900000L}) {
+        set_cell(3, std::to_string(himetric));
+        cell.OnBandWidthSensor();
+        const long h = std::min(chart.Manager()->convHimetric2DP(static_cast<double>(himetric)),
+                                chart.ItemRect().right - chart.ItemRect().left -
+                                    (chart.HasScrollBars() ? CGanttChart::scroll_bar_thickness : 0));
+        EXPECT_EQ(chart.TreeBand().left, item.left) << himetric;
+        EXPECT_EQ(chart.TreeBand().right, item.left + h) << himetric << ": the item's first h pixels";
+        EXPECT_EQ(chart.ChartArea().left, chart.TreeBand().right) << himetric;
+        EXPECT_LE(chart.ChartArea().left, chart.ChartArea().right) << himetric << ": never past the item";
+    }
+}
+
 TEST_F(Gantt_chart_scripting, TheCellTakesTheGridsInputThroughItsOwnOperationsUnlessTheChartIsEmpty) {
     Grid_host host;
+    set_cell(3, "8000"); // the tree's band: an empty width gives none
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on ? "switched on" : "switched off");
         if (on) {

@@ -231,7 +231,9 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     EXPECT_EQ(numbers(), after_hold) << "the arrow went on repeating after the release";
     shot("held-arrow");
 
-    // The wheel scrolls back a little; the thumb dragged to the top brings the first rows back.
+    // The wheel scrolls back a little; the thumb dragged to the top brings the first rows back. The
+    // bar runs beside the whole chart area, its scale included: its track starts above the first row,
+    // so the thumb is dragged up past the page's top.
     input().wheel(bar_x - 100, drag_y, false);
     ASSERT_TRUE(wait_until([&] { return numbers() != after_hold; })) << "the wheel did not scroll";
     const std::vector<unsigned long> track = screen_pixels(
@@ -239,7 +241,7 @@ TEST_P(OnDisplay, TheGanttPageShowsTheActivitiesTreeBesideTheirBarsAndKeepsItsOp
     const auto thumb = std::find(track.begin(), track.end(), 0x000000UL);
     ASSERT_NE(thumb, track.end()) << "no thumb";
     const int thumb_y = first_top + bar_thickness + static_cast<int>(thumb - track.begin()) + 4;
-    input().drag(bar_x, thumb_y, bar_x, first_top);
+    input().drag(bar_x, thumb_y, bar_x, c.y + 1);
     ASSERT_TRUE(wait_until([&] { return numbers() == numbers_at_start && groups() == at_start; }))
         << "the thumb did not bring the top back";
 

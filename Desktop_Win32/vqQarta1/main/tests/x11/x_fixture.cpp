@@ -640,6 +640,7 @@ std::optional<Top_window> OnDisplay::open_gantt_page(const std::filesystem::path
     const Box& c = main->client;
     const Box bars = page_only ? Box{c.x, c.y, explorer_right(*main) - c.x, c.h} : c;
     if (!wait_until([&] { return colour_extent(dpy(), bars, gantt_bar_pixel).count > 100; })) {
+        shot("no-bars");
         ADD_FAILURE() << "no bars on the page";
         return std::nullopt;
     }
