@@ -161,11 +161,12 @@ const Group_attributes* Data_sheet_paint_source::group_attributes(std::int32_t r
 }
 
 const Group_attributes* Data_sheet_paint_source::group_attributes_of_entry(const tIndex_position& entry) {
-    return group_attributes_at(static_cast<const Tree_data_item*>(entry.entry()), entry);
+    return group_attributes_at(static_cast<const Tree_data_item*>(entry.entry()), entry, true);
 }
 
 const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_data_item* rec,
-                                                                     const tIndex_position& position) {
+                                                                     const tIndex_position& position,
+                                                                     bool none_without_levels) {
     if (!m_groups || !rec)
         return nullptr;
     const bool group_row = rec->is_group() || (rec->flags & Tree_data_item::flag_group_own_value);
@@ -225,6 +226,9 @@ const Group_attributes* Data_sheet_paint_source::group_attributes_at(const Tree_
         }
         return n;
     };
+    // A row measured by its group: with a handler, a group of no level the handler hears of has none.
+    if (none_without_levels && m_groups->has_handler() && m_groups->depth_of(g) == 0)
+        return nullptr;
     return &m_groups->get(g);
 }
 

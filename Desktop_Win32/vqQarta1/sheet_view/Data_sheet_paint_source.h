@@ -44,7 +44,8 @@ public:
     // The group's attributes from the table's cache, which keeps them from one paint to the next; null
     // without the cache.
     const Group_attributes* group_attributes(std::int32_t row) override;
-    // The same for an entry of the index, loaded in a row or about to be.
+    // The same for an entry of the index, loaded in a row or about to be, as a knob measures its row:
+    // none for a group of no level the handler hears of.
     const Group_attributes* group_attributes_of_entry(const tIndex_position& entry);
     // Found by walking back from the window's first row to the group row of the key.
     const Group_attributes* group_attributes_above(std::uint32_t group_key) override;
@@ -86,7 +87,10 @@ public:
     };
 
 private:
-    const Group_attributes* group_attributes_at(const Tree_data_item* rec, const tIndex_position& position);
+    // none_without_levels: a group row of no level the handler hears of (the grouping depth) has none
+    // while there is a handler, rather than a colour of its own.
+    const Group_attributes* group_attributes_at(const Tree_data_item* rec, const tIndex_position& position,
+                                                bool none_without_levels = false);
     iData_set_spreadsheet* m_sheet;
     tIndex_data_window* m_window;
     Column_preset_definition* m_preset;

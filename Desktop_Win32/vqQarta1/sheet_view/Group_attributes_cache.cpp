@@ -110,9 +110,9 @@ const Group_attributes& Group_attributes_cache::get(const Sheet_group_row& row) 
         return a;
     // Current before any handler runs: a handler that paints asks for the same record unchanged.
     a.mark_current();
-    if (m_handler && !row.keys.empty()) {
+    if (const std::size_t depth = depth_of(row); m_handler && depth > 0) {
         const int index = row.groups_above ? row.groups_above() + 1 : 1;
-        if (m_handler(row.keys.back(), static_cast<int>(row.keys.size()), row.span, index, a))
+        if (m_handler(row.keys[depth - 1], static_cast<int>(depth), row.span, index, a))
             return a;
     }
     // No handler, or it declined: a light colour of its own; the other fields stay as they were.

@@ -11,6 +11,7 @@
 
 #include "win32/win32_types.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,14 @@ public:
 
     void set_handler(Handler handler) { m_handler = std::move(handler); }
     bool has_handler() const noexcept { return static_cast<bool>(m_handler); }
+    // The leading grouping levels a group is known by to the handler (the presentation's "Gantt
+    // grouping expressions amount"; below 0: every level): a group deeper than that is asked as the
+    // group of the last of those levels that encloses it.
+    void set_grouping_depth(std::int32_t levels) noexcept { m_depth = levels; }
+    // The levels the handler hears of the row: its keys, as far as the grouping depth goes.
+    std::size_t depth_of(const Sheet_group_row& row) const noexcept {
+        return m_depth < 0 ? row.keys.size() : std::min(row.keys.size(), static_cast<std::size_t>(m_depth));
+    }
     // The random generator for groups without attributes (tests fix it).
     void set_random(unsigned (*next)()) noexcept { m_random = next; }
 
@@ -154,5 +163,6 @@ public:
 private:
     Handler m_handler;
     unsigned (*m_random)() = nullptr;
+    std::int32_t m_depth = -1;
     std::map<std::string, Group_attributes> m_groups;
 };

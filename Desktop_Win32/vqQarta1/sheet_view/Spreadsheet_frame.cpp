@@ -882,6 +882,7 @@ void Spreadsheet_frame::renew_group_attributes() {
         return;
     m_open->groups.set_handler(
         Group_attributes_cache::handler_of(m_open->resolver->get_groups_attributes_handler()));
+    m_open->groups.set_grouping_depth(m_open->resolver->get_gantt_grouping_expressions_amount());
     if (m_open->groups_set_up)
         measure_group_rows();
     if (GetSafeHwnd())

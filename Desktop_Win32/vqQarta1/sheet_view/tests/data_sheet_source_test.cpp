@@ -313,6 +313,48 @@ TEST_F(Presented_sheet, TheGroupsHandlerHearsEachGroupsCriterionAndPlace) {
     EXPECT_FALSE(source.has_groups_attributes_handler());
 }
 
+// The presentation's grouping depth bounds the levels the handler hears of: a deeper group is asked as
+// the group of the last level within it, and at depth 0 the handler is not asked; a knob measuring a
+// group row then finds no attributes.
+TEST_F(Presented_sheet, TheGroupsHandlerHearsNoDeeperThanTheGroupingDepth) {
+    grouped = true;
+    group_by = {"self.Duration > 2", "self.Name"};
+    make({"Survey", "Clearing", "Footings", "Walls"});
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    Group_attributes_cache groups;
+    std::vector<std::string> calls;
+    groups.set_handler([&](const std::string& name, int n, int, int index, Group_attributes& a) {
+        calls.push_back(name + "/" + std::to_string(n) + "/" + std::to_string(index));
+        a.headline_height = 300;
+        return true;
+    });
+    source.set_groups(&groups, static_cast<const Data_set_index*>(set->get_active_set()));
+    const auto ask_every_row = [&] {
+        Group_attributes_cache::raise_generation();
+        calls.clear();
+        for (int r = 0; r < source.row_count(); ++r)
+            source.group_attributes(r);
+        return calls;
+    };
+    groups.set_grouping_depth(1);
+    EXPECT_EQ(ask_every_row(), (std::vector<std::string>{"False/1/1", "False/1/2", "False/1/3", "True/1/4",
+                                                         "True/1/5", "True/1/6"}));
+    groups.set_grouping_depth(2);
+    EXPECT_EQ(ask_every_row(), (std::vector<std::string>{"False/1/1", "Clearing/2/2", "Survey/2/3",
+                                                         "True/1/4", "Footings/2/5", "Walls/2/6"}));
+    groups.set_grouping_depth(0);
+    EXPECT_TRUE(ask_every_row().empty());
+    const Data_window_row* first = presenter->window()->get_row(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(source.group_attributes(0), nullptr) << "the sheet paints the group in a colour of its own";
+    EXPECT_EQ(source.group_attributes_of_entry(first->position), nullptr) << "a knob measures no headline";
+    groups.set_grouping_depth(1);
+    Group_attributes_cache::raise_generation();
+    const Group_attributes* measured = source.group_attributes_of_entry(first->position);
+    ASSERT_NE(measured, nullptr);
+    EXPECT_TRUE(measured->has_headline());
+}
+
 TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
     Data_set_index index;
     auto definition = std::make_shared<Data_accumulator_definition>();
