@@ -374,6 +374,7 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
     release_font();
     m_core->load("");
     post_end_repaint(covered);
+    end_loop();
     return out;
 }
 
@@ -397,8 +398,15 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::canc
     release_font();
     m_core->load("");
     post_end_repaint(covered);
+    end_loop();
     out.ended = true;
     return out;
+}
+
+int Spreadsheet_ascii_editor_handler::edit_cell() {
+    if (m_active)
+        run_app_message_loop(m_request);
+    return 0;
 }
 
 bool Spreadsheet_ascii_editor_handler::leave(std::uint32_t navigation) {

@@ -119,6 +119,9 @@ public:
     // False, and no edit, when the cell's rectangle is empty (the cell is scrolled out).
     bool start(const Request& request);
     bool is_active() const noexcept { return m_active; }
+    // Runs the started edit: the thread's messages are dispatched until the edit ends (its end ends the
+    // loop) or the program quits, the edit then still running. Answers 0.
+    int edit_cell();
     const Request& request() const noexcept { return m_request; }
 
     Outcome key_down(unsigned key, Sheet_key_state mods);

@@ -2372,21 +2372,24 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     ::PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
     // Ctrl+I on the name starts the search, whose loop takes the posted keys.
     EXPECT_TRUE(table.on_key_down('I', Sheet_key_state{false, true, false}));
-    qItem* const searched = presenter.item_at(presenter.active_row());
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
     parent.on_text = nullptr;
+    // The row the search stopped on is the one F2 edited: it took the name typed after F2.
+    qItem* searched = nullptr;
+    for (std::int32_t r = 0; r < presenter.get_entry_count(); ++r)
+        if (qItem* item = presenter.item_at(r); item && item->getQString("Name").str() == "Nuovo")
+            searched = item;
 
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
     EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
-    ASSERT_NE(searched, nullptr);
+    ASSERT_NE(searched, nullptr) << "the editor opened by F2 took no keys";
     EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
-    EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
 }
 

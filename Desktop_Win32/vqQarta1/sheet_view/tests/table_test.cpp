@@ -1328,6 +1328,76 @@ TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {
     EXPECT_TRUE(presenter.handed.empty());
 }
 
+// The edit runs its own loop until it ends: the key that started it returns once the edit is over, and
+// a table closed meanwhile ends the edit handing nothing over and is not touched again.
+TEST_F(Table, TheEditRunsUntilItEndsOrItsTableCloses) {
+    bool returned = false;
+    in_steps({[&] {
+                  EXPECT_TRUE(table->on_key_down(VK_F2, {}));
+                  returned = true;
+              },
+              [&] {
+                  EXPECT_FALSE(returned) << "the start returns only when the edit is over";
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_char('X', {});
+                  table->on_key_down(VK_RETURN, {});
+                  EXPECT_FALSE(returned) << "the loop ends once the key that ended the edit is handled";
+              },
+              [&] { EXPECT_TRUE(returned); }});
+    ASSERT_EQ(presenter.handed.size(), 1u);
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "X");
+
+    in_steps({[&] { EXPECT_TRUE(table->on_char('K', {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_char('Z', {});
+                  table.reset();
+              }});
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(presenter.handed.size(), 1u) << "a closed table hands nothing over";
+}
+
+// The program quitting while an edit runs ends the edit's loop: what was typed is handed over (a text
+// refused then is dropped) and the quit is left for the program's own loop.
+TEST_F(Table, AProgramQuittingWhileAnEditRunsKeepsWhatWasTyped) {
+    bool quitting = false;
+    struct Case {
+        const char* what;
+        std::int32_t column;
+        const char* typed;
+        std::size_t handed;
+        std::size_t messages;
+    } const cases[] = {{"a text is handed over", 0, "Km", 1, 0},
+                       {"a date that does not read is dropped", 1, "zz", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.st.active_column = c.column;
+        quitting = false;
+        bool quit_left = false;
+        win32_test::Posted_steps posted(
+            [&]() -> const void* { return !quitting && table->is_editing() ? &table->editor() : nullptr; },
+            [&] { table->editor().cancel(); });
+        posted.run({[&] {
+                        EXPECT_TRUE(table->on_char(static_cast<char32_t>(c.typed[0]), {}));
+                        MSG m{};
+                        quit_left =
+                            ::PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && m.message == WM_QUIT;
+                    },
+                    [&] {
+                        ASSERT_TRUE(table->is_editing());
+                        table->on_char(static_cast<char32_t>(c.typed[1]), {});
+                        quitting = true;
+                        ::PostQuitMessage(3);
+                    }});
+        EXPECT_TRUE(quit_left) << "the quit is left for the program's own loop";
+        EXPECT_FALSE(table->is_editing());
+        EXPECT_EQ(presenter.handed.size(), c.handed);
+        EXPECT_EQ(messages.size(), c.messages);
+    }
+    ASSERT_FALSE(presenter.handed.empty());
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "Km");
+}
+
 TEST_F(Table, ReadOnlyCellsTakeNoEditOnAnyPath) {
     presenter.editable = false;
     EXPECT_FALSE(table->on_key_down(VK_F2, {}));
