@@ -2352,7 +2352,18 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         return n;
     };
     int with_mark = -1, without_mark = -1;
+    // The search ends with the edit F2 started: the idle text is back while the Escape posted after the
+    // edit still waits.
+    int ended_with_the_edit = -1;
+    const HWND window = sheet->GetSafeHwnd();
     parent.on_text = [&](const std::string& text) {
+        if (text == "Pronto" && with_mark >= 0 && ended_with_the_edit < 0) {
+            MSG next{};
+            ended_with_the_edit =
+                ::PeekMessage(&next, window, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && next.wParam == VK_ESCAPE
+                    ? 1
+                    : 0;
+        }
         if (text != "iS: Activity 2" || with_mark >= 0)
             return;
         with_mark = marked_pixels();
@@ -2361,7 +2372,6 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         without_mark = marked_pixels();
         table.set_active_search(running);
     };
-    const HWND window = sheet->GetSafeHwnd();
     for (char ch : std::string("Activity 2"))
         ::PostMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
     ::PostMessage(window, WM_KEYDOWN, VK_F2, 0);
@@ -2386,6 +2396,7 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
 
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
+    EXPECT_EQ(ended_with_the_edit, 1) << "the search went on taking the keys after the edit";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
     EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
     ASSERT_NE(searched, nullptr) << "the editor opened by F2 took no keys";
