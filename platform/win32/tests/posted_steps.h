@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -28,9 +29,12 @@ public:
         ::RegisterClassA(&wc);
         m_window = ::CreateWindowExA(0, "Posted_steps", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                                      nullptr);
-        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        live().push_back(this);
     }
-    ~Posted_steps() { ::DestroyWindow(m_window); }
+    ~Posted_steps() {
+        live().erase(std::find(live().begin(), live().end(), this));
+        ::DestroyWindow(m_window);
+    }
     Posted_steps(const Posted_steps&) = delete;
     Posted_steps& operator=(const Posted_steps&) = delete;
 
@@ -51,11 +55,17 @@ public:
     }
 
 private:
+    // The steps of each window, found by the window a step is posted to.
+    static std::vector<Posted_steps*>& live() {
+        static std::vector<Posted_steps*> steps;
+        return steps;
+    }
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-        auto* self = reinterpret_cast<Posted_steps*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-        if (message != WM_APP || self == nullptr)
+        const auto it = std::find_if(live().begin(), live().end(),
+                                     [hwnd](const Posted_steps* p) { return p->m_window == hwnd; });
+        if (message != WM_APP || it == live().end())
             return ::DefWindowProcA(hwnd, message, wparam, lparam);
-        self->take(static_cast<std::size_t>(wparam));
+        (*it)->take(static_cast<std::size_t>(wparam));
         return 0;
     }
     const void* running() const { return m_running ? m_running() : nullptr; }
