@@ -298,8 +298,13 @@ TEST(SheetCellEditor, CommitRules) {
     q.cell_text = "ab";
     q.rect = RECT{10, 10, 200, 30};
     ASSERT_TRUE(e.start(q));
+    // The edit works in the caller's contract: the running editor is written into it, and taken out at
+    // the end.
+    EXPECT_EQ(&e.request(), &q);
+    EXPECT_EQ(q.editor, &e.core());
     EXPECT_FALSE(e.key_down(VK_TAB, none).ended);
     EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Spreadsheet_ascii_editor_handler::move_next);
+    EXPECT_EQ(q.editor, nullptr);
 }
 
 TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
