@@ -55,6 +55,7 @@ void iSearch_handler::begin(iSearch_request& request) {
         m_done = true;
         return;
     }
+    request.table->clear_edit_started();
     request.table->show_status_text(status_prefix);
     if (request.table->find_first(request.initial_text, request.column, 0) && !request.initial_text.empty()) {
         request.search_text += request.initial_text;
@@ -94,7 +95,8 @@ void iSearch_handler::end_search() {
 }
 
 bool iSearch_handler::end_for_editor() {
-    if (m_done || !m_request || !m_request->table || !m_request->table->editing())
+    if (m_done || !m_request || !m_request->table ||
+        !(m_request->table->editing() || m_request->table->edit_started()))
         return false;
     // F2 (or a click) let through to the sheet started an edit: a search still taking the characters
     // would leave the editor deaf until Escape.

@@ -41,6 +41,14 @@ public:
     virtual bool handle_wheel(const MSG&) { return false; }
     // A key the search let through opened the cell editor: the keys are the editor's from then on.
     virtual bool editing() const { return false; }
+    // The table started an edit while the search ran. The edit runs its own loop, so it may be over by
+    // the time the search looks again: the search ends all the same.
+    void note_edit_started() noexcept { m_edit_started = true; }
+    bool edit_started() const noexcept { return m_edit_started; }
+    void clear_edit_started() noexcept { m_edit_started = false; }
+
+private:
+    bool m_edit_started = false;
 };
 
 struct iSearch_request {

@@ -101,18 +101,18 @@ bool Spreadsheet_ascii_editor_handler::caret_after_line(int amount) {
 }
 
 void Spreadsheet_ascii_editor_handler::GetTextOrigin(CDC*, int* x, int* y) {
-    *x = m_request.rect.left;
-    *y = m_request.rect.top;
+    *x = contract().rect.left;
+    *y = contract().rect.top;
 }
 
 void Spreadsheet_ascii_editor_handler::GetClientRect(RECT* rc) {
-    *rc = m_request.rect;
+    *rc = contract().rect;
 }
 
 CDC* Spreadsheet_ascii_editor_handler::CreateDC() {
-    if (!m_request.hwnd)
+    if (!contract().hwnd)
         return CTextEditMsgInterface::CreateDC();
-    HDC h = ::GetDC(m_request.hwnd);
+    HDC h = ::GetDC(contract().hwnd);
     if (!h)
         return nullptr;
     auto* dc = new CDC;
@@ -123,16 +123,16 @@ CDC* Spreadsheet_ascii_editor_handler::CreateDC() {
 bool Spreadsheet_ascii_editor_handler::ReleaseDC(CDC* dc) {
     if (!dc)
         return false;
-    if (!m_request.hwnd)
+    if (!contract().hwnd)
         return CTextEditMsgInterface::ReleaseDC(dc);
-    ::ReleaseDC(m_request.hwnd, dc->Detach());
+    ::ReleaseDC(contract().hwnd, dc->Detach());
     delete dc;
     return true;
 }
 
 void Spreadsheet_ascii_editor_handler::Invalidate(bool) {
     const Sheet_cell_viewer& viewer = m_core->viewer;
-    User_assistance_interface* target = m_request.update_target;
+    User_assistance_interface* target = contract().update_target;
     if (!viewer.editing || !target)
         return;
     Sheet_rect area{0, 0, 0, 0};
@@ -168,7 +168,7 @@ int Spreadsheet_ascii_editor_handler::index_at(int x) const {
     HDC dc = ::GetDC(nullptr);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
     // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
-    const int from = m_request.rect.left + text_inset();
+    const int from = contract().rect.left + text_inset();
     int best = 0, best_distance = std::abs(x - from);
     for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
         SIZE s{0, 0};
@@ -199,13 +199,13 @@ void Spreadsheet_ascii_editor_handler::mouse_down(POINT point, bool shift) {
 int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) const {
     if (!m_active)
         return 0;
-    if (m_request.choice_request != nullptr && popup != nullptr && m_request.popup_open != 0 &&
+    if (contract().choice_request != nullptr && popup != nullptr && contract().popup_open != 0 &&
         PtInRect(popup, screen))
         return 2;
     // The viewer's rectangle is in the window's client coordinates.
     POINT origin{0, 0};
-    if (m_request.hwnd != nullptr)
-        ::ClientToScreen(m_request.hwnd, &origin);
+    if (contract().hwnd != nullptr)
+        ::ClientToScreen(contract().hwnd, &origin);
     RECT on_screen = m_core->viewer.cell;
     OffsetRect(&on_screen, origin.x, origin.y);
     return PtInRect(&on_screen, screen) ? 1 : 0;
@@ -231,10 +231,10 @@ bool Spreadsheet_ascii_editor_handler::value_for_text(std::uint8_t cell_type, co
     return sheet_paste::value_for_text(cell_type, text, out);
 }
 
-bool Spreadsheet_ascii_editor_handler::start(const Request& request) {
+bool Spreadsheet_ascii_editor_handler::start(Request& request) {
     if (request.rect.right <= request.rect.left || request.rect.bottom <= request.rect.top)
         return false;
-    m_request = request;
+    m_contract = &request;
     // Scripts the editor runs see the project of the machine the calling thread runs.
     if (qThread* thread = Qarta_server::get_current_calling_thread())
         m_core->editor.set_document(thread->m_pDocument);
@@ -269,8 +269,8 @@ bool Spreadsheet_ascii_editor_handler::start(const Request& request) {
     if (typed)
         m_core->editor.set_modified();
     m_active = true;
-    m_request.editor = &m_core->editor;
-    m_request.popup_open = 0;
+    contract().editor = &m_core->editor;
+    contract().popup_open = 0;
     m_core->focus(true);
     viewer.editing = true;
     m_dragging = false;
@@ -291,13 +291,13 @@ const Ascii_editor& Spreadsheet_ascii_editor_handler::core() const {
 }
 
 void Spreadsheet_ascii_editor_handler::post_end_repaint(const RECT& covered) {
-    User_assistance_interface* target = m_request.update_target;
+    User_assistance_interface* target = contract().update_target;
     Update_request_list* list = target ? thread_update_requests() : nullptr;
     if (!list || covered.right <= covered.left || covered.bottom <= covered.top)
         return;
     auto entry = std::make_unique<Update_content_commands>(target);
     entry->add_command(std::make_unique<Sheet_repaint_command>(
-        Sheet_rect{covered.left, covered.top, covered.right, covered.bottom}, m_request.pass_mask));
+        Sheet_rect{covered.left, covered.top, covered.right, covered.bottom}, contract().pass_mask));
     list->merge_into(std::move(entry));
     list->wake();
     list->request_content_update(target, Sheet_refresh_planner::code_refresh);
@@ -347,7 +347,7 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
         // The text is handed over once: the next edit starts unchanged.
         const std::string typed = m_core->editor.get_text_and_clear_modified().str();
         variant value;
-        if (!value_for_text(m_request.cell_type, typed, value)) {
+        if (!value_for_text(contract().cell_type, typed, value)) {
             if (!typed.empty()) {
                 // Refused: the edit stays open with what was typed, still to be handed over.
                 m_core->editor.set_modified();
@@ -365,8 +365,8 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
     out.ended = true;
     out.navigation = navigation;
     m_core->focus(false);
-    m_request.editor = nullptr;
-    m_request.popup_open = 0;
+    contract().editor = nullptr;
+    contract().popup_open = 0;
     m_active = false;
     m_dragging = false;
     const RECT covered = m_core->viewer.current;
@@ -374,6 +374,7 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
     release_font();
     m_core->load("");
     post_end_repaint(covered);
+    end_loop();
     return out;
 }
 
@@ -388,8 +389,8 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::canc
     // What was typed is dropped with its changed state.
     m_core->editor.get_text_and_clear_modified();
     m_core->focus(false);
-    m_request.editor = nullptr;
-    m_request.popup_open = 0;
+    contract().editor = nullptr;
+    contract().popup_open = 0;
     m_active = false;
     m_dragging = false;
     const RECT covered = m_core->viewer.current;
@@ -397,8 +398,20 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::canc
     release_font();
     m_core->load("");
     post_end_repaint(covered);
+    end_loop();
     out.ended = true;
     return out;
+}
+
+int Spreadsheet_ascii_editor_handler::edit_cell() {
+    if (!m_active)
+        return 0;
+    run_app_message_loop(contract());
+    // The edit is over: its contract is the table's no longer. (A loop the program's quit ended leaves
+    // the edit running for the table to end.)
+    if (!m_active)
+        m_contract = nullptr;
+    return 0;
 }
 
 bool Spreadsheet_ascii_editor_handler::leave(std::uint32_t navigation) {
@@ -411,7 +424,7 @@ bool Spreadsheet_ascii_editor_handler::leave(std::uint32_t navigation) {
 bool Spreadsheet_ascii_editor_handler::on_editor_key(UINT key, int modifiers) {
     switch (key) {
     case VK_RETURN:
-        return leave(m_request.navigate ? move_down_keeping_last : move_next);
+        return leave(contract().navigate ? move_down_keeping_last : move_next);
     case VK_ESCAPE:
         // The editor goes back to the cell's text, unchanged; nothing is handed over.
         if (m_active) {
@@ -424,7 +437,7 @@ bool Spreadsheet_ascii_editor_handler::on_editor_key(UINT key, int modifiers) {
         }
         return true;
     case VK_TAB:
-        if (m_request.navigate && (modifiers & Ascii_editor::mod_ctrl) == 0)
+        if (contract().navigate && (modifiers & Ascii_editor::mod_ctrl) == 0)
             return leave((modifiers & Ascii_editor::mod_shift) ? move_previous : move_next);
         return false;
     default:
@@ -455,9 +468,9 @@ void Spreadsheet_ascii_editor_handler::char_in(char32_t ch, Sheet_key_state mods
 void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
     if (!m_active || !dc)
         return;
-    const RECT& r = m_request.rect;
+    const RECT& r = contract().rect;
     const int outer = SaveDC(dc);
-    const RECT& z = m_request.clip;
+    const RECT& z = contract().clip;
     if (z.right > z.left && z.bottom > z.top)
         IntersectClipRect(dc, z.left, z.top, z.right, z.bottom);
     HGDIOBJ old_font = m_font ? SelectObject(dc, m_font.get()) : nullptr;
@@ -472,7 +485,7 @@ void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, m_request.has_font ? m_request.text_colour : RGB(0, 0, 0));
+    SetTextColor(dc, contract().has_font ? contract().text_colour : RGB(0, 0, 0));
     const Edit_caret& caret = m_core->editor.get_caret();
     if (caret.has_selection()) {
         SIZE a{0, 0}, b{0, 0};
@@ -498,19 +511,19 @@ void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
 void Spreadsheet_ascii_editor_handler::shift_vertically(int dy) {
     if (!m_active || dy == 0)
         return;
-    OffsetRect(&m_request.rect, 0, dy);
+    OffsetRect(&contract().rect, 0, dy);
     move_viewer();
 }
 
 void Spreadsheet_ascii_editor_handler::shift_horizontally(int dx) {
     if (!m_active || dx == 0)
         return;
-    OffsetRect(&m_request.rect, dx, 0);
+    OffsetRect(&contract().rect, dx, 0);
     move_viewer();
 }
 
 void Spreadsheet_ascii_editor_handler::move_viewer() {
     Sheet_cell_viewer& viewer = m_core->viewer;
     viewer.previous = viewer.current;
-    viewer.current = viewer.cell = m_request.rect;
+    viewer.current = viewer.cell = contract().rect;
 }

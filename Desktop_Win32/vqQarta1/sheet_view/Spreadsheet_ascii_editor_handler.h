@@ -117,9 +117,14 @@ public:
     Spreadsheet_ascii_editor_handler& operator=(const Spreadsheet_ascii_editor_handler&) = delete;
 
     // False, and no edit, when the cell's rectangle is empty (the cell is scrolled out).
-    bool start(const Request& request);
+    // The handler keeps the contract (it writes the cell rectangle, the popup byte and the editor into
+    // it) until the edit's loop is over.
+    bool start(Request& request);
     bool is_active() const noexcept { return m_active; }
-    const Request& request() const noexcept { return m_request; }
+    // Runs the started edit: the thread's messages are dispatched until the edit ends (its end ends the
+    // loop) or the program quits, the edit then still running. Answers 0.
+    int edit_cell();
+    const Request& request() const noexcept { return contract(); }
 
     Outcome key_down(unsigned key, Sheet_key_state mods);
     void char_in(char32_t ch, Sheet_key_state mods = {});
@@ -163,11 +168,14 @@ public:
     void note_choice_popup(const Open_combo_request* request, bool open) noexcept {
         if (!m_active)
             return;
-        m_request.choice_request = request;
-        m_request.popup_open = open ? 1 : 0;
+        contract().choice_request = request;
+        contract().popup_open = open ? 1 : 0;
     }
     // The cell's row is at another place of the loaded rows after they scrolled.
-    void set_row(std::int32_t row) noexcept { m_request.row = row; }
+    void set_row(std::int32_t row) noexcept {
+        if (m_contract != nullptr)
+            m_contract->row = row;
+    }
 
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
@@ -206,7 +214,13 @@ private:
     void release_font();
     struct Core;
     std::unique_ptr<Core> m_core;
-    Request m_request;
+    // The running edit's contract, null outside an edit; a contract of defaults stands in for it there.
+    Request* m_contract = nullptr;
+    Request& contract() const noexcept { return m_contract != nullptr ? *m_contract : idle_contract(); }
+    static Request& idle_contract() noexcept {
+        static Request idle;
+        return idle;
+    }
     bool m_active = false;
     Outcome m_outcome; // what the key being handled ended the edit with
     bool m_dragging = false;

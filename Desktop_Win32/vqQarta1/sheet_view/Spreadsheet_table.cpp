@@ -130,8 +130,8 @@ Spreadsheet_table::~Spreadsheet_table() {
         selection.set_active_container(nullptr, false);
     }
     // A running edit ends without handing its text over.
-    if (m_editor.is_active())
-        m_editor.cancel();
+    if (is_editing())
+        m_editor->cancel();
     end_typing();
     // The sheet's presenter and knob go with the table that showed them.
     get_data_sheet();
@@ -170,10 +170,10 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
 }
 
 void Spreadsheet_table::detach() {
-    if (m_editor.is_active())
+    if (is_editing())
         commit_edit();
-    if (m_editor.is_active())
-        m_editor.cancel();
+    if (is_editing())
+        m_editor->cancel();
     end_typing();
     m_resize_column = -1;
     m_source = nullptr;
@@ -790,19 +790,19 @@ Sheet_rect Spreadsheet_table::cell_editor_zone(const Sheet_geometry& g, std::int
 }
 
 void Spreadsheet_table::paint_cell_editor(Spreadsheet_painter& p) {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return;
     // What the painter draws again, within the edited column's zone and the editor's own place.
-    const RECT& e = m_editor.request().rect;
+    const RECT& e = m_editor->request().rect;
     const Sheet_rect area = sheet_paint::intersect(
-        sheet_paint::intersect(cell_editor_zone(p, m_editor.request().column), p.get_dirty_union()),
+        sheet_paint::intersect(cell_editor_zone(p, m_editor->request().column), p.get_dirty_union()),
         Sheet_rect{e.left, e.top, e.right, e.bottom});
     Sheet_clip_guard guard(p.dc_holder(), area, 1);
     if (!guard.enabled())
         return;
     HDC dc = p.dc_holder().dc;
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    m_editor.paint(dc);
+    m_editor->paint(dc);
     SelectObject(dc, old);
 }
 
@@ -1007,7 +1007,7 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
     Ascii_editor_delayed_runner::instance().cancel();
     if (!m_presenter || !m_source)
         return false;
-    if (m_editor.is_active()) {
+    if (is_editing()) {
         if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
             // The popup runs its own loop, in which the table may be closed.
             const std::shared_ptr<Spreadsheet_table*> self = m_self;
@@ -1038,13 +1038,13 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
                 return true;
             }
         }
-        handle_editor_outcome(m_editor.key_down(key, mods));
+        handle_editor_outcome(m_editor->key_down(key, mods));
         // Taking letters back changes the word as typing does.
-        if (m_typing && m_editor.is_active() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_typing->is_shown() || !m_editor.word_at_caret().empty()))
+        if (m_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
+            (m_typing->is_shown() || !m_editor->word_at_caret().empty()))
             refilter_typing();
-        if (m_combo_typing && m_editor.is_active() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_combo_typing->is_shown() || !m_editor.word_at_caret().empty()))
+        if (m_combo_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
+            (m_combo_typing->is_shown() || !m_editor->word_at_caret().empty()))
             refilter_typing();
         changed();
         return true;
@@ -1062,9 +1062,9 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
 bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
-    if (m_editor.is_active()) {
-        m_editor.char_in(ch, mods);
-        if ((m_typing || m_combo_typing) && m_editor.is_active() && !mods.ctrl) {
+    if (is_editing()) {
+        m_editor->char_in(ch, mods);
+        if ((m_typing || m_combo_typing) && is_editing() && !mods.ctrl) {
             // A white space ends the word: the list goes until the next one is begun.
             if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
                 if (m_typing)
@@ -1131,15 +1131,23 @@ bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_
         }
         m_presenter->select_cell(s.active_column, s.active_row, false);
         break;
-    case A::edit:
+    case A::edit: {
+        // The edit runs its own loop, in which the table may be closed.
+        const std::shared_ptr<Spreadsheet_table*> self = m_self;
         done = start_cell_edit(s.active_column, s.active_row, a.text ? utf8_of(a.text) : std::string(),
                                (a.flags & 1) ? edit_select : 0u);
+        if (!*self)
+            return done;
         break;
+    }
     case A::popup: {
         // F2 on a dictionary box types into the cell: its text is edited, no list opens.
         if (a.flags & 4) {
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
             done = start_cell_edit(s.active_column, s.active_row, std::string(),
                                    edit_plain_text | ((a.flags & 1) ? edit_select : 0u));
+            if (!*self)
+                return done;
             break;
         }
         // The popup runs its own loop, in which the table may be closed.
@@ -1216,7 +1224,7 @@ bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, c
 bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
                                    unsigned flags, POINT start_point, const Sheet_choice_request* request,
                                    const Open_combo_request* combo, HWND window) {
-    if (!m_presenter || !m_source || m_editor.is_active())
+    if (!m_presenter || !m_source || is_editing())
         return false;
     Ascii_editor_delayed_runner::instance().cancel();
     const std::uint8_t type = effective_cell_type(column);
@@ -1299,8 +1307,18 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     // The editor's contract names the drop-down request the popup keeps (set once the popup is made).
     q.choice_by_presenter = combo != nullptr && dynamic_cast<Combo_presenter*>(m_presenter) != nullptr;
     end_typing();
-    const bool started = m_editor.start(q);
-    if (started && (request != nullptr || combo != nullptr)) {
+    // The edit is run by a handler of its own, made here for this edit, whose loop runs until the edit
+    // ends: the table hands it the keys, characters and presses the loop dispatches meanwhile.
+    Spreadsheet_ascii_editor_handler handler;
+    if (!handler.start(q)) {
+        changed();
+        return false;
+    }
+    m_editor = &handler;
+    // A search that let the key through ends: the keys are the edit's.
+    if (m_active_search && m_active_search->table)
+        m_active_search->table->note_edit_started();
+    if (request != nullptr || combo != nullptr) {
         if (window == nullptr)
             window = ::GetFocus();
         if (combo != nullptr)
@@ -1312,11 +1330,27 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
         note_edit_popup();
     }
     changed();
-    return started;
+    // The table may be closed while the edit runs: its end ended the edit, and nothing of it is touched.
+    const std::shared_ptr<Spreadsheet_table*> self = m_self;
+    handler.edit_cell();
+    if (!*self)
+        return true;
+    if (handler.is_active()) {
+        // The loop ended with the program quitting: what was typed is kept; a text refused is dropped.
+        commit_edit();
+        if (handler.is_active()) {
+            handler.cancel();
+            end_typing();
+        }
+    }
+    if (m_editor == &handler)
+        m_editor = nullptr;
+    changed();
+    return true;
 }
 
 bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed) {
-    if (!m_presenter || !m_source || m_editor.is_active())
+    if (!m_presenter || !m_source || is_editing())
         return false;
     Ascii_editor_delayed_runner::instance().cancel();
     const Sheet_rect cell = cell_rect(column, row);
@@ -1349,7 +1383,7 @@ void Spreadsheet_table::begin_combo_typing(std::int32_t column, std::int32_t row
     Open_combo_request seeded = request;
     // The typed word seeds the list.
     seeded.has_start_text = true;
-    seeded.start_text = vq_string(m_editor.word_at_caret().c_str());
+    seeded.start_text = vq_string(m_editor->word_at_caret().c_str());
     seeded.start_position = 0;
     m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, m_popups, window, cell_rect(column, row));
     const std::weak_ptr<Spreadsheet_table*> handle = m_self;
@@ -1362,18 +1396,19 @@ void Spreadsheet_table::begin_combo_typing(std::int32_t column, std::int32_t row
 }
 
 void Spreadsheet_table::refilter_typing() {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return;
     if (m_typing)
-        m_typing->show(m_editor.word_at_caret());
+        m_typing->show(m_editor->word_at_caret());
     if (m_combo_typing)
-        m_combo_typing->show(m_editor.word_at_caret());
+        m_combo_typing->show(m_editor->word_at_caret());
     note_edit_popup();
 }
 
 void Spreadsheet_table::note_edit_popup() {
     const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
-    m_editor.note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
+    if (m_editor)
+        m_editor->note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
 }
 
 void Spreadsheet_table::end_typing() {
@@ -1389,33 +1424,33 @@ void Spreadsheet_table::end_typing() {
 }
 
 void Spreadsheet_table::take_combo_choice() {
-    if (!m_combo_typing || !m_editor.is_active())
+    if (!m_combo_typing || !is_editing())
         return;
     Open_combo_request request = m_combo_typing->request();
     end_typing();
     // The edit's presenter applies the choice when the edit says so; the typed text is not handed
     // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
     // on.
-    auto* presenter = dynamic_cast<Combo_presenter*>(m_editor.request().presenter);
-    if (m_editor.request().choice_by_presenter && presenter) {
-        m_editor.cancel();
+    auto* presenter = dynamic_cast<Combo_presenter*>(m_editor->request().presenter);
+    if (m_editor->request().choice_by_presenter && presenter) {
+        m_editor->cancel();
         presenter->accept(request);
         // A choice the model refuses is said, not dropped.
         tell_refusal(true);
     } else {
         // The popup wrote the chosen row's display text (a table row's first value) as its result.
-        m_editor.replace_word_at_caret(request.result_text.str());
+        m_editor->replace_word_at_caret(request.result_text.str());
     }
     changed();
 }
 
 void Spreadsheet_table::take_typed_choice(std::int32_t index) {
-    if (!m_typing || !m_editor.is_active())
+    if (!m_typing || !is_editing())
         return;
     Sheet_choice_request request = m_typing->request();
     end_typing();
-    const Spreadsheet_ascii_editor_handler::Request q = m_editor.request();
-    m_editor.cancel();
+    const Spreadsheet_ascii_editor_handler::Request q = m_editor->request();
+    m_editor->cancel();
     const auto i = static_cast<std::size_t>(index);
     if (index < 0 || i >= request.choices.size()) {
         changed();
@@ -1468,7 +1503,7 @@ void Spreadsheet_table::handle_editor_outcome(const Spreadsheet_ascii_editor_han
     if (o.ended)
         end_typing();
     // The value and the move go to the presenter the edit's contract names.
-    const Spreadsheet_edit_contract& q = m_editor.request();
+    const Spreadsheet_edit_contract& q = m_editor->request();
     Sheet_table_presenter* presenter = q.presenter;
     if (!o.ended || !presenter)
         return;
@@ -1482,9 +1517,9 @@ void Spreadsheet_table::handle_editor_outcome(const Spreadsheet_ascii_editor_han
 }
 
 bool Spreadsheet_table::commit_edit() {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return true;
-    const Spreadsheet_ascii_editor_handler::Outcome o = m_editor.commit();
+    const Spreadsheet_ascii_editor_handler::Outcome o = m_editor->commit();
     handle_editor_outcome(o);
     changed();
     return o.ended;
@@ -1759,15 +1794,15 @@ void Spreadsheet_table::size_from_leading_edge(std::int32_t column, std::int32_t
 int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, const void* drag_partner) {
     if (!m_presenter || !m_source)
         return 0;
-    if (m_editor.is_active()) {
+    if (is_editing()) {
         POINT screen = point;
-        if (HWND window = m_editor.request().hwnd)
+        if (HWND window = m_editor->request().hwnd)
             ::ClientToScreen(window, &screen);
         const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
-        switch (m_editor.hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
+        switch (m_editor->hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
         case 1:
             // Inside the editor the press places the caret; a drag from it selects.
-            m_editor.mouse_down(point, mods.shift);
+            m_editor->mouse_down(point, mods.shift);
             changed();
             return 1;
         case 2:
@@ -2133,8 +2168,8 @@ void Spreadsheet_table::on_capture_lost() {
 }
 
 void Spreadsheet_table::on_mouse_move(POINT point, bool left_button) {
-    if (m_editor.is_active() && left_button) {
-        m_editor.mouse_move(point);
+    if (is_editing() && left_button) {
+        m_editor->mouse_move(point);
         changed();
         return;
     }
@@ -2271,7 +2306,8 @@ void Spreadsheet_table::drag_column_header(POINT point) {
 void Spreadsheet_table::finish_column_drag() {
     m_press_row = -1;
     m_drag_latch.reset();
-    m_editor.mouse_up();
+    if (m_editor)
+        m_editor->mouse_up();
     // The preset takes the new order whole; the columns are renewed at the next idle time.
     if (m_presenter)
         m_presenter->columns_reordered();
@@ -2289,7 +2325,8 @@ void Spreadsheet_table::finish_column_drag() {
 }
 
 void Spreadsheet_table::on_left_button_up(POINT point) {
-    m_editor.mouse_up();
+    if (m_editor)
+        m_editor->mouse_up();
     m_press_row = -1;
     const std::int32_t resized = std::exchange(m_resize_column, -1);
     const bool row_resize = std::exchange(m_resize_row, -1) >= 0;
@@ -2408,7 +2445,7 @@ bool Spreadsheet_table::fit_column_to_content(std::int32_t column) {
 bool Spreadsheet_table::on_right_button_down(POINT point) {
     if (!m_presenter || !m_source)
         return false;
-    if (m_editor.is_active() && !commit_edit())
+    if (is_editing() && !commit_edit())
         return false;
     set_operation_context(nullptr);
     const Sheet_hit hit = hit_test(point);
@@ -2642,12 +2679,12 @@ std::int32_t Spreadsheet_table::scroll_rows_keeping_edit(int action, std::int32_
 void Spreadsheet_table::scroll_columns_keeping_edit(int action, std::int32_t value) {
     // Columns scroll by a pixel offset: no row goes, the edit moves with its cell.
     Edit_place place;
-    if (m_editor.is_active())
+    if (is_editing())
         place = Edit_place{true,
-                           m_source->row_record(m_editor.request().row)
-                               ? m_source->row_record(m_editor.request().row)->identity()
+                           m_source->row_record(m_editor->request().row)
+                               ? m_source->row_record(m_editor->request().row)->identity()
                                : decltype(place.row){},
-                           cell_place(m_editor.request().column, m_editor.request().row)};
+                           cell_place(m_editor->request().column, m_editor->request().row)};
     scroll_columns(action, value);
     follow_edit(place);
     changed();
@@ -2860,9 +2897,9 @@ Sheet_rect Spreadsheet_table::cell_place(std::int32_t column, std::int32_t row) 
 }
 
 bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Edit_place& place) {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return true;
-    const Spreadsheet_ascii_editor_handler::Request& q = m_editor.request();
+    const Spreadsheet_ascii_editor_handler::Request& q = m_editor->request();
     const Tree_data_item* rec = m_source->row_record(q.row);
     const Sheet_rect cell = cell_place(q.column, q.row);
     // The rows that stay loaded are those the room still shows after the move.
@@ -2877,14 +2914,14 @@ bool Spreadsheet_table::keep_edit_over_scroll(int action, std::int32_t delta, Ed
 }
 
 void Spreadsheet_table::follow_edit(const Edit_place& place) {
-    if (!place.active || !m_editor.is_active() || !m_source)
+    if (!place.active || !is_editing() || !m_source)
         return;
     // The cell's row may stand at another place of the loaded rows now.
     for (std::int32_t r = 0; r < m_source->row_count(); ++r) {
         const Tree_data_item* rec = m_source->row_record(r);
         if (!rec || rec->identity() != place.row)
             continue;
-        m_editor.set_row(r);
+        m_editor->set_row(r);
         keep_cell_editor_on_cell();
         return;
     }
@@ -2893,21 +2930,21 @@ void Spreadsheet_table::follow_edit(const Edit_place& place) {
 }
 
 void Spreadsheet_table::keep_cell_editor_on_cell() {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return;
     // A tree cell's editor starts right of the tree's lines: its top and right edges are the cell's.
-    const Sheet_rect cell = cell_rect(m_editor.request().column, m_editor.request().row);
-    const RECT& e = m_editor.request().rect;
+    const Sheet_rect cell = cell_rect(m_editor->request().column, m_editor->request().row);
+    const RECT& e = m_editor->request().rect;
     shift_cell_editor(cell.right - e.right, cell.top - e.top);
 }
 
 void Spreadsheet_table::shift_cell_editor(int dx, int dy) {
-    if (!m_editor.is_active())
+    if (!is_editing())
         return;
     if (dy != 0)
-        m_editor.shift_vertically(dy);
+        m_editor->shift_vertically(dy);
     if (dx != 0)
-        m_editor.shift_horizontally(dx);
+        m_editor->shift_horizontally(dx);
 }
 
 std::vector<Spreadsheet_table::Row_place> Spreadsheet_table::row_places() const {

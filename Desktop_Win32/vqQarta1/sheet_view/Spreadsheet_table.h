@@ -614,8 +614,9 @@ public:
     // a request given, a dictionary box's presenter that fills drop-down requests fills one.
     bool start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
                          POINT start_point, const Open_combo_request* request, HWND window);
-    bool is_editing() const noexcept { return m_editor.is_active(); }
-    Spreadsheet_ascii_editor_handler& editor() noexcept { return m_editor; }
+    bool is_editing() const noexcept { return m_editor != nullptr && m_editor->is_active(); }
+    // The running edit's handler; only while is_editing().
+    Spreadsheet_ascii_editor_handler& editor() noexcept { return *m_editor; }
     // A value picked in a popup goes in as a typed edit would: the cell is asked again whether it takes
     // edits, and a refusal reaches the user. True when the presenter took the value.
     bool commit_cell_value(std::int32_t column, std::int32_t row, const variant& value);
@@ -823,7 +824,8 @@ private:
     Hooks m_hooks;
     Sheet_paint_settings m_settings;
     Cell_font_cache m_fonts;
-    Spreadsheet_ascii_editor_handler m_editor;
+    // The handler of the running edit, made on the stack of start_edit for that edit; null outside.
+    Spreadsheet_ascii_editor_handler* m_editor = nullptr;
     const iSearch_request* m_active_search = nullptr;
     Sheet_graphics_cells m_graphics;
     Graphics_container_array m_container_array;

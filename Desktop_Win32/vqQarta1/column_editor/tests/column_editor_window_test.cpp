@@ -13,6 +13,7 @@
 
 #include "mfc/afx_app.h"
 #include "win32/tests/png_picture.h"
+#include "win32/tests/posted_steps.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,15 @@ protected:
     void idle() { ::SendMessageA(window->m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0); }
     // Clicks a button of the window as the mouse would.
     void click(int id) { column_preset_test::click_control(*window, id); }
+    // Runs the test's steps from the message loop, in order. A step that starts an edit of the table ends
+    // with the call that starts it: the next step runs while the edit runs. An edit still running after
+    // the last step is cancelled and fails the test.
+    static void in_steps(Spreadsheet_table& table, std::vector<std::function<void()>> steps) {
+        win32_test::Posted_steps posted(
+            [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
+            [&table] { table.editor().cancel(); });
+        posted.run(std::move(steps));
+    }
 
     Presentation_header header{Presentation_signature_id(4711), 0};
     std::unique_ptr<W> window;
@@ -87,12 +97,14 @@ TEST_F(ColumnEditorWindow, ACaptionTypedIntoTheColumnPaneIsWrittenByOk) {
     ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(columns().table().cell_rect(0, 1)));
     ::SendMessageA(pane, WM_LBUTTONUP, 0, at(columns().table().cell_rect(0, 1)));
     ASSERT_EQ(columns().selected_row(), 1);
-    ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
-    ASSERT_TRUE(columns().table().is_editing());
-    ::SendMessageA(pane, WM_KEYDOWN, VK_END, 0);
-    for (char ch : std::string(" of task"))
-        ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
-    ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+    in_steps(columns().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
+                                 [&] {
+                                     ASSERT_TRUE(columns().table().is_editing());
+                                     ::SendMessageA(pane, WM_KEYDOWN, VK_END, 0);
+                                     for (char ch : std::string(" of task"))
+                                         ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+                                     ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+                                 }});
     EXPECT_EQ(captions(window->preset())[1], "Name of task");
     EXPECT_EQ(captions(active())[1], "Name") << "the presentation changes only with OK";
     // Enter moved on a row; back on the edited column, the property pane shows its own properties.
@@ -189,14 +201,16 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
     HWND pane = properties().hwnd();
     ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
     ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
-    ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0);
-    ASSERT_TRUE(properties().table().is_editing());
-    ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
-    for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 2400
-        ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
-    for (char ch : std::string("24"))
-        ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
-    ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+    in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
+                                    [&] {
+                                        ASSERT_TRUE(properties().table().is_editing());
+                                        ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+                                        for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 2400
+                                            ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+                                        for (char ch : std::string("24"))
+                                            ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+                                        ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
+                                    }});
     EXPECT_FALSE(properties().table().is_editing());
     EXPECT_EQ(window->preset().get_column(1)->get_width(), 2400);
     const int width_column = window->get_expression_set_count() + 1;

@@ -38,6 +38,7 @@
 #include "vqkernel/ports/Doc_item.h"
 #include "win32/input_injection.h"
 #include "win32/tests/png_picture.h"
+#include "win32/tests/posted_steps.h"
 #include "win32/win32_user.h"
 
 #include <unistd.h>
@@ -252,11 +253,19 @@ TEST_F(Project_window, WalkEditSaveAndReopen) {
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     ::SendMessageA(sheet->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageA(sheet->m_hWnd, WM_LBUTTONUP, 0, at);
-    ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_F2, 0);
-    ASSERT_TRUE(table.is_editing());
-    for (char ch : std::string("Excavate"))
-        ::SendMessageA(sheet->m_hWnd, WM_CHAR, static_cast<unsigned char>(ch), 0);
-    ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+    {
+        // The edit runs its own loop: what follows F2 is posted ahead of it.
+        win32_test::Posted_steps steps(
+            [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
+            [&table] { table.editor().cancel(); });
+        steps.run({[&] { ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_F2, 0); },
+                   [&] {
+                       ASSERT_TRUE(table.is_editing());
+                       for (char ch : std::string("Excavate"))
+                           ::SendMessageA(sheet->m_hWnd, WM_CHAR, static_cast<unsigned char>(ch), 0);
+                       ::SendMessageA(sheet->m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+                   }});
+    }
     EXPECT_EQ(acts->GetAt(0)->getQString("Name").str(), "Excavate");
     walk_to(1, "activities_edited");
     // A value the control's sensor reports goes to the presentation's knob first; one it does not take

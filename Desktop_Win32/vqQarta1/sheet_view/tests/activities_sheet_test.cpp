@@ -60,6 +60,7 @@
 #include "vqkernel/fit_binding.h"
 #include "vqkernel/sensors.h"
 #include "win32/tests/pictures.h"
+#include "win32/tests/posted_steps.h"
 #include "win32/win32_kernel.h"
 
 #include "document/CRureVevDoc.h"
@@ -378,6 +379,15 @@ protected:
         return frame;
     }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
+    // Runs the test's steps from the message loop, in order. A step that starts an edit of the table ends
+    // with the call that starts it: the next step runs while the edit runs. An edit still running after
+    // the last step is cancelled and fails the test.
+    static void in_steps(Spreadsheet_table& table, std::vector<std::function<void()>> steps) {
+        win32_test::Posted_steps posted(
+            [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
+            [&table] { table.editor().cancel(); });
+        posted.run(std::move(steps));
+    }
     // The document's interpreter with the repository's modules loaded, as the document's opening loads
     // them when it has its debugger; the system functions the shell gives do nothing here.
     Qvm_interpreter* load_repository_scripts() {
@@ -858,15 +868,17 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     send(WM_LBUTTONUP, 0, at);
     EXPECT_EQ(frame->table_presenter()->state().active_row, 2);
     EXPECT_EQ(frame->table_presenter()->state().active_column, name);
-    send(WM_KEYDOWN, VK_F2, 0);
-    ASSERT_TRUE(table.is_editing());
-    // The editor's scripts see the project of the machine this thread runs.
-    EXPECT_NE(thread->m_pDocument, nullptr);
-    EXPECT_EQ(table.editor().core().get_document(), thread->m_pDocument);
     const std::string typed = "Renamed by the sheet";
-    for (char ch : typed)
-        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
-    send(WM_KEYDOWN, VK_RETURN, 0);
+    in_steps(table, {[&] { send(WM_KEYDOWN, VK_F2, 0); },
+                     [&] {
+                         ASSERT_TRUE(table.is_editing());
+                         // The editor's scripts see the project of the machine this thread runs.
+                         EXPECT_NE(thread->m_pDocument, nullptr);
+                         EXPECT_EQ(table.editor().core().get_document(), thread->m_pDocument);
+                         for (char ch : typed)
+                             send(WM_CHAR, static_cast<unsigned char>(ch), 0);
+                         send(WM_KEYDOWN, VK_RETURN, 0);
+                     }});
     EXPECT_FALSE(table.is_editing());
     EXPECT_EQ(item->getQString("Name").str(), typed) << "was " << before;
     EXPECT_EQ(frame->table_presenter()->state().active_row, 3) << "Enter moves down";
@@ -921,12 +933,14 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
 
     presenter.select_cell(column, 0, false, 0);
     ::SetFocus(sheet->GetSafeHwnd());
-    for (char ch : std::string("sh"))
-        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
-    ASSERT_TRUE(table.is_editing());
-    ASSERT_NE(table.typing_choices(), nullptr);
-    EXPECT_EQ(table.typing_choices()->offered(), (std::vector<std::int32_t>{2}));
-    send(WM_KEYDOWN, VK_RETURN, 0);
+    in_steps(table, {[&] { send(WM_CHAR, 's', 0); },
+                     [&] {
+                         send(WM_CHAR, 'h', 0);
+                         ASSERT_TRUE(table.is_editing());
+                         ASSERT_NE(table.typing_choices(), nullptr);
+                         EXPECT_EQ(table.typing_choices()->offered(), (std::vector<std::int32_t>{2}));
+                         send(WM_KEYDOWN, VK_RETURN, 0);
+                     }});
     EXPECT_FALSE(table.is_editing());
     variant value;
     ASSERT_TRUE(activity->GetProperty(nullptr, "StartLocation", value));
@@ -982,61 +996,67 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsFollowedByTheCellsOwnD
 
     presenter.select_cell(column, 0, false, 0);
     ::SetFocus(sheet->GetSafeHwnd());
-    for (char ch : std::string("tu"))
-        send(WM_CHAR, static_cast<unsigned char>(ch), 0);
-    ASSERT_TRUE(table.is_editing());
-    EXPECT_EQ(table.typing_choices(), nullptr) << "not the plain list of texts";
-    Sheet_combo_typing* typing = table.combo_typing();
-    ASSERT_NE(typing, nullptr);
-    ASSERT_TRUE(typing->is_shown());
-    auto* popup = dynamic_cast<Open_combo_frame*>(typing->popup());
-    ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(popup->GetSafeHwnd()));
-    EXPECT_EQ(popup->row_count(), 2) << "only the places that hold the word";
-    EXPECT_EQ(typing->search_text(), "tu");
-    const auto lit = [&] {
-        const qItem* item = popup->item_at(popup->table().presenter()->state().active_row);
-        return item ? item->getQString("Name").str() : std::string();
-    };
-    EXPECT_EQ(lit(), "Tunnel portal") << "the first that begins with the word";
-    EXPECT_EQ(::GetFocus(), sheet->GetSafeHwnd()) << "the typing keeps the keys";
-    send(WM_CHAR, 'q', 0);
-    EXPECT_FALSE(typing->is_shown()) << "no place holds the word";
-    send(WM_KEYDOWN, VK_BACK, 0);
-    ASSERT_TRUE(typing->is_shown());
-    EXPECT_EQ(popup->row_count(), 2);
-    send(WM_CHAR, ' ', 0);
-    EXPECT_FALSE(typing->is_shown()) << "a space ends the word";
-    EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
-    send(WM_KEYDOWN, VK_BACK, 0);
-    ASSERT_TRUE(typing->is_shown()) << "taking it back brings the list again";
+    Open_combo_frame* popup = nullptr;
+    in_steps(table,
+             {[&] { send(WM_CHAR, 't', 0); },
+              [&] {
+                  send(WM_CHAR, 'u', 0);
+                  ASSERT_TRUE(table.is_editing());
+                  EXPECT_EQ(table.typing_choices(), nullptr) << "not the plain list of texts";
+                  Sheet_combo_typing* typing = table.combo_typing();
+                  ASSERT_NE(typing, nullptr);
+                  ASSERT_TRUE(typing->is_shown());
+                  popup = dynamic_cast<Open_combo_frame*>(typing->popup());
+                  ASSERT_NE(popup, nullptr);
+                  EXPECT_TRUE(::IsWindowVisible(popup->GetSafeHwnd()));
+                  EXPECT_EQ(popup->row_count(), 2) << "only the places that hold the word";
+                  EXPECT_EQ(typing->search_text(), "tu");
+                  const auto lit = [&] {
+                      const qItem* item = popup->item_at(popup->table().presenter()->state().active_row);
+                      return item ? item->getQString("Name").str() : std::string();
+                  };
+                  EXPECT_EQ(lit(), "Tunnel portal") << "the first that begins with the word";
+                  EXPECT_EQ(::GetFocus(), sheet->GetSafeHwnd()) << "the typing keeps the keys";
+                  send(WM_CHAR, 'q', 0);
+                  EXPECT_FALSE(typing->is_shown()) << "no place holds the word";
+                  send(WM_KEYDOWN, VK_BACK, 0);
+                  ASSERT_TRUE(typing->is_shown());
+                  EXPECT_EQ(popup->row_count(), 2);
+                  send(WM_CHAR, ' ', 0);
+                  EXPECT_FALSE(typing->is_shown()) << "a space ends the word";
+                  EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
+                  send(WM_KEYDOWN, VK_BACK, 0);
+                  ASSERT_TRUE(typing->is_shown()) << "taking it back brings the list again";
 
-    // A click on a row takes its location; the typed text goes.
-    std::int32_t shaft = -1;
-    for (std::int32_t r = 0; r < popup->row_count(); ++r)
-        if (popup->item_at(r) && popup->item_at(r)->getQString("Name").str() == "Tunnel shaft")
-            shaft = r;
-    ASSERT_GE(shaft, 0);
-    const Sheet_rect at = popup->table().cell_rect(0, shaft);
-    ASSERT_LT(at.left, at.right);
-    ::SendMessage(popup->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
-                  MAKELPARAM((at.left + at.right) / 2, (at.top + at.bottom) / 2));
-    EXPECT_FALSE(table.is_editing());
-    EXPECT_EQ(table.combo_typing(), nullptr);
-    EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
-    EXPECT_EQ(location_of(0), "Tunnel shaft") << presenter.refusal();
-
-    // Down hands the keys to the list, whose Enter takes the row the word lit.
-    presenter.select_cell(column, 1, false, 0);
-    ::SetFocus(sheet->GetSafeHwnd());
-    send(WM_CHAR, 'b', 0);
-    ASSERT_NE(table.combo_typing(), nullptr);
-    ASSERT_TRUE(table.combo_typing()->is_shown());
-    EXPECT_EQ(popup->row_count(), 1);
-    ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
-    send(WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_FALSE(table.is_editing());
-    EXPECT_EQ(Open_combo_frame::current(), nullptr);
+                  // A click on a row takes its location; the typed text goes.
+                  std::int32_t shaft = -1;
+                  for (std::int32_t r = 0; r < popup->row_count(); ++r)
+                      if (popup->item_at(r) && popup->item_at(r)->getQString("Name").str() == "Tunnel shaft")
+                          shaft = r;
+                  ASSERT_GE(shaft, 0);
+                  const Sheet_rect at = popup->table().cell_rect(0, shaft);
+                  ASSERT_LT(at.left, at.right);
+                  ::SendMessage(popup->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                                MAKELPARAM((at.left + at.right) / 2, (at.top + at.bottom) / 2));
+                  EXPECT_FALSE(table.is_editing());
+                  EXPECT_EQ(table.combo_typing(), nullptr);
+                  EXPECT_FALSE(::IsWindowVisible(popup->GetSafeHwnd()));
+                  EXPECT_EQ(location_of(0), "Tunnel shaft") << presenter.refusal();
+                  // Down hands the keys to the list, whose Enter takes the row the word lit.
+                  presenter.select_cell(column, 1, false, 0);
+                  ::SetFocus(sheet->GetSafeHwnd());
+                  send(WM_CHAR, 'b', 0);
+              },
+              [&] {
+                  ASSERT_NE(table.combo_typing(), nullptr);
+                  ASSERT_TRUE(table.combo_typing()->is_shown());
+                  ASSERT_NE(popup, nullptr);
+                  EXPECT_EQ(popup->row_count(), 1);
+                  ::PostMessage(sheet->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
+                  send(WM_KEYDOWN, VK_DOWN, 0);
+                  EXPECT_FALSE(table.is_editing());
+                  EXPECT_EQ(Open_combo_frame::current(), nullptr);
+              }});
     EXPECT_EQ(location_of(1), "Bridge pier") << presenter.refusal();
 }
 
@@ -2356,7 +2376,18 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         return n;
     };
     int with_mark = -1, without_mark = -1;
+    // The search ends with the edit F2 started: the idle text is back while the Escape posted after the
+    // edit still waits.
+    int ended_with_the_edit = -1;
+    const HWND window = sheet->GetSafeHwnd();
     parent.on_text = [&](const std::string& text) {
+        if (text == "Pronto" && with_mark >= 0 && ended_with_the_edit < 0) {
+            MSG next{};
+            ended_with_the_edit =
+                ::PeekMessage(&next, window, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && next.wParam == VK_ESCAPE
+                    ? 1
+                    : 0;
+        }
         if (text != "iS: Activity 2" || with_mark >= 0)
             return;
         with_mark = marked_pixels();
@@ -2365,7 +2396,6 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         without_mark = marked_pixels();
         table.set_active_search(running);
     };
-    const HWND window = sheet->GetSafeHwnd();
     for (char ch : std::string("Activity 2"))
         ::PostMessage(window, WM_CHAR, static_cast<unsigned char>(ch), 0);
     ::PostMessage(window, WM_KEYDOWN, VK_F2, 0);
@@ -2376,21 +2406,25 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
     ::PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
     // Ctrl+I on the name starts the search, whose loop takes the posted keys.
     EXPECT_TRUE(table.on_key_down('I', Sheet_key_state{false, true, false}));
-    qItem* const searched = presenter.item_at(presenter.active_row());
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
     parent.on_text = nullptr;
+    // The row the search stopped on is the one F2 edited: it took the name typed after F2.
+    qItem* searched = nullptr;
+    for (std::int32_t r = 0; r < presenter.get_entry_count(); ++r)
+        if (qItem* item = presenter.item_at(r); item && item->getQString("Name").str() == "Nuovo")
+            searched = item;
 
     EXPECT_GT(with_mark, without_mark) << "the search text is not marked in the current cell";
     EXPECT_EQ(table.active_search(), nullptr) << "the search is over";
+    EXPECT_EQ(ended_with_the_edit, 1) << "the search went on taking the keys after the edit";
     ASSERT_FALSE(parent.texts.empty()) << "the search showed nothing in the status line";
     EXPECT_EQ(parent.texts.back(), "Pronto") << "the idle text is back";
-    ASSERT_NE(searched, nullptr);
+    ASSERT_NE(searched, nullptr) << "the editor opened by F2 took no keys";
     EXPECT_EQ(searched->getQString("Code").str(), "A2") << "the search stopped on the wrong row";
-    EXPECT_EQ(searched->getQString("Name").str(), "Nuovo") << "the editor opened by F2 took no keys";
     EXPECT_FALSE(table.is_editing()) << "Enter ended the edit";
 }
 
@@ -4190,10 +4224,12 @@ TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPrese
         for (const auto& k : keys) {
             SCOPED_TRACE(k.what);
             frame->table_presenter()->click_cell(name, k.row, false);
-            ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_F2, 0);
-            EXPECT_EQ(table.is_editing(), k.edits);
-            if (table.is_editing())
-                ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+            in_steps(table, {[&] { ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_F2, 0); },
+                             [&] {
+                                 EXPECT_EQ(table.is_editing(), k.edits);
+                                 if (table.is_editing())
+                                     ::SendMessage(frame->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+                             }});
             EXPECT_FALSE(table.is_editing());
         }
     }

@@ -14,6 +14,7 @@
 #include "mfc/afx_wnd.h"
 #include "vqcore/vq_date.h"
 #include "win32/input_injection.h"
+#include "win32/tests/posted_steps.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,15 @@ public:
         const Sheet_rect r = table->cell_rect(column, row);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    // Runs the test's steps from the message loop, in order. A step that starts an edit ends with the
+    // call that starts it: the next step runs while the edit runs. An edit still running after the last
+    // step is cancelled and fails the test.
+    void in_steps(std::vector<std::function<void()>> steps) {
+        win32_test::Posted_steps posted(
+            [this]() -> const void* { return table && table->is_editing() ? &table->editor() : nullptr; },
+            [this] { table->editor().cancel(); });
+        posted.run(std::move(steps));
+    }
 
     sheet_test::Memory_sheet sheet;
     Choice_presenter presenter{sheet};
@@ -382,11 +392,13 @@ TEST_F(SheetPopupDropDown, AClickPicksFromTheListAndOnlyOneListRunsAtATime) {
 
 TEST_F(SheetPopupDropDown, ADictionaryBoxWithNothingToPickIsTypedInto) {
     focus(keyword, 1);
-    EXPECT_TRUE(table->on_char('k', {}));
-    ASSERT_TRUE(table->is_editing());
-    EXPECT_EQ(table->editor().text(), "k");
-    table->on_char('w', {});
-    table->on_key_down(VK_RETURN, {});
+    in_steps({[&] { EXPECT_TRUE(table->on_char('k', {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  EXPECT_EQ(table->editor().text(), "k");
+                  table->on_char('w', {});
+                  table->on_key_down(VK_RETURN, {});
+              }});
     ASSERT_EQ(presenter.handed.size(), 1u);
     EXPECT_EQ(std::string(presenter.handed[0].ToString().str()), "kw");
     presenter.editable = false;
@@ -447,26 +459,29 @@ TEST_F(SheetPopupDropDown, ALetterOnAFilteringDictionaryBoxIsTypedWithItsListFol
     presenter.without_list = -1;
     presenter.filtered = true;
     focus(keyword, 1);
-    ASSERT_TRUE(table->on_char('s', {}));
-    ASSERT_TRUE(table->is_editing()) << "the letter starts the typing";
-    EXPECT_EQ(table->editor().text(), "s");
-    Sheet_typing_choices* list = table->typing_choices();
-    ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->is_shown());
-    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1, 2}));
-    table->on_char('o', {});
-    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1})) << "the list narrows with the word";
-    table->on_char(' ', {});
-    EXPECT_FALSE(list->is_shown()) << "a space ends the word and the list goes";
-    EXPECT_EQ(table->editor().request().popup_open, 0);
-    table->on_char('e', {});
-    EXPECT_TRUE(list->is_shown()) << "the next word brings it back";
-    EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{2})) << "for that word only";
-    table->on_char('q', {});
-    EXPECT_FALSE(list->is_shown()) << "nothing holds the word";
-    table->on_key_down(VK_BACK, {});
-    EXPECT_TRUE(list->is_shown()) << "taking the letter back offers the choices again";
-    table->on_key_down(VK_RETURN, {});
+    in_steps({[&] { ASSERT_TRUE(table->on_char('s', {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing()) << "the letter starts the typing";
+                  EXPECT_EQ(table->editor().text(), "s");
+                  Sheet_typing_choices* list = table->typing_choices();
+                  ASSERT_NE(list, nullptr);
+                  EXPECT_TRUE(list->is_shown());
+                  EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1, 2}));
+                  table->on_char('o', {});
+                  EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{1}))
+                      << "the list narrows with the word";
+                  table->on_char(' ', {});
+                  EXPECT_FALSE(list->is_shown()) << "a space ends the word and the list goes";
+                  EXPECT_EQ(table->editor().request().popup_open, 0);
+                  table->on_char('e', {});
+                  EXPECT_TRUE(list->is_shown()) << "the next word brings it back";
+                  EXPECT_EQ(list->offered(), (std::vector<std::int32_t>{2})) << "for that word only";
+                  table->on_char('q', {});
+                  EXPECT_FALSE(list->is_shown()) << "nothing holds the word";
+                  table->on_key_down(VK_BACK, {});
+                  EXPECT_TRUE(list->is_shown()) << "taking the letter back offers the choices again";
+                  table->on_key_down(VK_RETURN, {});
+              }});
     EXPECT_FALSE(table->is_editing());
     EXPECT_EQ(table->typing_choices(), nullptr);
     EXPECT_EQ(presenter.applied, (std::vector<std::int32_t>{2})) << "Enter took the lit choice";
@@ -495,47 +510,55 @@ TEST_F(SheetPopupDropDown, TheEditFlagsSayWhetherADictionaryBoxsListShowsAtTheSt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         focus(keyword, 1);
-        ASSERT_TRUE(table->start_cell_edit(keyword, 1, c.start_text, c.flags));
-        ASSERT_TRUE(table->is_editing());
-        Sheet_typing_choices* list = table->typing_choices();
-        EXPECT_EQ(list != nullptr, c.listed);
-        EXPECT_EQ(list != nullptr && list->is_shown(), c.shown);
-        // The edit's contract says whether the popup shows and whether it was asked for at the start.
-        EXPECT_EQ(table->editor().request().popup_open, c.shown ? 1 : 0);
-        EXPECT_EQ(table->editor().request().popup_at_start, (c.flags & T::edit_popup_at_start) != 0);
-        if (list != nullptr && list->is_shown())
-            EXPECT_EQ(list->offered().size(), c.start_text[0] ? 2u : 3u);
-        table->on_key_down(VK_ESCAPE, {});
+        in_steps({[&] { ASSERT_TRUE(table->start_cell_edit(keyword, 1, c.start_text, c.flags)); },
+                  [&] {
+                      ASSERT_TRUE(table->is_editing());
+                      Sheet_typing_choices* list = table->typing_choices();
+                      EXPECT_EQ(list != nullptr, c.listed);
+                      EXPECT_EQ(list != nullptr && list->is_shown(), c.shown);
+                      // The edit's contract says whether the popup shows and whether it was asked for at
+                      // the start.
+                      EXPECT_EQ(table->editor().request().popup_open, c.shown ? 1 : 0);
+                      EXPECT_EQ(table->editor().request().popup_at_start,
+                                (c.flags & T::edit_popup_at_start) != 0);
+                      if (list != nullptr && list->is_shown())
+                          EXPECT_EQ(list->offered().size(), c.start_text[0] ? 2u : 3u);
+                      table->on_key_down(VK_ESCAPE, {});
+                  }});
         EXPECT_FALSE(table->is_editing());
     }
     // The list that waited shows with the first letter typed.
     focus(keyword, 1);
-    ASSERT_TRUE(table->start_cell_edit(keyword, 1, "", 0));
-    ASSERT_NE(table->typing_choices(), nullptr);
-    table->on_char('e', {});
-    EXPECT_TRUE(table->typing_choices()->is_shown());
-    EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{2}));
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { ASSERT_TRUE(table->start_cell_edit(keyword, 1, "", 0)); },
+              [&] {
+                  ASSERT_NE(table->typing_choices(), nullptr);
+                  table->on_char('e', {});
+                  EXPECT_TRUE(table->typing_choices()->is_shown());
+                  EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{2}));
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
 }
 
 TEST_F(SheetPopupDropDown, DownEntersTheTypingListWhereTheKeysPickAndEscapeLeavesIt) {
     presenter.without_list = -1;
     presenter.filtered = true;
     focus(keyword, 0);
-    table->on_char('y', {});
-    ASSERT_NE(table->typing_choices(), nullptr);
-    EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{0, 1}));
-    when_open([] { press(VK_ESCAPE); });
-    table->on_key_down(VK_DOWN, {});
-    EXPECT_TRUE(table->is_editing()) << "leaving the list keeps the typing";
-    EXPECT_TRUE(presenter.applied.empty());
-    table->on_char('a', {});
-    ASSERT_TRUE(table->typing_choices()->is_shown());
-    when_open([] {
-        press(VK_DOWN);
-        press(VK_RETURN);
-    });
-    table->on_key_down(VK_DOWN, {});
+    in_steps({[&] { table->on_char('y', {}); },
+              [&] {
+                  ASSERT_NE(table->typing_choices(), nullptr);
+                  EXPECT_EQ(table->typing_choices()->offered(), (std::vector<std::int32_t>{0, 1}));
+                  when_open([] { press(VK_ESCAPE); });
+                  table->on_key_down(VK_DOWN, {});
+                  EXPECT_TRUE(table->is_editing()) << "leaving the list keeps the typing";
+                  EXPECT_TRUE(presenter.applied.empty());
+                  table->on_char('a', {});
+                  ASSERT_TRUE(table->typing_choices()->is_shown());
+                  when_open([] {
+                      press(VK_DOWN);
+                      press(VK_RETURN);
+                  });
+                  table->on_key_down(VK_DOWN, {});
+              }});
     EXPECT_FALSE(table->is_editing());
     EXPECT_EQ(presenter.applied, (std::vector<std::int32_t>{1})) << "the second of the two offered";
 }

@@ -7,6 +7,7 @@
 #include "sheet_fixture.h"
 
 #include "win32/gdi_scoped.h"
+#include "win32/tests/posted_steps.h"
 #include "win32/win32_system.h"
 #include "win32/win32_user.h"
 
@@ -297,8 +298,13 @@ TEST(SheetCellEditor, CommitRules) {
     q.cell_text = "ab";
     q.rect = RECT{10, 10, 200, 30};
     ASSERT_TRUE(e.start(q));
+    // The edit works in the caller's contract: the running editor is written into it, and taken out at
+    // the end.
+    EXPECT_EQ(&e.request(), &q);
+    EXPECT_EQ(q.editor, &e.core());
     EXPECT_FALSE(e.key_down(VK_TAB, none).ended);
     EXPECT_EQ(e.key_down(VK_RETURN, none).navigation, Spreadsheet_ascii_editor_handler::move_next);
+    EXPECT_EQ(q.editor, nullptr);
 }
 
 TEST(SheetCellEditor, ADateIsTakenOnlyWhenTheColumnShowsItsYear) {
@@ -628,6 +634,15 @@ public:
         for (std::int32_t c = 0; c <= column; ++c)
             w += sheet.columns[static_cast<std::size_t>(c)]->get_width();
         return table->to_pixels(w - table->column_scroll());
+    }
+    // Runs the test's steps from the message loop, in order. A step that starts an edit ends with the
+    // call that starts it: the next step runs while the edit runs. An edit still running after the last
+    // step is cancelled and fails the test.
+    void in_steps(std::vector<std::function<void()>> steps) {
+        win32_test::Posted_steps posted(
+            [this]() -> const void* { return table && table->is_editing() ? &table->editor() : nullptr; },
+            [this] { table->editor().cancel(); });
+        posted.run(std::move(steps));
     }
 
     sheet_test::Memory_sheet sheet;
@@ -1107,23 +1122,30 @@ TEST_F(Table, KeysReachThePresenterAndTheEditorCommitsThroughIt) {
     EXPECT_EQ(presenter.words, (std::vector<std::uint32_t>{0x08000200, 0x05000000}));
     presenter.words.clear();
 
-    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
-    ASSERT_TRUE(table->is_editing());
-    EXPECT_EQ(table->editor().text(), "Survey");
-    table->on_char('X', {}); // the selected cell text goes
-    table->on_key_down(VK_RETURN, {});
-    EXPECT_FALSE(table->is_editing());
-    ASSERT_EQ(presenter.handed.size(), 1u);
-    EXPECT_EQ(presenter.handed[0].ToString().str(), "X");
-    EXPECT_EQ(presenter.words, (std::vector<std::uint32_t>{0x08002000}));
-
-    // Escape after typing hands nothing over.
-    table->on_char('Q', {});
-    ASSERT_TRUE(table->is_editing());
-    table->on_char('q', {});
-    table->on_key_down(VK_ESCAPE, {});
-    EXPECT_FALSE(table->is_editing());
-    EXPECT_EQ(presenter.handed.size(), 1u);
+    in_steps({[&] { ASSERT_TRUE(table->on_key_down(VK_F2, {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  EXPECT_EQ(table->editor().text(), "Survey");
+                  table->on_char('X', {}); // the selected cell text goes
+                  table->on_key_down(VK_RETURN, {});
+              },
+              [&] {
+                  EXPECT_FALSE(table->is_editing());
+                  ASSERT_EQ(presenter.handed.size(), 1u);
+                  EXPECT_EQ(presenter.handed[0].ToString().str(), "X");
+                  EXPECT_EQ(presenter.words, (std::vector<std::uint32_t>{0x08002000}));
+                  // Escape after typing hands nothing over.
+                  table->on_char('Q', {});
+              },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_char('q', {});
+                  table->on_key_down(VK_ESCAPE, {});
+              },
+              [&] {
+                  EXPECT_FALSE(table->is_editing());
+                  EXPECT_EQ(presenter.handed.size(), 1u);
+              }});
 }
 
 // A character typed on a cell starts its edit as the whole text with the caret after it, a change even
@@ -1141,15 +1163,17 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         variant value("Survey");
         value.SetFlag(variant::flag_readonly, c.read_only);
         sheet.set(0, 0, value);
-        ASSERT_TRUE(table->on_char('K', {}));
-        ASSERT_TRUE(table->is_editing());
-        EXPECT_EQ(table->editor().text(), c.text);
-        EXPECT_EQ(table->editor().caret(), c.caret);
-        EXPECT_EQ(table->editor().is_modified(), c.modified);
-        // A column without a font of its own edits in the sheet's default font, in black.
-        EXPECT_STREQ(table->editor().request().font.lfFaceName, "Arial");
-        EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
-        table->on_key_down(VK_ESCAPE, {});
+        in_steps({[&] { ASSERT_TRUE(table->on_char('K', {})); },
+                  [&] {
+                      ASSERT_TRUE(table->is_editing());
+                      EXPECT_EQ(table->editor().text(), c.text);
+                      EXPECT_EQ(table->editor().caret(), c.caret);
+                      EXPECT_EQ(table->editor().is_modified(), c.modified);
+                      // A column without a font of its own edits in the sheet's default font, in black.
+                      EXPECT_STREQ(table->editor().request().font.lfFaceName, "Arial");
+                      EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0));
+                      table->on_key_down(VK_ESCAPE, {});
+                  }});
     }
     // A column's own text colour is the editor's once the sheet drew the column in it; a font the
     // model's save made stale gives way to the sheet's default font.
@@ -1159,17 +1183,24 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
         table->paint(o.dc, RECT{0, 0, 400, 200});
     };
     draw();
-    ASSERT_TRUE(table->on_char('K', {}));
-    EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0));
-    table->on_key_down(VK_ESCAPE, {});
-    table->fonts().set_save_ticket(table->fonts().save_ticket() + 1);
-    ASSERT_TRUE(table->on_char('K', {}));
-    EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0)) << "stale: the default font";
-    table->on_key_down(VK_ESCAPE, {});
-    draw();
-    ASSERT_TRUE(table->on_char('K', {}));
-    EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0)) << "drawn again under the new save";
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { ASSERT_TRUE(table->on_char('K', {})); },
+              [&] {
+                  EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0));
+                  table->on_key_down(VK_ESCAPE, {});
+                  table->fonts().set_save_ticket(table->fonts().save_ticket() + 1);
+                  ASSERT_TRUE(table->on_char('K', {}));
+              },
+              [&] {
+                  EXPECT_EQ(table->editor().request().text_colour, RGB(0, 0, 0)) << "stale: the default font";
+                  table->on_key_down(VK_ESCAPE, {});
+                  draw();
+                  ASSERT_TRUE(table->on_char('K', {}));
+              },
+              [&] {
+                  EXPECT_EQ(table->editor().request().text_colour, RGB(255, 0, 0))
+                      << "drawn again under the new save";
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
     EXPECT_TRUE(presenter.handed.empty());
 }
 
@@ -1178,73 +1209,81 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
 // vectors while the edit runs, and covers nothing once Escape ends it.
 TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
     presenter.st.active_row = 1;
-    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
-    ASSERT_TRUE(table->is_editing());
-    const Sheet_cell_viewer& v = table->editor().viewer();
-    const Spreadsheet_ascii_editor_handler::Request& q = table->editor().request();
-    EXPECT_EQ(static_cast<const CBasicEditor&>(table->editor().core()).GetEditorKind(), 2);
-    std::array<int, 4> m{};
-    v.GetMargins(&m[0], &m[1], &m[2], &m[3]);
-    EXPECT_EQ(m, (std::array<int, 4>{25, 25, 25, 25}));
-    EXPECT_FALSE(v.GetDrawBorder());
-    EXPECT_FALSE(v.GetSyntaxColoring());
-    EXPECT_EQ(v.GetLineSpacing(), 0);
-    EXPECT_EQ(v.GetBackgroundBitmap(), 0);
-    EXPECT_EQ(v.GetBlendAlpha(), 0);
-    EXPECT_TRUE(v.editing);
-    EXPECT_TRUE(EqualRect(&v.cell, &q.rect));
-    EXPECT_TRUE(EqualRect(&v.current, &q.rect));
-    EXPECT_TRUE(EqualRect(&v.clip, &q.clip));
-    const Sheet_geometry g = table->geometry();
-    EXPECT_EQ(v.column_axis, g.column_vector());
-    EXPECT_EQ(v.row_axis, g.row_vector());
-    // The edit's contract names who takes the value and the moves, the sheet, its fonts and the
-    // running editor; the keyboard started it with nothing typed.
-    EXPECT_EQ(q.flags, 1874u);
-    EXPECT_EQ(q.presenter, table->presenter());
-    EXPECT_EQ(q.sheet_data, table->source());
-    EXPECT_EQ(q.font_list, &table->fonts());
-    EXPECT_EQ(q.editor, &table->editor().core());
-    EXPECT_TRUE(q.navigate);
-    EXPECT_EQ(q.start_mode, 1);
-    EXPECT_TRUE(q.aStartWithText.empty());
-    EXPECT_EQ(q.third_start_word, -1);
-    EXPECT_EQ(q.popup_open, 0);
-    EXPECT_EQ(q.choice_request, nullptr);
-    table->on_key_down(VK_ESCAPE, {});
-    EXPECT_FALSE(v.editing);
-    EXPECT_TRUE(EqualRect(&v.current, &Sheet_cell_viewer::empty_rect));
-    EXPECT_TRUE(EqualRect(&v.previous, &Sheet_cell_viewer::empty_rect));
-    EXPECT_EQ(q.editor, nullptr) << "the editor leaves the contract with the edit";
-    // A click starts the edit in mode 2 at its point, with no text selected.
     const Sheet_rect cell = table->cell_rect(0, 1);
     const POINT at{cell.left + 3, (cell.top + cell.bottom) / 2};
-    ASSERT_TRUE(table->start_cell_edit(0, 1, "", Spreadsheet_table::edit_at_point, at));
-    EXPECT_EQ(q.start_mode, 2);
-    EXPECT_EQ(q.start_point.x, at.x);
-    EXPECT_FALSE(q.select);
-    EXPECT_EQ(table->editor().caret(), 0) << "the caret goes to the click";
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { ASSERT_TRUE(table->on_key_down(VK_F2, {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  const Sheet_cell_viewer& v = table->editor().viewer();
+                  const Spreadsheet_ascii_editor_handler::Request& q = table->editor().request();
+                  EXPECT_EQ(static_cast<const CBasicEditor&>(table->editor().core()).GetEditorKind(), 2);
+                  std::array<int, 4> m{};
+                  v.GetMargins(&m[0], &m[1], &m[2], &m[3]);
+                  EXPECT_EQ(m, (std::array<int, 4>{25, 25, 25, 25}));
+                  EXPECT_FALSE(v.GetDrawBorder());
+                  EXPECT_FALSE(v.GetSyntaxColoring());
+                  EXPECT_EQ(v.GetLineSpacing(), 0);
+                  EXPECT_EQ(v.GetBackgroundBitmap(), 0);
+                  EXPECT_EQ(v.GetBlendAlpha(), 0);
+                  EXPECT_TRUE(v.editing);
+                  EXPECT_TRUE(EqualRect(&v.cell, &q.rect));
+                  EXPECT_TRUE(EqualRect(&v.current, &q.rect));
+                  EXPECT_TRUE(EqualRect(&v.clip, &q.clip));
+                  const Sheet_geometry g = table->geometry();
+                  EXPECT_EQ(v.column_axis, g.column_vector());
+                  EXPECT_EQ(v.row_axis, g.row_vector());
+                  // The edit's contract names who takes the value and the moves, the sheet, its fonts and
+                  // the running editor; the keyboard started it with nothing typed.
+                  EXPECT_EQ(q.flags, 1874u);
+                  EXPECT_EQ(q.presenter, table->presenter());
+                  EXPECT_EQ(q.sheet_data, table->source());
+                  EXPECT_EQ(q.font_list, &table->fonts());
+                  EXPECT_EQ(q.editor, &table->editor().core());
+                  EXPECT_TRUE(q.navigate);
+                  EXPECT_EQ(q.start_mode, 1);
+                  EXPECT_TRUE(q.aStartWithText.empty());
+                  EXPECT_EQ(q.third_start_word, -1);
+                  EXPECT_EQ(q.popup_open, 0);
+                  EXPECT_EQ(q.choice_request, nullptr);
+                  table->on_key_down(VK_ESCAPE, {});
+                  EXPECT_FALSE(v.editing);
+                  EXPECT_TRUE(EqualRect(&v.current, &Sheet_cell_viewer::empty_rect));
+                  EXPECT_TRUE(EqualRect(&v.previous, &Sheet_cell_viewer::empty_rect));
+                  EXPECT_EQ(q.editor, nullptr) << "the editor leaves the contract with the edit";
+                  // A click starts the edit in mode 2 at its point, with no text selected.
+                  ASSERT_TRUE(table->start_cell_edit(0, 1, "", Spreadsheet_table::edit_at_point, at));
+              },
+              [&] {
+                  const Spreadsheet_ascii_editor_handler::Request& q = table->editor().request();
+                  EXPECT_EQ(q.start_mode, 2);
+                  EXPECT_EQ(q.start_point.x, at.x);
+                  EXPECT_FALSE(q.select);
+                  EXPECT_EQ(table->editor().caret(), 0) << "the caret goes to the click";
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
 }
 
 // A running edit is drawn again with what a paint redraws, and nowhere else.
 TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
     presenter.st.active_row = 1;
-    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
-    ASSERT_TRUE(table->is_editing());
-    const RECT e = table->editor().request().rect;
-    const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's edge
-    const auto paint = [&](const RECT& update) {
-        sheet_test::Offscreen o(400, 200);
-        const RECT all{0, 0, 400, 200};
-        win32::fill_solid(o.dc, all, RGB(255, 0, 0));
-        table->paint(o.dc, update);
-        return o.pixel(x, y);
-    };
-    EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(255, 255, 255)) << "the editor's edge, drawn without a border";
-    EXPECT_EQ(paint(RECT{0, e.bottom + 20, 400, 200}), RGB(255, 0, 0))
-        << "a paint below leaves the editor alone";
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { ASSERT_TRUE(table->on_key_down(VK_F2, {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  const RECT e = table->editor().request().rect;
+                  const int x = e.left, y = (e.top + e.bottom) / 2; // on the editor's edge
+                  const auto paint = [&](const RECT& update) {
+                      sheet_test::Offscreen o(400, 200);
+                      const RECT all{0, 0, 400, 200};
+                      win32::fill_solid(o.dc, all, RGB(255, 0, 0));
+                      table->paint(o.dc, update);
+                      return o.pixel(x, y);
+                  };
+                  EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(255, 255, 255))
+                      << "the editor's edge, drawn without a border";
+                  EXPECT_EQ(paint(RECT{0, e.bottom + 20, 400, 200}), RGB(255, 0, 0))
+                      << "a paint below leaves the editor alone";
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
     EXPECT_FALSE(table->is_editing());
 }
 
@@ -1257,11 +1296,13 @@ TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
         return true;
     };
     presenter.st.active_column = 4;
-    ASSERT_TRUE(table->on_key_down(VK_F2, {}));
-    EXPECT_TRUE(table->is_editing()) << "F2 edits the text";
-    EXPECT_EQ(popups, 0) << "and opens no list";
-    EXPECT_EQ(table->editor().text(), "Earthworks");
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { ASSERT_TRUE(table->on_key_down(VK_F2, {})); },
+              [&] {
+                  EXPECT_TRUE(table->is_editing()) << "F2 edits the text";
+                  EXPECT_EQ(popups, 0) << "and opens no list";
+                  EXPECT_EQ(table->editor().text(), "Earthworks");
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
     EXPECT_FALSE(table->is_editing());
     table->on_char('e', {});
     EXPECT_EQ(popups, 1) << "a letter opens the list";
@@ -1269,22 +1310,97 @@ TEST_F(Table, F2OnADictionaryBoxEditsItsTextWhereATypedLetterOpensItsList) {
 
 TEST_F(Table, ADateThatDoesNotReadIsRefusedWithAMessageAndNotLost) {
     presenter.st.active_column = 1;
-    table->on_char('z', {});
-    ASSERT_TRUE(table->is_editing());
-    table->on_key_down(VK_RETURN, {});
-    EXPECT_TRUE(table->is_editing()) << "the edit stays open";
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("non è una data"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("aaaa-mm-gg"), std::string::npos) << "the expected forms are shown";
-    EXPECT_TRUE(presenter.handed.empty());
-    EXPECT_EQ(table->editor().text(), "z");
-    // A click elsewhere does not throw the text away either.
-    table->on_left_button_down(centre(3, 3), {});
-    EXPECT_TRUE(table->is_editing());
-    EXPECT_EQ(messages.size(), 2u);
-    table->on_key_down(VK_ESCAPE, {});
+    in_steps({[&] { table->on_char('z', {}); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_key_down(VK_RETURN, {});
+                  EXPECT_TRUE(table->is_editing()) << "the edit stays open";
+                  ASSERT_EQ(messages.size(), 1u);
+                  EXPECT_NE(messages[0].find("non è una data"), std::string::npos) << messages[0];
+                  EXPECT_NE(messages[0].find("aaaa-mm-gg"), std::string::npos)
+                      << "the expected forms are shown";
+                  EXPECT_TRUE(presenter.handed.empty());
+                  EXPECT_EQ(table->editor().text(), "z");
+              },
+              [&] {
+                  // A click elsewhere does not throw the text away either.
+                  table->on_left_button_down(centre(3, 3), {});
+                  EXPECT_TRUE(table->is_editing());
+                  EXPECT_EQ(messages.size(), 2u);
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
     EXPECT_FALSE(table->is_editing());
     EXPECT_TRUE(presenter.handed.empty());
+}
+
+// The edit runs its own loop until it ends: the key that started it returns once the edit is over, and
+// a table closed meanwhile ends the edit handing nothing over and is not touched again.
+TEST_F(Table, TheEditRunsUntilItEndsOrItsTableCloses) {
+    bool returned = false;
+    in_steps({[&] {
+                  EXPECT_TRUE(table->on_key_down(VK_F2, {}));
+                  returned = true;
+              },
+              [&] {
+                  EXPECT_FALSE(returned) << "the start returns only when the edit is over";
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_char('X', {});
+                  table->on_key_down(VK_RETURN, {});
+                  EXPECT_FALSE(returned) << "the loop ends once the key that ended the edit is handled";
+              },
+              [&] { EXPECT_TRUE(returned); }});
+    ASSERT_EQ(presenter.handed.size(), 1u);
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "X");
+
+    in_steps({[&] { EXPECT_TRUE(table->on_char('K', {})); },
+              [&] {
+                  ASSERT_TRUE(table->is_editing());
+                  table->on_char('Z', {});
+                  table.reset();
+              }});
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(presenter.handed.size(), 1u) << "a closed table hands nothing over";
+}
+
+// The program quitting while an edit runs ends the edit's loop: what was typed is handed over (a text
+// refused then is dropped) and the quit is left for the program's own loop.
+TEST_F(Table, AProgramQuittingWhileAnEditRunsKeepsWhatWasTyped) {
+    bool quitting = false;
+    struct Case {
+        const char* what;
+        std::int32_t column;
+        const char* typed;
+        std::size_t handed;
+        std::size_t messages;
+    } const cases[] = {{"a text is handed over", 0, "Km", 1, 0},
+                       {"a date that does not read is dropped", 1, "zz", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.st.active_column = c.column;
+        quitting = false;
+        bool quit_left = false;
+        win32_test::Posted_steps posted(
+            [&]() -> const void* { return !quitting && table->is_editing() ? &table->editor() : nullptr; },
+            [&] { table->editor().cancel(); });
+        posted.run({[&] {
+                        EXPECT_TRUE(table->on_char(static_cast<char32_t>(c.typed[0]), {}));
+                        MSG m{};
+                        quit_left =
+                            ::PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && m.message == WM_QUIT;
+                    },
+                    [&] {
+                        ASSERT_TRUE(table->is_editing());
+                        table->on_char(static_cast<char32_t>(c.typed[1]), {});
+                        quitting = true;
+                        ::PostQuitMessage(3);
+                    }});
+        EXPECT_TRUE(quit_left) << "the quit is left for the program's own loop";
+        EXPECT_FALSE(table->is_editing());
+        EXPECT_EQ(presenter.handed.size(), c.handed);
+        EXPECT_EQ(messages.size(), c.messages);
+    }
+    ASSERT_FALSE(presenter.handed.empty());
+    EXPECT_EQ(presenter.handed[0].ToString().str(), "Km");
 }
 
 TEST_F(Table, ReadOnlyCellsTakeNoEditOnAnyPath) {
@@ -1310,10 +1426,14 @@ TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
     table->on_left_button_down(centre(0, 0), {});
     ASSERT_TRUE(runner.is_armed());
     EXPECT_FALSE(table->is_editing()) << "nothing starts before the delay";
-    EXPECT_EQ(assistant.run_queued(), std::vector<std::uint32_t>{Runner::click_delay_ms});
-    EXPECT_TRUE(table->is_editing());
-    EXPECT_FALSE(runner.is_armed());
-    table->on_key_down(VK_ESCAPE, {});
+    std::vector<std::uint32_t> delays;
+    in_steps({[&] { delays = assistant.run_queued(); },
+              [&] {
+                  EXPECT_TRUE(table->is_editing());
+                  EXPECT_FALSE(runner.is_armed());
+                  table->on_key_down(VK_ESCAPE, {});
+              }});
+    EXPECT_EQ(delays, std::vector<std::uint32_t>{Runner::click_delay_ms});
 
     struct Case {
         const char* what;
@@ -1335,11 +1455,15 @@ TEST_F(Table, AClickOnTheCurrentCellStartsTheEditorLater) {
         presenter.st.active_row = 0;
         table->on_left_button_down(centre(0, 0), {});
         c.between();
-        EXPECT_EQ(assistant.run_queued().size(), c.requests) << c.what;
-        EXPECT_EQ(table->is_editing(), c.edits) << c.what;
-        EXPECT_FALSE(runner.is_armed()) << c.what;
-        if (table->is_editing())
-            table->on_key_down(VK_ESCAPE, {});
+        std::size_t requests = 0;
+        in_steps({[&] { requests = assistant.run_queued().size(); },
+                  [&] {
+                      EXPECT_EQ(table->is_editing(), c.edits) << c.what;
+                      EXPECT_FALSE(runner.is_armed()) << c.what;
+                      if (table->is_editing())
+                          table->on_key_down(VK_ESCAPE, {});
+                  }});
+        EXPECT_EQ(requests, c.requests) << c.what;
         table->on_left_button_up(centre(0, 0));
     }
 
