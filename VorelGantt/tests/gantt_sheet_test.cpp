@@ -13,6 +13,7 @@
 #include "VorelGantt/Gantt_description_shape.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
+#include "VorelGantt/tests/link_items.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
@@ -78,11 +79,7 @@ protected:
     }
     // A link of the kind from one activity to another, in the site's "Links".
     qItem* link(qItem* from, qItem* to, const char* kind) {
-        qItem* l = site->get_collection("Links")->CreateNewElement(thread);
-        l->SetProperty(thread, "Predecessor", variant(from));
-        l->SetProperty(thread, "Successor", variant(to));
-        l->SetProperty(thread, "Kind", variant(kind));
-        return l;
+        return gantt_test::add_link(thread, site->get_collection("Links"), from, to, kind);
     }
     // Commits the test's edits, paints the sheet and answers its draw manager.
     CGanttDrawManager* commit_and_paint() {
