@@ -6,12 +6,8 @@
 
 namespace script_types {
 
-using kernel::script::Args;
-using kernel::script::Ref;
-using kernel::script::Script_item;
-using kernel::script::Script_machine;
-using kernel::script::Script_object;
-using kernel::script::Script_type;
-using kernel::script::Value;
+using kernel::script::Args, kernel::script::Ref, kernel::script::Value;
+using kernel::script::Script_item, kernel::script::Script_machine, kernel::script::Script_object,
+    kernel::script::Script_type;
 
 } // namespace script_types
