@@ -3,8 +3,8 @@
 // filter, its grid-row attributes, the graphics column's width, and the removal of its current parts.
 // Scripts get copies of the parts; a setter makes the copy's content the presentation's active part and
 // asks the views to show it.
-#include "script_types/Presentation_script_type.h"
 #include "script_types/Presentation_script_names.h"
+#include "script_types/Presentation_script_type.h"
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"

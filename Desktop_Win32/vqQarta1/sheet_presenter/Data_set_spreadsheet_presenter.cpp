@@ -4046,8 +4046,9 @@ bool Data_set_spreadsheet_presenter_with_sensors::start_search() {
     return m_sheet && row_count() > 0;
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::show_search_end(Context& c, const tIndex_position& at, bool found, bool before_the_end,
-                                                              std::uint32_t flags) {
+void Data_set_spreadsheet_presenter_with_sensors::show_search_end(Context& c, const tIndex_position& at,
+                                                                  bool found, bool before_the_end,
+                                                                  std::uint32_t flags) {
     if (before_the_end)
         show_found_entry(c, at);
     else
@@ -5090,8 +5091,9 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_entry_row(Context& c, 
         k->refresh_row(entry, 0);
 }
 
-void Data_set_spreadsheet_presenter_with_sensors::select_entries_through(Context& c, tIndex_entry& at, const tIndex_entry& to,
-                                                                     bool backwards) {
+void Data_set_spreadsheet_presenter_with_sensors::select_entries_through(Context& c, tIndex_entry& at,
+                                                                         const tIndex_entry& to,
+                                                                         bool backwards) {
     while (at.entry() && at.entry() != to.entry()) {
         c.ctx.select_entry(at, true, 0, 1);
         tIndex_entry next(false);
