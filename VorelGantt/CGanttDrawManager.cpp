@@ -584,19 +584,14 @@ CShape* CGanttDrawManager::create_and_init_registered_shape(long type, long temp
 }
 
 double CGanttDrawManager::GetXDensity() const noexcept {
-    if (!IsTimeHorizontal())
-        return 1.0;
-    const double himetric_per_pixel = convDP2Himetric(1);
-    if (!(himetric_per_pixel > 0))
-        return 1.0;
-    const double per_pixel = IsLocationMode() ? m_axis.location_for(1) : m_axis.minutes_per_pixel();
-    const double density = std::abs(per_pixel) / himetric_per_pixel;
-    return std::isfinite(density) && density > 0 ? density : 1.0;
+    return IsTimeHorizontal() ? AxisDensity() : 1.0;
 }
 
 double CGanttDrawManager::GetYDensity() const noexcept {
-    if (IsTimeHorizontal())
-        return 1.0;
+    return IsTimeHorizontal() ? 1.0 : AxisDensity();
+}
+
+double CGanttDrawManager::AxisDensity() const noexcept {
     const double himetric_per_pixel = convDP2Himetric(1);
     if (!(himetric_per_pixel > 0))
         return 1.0;

@@ -614,6 +614,9 @@ public:
     void RedrawRects(const CShapeUpdateInfo& info) override;
 
 private:
+    // The plotted axis's units per himetric, 1 where the scale gives none.
+    double AxisDensity() const noexcept;
+
     struct Drag {
         std::uint32_t item = 0;
         long code = 0;

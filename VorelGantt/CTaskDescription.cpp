@@ -380,14 +380,7 @@ bool CTaskDescription::GetBoundingRect(RECT& out, HDC dc, bool vertical, const R
         const std::string text = GetText();
         if (text.empty())
             return false;
-        SIZE s{};
-        {
-            const win32::Font font = make_font(false);
-            const win32::Selection selected(dc, font.get());
-            s = measure_text(dc, bar, text, vertical);
-        }
-        if (vertical)
-            std::swap(s.cx, s.cy);
+        const SIZE s = box_size(dc, bar, text, vertical);
         out = place_box(bar, m_layout, vertical, s.cx, s.cy);
         return true;
     }
@@ -478,11 +471,7 @@ void CTaskDescription::Draw(HDC dc, bool vertical) {
         draw_dots(dc, bar, vertical);
 }
 
-void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
-    const std::string text = GetText();
-    if (text.empty())
-        return;
-    const UINT align = text_alignment_flags(m_layout, vertical);
+SIZE CTaskDescription::box_size(HDC dc, const RECT& bar, const std::string& text, bool vertical) const {
     SIZE s{};
     {
         const win32::Font font = make_font(false);
@@ -491,6 +480,15 @@ void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
     }
     if (vertical)
         std::swap(s.cx, s.cy);
+    return s;
+}
+
+void CTaskDescription::draw_text(HDC dc, const RECT& bar, bool vertical) {
+    const std::string text = GetText();
+    if (text.empty())
+        return;
+    const UINT align = text_alignment_flags(m_layout, vertical);
+    const SIZE s = box_size(dc, bar, text, vertical);
     RECT box = place_box(bar, m_layout, vertical, s.cx, s.cy);
     const win32::Font font = make_font(vertical);
     const win32::Selection selected(dc, font.get());

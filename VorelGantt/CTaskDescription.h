@@ -152,6 +152,8 @@ private:
     // The size of the description's text in its box (inside: the parts of the bar the size
     // parameters give).
     SIZE measure_text(HDC dc, const RECT& bar, const std::string& text, bool vertical) const;
+    // The text's box as measured in the upright font, its sides swapped along a vertical bar.
+    SIZE box_size(HDC dc, const RECT& bar, const std::string& text, bool vertical) const;
     void draw_text(HDC dc, const RECT& bar, bool vertical);
     void draw_dots(HDC dc, const RECT& bar, bool vertical);
     // The library's picture that the text names by its number; null when there is none.

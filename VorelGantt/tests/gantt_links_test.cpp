@@ -7,6 +7,7 @@
 #include "VorelGantt/gantt_chart.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/gantt_tree.h"
+#include "VorelGantt/tests/link_items.h"
 
 #include "knobs_gantt_tools/Between_rows_shape.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
@@ -81,11 +82,7 @@ protected:
         return a;
     }
     qItem* link_of(qItem* from, qItem* to, const char* kind) {
-        qItem* l = project->get_collection("Links")->CreateNewElement(thread);
-        l->SetProperty(thread, "Predecessor", variant(from));
-        l->SetProperty(thread, "Successor", variant(to));
-        l->SetProperty(thread, "Kind", variant(kind));
-        return l;
+        return gantt_test::add_link(thread, project->get_collection("Links"), from, to, kind);
     }
     CGanttTreeRow* group(int k) {
         for (CGanttTreeRow* r : chart.Tree().Rows())

@@ -454,6 +454,26 @@ protected:
         tree.SetColumns("Name|Name|4000;Code|Code|1500");
         tree.RebuildRows(true);
     }
+    // The chart's own shapes: the draw manager, its tasks and, with `links`, its links.
+    static void register_gantt_shapes(bool links = true) {
+        vorel_gantt::register_draw_manager();
+        vorel_gantt::register_task();
+        if (links)
+            vorel_gantt::register_link();
+    }
+    // A chart's tree over the activities by start location, with their names and codes.
+    void show_activities(CGanttChart& chart) const {
+        chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
+        chart.Tree().source().set(activities, "StartLocation");
+        chart.Tree().RebuildRows(true);
+    }
+    // A chart's settings with a tree band of the width and a scale of 12 pixels a day.
+    static CGanttChart::Settings banded(long band_himetric) {
+        CGanttChart::Settings settings;
+        settings.band_himetric = band_himetric;
+        settings.day_pixels = 12;
+        return settings;
+    }
     qItem* add(const char* text, qItem* at, int day) {
         qItem* a = activities->CreateNewElement(thread);
         a->set_property(thread, name, variant(text));
@@ -1402,14 +1422,10 @@ TEST(Gantt_chart, AFontSizeKeepsItsDecimalsUnderADecimalCommaLocale) {
 // A printout starts at the first row whatever the screen shows, breaks pages between rows, leaves
 // closed groups' rows out and gives the screen its view back.
 TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsItWas) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     CGanttChart chart;
     chart.Init(nullptr, CGanttChart::Settings{});
-    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
-    chart.Tree().source().set(activities, "StartLocation");
-    chart.Tree().RebuildRows(true);
+    show_activities(chart);
     chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
     chart.ScrollClamped(0, 40, false, 0);
     const POINT origin = chart.Origin();
@@ -1450,16 +1466,12 @@ TEST_F(Gantt_tree_fixture, APrintoutPagesTheRowsFromTheFirstAndLeavesTheViewAsIt
 // A time span wider than a page goes on strips of pages, each strip with all its rows' pages; counting
 // the pages draws none and gives the number a printout makes.
 TEST_F(Gantt_tree_fixture, AWideTimeSpanPrintsOnStripsOfPagesThatCountingForetells) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     for (int i = 0; i < 12; ++i)
         add(("W" + std::to_string(i)).c_str(), km[2], i * 5);
     CGanttChart chart;
     chart.Init(nullptr, CGanttChart::Settings{});
-    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
-    chart.Tree().source().set(activities, "StartLocation");
-    chart.Tree().RebuildRows(true);
+    show_activities(chart);
     chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
     const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
     const long whole = chart.PrintWidth();
@@ -1485,16 +1497,12 @@ TEST_F(Gantt_tree_fixture, AWideTimeSpanPrintsOnStripsOfPagesThatCountingForetel
 
 // A long printout streams into its file: every row is printed, however many sheets it takes.
 TEST_F(Gantt_tree_fixture, ALongPrintoutStreamsEveryRowIntoThePdf) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     for (int i = 0; i < 90; ++i)
         add(("C" + std::to_string(i)).c_str(), km[2], i % 20);
     CGanttChart chart;
     chart.Init(nullptr, CGanttChart::Settings{});
-    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
-    chart.Tree().source().set(activities, "StartLocation");
-    chart.Tree().RebuildRows(true);
+    show_activities(chart);
     chart.SetRects(RECT{0, 0, 400, 100}, RECT{0, 0, 400, 100});
     const long header = chart.Tree().HeaderHeight(), row_h = himetric_to_px(chart.Tree().LineHeight());
     const std::size_t rows = chart.Tree().Rows().size();
@@ -1814,8 +1822,7 @@ TEST_F(Gantt_tree_fixture, TheShapesLoadingGuardHoldsTheChartsManagerLoadingWhil
 // The page's manager is a time-location chart to whoever takes it for one: time along x over rows of
 // no place, the dates its axis spans (the chart's start and end dates), and its rows in HIMETRIC.
 TEST_F(Gantt_tree_fixture, ThePagesManagerAnswersAsATimeLocationChartOverItsRows) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
+    register_gantt_shapes(false);
     constexpr int width = 640, height = 240;
     CGanttChart chart;
     CGanttChart::Settings settings;
@@ -1866,8 +1873,7 @@ public:
 // (physical, visible and logical rectangles), the scroll moves the area's logical top-left, the shapes
 // hear of a moved view (50) and of a new size (202), and the area paints what the page paints.
 TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawArea) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
+    register_gantt_shapes(false);
     for (int i = 0; i < 30; ++i)
         add(("D" + std::to_string(i)).c_str(), km[2], i * 3);
     constexpr int width = 640, height = 240;
@@ -1880,9 +1886,7 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
     ASSERT_EQ(chart.GetDrawArea(), &host_area);
     ASSERT_NE(chart.Manager(), nullptr);
     EXPECT_EQ(host_area.GetShapeManager(), chart.Manager()) << "the draw manager is the area's";
-    chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500");
-    chart.Tree().source().set(activities, "StartLocation");
-    chart.Tree().RebuildRows(true);
+    show_activities(chart);
     auto* probe =
         static_cast<View_event_probe*>(chart.Manager()->AddShape(std::make_unique<View_event_probe>()));
     const RECT all{0, 0, width, height};
@@ -1967,15 +1971,10 @@ TEST_F(Gantt_tree_fixture, TheChartLaysOutScrollsAndPaintsThroughItsHostsDrawAre
 // below the last shown row neither text nor bar (closing the group leaves nothing of its rows behind).
 TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut) {
     Between_rows_shape::register_creator(); // the row grid under the bars, as the program has it
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     constexpr int width = 640, height = 240;
     CGanttChart chart;
-    CGanttChart::Settings settings;
-    settings.band_himetric = 7000;
-    settings.day_pixels = 12;
-    chart.Init(nullptr, settings);
+    chart.Init(nullptr, banded(7000));
     chart.Tree().SetColumns("Name|Name|3000;Code|Code|1500;Start|Start|2300");
     chart.Tree().source().set(activities, "StartLocation");
     chart.Tree().RebuildRows(true);
@@ -2054,14 +2053,10 @@ TEST_F(Gantt_tree_fixture, ThePageShowsItsRowsBarsAndSplitterWhereItLaysThemOut)
 // grid paints nothing.
 TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
     Between_rows_shape::register_creator();
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
+    register_gantt_shapes(false);
     constexpr int width = 640, height = 240;
     CGanttChart chart;
-    CGanttChart::Settings settings;
-    settings.band_himetric = 7000;
-    settings.day_pixels = 12;
-    chart.Init(nullptr, settings);
+    chart.Init(nullptr, banded(7000));
     chart.Tree().SetColumns("Name|Name|3000");
     // Style 11 gives a blue pen and a green band: A2's (whose bar keeps the band off) and KM0's.
     qType* styles = compile_row_styles();
@@ -2174,9 +2169,7 @@ TEST_F(Gantt_tree_fixture, TheRowGridPaintsTheBandsAndLinesOfTheChartsRows) {
 // let go, and its row grows again. Without the page's pack switch the three share A1's one line.
 TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrowsToHoldThem) {
     Between_rows_shape::register_creator();
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     install_gantt_tools(); // the row engine, the arranger and the mover
     const int line = activity->add_property(line_member, variant::vt_item);
     qItem* a1 = row("A1")->Item();
@@ -2297,15 +2290,10 @@ TEST_F(Gantt_tree_fixture, BarsDrawnInAnotherActivitysRowLieInLanesAndTheRowGrow
 // With summary shapes on, each group row shows a summary bar from its first activity's start to its
 // last one's end, folded or open; a group row keeps one line. Off, no group shows one.
 TEST_F(Gantt_tree_fixture, GroupRowsShowASummaryBarOverTheirActivitiesSpan) {
-    vorel_gantt::register_draw_manager();
-    vorel_gantt::register_task();
-    vorel_gantt::register_link();
+    register_gantt_shapes();
     constexpr int width = 640, height = 240;
     CGanttChart chart;
-    CGanttChart::Settings settings;
-    settings.band_himetric = 5000;
-    settings.day_pixels = 12;
-    chart.Init(nullptr, settings);
+    chart.Init(nullptr, banded(5000));
     CGanttTree& t = chart.Tree();
     t.SetColumns("Name|Name|3000");
     t.source().set(activities, "StartLocation");

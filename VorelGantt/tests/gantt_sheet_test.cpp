@@ -13,6 +13,7 @@
 #include "VorelGantt/Gantt_description_shape.h"
 #include "VorelGantt/gantt_creators.h"
 #include "VorelGantt/tests/gantt_sheet_fixture.h"
+#include "VorelGantt/tests/link_items.h"
 
 #include "figura/CDrawArea.h"
 #include "figura/CGraphicsManager.h"
@@ -75,6 +76,16 @@ protected:
         dated("Not shown", 10, 39);
         show(site, {a, b, c, nullptr}); // the last row a group's, without an item
         made = thread->undo_steps();
+    }
+    // A link of the kind from one activity to another, in the site's "Links".
+    qItem* link(qItem* from, qItem* to, const char* kind) {
+        return gantt_test::add_link(thread, site->get_collection("Links"), from, to, kind);
+    }
+    // Commits the test's edits, paints the sheet and answers its draw manager.
+    CGanttDrawManager* commit_and_paint() {
+        thread->commit_transaction();
+        paint();
+        return manager();
     }
     // The link template's scripts as the repository gives them: the project's create script makes a
     // link from the pressed task, the end script gives it its successor and its kind by the part of the
@@ -1126,13 +1137,6 @@ TEST_F(Sheet_gantt, TheMenusInsertToolDrawsANewActivityOverTheDaysDragged) {
 TEST_F(Sheet_gantt, LinksJoinTheBarsTheyName) {
     qCollection* links = site->get_collection("Links");
     ASSERT_NE(links, nullptr);
-    const auto link = [&](qItem* from, qItem* to, const char* kind) {
-        qItem* l = links->CreateNewElement(thread);
-        l->SetProperty(thread, "Predecessor", variant(from));
-        l->SetProperty(thread, "Successor", variant(to));
-        l->SetProperty(thread, "Kind", variant(kind));
-        return l;
-    };
     qItem* ab = link(a, b, "FS");
     link(b, c, "ff");
     link(a, a, "FS"); // to itself: no line
@@ -1333,16 +1337,8 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
 // A link whose other activity has no row (filtered out of the sheet) still leaves its shown bar, at
 // its date, and runs out of the view on the side the other activity lies in the project's order.
 TEST_F(Sheet_gantt, ALinkToAnActivityWithoutARowRunsOutOfTheView) {
-    qCollection* links = site->get_collection("Links");
     qCollection* activities = site->get_collection("Activities");
     qItem* hidden = activities->GetAt(3); // "Not shown": days 10 to 40, after C in the order
-    const auto link = [&](qItem* from, qItem* to, const char* kind) {
-        qItem* l = links->CreateNewElement(thread);
-        l->SetProperty(thread, "Predecessor", variant(from));
-        l->SetProperty(thread, "Successor", variant(to));
-        l->SetProperty(thread, "Kind", variant(kind));
-        return l;
-    };
     qItem* to_hidden = link(b, hidden, "FS");
     qItem* from_hidden = link(hidden, a, "SS");
     paint();
@@ -1612,9 +1608,7 @@ TEST_F(Sheet_gantt, TheRepositorysDescriptionsStandOnTheBars) {
     add_description(type, "\"flagged\";0;0;2;0;1;0;0;1;0;0;0;0"); // before the bar, above it
     qItem* task_template = add_template(CGanttDrawManager::task_template);
     add_field(task_template, "9100", "self.Name = \"B\"");
-    thread->commit_transaction();
-    paint();
-    CGanttDrawManager* m = manager();
+    CGanttDrawManager* m = commit_and_paint();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->description_infos().size(), 3u);
     CGanttTaskDo* ta = m->find_task(a->get_handle());
@@ -1713,9 +1707,7 @@ TEST_F(Sheet_gantt, ASleepingTaskKeepsItsDescriptionsAsleepAndAWokenOneReadsEver
     add_description(type, "self.Name & \"!\";2;1;0;0;0;100;0;1;0;0;0;0"); // after the bar
     qItem* task_template = add_template(CGanttDrawManager::task_template);
     add_field(task_template, "8060", "self.Name = \"B\"");
-    thread->commit_transaction();
-    paint();
-    CGanttDrawManager* m = manager();
+    CGanttDrawManager* m = commit_and_paint();
     ASSERT_NE(m, nullptr);
     CGanttTaskDo* ta = m->find_task(a->get_handle());
     CGanttTaskDo* tb = m->find_task(b->get_handle());
@@ -2582,9 +2574,7 @@ TEST_F(Sheet_gantt, TheTasksShapeLookAndHitFollowTheChartAndTheTaskTemplate) {
     add_field(tmpl, "10133", "self.Name = \"A\"");
     add_field(tmpl, "8061", "self.Name = \"B\"");
     add_field(tmpl, "8200", "255");
-    thread->commit_transaction();
-    paint();
-    CGanttDrawManager* m = manager();
+    CGanttDrawManager* m = commit_and_paint();
     ASSERT_NE(m, nullptr);
     CGanttTaskDo* ta = m->find_task(a->get_handle());
     CGanttTaskDo* tb = m->find_task(b->get_handle());

@@ -158,13 +158,8 @@ public:
     }
 
     template <class Treat> void pop_front(std::int32_t n, Treat treat) {
-        if (n <= 0)
+        if (n <= 0 || pops_all(n, treat))
             return;
-        if (n >= m_nCount) {
-            for_each_slot(0, m_nCount, treat);
-            reset_start();
-            return;
-        }
         for_each_slot(0, n, treat);
         const std::int32_t t = m_nFirstPosition + n - m_nRowsPerPage;
         if (t < 0) {
@@ -176,13 +171,8 @@ public:
         m_nCount -= n;
     }
     template <class Treat> void pop_back(std::int32_t n, Treat treat) {
-        if (n <= 0)
+        if (n <= 0 || pops_all(n, treat))
             return;
-        if (n >= m_nCount) {
-            for_each_slot(0, m_nCount, treat);
-            reset_start();
-            return;
-        }
         for_each_slot(m_nCount - n, n, treat);
         m_nCount -= n;
     }
@@ -236,6 +226,14 @@ private:
     Slot& slot_at(std::int32_t offset) noexcept {
         const Location l = locate(offset);
         return m_pages[static_cast<std::size_t>(l.page)][static_cast<std::size_t>(l.slot)];
+    }
+    // n rows or more out of the ring: every row goes, treated, and the ring starts again (true).
+    template <class Treat> bool pops_all(std::int32_t n, Treat& treat) {
+        if (n < m_nCount)
+            return false;
+        for_each_slot(0, m_nCount, treat);
+        reset_start();
+        return true;
     }
     void reset_start() noexcept {
         m_nCount = 0;

@@ -768,26 +768,32 @@ void Ascii_editor::select_word_at_caret(CDC* dc) {
 
 // --- text commands
 
+bool Ascii_editor::delete_selected(CDC* dc) {
+    if (!m_caret.has_selection())
+        return false;
+    m_text.close_undo_step();
+    delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end(), true);
+    m_text.close_undo_step();
+    after_change(dc);
+    return true;
+}
+
 void Ascii_editor::delete_forward(CDC* dc, int, int) {
     end_search();
-    if (!may_change())
+    if (!may_change() || delete_selected(dc))
         return;
     m_text.close_undo_step();
-    if (m_caret.has_selection()) {
-        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end(), true);
-    } else {
-        const int pos = m_caret.position;
-        if (pos >= m_text.get_length(true) - 1)
-            return;
-        const int before = m_nDisplayLines;
-        const int line = text_line_of(pos);
-        const int last = text_line_of(pos + 1); // the next line when pos is a line break
-        const int n = m_caret.char_step(pos, true);
-        m_text.delete_range(pos, n > 1 ? pos + n : pos);
-        wrap_lines(1, line, last);
-        m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
-        report_lines(before, line);
-    }
+    const int pos = m_caret.position;
+    if (pos >= m_text.get_length(true) - 1)
+        return;
+    const int before = m_nDisplayLines;
+    const int line = text_line_of(pos);
+    const int last = text_line_of(pos + 1); // the next line when pos is a line break
+    const int n = m_caret.char_step(pos, true);
+    m_text.delete_range(pos, n > 1 ? pos + n : pos);
+    wrap_lines(1, line, last);
+    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
+    report_lines(before, line);
     m_text.close_undo_step();
     after_change(dc);
 }
@@ -801,33 +807,24 @@ void Ascii_editor::delete_backward(CDC* dc, int) {
             while (n > 0 && (static_cast<unsigned char>(s.c_str()[n]) & 0xC0) == 0x80)
                 --n;
             s = vq_string(s.c_str(), n);
-            CDC* own = m_pViewer ? m_pViewer->GetDC() : nullptr;
-            if (own) {
-                m_pViewer->PrepareDC(own);
-                search_step(own, true);
-                m_pViewer->ReleaseDC(own);
-            }
+            search_step_in_viewer();
         }
         return;
     }
-    if (!may_change())
+    if (!may_change() || delete_selected(dc))
         return;
     m_text.close_undo_step();
-    if (m_caret.has_selection()) {
-        delete_selection_range(dc, m_caret.selection_start(), m_caret.selection_end(), true);
-    } else {
-        const int pos = m_caret.position;
-        if (pos <= 0)
-            return;
-        const int before = m_nDisplayLines;
-        const int n = m_caret.char_step(pos, false);
-        const int line = text_line_of(pos - n);
-        const int last = text_line_of(pos);
-        m_text.delete_range(pos - n, n > 1 ? pos : pos - n);
-        wrap_lines(1, line, last);
-        m_caret.set_position(dc, pos - n, get_display_line_of_position(dc, pos - n, nullptr, false), 0);
-        report_lines(before, line);
-    }
+    const int pos = m_caret.position;
+    if (pos <= 0)
+        return;
+    const int before = m_nDisplayLines;
+    const int n = m_caret.char_step(pos, false);
+    const int line = text_line_of(pos - n);
+    const int last = text_line_of(pos);
+    m_text.delete_range(pos - n, n > 1 ? pos : pos - n);
+    wrap_lines(1, line, last);
+    m_caret.set_position(dc, pos - n, get_display_line_of_position(dc, pos - n, nullptr, false), 0);
+    report_lines(before, line);
     m_text.close_undo_step();
     after_change(dc);
 }
@@ -954,18 +951,14 @@ void Ascii_editor::paste(CDC* dc) {
 }
 
 void Ascii_editor::undo(CDC* dc) {
-    const int pos = m_text.undo();
-    if (pos == -1)
-        return;
-    m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
-    if (m_pViewer)
-        m_pViewer->EnsureCaretVisible(dc);
-    set_modified();
-    refresh(true);
+    show_restored(dc, m_text.undo());
 }
 
 void Ascii_editor::redo(CDC* dc) {
-    const int pos = m_text.redo();
+    show_restored(dc, m_text.redo());
+}
+
+void Ascii_editor::show_restored(CDC* dc, int pos) {
     if (pos == -1)
         return;
     m_caret.set_position(dc, pos, get_display_line_of_position(dc, pos, nullptr, false), 0);
@@ -1261,9 +1254,11 @@ void Ascii_editor::start_find(CDC* dc, const vq_string& text) {
 
 void Ascii_editor::OnSearchTextChanged(vq_string text) {
     search_text() = text;
-    if (!m_pViewer)
-        return;
-    CDC* dc = m_pViewer->GetDC();
+    search_step_in_viewer();
+}
+
+void Ascii_editor::search_step_in_viewer() {
+    CDC* dc = m_pViewer ? m_pViewer->GetDC() : nullptr;
     if (!dc)
         return;
     m_pViewer->PrepareDC(dc);

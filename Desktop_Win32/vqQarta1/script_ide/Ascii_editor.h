@@ -154,6 +154,8 @@ public:
     static const vq_string& get_search_text();
     static void set_search_text(const vq_string& text);
     void search_step(CDC* dc, bool forward);
+    // The next match of the changed search text, on the viewer's own DC (nothing without a viewer).
+    void search_step_in_viewer();
     void show_search_status();
     void take_selection_as_search_text();
     // The status message last shown by an editor (also given to the main frame when there is one).
@@ -256,6 +258,11 @@ protected:
     // Deletes [from, to) as one undo element, caret to `from`; the lines it touched are rewrapped, or
     // the whole text when asked.
     void delete_selection_range(CDC* dc, int from, int to, bool rewrap_all = false);
+    // A deletion key over a selection: the selection goes as one undo step and is shown; false where
+    // nothing is selected.
+    bool delete_selected(CDC* dc);
+    // After an undo or redo: the caret at the restored position, shown (-1: nothing was restored).
+    void show_restored(CDC* dc, int pos);
     int word_move_count(bool right);
     int char_bytes(int count, bool forward) const;
     void end_search() { set_search_mode(false, true, false, true); }

@@ -3,6 +3,7 @@
 // filter, its grid-row attributes, the graphics column's width, and the removal of its current parts.
 // Scripts get copies of the parts; a setter makes the copy's content the presentation's active part and
 // asks the views to show it.
+#include "script_types/Presentation_script_names.h"
 #include "script_types/Presentation_script_type.h"
 
 #include "presentation/Presentation_contract.h"
@@ -28,14 +29,6 @@
 #include <vector>
 
 namespace script_types {
-
-using kernel::script::Args;
-using kernel::script::Ref;
-using kernel::script::Script_item;
-using kernel::script::Script_machine;
-using kernel::script::Script_object;
-using kernel::script::Script_type;
-using kernel::script::Value;
 
 // Named rather than anonymous: the unity build puts this file beside the type's own.
 namespace presentation_parts {

@@ -1,4 +1,5 @@
 #include "script_types/Presentation_script_type.h"
+#include "script_types/Presentation_script_names.h"
 
 #include "script_types/Gui_chart_members.h"
 
@@ -35,14 +36,6 @@
 #include <string>
 
 namespace script_types {
-
-using kernel::script::Args;
-using kernel::script::Ref;
-using kernel::script::Script_item;
-using kernel::script::Script_machine;
-using kernel::script::Script_object;
-using kernel::script::Script_type;
-using kernel::script::Value;
 
 namespace {
 

@@ -1992,6 +1992,10 @@ void Data_set_spreadsheet_presenter_with_sensors::unload_keeping_path() {
         return;
     // The rows come back with the next refresh, which reapplies the path: nothing to repaint before.
     Context c(*this, Sheet_update_context::flag_no_refresh);
+    drop_rows_from_top(c);
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::drop_rows_from_top(Context& c) {
     while (row_count() > 0)
         drop_first_row(c);
     c.ctx.reset_extents();
@@ -2191,9 +2195,7 @@ void Data_set_spreadsheet_presenter_with_sensors::clear_rows() {
         return;
     {
         Context c(*this, Sheet_update_context::flag_no_refresh);
-        while (row_count() > 0)
-            drop_first_row(c);
-        c.ctx.reset_extents();
+        drop_rows_from_top(c);
         // No row to be active: the sheet lets go of its selected entry and of the selection.
         c.ctx.new_active_row = -2;
         c.l()[L::selection_changed] = 1;
@@ -3983,12 +3985,8 @@ Walk_end walk_round(const tIndex_entry& start, bool from_start, Step step, Resta
 
 bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string& text, int column,
                                                               std::uint32_t flags, bool next) {
-    if (!m_active_set)
-        return false;
-    const Index_hold hold(*this);
-    if (m_sheet)
-        m_sheet->clear_last_search_entry();
-    if (!m_sheet || row_count() == 0)
+    const Index_hold hold(*this); // holds nothing without an active set
+    if (!start_search())
         return false;
     const std::string wanted = upper(text);
     const bool matches_nothing = (flags & search_empty_matches_nothing) && wanted.empty();
@@ -4032,10 +4030,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string&
                 [this](const tIndex_entry& e, tIndex_entry& out) { return next_valid(e, out); },
                 [this](tIndex_entry& out) { return first_valid(out); }, matches, at);
             found = end != Walk_end::none;
-            if (end == Walk_end::before_the_end)
-                show_found_entry(c, at);
-            else
-                show_search_result(c, at, found, flags);
+            show_search_end(c, at, found, end == Walk_end::before_the_end, flags);
         }
     }
     m_interaction_level = 2;
@@ -4043,14 +4038,27 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_down(const std::string&
     return found;
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
-                                                                  std::uint32_t flags) {
+bool Data_set_spreadsheet_presenter_with_sensors::start_search() {
     if (!m_active_set)
         return false;
-    const Index_hold hold(*this);
     if (m_sheet)
         m_sheet->clear_last_search_entry();
-    if (!m_sheet || row_count() == 0)
+    return m_sheet && row_count() > 0;
+}
+
+void Data_set_spreadsheet_presenter_with_sensors::show_search_end(Context& c, const tIndex_position& at,
+                                                                  bool found, bool before_the_end,
+                                                                  std::uint32_t flags) {
+    if (before_the_end)
+        show_found_entry(c, at);
+    else
+        show_search_result(c, at, found, flags);
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::string& text, int column,
+                                                                  std::uint32_t flags) {
+    const Index_hold hold(*this); // holds nothing without an active set
+    if (!start_search())
         return false;
     const std::string wanted = upper(text);
     bool found = false;
@@ -4086,10 +4094,7 @@ bool Data_set_spreadsheet_presenter_with_sensors::search_previous(const std::str
                 [this](tIndex_entry& out) { return last_valid(out); },
                 [&](const tIndex_position& e) { return entry_matches(column, e, wanted); }, at);
             found = end != Walk_end::none;
-            if (end == Walk_end::before_the_end)
-                show_found_entry(c, at);
-            else
-                show_search_result(c, at, found, flags);
+            show_search_end(c, at, found, end == Walk_end::before_the_end, flags);
         }
     }
     m_interaction_level = 2;
@@ -4330,14 +4335,7 @@ void Data_set_spreadsheet_presenter_with_sensors::extend_selection_to_cell(int c
         iSelection_set::instance().set_active_container(get_selection_container(), false);
         tIndex_entry at(false);
         at = from;
-        while (at.entry() && at.entry() != to.entry()) {
-            c.ctx.select_entry(at, true, 0, 1);
-            tIndex_entry next(false);
-            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
-                break;
-            at = next;
-        }
-        c.ctx.select_entry(to, true, 0, 1);
+        select_entries_through(c, at, to, backwards);
         c.ctx.new_active_row = row;
         c.l()[L::selection_changed] = 1;
         c.l()[L::active_column] = std::max(0, column);
@@ -4571,14 +4569,7 @@ void Data_set_spreadsheet_presenter_with_sensors::select_range_to(const tIndex_p
                 next.clear();
             at = next;
         }
-        while (at.entry() && at.entry() != to.entry()) {
-            c.ctx.select_entry(at, true, 0, 1);
-            tIndex_entry next(false);
-            if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
-                break;
-            at = next;
-        }
-        c.ctx.select_entry(to, true, 0, 1);
+        select_entries_through(c, at, to, backwards);
         focus = to;
         if (flags & range_anchor_last) {
             c.ctx.select_entry(from, true, 0, 1);
@@ -5100,13 +5091,32 @@ void Data_set_spreadsheet_presenter_with_sensors::refresh_entry_row(Context& c, 
         k->refresh_row(entry, 0);
 }
 
-bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std::int32_t row) {
+void Data_set_spreadsheet_presenter_with_sensors::select_entries_through(Context& c, tIndex_entry& at,
+                                                                         const tIndex_entry& to,
+                                                                         bool backwards) {
+    while (at.entry() && at.entry() != to.entry()) {
+        c.ctx.select_entry(at, true, 0, 1);
+        tIndex_entry next(false);
+        if (!(backwards ? prev_valid(at, next) : next_valid(at, next)))
+            break;
+        at = next;
+    }
+    c.ctx.select_entry(to, true, 0, 1);
+}
+
+Tree_data_item* Data_set_spreadsheet_presenter_with_sensors::row_item(std::int32_t row, tIndex_entry& at) {
     Data_window_row* r = row_record(row);
     Item* e = r ? record_of(r->position) : nullptr;
+    if (e)
+        at = r->position;
+    return e;
+}
+
+bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std::int32_t row) {
+    tIndex_entry at(false);
+    Item* e = row_item(row, at);
     if (!e)
         return false;
-    tIndex_entry at(false);
-    at = r->position;
     e->flags &= static_cast<std::uint16_t>(~Item::flag_collapsed);
     if (needs_subdata_collection(at)) {
         // The children come from the worker; the row shows open and without them until then.
@@ -5142,12 +5152,10 @@ bool Data_set_spreadsheet_presenter_with_sensors::expand_at_row(Context& c, std:
 }
 
 bool Data_set_spreadsheet_presenter_with_sensors::collapse_at_row(Context& c, std::int32_t row) {
-    Data_window_row* r = row_record(row);
-    Item* e = r ? record_of(r->position) : nullptr;
+    tIndex_entry at(false);
+    Item* e = row_item(row, at);
     if (!e)
         return false;
-    tIndex_entry at(false);
-    at = r->position;
     e->flags |= Item::flag_collapsed;
     if (m_collector)
         m_collector->set_entry_expansion(at, 1);

@@ -1213,6 +1213,8 @@ private:
     bool take_back_hidden_row(Context& c, const tIndex_position& prev);
     void insert_row_at(Context& c, std::int32_t offset, const tIndex_position& entry);
     void drop_first_row(Context& c);
+    // The window's rows go one by one from the top, then the sheet's extents are reset.
+    void drop_rows_from_top(Context& c);
     void drop_last_row(Context& c);
     void drop_all_rows(Context& c);
     void remove_row_at(Context& c, std::int32_t offset, std::uint32_t knob_flags = 1);
@@ -1434,6 +1436,11 @@ private:
     // were), the presentation's lookup keeps the choice, and the children's rows come in below it while
     // the rows before each end inside the view; the rows pushed wholly below the view go.
     bool expand_at_row(Context& c, std::int32_t row);
+    // The item of a window row, its entry in `at`; null (and `at` untouched) for a row without one.
+    Tree_data_item* row_item(std::int32_t row, tIndex_entry& at);
+    // Selects the entries from `at` through `to`, stepping backwards or forwards, `to` last (the focus);
+    // `at` is left where the walk stopped.
+    void select_entries_through(Context& c, tIndex_entry& at, const tIndex_entry& to, bool backwards);
     // The window row closes: the rows after it that lie deeper go, and the window fills up from the
     // entries after its subtree.
     bool collapse_at_row(Context& c, std::int32_t row);
@@ -1471,6 +1478,12 @@ private:
     bool search_down(const std::string& text, int column, std::uint32_t flags, bool next);
     void show_found_row(Context& c, std::int32_t row);
     void show_found_entry(Context& c, const tIndex_position& entry);
+    // A new search forgets the last found entry; false (forgetting nothing) without an active set, and
+    // false where there is no row to search.
+    bool start_search();
+    // A walk that stopped before the end shows its entry; otherwise the result as show_search_result.
+    void show_search_end(Context& c, const tIndex_position& at, bool found, bool before_the_end,
+                         std::uint32_t flags);
     // The row or entry found shown, or with `search_clear` the selection cleared when none was found.
     void show_search_result(Context& c, const tIndex_position& at, bool found, std::uint32_t flags);
     // The last shown entry of the index; false when none.

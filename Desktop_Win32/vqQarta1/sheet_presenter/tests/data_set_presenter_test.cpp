@@ -125,12 +125,7 @@ public:
         sheet->set_selection_flags(iData_set_spreadsheet::selection_multi);
         if (make_presenter)
             sheet->set_slot(iData_set_spreadsheet::slot_presenter, make_presenter());
-        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
-        ASSERT_NE(presenter, nullptr);
-        presenter->bind(set->get_active_set(), &preset, collector.get());
-        presenter->set_data_container(container.get());
-        presenter->set_layout(9000, rows_in_view * 450);
-        presenter->refresh();
+        open_presenter(rows_in_view);
     }
 
     // n activities "A000", "A001", ...
@@ -184,6 +179,16 @@ public:
     bool focus_on_active_row() const {
         const Data_window_row* r = presenter->window()->get_row(presenter->active_row());
         return r && r->position.entry() && r->position.entry() == sheet->get_selected_index_entry().entry();
+    }
+    // A presenter for the sheet over the set's active set, the preset and the container, laid out for
+    // the rows.
+    void open_presenter(int rows_in_view) {
+        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
+        ASSERT_NE(presenter, nullptr);
+        presenter->bind(set->get_active_set(), &preset, collector.get());
+        presenter->set_data_container(container.get());
+        presenter->set_layout(9000, rows_in_view * 450);
+        presenter->refresh();
     }
     void reconcile() {
         const std::uint16_t no = thread->get_thread_number();
@@ -2584,12 +2589,7 @@ public:
         column.add_expression_set(vq_string("self.Name"), 0, P::expression_source);
         preset.add_column(column);
         sheet = new iData_set_spreadsheet();
-        presenter = static_cast<P*>(create_data_set_spreadsheet_presenter(thread, sheet.get(), nullptr));
-        ASSERT_NE(presenter, nullptr);
-        presenter->bind(set->get_active_set(), &preset, collector.get());
-        presenter->set_data_container(container.get());
-        presenter->set_layout(9000, rows_in_view * 450);
-        presenter->refresh();
+        open_presenter(rows_in_view);
     }
     qItem* add(qItem* parent, const char* text) {
         qItem* item = parent->get_collection(kids)->CreateNewElement(thread);
