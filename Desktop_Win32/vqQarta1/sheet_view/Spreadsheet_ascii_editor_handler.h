@@ -228,5 +228,3 @@ private:
     win32::Font m_font; // made from the request's font for the edit
 };
 
-// The edit's earlier name.
-using Sheet_cell_editor = Spreadsheet_ascii_editor_handler;

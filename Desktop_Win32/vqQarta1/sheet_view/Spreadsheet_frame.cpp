@@ -1180,7 +1180,7 @@ void report_cell_editors(std::vector<win32::Drawn_control>& out) {
         Spreadsheet_table& table = frame->table();
         if (!hwnd || !IsWindowVisible(hwnd) || !table.is_editing())
             continue;
-        const Sheet_cell_editor::Request& q = table.editor().request();
+        const Spreadsheet_ascii_editor_handler::Request& q = table.editor().request();
         const Sheet_rect cell = table.cell_rect(q.column, q.row);
         RECT editor = q.rect;
         RECT at{cell.left, cell.top, cell.right, cell.bottom};
