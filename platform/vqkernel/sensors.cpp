@@ -26,6 +26,8 @@ std::uint16_t g_next_class_number = 1;
 thread_local kernel::Read_recorder* t_recorder = nullptr;
 std::atomic<std::uint64_t> g_change_stamp{1};
 std::atomic<std::uint64_t> g_structure_stamp{1};
+// How many of the change stamp's steps were changes of the kernel's records (settings), not of items.
+std::atomic<std::uint64_t> g_record_changes{0};
 kernel::Sensor_expression_evaluator g_expression_evaluator = nullptr;
 
 // Which sensors watch which data: (item id, member number or -1 for any member; for the collection
@@ -351,6 +353,13 @@ std::uint64_t current_change_stamp() noexcept {
     return g_change_stamp.load(std::memory_order_relaxed);
 }
 
+std::uint64_t current_item_change_stamp() noexcept {
+    // The records' count first: a record changed between the two reads can only make the stamp look
+    // newer, never older.
+    const std::uint64_t records = g_record_changes.load(std::memory_order_relaxed);
+    return current_change_stamp() - records;
+}
+
 Read_recorder* current_read_recorder() noexcept {
     return t_recorder;
 }
@@ -378,6 +387,7 @@ void record_kernel_record_read(int key) {
 }
 
 void kernel_record_changed(int key) {
+    g_record_changes.fetch_add(1, std::memory_order_relaxed);
     g_change_stamp.fetch_add(1, std::memory_order_relaxed);
     mark({0, key});
 }

@@ -183,6 +183,9 @@ Read_recorder* current_read_recorder() noexcept;
 // Grows with every change of items, properties and collections: what was computed at one stamp is
 // still good while the stamp is the same.
 std::uint64_t current_change_stamp() noexcept;
+// The same without the changes of the kernel's records (a script's settings): what was computed from
+// items alone at one stamp is still good while this stamp is the same.
+std::uint64_t current_item_change_stamp() noexcept;
 // Called for every change, by whichever thread makes it, also one that informs no sensors.
 void advance_change_stamp() noexcept;
 // Grows with every change of what items there are and what collections hold (an element added or taken

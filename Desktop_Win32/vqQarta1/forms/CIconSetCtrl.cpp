@@ -66,6 +66,26 @@ constexpr int icon_set_sample_labels = 8;
 
 iSensor_id g_iconSetSensors[8];
 
+// From how many elements a set's labels are kept after its rebuild.
+constexpr std::size_t icon_set_kept_labels_from = 1024;
+
+// The labels of the last large set rebuilt in list mode on this thread, as they stood at a change stamp
+// of the items and a structure stamp of the kernel (a label is its item's text alone). The items are only
+// compared: an item made, deleted or let go in bulk moves one of the stamps first.
+struct Kept_icon_labels {
+    std::pair<std::uint64_t, std::uint64_t> stamp;
+    long list_mode = 0;
+    std::vector<const qItem*> items;
+    std::vector<std::pair<int, int>> widths; // measured (-1 not yet) and estimated
+    int estimate_slack = 0;
+    int slack_samples = 0;
+};
+thread_local Kept_icon_labels t_keptIconLabels;
+
+std::pair<std::uint64_t, std::uint64_t> kernel_stamps() noexcept {
+    return {kernel::current_item_change_stamp(), kernel::current_structure_stamp()};
+}
+
 void on_icon_set_data(CFitClient* client, long, long, long, void*) {
     auto* set = dynamic_cast<CIconSetCtrl*>(client);
     if (set == nullptr)
@@ -498,11 +518,14 @@ void CIconSetCtrl::RebuildItems() {
     bool single = false;
     ReadData(elements, single);
     m_singleItem = single;
-    m_elements.reserve(elements.size());
-    for (qItem* element : elements)
-        m_elements.push_back(Element{qItemPtr(element)});
-    InsertEmptyItems(0, static_cast<int>(m_elements.size()));
-    MeasureLabels();
+    const auto stamp = kernel_stamps();
+    if (!TakeKeptLabels(elements)) {
+        m_elements.reserve(elements.size());
+        for (qItem* element : elements)
+            m_elements.push_back(Element{qItemPtr(element)});
+        InsertEmptyItems(0, static_cast<int>(m_elements.size()));
+        MeasureLabels();
+    }
     ArrangeItems();
     if (GetItemCount() > 0) {
         // Selecting the first cell gives a notice when it was not marked yet; the one item of a
@@ -518,6 +541,9 @@ void CIconSetCtrl::RebuildItems() {
     BuildCellsInView();
     ReleaseCellsOutOfView();
     FullInvalidate();
+    // Kept only when the choice script changed nothing since the labels were read.
+    if (kernel_stamps() == stamp)
+        KeepLabels(stamp);
 }
 
 void CIconSetCtrl::OnDataChanged() {
@@ -586,7 +612,7 @@ bool CIconSetCtrl::FollowCollection() {
             if (came <= measured_at_once)
                 Measure(*meter, e);
             else
-                e.estimate = meter->Estimate(LabelTextOf(e.item.get()));
+                e.estimate = meter->Estimate(ReadLabel(e));
         }
         const int widest = m_labelWidth;
         if (widestGone) {
@@ -847,7 +873,7 @@ bool CIconSetCtrl::MeasureLabel(Element& e) {
 }
 
 void CIconSetCtrl::Measure(Label_meter& meter, Element& e) {
-    const std::string text = LabelTextOf(e.item.get());
+    const std::string text = ReadLabel(e);
     e.label_width = meter.Measure(text);
     e.estimate = meter.Estimate(text);
     const int missed = e.label_width - e.estimate;
@@ -892,6 +918,51 @@ void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
     }
 }
 
+std::string CIconSetCtrl::ReadLabel(const Element& e) {
+    ++m_readLabels;
+    return LabelTextOf(e.item.get());
+}
+
+bool CIconSetCtrl::TakeKeptLabels(const std::vector<qItem*>& elements) {
+    Kept_icon_labels& kept = t_keptIconLabels;
+    if (GetListMode() != 0 || m_singleItem || elements.size() < icon_set_kept_labels_from ||
+        kept.stamp != kernel_stamps() || kept.list_mode != m_listMode ||
+        !std::equal(elements.begin(), elements.end(), kept.items.begin(), kept.items.end()))
+        return false;
+    m_elements.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        m_elements.push_back(Element{qItemPtr(elements[i]), kept.widths[i].first, kept.widths[i].second});
+    InsertEmptyItems(0, static_cast<int>(m_elements.size()));
+    if (m_slackSamples < kept.slack_samples) {
+        m_estimateSlack = kept.estimate_slack;
+        m_slackSamples = kept.slack_samples;
+    }
+    // The widths known and the estimates stand; those whose estimate may still make them the widest
+    // are measured as after a reading.
+    m_labelWidth = 0;
+    m_layoutStale = false;
+    Label_meter meter(*this);
+    FindWidestLabel(meter);
+    m_layoutStale = false;
+    return true;
+}
+
+void CIconSetCtrl::KeepLabels(std::pair<std::uint64_t, std::uint64_t> stamp) const {
+    if (GetListMode() != 0 || m_singleItem || m_elements.size() < icon_set_kept_labels_from)
+        return;
+    Kept_icon_labels& kept = t_keptIconLabels;
+    kept.stamp = stamp;
+    kept.list_mode = m_listMode;
+    kept.items.resize(m_elements.size());
+    kept.widths.resize(m_elements.size());
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        kept.items[i] = m_elements[i].item.get();
+        kept.widths[i] = {m_elements[i].label_width, m_elements[i].estimate};
+    }
+    kept.estimate_slack = m_estimateSlack;
+    kept.slack_samples = m_slackSamples;
+}
+
 void CIconSetCtrl::MeasureLabels() {
     m_labelWidth = 0;
     m_layoutStale = false;
@@ -902,7 +973,7 @@ void CIconSetCtrl::MeasureLabels() {
         return;
     Label_meter meter(*this);
     for (Element& e : m_elements) {
-        const std::string text = LabelTextOf(e.item.get());
+        const std::string text = ReadLabel(e);
         e.label_width = meter.Known(text);
         if (e.label_width < 0)
             e.estimate = meter.Estimate(text);
@@ -1108,7 +1179,7 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
         m_labelWidth = 0;
         for (Element& other : m_elements)
             if (other.label_width < 0)
-                other.estimate = meter.Estimate(LabelTextOf(other.item.get()));
+                other.estimate = meter.Estimate(ReadLabel(other));
         FindWidestLabel(meter);
         m_layoutStale = true;
     }

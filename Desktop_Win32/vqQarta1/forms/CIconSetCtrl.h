@@ -15,9 +15,11 @@
 #include "vqkernel/qItem.h"
 #include "win32/gdi_scoped.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CIconSetCtrl;
@@ -149,6 +151,8 @@ public:
     int GetLabelWidth() const noexcept { return m_labelWidth; }
     // How many labels were measured with the font since the control was made.
     long GetMeasuredLabelCount() const noexcept { return m_measuredLabels; }
+    // How many elements' texts were read to estimate or measure their labels since then.
+    long GetReadLabelCount() const noexcept { return m_readLabels; }
     const std::string& GetItemTextExpr() const noexcept { return m_settings.item_text; }
     const std::string& GetItemIconExpr() const noexcept { return m_settings.item_icon; }
     SIZE GetIconSize() const;
@@ -257,6 +261,13 @@ private:
     };
     class Label_meter;
 
+    // The element's label as shown, read for its width.
+    std::string ReadLabel(const Element& e);
+    // The labels of a large set in list mode are kept after its rebuild while the kernel changes
+    // nothing: a rebuild over the same elements in the same list mode, by this control or another (a
+    // page built again), takes their widths instead of reading every label.
+    bool TakeKeptLabels(const std::vector<qItem*>& elements);
+    void KeepLabels(std::pair<std::uint64_t, std::uint64_t> stamp) const;
     // Measures the element's label when it was not; false in the icon views, where labels do not size
     // the cells. A label wider than the widest widens every cell.
     bool MeasureLabel(Element& e);
@@ -283,6 +294,7 @@ private:
     int m_slackSamples = 0;
     bool m_layoutStale = false;
     long m_measuredLabels = 0;
+    long m_readLabels = 0;
     int m_charWidths[128];                                 // -1 until measured
     std::unordered_map<std::string, int> m_wideCharWidths; // characters beyond ASCII
     int m_lineHeight = 0;

@@ -759,6 +759,62 @@ TEST_F(Icon_set, TheWidestLabelIsFoundWithoutMeasuringEveryLabel) {
     EXPECT_EQ(icons->GetLabelWidth(), widest_label());
 }
 
+TEST_F(Icon_set, ARebuildReadsTheLabelsOnlyWhenTheKernelChangedSince) {
+    for (int i = 0; i < 1200; ++i)
+        activities->CreateNewElement(thread)->SetProperty(
+            thread, "Name", variant(("Activity " + std::to_string(1000 + i)).c_str()));
+    thread->commit_transaction();
+    make(0, 400, 56);
+    deliver();
+    EXPECT_GE(icons->GetReadLabelCount(), activities->GetElementsNo())
+        << "the first rebuild reads every label";
+    const int width = icons->GetLabelWidth();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reads; // every label read again, by the rebuild of a new set or by the one after the change
+    } steps[] = {
+        {"nothing changed", [] {}, false},
+        {"a page built again: another set over the same elements", [&] { make(0, 400, 56); }, false},
+        {"a setting changed, which no label shows", [] { kernel::kernel_record_changed(1); }, false},
+        {"an element out of view renamed the widest",
+         [&] {
+             activities->GetAt(900)->SetProperty(thread, "Name", variant("WWWWWWWWWWWWWW"));
+             thread->commit_transaction();
+         },
+         true},
+        {"nothing changed again", [] {}, false},
+        {"an element added",
+         [&] {
+             activities->CreateNewElement(thread)->SetProperty(thread, "Name", variant("Z"));
+             thread->commit_transaction();
+             deliver();
+         },
+         true},
+        {"the icon view over the same elements", [&] { make(1, 400, 56); }, false},
+        {"the list again after the icon view, which read no label", [&] { make(0, 400, 56); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const CIconSetCtrl* set = icons.get();
+        step.change();
+        const long before = icons.get() == set ? icons->GetReadLabelCount() : 0;
+        icons->RebuildItems();
+        const long read = icons->GetReadLabelCount() - before;
+        const long count = activities->GetElementsNo();
+        if (step.reads)
+            EXPECT_GE(read, count);
+        else
+            EXPECT_LT(read, 20) << "of " << count << " labels";
+        if (icons->GetListMode() == 0) {
+            EXPECT_EQ(icons->GetLabelWidth(), widest_label());
+            EXPECT_EQ(icons->GetCellSize().cx, 16 + widest_label() + 4);
+        }
+    }
+    EXPECT_GT(icons->GetLabelWidth(), width);
+}
+
 TEST_F(Icon_set, TheBackgroundIsAColourOverTheFaceWithTheDocumentsBitmapOnIt) {
     activities->DeleteElement(thread, activity("E"));
     thread->commit_transaction();
