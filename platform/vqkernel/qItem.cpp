@@ -412,10 +412,15 @@ void redo_change(Change& c) {
 // The item's word keeps a collection or its extra block with two flag bits beside (see m_extra).
 static_assert(alignof(qCollection) >= 4 && alignof(kernel::Item_extra) >= 4);
 
+// The item's type word keeps the state bits beside the type.
+static_assert(alignof(qType) > qItem::type_word_bits);
+// The record: the counted-object part, the type word, the id, origin and block sizes, the block and
+// the listing word.
+static_assert(sizeof(void*) != 8 || sizeof(qItem) == 56);
+
 qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
-    : m_type(type), m_id_lo(id_lo), m_origin(static_cast<std::uint16_t>(origin)) {
-    m_nWord = type->get_type_code();
-}
+    : m_type_word(reinterpret_cast<std::uintptr_t>(type)), m_id_lo(id_lo),
+      m_origin(static_cast<std::uint16_t>(origin)) {}
 
 qItem::~qItem() {
     if (auto& locks = kernel::lock_records(); locks.count.load(std::memory_order_acquire) != 0) {
@@ -432,10 +437,10 @@ qItem::~qItem() {
     // Values may hold the last reference of other items: the block is let go once they are gone,
     // and nothing reads it meanwhile.
     const std::uint64_t* cell = cells();
+    const std::uint32_t count = value_count();
     char* block = std::exchange(m_block, nullptr);
     const std::uint32_t words = std::exchange(m_words, std::uint8_t(0));
-    const std::uint32_t count = std::exchange(m_count, std::uint16_t(0));
-    const std::uint32_t cap = std::exchange(m_cap, std::uint16_t(0));
+    const std::uint32_t cap = room_of(std::exchange(m_room, std::uint8_t(0)));
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
@@ -468,17 +473,20 @@ std::size_t qItem::pooled_spare_bytes() {
     return bytes;
 }
 
-void qItem::regrow(std::uint32_t words, std::uint32_t cap) {
+void qItem::regrow(std::uint32_t words, std::uint32_t room) {
+    const std::uint8_t code = room_code(room);
+    const std::uint32_t cap = room_of(code);
+    const std::uint32_t count = value_count();
     char* grown = kernel::take_block(words, cap);
     auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
     for (std::uint32_t w = 0; w < words; ++w)
         to_bits[w] = w < m_words ? bits()[w] : 0;
     // Cells move as they are: a value does not know where it is kept, nor a box who keeps it.
-    if (m_count)
-        std::memcpy(to_bits + words, cells(), m_count * sizeof(std::uint64_t));
-    kernel::give_block(std::exchange(m_block, grown), m_words, m_cap);
+    if (count)
+        std::memcpy(to_bits + words, cells(), count * sizeof(std::uint64_t));
+    kernel::give_block(std::exchange(m_block, grown), m_words, room_of(m_room));
     m_words = static_cast<std::uint8_t>(words);
-    m_cap = static_cast<std::uint16_t>(cap);
+    m_room = code;
 }
 
 std::uint32_t qItem::slot_for(int number) {
@@ -486,18 +494,21 @@ std::uint32_t qItem::slot_for(int number) {
     if (const int at = value_index(no); at >= 0)
         return static_cast<std::uint32_t>(at);
     // Room for the bits of every member the type has now, and of this one.
-    const std::uint32_t members = static_cast<std::uint32_t>(std::max(m_type->get_members_count(), 0));
+    qType* const type = get_type();
+    const std::uint32_t members = static_cast<std::uint32_t>(std::max(type->get_members_count(), 0));
     const std::uint32_t words = std::max<std::uint32_t>({m_words, (no >> 6) + 1, (members + 63) / 64});
-    if (words > 0xFF || m_count == 0xFFFF)
+    const std::uint32_t count = value_count();
+    const std::uint32_t room = room_of(m_room);
+    if (words > 0xFF || count == 0xFFFF)
         throw std::length_error("an item holds at most 16320 members and 65535 values");
-    if (words != m_words || m_count == m_cap) {
+    if (words != m_words || count >= room) {
         // Loads say their count first (reserve_properties). Values set one by one start with room for
         // as many as the type's last item held (four at least) and double past it: items made in a
         // row the same way take one block of the size they need and move nothing.
-        const std::uint32_t first = std::max<std::uint32_t>(4, m_type->value_room());
-        const std::uint32_t cap = m_count < m_cap ? m_cap
-                                  : m_cap == 0    ? std::min<std::uint32_t>(first, 0xFFFF)
-                                                  : std::min<std::uint32_t>(m_count * 2u, 0xFFFF);
+        const std::uint32_t first = std::max<std::uint32_t>(4, type->value_room());
+        const std::uint32_t cap = count < room ? room
+                                  : room == 0  ? std::min<std::uint32_t>(first, 0xFFFF)
+                                               : std::min<std::uint32_t>(count * 2u, 0xFFFF);
         regrow(words, cap);
     }
     std::uint64_t* b = bits();
@@ -505,11 +516,10 @@ std::uint32_t qItem::slot_for(int number) {
     const auto at = static_cast<std::uint32_t>(value_index(no));
     std::uint64_t* cell = cells();
     // Later members move up one place.
-    if (at < m_count)
-        std::memmove(cell + at + 1, cell + at, (m_count - at) * sizeof(std::uint64_t));
+    if (at < count)
+        std::memmove(cell + at + 1, cell + at, (count - at) * sizeof(std::uint64_t));
     cell[at] = 0;
-    ++m_count;
-    m_type->note_values(m_count);
+    type->note_values(count + 1);
     return at;
 }
 
@@ -564,14 +574,14 @@ void qItem::erase_value(std::uint32_t no) noexcept {
         const variant gone = take_value(at);
     }
     std::uint64_t* cell = cells();
-    std::memmove(cell + at, cell + at + 1, (m_count - at - 1) * sizeof(std::uint64_t));
-    --m_count;
+    std::memmove(cell + at, cell + at + 1, (value_count() - at - 1) * sizeof(std::uint64_t));
     bits()[no >> 6] &= ~(std::uint64_t(1) << (no & 63));
 }
 
 void qItem::reserve_properties(int count) {
-    if (count > m_cap) {
-        const std::uint32_t members = static_cast<std::uint32_t>(std::max(m_type->get_members_count(), 0));
+    if (count > static_cast<int>(room_of(m_room))) {
+        const std::uint32_t members =
+            static_cast<std::uint32_t>(std::max(get_type()->get_members_count(), 0));
         const std::uint32_t words = std::max<std::uint32_t>(m_words, (members + 63) / 64);
         if (words > 0xFF || count > 0xFFFF)
             throw std::length_error("an item holds at most 16320 members and 65535 values");
@@ -586,7 +596,7 @@ int qItem::property_slots() const noexcept {
             top = static_cast<int>(w * 64 + 64 - std::countl_zero(b));
             break;
         }
-    return std::max(top, m_type->get_members_count());
+    return std::max(top, get_type()->get_members_count());
 }
 
 void qItem::note_listed(qCollection* c) {
@@ -686,9 +696,9 @@ kernel::Item_extra* qItem::extra(bool create) {
 
 void qItem::set_state(std::uint32_t bits, bool on) noexcept {
     if (on)
-        m_state = static_cast<std::uint16_t>(m_state | bits);
+        m_type_word |= bits & type_word_bits;
     else
-        m_state = static_cast<std::uint16_t>(m_state & ~bits);
+        m_type_word &= ~(std::uintptr_t(bits) & type_word_bits);
 }
 
 void qItem::raw_set(int no, variant value) {
@@ -698,7 +708,7 @@ void qItem::raw_set(int no, variant value) {
         erase_value(static_cast<std::uint32_t>(no));
         return;
     }
-    kernel::share_text(m_type, no, value);
+    kernel::share_text(get_type(), no, value);
     const std::uint32_t at = slot_for(no);
     {
         const variant old = take_value(at);
@@ -771,7 +781,7 @@ const vq_memory* qItem::get_property_bin(qThread*, int no) const {
 }
 
 bool qItem::set_property(qThread* thread, int no, const variant& value) {
-    const qMember* member = m_type->get_member(no);
+    const qMember* member = get_type()->get_member(no);
     if (!member || member->kind != member_property || is_deleted())
         return false;
     qThread* t = kernel::calling_thread(thread);
@@ -779,7 +789,7 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     if (t && t->is_journaling() && !kernel::may_change(*this))
         return false;
     variant stored = kernel::coerce(*member, value);
-    if (t && t->is_journaling() && !(m_fresh && m_fresh == t->fresh_stamp())) {
+    if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp())) {
         const int at = value_index(static_cast<std::uint32_t>(no));
         t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
                    at < 0 ? variant() : take_value(static_cast<std::uint32_t>(at))});
@@ -790,7 +800,7 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
 }
 
 bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std::uint64_t payload) {
-    const qMember* member = m_type->get_member(no);
+    const qMember* member = get_type()->get_member(no);
     if (!member || member->kind != member_property || is_deleted())
         return false;
     if (!is_plain_word(word) || (member->value_type && member->value_type != (word & variant::type_mask)))
@@ -819,7 +829,7 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
 bool qItem::journal_write(qThread& thread, int no) {
     if (!kernel::may_change(*this))
         return false;
-    if (!(m_fresh && m_fresh == thread.fresh_stamp())) {
+    if (!(m_nWord && m_nWord == thread.fresh_stamp())) {
         const int found = value_index(static_cast<std::uint32_t>(no));
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
@@ -836,15 +846,15 @@ bool qItem::set_property_str(qThread* thread, int no, const vq_string& value) {
 }
 
 bool qItem::GetProperty(qThread*, std::string_view name, variant& out) const {
-    const int no = m_type->get_property_no(name);
-    if (no < 0 || m_type->get_member(no)->kind != member_property)
+    const int no = get_type()->get_property_no(name);
+    if (no < 0 || get_type()->get_member(no)->kind != member_property)
         return false;
     out = get_property(no);
     return true;
 }
 
 bool qItem::SetProperty(qThread* thread, std::string_view name, const variant& value, bool notify) {
-    const int no = m_type->get_property_no(name);
+    const int no = get_type()->get_property_no(name);
     if (no < 0)
         return false;
     if (notify)
@@ -893,7 +903,7 @@ template <class Collections> auto collection_place(Collections& collections, int
 } // namespace
 
 qCollection* qItem::get_collection(int no) {
-    const qMember* member = m_type->get_member(no);
+    const qMember* member = get_type()->get_member(no);
     if (!member || member->kind != member_collection)
         return nullptr;
     // Most items make one collection or none: only those made are kept, in member order.
@@ -908,7 +918,7 @@ qCollection* qItem::get_collection(int no) {
 }
 
 qCollection* qItem::get_collection(std::string_view name) {
-    return get_collection(m_type->get_member_no(name));
+    return get_collection(get_type()->get_member_no(name));
 }
 
 qCollection* qItem::find_collection(int no) const noexcept {
@@ -920,7 +930,7 @@ qCollection* qItem::find_collection(int no) const noexcept {
 }
 
 qCollection* qItem::find_collection(std::string_view name) const {
-    return find_collection(m_type->get_member_no(name));
+    return find_collection(get_type()->get_member_no(name));
 }
 
 vq_string qItem::GetDisplayText() const {
@@ -932,7 +942,7 @@ vq_string qItem::GetDisplayText() const {
                 return text;
         }
     }
-    return vq_string(m_type->GetName() + " " + std::to_string(m_id_lo));
+    return vq_string(get_type()->GetName() + " " + std::to_string(m_id_lo));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -27,28 +27,30 @@ struct Item_extra;
 class Journal;
 } // namespace kernel
 
-// A record of a kernel type. The counted-object word holds the type code.
+// A record of a kernel type. The counted-object word holds the creating thread's fresh stamp.
 class qItem : public h_target {
 public:
     enum : std::uint32_t {
         state_deleted = 0x1,
         state_type_item = 0x2,
     };
+    // The state bits an item keeps (beside its type, in the type pointer's spare low bits).
+    static constexpr std::uintptr_t type_word_bits = 7;
 
-    qType* get_type() const noexcept { return m_type; }
+    qType* get_type() const noexcept { return word_pointer<qType>(m_type_word, type_word_bits); }
     // The most derived type the item has in the thread. Types here derive from none, so it is the
     // item's own type in every thread.
-    qType* end_type(qThread*) const noexcept { return m_type; }
+    qType* end_type(qThread*) const noexcept { return get_type(); }
     // The item seen as the type: itself when it is of that type, null otherwise (a deleted item too).
     qItem* as_type(const qType* type, qThread*) noexcept {
-        return type != nullptr && type == m_type && !is_deleted() ? this : nullptr;
+        return type != nullptr && type == get_type() && !is_deleted() ? this : nullptr;
     }
-    std::uint32_t get_type_code() const noexcept { return m_type->get_type_code(); }
+    std::uint32_t get_type_code() const noexcept { return get_type()->get_type_code(); }
     // An item's id: the high word is its type code, the low word its instance number in the type.
-    std::uint32_t get_id_hi() const noexcept { return m_type->get_type_code(); }
+    std::uint32_t get_id_hi() const noexcept { return get_type()->get_type_code(); }
     std::uint32_t get_id_lo() const noexcept { return m_id_lo; }
     std::uint64_t GetId() const noexcept { return (std::uint64_t(get_id_hi()) << 32) | m_id_lo; }
-    bool is_deleted() const noexcept { return (m_state & state_deleted) != 0; }
+    bool is_deleted() const noexcept { return (m_type_word & state_deleted) != 0; }
     int origin() const noexcept { return m_origin; }
 
     // Counted references. The last release calls on_no_references, which frees the item.
@@ -180,11 +182,11 @@ public:
     // see every set property.
     int property_slots() const noexcept;
     // The number of properties that hold a value.
-    int set_properties() const noexcept { return m_count; }
+    int set_properties() const noexcept { return value_count(); }
     // Values the item has room for before its block grows.
-    int value_room() const noexcept { return m_cap; }
+    int value_room() const noexcept { return static_cast<int>(room_of(m_room)); }
     // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
-    void set_fresh_stamp(std::uint32_t stamp) noexcept { m_fresh = stamp; }
+    void set_fresh_stamp(std::uint32_t stamp) noexcept { m_nWord = stamp; }
     // The collections (other than "all items") that list this item.
     void note_listed(qCollection* c);
     void note_unlisted(qCollection* c) noexcept;
@@ -193,10 +195,28 @@ public:
 private:
     // The set properties only, in one block: a bitmap of m_words words with a bit per member number
     // (set when the member holds a value), then one 8-byte cell per set member in rising member
-    // order (room for m_cap). Most members of a type are empty on most items and take no room; a
+    // order (room for room_of(m_room)). Most members of a type are empty on most items and take no room; a
     // read finds its value by counting the bits below its own.
     std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
     std::uint64_t* cells() const noexcept { return bits() + m_words; }
+    // The values set: the bits set in the bitmap.
+    std::uint32_t value_count() const noexcept {
+        std::uint32_t n = 0;
+        for (std::uint32_t w = 0; w < m_words; ++w)
+            n += static_cast<std::uint32_t>(bits_set(bits()[w]));
+        return n;
+    }
+    // A block's room in one byte: up to 63 values as it stands, past that in steps of an eighth of
+    // a power of two (64, 72, ... 120, 128, 144, ...), a room asked for rounded up to the next step.
+    static constexpr std::uint32_t room_of(std::uint32_t code) noexcept {
+        return code < 64 ? code : (8u + (code & 7u)) << (((code - 64u) >> 3) + 3u);
+    }
+    static constexpr std::uint8_t room_code(std::uint32_t room) noexcept {
+        std::uint32_t code = room < 64 ? room : 64;
+        while (room_of(code) < room)
+            ++code;
+        return static_cast<std::uint8_t>(code);
+    }
 
     // A cell holds a value in one word, in one of three forms:
     // - a value that holds an address (text, memory, array, item) as that address, with its kind in
@@ -332,14 +352,12 @@ private:
     void erase_value(std::uint32_t no) noexcept;
     void regrow(std::uint32_t words, std::uint32_t cap);
 
-    qType* m_type;
+    // The type, with the state bits in its low bits (type_word_bits).
+    std::uintptr_t m_type_word;
     std::uint32_t m_id_lo;
-    std::uint32_t m_fresh = 0;
     std::uint16_t m_origin = 0;
-    std::uint8_t m_state = 0;
     std::uint8_t m_words = 0;                    // bitmap words of the block
-    std::uint16_t m_count = 0;                   // values set
-    std::uint16_t m_cap = 0;                     // values the block has room for
+    std::uint8_t m_room = 0;                     // values the block has room for (room_of)
     char* m_block = nullptr;                     // bitmap and values, from the block pools
     // Most items are listed in one collection, the one that created them, and need nothing more:
     // the word then holds that collection, with word_listing set for the listing and word_owner for
@@ -348,9 +366,10 @@ private:
     static constexpr std::uintptr_t word_listing = 1, word_owner = 2, word_bits = 3;
     std::uintptr_t m_extra = 0;
     // The pointer a word keeps, without its flag bits.
-    template <class T> static T* word_pointer(std::uintptr_t word) noexcept {
+    template <class T>
+    static T* word_pointer(std::uintptr_t word, std::uintptr_t flags = word_bits) noexcept {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is a pointer the item stored, flagged
-        return reinterpret_cast<T*>(word & ~word_bits);
+        return reinterpret_cast<T*>(word & ~flags);
     }
     kernel::Item_extra* extra_block() const noexcept {
         return (m_extra & word_bits) ? nullptr : word_pointer<kernel::Item_extra>(m_extra);

@@ -828,22 +828,27 @@ TEST_F(Kernel_fixture, ListingsReadBackInOrderWhereverTheyAreKept) {
 
 // Values set one by one: an item starts with room for as many values as the type's last item held (four
 // at least) and doubles past it, so that items made in a row the same way take one block of the size
-// they need; one item with more or fewer moves only the next one's start.
+// they need; one item with more or fewer moves only the next one's start. Past 63 values the room
+// goes in steps of an eighth of a power of two.
 TEST_F(Kernel_fixture, ItemsGivenValuesOneByOneStartWithTheRoomTheTypesLastItemHeld) {
     qType* wide = qEngine_resources::instance().create_type(0x40400222, "Wide");
     std::vector<int> members;
-    members.reserve(40);
-    for (int i = 0; i < 40; ++i)
+    members.reserve(200);
+    for (int i = 0; i < 200; ++i)
         members.push_back(wide->add_property("P" + std::to_string(i), variant::vt_long));
     struct Case {
         int values, room;
     } const cases[] = {
-        {10, 16},           // the type's first item: four, eight, sixteen
-        {10, 10}, {10, 10}, // the next ones: the room the last one needed, once
-        {12, 20},           // more than the last: ten, then twenty
-        {3, 12},            // fewer: the twelve the last one held
-        {5, 8},             // after three: four, then eight
-        {40, 40},           // the five the last one held, doubling: ten, twenty, forty
+        {10, 16},             // the type's first item: four, eight, sixteen
+        {10, 10},   {10, 10}, // the next ones: the room the last one needed, once
+        {12, 20},             // more than the last: ten, then twenty
+        {3, 12},              // fewer: the twelve the last one held
+        {5, 8},               // after three: four, then eight
+        {40, 40},             // the five the last one held, doubling: ten, twenty, forty
+        {70, 80},             // forty, then eighty
+        {70, 72},             // seventy, in steps of eight past 63
+        {200, 288},           // seventy-two, 144, 288
+        {130, 208},           // two hundred, rounded up to 208 (steps of sixteen past 128)
     };
     for (const Case& c : cases) {
         qItem* item = qEngine_resources::instance().create_item(thread, wide);
