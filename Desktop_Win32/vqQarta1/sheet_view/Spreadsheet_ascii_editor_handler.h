@@ -227,4 +227,3 @@ private:
     bool m_caret_shown = true;
     win32::Font m_font; // made from the request's font for the edit
 };
-
