@@ -364,6 +364,11 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
     }
     out.ended = true;
     out.navigation = navigation;
+    close_edit();
+    return out;
+}
+
+void Spreadsheet_ascii_editor_handler::close_edit() {
     m_core->focus(false);
     contract().editor = nullptr;
     contract().popup_open = 0;
@@ -375,7 +380,6 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
     m_core->load("");
     post_end_repaint(covered);
     end_loop();
-    return out;
 }
 
 Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::commit() {
@@ -388,17 +392,7 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::canc
         return out;
     // What was typed is dropped with its changed state.
     m_core->editor.get_text_and_clear_modified();
-    m_core->focus(false);
-    contract().editor = nullptr;
-    contract().popup_open = 0;
-    m_active = false;
-    m_dragging = false;
-    const RECT covered = m_core->viewer.current;
-    leave_viewer();
-    release_font();
-    m_core->load("");
-    post_end_repaint(covered);
-    end_loop();
+    close_edit();
     out.ended = true;
     return out;
 }

@@ -202,6 +202,8 @@ public:
 
 private:
     Outcome finish(std::uint32_t navigation);
+    // The edit is over, committed or not: the editor lets the focus and the cell go and the loop ends.
+    void close_edit();
     bool on_editor_key(UINT key, int modifiers);
     bool leave(std::uint32_t navigation);
     // The edit ended: what the editor covered is drawn again by the update target, on idle.

@@ -90,6 +90,12 @@ public:
     std::string caption(Data_sheet_paint_source& source, std::int32_t column) {
         return painter(source).get_caption_text(column);
     }
+    // Four activities grouped by their duration (1-2, then 3-4), then each by its name.
+    void make_two_grouping_levels() {
+        grouped = true;
+        group_by = {"self.Duration > 2", "self.Name"};
+        make({"Survey", "Clearing", "Footings", "Walls"});
+    }
     std::string format = "\"000\"";
     bool grouped = false;
     std::vector<std::string> group_by{"self.Name"}; // one grouping level each
@@ -280,9 +286,7 @@ TEST_F(Presented_sheet, GroupRowsFormatTheirTotalsAndKeepTheirColours) {
 // The handler hears each group's criterion (its key count) and its place among the group rows shown
 // above it, counted again at each generation: a collapsed group's own groups are not shown.
 TEST_F(Presented_sheet, TheGroupsHandlerHearsEachGroupsCriterionAndPlace) {
-    grouped = true;
-    group_by = {"self.Duration > 2", "self.Name"};
-    make({"Survey", "Clearing", "Footings", "Walls"});
+    make_two_grouping_levels();
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
     Group_attributes_cache groups;
     std::vector<std::string> calls;
@@ -317,9 +321,7 @@ TEST_F(Presented_sheet, TheGroupsHandlerHearsEachGroupsCriterionAndPlace) {
 // the group of the last level within it, and at depth 0 the handler is not asked; a knob measuring a
 // group row then finds no attributes.
 TEST_F(Presented_sheet, TheGroupsHandlerHearsNoDeeperThanTheGroupingDepth) {
-    grouped = true;
-    group_by = {"self.Duration > 2", "self.Name"};
-    make({"Survey", "Clearing", "Footings", "Walls"});
+    make_two_grouping_levels();
     Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
     Group_attributes_cache groups;
     std::vector<std::string> calls;
