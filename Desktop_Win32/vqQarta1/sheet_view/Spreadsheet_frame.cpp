@@ -2547,8 +2547,7 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
             return;
         }
     }
-    m_table.on_key_down(nChar, sheet_key_state_now());
-    follow_editor_caret();
+    to_table([&](Spreadsheet_table& table) { table.on_key_down(nChar, sheet_key_state_now()); });
 }
 
 void Spreadsheet_frame::on_sys_key_down() noexcept {
@@ -2561,8 +2560,7 @@ void Spreadsheet_frame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
-    m_table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
-    follow_editor_caret();
+    to_table([&](Spreadsheet_table& table) { table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now()); });
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -2578,8 +2576,7 @@ void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
         bar->OnLButtonDown(nFlags, at.x, at.y);
         return;
     }
-    m_table.on_left_button_down(at, sheet_key_state_now(), this);
-    follow_editor_caret();
+    to_table([&](Spreadsheet_table& table) { table.on_left_button_down(at, sheet_key_state_now(), this); });
 }
 
 void Spreadsheet_frame::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -2601,8 +2598,7 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
         OnLButtonDown(nFlags, point);
         return;
     }
-    m_table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now());
-    follow_editor_caret();
+    to_table([&](Spreadsheet_table& table) { table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now()); });
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT nFlags, CPoint point) {

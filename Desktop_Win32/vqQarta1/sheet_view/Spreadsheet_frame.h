@@ -610,6 +610,15 @@ private:
     Scrollbar* pressed_bar();
     // The caret of the cell editor blinks while an edit runs.
     void follow_editor_caret();
+    // Hands an input to the table, then follows the editor's caret. An edit the input starts runs its own
+    // loop inside the call, and the frame may go with its table meanwhile (its window closed): then
+    // nothing of the frame is touched afterwards.
+    template <class Input> void to_table(Input&& input) {
+        const std::shared_ptr<Spreadsheet_table*> table = m_table.weak_handle().lock();
+        input(m_table);
+        if (table && *table)
+            follow_editor_caret();
+    }
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);

@@ -831,6 +831,35 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
     close();
 }
 
+// A sheet whose window goes while its edit runs (closed by a script or with its window) ends the edit,
+// and the key that started the edit touches nothing of the sheet afterwards.
+TEST_F(Activities_sheet, ASheetClosedWhileItsEditRunsIsLeftAlone) {
+    Spreadsheet_frame* frame = show_new_project_painted(10);
+    ASSERT_NE(frame, nullptr);
+    const std::int32_t name = name_column(frame->table());
+    ASSERT_GE(name, 0);
+    const Sheet_rect cell = frame->table().cell_rect(name, 2);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    send(WM_LBUTTONUP, 0, at);
+    bool edited = false;
+    win32_test::Posted_steps posted(
+        [this]() -> const void* {
+            return sheet && sheet->table().is_editing() ? &sheet->table().editor() : nullptr;
+        },
+        [this] { sheet->table().editor().cancel(); });
+    posted.run({[&] { send(WM_KEYDOWN, VK_F2, 0); },
+                [&] {
+                    edited = sheet->table().is_editing();
+                    sheet->DestroyWindow();
+                    sheet.reset();
+                }});
+    EXPECT_TRUE(edited) << "F2 started the edit";
+    EXPECT_EQ(sheet, nullptr);
+    data_set_worker.process_main_thread_idle_actions();
+    close();
+}
+
 TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
     Spreadsheet_frame* frame = show_new_project(10000);
     ASSERT_NE(frame, nullptr);
