@@ -331,13 +331,28 @@ protected:
         if (General_spreadsheet_presentation_settings* general = resolver.get_general_settings())
             general->add_expression_def_long(0, 0, has_group_attributes_handler);
     }
+    // A project of `count` activities, saved and opened with the default repository: its activities;
+    // null when any step failed.
+    qCollection* open_activities(int count) {
+        make_project(count);
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        open_default_repository();
+        if (::testing::Test::HasFatalFailure() || !open())
+            return nullptr;
+        return doc->GetProjectItem()->get_collection("Activities");
+    }
+    // The frame's top-level window, sized for a frame of width by height.
+    void open_parent() {
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                        height + 60, nullptr, nullptr);
+    }
     Spreadsheet_frame* show_activities(const char* presentation = "Activities") {
         qItem* project = doc ? doc->GetProjectItem() : nullptr;
         qCollection* activities = project ? project->get_collection("Activities") : nullptr;
         if (!activities)
             return nullptr;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                        height + 60, nullptr, nullptr);
+        open_parent();
         sheet = std::make_unique<Spreadsheet_frame>();
         if (!sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1))
             return nullptr;
@@ -444,15 +459,10 @@ protected:
 // animator reports the worker's progress, and its last refresh, once the worker is done, brings every
 // row. Without the assistance threads (nobody would refresh) the sheet waits for its rows instead.
 TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh) {
-    make_project(20000);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(20000);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     std::vector<User_assistance::Job_ptr> animator_jobs;
     sheet->scroll_animator().set_job_sink([&](User_assistance::Job_ptr job) {
@@ -519,17 +529,12 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
 // ten, a click stops the glide, and Shift leaves the wheel to the sheet; without the animator the
 // wheel scrolls at once.
 TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
-    make_project(300);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(300);
     ASSERT_NE(activities, nullptr);
     auto centre = std::make_unique<User_assistance::User_assistance_center>();
     ASSERT_TRUE(centre->ensure_animator_thread());
     User_assistance::Scroll_animator::reset_shared_state();
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     // The test steps the jobs as the threads would; the sheet waits for its rows (no loading job).
     std::vector<User_assistance::Job_ptr> jobs;
@@ -649,15 +654,10 @@ TEST_F(Activities_sheet, ASearchInAColumnOfItemsComparesTheTextTheItemsShow) {
 }
 
 TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
-    make_project(40);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(40);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
     ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
@@ -766,15 +766,10 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
 // worker is still far from finishing come by the loading refresh after a first picture without them,
 // and its refresh too leaves nothing queued for a paint after the one it asks for.
 TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
-    make_project(2000);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(2000);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
     ::UpdateWindow(parent.GetSafeHwnd());
     Update_request_list* requests = thread_update_requests();
