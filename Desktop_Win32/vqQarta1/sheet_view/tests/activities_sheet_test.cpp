@@ -258,6 +258,20 @@ protected:
                                  "next";
         ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
     }
+    // The program's unattended run saves as the fixture's project the locations "Bridge pier", "Tunnel
+    // portal", "Tunnel shaft" and one without a name, then what `activities` makes (its variables a and l).
+    void make_located_project(const std::string& activities) {
+        const std::string make = "dim a, l\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Bridge pier\"\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Tunnel portal\"\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Tunnel shaft\"\n"
+                                 "l = self.Locations.CreateNewElement()\n" +
+                                 activities;
+        ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0);
+    }
     // The default repository, as the program opens it at start-up: its presentations give the sheet's
     // columns.
     void open_default_repository() {
@@ -893,20 +907,8 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
 }
 
 TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromItsNarrowedList) {
-    ASSERT_EQ(run_program({"-e",
-                           "dim a, l\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Bridge pier\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel portal\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel shaft\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A1\"",
-                           "-sa", file, "-q"},
-                          dir),
-              0);
+    ASSERT_NO_FATAL_FAILURE(make_located_project("a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A1\""));
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
     // The list is the activity's project's locations, as the program's start-up registers them.
     planning::register_planning_operations();
@@ -950,22 +952,10 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
 // word nothing holds or a space puts it away, a click on a row takes that location, and Down hands the
 // keys to the list.
 TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsFollowedByTheCellsOwnDropDownList) {
-    ASSERT_EQ(run_program({"-e",
-                           "dim a, l\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Bridge pier\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel portal\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel shaft\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A1\"\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A2\"",
-                           "-sa", file, "-q"},
-                          dir),
-              0);
+    ASSERT_NO_FATAL_FAILURE(make_located_project("a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A1\"\n"
+                                                 "a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A2\""));
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
     planning::register_planning_operations();
     Sheet_cell_popups::set_choice_list_maker(
