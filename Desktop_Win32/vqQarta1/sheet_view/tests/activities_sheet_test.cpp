@@ -243,6 +243,15 @@ private:
     std::shared_future<void> m_gate;
 };
 
+// The data-set worker held at a gate job from the making of the hold until the test lets it go.
+struct Worker_hold {
+    Worker_hold() { data_set_worker.add_job(job.get()); }
+    void let_go() { go.set_value(); }
+
+    std::promise<void> go;
+    ipointer<Gate_job> job{new Gate_job(go.get_future().share())};
+};
+
 class Activities_sheet : public ::testing::Test {
 protected:
     // The program's own unattended run makes `count` activities "A1" "Activity 1" ... and saves them
@@ -485,10 +494,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     });
     ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
     // The worker waits until the sheet is open: what the sheet shows first is what it had at once.
-    std::promise<void> go;
-    std::shared_future<void> gate = go.get_future().share();
-    ipointer<Gate_job> gate_job(new Gate_job(gate));
-    data_set_worker.add_job(gate_job.get());
+    Worker_hold hold;
     ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
     Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
     ASSERT_NE(presenter, nullptr);
@@ -505,7 +511,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     // A loading refresh without the collection's job is no refresh of this sheet's rows.
     EXPECT_EQ(sheet->update_content(0, Spreadsheet_frame::loading_refresh, 0, nullptr, 0), 0);
     EXPECT_EQ(presenter->get_entry_count(), 0);
-    go.set_value();
+    hold.let_go();
     ASSERT_NE(loading->worker_job(), nullptr);
     loading->worker_job()->wait_completed();
     EXPECT_EQ(loading->worker_job()->get_rows_collected(),
@@ -798,10 +804,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         sheet = std::make_unique<Spreadsheet_frame>();
         sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
         ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
-        std::promise<void> go;
-        std::shared_future<void> gate = go.get_future().share();
-        ipointer<Gate_job> gate_job(new Gate_job(gate));
-        data_set_worker.add_job(gate_job.get());
+        Worker_hold hold;
         ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
         Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
         ASSERT_NE(presenter, nullptr);
@@ -811,7 +814,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         ASSERT_NE(loading->worker_job(), nullptr);
         EXPECT_EQ(presenter->get_entry_count(), 0);
         if (c.finished_before_paint) {
-            go.set_value();
+            hold.let_go();
             loading->worker_job()->wait_completed();
         }
         const HWND window = sheet->GetSafeHwnd();
@@ -823,7 +826,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         } else {
             EXPECT_EQ(presenter->get_entry_count(), 0) << "painted without rows, not kept waiting";
             EXPECT_TRUE(sheet->is_loading());
-            go.set_value();
+            hold.let_go();
             loading->worker_job()->wait_completed();
             data_set_worker.process_main_thread_idle_actions();
             ASSERT_TRUE(loading->is_animation_reasonable());
