@@ -754,13 +754,9 @@ vq_string qItem::get_property_str(qThread*, int no) const {
 
 qItem* qItem::get_property_item(qThread*, int no) const {
     // Read in place: a copy would count the item up and down.
-    const int at = value_index(static_cast<std::uint32_t>(no));
-    if (at < 0)
-        return nullptr;
     std::uint32_t word = 0;
     std::uint64_t payload = 0;
-    read_cell(cells()[at], word, payload);
-    if ((word & variant::type_mask) != variant::vt_item)
+    if (!peek_property(no, word, payload) || (word & variant::type_mask) != variant::vt_item)
         return nullptr;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the address an item value keeps
     return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(payload));
@@ -768,13 +764,9 @@ qItem* qItem::get_property_item(qThread*, int no) const {
 
 const vq_memory* qItem::get_property_bin(qThread*, int no) const {
     // The item's own memory value, not a copy's.
-    const int at = value_index(static_cast<std::uint32_t>(no));
-    if (at < 0)
-        return nullptr;
     std::uint32_t word = 0;
     std::uint64_t payload = 0;
-    read_cell(cells()[at], word, payload);
-    if ((word & variant::type_mask) != variant::vt_memory)
+    if (!peek_property(no, word, payload) || (word & variant::type_mask) != variant::vt_memory)
         return nullptr;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the address a memory value keeps
     return reinterpret_cast<const vq_memory*>(static_cast<std::uintptr_t>(payload));

@@ -117,6 +117,20 @@ Tree_data_item* entry_record(const tIndex_position& entry) noexcept {
     return static_cast<Tree_data_item*>(const_cast<void*>(entry.entry()));
 }
 
+// The sub-entries of an entry at `level` follow it in the index, deeper than it: `visit(at, record)`
+// sees each in index order, until an entry at that depth or above (or the end of the index).
+template <class Visit>
+void for_each_entry_under(const tIndex_position& entry, std::uint16_t level, Visit&& visit) {
+    tIndex_entry at(false);
+    at = entry;
+    while (at.next_into(at)) {
+        Tree_data_item* e = entry_record(at);
+        if (!e || e->level <= level)
+            break;
+        visit(static_cast<const tIndex_position&>(at), *e);
+    }
+}
+
 // A link pair a memo lists names another memo (none: no memo) on each side it named the first one on;
 // false for an empty entry of the list.
 bool repoint_link_sides(const void* listed, const Tree_graphic_item_memo* from, Tree_graphic_item_memo* to) {
@@ -399,16 +413,10 @@ void Data_spreadsheet_vorel_gantt_knob::shift_row_shapes(const tIndex_position& 
     if (!parent)
         return;
     shift(entry);
-    // The sub-entries follow the entry in the index, deeper than it.
-    tIndex_entry at(false);
-    at = entry;
-    while (at.next_into(at)) {
-        const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (!e || e->level <= parent->level)
-            break;
-        if (!(e->display_flags & gantt_entry::display_no_graphics))
+    for_each_entry_under(entry, parent->level, [&](const tIndex_position& at, const Tree_data_item& e) {
+        if (!(e.display_flags & gantt_entry::display_no_graphics))
             shift(at);
-    }
+    });
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::sub_rows_changed(const tIndex_position& entry, std::int32_t) {
@@ -419,15 +427,9 @@ std::int32_t Data_spreadsheet_vorel_gantt_knob::sub_rows_changed(const tIndex_po
         if (drop_memo(at))
             m_shapes_changed = true;
     };
-    // The sub-entries follow the entry in the index, deeper than it; the entry goes last.
-    tIndex_entry at(false);
-    at = entry;
-    while (at.next_into(at)) {
-        const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (!e || e->level <= parent->level)
-            break;
-        forget(at);
-    }
+    // The sub-entries go first, the entry last.
+    for_each_entry_under(entry, parent->level,
+                         [&](const tIndex_position& at, const Tree_data_item&) { forget(at); });
     forget(entry);
     return 0;
 }
@@ -1297,16 +1299,7 @@ void Data_spreadsheet_vorel_gantt_knob::refill_sub_entries(const tIndex_position
         e.flags |= retired;
         m_shapes_changed = true;
     };
-    const auto below = [&](auto&& visit) {
-        tIndex_entry at(false);
-        at = entry;
-        while (at.next_into(at)) {
-            Tree_data_item* e = entry_record(at);
-            if (!e || e->level <= row->level)
-                break;
-            visit(at, *e);
-        }
-    };
+    const auto below = [&](auto&& visit) { for_each_entry_under(entry, row->level, visit); };
     below([&](const tIndex_position& at, Tree_data_item& e) {
         if (e.display_flags & gantt_entry::display_no_graphics) {
             if (e.flags & mark) {
@@ -1543,17 +1536,13 @@ bool Data_spreadsheet_vorel_gantt_knob::group_row(std::int32_t row, Gantt_group_
     out.sums = Gantt_summary_values{};
     out.has_sums = summary_values_of(at_row->position, out.sums);
     // The rows under the group follow it in the index, deeper than it, until one at its depth or above.
-    tIndex_entry at(false);
-    at = at_row->position;
-    while (at.next_into(at)) {
-        const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (!e || e->level <= group->level)
-            break;
-        // A description under a member's row is none of the group's.
-        if (e->item && !e->is_hidden() && !(e->flags & Tree_data_item::flag_group_own_value) &&
-            !is_link_row(*e) && !Tree_data_item::is_subcollection_kind(e->row_kind))
-            out.members.push_back(e->item);
-    }
+    for_each_entry_under(
+        at_row->position, group->level, [&](const tIndex_position&, const Tree_data_item& e) {
+            // A description under a member's row is none of the group's.
+            if (e.item && !e.is_hidden() && !(e.flags & Tree_data_item::flag_group_own_value) &&
+                !is_link_row(e) && !Tree_data_item::is_subcollection_kind(e.row_kind))
+                out.members.push_back(e.item);
+        });
     return true;
 }
 
@@ -1645,19 +1634,14 @@ bool Data_spreadsheet_vorel_gantt_knob::entry_selected(const tIndex_position& en
             add(entry);
     }
     // The entries under it join the selection with it; a further entry of a range toggles them.
-    tIndex_entry at(false);
-    at = entry;
-    while (at.next_into(at)) {
-        const auto* e = static_cast<const Tree_data_item*>(at.entry());
-        if (!e || e->level <= own->level)
-            break;
+    for_each_entry_under(entry, own->level, [&](const tIndex_position& at, const Tree_data_item& e) {
         if (!takes(at))
-            continue;
-        if (extend && (e->flags & Tree_data_item::flag_selected))
+            return;
+        if (extend && (e.flags & Tree_data_item::flag_selected))
             drop(at);
         else
             add(at);
-    }
+    });
     // The chart shows the entry's own choice: its bar, its group's summary bar or its link.
     entry_marked(entry, extend);
     return added;

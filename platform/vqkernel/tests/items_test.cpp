@@ -6,6 +6,8 @@
 
 #include "vqcore/vq_exception.h"
 
+#include "qvm_os/address_sanitizer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -302,13 +304,8 @@ TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {
 // A step of a gesture journals a few changes; kept for undo, it holds room for those alone, so that
 // the history of a session grows by what it records.
 TEST_F(Kernel_fixture, KeptUndoStepsHoldRoomForTheirChangesOnly) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own counts";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own counts";
-#endif
-#endif
+    if constexpr (VQ_ADDRESS_SANITIZED != 0)
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own counts";
     qItem* a = new_activity("A", 1);
     thread->commit_transaction();
     constexpr int steps = 200;

@@ -3,6 +3,7 @@
 // row's link rows. A project saved and opened again has them as the description tools left them, and
 // collecting the rows again keeps them. Laying a row, the Gantt knob meets them and has the chart
 // draw each through its own shape, bound to the bar it hangs on.
+#include "activities_sheet_fixture.h"
 #include "knob_drawing.h"
 #include "quiet_lane_host.h"
 
@@ -32,7 +33,6 @@
 
 namespace {
 
-using P = Data_set_spreadsheet_presenter_with_sensors;
 using Events = std::vector<std::array<long, 3>>;
 
 // A shape that keeps the events it is sent.
@@ -65,16 +65,8 @@ public:
     std::map<std::uint32_t, CShape*> descriptions;
 };
 
-class Gantt_description_entries : public Presentation_fixture {
+class Gantt_description_entries : public Activities_sheet_fixture {
 public:
-    void TearDown() override {
-        drawing.reset();
-        knob.reset();
-        resolver.reset();
-        contract = nullptr;
-        Presentation_fixture::TearDown();
-    }
-
     qItem* describe(qItem* activity, const char* text, long pin) {
         qItem* d = activity->get_collection("Descriptions")->CreateNewElement(thread);
         d->SetProperty(thread, "Text", variant(text));
@@ -84,17 +76,8 @@ public:
     // The Gantt sheet over the project's activities, collected.
     void show(qCollection* rows) {
         install_data_set_spreadsheet_presenter_factory();
-        contract = new Presentation_contract();
-        contract->set_knob_parameter_text(vq_string("Activities"));
-        contract->set_source_collection(rows);
-        contract->set_force_synchronous(true);
-        resolver = std::make_unique<Presentation_resolver>(contract.get());
-        ASSERT_NE(resolver->get_data_sheet(), nullptr);
-        presenter = static_cast<P*>(resolver->get_presenter());
-        ASSERT_NE(presenter, nullptr);
-        ASSERT_NE(presenter->collector(), nullptr);
-        presenter->set_layout(9000, 30 * 450);
-        presenter->refresh();
+        resolve_activities(rows);
+        show_resolved_sheet();
     }
     const Data_set_index& index() const {
         return *presenter->collector()->get_data_set()->get_active_index();
@@ -172,11 +155,6 @@ public:
     }
 
     Temp_dir dir;
-    ipointer<Presentation_contract> contract;
-    std::unique_ptr<Presentation_resolver> resolver;
-    P* presenter = nullptr;
-    std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
-    std::unique_ptr<Knob_drawing> drawing;
 };
 
 TEST_F(Gantt_description_entries, AReopenedProjectsRowsHoldTheDescriptionsAsSubEntriesOfTheirRows) {

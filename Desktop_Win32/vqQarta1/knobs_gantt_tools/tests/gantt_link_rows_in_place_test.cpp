@@ -2,6 +2,7 @@
 // tasks: they are put into the rows the sheet already has, as a whole collection would give them (the
 // same rows, kinds, levels, order and flags, the same link index), the tasks opened for the link
 // recorded so in the presentation; the index is not replaced, and the loaded rows are the shown ones.
+#include "activities_sheet_fixture.h"
 #include "knob_drawing.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 
@@ -26,9 +27,7 @@
 
 namespace {
 
-using P = Data_set_spreadsheet_presenter_with_sensors;
-
-class Gantt_link_rows_in_place : public Presentation_fixture {
+class Gantt_link_rows_in_place : public Activities_sheet_fixture {
 public:
     void SetUp() override {
         Presentation_fixture::SetUp();
@@ -42,29 +41,13 @@ public:
         ASSERT_NE(links, nullptr);
         // A05 -> A06 drawn earlier, and A05 opened by the planner.
         link(a[5], a[6]);
-        contract = new Presentation_contract();
-        contract->set_knob_parameter_text(vq_string("Activities"));
-        contract->set_source_collection(activities);
-        contract->set_force_synchronous(true);
-        resolver = std::make_unique<Presentation_resolver>(contract.get());
+        resolve_activities(activities);
         resolver->get_ce_lookup()->set_item_expanded(a[5]->get_type_code(), a[5]->get_id_lo(), true);
-        ASSERT_NE(resolver->get_data_sheet(), nullptr);
-        presenter = static_cast<P*>(resolver->get_presenter());
-        ASSERT_NE(presenter, nullptr);
-        ASSERT_NE(presenter->collector(), nullptr);
-        presenter->set_layout(9000, 30 * 450);
-        presenter->refresh();
+        ASSERT_NO_FATAL_FAILURE(show_resolved_sheet());
         knob = std::make_unique<Data_spreadsheet_vorel_gantt_knob>(resolver->get_data_sheet(),
                                                                    vq_string("Activities"), vq_string());
         drawing = std::make_unique<Knob_drawing>(*knob);
         ASSERT_EQ(knob->presenter(), presenter);
-    }
-    void TearDown() override {
-        drawing.reset();
-        knob.reset();
-        resolver.reset();
-        contract = nullptr;
-        Presentation_fixture::TearDown();
     }
 
     // A link made as one step of the planner's.
@@ -142,11 +125,6 @@ public:
 
     qItem* a[13] = {};
     qCollection* links = nullptr;
-    ipointer<Presentation_contract> contract;
-    std::unique_ptr<Presentation_resolver> resolver;
-    P* presenter = nullptr;
-    std::unique_ptr<Data_spreadsheet_vorel_gantt_knob> knob;
-    std::unique_ptr<Knob_drawing> drawing;
 };
 
 TEST_F(Gantt_link_rows_in_place, TheRowsALinkOpensAndItsUndoClosesAreThoseOfAWholeCollection) {

@@ -243,6 +243,15 @@ private:
     std::shared_future<void> m_gate;
 };
 
+// The data-set worker held at a gate job from the making of the hold until the test lets it go.
+struct Worker_hold {
+    Worker_hold() { data_set_worker.add_job(job.get()); }
+    void let_go() { go.set_value(); }
+
+    std::promise<void> go;
+    ipointer<Gate_job> job{new Gate_job(go.get_future().share())};
+};
+
 class Activities_sheet : public ::testing::Test {
 protected:
     // The program's own unattended run makes `count` activities "A1" "Activity 1" ... and saves them
@@ -257,6 +266,20 @@ protected:
                                  "  a.Name = \"Activity \" & i\n"
                                  "next";
         ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
+    }
+    // The program's unattended run saves as the fixture's project the locations "Bridge pier", "Tunnel
+    // portal", "Tunnel shaft" and one without a name, then what `activities` makes (its variables a and l).
+    void make_located_project(const std::string& activities) {
+        const std::string make = "dim a, l\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Bridge pier\"\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Tunnel portal\"\n"
+                                 "l = self.Locations.CreateNewElement()\n"
+                                 "l.Name = \"Tunnel shaft\"\n"
+                                 "l = self.Locations.CreateNewElement()\n" +
+                                 activities;
+        ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0);
     }
     // The default repository, as the program opens it at start-up: its presentations give the sheet's
     // columns.
@@ -331,13 +354,28 @@ protected:
         if (General_spreadsheet_presentation_settings* general = resolver.get_general_settings())
             general->add_expression_def_long(0, 0, has_group_attributes_handler);
     }
+    // A project of `count` activities, saved and opened with the default repository: its activities;
+    // null when any step failed.
+    qCollection* open_activities(int count) {
+        make_project(count);
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        open_default_repository();
+        if (::testing::Test::HasFatalFailure() || !open())
+            return nullptr;
+        return doc->GetProjectItem()->get_collection("Activities");
+    }
+    // The frame's top-level window, sized for a frame of width by height.
+    void open_parent() {
+        parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
+                        height + 60, nullptr, nullptr);
+    }
     Spreadsheet_frame* show_activities(const char* presentation = "Activities") {
         qItem* project = doc ? doc->GetProjectItem() : nullptr;
         qCollection* activities = project ? project->get_collection("Activities") : nullptr;
         if (!activities)
             return nullptr;
-        parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                        height + 60, nullptr, nullptr);
+        open_parent();
         sheet = std::make_unique<Spreadsheet_frame>();
         if (!sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1))
             return nullptr;
@@ -444,15 +482,10 @@ protected:
 // animator reports the worker's progress, and its last refresh, once the worker is done, brings every
 // row. Without the assistance threads (nobody would refresh) the sheet waits for its rows instead.
 TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh) {
-    make_project(20000);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(20000);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     std::vector<User_assistance::Job_ptr> animator_jobs;
     sheet->scroll_animator().set_job_sink([&](User_assistance::Job_ptr job) {
@@ -461,10 +494,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     });
     ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
     // The worker waits until the sheet is open: what the sheet shows first is what it had at once.
-    std::promise<void> go;
-    std::shared_future<void> gate = go.get_future().share();
-    ipointer<Gate_job> gate_job(new Gate_job(gate));
-    data_set_worker.add_job(gate_job.get());
+    Worker_hold hold;
     ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
     Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
     ASSERT_NE(presenter, nullptr);
@@ -481,7 +511,7 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
     // A loading refresh without the collection's job is no refresh of this sheet's rows.
     EXPECT_EQ(sheet->update_content(0, Spreadsheet_frame::loading_refresh, 0, nullptr, 0), 0);
     EXPECT_EQ(presenter->get_entry_count(), 0);
-    go.set_value();
+    hold.let_go();
     ASSERT_NE(loading->worker_job(), nullptr);
     loading->worker_job()->wait_completed();
     EXPECT_EQ(loading->worker_job()->get_rows_collected(),
@@ -519,17 +549,12 @@ TEST_F(Activities_sheet, TheSheetShowsAtOnceAndTakesItsRowsFromTheLoadingRefresh
 // ten, a click stops the glide, and Shift leaves the wheel to the sheet; without the animator the
 // wheel scrolls at once.
 TEST_F(Activities_sheet, TheWheelGlidesTheRowsAndAClickStopsTheGlide) {
-    make_project(300);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(300);
     ASSERT_NE(activities, nullptr);
     auto centre = std::make_unique<User_assistance::User_assistance_center>();
     ASSERT_TRUE(centre->ensure_animator_thread());
     User_assistance::Scroll_animator::reset_shared_state();
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     // The test steps the jobs as the threads would; the sheet waits for its rows (no loading job).
     std::vector<User_assistance::Job_ptr> jobs;
@@ -649,15 +674,10 @@ TEST_F(Activities_sheet, ASearchInAColumnOfItemsComparesTheTextTheItemsShow) {
 }
 
 TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
-    make_project(40);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(40);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     sheet = std::make_unique<Spreadsheet_frame>();
     sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
     ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
@@ -766,15 +786,10 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
 // worker is still far from finishing come by the loading refresh after a first picture without them,
 // and its refresh too leaves nothing queued for a paint after the one it asks for.
 TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
-    make_project(2000);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_NE(open(), nullptr);
-    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    qCollection* activities = open_activities(2000);
     ASSERT_NE(activities, nullptr);
     collect_on_the_worker(activities);
-    parent.CreateEx(0, AfxRegisterWndClass(0), "Activities", WS_OVERLAPPEDWINDOW, 0, 0, width + 40,
-                    height + 60, nullptr, nullptr);
+    open_parent();
     ::ShowWindow(parent.GetSafeHwnd(), SW_SHOW);
     ::UpdateWindow(parent.GetSafeHwnd());
     Update_request_list* requests = thread_update_requests();
@@ -789,10 +804,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         sheet = std::make_unique<Spreadsheet_frame>();
         sheet->scroll_animator().set_job_sink([](const User_assistance::Job_ptr&) { return true; });
         ASSERT_TRUE(sheet->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
-        std::promise<void> go;
-        std::shared_future<void> gate = go.get_future().share();
-        ipointer<Gate_job> gate_job(new Gate_job(gate));
-        data_set_worker.add_job(gate_job.get());
+        Worker_hold hold;
         ASSERT_TRUE(sheet->open(activities, "Activities")) << sheet->last_error();
         Data_set_spreadsheet_presenter_with_sensors* presenter = sheet->table_presenter();
         ASSERT_NE(presenter, nullptr);
@@ -802,7 +814,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         ASSERT_NE(loading->worker_job(), nullptr);
         EXPECT_EQ(presenter->get_entry_count(), 0);
         if (c.finished_before_paint) {
-            go.set_value();
+            hold.let_go();
             loading->worker_job()->wait_completed();
         }
         const HWND window = sheet->GetSafeHwnd();
@@ -814,7 +826,7 @@ TEST_F(Activities_sheet, TheFirstPaintTakesRowsTheWorkerHasFinished) {
         } else {
             EXPECT_EQ(presenter->get_entry_count(), 0) << "painted without rows, not kept waiting";
             EXPECT_TRUE(sheet->is_loading());
-            go.set_value();
+            hold.let_go();
             loading->worker_job()->wait_completed();
             data_set_worker.process_main_thread_idle_actions();
             ASSERT_TRUE(loading->is_animation_reasonable());
@@ -927,20 +939,8 @@ TEST_F(Activities_sheet, AnEditTypedIntoTheSheetIsSavedAndReopened) {
 }
 
 TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromItsNarrowedList) {
-    ASSERT_EQ(run_program({"-e",
-                           "dim a, l\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Bridge pier\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel portal\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel shaft\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A1\"",
-                           "-sa", file, "-q"},
-                          dir),
-              0);
+    ASSERT_NO_FATAL_FAILURE(make_located_project("a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A1\""));
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
     // The list is the activity's project's locations, as the program's start-up registers them.
     planning::register_planning_operations();
@@ -984,22 +984,10 @@ TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsTheLocationTakenFromIt
 // word nothing holds or a space puts it away, a click on a row takes that location, and Down hands the
 // keys to the list.
 TEST_F(Activities_sheet, AStartLocationTypedIntoTheSheetIsFollowedByTheCellsOwnDropDownList) {
-    ASSERT_EQ(run_program({"-e",
-                           "dim a, l\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Bridge pier\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel portal\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "l.Name = \"Tunnel shaft\"\n"
-                           "l = self.Locations.CreateNewElement()\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A1\"\n"
-                           "a = self.Activities.CreateNewElement()\n"
-                           "a.Code = \"A2\"",
-                           "-sa", file, "-q"},
-                          dir),
-              0);
+    ASSERT_NO_FATAL_FAILURE(make_located_project("a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A1\"\n"
+                                                 "a = self.Activities.CreateNewElement()\n"
+                                                 "a.Code = \"A2\""));
     ASSERT_NO_FATAL_FAILURE(open_default_repository());
     planning::register_planning_operations();
     Sheet_cell_popups::set_choice_list_maker(
