@@ -240,11 +240,16 @@ private:
     // The header word of an address cell's kind (0: no kind).
     static constexpr std::uint32_t address_kind_word(std::uint64_t kind) noexcept {
         switch (kind) {
-        case 1: return variant::vt_string;
-        case 2: return variant::vt_memory;
-        case 3: return variant::vt_array;
-        case 4: return variant::vt_item;
-        default: return 0;
+        case 1:
+            return variant::vt_string;
+        case 2:
+            return variant::vt_memory;
+        case 3:
+            return variant::vt_array;
+        case 4:
+            return variant::vt_item;
+        default:
+            return 0;
         }
     }
     static constexpr std::uint64_t address_kind(std::uint32_t word) noexcept {

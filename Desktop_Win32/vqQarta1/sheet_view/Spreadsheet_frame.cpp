@@ -2560,7 +2560,9 @@ void Spreadsheet_frame::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void Spreadsheet_frame::OnChar(UINT nChar, UINT, UINT) {
-    to_table([&](Spreadsheet_table& table) { table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now()); });
+    to_table([&](Spreadsheet_table& table) {
+        table.on_char(static_cast<char32_t>(nChar), sheet_key_state_now());
+    });
 }
 
 void Spreadsheet_frame::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -2598,7 +2600,9 @@ void Spreadsheet_frame::OnLButtonDblClk(UINT nFlags, CPoint point) {
         OnLButtonDown(nFlags, point);
         return;
     }
-    to_table([&](Spreadsheet_table& table) { table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now()); });
+    to_table([&](Spreadsheet_table& table) {
+        table.on_left_double_click(POINT{point.x, point.y}, sheet_key_state_now());
+    });
 }
 
 void Spreadsheet_frame::OnRButtonDown(UINT nFlags, CPoint point) {
