@@ -53,8 +53,11 @@ void CTextEditMsgInterface::GetWindowClientRect(HWND wnd, RECT* rc) {
 CDC* CTextEditMsgInterface::CreateWindowDC(HWND wnd) {
     if (wnd == nullptr)
         return CTextEditMsgInterface::CreateDC();
+    HDC h = ::GetDC(wnd);
+    if (h == nullptr)
+        return nullptr;
     auto* dc = new CDC;
-    dc->Attach(::GetDC(wnd));
+    dc->Attach(h);
     return dc;
 }
 

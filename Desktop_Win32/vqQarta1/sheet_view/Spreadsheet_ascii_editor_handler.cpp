@@ -110,24 +110,11 @@ void Spreadsheet_ascii_editor_handler::GetClientRect(RECT* rc) {
 }
 
 CDC* Spreadsheet_ascii_editor_handler::CreateDC() {
-    if (!contract().hwnd)
-        return CTextEditMsgInterface::CreateDC();
-    HDC h = ::GetDC(contract().hwnd);
-    if (!h)
-        return nullptr;
-    auto* dc = new CDC;
-    dc->Attach(h);
-    return dc;
+    return CreateWindowDC(contract().hwnd);
 }
 
 bool Spreadsheet_ascii_editor_handler::ReleaseDC(CDC* dc) {
-    if (!dc)
-        return false;
-    if (!contract().hwnd)
-        return CTextEditMsgInterface::ReleaseDC(dc);
-    ::ReleaseDC(contract().hwnd, dc->Detach());
-    delete dc;
-    return true;
+    return ReleaseWindowDC(contract().hwnd, dc);
 }
 
 void Spreadsheet_ascii_editor_handler::Invalidate(bool) {
