@@ -27,6 +27,12 @@ namespace {
 // Rows whose height the window does not know yet are drawn at the presenter's default height.
 constexpr std::int32_t default_row_height = 450;
 
+// An entry the sheet gives a row: neither hidden nor one of the entries kept below a row without a row
+// of their own (a row's descriptions).
+bool shown_as_row(const Tree_data_item& e) noexcept {
+    return !e.is_hidden() && !(e.flags2 & Tree_data_item::flag2_not_shown);
+}
+
 } // namespace
 
 const Data_set_index* Data_sheet_paint_source::group_index() const noexcept {
@@ -252,7 +258,7 @@ std::vector<Tree_data_item> Data_sheet_paint_source::rows_outside(int direction,
             if (skip_below && e->level > skip_below)
                 continue;
             skip_below = 0;
-            if (e->is_hidden())
+            if (!shown_as_row(*e))
                 continue;
             out.push_back(*e);
             if (is_last(*e))
@@ -272,7 +278,7 @@ std::vector<Tree_data_item> Data_sheet_paint_source::rows_outside(int direction,
         if (!e)
             continue;
         raw.push_back(*e);
-        if (!e->is_hidden() && is_last(*e))
+        if (shown_as_row(*e) && is_last(*e))
             break;
     }
     std::uint16_t skip_below = 0;
@@ -280,7 +286,7 @@ std::vector<Tree_data_item> Data_sheet_paint_source::rows_outside(int direction,
         if (skip_below && it->level > skip_below)
             continue;
         skip_below = 0;
-        if (it->is_hidden())
+        if (!shown_as_row(*it))
             continue;
         out.push_back(*it);
         if (it->flags & Tree_data_item::flag_collapsed)

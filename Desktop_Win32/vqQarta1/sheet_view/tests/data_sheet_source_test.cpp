@@ -357,6 +357,35 @@ TEST_F(Presented_sheet, TheGroupsHandlerHearsNoDeeperThanTheGroupingDepth) {
     EXPECT_TRUE(measured->has_headline());
 }
 
+// Beyond the window the painter measures only the entries that have rows: a row's descriptions, kept
+// below it without a row of their own, and hidden entries give a ribbon no length.
+TEST_F(Presented_sheet, RowsBeyondTheWindowLeaveOutEntriesWithoutARow) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("Task " + std::to_string(i));
+    make(names);
+    presenter->set_layout(9000, 3 * 450);
+    presenter->refresh();
+    auto* index = static_cast<Data_set_index*>(set->get_active_set());
+    ASSERT_EQ(index->size(), 12);
+    Tree_data_item* description = index->at_row(8);
+    Tree_data_item* hidden = index->at_row(10);
+    description->flags2 |= Tree_data_item::flag2_not_shown;
+    hidden->flags |= Tree_data_item::flag_hidden;
+    const kernel::handle_t left_out[] = {description->item, hidden->item};
+
+    Data_sheet_paint_source source(sheet.get(), presenter->window(), &preset);
+    ASSERT_LT(source.row_count(), 8) << "the window holds the first rows only";
+    const std::vector<Tree_data_item> below =
+        source.rows_outside(1, [](const Tree_data_item&) { return false; });
+    std::vector<kernel::handle_t> items;
+    for (const Tree_data_item& e : below)
+        items.push_back(e.item);
+    for (kernel::handle_t h : left_out)
+        EXPECT_EQ(std::count(items.begin(), items.end(), h), 0);
+    EXPECT_EQ(static_cast<int>(items.size()), 12 - source.row_count() - 2);
+}
+
 TEST(DataSheetPaintSource, TheSummaryBandShowsTheFirstRowsTotals) {
     Data_set_index index;
     auto definition = std::make_shared<Data_accumulator_definition>();
