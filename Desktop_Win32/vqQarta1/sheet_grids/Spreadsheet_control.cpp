@@ -10,9 +10,11 @@
 #include "forms/CTypeFolder.h"
 #include "forms/Dropped_files_handler.h"
 #include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qItem.h"
@@ -135,10 +137,22 @@ std::int32_t Spreadsheet_control::set_presentation(iData_set_spreadsheet* sheet,
     }
     const ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_data_sheet(sheet);
+    // A table of rows (an editor's) keeps its columns in a preset of its own.
+    auto* table = dynamic_cast<iTable_spreadsheet*>(sheet);
+    Column_preset_definition* preset = sheet != nullptr ? sheet->get_column_preset() : nullptr;
+    if (preset == nullptr && table != nullptr)
+        preset = &table->get_column_preset();
     if (sheet != nullptr)
-        contract->set_column_preset(sheet->get_column_preset());
+        contract->set_column_preset(preset);
     if (knob != nullptr)
         contract->set_knob(knob);
+    // A table's rows are its own: the presenter shows them as they are, as a list of ready rows.
+    if (table != nullptr) {
+        Presentation_resolver resolver(contract.get());
+        if (auto* presenter =
+                static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter()))
+            presenter->bind(table->get_active_set(), preset, nullptr);
+    }
     // Nothing of the page's collection is shown any more.
     m_collection = nullptr;
     return m_frame.attach_contract(contract.get());

@@ -3,10 +3,15 @@
 #include "sheet_grids/Browse_info_frame.h"
 #include "sheet_grids/Browse_info_grid.h"
 
+#include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Spreadsheet_frame.h"
+#include "sheet_view/Spreadsheet_painter.h"
+
 #include "mfc/afx_wnd.h"
 #include "vqcore/counted_ptr.h"
 #include "vqkernel/browse_symbols.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/script_machine.h"
 #include "vqkernel/tests/kernel_fixture.h"
 #include "win32/input_injection.h"
@@ -49,6 +54,46 @@ TEST(BrowseInfoGrid, IsASpreadsheetControlThatReachesItsHostThroughTheHostsRefer
     }
     EXPECT_FALSE(Browse_info_grid(nullptr, nullptr).has_host_reference());
     parent.DestroyWindow();
+}
+
+// A table of rows of its own (the browse window's, an editor's pane) shows in the control in the
+// table's columns, with the rows it holds, and a refill brings the rows added since.
+TEST(BrowseInfoGrid, ShowsATableOfItsOwnRowsInTheTablesColumns) {
+    install_data_set_spreadsheet_presenter_factory();
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    Browse_info_grid grid(nullptr, nullptr);
+    ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
+    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
+    table->add_column("col_name", vq_string("Name"), 2000, 1);
+    table->add_column("col_kind", vq_string("Kind"), 1500, 1);
+    const auto add_row = [&](const char* name, const char* kind) {
+        const int row = table->get_table_rows_count();
+        ASSERT_NE(table->insert_row(row), nullptr);
+        table->set_value(0, row, variant(name));
+        table->set_value(1, row, variant(kind));
+    };
+    add_row("Activities", "collection");
+    add_row("Name", "attribute");
+    add_row("Duration", "attribute");
+
+    Spreadsheet_control& control = grid;
+    ASSERT_EQ(control.set_presentation(table.get()), 1) << control.frame().last_error();
+    ASSERT_TRUE(control.frame().is_open());
+    Sheet_paint_source* shown = control.frame().table().source();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->column_count(), 2);
+    EXPECT_EQ(shown->caption_text(1), "Kind");
+    ASSERT_EQ(shown->row_count(), 3) << "the table's rows are not shown";
+    EXPECT_EQ(shown->cell_value(0, 2).ToString().str(), "Duration");
+    EXPECT_EQ(shown->cell_value(1, 0).ToString().str(), "collection");
+
+    add_row("Start", "attribute");
+    control.frame().refill_rows(0);
+    shown = control.frame().table().source();
+    ASSERT_EQ(shown->row_count(), 4);
+    EXPECT_EQ(shown->cell_value(0, 3).ToString().str(), "Start");
 }
 
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
