@@ -94,6 +94,12 @@ TEST(BrowseInfoGrid, ShowsATableOfItsOwnRowsInTheTablesColumns) {
     shown = control.frame().table().source();
     ASSERT_EQ(shown->row_count(), 4);
     EXPECT_EQ(shown->cell_value(0, 3).ToString().str(), "Start");
+
+    // Shown again (a refilled table handed over anew), it shows its rows once more.
+    ASSERT_EQ(control.set_presentation(table.get()), 1) << control.frame().last_error();
+    shown = control.frame().table().source();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->row_count(), 4);
 }
 
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
