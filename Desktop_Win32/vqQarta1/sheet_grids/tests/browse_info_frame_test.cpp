@@ -3,7 +3,10 @@
 #include "sheet_grids/Browse_info_frame.h"
 #include "sheet_grids/Browse_info_grid.h"
 
+#include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "sheet_view/Sheet_own_presentation.h"
 #include "sheet_view/Spreadsheet_frame.h"
 #include "sheet_view/Spreadsheet_painter.h"
 
@@ -100,6 +103,99 @@ TEST(BrowseInfoGrid, ShowsATableOfItsOwnRowsInTheTablesColumns) {
     shown = control.frame().table().source();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->row_count(), 4);
+}
+
+// A table whose presenter slot holds a presenter of its own (an editor's pane): what the frame paints
+// from and hands the current cell's moves to.
+class Self_presenting_table : public h_target,
+                              public Sheet_own_presentation,
+                              public Sheet_paint_source,
+                              public Sheet_table_presenter {
+public:
+    explicit Self_presenting_table(iTable_spreadsheet& table) : m_table(table) {}
+    Sheet_paint_source* paint_source() override { return this; }
+    Sheet_table_presenter* table_presenter() override { return this; }
+
+    std::int32_t column_count() const override { return m_table.get_table_columns_count(); }
+    Column_definition* column(std::int32_t index) override {
+        return m_table.get_column_preset().get_column(index);
+    }
+    std::int32_t row_count() const override { return m_table.get_table_rows_count(); }
+    const Tree_data_item* row_record(std::int32_t row) override { return m_table.get_row_entry(row); }
+    std::int32_t row_height(std::int32_t) override { return 450; }
+    variant cell_value(std::int32_t column, std::int32_t row) override {
+        ++values_read;
+        return m_table.get_value(column, row);
+    }
+
+    State state() const override {
+        State s;
+        s.active_row = m_row;
+        return s;
+    }
+    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    bool execute_navigation_command(std::uint32_t word) override {
+        moves.push_back(word >> 24);
+        return true;
+    }
+    bool is_cell_editable(std::int32_t, std::int32_t) override { return false; }
+    void toggle_check_cell(std::int32_t, std::int32_t) override {}
+    void select_cell(std::int32_t, std::int32_t row, bool, std::uint32_t) override { m_row = row; }
+    bool set_cell_value(std::int32_t, std::int32_t, const variant&) override { return false; }
+    void set_column_width(int, std::int32_t) override {}
+    std::int32_t scroll_rows(int, std::int32_t) override { return 0; }
+    std::int32_t row_bar_position() const override { return 0; }
+    std::int32_t row_bar_page() const override { return 10000; }
+
+    int values_read = 0;
+    std::vector<std::uint32_t> moves; // navigation words' command bytes
+
+private:
+    iTable_spreadsheet& m_table;
+    std::int32_t m_row = 0;
+};
+
+// Such a table is shown through its own presenter and paint source: the frame paints its rows from it
+// and hands it the keys' moves, and the sheet keeps its presenter, data window and sensors matrix.
+TEST(BrowseInfoGrid, ShowsATableThatPresentsItselfThroughItsOwnPresenter) {
+    install_data_set_spreadsheet_presenter_factory();
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    Browse_info_grid grid(nullptr, nullptr);
+    ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
+    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
+    table->add_column("col_name", vq_string("Name"), 2000, 1);
+    for (const char* name : {"Activities", "Name"}) {
+        const int row = table->get_table_rows_count();
+        ASSERT_NE(table->insert_row(row), nullptr);
+        table->set_value(0, row, variant(name));
+    }
+    const ipointer<Self_presenting_table> own(new Self_presenting_table(*table.get()));
+    table->set_slot(iData_set_spreadsheet::slot_presenter, own.get());
+
+    Spreadsheet_control& control = grid;
+    ASSERT_EQ(control.set_presentation(table.get()), 1) << control.frame().last_error();
+    EXPECT_EQ(control.frame().table().source(), static_cast<Sheet_paint_source*>(own.get()));
+    EXPECT_EQ(control.frame().table().presenter(), static_cast<Sheet_table_presenter*>(own.get()));
+    EXPECT_EQ(control.frame().table_presenter(), nullptr) << "no stock presenter was made";
+    EXPECT_EQ(table->get_presenter(), own.get()) << "the sheet's presenter was replaced";
+    EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
+    EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_sensors_matrix), nullptr);
+
+    ::InvalidateRect(control.GetSafeHwnd(), nullptr, FALSE);
+    ::UpdateWindow(control.GetSafeHwnd());
+    win32::pump_messages();
+    EXPECT_GT(own->values_read, 0) << "the rows were not painted from the table's own source";
+    ::SendMessageA(control.GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(own->moves, (std::vector<std::uint32_t>{0x08})) << "the Down key did not reach the presenter";
+
+    // The registry's maker, asked for such a sheet, leaves it as it is.
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_data_sheet(table.get());
+    EXPECT_EQ(Presentation_resolver(contract.get()).get_presenter(), nullptr);
+    EXPECT_EQ(table->get_presenter(), own.get());
+    EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
 }
 
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
