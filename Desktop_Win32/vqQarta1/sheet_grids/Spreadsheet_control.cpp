@@ -443,9 +443,9 @@ void Spreadsheet_control::OnDropFiles(HDROP drop) {
 
 namespace {
 
-Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc*,
-                                      const CDynControlsBuilder::Sheet_create_info& info,
-                                      const CDynControlsBuilder::Sheet_settings& settings) {
+Grid_control make_form_spreadsheet_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc*,
+                                           const CDynControlsBuilder::Sheet_create_info& info,
+                                           const CDynControlsBuilder::Sheet_settings& settings) {
     Grid_control made;
     auto sheet = std::make_unique<Spreadsheet_control>();
     sheet->SetCreateInfo(info);
@@ -469,8 +469,18 @@ Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CContr
     return made;
 }
 
+// An editor's pane: a control of the given style in a window of the editor's own.
+std::unique_ptr<Spreadsheet_control_pane> make_pane_control(HWND parent, const RECT& rect, int id,
+                                                            DWORD style) {
+    auto control = std::make_unique<Spreadsheet_control>();
+    if (!control->Create(CWnd::FromHandle(parent), rect, static_cast<UINT>(id), style))
+        return nullptr;
+    return control;
+}
+
 } // namespace
 
 void install_spreadsheet_control_maker() {
-    CDynControlsBuilder::SetSpreadsheetMaker(make_spreadsheet_control);
+    CDynControlsBuilder::SetSpreadsheetMaker(make_form_spreadsheet_control);
+    set_spreadsheet_control_maker(make_pane_control);
 }

@@ -198,6 +198,46 @@ TEST(BrowseInfoGrid, ShowsATableThatPresentsItselfThroughItsOwnPresenter) {
     EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
 }
 
+// The editors' panes are made through the maker the grids install: a spreadsheet control in the
+// editor's window that shows the table it is handed, gone with its holder.
+TEST(SpreadsheetControlMaker, MakesAPaneThatIsASpreadsheetControlShowingItsTable) {
+    install_data_set_spreadsheet_presenter_factory();
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "editor", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    const RECT rect{10, 20, 210, 120};
+    set_spreadsheet_control_maker(nullptr);
+    EXPECT_EQ(make_spreadsheet_control(parent.GetSafeHwnd(), rect, 5, Spreadsheet_control::window_style),
+              nullptr)
+        << "a pane was made with no maker installed";
+    install_spreadsheet_control_maker();
+    std::unique_ptr<Spreadsheet_control_pane> pane =
+        make_spreadsheet_control(parent.GetSafeHwnd(), rect, 5, Spreadsheet_control::window_style);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(dynamic_cast<Spreadsheet_control*>(pane.get()), nullptr);
+    const HWND window = pane->hwnd();
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    EXPECT_STREQ(name, "SpreadsheetWndClass");
+    EXPECT_EQ(::GetParent(window), parent.GetSafeHwnd());
+    EXPECT_EQ(::GetDlgCtrlID(window), 5);
+    RECT placed{};
+    ::GetWindowRect(window, &placed);
+    ::MapWindowPoints(nullptr, parent.GetSafeHwnd(), reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, rect.left);
+    EXPECT_EQ(placed.bottom, rect.bottom);
+
+    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
+    table->add_column("col_name", vq_string("Name"), 2000, 1);
+    ASSERT_NE(table->insert_row(0), nullptr);
+    table->set_value(0, 0, variant("Activities"));
+    ASSERT_EQ(pane->set_presentation(table.get(), nullptr), 1) << pane->frame().last_error();
+    ASSERT_NE(pane->frame().table().source(), nullptr);
+    EXPECT_EQ(pane->frame().table().source()->row_count(), 1);
+    pane.reset();
+    EXPECT_FALSE(::IsWindow(window)) << "the pane's window outlived it";
+}
+
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
     Browse_info_frame frame;
     ASSERT_TRUE(frame.create(RECT{50, 50, 650, 250}));
