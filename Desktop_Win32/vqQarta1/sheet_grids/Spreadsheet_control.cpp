@@ -11,6 +11,7 @@
 #include "forms/Dropped_files_handler.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -260,15 +261,26 @@ void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, lon
         Rebind();
 }
 
-long Spreadsheet_control::update_content(long, Update_content_commands* commands) {
+long Spreadsheet_control::update_content(long code, Update_content_commands* commands) {
     if (commands == nullptr)
         return 0;
+    // Publishing the selected item is the control's own; the other commands are its knob's.
+    Update_content_commands knobs(this, commands->due_tick());
     bool publish = false;
     while (std::unique_ptr<Update_content_command> command = commands->take_first())
-        publish = publish || command->code() == code_publish_item;
+        if (command->code() == code_publish_item)
+            publish = true;
+        else
+            knobs.add_command(std::move(command));
     if (publish)
         publish_selected_item();
-    return 0;
+    const ipointer<Presentation_contract> shown(m_frame.table().contract());
+    Spreadsheet_manipulator_knob* knob = shown ? shown->get_knob() : nullptr;
+    if (knob == nullptr || knobs.command_count() == 0)
+        return 0;
+    // The knob may refill its table meanwhile: the shown contract is kept until it is done.
+    const ipointer<Spreadsheet_manipulator_knob> keep(knob);
+    return knob->run_update_commands(static_cast<std::uint32_t>(code), &knobs, this, 0);
 }
 
 CFitServer* Spreadsheet_control::item_server(qItem* item) {

@@ -138,7 +138,8 @@ public:
     void initialize(int mode);
 
     // ---- as a user-assistance target
-    // Code 0x4001: the active row moved to another item, which the published server now serves.
+    // Code 0x4001: the active row moved to another item, which the published server now serves. The
+    // other commands go to the shown presentation's knob (run_update_commands), with the control.
     static constexpr std::uint32_t code_publish_item = 0x4001;
     long update_content(long code, Update_content_commands* commands) override;
     CWnd* get_host_window() override;

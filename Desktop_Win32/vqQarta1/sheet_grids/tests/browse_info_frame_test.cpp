@@ -5,6 +5,7 @@
 
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 #include "sheet_view/Sheet_own_presentation.h"
 #include "sheet_view/Spreadsheet_frame.h"
@@ -12,6 +13,7 @@
 
 #include "mfc/afx_wnd.h"
 #include "vqcore/counted_ptr.h"
+#include "vqcore/update_request.h"
 #include "vqkernel/browse_symbols.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 #include "vqkernel/dataset/table_spreadsheet.h"
@@ -236,6 +238,51 @@ TEST(SpreadsheetControlMaker, MakesAPaneThatIsASpreadsheetControlShowingItsTable
     EXPECT_EQ(pane->frame().table().source()->row_count(), 1);
     pane.reset();
     EXPECT_FALSE(::IsWindow(window)) << "the pane's window outlived it";
+}
+
+// A knob that keeps the codes of the commands it is handed, and with whom.
+class Recording_knob : public Spreadsheet_manipulator_knob {
+public:
+    std::int32_t update_content(std::uint32_t, Update_content_commands* commands,
+                                User_assistance_interface* frame, std::int32_t) override {
+        while (std::unique_ptr<Update_content_command> command = commands->take_first())
+            codes.push_back(command->code());
+        frames.push_back(frame);
+        return 1;
+    }
+    std::vector<std::uint32_t> codes;
+    std::vector<User_assistance_interface*> frames;
+};
+
+// The refresh commands posted to a control are its knob's, all but the control's own publishing of
+// the selected item; a control that shows no knob's presentation lets them go.
+TEST(SpreadsheetControlCommands, HandsThePostedCommandsToTheKnobOfItsPresentation) {
+    install_data_set_spreadsheet_presenter_factory();
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "editor", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    Spreadsheet_control control;
+    ASSERT_TRUE(control.Create(&parent, RECT{0, 0, 200, 100}, 3, Spreadsheet_control::window_style));
+    User_assistance_interface& target = control;
+    const auto post = [&](std::initializer_list<std::uint32_t> codes) {
+        Update_content_commands commands(&target);
+        for (const std::uint32_t code : codes)
+            commands.add_command(code);
+        return target.update_content(0, &commands);
+    };
+    EXPECT_EQ(post({0x2000, Spreadsheet_control::code_publish_item}), 0) << "no knob took them";
+
+    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
+    table->add_column("col_name", vq_string("Name"), 2000, 1);
+    const ipointer<Recording_knob> knob(new Recording_knob());
+    ASSERT_EQ(control.set_presentation(table.get(), knob.get()), 1) << control.frame().last_error();
+    EXPECT_EQ(post({0x2000, Spreadsheet_control::code_publish_item, 0x10000}), 1);
+    EXPECT_EQ(knob->codes, (std::vector<std::uint32_t>{0x2000, 0x10000}));
+    ASSERT_EQ(knob->frames.size(), 1u);
+    EXPECT_EQ(knob->frames[0], &target) << "the knob is told the control, its commands' target";
+    // Publishing alone stays the control's: the knob is not asked.
+    EXPECT_EQ(post({Spreadsheet_control::code_publish_item}), 0);
+    EXPECT_EQ(knob->frames.size(), 1u);
 }
 
 TEST(BrowseInfoFrame, ListsTheNamesStartingWithThePrefixAndHandsTheChosenOneOver) {
