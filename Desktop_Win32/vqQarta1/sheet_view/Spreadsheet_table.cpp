@@ -558,8 +558,7 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
         return 0;
     hold_sheet(sheet);
     resolver.get_column_preset();
-    // A sheet that presents itself keeps its presenter to itself: the contract names none, and the
-    // sheet keeps its own margins (a list's header band is the stock presenter's).
+    // A sheet that presents itself keeps its presenter to itself: the contract names none.
     const bool own = dynamic_cast<Sheet_own_presentation*>(sheet->get_presenter()) != nullptr;
     if (!own)
         contract.set_presenter(sheet->get_presenter());
@@ -569,8 +568,8 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
     contract.set_table(this);
     contract.layout_parameters().layout_word = sheet->get_layout()[Spreadsheet_layout::layout_word];
-    if (!own)
-        contract.set_margins(combo_header_depth, 0, 0, 0);
+    // A list's header band is the narrower one; a sheet that presents itself has the table's own.
+    contract.set_margins(own ? default_header_depth : combo_header_depth, 0, 0, 0);
     take_margins(-1, -1);
     // The list is laid out over the view area its popup gave the contract, every row repainted.
     if (sheet_presenter)

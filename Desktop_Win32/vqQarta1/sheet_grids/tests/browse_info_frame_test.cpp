@@ -184,6 +184,8 @@ TEST(BrowseInfoGrid, ShowsATableThatPresentsItselfThroughItsOwnPresenter) {
     EXPECT_EQ(table->get_presenter(), own.get()) << "the sheet's presenter was replaced";
     EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_data_window), nullptr);
     EXPECT_EQ(table->get_slot(iData_set_spreadsheet::slot_sensors_matrix), nullptr);
+    EXPECT_EQ(control.frame().table().header_depth(), Spreadsheet_table::default_header_depth)
+        << "the sheet has the table's own header band, not a drop-down list's";
 
     ::InvalidateRect(control.GetSafeHwnd(), nullptr, FALSE);
     ::UpdateWindow(control.GetSafeHwnd());
