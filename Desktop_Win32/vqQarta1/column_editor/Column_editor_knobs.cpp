@@ -12,6 +12,8 @@
 #include "vqkernel/qType.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace names = presentation_names;
@@ -416,86 +418,37 @@ void Simple_column_spreadsheet_knob::fill_columns_table(iTable_spreadsheet& t,
 
 namespace {
 
+// The rows below are positions in the kernel's table of column property names, in the order the
+// editor lists them.
+
 // Column rows, in the order listed; "Visible" is listed when the column is hidden.
-const char* const column_rows[] = {"Caption",
-                                   "Column id",
-                                   "Width",
-                                   "Type",
-                                   "Visible",
-                                   "Show icon",
-                                   "Display group name",
-                                   "Suppress zero",
-                                   "Hide on summary",
-                                   "Lock manual resizing"};
+// Caption, Column id, Width, Type, Visible, Show icon, Display group name, Suppress zero, Hide on
+// summary, Lock manual resizing.
+constexpr auto column_rows = std::to_array<std::uint8_t>({0, 65, 6, 7, 8, 9, 63, 76, 77, 50});
 
-// Rows of one expression set, in the order listed, each when it is set.
-const char* const expression_rows[] = {"Source expression",
-                                       "Destination expression",
-                                       "Sort expression",
-                                       "Format expression",
-                                       "Shape manager name",
-                                       "Shape manager template name",
-                                       "Font name",
-                                       "Font size",
-                                       "Font bold",
-                                       "Font italic",
-                                       "Font underline",
-                                       "Font align",
-                                       "Font text color",
-                                       "Font background color",
-                                       "Accumulator expression",
-                                       "Acc format expression",
-                                       "Gantt summary column",
-                                       "Cell type",
-                                       "Combo force none",
-                                       "Gantt column context",
-                                       "Gantt group context",
-                                       "Placement",
-                                       "iSearch",
-                                       "Visible expression",
-                                       "State expression",
-                                       "Icon expression",
-                                       "Combo collection",
-                                       "Combo select action",
-                                       "Combo columns source",
-                                       "Combo main column",
-                                       "Combo context",
-                                       "Combo focus item",
-                                       "Combo allow none",
-                                       "Combo new data action",
-                                       "Combo filter",
-                                       "Combo order by",
-                                       "Don't draw not editable mark",
-                                       "Is row attribute column",
-                                       "Draw hash when text too long",
-                                       "Histogram value kind",
-                                       "Histogram is visible in chart",
-                                       "Histogram is visible in summary",
-                                       "Histogram fill space under line",
-                                       "Histogram value color",
-                                       "Histogram summary color",
-                                       "Histogram summary background color",
-                                       "Histogram bar pattern",
-                                       "Histogram line style",
-                                       "Histogram line width",
-                                       "Histogram group no",
-                                       "Histogram is summary value",
-                                       "Histogram bar pattern color",
-                                       "Histogram resource factor",
-                                       "Histogram don't draw after report date",
-                                       "Histogram value label",
-                                       "Group font name",
-                                       "Group font size",
-                                       "Group bold",
-                                       "Group italic",
-                                       "Group underline",
-                                       "Group align",
-                                       "Group text color",
-                                       "Group background color"};
+// Rows of one expression set, in the order listed, each when it is set: the source, destination, sort
+// and format expressions, the shape manager's two, the font's eight, the accumulator's two, the Gantt
+// summary column, the cell type, the combo's none forcing, the two Gantt contexts, the placement, the
+// incremental search, the visible, state and icon expressions, the combo's nine and its order, the
+// editing mark, the row attribute, the hash mark, the histogram's sixteen and the group font's eight.
+constexpr auto expression_rows = std::to_array<std::uint8_t>(
+    {1,  2,  71, 3,  4,  5,  10, 11, 12, 13, 14, 15, 16, 17, 21, 75, 61, 18, 72, 62, 64,
+     19, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 52, 68, 78, 70, 35, 36, 37,
+     38, 39, 40, 41, 42, 43, 44, 45, 47, 48, 49, 51, 46, 53, 54, 55, 56, 57, 58, 59, 60});
 
-// Rows only a ribbon column lists.
-const char* const ribbon_rows[] = {"Ribbon group level", "Ribbon picture", "Ribbon labels rotated",
-                                   "Ribbon picture space", "Ribbon label space"};
+// Rows only a ribbon column lists: group level, picture, labels rotated, picture space, label space.
+constexpr auto ribbon_rows = std::to_array<std::uint8_t>({66, 67, 69, 73, 74});
+
+constexpr bool names_a_property(std::uint8_t row) {
+    return row < names::column_property_names.size();
+}
+static_assert(std::ranges::all_of(column_rows, names_a_property) &&
+              std::ranges::all_of(expression_rows, names_a_property) &&
+              std::ranges::all_of(ribbon_rows, names_a_property));
+
+const char* property_name(std::uint8_t row) {
+    return names::column_property_names[row];
+}
 
 // Settings, in the order listed, with what lists each besides a value that is set.
 enum class Listed { when_set, always, with_definition };
@@ -697,7 +650,8 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, Co
     m_level = nullptr;
     if (!c)
         return;
-    for (const char* name : column_rows) {
+    for (const std::uint8_t listed_row : column_rows) {
+        const char* name = property_name(listed_row);
         const std::string n = name;
         int kind = 0;
         variant value;
@@ -722,7 +676,8 @@ void Property_spreadsheet_knob::list_column_properties(iTable_spreadsheet& t, Co
 void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const Column_definition& c,
                                                     int set) {
     const vq_string column_type = names::get_cell_type_name(c.get_cell_type());
-    for (const char* name : expression_rows) {
+    for (const std::uint8_t listed_row : expression_rows) {
+        const char* name = property_name(listed_row);
         int kind = 0;
         const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
         // Names that stand for "nothing set": the first of their tables, the centre, the column's type.
@@ -737,7 +692,8 @@ void Property_spreadsheet_knob::list_expression_set(iTable_spreadsheet& t, const
             add_row(t, name, value, row_kind(kind));
     }
     if (c.get_cell_type() == ribbon_cell)
-        for (const char* name : ribbon_rows) {
+        for (const std::uint8_t listed_row : ribbon_rows) {
+            const char* name = property_name(listed_row);
             int kind = 0;
             const variant value = Column_editor::column_property_of(c, vq_string(name), set, &kind);
             if (is_set(value))
@@ -813,11 +769,11 @@ std::vector<vq_string> Property_spreadsheet_knob::names_to_add() const {
     std::vector<vq_string> out;
     switch (m_listing) {
     case Listing::column:
-        for (const char* n : column_rows)
-            out.emplace_back(n);
+        for (const std::uint8_t listed_row : column_rows)
+            out.emplace_back(property_name(listed_row));
         if (m_set >= 0)
-            for (const char* n : expression_rows)
-                out.emplace_back(n);
+            for (const std::uint8_t listed_row : expression_rows)
+                out.emplace_back(property_name(listed_row));
         break;
     case Listing::level:
         for (const char* n : names::column_data_option_names)

@@ -10,9 +10,12 @@
 #include "forms/CTypeFolder.h"
 #include "forms/Dropped_files_handler.h"
 #include "presentation/Presentation_contract.h"
+#include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_manipulator_knob.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
+#include "vqkernel/dataset/table_spreadsheet.h"
 #include "vqkernel/focus/uiFocus_activator.h"
 #include "vqkernel/operations/User_operation_info.h"
 #include "vqkernel/qItem.h"
@@ -135,10 +138,22 @@ std::int32_t Spreadsheet_control::set_presentation(iData_set_spreadsheet* sheet,
     }
     const ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_data_sheet(sheet);
+    // A table of rows (an editor's) keeps its columns in a preset of its own.
+    auto* table = dynamic_cast<iTable_spreadsheet*>(sheet);
+    Column_preset_definition* preset = sheet != nullptr ? sheet->get_column_preset() : nullptr;
+    if (preset == nullptr && table != nullptr)
+        preset = &table->get_column_preset();
     if (sheet != nullptr)
-        contract->set_column_preset(sheet->get_column_preset());
+        contract->set_column_preset(preset);
     if (knob != nullptr)
         contract->set_knob(knob);
+    // A table's rows are its own: the presenter shows them as they are, as a list of ready rows.
+    if (table != nullptr) {
+        Presentation_resolver resolver(contract.get());
+        if (auto* presenter =
+                static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter()))
+            presenter->bind(table->get_active_set(), preset, nullptr);
+    }
     // Nothing of the page's collection is shown any more.
     m_collection = nullptr;
     return m_frame.attach_contract(contract.get());
@@ -246,15 +261,26 @@ void Spreadsheet_control::on_data_server_changed(CFitServer* server, long a, lon
         Rebind();
 }
 
-long Spreadsheet_control::update_content(long, Update_content_commands* commands) {
+long Spreadsheet_control::update_content(long code, Update_content_commands* commands) {
     if (commands == nullptr)
         return 0;
+    // Publishing the selected item is the control's own; the other commands are its knob's.
+    Update_content_commands knobs(this, commands->due_tick());
     bool publish = false;
     while (std::unique_ptr<Update_content_command> command = commands->take_first())
-        publish = publish || command->code() == code_publish_item;
+        if (command->code() == code_publish_item)
+            publish = true;
+        else
+            knobs.add_command(std::move(command));
     if (publish)
         publish_selected_item();
-    return 0;
+    const ipointer<Presentation_contract> shown(m_frame.table().contract());
+    Spreadsheet_manipulator_knob* knob = shown ? shown->get_knob() : nullptr;
+    if (knob == nullptr || knobs.command_count() == 0)
+        return 0;
+    // The knob may refill its table meanwhile: the shown contract is kept until it is done.
+    const ipointer<Spreadsheet_manipulator_knob> keep(knob);
+    return knob->run_update_commands(static_cast<std::uint32_t>(code), &knobs, this, 0);
 }
 
 CFitServer* Spreadsheet_control::item_server(qItem* item) {
@@ -429,9 +455,9 @@ void Spreadsheet_control::OnDropFiles(HDROP drop) {
 
 namespace {
 
-Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc*,
-                                      const CDynControlsBuilder::Sheet_create_info& info,
-                                      const CDynControlsBuilder::Sheet_settings& settings) {
+Grid_control make_form_spreadsheet_control(CWnd* host, const RECT& rect, const CControlDef& def, CVQSuperDoc*,
+                                           const CDynControlsBuilder::Sheet_create_info& info,
+                                           const CDynControlsBuilder::Sheet_settings& settings) {
     Grid_control made;
     auto sheet = std::make_unique<Spreadsheet_control>();
     sheet->SetCreateInfo(info);
@@ -455,8 +481,18 @@ Grid_control make_spreadsheet_control(CWnd* host, const RECT& rect, const CContr
     return made;
 }
 
+// An editor's pane: a control of the given style in a window of the editor's own.
+std::unique_ptr<Spreadsheet_control_pane> make_pane_control(HWND parent, const RECT& rect, int id,
+                                                            DWORD style) {
+    auto control = std::make_unique<Spreadsheet_control>();
+    if (!control->Create(CWnd::FromHandle(parent), rect, static_cast<UINT>(id), style))
+        return nullptr;
+    return control;
+}
+
 } // namespace
 
 void install_spreadsheet_control_maker() {
-    CDynControlsBuilder::SetSpreadsheetMaker(make_spreadsheet_control);
+    CDynControlsBuilder::SetSpreadsheetMaker(make_form_spreadsheet_control);
+    set_spreadsheet_control_maker(make_pane_control);
 }

@@ -6,6 +6,7 @@
 // starts and when it ends without a drop, each for the page's item.
 #pragma once
 
+#include "sheet_view/Spreadsheet_control_maker.h"
 #include "sheet_view/Spreadsheet_frame.h"
 
 #include "entity_grids/CFitDlgControl.h"
@@ -27,7 +28,8 @@ class Spreadsheet_control : public CWnd,
                             public IVQDragNdrop,
                             public Link_tool_client,
                             public Collection_rows_control,
-                            public Sheet_action_holder {
+                            public Sheet_action_holder,
+                            public Spreadsheet_control_pane {
 public:
     using Create_info = CDynControlsBuilder::Sheet_create_info;
 
@@ -37,8 +39,9 @@ public:
     Spreadsheet_control& operator=(const Spreadsheet_control&) = delete;
 
     // The frame that draws and edits the sheet in the control's window.
-    Spreadsheet_frame& frame() noexcept { return m_frame; }
+    Spreadsheet_frame& frame() noexcept override { return m_frame; }
     const Spreadsheet_frame& frame() const noexcept { return m_frame; }
+    HWND hwnd() const override { return m_hWnd; }
 
     // The control's window: of the sheet's class ("SpreadsheetWndClass"), composited, with no text;
     // it accepts dropped files when the form names a drop handler. The frame draws into it.
@@ -50,7 +53,8 @@ public:
     void set_parameters(const Spreadsheet_parameters& parameters) { m_frame.set_parameters(&parameters); }
     // Shows a data sheet its maker filled (an editor's), in the columns the sheet holds, with the knob
     // when one is given: a new presentation contract over it goes to the frame. 0 when it shows nothing.
-    std::int32_t set_presentation(iData_set_spreadsheet* sheet, Spreadsheet_manipulator_knob* knob = nullptr);
+    std::int32_t set_presentation(iData_set_spreadsheet* sheet,
+                                  Spreadsheet_manipulator_knob* knob = nullptr) override;
 
     // The settings the form builder gathered, copied before the window exists.
     // The builder's one-shot request to force the presentation's settings flag is taken here.
@@ -134,7 +138,8 @@ public:
     void initialize(int mode);
 
     // ---- as a user-assistance target
-    // Code 0x4001: the active row moved to another item, which the published server now serves.
+    // Code 0x4001: the active row moved to another item, which the published server now serves. The
+    // other commands go to the shown presentation's knob (run_update_commands), with the control.
     static constexpr std::uint32_t code_publish_item = 0x4001;
     long update_content(long code, Update_content_commands* commands) override;
     CWnd* get_host_window() override;
@@ -219,5 +224,6 @@ private:
     Spreadsheet_frame m_frame;
 };
 
-// Gives the forms builder its maker of spreadsheet controls (at start-up, with the other grids).
+// Gives the forms builder its maker of spreadsheet controls, and the editors theirs of their panes (at
+// start-up, with the other grids).
 void install_spreadsheet_control_maker();

@@ -248,6 +248,10 @@ void* create_data_set_spreadsheet_presenter(qThread*, iData_set_spreadsheet* she
         return nullptr;
     ipointer<Data_set_spreadsheet_presenter_with_sensors> presenter(
         dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(sheet->get_presenter()));
+    // A sheet that carries a presenter of another kind presents itself: its presenter, data window
+    // and sensors matrix stay as they are, and no stock presenter is made for it.
+    if (!presenter && sheet->get_presenter())
+        return nullptr;
     if (!presenter)
         presenter = new Data_set_spreadsheet_presenter_with_sensors();
     ipointer<Sensors_matrix> matrix(new Sensors_matrix(presenter.get()));

@@ -12,6 +12,7 @@
 #include "sheet_view/Presentation_editing.h"
 #include "sheet_view/Register_qarta_projectors.h"
 #include "sheet_view/Sheet_operation_context.h"
+#include "sheet_view/Sheet_own_presentation.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_control_window.h"
@@ -738,6 +739,15 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
         contract->set_presentation_name(vq_string(m_parameters.commands_expression.c_str()));
     contract->set_secondary_text(vq_string(m_parameters.secondary_text.c_str()));
     iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
+    // A sheet that presents itself is shown through its own presenter and paint source.
+    if (auto* own = sheet ? dynamic_cast<Sheet_own_presentation*>(sheet->get_presenter()) : nullptr) {
+        m_table.set_presentation_id(m_presentation_id);
+        const std::int32_t result = m_table.attach_combo_presentation(
+            *contract, *m_open->resolver, own->paint_source(), own->table_presenter());
+        lay_out_window();
+        apply_slider_margins();
+        return result;
+    }
     auto* presenter =
         static_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_open->resolver->get_presenter());
     if (!sheet || !presenter || !presenter->column_preset()) {

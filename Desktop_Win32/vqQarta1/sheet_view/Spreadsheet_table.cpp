@@ -5,6 +5,7 @@
 #include "sheet_view/Incremental_search.h"
 #include "sheet_view/Sheet_cell_popups.h"
 #include "sheet_view/Sheet_combo_typing.h"
+#include "sheet_view/Sheet_own_presentation.h"
 #include "sheet_view/Sheet_paste_target.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -557,14 +558,18 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
         return 0;
     hold_sheet(sheet);
     resolver.get_column_preset();
-    contract.set_presenter(sheet->get_presenter());
+    // A sheet that presents itself keeps its presenter to itself: the contract names none.
+    const bool own = dynamic_cast<Sheet_own_presentation*>(sheet->get_presenter()) != nullptr;
+    if (!own)
+        contract.set_presenter(sheet->get_presenter());
     auto* sheet_presenter =
-        static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter());
+        own ? nullptr : static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter());
     sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
     contract.set_table(this);
     contract.layout_parameters().layout_word = sheet->get_layout()[Spreadsheet_layout::layout_word];
-    contract.set_margins(combo_header_depth, 0, 0, 0);
+    // A list's header band is the narrower one; a sheet that presents itself has the table's own.
+    contract.set_margins(own ? default_header_depth : combo_header_depth, 0, 0, 0);
     take_margins(-1, -1);
     // The list is laid out over the view area its popup gave the contract, every row repainted.
     if (sheet_presenter)
