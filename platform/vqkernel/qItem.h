@@ -252,36 +252,18 @@ private:
     // or a number or currency whose 64-bit payload, lies within 2^28 of 0 (every date up to the year
     // 2410, every amount within 2,684,354.56), with no flags: the payload in the top 29 bits, the kind
     // (narrow_kind) in the low 3. Any other value takes a whole cell.
+    // The kind of each type code whose values may take a half cell, 0 for the others; and the type
+    // code of each kind.
+    static constexpr std::uint8_t narrow_kinds[32] = {
+        0, 0, 0, 1 /* whole number */, 0, 0, 0, 0, 0, 2 /* truth value */, 0, 0, 0, 0, 6 /* number */,
+        4 /* date */, 0, 0, 0, 0, 0, 3 /* 32-bit value */, 7 /* currency */, 0, 0, 5 /* span */};
+    static constexpr std::uint8_t narrow_kind_types[8] = {0, 0x03, 0x09, 0x15, 0x0F, 0x19, 0x0E, 0x16};
+    // A flagged value, or one with bits beside its type code, takes a whole cell.
     static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {
-        switch (word) {
-        case variant::vt_long:
-            return 1;
-        case variant::vt_bool:
-            return 2;
-        case variant::vt_value32:
-            return 3;
-        case variant::vt_date:
-            return 4;
-        case variant::vt_span:
-            return 5;
-        case variant::vt_number:
-            return 6;
-        case variant::vt_currency:
-            return 7;
-        default:
-            return 0;
-        }
+        return (word & ~variant::type_mask) ? 0u : narrow_kinds[(word & variant::type_mask) >> 16];
     }
     static constexpr std::uint32_t narrow_kind_word(std::uint32_t kind) noexcept {
-        constexpr std::uint32_t words[8] = {0,
-                                            variant::vt_long,
-                                            variant::vt_bool,
-                                            variant::vt_value32,
-                                            variant::vt_date,
-                                            variant::vt_span,
-                                            variant::vt_number,
-                                            variant::vt_currency};
-        return words[kind & 7];
+        return std::uint32_t(narrow_kind_types[kind & 7]) << 16;
     }
     // The half cell of a value; false when it takes a whole one.
     [[gnu::always_inline]] static bool narrow_form(std::uint32_t word, std::uint64_t payload,
@@ -450,19 +432,24 @@ private:
         if (!(here & bit))
             return -1;
         const std::uint64_t below = bit - 1;
-        int set = bits_set(here & below);
-        int narrow = bits_set((here >> 32) & below);
-        for (std::uint32_t i = 0; i < w; ++i) {
-            set += bits_set(b[i] & set_half);
-            narrow += bits_set(b[i] >> 32);
+        if (!((here >> 32) & bit)) {
+            // Among the whole cells: the values below it that are kept whole.
+            int at = bits_set(wide_bits(here) & below);
+            for (std::uint32_t i = 0; i < w; ++i)
+                at += bits_set(wide_bits(b[i]));
+            return at << 2;
         }
-        if (!((here >> 32) & bit))
-            return (set - narrow) << 2;
-        // After every whole cell.
-        int wide = 0;
+        // After every whole cell, among the half cells.
+        int units = bits_set((here >> 32) & below);
         for (std::uint32_t i = 0; i < words; ++i)
-            wide += bits_set(b[i] & set_half) - bits_set(b[i] >> 32);
-        return ((2 * wide + narrow) << 1) | 1;
+            units += 2 * bits_set(wide_bits(b[i]));
+        for (std::uint32_t i = 0; i < w; ++i)
+            units += bits_set(b[i] >> 32);
+        return (units << 1) | 1;
+    }
+    // The members of a bitmap word whose values are kept whole.
+    [[gnu::always_inline]] static std::uint64_t wide_bits(std::uint64_t word) noexcept {
+        return word & ~(word >> 32) & set_half;
     }
     // What a write of member `no` in a journaling thread asks first: whether the item may change
     // (false: the write is refused), and the old value recorded unless the item is the transaction's
