@@ -582,9 +582,7 @@ void qItem::store_value(int no, std::uint32_t word, std::uint64_t payload) {
         variant::from_raw(word, payload);
         throw;
     }
-    {
-        const variant old = take_value(at);
-    }
+    { const variant old = take_value(at); }
     if (narrow)
         std::memcpy(cell_bytes(at), &half, sizeof half);
     else
@@ -595,9 +593,7 @@ void qItem::erase_value(std::uint32_t no) noexcept {
     const int found = value_index(no);
     if (found < 0)
         return;
-    {
-        const variant gone = take_value(found);
-    }
+    { const variant gone = take_value(found); }
     const std::size_t used = std::size_t(units_used()) * 4;
     const std::size_t from = static_cast<std::size_t>(found >> 1) * 4, size = (found & 1) ? 4 : 8;
     char* const base = reinterpret_cast<char*>(cells());
@@ -818,8 +814,8 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     variant stored = kernel::coerce(*member, value);
     if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp())) {
         const int at = value_index(static_cast<std::uint32_t>(no));
-        t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
-                   at < 0 ? variant() : take_value(at)});
+        t->record(
+            {kernel::Change::set_property, no, this, nullptr, nullptr, at < 0 ? variant() : take_value(at)});
     }
     raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);

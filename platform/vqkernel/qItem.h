@@ -252,11 +252,11 @@ private:
     // or a number or currency whose 64-bit payload, lies within 2^28 of 0 (every date up to the year
     // 2410, every amount within 2,684,354.56), with no flags: the payload in the top 29 bits, the kind
     // (narrow_kind) in the low 3. Any other value takes a whole cell.
-    // The kind of each type code whose values may take a half cell, 0 for the others; and the type
-    // code of each kind.
-    static constexpr std::uint8_t narrow_kinds[32] = {
-        0, 0, 0, 1 /* whole number */, 0, 0, 0, 0, 0, 2 /* truth value */, 0, 0, 0, 0, 6 /* number */,
-        4 /* date */, 0, 0, 0, 0, 0, 3 /* 32-bit value */, 7 /* currency */, 0, 0, 5 /* span */};
+    // The kind of each type code whose values may take a half cell, 0 for the others (whole number 1,
+    // truth value 2, 32-bit value 3, date 4, span 5, number 6, currency 7); and the type code of each
+    // kind.
+    static constexpr std::uint8_t narrow_kinds[32] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 6, 4,
+                                                      0, 0, 0, 0, 0, 3, 7, 0, 0, 5, 0, 0, 0, 0, 0, 0};
     static constexpr std::uint8_t narrow_kind_types[8] = {0, 0x03, 0x09, 0x15, 0x0F, 0x19, 0x0E, 0x16};
     // A flagged value, or one with bits beside its type code, takes a whole cell.
     static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {

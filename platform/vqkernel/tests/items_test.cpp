@@ -1135,15 +1135,21 @@ TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChan
     // Two texts and a number as whole cells, seven small values in half cells: the type's next item
     // takes 2 x 3 + 7 = 13 half cells and nothing more.
     qType* usual = engine.create_type(0x40400227, "Usual");
-    const std::uint32_t kinds[] = {variant::vt_string, variant::vt_long, variant::vt_date, variant::vt_number,
-                                   variant::vt_long,   variant::vt_long, variant::vt_bool, variant::vt_long,
-                                   variant::vt_span,   variant::vt_string};
+    const std::uint32_t kinds[] = {
+        variant::vt_string, variant::vt_long, variant::vt_date, variant::vt_number, variant::vt_long,
+        variant::vt_long,   variant::vt_bool, variant::vt_long, variant::vt_span,   variant::vt_string};
     std::vector<int> props;
     for (int i = 0; i < 10; ++i)
         props.push_back(usual->add_property("U" + std::to_string(i), kinds[i]));
-    const variant values[10] = {variant("Excavation"), variant(12),        variant(vq_date(2025, 3, 3, 8, 0)),
-                                number(std::int64_t(1) << 40), variant(3), variant(4),
-                                variant(true),         variant(7),         variant(date_time_span(90)),
+    const variant values[10] = {variant("Excavation"),
+                                variant(12),
+                                variant(vq_date(2025, 3, 3, 8, 0)),
+                                number(std::int64_t(1) << 40),
+                                variant(3),
+                                variant(4),
+                                variant(true),
+                                variant(7),
+                                variant(date_time_span(90)),
                                 variant("Zone A")};
     for (int round = 0; round < 2; ++round) {
         qItem* next = engine.create_item(thread, usual);
