@@ -494,23 +494,27 @@ void qItem::regrow(std::uint32_t words, std::uint32_t room) {
 
 int qItem::slot_for(int number, bool narrow) {
     const auto no = static_cast<std::uint32_t>(number);
-    if (const int at = value_index(no); at >= 0) {
-        if (((at & 1) != 0) == narrow)
-            return at;
-        erase_value(no);
-    }
     // Room for the bits of every member the type has now, and of this one.
     qType* const type = get_type();
     const std::uint32_t members = static_cast<std::uint32_t>(std::max(type->get_members_count(), 0));
+    const std::uint32_t words = std::max<std::uint32_t>(
+        {bitmap_words(), no / members_per_word + 1, (members + members_per_word - 1) / members_per_word});
+    if (const int at = value_index(no); at >= 0) {
+        if (((at & 1) != 0) == narrow)
+            return at;
+        // A value of the other width goes, the room made first: when the block cannot grow, the old
+        // value stays.
+        if (const std::uint32_t need = units_used() + 1; need > room_of(m_room) || words > bitmap_words())
+            regrow(words, need > room_of(m_room) ? std::max(need, units_used() * 2) : room_of(m_room));
+        erase_value(no);
+    }
     const std::uint32_t count = value_count();
     if (std::max(no + 1, members) > max_members || count == 0xFFFF)
         throw std::length_error("an item holds at most 16320 members and 65535 values");
-    const std::uint32_t words = std::max<std::uint32_t>(
-        {bitmap_words(), no / members_per_word + 1, (members + members_per_word - 1) / members_per_word});
     const std::uint32_t used = units_used();
     const std::uint32_t need = used + (narrow ? 1 : 2);
     const std::uint32_t room = room_of(m_room);
-    if (words != bitmap_words() || need > room) {
+    if (words > bitmap_words() || need > room) {
         // Loads say their count first (reserve_properties). Values set one by one start with room for
         // as many half cells as the type's last item took (four at least) and double past it: items
         // made in a row the same way take one block of the size they need and move nothing.
@@ -518,7 +522,7 @@ int qItem::slot_for(int number, bool narrow) {
         const std::uint32_t cap = need <= room ? room
                                   : room == 0  ? std::max(first, need)
                                                : std::max(need, used * 2);
-        regrow(words, cap);
+        regrow(std::max(words, bitmap_words()), cap);
     }
     const std::uint64_t bit = std::uint64_t(1) << (no % members_per_word);
     bits()[no / members_per_word] |= narrow ? bit | bit << 32 : bit;

@@ -1163,6 +1163,30 @@ TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChan
                       values[p].ToString().str());
     }
     thread->commit_transaction();
+
+    // Past 4096 members the bitmap's words go in steps of four: values far apart, of both widths,
+    // read back, change width and go again.
+    qType* many = engine.create_type(0x40400228, "Many");
+    std::vector<int> far;
+    for (int i = 0; i < 4100; ++i)
+        far.push_back(many->add_property("F" + std::to_string(i)));
+    qItem* spread = engine.create_item(thread, many);
+    const int picks[] = {4099, 0, 2050, 4096, 31, 32};
+    for (int k = 0; k < 6; ++k)
+        ASSERT_TRUE(spread->set_property(thread, far[static_cast<std::size_t>(picks[k])],
+                                         k % 2 ? variant(k) : variant("far " + std::to_string(k))));
+    ASSERT_TRUE(spread->set_property(thread, far[2050], variant(-5)));
+    ASSERT_TRUE(spread->set_property(thread, far[0], number(std::int64_t(1) << 40)));
+    ASSERT_TRUE(spread->set_property(thread, far[31], variant()));
+    EXPECT_EQ(spread->get_property(far[4099]).ToString().str(), "far 0");
+    EXPECT_EQ(spread->get_property(far[0]).GetNumber()->GetRaw(), std::int64_t(1) << 40);
+    EXPECT_EQ(spread->get_property(far[2050]).GetLong(), -5);
+    EXPECT_EQ(spread->get_property(far[4096]).GetLong(), 3);
+    EXPECT_TRUE(spread->get_property(far[31]).IsEmpty());
+    EXPECT_EQ(spread->get_property(far[32]).GetLong(), 5);
+    EXPECT_EQ(spread->set_properties(), 5);
+    EXPECT_EQ(spread->property_slots(), 4100);
+    thread->commit_transaction();
 }
 
 // The id table finds every live item by id, dense or scattered numbers alike, through growth, deletes
