@@ -1056,6 +1056,7 @@ TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChan
     };
     const int n = static_cast<int>(std::size(cases));
     std::vector<int> numbers;
+    numbers.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         numbers.push_back(mixed->add_property("M" + std::to_string(i)));
     const auto raw = [](const variant& v) {
@@ -1139,6 +1140,7 @@ TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChan
         variant::vt_string, variant::vt_long, variant::vt_date, variant::vt_number, variant::vt_long,
         variant::vt_long,   variant::vt_bool, variant::vt_long, variant::vt_span,   variant::vt_string};
     std::vector<int> props;
+    props.reserve(10);
     for (int i = 0; i < 10; ++i)
         props.push_back(usual->add_property("U" + std::to_string(i), kinds[i]));
     const variant values[10] = {variant("Excavation"),
@@ -1168,6 +1170,7 @@ TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChan
     // read back, change width and go again.
     qType* many = engine.create_type(0x40400228, "Many");
     std::vector<int> far;
+    far.reserve(4100);
     for (int i = 0; i < 4100; ++i)
         far.push_back(many->add_property("F" + std::to_string(i)));
     qItem* spread = engine.create_item(thread, many);
