@@ -185,10 +185,9 @@ Lock_records& lock_records() {
     return r;
 }
 
-// The 8-byte words of a property block of `words` bitmap words and room for `cap` values: a cell
-// each.
+// The 8-byte words of a property block of `words` bitmap words and room for `cap` half cells.
 constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
-    return std::size_t(words) + cap;
+    return std::size_t(words) + (std::size_t(cap) + 1) / 2;
 }
 
 // A property block, uninitialised.
@@ -436,10 +435,11 @@ qItem::~qItem() {
     }
     // Values may hold the last reference of other items: the block is let go once they are gone,
     // and nothing reads it meanwhile.
+    // Half cells hold nothing to let go of.
     const std::uint64_t* cell = cells();
-    const std::uint32_t count = value_count();
+    const std::uint32_t count = value_count() - narrow_count();
     char* block = std::exchange(m_block, nullptr);
-    const std::uint32_t words = std::exchange(m_words, std::uint8_t(0));
+    const std::uint32_t words = words_of(std::exchange(m_words, std::uint8_t(0)));
     const std::uint32_t cap = room_of(std::exchange(m_room, std::uint8_t(0)));
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t word = 0;
@@ -476,50 +476,64 @@ std::size_t qItem::pooled_spare_bytes() {
 void qItem::regrow(std::uint32_t words, std::uint32_t room) {
     const std::uint8_t code = room_code(room);
     const std::uint32_t cap = room_of(code);
-    const std::uint32_t count = value_count();
+    const std::uint8_t words_at = words_code(words);
+    words = words_of(words_at);
+    const std::uint32_t old_words = bitmap_words();
+    const std::uint32_t used = units_used();
     char* grown = kernel::take_block(words, cap);
     auto* to_bits = reinterpret_cast<std::uint64_t*>(grown);
     for (std::uint32_t w = 0; w < words; ++w)
-        to_bits[w] = w < m_words ? bits()[w] : 0;
+        to_bits[w] = w < old_words ? bits()[w] : 0;
     // Cells move as they are: a value does not know where it is kept, nor a box who keeps it.
-    if (count)
-        std::memcpy(to_bits + words, cells(), count * sizeof(std::uint64_t));
-    kernel::give_block(std::exchange(m_block, grown), m_words, room_of(m_room));
-    m_words = static_cast<std::uint8_t>(words);
+    if (used)
+        std::memcpy(to_bits + words, cells(), std::size_t(used) * 4);
+    kernel::give_block(std::exchange(m_block, grown), old_words, room_of(m_room));
+    m_words = words_at;
     m_room = code;
 }
 
-std::uint32_t qItem::slot_for(int number) {
+int qItem::slot_for(int number, bool narrow) {
     const auto no = static_cast<std::uint32_t>(number);
-    if (const int at = value_index(no); at >= 0)
-        return static_cast<std::uint32_t>(at);
     // Room for the bits of every member the type has now, and of this one.
     qType* const type = get_type();
     const std::uint32_t members = static_cast<std::uint32_t>(std::max(type->get_members_count(), 0));
-    const std::uint32_t words = std::max<std::uint32_t>({m_words, (no >> 6) + 1, (members + 63) / 64});
-    const std::uint32_t count = value_count();
-    const std::uint32_t room = room_of(m_room);
-    if (words > 0xFF || count == 0xFFFF)
-        throw std::length_error("an item holds at most 16320 members and 65535 values");
-    if (words != m_words || count >= room) {
-        // Loads say their count first (reserve_properties). Values set one by one start with room for
-        // as many as the type's last item held (four at least) and double past it: items made in a
-        // row the same way take one block of the size they need and move nothing.
-        const std::uint32_t first = std::max<std::uint32_t>(4, type->value_room());
-        const std::uint32_t cap = count < room ? room
-                                  : room == 0  ? std::min<std::uint32_t>(first, 0xFFFF)
-                                               : std::min<std::uint32_t>(count * 2u, 0xFFFF);
-        regrow(words, cap);
+    const std::uint32_t words = std::max<std::uint32_t>(
+        {bitmap_words(), no / members_per_word + 1, (members + members_per_word - 1) / members_per_word});
+    if (const int at = value_index(no); at >= 0) {
+        if (((at & 1) != 0) == narrow)
+            return at;
+        // A value of the other width goes, the room made first: when the block cannot grow, the old
+        // value stays.
+        if (const std::uint32_t need = units_used() + 1; need > room_of(m_room) || words > bitmap_words())
+            regrow(words, need > room_of(m_room) ? std::max(need, units_used() * 2) : room_of(m_room));
+        erase_value(no);
     }
-    std::uint64_t* b = bits();
-    b[no >> 6] |= std::uint64_t(1) << (no & 63);
-    const auto at = static_cast<std::uint32_t>(value_index(no));
-    std::uint64_t* cell = cells();
-    // Later members move up one place.
-    if (at < count)
-        std::memmove(cell + at + 1, cell + at, (count - at) * sizeof(std::uint64_t));
-    cell[at] = 0;
-    type->note_values(count + 1);
+    const std::uint32_t count = value_count();
+    if (std::max(no + 1, members) > max_members || count == 0xFFFF)
+        throw std::length_error("an item holds at most 16320 members and 65535 values");
+    const std::uint32_t used = units_used();
+    const std::uint32_t need = used + (narrow ? 1 : 2);
+    const std::uint32_t room = room_of(m_room);
+    if (words > bitmap_words() || need > room) {
+        // Loads say their count first (reserve_properties). Values set one by one start with room for
+        // as many half cells as the type's last item took (four at least) and double past it: items
+        // made in a row the same way take one block of the size they need and move nothing.
+        const std::uint32_t first = std::max<std::uint32_t>(4, type->value_room());
+        const std::uint32_t cap = need <= room ? room
+                                  : room == 0  ? std::max(first, need)
+                                               : std::max(need, used * 2);
+        regrow(std::max(words, bitmap_words()), cap);
+    }
+    const std::uint64_t bit = std::uint64_t(1) << (no % members_per_word);
+    bits()[no / members_per_word] |= narrow ? bit | bit << 32 : bit;
+    const int at = value_index(no);
+    char* const base = reinterpret_cast<char*>(cells());
+    const std::size_t from = static_cast<std::size_t>(at >> 1) * 4, size = narrow ? 4 : 8;
+    // Later cells move up.
+    if (std::size_t(used) * 4 > from)
+        std::memmove(base + from + size, base + from, std::size_t(used) * 4 - from);
+    std::memset(base + from, 0, size);
+    type->note_values(need);
     return at;
 }
 
@@ -544,56 +558,77 @@ void qItem::drop_cell_box(std::uint64_t cell) noexcept {
         kernel::pools().blocks[sizeof(Cell_box) / 8].give(cell_box(cell));
 }
 
-variant qItem::take_value(std::uint32_t at) noexcept {
-    std::uint64_t& cell = cells()[at];
+variant qItem::take_value(int at) noexcept {
     std::uint32_t word = 0;
     std::uint64_t payload = 0;
-    read_cell(cell, word, payload);
-    drop_cell_box(std::exchange(cell, 0));
+    read_at(at, word, payload);
+    if (at & 1) {
+        std::memset(cell_bytes(at), 0, 4);
+    } else {
+        std::uint64_t& cell = cells()[at >> 2];
+        drop_cell_box(std::exchange(cell, 0));
+    }
     return variant::from_raw(word, payload);
 }
 
-void qItem::put_value(std::uint32_t at, variant&& value) {
-    std::uint32_t word = 0;
-    const std::uint64_t payload = value.raw_take(word);
+void qItem::store_value(int no, std::uint32_t word, std::uint64_t payload) {
+    std::uint32_t half = 0;
+    std::uint64_t cell = 0;
+    const bool narrow = narrow_form(word, payload, half);
+    int at = -1;
     try {
-        cells()[at] = make_cell(word, payload);
+        if (!narrow)
+            cell = make_cell(word, payload);
+        at = slot_for(no, narrow);
     } catch (...) {
-        // No room for the box: the value goes, the member stays empty.
+        // No room: the value goes, the member keeps what it held.
+        drop_cell_box(cell);
         variant::from_raw(word, payload);
         throw;
     }
+    { const variant old = take_value(at); }
+    if (narrow)
+        std::memcpy(cell_bytes(at), &half, sizeof half);
+    else
+        cells()[at >> 2] = cell;
 }
 
 void qItem::erase_value(std::uint32_t no) noexcept {
     const int found = value_index(no);
     if (found < 0)
         return;
-    const auto at = static_cast<std::uint32_t>(found);
-    {
-        const variant gone = take_value(at);
-    }
-    std::uint64_t* cell = cells();
-    std::memmove(cell + at, cell + at + 1, (value_count() - at - 1) * sizeof(std::uint64_t));
-    bits()[no >> 6] &= ~(std::uint64_t(1) << (no & 63));
+    { const variant gone = take_value(found); }
+    const std::size_t used = std::size_t(units_used()) * 4;
+    const std::size_t from = static_cast<std::size_t>(found >> 1) * 4, size = (found & 1) ? 4 : 8;
+    char* const base = reinterpret_cast<char*>(cells());
+    std::memmove(base + from, base + from + size, used - from - size);
+    const std::uint64_t bit = std::uint64_t(1) << (no % members_per_word);
+    bits()[no / members_per_word] &= ~(bit | bit << 32);
 }
 
 void qItem::reserve_properties(int count) {
-    if (count > static_cast<int>(room_of(m_room))) {
+    if (count <= 0)
+        return;
+    // A value takes one half cell or two: the room the type's last item took when it lies between
+    // (the items of a file are mostly alike), else one for each.
+    const auto values = static_cast<std::uint32_t>(count);
+    const std::uint32_t units = std::clamp(get_type()->value_room(), values, 2 * values);
+    if (units > room_of(m_room)) {
         const std::uint32_t members =
             static_cast<std::uint32_t>(std::max(get_type()->get_members_count(), 0));
-        const std::uint32_t words = std::max<std::uint32_t>(m_words, (members + 63) / 64);
-        if (words > 0xFF || count > 0xFFFF)
+        if (members > max_members || count > 0xFFFF)
             throw std::length_error("an item holds at most 16320 members and 65535 values");
-        regrow(words, static_cast<std::uint32_t>(count));
+        const std::uint32_t words =
+            std::max<std::uint32_t>(bitmap_words(), (members + members_per_word - 1) / members_per_word);
+        regrow(words, std::max(units, units_used()));
     }
 }
 
 int qItem::property_slots() const noexcept {
     int top = 0;
-    for (std::uint32_t w = m_words; w-- > 0;)
-        if (const std::uint64_t b = bits()[w]) {
-            top = static_cast<int>(w * 64 + 64 - std::countl_zero(b));
+    for (std::uint32_t w = bitmap_words(); w-- > 0;)
+        if (const auto b = static_cast<std::uint32_t>(bits()[w] & set_half)) {
+            top = static_cast<int>(w * members_per_word + members_per_word - std::countl_zero(b));
             break;
         }
     return std::max(top, get_type()->get_members_count());
@@ -709,23 +744,23 @@ void qItem::raw_set(int no, variant value) {
         return;
     }
     kernel::share_text(get_type(), no, value);
-    const std::uint32_t at = slot_for(no);
-    {
-        const variant old = take_value(at);
-    }
-    put_value(at, std::move(value));
+    std::uint32_t word = 0;
+    const std::uint64_t payload = value.raw_take(word);
+    store_value(no, word, payload);
 }
 
 void qItem::raw_swap(int no, variant& value) {
     if (no < 0)
         return;
     const int found = value_index(static_cast<std::uint32_t>(no));
-    variant old = found < 0 ? variant() : take_value(static_cast<std::uint32_t>(found));
+    variant old = found < 0 ? variant() : take_value(found);
     if (kernel::is_blank(value)) {
         if (found >= 0)
             erase_value(static_cast<std::uint32_t>(no));
     } else {
-        put_value(slot_for(no), std::move(value));
+        std::uint32_t word = 0;
+        const std::uint64_t payload = value.raw_take(word);
+        store_value(no, word, payload);
     }
     value = std::move(old);
 }
@@ -736,7 +771,7 @@ variant qItem::get_property(int no) const {
         return variant();
     std::uint32_t word = 0;
     std::uint64_t payload = 0;
-    read_cell(cells()[at], word, payload);
+    read_at(at, word, payload);
     return variant::copy_raw(word, payload);
 }
 
@@ -783,8 +818,8 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     variant stored = kernel::coerce(*member, value);
     if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp())) {
         const int at = value_index(static_cast<std::uint32_t>(no));
-        t->record({kernel::Change::set_property, no, this, nullptr, nullptr,
-                   at < 0 ? variant() : take_value(static_cast<std::uint32_t>(at))});
+        t->record(
+            {kernel::Change::set_property, no, this, nullptr, nullptr, at < 0 ? variant() : take_value(at)});
     }
     raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);
@@ -803,13 +838,17 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     if (t && t->is_journaling() && !journal_write(*t, no))
         return false;
     const int found = value_index(static_cast<std::uint32_t>(no));
-    // A plain value holds no address: it is kept in line (see inline_cell) when its payload is the
-    // sign extension of its low 48 bits. An old value in line with a plain type has nothing to let
-    // go of: the new value takes its place. (The top 16 bits of a boxed cell or of an address cell
-    // name no plain type: their type bits are 0.)
-    std::uint64_t* const old = found >= 0 ? &cells()[found] : nullptr;
-    if (old && is_plain_word(std::uint32_t(*old >> 48) << 16) && !(word & 0x80000000u) &&
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) == payload) {
+    // A plain value holds no address. An old value in a half cell takes the new one in its place when
+    // it fits one (narrow_form); an old value in line with a plain type (see inline_cell) takes it
+    // when its payload is the sign extension of its low 48 bits. Neither has anything to let go of.
+    // (The top 16 bits of a boxed cell or of an address cell name no plain type: their type bits
+    // are 0.)
+    std::uint32_t half = 0;
+    std::uint64_t* const old = found >= 0 && !(found & 1) ? &cells()[found >> 2] : nullptr;
+    if (found >= 0 && (found & 1) && narrow_form(word, payload, half)) {
+        std::memcpy(cell_bytes(found), &half, sizeof half);
+    } else if (old && is_plain_word(std::uint32_t(*old >> 48) << 16) && !(word & 0x80000000u) &&
+               static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) == payload) {
         *old = (std::uint64_t(word >> 16) << 48) | (payload & cell_payload_mask);
     } else {
         raw_set(no, variant::from_raw(word, payload));
@@ -826,7 +865,7 @@ bool qItem::journal_write(qThread& thread, int no) {
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
         if (found >= 0)
-            read_cell(cells()[found], word, payload);
+            read_at(found, word, payload);
         variant old = found < 0 ? variant() : variant::copy_raw(word, payload);
         thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
     }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -112,7 +113,7 @@ public:
         const int at = value_index(static_cast<std::uint32_t>(no));
         if (at < 0)
             return false;
-        read_cell(cells()[at], word, payload);
+        read_at(at, word, payload);
         return true;
     }
     // set_property for a plain value (is_plain_word) of the property's own type, or of any type
@@ -183,7 +184,9 @@ public:
     int property_slots() const noexcept;
     // The number of properties that hold a value.
     int set_properties() const noexcept { return value_count(); }
-    // Values the item has room for before its block grows.
+    // The room of the item's block before it grows, in half cells: a value of a whole number, truth
+    // value, 32-bit value, date, span, number or currency that fits a half cell (see narrow_form)
+    // takes one, any other value two.
     int value_room() const noexcept { return static_cast<int>(room_of(m_room)); }
     // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
     void set_fresh_stamp(std::uint32_t stamp) noexcept { m_nWord = stamp; }
@@ -193,20 +196,47 @@ public:
     std::vector<qCollection*> listed_in() const;
 
 private:
-    // The set properties only, in one block: a bitmap of m_words words with a bit per member number
-    // (set when the member holds a value), then one 8-byte cell per set member in rising member
-    // order (room for room_of(m_room)). Most members of a type are empty on most items and take no room; a
-    // read finds its value by counting the bits below its own.
+    // The set properties only, in one block: a bitmap of bitmap_words() words, each for 32 member
+    // numbers (bit n of its low half set when member n holds a value, bit n of its high half when that
+    // value is kept in a half cell), then one 8-byte cell per value kept whole, in rising member
+    // order, then one 4-byte half cell per value kept in half, in rising member order (room for
+    // room_of(m_room) half cells). Whole cells come first so that each stays 8-byte aligned: a leak
+    // checker sees the addresses they hold. Most members of a type are empty on most items and take
+    // no room; a read finds its value by counting the bits below its own.
+    static constexpr std::uint64_t set_half = 0xFFFFFFFFu;
+    static constexpr std::uint32_t members_per_word = 32;
+    static constexpr std::uint32_t max_members = 16320;
+    // The bitmap's words in one byte: up to 127 as they stand, past that in steps of four.
+    static constexpr std::uint32_t words_of(std::uint32_t code) noexcept {
+        return code < 128 ? code : 128 + (code - 128) * 4;
+    }
+    static constexpr std::uint8_t words_code(std::uint32_t words) noexcept {
+        return static_cast<std::uint8_t>(words < 128 ? words : 128 + (words - 128 + 3) / 4);
+    }
+    std::uint32_t bitmap_words() const noexcept { return words_of(m_words); }
     std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
-    std::uint64_t* cells() const noexcept { return bits() + m_words; }
-    // The values set: the bits set in the bitmap.
+    std::uint64_t* cells() const noexcept { return bits() + bitmap_words(); }
+    // The bytes of the cell at a position (value_index).
+    char* cell_bytes(int at) const noexcept {
+        return reinterpret_cast<char*>(cells()) + static_cast<std::size_t>(at >> 1) * 4;
+    }
+    // The values set: the bits set in the bitmap's low halves.
     std::uint32_t value_count() const noexcept {
         std::uint32_t n = 0;
-        for (std::uint32_t w = 0; w < m_words; ++w)
-            n += static_cast<std::uint32_t>(bits_set(bits()[w]));
+        for (std::uint32_t w = 0, words = bitmap_words(); w < words; ++w)
+            n += static_cast<std::uint32_t>(bits_set(bits()[w] & set_half));
         return n;
     }
-    // A block's room in one byte: up to 63 values as it stands, past that in steps of an eighth of
+    // The values kept in half cells: the bits set in the high halves.
+    std::uint32_t narrow_count() const noexcept {
+        std::uint32_t n = 0;
+        for (std::uint32_t w = 0, words = bitmap_words(); w < words; ++w)
+            n += static_cast<std::uint32_t>(bits_set(bits()[w] >> 32));
+        return n;
+    }
+    // The half cells the values take.
+    std::uint32_t units_used() const noexcept { return 2 * value_count() - narrow_count(); }
+    // A block's room in one byte: up to 63 half cells as it stands, past that in steps of an eighth of
     // a power of two (64, 72, ... 120, 128, 144, ...), a room asked for rounded up to the next step.
     static constexpr std::uint32_t room_of(std::uint32_t code) noexcept {
         return code < 64 ? code : (8u + (code & 7u)) << (((code - 64u) >> 3) + 3u);
@@ -216,6 +246,63 @@ private:
         while (room_of(code) < room)
             ++code;
         return static_cast<std::uint8_t>(code);
+    }
+
+    // A half cell holds a whole number, truth value, 32-bit value, date or span whose 32-bit payload,
+    // or a number or currency whose 64-bit payload, lies within 2^28 of 0 (every date up to the year
+    // 2410, every amount within 2,684,354.56), with no flags: the payload in the top 29 bits, the kind
+    // (narrow_kind) in the low 3. Any other value takes a whole cell.
+    // The kind of each type code whose values may take a half cell, 0 for the others (whole number 1,
+    // truth value 2, 32-bit value 3, date 4, span 5, number 6, currency 7); and the type code of each
+    // kind.
+    static constexpr std::uint8_t narrow_kinds[32] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 6, 4,
+                                                      0, 0, 0, 0, 0, 3, 7, 0, 0, 5, 0, 0, 0, 0, 0, 0};
+    static constexpr std::uint8_t narrow_kind_types[8] = {0, 0x03, 0x09, 0x15, 0x0F, 0x19, 0x0E, 0x16};
+    // A flagged value, or one with bits beside its type code, takes a whole cell.
+    static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {
+        return (word & ~variant::type_mask) ? 0u : narrow_kinds[(word & variant::type_mask) >> 16];
+    }
+    static constexpr std::uint32_t narrow_kind_word(std::uint32_t kind) noexcept {
+        return std::uint32_t(narrow_kind_types[kind & 7]) << 16;
+    }
+    // The half cell of a value; false when it takes a whole one.
+    [[gnu::always_inline]] static bool narrow_form(std::uint32_t word, std::uint64_t payload,
+                                                   std::uint32_t& cell) noexcept {
+        const std::uint32_t kind = narrow_kind(word);
+        if (!kind)
+            return false;
+        std::int64_t v = 0;
+        if (kind >= 6) {
+            v = static_cast<std::int64_t>(payload);
+        } else {
+            // The 32-bit kinds keep their payload as its 32 bits, nothing above.
+            if (payload > 0xFFFFFFFFu)
+                return false;
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+        }
+        constexpr std::int64_t limit = std::int64_t(1) << 28;
+        if (v < -limit || v >= limit)
+            return false;
+        cell = (static_cast<std::uint32_t>(v) << 3) | kind;
+        return true;
+    }
+    [[gnu::always_inline]] static void read_narrow(std::uint32_t cell, std::uint32_t& word,
+                                                   std::uint64_t& payload) noexcept {
+        const std::uint32_t kind = cell & 7;
+        const std::int32_t v = static_cast<std::int32_t>(cell) >> 3;
+        word = narrow_kind_word(kind);
+        payload = kind >= 6 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
+                            : static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+    }
+    // The value at a position (value_index): word 0 for an empty cell.
+    [[gnu::always_inline]] void read_at(int at, std::uint32_t& word, std::uint64_t& payload) const noexcept {
+        if (at & 1) {
+            std::uint32_t cell = 0;
+            std::memcpy(&cell, cell_bytes(at), sizeof cell);
+            read_narrow(cell, word, payload);
+        } else {
+            read_cell(cells()[at >> 2], word, payload);
+        }
     }
 
     // A cell holds a value in one word, in one of three forms:
@@ -331,31 +418,50 @@ private:
         return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 #endif
     }
-    // The position among the values of a set member `no`, or -1 when it is not set. In the header:
-    // a script's every read and write of a property finds its value here.
+    // The position of a set member `no`'s value, or -1 when it is not set: its offset from the first
+    // cell in half cells, times two, plus one when it is kept in a half cell. In the header: a
+    // script's every read and write of a property finds its value here.
     [[gnu::always_inline]] int value_index(std::uint32_t no) const noexcept {
-        const std::uint32_t w = no >> 6;
-        if (w >= m_words)
+        const std::uint32_t w = no >> 5;
+        const std::uint32_t words = bitmap_words();
+        if (w >= words)
             return -1;
         const std::uint64_t* b = bits();
-        const std::uint64_t bit = std::uint64_t(1) << (no & 63);
-        if (!(b[w] & bit))
+        const std::uint64_t bit = std::uint64_t(1) << (no & 31);
+        const std::uint64_t here = b[w];
+        if (!(here & bit))
             return -1;
-        int at = bits_set(b[w] & (bit - 1));
+        const std::uint64_t below = bit - 1;
+        if (!((here >> 32) & bit)) {
+            // Among the whole cells: the values below it that are kept whole.
+            int at = bits_set(wide_bits(here) & below);
+            for (std::uint32_t i = 0; i < w; ++i)
+                at += bits_set(wide_bits(b[i]));
+            return at << 2;
+        }
+        // After every whole cell, among the half cells.
+        int units = bits_set((here >> 32) & below);
+        for (std::uint32_t i = 0; i < words; ++i)
+            units += 2 * bits_set(wide_bits(b[i]));
         for (std::uint32_t i = 0; i < w; ++i)
-            at += bits_set(b[i]);
-        return at;
+            units += bits_set(b[i] >> 32);
+        return (units << 1) | 1;
+    }
+    // The members of a bitmap word whose values are kept whole.
+    [[gnu::always_inline]] static std::uint64_t wide_bits(std::uint64_t word) noexcept {
+        return word & ~(word >> 32) & set_half;
     }
     // What a write of member `no` in a journaling thread asks first: whether the item may change
     // (false: the write is refused), and the old value recorded unless the item is the transaction's
     // own. Out of line, so that a write outside a journal keeps a small frame.
     [[gnu::noinline]] bool journal_write(qThread& thread, int no);
-    // The position of member `no`'s value, made empty first when it was not set.
-    std::uint32_t slot_for(int no);
+    // The position of member `no`'s value in a cell of the width asked (a half cell or a whole one),
+    // empty first when it was not set; a value of the other width it held is let go.
+    int slot_for(int no, bool narrow);
+    // Member `no` takes the value handed over (a blank one not: raw_set); its old value goes.
+    void store_value(int no, std::uint32_t word, std::uint64_t payload);
     // The value at a position, handed over; the position holds an empty value after.
-    variant take_value(std::uint32_t at) noexcept;
-    // Puts a value at a position that holds an empty one.
-    void put_value(std::uint32_t at, variant&& value);
+    variant take_value(int at) noexcept;
     void erase_value(std::uint32_t no) noexcept;
     void regrow(std::uint32_t words, std::uint32_t cap);
 
@@ -363,8 +469,8 @@ private:
     std::uintptr_t m_type_word;
     std::uint32_t m_id_lo;
     std::uint16_t m_origin = 0;
-    std::uint8_t m_words = 0;                    // bitmap words of the block
-    std::uint8_t m_room = 0;                     // values the block has room for (room_of)
+    std::uint8_t m_words = 0;                    // bitmap words of the block (words_of)
+    std::uint8_t m_room = 0;                     // half cells the block has room for (room_of)
     char* m_block = nullptr;                     // bitmap and values, from the block pools
     // Most items are listed in one collection, the one that created them, and need nothing more:
     // the word then holds that collection, with word_listing set for the listing and word_owner for

@@ -130,9 +130,10 @@ public:
     int origin() const noexcept { return m_origin; }
     void set_origin(int origin) noexcept { m_origin = origin; }
 
-    // How many values the item of the type that last took one holds: an item given its values one by
-    // one starts with room for that many, as the type's items made in a row mostly set the same
-    // members. One item with many more moves the next one's start only.
+    // The room the values of the item of the type that last took one take, in half cells (see
+    // qItem::value_room): an item given its values one by one starts with that room, as the type's
+    // items made in a row mostly set the same members. One item with many more moves the next one's
+    // start only.
     std::uint32_t value_room() const noexcept { return m_value_room.load(std::memory_order_relaxed); }
     void note_values(std::uint32_t count) noexcept { m_value_room.store(count, std::memory_order_relaxed); }
 

@@ -1012,6 +1012,186 @@ TEST_F(Kernel_fixture, ValuesWiderThanACellReadBackWholeAndGiveTheirRoomBack) {
     EXPECT_TRUE(same(other->get_property(cost), huge_number));
 }
 
+// A value of a small kind near 0 takes half a cell, any other a whole one. Each kind on both sides of
+// the edge, flagged values and a script's 64-bit payload must read back as they went in (the same
+// header word and payload, as the script machine reads them in place), whatever the widths of the
+// values around them; writes that change a value's width, undo and redo included, move none of the
+// others. Ten values of the usual mix take 13 half cells.
+TEST_F(Kernel_fixture, SmallValuesTakeHalfACellAndReadBackExactlyAcrossWidthChanges) {
+    auto& engine = qEngine_resources::instance();
+    qType* mixed = engine.create_type(0x40400226, "Mixed");
+    constexpr std::int64_t edge = std::int64_t(1) << 28;
+    const auto number = [](std::int64_t raw, std::uint32_t type = variant::vt_number) {
+        variant v;
+        v.SetNumber(vq_number::FromRaw(raw), type);
+        return v;
+    };
+    variant value32;
+    value32.SetValue32(-123456);
+    variant flagged(5);
+    flagged.SetFlag(variant::flag_readonly);
+    struct Case {
+        variant value;
+        bool half;
+    } const cases[] = {
+        {variant(static_cast<int>(edge - 1)), true},
+        {variant(static_cast<int>(edge)), false},
+        {variant(static_cast<int>(-edge)), true},
+        {variant(static_cast<int>(-edge - 1)), false},
+        {variant(-1), true},
+        {variant(true), true},
+        {variant(false), true},
+        {value32, true},
+        {variant(vq_date(2027, 3, 4, 8, 30)), true},
+        {variant(vq_date(2900, 1, 1)), false}, // past 2^28 minutes since 1900
+        {variant(date_time_span(-90)), true},
+        {number(edge - 1), true},
+        {number(edge), false},
+        {number(-edge), true},
+        {number(-edge - 1), false},
+        {number(125000, variant::vt_currency), true},
+        {number(std::int64_t(1) << 40, variant::vt_currency), false},
+        {flagged, false},
+        {variant("text"), false},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    std::vector<int> numbers;
+    numbers.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        numbers.push_back(mixed->add_property("M" + std::to_string(i)));
+    const auto raw = [](const variant& v) {
+        variant copy = v;
+        std::uint32_t word = 0;
+        const std::uint64_t payload = copy.raw_take(word);
+        variant::from_raw(word, payload);
+        return std::pair{word, payload};
+    };
+    // Alone on an item, each takes the room its case says (the type notes the room its last item took).
+    for (int c = 0; c < n; ++c) {
+        qItem* alone = engine.create_item(thread, mixed);
+        ASSERT_TRUE(alone->set_property(thread, numbers[0], cases[c].value));
+        EXPECT_EQ(mixed->value_room(), cases[c].half ? 1u : 2u) << "case " << c;
+        engine.delete_item(thread, alone);
+    }
+    thread->commit_transaction();
+    qItem* item = engine.create_item(thread, mixed);
+    thread->commit_transaction();
+    // The table the item should read as: the case each member holds, -1 none.
+    std::vector<int> held(static_cast<std::size_t>(n), -1);
+    const auto check = [&](const std::vector<int>& want, const std::string& when) {
+        int units = 0;
+        for (int i = 0; i < n; ++i) {
+            const int c = want[static_cast<std::size_t>(i)];
+            std::uint32_t word = 0;
+            std::uint64_t payload = 0;
+            ASSERT_EQ(item->peek_property(numbers[i], word, payload), c >= 0) << when << " M" << i;
+            if (c < 0)
+                continue;
+            units += cases[c].half ? 1 : 2;
+            const auto [want_word, want_payload] = raw(cases[c].value);
+            EXPECT_EQ(word, want_word) << when << " M" << i << " case " << c;
+            EXPECT_EQ(payload, want_payload) << when << " M" << i << " case " << c;
+            EXPECT_EQ(item->get_property(numbers[i]).ToString().str(), cases[c].value.ToString().str())
+                << when << " M" << i;
+        }
+        EXPECT_GE(item->value_room(), units) << when;
+    };
+    std::mt19937 random(77);
+    std::vector<std::vector<int>> after_step{held};
+    for (int step = 0; step < 30; ++step) {
+        for (int k = 0; k < 8; ++k) {
+            const int i = static_cast<int>(random() % static_cast<unsigned>(n));
+            const int c = static_cast<int>(random() % static_cast<unsigned>(n + 2)) - 2;
+            const variant value = c >= 0 ? cases[c].value : variant();
+            const auto [word, payload] = raw(value);
+            // Plain values the way a script writes them, the others as any caller does.
+            if (c >= 0 && qItem::is_plain_word(word) && (k & 1)) {
+                ASSERT_TRUE(item->set_plain_property(thread, numbers[i], word, payload));
+            } else {
+                ASSERT_TRUE(item->set_property(thread, numbers[i], value));
+            }
+            held[static_cast<std::size_t>(i)] = c;
+        }
+        thread->commit_transaction();
+        after_step.push_back(held);
+        check(held, "step " + std::to_string(step));
+    }
+    for (int step = 29; step >= 0; --step) {
+        ASSERT_TRUE(thread->undo());
+        check(after_step[static_cast<std::size_t>(step)], "undo to " + std::to_string(step));
+    }
+    for (int step = 1; step <= 30; ++step) {
+        ASSERT_TRUE(thread->redo());
+        check(after_step[static_cast<std::size_t>(step)], "redo to " + std::to_string(step));
+    }
+    // A script's whole number with its payload as 64 bits reads back as it was written.
+    ASSERT_TRUE(item->set_plain_property(thread, numbers[0], variant::vt_long, ~std::uint64_t(0)));
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    ASSERT_TRUE(item->peek_property(numbers[0], word, payload));
+    EXPECT_EQ(word, variant::vt_long);
+    EXPECT_EQ(payload, ~std::uint64_t(0));
+    thread->commit_transaction();
+
+    // Two texts and a number as whole cells, seven small values in half cells: the type's next item
+    // takes 2 x 3 + 7 = 13 half cells and nothing more.
+    qType* usual = engine.create_type(0x40400227, "Usual");
+    const std::uint32_t kinds[] = {
+        variant::vt_string, variant::vt_long, variant::vt_date, variant::vt_number, variant::vt_long,
+        variant::vt_long,   variant::vt_bool, variant::vt_long, variant::vt_span,   variant::vt_string};
+    std::vector<int> props;
+    props.reserve(10);
+    for (int i = 0; i < 10; ++i)
+        props.push_back(usual->add_property("U" + std::to_string(i), kinds[i]));
+    const variant values[10] = {variant("Excavation"),
+                                variant(12),
+                                variant(vq_date(2025, 3, 3, 8, 0)),
+                                number(std::int64_t(1) << 40),
+                                variant(3),
+                                variant(4),
+                                variant(true),
+                                variant(7),
+                                variant(date_time_span(90)),
+                                variant("Zone A")};
+    for (int round = 0; round < 2; ++round) {
+        qItem* next = engine.create_item(thread, usual);
+        for (int p = 0; p < 10; ++p)
+            ASSERT_TRUE(next->set_property(thread, props[static_cast<std::size_t>(p)], values[p]));
+        if (round == 1) {
+            EXPECT_EQ(next->value_room(), 13);
+        }
+        for (int p = 0; p < 10; ++p)
+            EXPECT_EQ(next->get_property(props[static_cast<std::size_t>(p)]).ToString().str(),
+                      values[p].ToString().str());
+    }
+    thread->commit_transaction();
+
+    // Past 4096 members the bitmap's words go in steps of four: values far apart, of both widths,
+    // read back, change width and go again.
+    qType* many = engine.create_type(0x40400228, "Many");
+    std::vector<int> far;
+    far.reserve(4100);
+    for (int i = 0; i < 4100; ++i)
+        far.push_back(many->add_property("F" + std::to_string(i)));
+    qItem* spread = engine.create_item(thread, many);
+    const int picks[] = {4099, 0, 2050, 4096, 31, 32};
+    for (int k = 0; k < 6; ++k)
+        ASSERT_TRUE(spread->set_property(thread, far[static_cast<std::size_t>(picks[k])],
+                                         k % 2 ? variant(k) : variant("far " + std::to_string(k))));
+    ASSERT_TRUE(spread->set_property(thread, far[2050], variant(-5)));
+    ASSERT_TRUE(spread->set_property(thread, far[0], number(std::int64_t(1) << 40)));
+    ASSERT_TRUE(spread->set_property(thread, far[31], variant()));
+    EXPECT_EQ(spread->get_property(far[4099]).ToString().str(), "far 0");
+    EXPECT_EQ(spread->get_property(far[0]).GetNumber()->GetRaw(), std::int64_t(1) << 40);
+    EXPECT_EQ(spread->get_property(far[2050]).GetLong(), -5);
+    EXPECT_EQ(spread->get_property(far[4096]).GetLong(), 3);
+    EXPECT_TRUE(spread->get_property(far[31]).IsEmpty());
+    EXPECT_EQ(spread->get_property(far[32]).GetLong(), 5);
+    EXPECT_EQ(spread->set_properties(), 5);
+    EXPECT_EQ(spread->property_slots(), 4100);
+    thread->commit_transaction();
+}
+
 // The id table finds every live item by id, dense or scattered numbers alike, through growth, deletes
 // and shrinking, and takes room by what it holds: at most eight fifths of a slot an item once it grew
 // by itself, seven eighths full after a bulk reserve.
