@@ -22,6 +22,7 @@
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_operation_context.h"
+#include "table_steps.h"
 
 #include "document/context_operations.h"
 #include "sheet_view/Sheet_print.h"
@@ -457,14 +458,9 @@ protected:
         return frame.get_presentation_info(&record) == 1 ? record.contract : nullptr;
     }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
-    // Runs the test's steps from the message loop, in order. A step that starts an edit of the table ends
-    // with the call that starts it: the next step runs while the edit runs. An edit still running after
-    // the last step is cancelled and fails the test.
+    // sheet_test::in_table_steps over `table`.
     static void in_steps(Spreadsheet_table& table, std::vector<std::function<void()>> steps) {
-        win32_test::Posted_steps posted(
-            [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
-            [&table] { table.editor().cancel(); });
-        posted.run(std::move(steps));
+        sheet_test::in_table_steps([&table] { return &table; }, std::move(steps));
     }
     // The document's interpreter with the repository's modules loaded, as the document's opening loads
     // them when it has its debugger; the system functions the shell gives do nothing here.
