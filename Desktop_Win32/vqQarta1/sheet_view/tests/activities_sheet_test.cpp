@@ -22,6 +22,7 @@
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_operation_context.h"
+#include "shell/tests/program_start.h"
 #include "table_steps.h"
 
 #include "document/context_operations.h"
@@ -98,8 +99,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,8 +116,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 // A frame's owner that keeps the codes of the commands the frame hands it.
@@ -130,48 +127,15 @@ struct Command_recording_owner : User_assistance_interface {
     }
 };
 
-std::filesystem::path program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
+using program_start::program_folder;
 
-// The program run unattended with its own environment and a home of the test's.
+// The program run unattended with its own environment and a home of the test's, to its end.
 int run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
-    const std::filesystem::path program = program_folder() / "vqQARTA1";
-    std::vector<std::string> argv_s{program.string()};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_s)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
-            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env_s.push_back(entry);
-    }
-    env_s.insert(env_s.end(), {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
-                               "XDG_CONFIG_HOME=" + (home / "config").string(),
-                               "XDG_RUNTIME_DIR=" + (home / "run").string()});
-    std::filesystem::create_directories(home / "run");
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    std::vector<char*> envp;
-    for (std::string& e : env_s)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string log = (home / "run.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const program_start::Started_program started = program_start::start_program(args, home);
+    if (started.pid < 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(started.pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
