@@ -24,6 +24,7 @@
 #include "sheet_view/Sheet_operation_context.h"
 #include "shell/tests/program_start.h"
 #include "table_steps.h"
+#include "vqkernel/tests/default_repository_fixture.h"
 
 #include "document/context_operations.h"
 #include "sheet_view/Sheet_print.h"
@@ -281,12 +282,7 @@ protected:
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
         file = (dir / "site.qvp").string();
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
+        thread = start_empty_kernel();
         // The "Presentation" objects the sheet hands its scripts, as the program's start-up installs them.
         ASSERT_TRUE(script_types::install_script_types());
     }
