@@ -38,6 +38,7 @@ inline Started_program start_program(const std::vector<std::string>& args, const
     std::vector<std::string> argv_s{program.string()};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_s.size() + 1);
     for (std::string& a : argv_s)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -60,6 +61,7 @@ inline Started_program start_program(const std::vector<std::string>& args, const
     std::filesystem::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
     std::vector<char*> envp;
+    envp.reserve(env_s.size() + 1);
     for (std::string& e : env_s)
         envp.push_back(e.data());
     envp.push_back(nullptr);
