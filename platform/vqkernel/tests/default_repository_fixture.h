@@ -4,6 +4,8 @@
 // before calling this one's.
 #pragma once
 
+#include "kernel_thread.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -20,10 +22,7 @@ inline qThread* start_empty_kernel() {
     auto& archive = qarta_archive::instance();
     archive.close_document(nullptr);
     archive.close_repositories();
-    qEngine_resources::instance().unload(0, true);
-    qThread* thread = Qarta_server::instance().allocate_qthread("", 2);
-    Qarta_server::set_current_calling_thread(thread);
-    return thread;
+    return start_kernel_thread();
 }
 
 class Default_repository_fixture : public ::testing::Test {
