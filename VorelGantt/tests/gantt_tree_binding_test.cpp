@@ -28,6 +28,7 @@
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/sensors.h"
 #include "vqkernel/tests/kernel_fixture.h"
+#include "win32/gdi_scoped.h"
 #include "win32/tests/gdi_fixture.h"
 #include "win32/win32_dialogs.h"
 #include "win32/win32_user.h"
@@ -1161,17 +1162,18 @@ TEST_F(Gantt_chart_scripting, TheSheetSpansTheProjectAtTheZoomOrStretchesToAWide
             EXPECT_EQ(page.DrawArea().GetLogTopLeft().x, 400 - w) << "the view's right at the sheet's right";
             EXPECT_EQ(page.DrawArea().GetLogDrawingRect().right, 400);
             EXPECT_NEAR(page.GetTimeScale(), c.days * 96.0 / ((w - 15) * 2.54), 1e-9);
-            HDC dc = ::CreateCompatibleDC(nullptr);
-            ::SetViewportOrgEx(dc, 5, 7, nullptr);
-            page.PreparePrintArea(CGanttGridItem::Print_area_info{dc});
-            EXPECT_EQ(page.DrawArea().GetOutputDC(), dc);
-            EXPECT_TRUE(chart.IsPrinting());
-            EXPECT_EQ(chart.GetItemRect().left, 5);
-            EXPECT_EQ(chart.GetItemRect().top, 7);
-            manager->GetSheetCmSize(width, height);
-            EXPECT_NEAR(height, 200 * 2.54 / 96, 1e-9) << "no bar on paper";
-            page.DrawArea().SetOutputDC(nullptr);
-            ::DeleteDC(dc);
+            {
+                const win32::Memory_dc dc(nullptr);
+                ::SetViewportOrgEx(dc.get(), 5, 7, nullptr);
+                page.PreparePrintArea(CGanttGridItem::Print_area_info{dc.get()});
+                EXPECT_EQ(page.DrawArea().GetOutputDC(), dc.get());
+                EXPECT_TRUE(chart.IsPrinting());
+                EXPECT_EQ(chart.GetItemRect().left, 5);
+                EXPECT_EQ(chart.GetItemRect().top, 7);
+                manager->GetSheetCmSize(width, height);
+                EXPECT_NEAR(height, 200 * 2.54 / 96, 1e-9) << "no bar on paper";
+                page.DrawArea().SetOutputDC(nullptr);
+            }
             page.SetAreaRange(nullptr);
             EXPECT_FALSE(chart.IsPrinting());
             // The initial position comes back with a forced layout only.

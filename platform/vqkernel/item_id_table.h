@@ -13,6 +13,8 @@
 
 #include "vqkernel/qItem.h"
 
+#include "vqcore/vq_assert.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,8 @@ public:
     void put(std::uint64_t key, qItem* item) {
         if (!item)
             return;
+        // Entries are placed by their item's own id: under another key, no lookup of it would find it.
+        VQ_ASSERT(is_of(item, key), "an item put under an id not its own");
         const auto address = reinterpret_cast<std::uintptr_t>(item);
         // The heap hands out addresses below 2^48.
         if (address & ~address_mask)

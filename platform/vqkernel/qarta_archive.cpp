@@ -2,6 +2,7 @@
 
 #include "vqcore/informer.h"
 #include "vqcore/string_collate.h"
+#include "vqcore/vq_assert.h"
 #include "vqkernel/CVQSuperDoc.h"
 #include "vqkernel/archive_codec.h"
 #include "vqkernel/archive_storage.h"
@@ -1734,19 +1735,28 @@ void Qarta_archive_auto_save_timer::setup(CVQSuperDoc* doc, const std::string& n
     m_bPending = true;
 }
 
+void Qarta_archive_save_gate::check_state() const {
+    VQ_ASSERT(m_nSaved >= 0 && m_nSaved <= m_nRequested, "more saves finished than were asked for");
+    VQ_ASSERT(m_nState == state_idle || m_nState == state_wanted || m_nState == state_saving,
+              "a save gate in a state it does not have");
+}
+
 void Qarta_archive_save_gate::request() {
     Sync_list_lock_guard guard(m_lock);
+    check_state();
     ++m_nRequested;
 }
 
 void Qarta_archive_save_gate::document_saved() {
     Sync_list_lock_guard guard(m_lock);
+    check_state();
     if (m_nSaved < m_nRequested)
         ++m_nSaved;
 }
 
 bool Qarta_archive_save_gate::is_save_outstanding() const {
     Sync_list_lock_guard guard(m_lock);
+    check_state();
     return m_nSaved < m_nRequested;
 }
 

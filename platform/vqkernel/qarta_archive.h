@@ -254,6 +254,10 @@ public:
     bool is_save_outstanding() const;
 
     mutable Spin_lock m_lock;
+
+private:
+    // Under the lock: no more saves finished than were asked for, and one of the gate's states.
+    void check_state() const;
 };
 
 extern Qarta_archive_auto_save_timer qarta_archive_auto_save_timer;

@@ -279,11 +279,13 @@ const qItem* placed_ruler(const qItem* item, const Shape_property_record& r, int
     return ruler;
 }
 
-// The figure of a shape that a time chart places by its figure (the figure kinds, kind 26 and the
-// annotations); false when the kind is another or the shape has no figure.
+// The figure of a shape that a time chart places by its figure (the figure kinds,
+// whole_value_chart_or_figure and the annotations); false when the kind is another or the shape has no
+// figure.
 bool read_time_chart_figure(const qItem* item, std::int32_t kind, const Shape_property_record& r,
                             Figure_data& f) {
-    if (!is_figure_kind(kind) && kind != 26 && kind != chart_kind::annotation)
+    if (!is_figure_kind(kind) && kind != chart_kind::whole_value_chart_or_figure &&
+        kind != chart_kind::annotation)
         return false;
     return read_figure(item, r, f);
 }
@@ -316,7 +318,7 @@ void Hi_hi_quad_unit_converter::data_to_device_point(POINT& result, const POINT&
 int Hi_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& level, const qItem* item,
                                              std::int32_t kind, const Shape_property_record& r) const {
     level = -1;
-    if (kind == 26)
+    if (kind == chart_kind::whole_value_chart_or_figure)
         return rect = Quad_rect{}, placement::whole_chart;
     if (!is_figure_kind(kind) && kind != chart_kind::annotation)
         return placement::no_element;
@@ -570,7 +572,7 @@ int Loc_hi_quad_unit_converter::get_item_rect(Quad_rect& rect, std::int8_t& leve
                           saturated32(std::int64_t{second} + whole32(2000 * D2))};
         return with_level(*this, R, level, placement::point_with_level);
     }
-    if (!is_figure_kind(kind) && kind != 26)
+    if (!is_figure_kind(kind) && kind != chart_kind::whole_value_chart_or_figure)
         return placement::no_element;
     Figure_data f;
     if (!read_figure(item, r, f))

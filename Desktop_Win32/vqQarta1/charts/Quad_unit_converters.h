@@ -35,6 +35,8 @@ enum : std::int32_t {
     activity_link = 16,
     annotation = 17,
     whole_chart = 23, // spread over the whole chart in every time or location chart
+    // Spread over the whole chart of a value-value chart; a figure in the other charts.
+    whole_value_chart_or_figure = 26,
     multi_chart = 28,
     // Spread over the whole chart of a location-value chart only.
     loc_value_whole_chart_first = 102,

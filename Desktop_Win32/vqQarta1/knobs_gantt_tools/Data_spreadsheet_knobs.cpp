@@ -6,7 +6,6 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Presentation_contract.h"
-#include "presentation/Presentation_resolver.h"
 
 #include "figura/CShape.h"
 #include "figura/Shape_adapter.h"
@@ -316,17 +315,11 @@ std::unique_ptr<Column_preset_definition> Data_spreadsheet_vorel_speed_profile_k
     } catch (const std::exception& e) {
         m_error = e.what();
     }
-    Presentation_resolver resolver(contract);
-    Presentation_header* header = resolver.get_presentation_header();
-    if (!header)
-        return nullptr;
-    using CPD = Column_preset_definition;
-    const CPD::Key key = CPD::presentation_key();
-    const CPD* found = header->get_default_component<CPD>(CPD::type, key);
-    if (!found)
-        return nullptr;
-    std::unique_ptr<Presentation_component> copy = found->clone_component();
-    return std::unique_ptr<CPD>(static_cast<CPD*>(copy.release()));
+    return copy_header_column_preset(
+        contract, [](Presentation_header& header) -> const Column_preset_definition* {
+            using CPD = Column_preset_definition;
+            return header.get_default_component<CPD>(CPD::type, CPD::presentation_key());
+        });
 }
 
 Spreadsheet_manipulator_knob* Data_spreadsheet_vorel_speed_profile_knob::make(Presentation_contract&,

@@ -1188,19 +1188,13 @@ Data_spreadsheet_vorel_gantt_knob::build_column_preset(qItem* presented, const v
         return nullptr;
     if (!set_up_gantt_columns(presented, parameter_text, [] { return true; }))
         return nullptr;
-    Presentation_resolver resolver(contract);
-    Presentation_header* header = resolver.get_presentation_header();
-    if (!header)
-        return nullptr;
-    using CPD = Column_preset_definition;
-    const CPD::Key key = CPD::presentation_key();
-    const CPD* found = header->get_component<CPD>(CPD::type, key);
-    if (!found)
-        found = header->activate_saved<CPD>(CPD::type, key);
-    if (!found)
-        return nullptr;
-    std::unique_ptr<Presentation_component> copy = found->clone_component();
-    return std::unique_ptr<CPD>(static_cast<CPD*>(copy.release()));
+    return copy_header_column_preset(contract,
+                                     [](Presentation_header& header) -> const Column_preset_definition* {
+                                         using CPD = Column_preset_definition;
+                                         const CPD::Key key = CPD::presentation_key();
+                                         const CPD* found = header.get_component<CPD>(CPD::type, key);
+                                         return found ? found : header.activate_saved<CPD>(CPD::type, key);
+                                     });
 }
 
 std::int32_t Data_spreadsheet_vorel_gantt_knob::row_added_on_top(const tIndex_position& entry, std::int32_t y,

@@ -1,5 +1,7 @@
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
+#include "presentation/Presentation_resolver.h"
+
 #include "vqkernel/presentation/collector_instructions.h"
 #include "vqkernel/presentation/presentation_components.h"
 
@@ -28,6 +30,19 @@ K::build_collector_instructions(const variant&, std::uint16_t, const Source_desc
 std::unique_ptr<Column_preset_definition>
 K::build_column_preset(qItem*, const vq_string&, const std::array<std::int32_t, 4>&, Presentation_contract*) {
     return nullptr;
+}
+
+std::unique_ptr<Column_preset_definition> K::copy_header_column_preset(Presentation_contract* contract,
+                                                                       Column_preset_lookup find) {
+    Presentation_resolver resolver(contract);
+    Presentation_header* header = resolver.get_presentation_header();
+    if (!header)
+        return nullptr;
+    const Column_preset_definition* found = find(*header);
+    if (!found)
+        return nullptr;
+    std::unique_ptr<Presentation_component> copy = found->clone_component();
+    return std::unique_ptr<Column_preset_definition>(static_cast<Column_preset_definition*>(copy.release()));
 }
 
 iData_set_spreadsheet* K::create_data_sheet() {

@@ -16,6 +16,7 @@
 class Auto_collector_instructions;
 class Column_preset_definition;
 class Presentation_contract;
+class Presentation_header;
 class Sheet_graphics_cells;
 class Update_content_commands;
 class User_assistance_interface;
@@ -196,6 +197,13 @@ public:
     std::int32_t take_new_source(Presentation_contract* contract, const variant& value) {
         return handle_sensor_value(contract, value);
     }
+
+protected:
+    // Where a knob's build_column_preset ends: the preset `find` picks from the presentation header of
+    // `contract`, copied while the header lives; null without a header or a preset.
+    using Column_preset_lookup = const Column_preset_definition* (*)(Presentation_header& header);
+    static std::unique_ptr<Column_preset_definition>
+    copy_header_column_preset(Presentation_contract* contract, Column_preset_lookup find);
 };
 
 // What a knob of an extension class is made from: the contract it serves (its data sheet, settings

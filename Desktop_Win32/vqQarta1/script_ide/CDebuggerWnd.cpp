@@ -419,7 +419,6 @@ CDebuggerWnd::~CDebuggerWnd() {
     m_pMenu.reset();
     m_pCallStackPage.reset();
     m_pBreakpointsPage.reset();
-    m_font.DeleteObject();
     m_hiddenWindows.clear();
 }
 

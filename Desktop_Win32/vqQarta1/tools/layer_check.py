@@ -5,7 +5,8 @@ LAYERS.txt in the program folder names the folders lowest first, one a line (`#`
 second word gives the folder's path from the program folder when it lives elsewhere, as the plug-ins
 do). A source of a folder may include headers of its own folder and of folders on lower lines; an include
 of a folder on a higher line goes up the order and fails the check. So does a folder of the program that
-the order does not name, and an include of another folder's private header (`_p.h`). Tests and tools are
+the order does not name, and an include of another folder's private header (`_p.h` or `_detail.h`, a
+folder of the order or of the platform below it). Tests and tools are
 left aside: a test may drive its folder through the folders above it.
 
     layer_check.py <program folder> [<allow-list>]
@@ -23,6 +24,8 @@ import sys
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*["<]([^">]+)[">]', re.MULTILINE)
 SOURCE = (".h", ".hpp", ".cpp", ".inl")
 SKIPPED = ("tests", "tools", "build")
+# The endings of a folder's private headers, which only the folder's own sources include.
+PRIVATE = ("_p.h", "_detail.h")
 
 
 def read_layers(program):
@@ -51,7 +54,8 @@ def sources(folder):
 
 
 def includes(program, layers):
-    """Every include of a folder of the order: (file, included text, from folder, to folder)."""
+    """Every include of a folder of the order, and of another folder's private header: (file, included
+    text, from folder, to folder)."""
     folder_of_path = {path: name for name, path in layers}
     names = {name for name, _ in layers}
     for name, folder in layers:
@@ -67,7 +71,8 @@ def includes(program, layers):
                                if target.startswith(p + os.sep)), None)
                 else:
                     head = included.split("/")[0]
-                    to = head if "/" in included and head in names else None
+                    named = "/" in included and (head in names or included.endswith(PRIVATE))
+                    to = head if named else None
                 if to is not None:
                     yield os.path.relpath(path, program), included, name, to
 
@@ -91,9 +96,9 @@ def upward(program, layers):
     for source, included, frm, to in includes(program, layers):
         if to == frm:
             continue
-        if rank[to] > rank[frm]:
+        if to in rank and rank[to] > rank[frm]:
             found.append((source, included, frm, to))
-        elif included.endswith("_p.h"):
+        elif included.endswith(PRIVATE):
             private.append((source, included))
     return found, private
 

@@ -13,14 +13,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layer_check  # noqa: E402
+from tree_files import write  # noqa: E402
 
 PROGRAM = None
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 class Tree:
@@ -92,6 +87,18 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("folder newcomer/ has no place in LAYERS.txt", out)
         self.assertIn("a private header of another folder", out)
+
+    def test_a_detail_header_is_private_to_its_folder(self):
+        # Another folder's detail header fails, the platform's too; the folder's own and a test's pass.
+        cases = [(f"{self.lowest}/inner_detail.h", 1), ("win32/gdi_detail.h", 1), (f"{self.top}/own_detail.h", 0)]
+        for included, code in cases:
+            with self.subTest(included=included):
+                self.tree.source(self.top, "a.cpp", included)
+                self.tree.source(self.top, os.path.join("tests", "t.cpp"), "win32/gdi_detail.h")
+                got, out = self.tree.check()
+                self.assertEqual(got, code, out)
+                if code:
+                    self.assertIn(f'{self.top}/a.cpp: includes "{included}", a private header of another folder', out)
 
 
 if __name__ == "__main__":

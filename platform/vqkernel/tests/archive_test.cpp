@@ -1,4 +1,4 @@
-#include "kernel_fixture.h"
+#include "archive_fixture.h"
 #include "test_files.h"
 
 #include "vqkernel/archive_storage.h"
@@ -18,14 +18,8 @@
 
 namespace {
 
-class Archive_fixture : public Kernel_fixture {
+class Archive_fixture : public Closed_archive_fixture {
 protected:
-    void SetUp() override {
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        archive.m_nStartupFlags = 0;
-        Kernel_fixture::SetUp();
-    }
     void TearDown() override {
         archive.close_document(nullptr);
         archive.close_repositories();
@@ -45,7 +39,6 @@ protected:
         SetUp();
         ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded);
     }
-    qarta_archive& archive = qarta_archive::instance();
     Temp_dir dir;
 };
 

@@ -4,6 +4,8 @@
 // before calling this one's.
 #pragma once
 
+#include "kernel_thread.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -14,6 +16,15 @@
 #include <filesystem>
 #include <string>
 
+// The kernel as a test starts it: no document, no repository and no item loaded, and a kernel thread
+// of the test's own made current (the test frees it at its end).
+inline qThread* start_empty_kernel() {
+    auto& archive = qarta_archive::instance();
+    archive.close_document(nullptr);
+    archive.close_repositories();
+    return start_kernel_thread();
+}
+
 class Default_repository_fixture : public ::testing::Test {
 public:
     static std::string program_folder() {
@@ -23,12 +34,8 @@ public:
 protected:
     // A derived SetUp calls this first and returns when it failed (HasFatalFailure).
     void SetUp() override {
+        thread = start_empty_kernel();
         auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
         ASSERT_EQ(archive.open_repository(thread, "system.qvr", program_folder()), qarta_archive::result_loaded)
             << archive.last_error();
         ASSERT_EQ(archive.open_repository(thread, "Vorel20.qvr", program_folder(),

@@ -1241,3 +1241,19 @@ TEST_F(Kernel_fixture, TheIdTableFindsEveryLiveItemAndKeepsRoomByWhatItHolds) {
     for (qItem* item : items)
         EXPECT_EQ(bulk.find(item->GetId()), item);
 }
+
+// An item is kept under its own id only: put under another, it stops the checking build.
+TEST_F(Kernel_fixture, AnItemPutUnderAnIdNotItsOwnStopsTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qItem* item = qEngine_resources::instance().create_item(thread, activity);
+    ASSERT_NE(item, nullptr);
+    kernel::Item_id_table table;
+    for (const std::uint64_t other : {item->GetId() + 1, std::uint64_t(step_code) << 32 | item->get_id_lo()})
+        EXPECT_DEATH(table.put(other, item), "an item put under an id not its own") << other;
+    table.put(item->GetId(), item);
+    EXPECT_EQ(table.find(item->GetId()), item);
+#endif
+}

@@ -2,6 +2,8 @@
 // "Step" elements, and a kernel thread made current for the test's OS thread.
 #pragma once
 
+#include "kernel_thread.h"
+
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -15,10 +17,8 @@ public:
     static constexpr std::uint32_t step_code = 0x40400221;
 
     void SetUp() override {
+        thread = start_kernel_thread();
         auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
         step = engine.create_type(step_code, "Step");
         step_name = step->add_property("Name", variant::vt_string);
         activity = engine.create_type(activity_code, "Activity");

@@ -66,3 +66,33 @@ TEST(SaveGate, CountsRequestsAndSavesAndAutoSaveStaysPendingUntilDone) {
     timer.done();
     EXPECT_FALSE(timer.is_due(9000));
 }
+
+// Counters that say more saves finished than were asked for, or a state the gate does not have, stop the
+// checking build at the gate's next step.
+TEST(SaveGate, ABrokenCountOrStateStopsTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        long requested, saved, state;
+        const char* why;
+    } const cases[] = {
+        {"one save more than asked for", 1, 2, Qarta_archive_save_gate::state_idle,
+         "more saves finished than were asked for"},
+        {"a negative count", 0, -1, Qarta_archive_save_gate::state_idle,
+         "more saves finished than were asked for"},
+        {"no such state", 1, 1, 3, "a save gate in a state it does not have"},
+    };
+    for (const Case& c : cases) {
+        Qarta_archive_save_gate gate;
+        gate.m_nRequested = c.requested;
+        gate.m_nSaved = c.saved;
+        gate.m_nState = c.state;
+        EXPECT_DEATH(static_cast<void>(gate.is_save_outstanding()), c.why) << c.what;
+        EXPECT_DEATH(gate.request(), c.why) << c.what;
+        EXPECT_DEATH(gate.document_saved(), c.why) << c.what;
+    }
+#endif
+}

@@ -1,4 +1,4 @@
-#include "kernel_fixture.h"
+#include "archive_fixture.h"
 #include "test_files.h"
 
 #include "vqkernel/CVQSuperDoc.h"
@@ -31,13 +31,10 @@ struct Recorder : Data_service_listener {
     void document_closing(qThread*) override { events.push_back("closing"); }
 };
 
-class Superdoc_fixture : public Kernel_fixture {
+class Superdoc_fixture : public Closed_archive_fixture {
 protected:
     void SetUp() override {
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        archive.m_nStartupFlags = 0;
-        Kernel_fixture::SetUp();
+        Closed_archive_fixture::SetUp();
         ASSERT_EQ(qvm_data_service, &service);
         service.add_listener(&recorder);
         Superdoc_test_doc::agree = FALSE;
@@ -72,7 +69,6 @@ protected:
         return nullptr;
     }
 
-    qarta_archive& archive = qarta_archive::instance();
     Data_service service;
     Recorder recorder;
     Temp_dir dir;

@@ -14,6 +14,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/qType.h"
 #include "vqkernel/repository_source.h"
+#include "vqkernel/tests/kernel_thread.h"
 #include "win32/tests/png_picture.h"
 #include "win32/tests/test_host.h"
 #include "win32/win32_user.h"
@@ -92,10 +93,8 @@ public:
         ASSERT_NE(grid_type, nullptr);
     }
     void SetUp() override {
+        thread = start_kernel_thread();
         auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"10_calendars.qvrs", "20_planning.qvrs", "../system/10_system.qvrs"}) {
             std::string path = VQ_SOURCE_ROOT "/repository/Vorel20/";

@@ -204,39 +204,43 @@ TEST(Between_rows_shape, PaintsTheGroundsThroughTheChartsCalendarWhenItsSecondVa
     }
 }
 
+// A half calendar and a band, added in that order to one manager.
+struct Band_and_calendar {
+    // Binds the band to the calendar (its sensor 2) and paints the rows once, which asks the calendar.
+    void bind_and_paint(const RECT& visible) {
+        band->SetRect(visible);
+        ASSERT_TRUE(band->SensorSetExpression(2, "1"));
+        Surface s;
+        band->paint_rows(s.dc, four_rows(), visible);
+    }
+
+    CShapeManager manager;
+    Half_calendar* calendar =
+        static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
+    Between_rows_shape* band =
+        static_cast<Between_rows_shape*>(manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
+};
+
 TEST(Between_rows_shape, ForgetsACalendarThatGoesAndLeavesOneItOutlives) {
     const RECT visible{0, 0, 200, 100};
     {
         // The calendar goes first: the band paints plainly afterwards and leaves nothing behind.
-        CShapeManager manager;
-        auto* calendar = manager.AddShape(std::make_unique<Half_calendar>(&manager), 0);
-        auto* band = static_cast<Between_rows_shape*>(
-            manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
-        band->SetRect(visible);
-        ASSERT_TRUE(band->SensorSetExpression(2, "1"));
-        Surface s;
-        band->paint_rows(s.dc, four_rows(), visible);
-        ASSERT_NE(band->calendar_shape(), nullptr);
-        ASSERT_TRUE(manager.DeleteShape(calendar));
-        EXPECT_EQ(band->calendar_shape(), nullptr);
+        Band_and_calendar shapes;
+        ASSERT_NO_FATAL_FAILURE(shapes.bind_and_paint(visible));
+        ASSERT_NE(shapes.band->calendar_shape(), nullptr);
+        ASSERT_TRUE(shapes.manager.DeleteShape(shapes.calendar));
+        EXPECT_EQ(shapes.band->calendar_shape(), nullptr);
         Surface after;
-        band->paint_rows(after.dc, four_rows(), visible);
+        shapes.band->paint_rows(after.dc, four_rows(), visible);
         EXPECT_EQ(after.at(150, 20), red);
     }
     {
         // The band goes first: the calendar no longer holds it.
-        CShapeManager manager;
-        auto* calendar =
-            static_cast<Half_calendar*>(manager.AddShape(std::make_unique<Half_calendar>(&manager), 0));
-        auto* band = static_cast<Between_rows_shape*>(
-            manager.AddShape(std::make_unique<Between_rows_shape>(&manager), 0));
-        band->SetRect(visible);
-        ASSERT_TRUE(band->SensorSetExpression(2, "1"));
-        Surface s;
-        band->paint_rows(s.dc, four_rows(), visible);
-        ASSERT_EQ(calendar->observers().size(), 1u);
-        ASSERT_TRUE(manager.DeleteShape(band));
-        EXPECT_TRUE(calendar->observers().empty());
+        Band_and_calendar shapes;
+        ASSERT_NO_FATAL_FAILURE(shapes.bind_and_paint(visible));
+        ASSERT_EQ(shapes.calendar->observers().size(), 1u);
+        ASSERT_TRUE(shapes.manager.DeleteShape(shapes.band));
+        EXPECT_TRUE(shapes.calendar->observers().empty());
     }
 }
 

@@ -150,6 +150,22 @@ struct Band_maker {
     Band_maker& operator=(const Band_maker&) = delete;
 };
 
+// The entries of two rows: `a` of item 1, and `hidden` of item 2, which is hidden.
+struct Shown_and_hidden_rows {
+    Shown_and_hidden_rows() {
+        a_record.item = 1;
+        hidden_record.item = 2;
+        hidden_record.flags = Tree_data_item::flag_hidden;
+        a.set_entry(&a_record);
+        hidden.set_entry(&hidden_record);
+    }
+    Shown_and_hidden_rows(const Shown_and_hidden_rows&) = delete;
+    Shown_and_hidden_rows& operator=(const Shown_and_hidden_rows&) = delete;
+
+    Tree_data_item a_record, hidden_record;
+    tIndex_position a{false}, hidden{false};
+};
+
 constexpr const char* chart_name = "KnobContainersTestChart";
 constexpr const char* lane_chart_name = "KnobContainersLaneChart";
 
@@ -304,40 +320,34 @@ TEST_F(Knob_containers, AnInsertedRowStandsBelowTheHeightsOfTheEntriesBeforeIt) 
 // between rows once; the rows that come and go reach it there.
 TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsComeAndGo) {
     const Band_maker maker;
-    Tree_data_item a_record, hidden_record;
-    a_record.item = 1;
-    hidden_record.item = 2;
-    hidden_record.flags = Tree_data_item::flag_hidden;
-    tIndex_position a(false), hidden(false);
-    a.set_entry(&a_record);
-    hidden.set_entry(&hidden_record);
+    Shown_and_hidden_rows rows;
 
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
-    knob.row_added_at_bottom(a, 0, 450); // no drawings: no band, nobody told
+    knob.row_added_at_bottom(rows.a, 0, 450); // no drawings: no band, nobody told
     EXPECT_EQ(Recording_band::alive, 0);
 
     make_drawings();
     cells.set_row_looks(nullptr, Graphics_pen{RGB(10, 20, 30), 2, PS_DASH}, true);
     knob.set_graphics_cells(&cells);
-    knob.row_added_on_top(a, 100, 300);
-    knob.row_added_at_bottom(a, 900, 600);
-    knob.row_added_at_bottom(hidden, 1500, 450); // a hidden row: no height, not told
-    knob.row_inserted(a, 0, nullptr, 200, 450);
-    knob.row_refreshed(a, 3, -450);
+    knob.row_added_on_top(rows.a, 100, 300);
+    knob.row_added_at_bottom(rows.a, 900, 600);
+    knob.row_added_at_bottom(rows.hidden, 1500, 450); // a hidden row: no height, not told
+    knob.row_inserted(rows.a, 0, nullptr, 200, 450);
+    knob.row_refreshed(rows.a, 3, -450);
     knob.row_shifted(2, 450);
-    knob.row_removed(a, 4, 1);
-    knob.top_row_removed(a);
-    knob.bottom_row_removed(a);
+    knob.row_removed(rows.a, 4, 1);
+    knob.top_row_removed(rows.a);
+    knob.bottom_row_removed(rows.a);
     // A refilled row is as high as its entry keeps (the height its lanes took when the chart last
     // laid it out); the band hears of it only when bars came or went in the scan.
-    a_record.height = 60;
+    rows.a_record.height = 60;
     knob.begin_change_scan();
-    EXPECT_EQ(knob.row_refilled(a, 5, 700), 600);
+    EXPECT_EQ(knob.row_refilled(rows.a, 5, 700), 600);
     ASSERT_NE(knob.place_row_shape(*column->container, *chart_of(column), 1, 1), nullptr);
     knob.begin_change_scan();
-    knob.sub_rows_changed(a, 1); // its bar goes, to be made anew
-    EXPECT_EQ(knob.row_refilled(a, 5, 700), 600);
-    EXPECT_EQ(knob.row_refilled(hidden, 6, 1300), 0);
+    knob.sub_rows_changed(rows.a, 1); // its bar goes, to be made anew
+    EXPECT_EQ(knob.row_refilled(rows.a, 5, 700), 600);
+    EXPECT_EQ(knob.row_refilled(rows.hidden, 6, 1300), 0);
 
     ASSERT_EQ(Recording_band::alive, 1) << "one band";
     Scan_chart* chart = chart_of(column);
@@ -368,37 +378,31 @@ TEST_F(Knob_containers, TheKnobsRowBandIsMadeInTheCurrentChartAndHearsTheRowsCom
 // one lane, and the chart keeps that place; a row whose bar stands already keeps where it is, and a
 // refill in which bars came or went lays the row again. A chart without lanes is told nothing.
 TEST_F(Knob_containers, ARowsNewBarIsLaidFromItsYAndItsChartKeepsThePlace) {
-    Tree_data_item a_record, hidden_record;
-    a_record.item = 1;
-    hidden_record.item = 2;
-    hidden_record.flags = Tree_data_item::flag_hidden;
-    tIndex_position a(false), hidden(false);
-    a.set_entry(&a_record);
-    hidden.set_entry(&hidden_record);
+    const Shown_and_hidden_rows rows;
     Lane_chart* chart = make_lane_drawing();
     ASSERT_NE(chart, nullptr);
     Data_spreadsheet_vorel_gantt_knob knob(nullptr, vq_string("Gantt"), vq_string());
     knob.set_graphics_cells(&cells);
 
-    EXPECT_EQ(knob.row_added_at_bottom(a, 900, 600), 600);
+    EXPECT_EQ(knob.row_added_at_bottom(rows.a, 900, 600), 600);
     auto* bar = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 1, 1));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->places, (std::vector<std::pair<long, long>>{{900 + 150, 300}}));
     EXPECT_EQ(chart->kept, std::vector<std::string>{"row 1 y900 h600 bar 1"});
 
     // Shown again at the top with its bar standing: nothing laid, nothing to keep.
-    EXPECT_EQ(knob.row_added_on_top(a, 100, 450), 450);
-    EXPECT_EQ(knob.row_added_at_bottom(hidden, 1500, 450), 0);
+    EXPECT_EQ(knob.row_added_on_top(rows.a, 100, 450), 450);
+    EXPECT_EQ(knob.row_added_at_bottom(rows.hidden, 1500, 450), 0);
     EXPECT_EQ(bar->places.size(), 1u);
     EXPECT_EQ(chart->kept.size(), 1u);
 
     // A refill that changed nothing leaves the bar; one whose bars went lays the new bar from y.
     knob.begin_change_scan();
-    EXPECT_EQ(knob.row_refilled(a, 5, 700), 450);
+    EXPECT_EQ(knob.row_refilled(rows.a, 5, 700), 450);
     EXPECT_EQ(chart->kept.size(), 1u);
     knob.begin_change_scan();
-    knob.sub_rows_changed(a, 1);
-    EXPECT_EQ(knob.row_refilled(a, 5, 2000), 450);
+    knob.sub_rows_changed(rows.a, 1);
+    EXPECT_EQ(knob.row_refilled(rows.a, 5, 2000), 450);
     auto* made = static_cast<Shift_bar*>(knob.place_row_shape(*lanes->container, *chart, 1, 1));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->places, (std::vector<std::pair<long, long>>{{2000 + 112, 226}}));

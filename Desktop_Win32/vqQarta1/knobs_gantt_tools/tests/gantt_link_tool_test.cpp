@@ -8,6 +8,7 @@
 #include "vqkernel/qThread.h"
 #include "vqkernel/repository_source.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/tests/kernel_thread.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +84,8 @@ TEST(Gantt_link_tool, TheStatementsAreMadeOfTheTemplatesTextAndTheProgramsOwnNum
 class Gantt_link_scripts : public ::testing::Test {
 public:
     void SetUp() override {
+        thread = start_kernel_thread();
         auto& engine = qEngine_resources::instance();
-        engine.unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
         std::vector<kernel::repository::Source> sources;
         for (const char* file : {"system/10_system.qvrs", "Vorel20/10_calendars.qvrs",
                                  "Vorel20/20_planning.qvrs", "Vorel20/56_charts.qvrs"}) {

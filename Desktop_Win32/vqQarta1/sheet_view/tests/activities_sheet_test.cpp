@@ -22,6 +22,9 @@
 #include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_context_menu.h"
 #include "sheet_view/Sheet_operation_context.h"
+#include "shell/tests/program_start.h"
+#include "table_steps.h"
+#include "vqkernel/tests/default_repository_fixture.h"
 
 #include "document/context_operations.h"
 #include "sheet_view/Sheet_print.h"
@@ -97,8 +100,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,8 +117,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 // A frame's owner that keeps the codes of the commands the frame hands it.
@@ -129,48 +128,15 @@ struct Command_recording_owner : User_assistance_interface {
     }
 };
 
-std::filesystem::path program_folder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
+using program_start::program_folder;
 
-// The program run unattended with its own environment and a home of the test's.
+// The program run unattended with its own environment and a home of the test's, to its end.
 int run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
-    const std::filesystem::path program = program_folder() / "vqQARTA1";
-    std::vector<std::string> argv_s{program.string()};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_s)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
-            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env_s.push_back(entry);
-    }
-    env_s.insert(env_s.end(), {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
-                               "XDG_CONFIG_HOME=" + (home / "config").string(),
-                               "XDG_RUNTIME_DIR=" + (home / "run").string()});
-    std::filesystem::create_directories(home / "run");
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    std::vector<char*> envp;
-    for (std::string& e : env_s)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string log = (home / "run.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const program_start::Started_program started = program_start::start_program(args, home);
+    if (started.pid < 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(started.pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -252,6 +218,25 @@ struct Worker_hold {
     ipointer<Gate_job> job{new Gate_job(go.get_future().share())};
 };
 
+// The project's tools as a script object of the type `type_name`, declared through `b`: `count`
+// operations "Op0", "Op1", ... of four variant arguments (a, and the optional b, c and d), each of which
+// runs `op` with its own number.
+using Tool_operation =
+    std::function<kernel::script::Value(int, kernel::script::Script_machine&, kernel::script::Args)>;
+kernel::script::Value make_sheet_tools(Name_space_builder& b, const std::string& type_name, int count,
+                                       const Tool_operation& op) {
+    using namespace kernel::script;
+    Script_type* type = b.define_internal_type(type_name);
+    for (int i = 0; i < count; ++i) {
+        b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
+                     [op, i](Script_machine& m, Script_item&, Args a) { return op(i, m, a); });
+        static const Value none;
+        for (const char* arg : {"a", "b", "c", "d"})
+            b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
+    }
+    return Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+}
+
 class Activities_sheet : public ::testing::Test {
 protected:
     // The program's own unattended run makes `count` activities "A1" "Activity 1" ... and saves them
@@ -297,12 +282,7 @@ protected:
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
         file = (dir / "site.qvp").string();
-        auto& archive = qarta_archive::instance();
-        archive.close_document(nullptr);
-        archive.close_repositories();
-        qEngine_resources::instance().unload(0, true);
-        thread = Qarta_server::instance().allocate_qthread("", 2);
-        Qarta_server::set_current_calling_thread(thread);
+        thread = start_empty_kernel();
         // The "Presentation" objects the sheet hands its scripts, as the program's start-up installs them.
         ASSERT_TRUE(script_types::install_script_types());
     }
@@ -340,15 +320,20 @@ protected:
             doc = nullptr;
         }
     }
+    // A contract for the default "Activities" presentation over `activities`.
+    static ipointer<Presentation_contract> activities_contract(qCollection* activities) {
+        ipointer<Presentation_contract> contract;
+        contract = new Presentation_contract();
+        contract->set_knob_parameter_text(vq_string("Activities"));
+        contract->set_source_collection(activities);
+        return contract;
+    }
     // The project's activities in a frame on a window of its own, shown by the presentation.
     // The default "Activities" presentation has the project's tools set up its group attributes when
     // it is attached, which collects its rows there; without that set-up it opens before its rows and
     // takes them from the data-set worker as they are collected.
     static void collect_on_the_worker(qCollection* activities) {
-        ipointer<Presentation_contract> contract;
-        contract = new Presentation_contract();
-        contract->set_knob_parameter_text(vq_string("Activities"));
-        contract->set_source_collection(activities);
+        ipointer<Presentation_contract> contract = activities_contract(activities);
         Presentation_resolver resolver(contract.get());
         constexpr int has_group_attributes_handler = 98;
         if (General_spreadsheet_presentation_settings* general = resolver.get_general_settings())
@@ -385,14 +370,24 @@ protected:
         }
         return sheet.get();
     }
-    // A project of `count` activities opened with the default repository and shown by its "Activities"
-    // presentation, whose GRAPHICS column draws the Gantt bars; null when any step failed.
-    Spreadsheet_frame* show_gantt_sheet(int count) {
-        make_project(count);
+    // The project saved in the fixture's file, opened with the default repository and shown by its
+    // "Activities" presentation; null when any step failed.
+    Spreadsheet_frame* show_saved_project() {
         open_default_repository();
         if (::testing::Test::HasFatalFailure() || !open())
             return nullptr;
-        Spreadsheet_frame* frame = show_activities();
+        return show_activities();
+    }
+    // A project of `count` activities shown by show_saved_project.
+    Spreadsheet_frame* show_default_project(int count) {
+        make_project(count);
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        return show_saved_project();
+    }
+    // show_default_project, whose presentation's GRAPHICS column draws the Gantt bars.
+    Spreadsheet_frame* show_gantt_sheet(int count) {
+        Spreadsheet_frame* frame = show_default_project(count);
         if (frame && frame->table().graphics_cells().count() != 1) {
             ADD_FAILURE() << "the presentation's GRAPHICS column";
             return nullptr;
@@ -416,15 +411,16 @@ protected:
         win32::pump_messages();
         return frame;
     }
+    // The contract of the presentation the frame shows, as the frame answers the assistance engine; null
+    // when it shows none.
+    static Presentation_contract* shown_contract(Spreadsheet_frame& frame) {
+        Presentation_info_record record;
+        return frame.get_presentation_info(&record) == 1 ? record.contract : nullptr;
+    }
     void send(UINT message, WPARAM w, LPARAM l) { ::SendMessage(sheet->GetSafeHwnd(), message, w, l); }
-    // Runs the test's steps from the message loop, in order. A step that starts an edit of the table ends
-    // with the call that starts it: the next step runs while the edit runs. An edit still running after
-    // the last step is cancelled and fails the test.
+    // sheet_test::in_table_steps over `table`.
     static void in_steps(Spreadsheet_table& table, std::vector<std::function<void()>> steps) {
-        win32_test::Posted_steps posted(
-            [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
-            [&table] { table.editor().cancel(); });
-        posted.run(std::move(steps));
+        sheet_test::in_table_steps([&table] { return &table; }, std::move(steps));
     }
     // The document's interpreter with the repository's modules loaded, as the document's opening loads
     // them when it has its debugger; the system functions the shell gives do nothing here.
@@ -641,9 +637,7 @@ TEST_F(Activities_sheet, ASearchInAColumnOfItemsComparesTheTextTheItemsShow) {
                   "\"\na = self.Activities.CreateNewElement()\na.Code = \"A" + std::to_string(++n) +
                   "\"\na.StartLocation = l\n";
     ASSERT_EQ(run_program({"-e", script, "-sa", file, "-q"}, dir), 0);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_saved_project();
     ASSERT_NE(frame, nullptr);
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     const std::int32_t column = column_captioned(frame->table(), "Luogo di inizio");
@@ -1190,10 +1184,7 @@ TEST_F(Activities_sheet, TheGanttColumnDrawsEachActivitysBarAndTakesTheClicksOnI
 
 // The application's side of the document as far as a sheet's menu asks it: the project it works on.
 TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
-    make_project(5);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(5);
     ASSERT_NE(frame, nullptr);
     Data_set_spreadsheet_presenter_with_sensors* presenter = frame->table_presenter();
     iData_set_spreadsheet* sheet = presenter->sheet();
@@ -1218,25 +1209,18 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
 // before the idle pass wait for one update, which renews the presentation only for a server not yet
 // applied; a timing update reaches every row of the active set.
 TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerServer) {
-    make_project(4);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(4);
     ASSERT_NE(frame, nullptr);
-    const auto contract_of = [&] {
-        Presentation_info_record record;
-        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
-    };
-    ASSERT_NE(contract_of(), nullptr);
+    ASSERT_NE(shown_contract(*frame), nullptr);
     // What the assistance engine reads of the presentation shown: the contract with the contract's
     // word, and the logical rectangle the sheet was last laid out over.
-    contract_of()->set_assistance_word(7);
+    shown_contract(*frame)->set_assistance_word(7);
     Presentation_info_record record;
     ASSERT_EQ(frame->get_presentation_info(&record), 1);
     EXPECT_EQ(record.assistance_word, 7u);
     RECT area{};
     ASSERT_TRUE(frame->copy_rect(area));
-    const std::array<std::int32_t, 4>& view = contract_of()->get_view_rect();
+    const std::array<std::int32_t, 4>& view = shown_contract(*frame)->get_view_rect();
     EXPECT_EQ(area.right, view[2]);
     EXPECT_EQ(area.bottom, view[3]);
     EXPECT_GT(area.right, width) << "in logical units, wider than the window's pixels";
@@ -1256,28 +1240,28 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
         }
     };
     ipointer<Spreadsheet_manipulator_knob> own;
-    own = contract_of()->get_knob();
+    own = shown_contract(*frame)->get_knob();
     ipointer<Knob> knob;
     knob = new Knob;
-    contract_of()->set_knob(knob.get());
+    shown_contract(*frame)->set_knob(knob.get());
     Update_request_list* requests = thread_update_requests();
     ASSERT_NE(requests, nullptr);
     // The opening queued the highlight update, and the presentation queues its own for the frame.
-    EXPECT_EQ(contract_of()->get_view_area(), static_cast<User_assistance_interface*>(frame));
+    EXPECT_EQ(shown_contract(*frame)->get_view_area(), static_cast<User_assistance_interface*>(frame));
     std::unique_ptr<Update_content_commands> opened = requests->take(frame);
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->has_command(Frame_update_batch::code_highlight));
 
     // A highlight update lights the bar the contract names, and nothing when it names none.
     for (const std::int32_t bar : {0, static_cast<std::int32_t>(Spreadsheet_table::vertical_bar)}) {
-        contract_of()->set_highlight_target(bar);
+        shown_contract(*frame)->set_highlight_target(bar);
         Update_content_commands highlight(frame);
         highlight.add_command(Frame_update_batch::code_highlight);
         frame->update_content(0, &highlight);
         EXPECT_EQ(frame->scroll_animator().highlighted_bar(), bar ? &frame->vertical_bar() : nullptr) << bar;
     }
     EXPECT_EQ(owner.codes.back(), 0x1005);
-    contract_of()->set_highlight_target(0);
+    shown_contract(*frame)->set_highlight_target(0);
     owner.codes.clear();
     knob->told.clear();
 
@@ -1288,14 +1272,15 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(knob->told,
               (std::vector<std::string>{std::to_string(0x1001) + " " + std::to_string(0x20000007)}));
     EXPECT_EQ(owner.codes, (std::vector<long>{0x1006})) << "the last code outside the ordered ones";
-    contract_of()->set_knob(own.get());
+    shown_contract(*frame)->set_knob(own.get());
 
     // A server change first brings the accumulator of the presentation's provider (the table) up to
     // the one its collector holds now.
-    Presentation_resolver resolver(contract_of());
+    Presentation_resolver resolver(shown_contract(*frame));
     Auto_data_collector* collector = resolver.get_data_collector();
     ASSERT_NE(collector, nullptr);
-    ASSERT_EQ(contract_of()->get_accumulator_provider(), static_cast<Tree_data_container*>(&frame->table()));
+    ASSERT_EQ(shown_contract(*frame)->get_accumulator_provider(),
+              static_cast<Tree_data_container*>(&frame->table()));
     ASSERT_NE(frame->table().get_auto_collector_container(), nullptr) << "registered with the provider";
     collector->set_accumulator(
         std::make_shared<iData_accumulator>(std::make_shared<Data_accumulator_definition>()));
@@ -1318,27 +1303,27 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     for (const Update_content_command* c = due->first_command(); c; c = c->next)
         server_updates += c->code() == Frame_update_batch::code_server_changed ? 1 : 0;
     EXPECT_EQ(server_updates, 1);
-    const Presentation_contract* before = contract_of();
+    const Presentation_contract* before = shown_contract(*frame);
     owner.codes.clear();
     frame->update_content(0, due.get());
     EXPECT_FALSE(frame->server_change_pending());
-    EXPECT_NE(contract_of(), before) << "renewed for the new server";
+    EXPECT_NE(shown_contract(*frame), before) << "renewed for the new server";
     EXPECT_EQ(owner.codes, (std::vector<long>{0x1011}));
     frame->on_data_server_changed(&second_server);
     due = requests->take(frame);
     ASSERT_NE(due, nullptr);
-    before = contract_of();
+    before = shown_contract(*frame);
     frame->update_content(0, due.get());
-    EXPECT_EQ(contract_of(), before) << "the server applied already: nothing renewed";
+    EXPECT_EQ(shown_contract(*frame), before) << "the server applied already: nothing renewed";
     EXPECT_FALSE(frame->server_change_pending());
 
     // An inactive frame is no view holder; a quiet activation makes it one, not the active one.
     frame->deactivate(0);
     EXPECT_EQ(view_holder_alive(frame).lock(), nullptr);
     EXPECT_NE(active_view_holder(), frame);
-    before = contract_of();
+    before = shown_contract(*frame);
     frame->activate(Spreadsheet_frame::activate_quiet);
-    EXPECT_EQ(contract_of(), before) << "nothing reported: nothing renewed";
+    EXPECT_EQ(shown_contract(*frame), before) << "nothing reported: nothing renewed";
     EXPECT_NE(view_holder_alive(frame).lock(), nullptr);
     EXPECT_NE(active_view_holder(), frame);
     // While inactive a server change is only recorded; the next activation renews once for it.
@@ -1348,19 +1333,19 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
     EXPECT_EQ(requests->take(frame), nullptr) << "nothing queued while inactive";
     frame->activate(0);
     EXPECT_FALSE(frame->server_change_pending());
-    EXPECT_NE(contract_of(), before) << "renewed for the server reported while inactive";
+    EXPECT_NE(shown_contract(*frame), before) << "renewed for the server reported while inactive";
     EXPECT_EQ(active_view_holder(), frame);
-    before = contract_of();
+    before = shown_contract(*frame);
     frame->on_data_server_changed(&first_server);
     due = requests->take(frame);
     ASSERT_NE(due, nullptr);
     frame->update_content(0, due.get());
-    EXPECT_EQ(contract_of(), before) << "the activation applied that server";
+    EXPECT_EQ(shown_contract(*frame), before) << "the activation applied that server";
     ASSERT_NE(frame->collection(), nullptr);
-    EXPECT_EQ(contract_of()->get_definition_object(), frame->collection()->get_element_type())
+    EXPECT_EQ(shown_contract(*frame)->get_definition_object(), frame->collection()->get_element_type())
         << "the renewed contract is made for the rows' type";
 
-    Tree_data_index_set* rows = Presentation_resolver(contract_of()).get_active_set();
+    Tree_data_index_set* rows = Presentation_resolver(shown_contract(*frame)).get_active_set();
     ASSERT_NE(rows, nullptr);
     ASSERT_GT(rows->size(), 0);
     send_update_command(frame, Frame_update_batch::code_walk_active_set);
@@ -1369,7 +1354,7 @@ TEST_F(Activities_sheet, AnUpdateBatchTellsTheKnobAndTheOwnerAndRenewsOncePerSer
 
     // A contract kept beyond the sheet's end names the frame no more.
     ipointer<Presentation_contract> kept;
-    kept = contract_of();
+    kept = shown_contract(*frame);
     frame->close();
     EXPECT_EQ(kept->get_view_area(), nullptr);
 }
@@ -1389,9 +1374,7 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
                              "  end if\n"
                              "next";
     ASSERT_EQ(run_program({"-e", make, "-sa", file, "-q"}, dir), 0) << "see " << (dir / "run.log");
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_saved_project();
     ASSERT_NE(frame, nullptr);
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     Spreadsheet_table& table = frame->table();
@@ -1472,10 +1455,7 @@ TEST_F(Activities_sheet, ACriticalActivitysRowTakesTheFontAndGroundOfItsRowAttri
 // one the knob does not take renews the presentation and tells the owner of the server change. A
 // renewal of the source reads the sensor again, so that a change it already took asks nothing more.
 TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentation) {
-    make_project(3);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(3);
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(iSensor_class::find("Spreadsheet_frame"), nullptr) << "registered at start-up";
     EXPECT_EQ(frame->source_client().get_sensors_container()->group, 0);
@@ -1483,10 +1463,6 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     CFitClient& source = frame->source_client();
     const int sensor = source.SensorIdToIdx(Spreadsheet_frame::source_sensor);
     ASSERT_EQ(sensor, 0);
-    const auto contract_of = [&] {
-        Presentation_info_record record;
-        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
-    };
     Command_recording_owner owner;
     frame->set_owner_assistance(&owner);
     struct Knob : Spreadsheet_manipulator_knob {
@@ -1499,7 +1475,7 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     };
     ipointer<Knob> knob;
     knob = new Knob;
-    contract_of()->set_knob(knob.get());
+    shown_contract(*frame)->set_knob(knob.get());
 
     frame->set_source_expression("20 + 22");
     EXPECT_EQ(frame->source_expression(), "20 + 22");
@@ -1532,14 +1508,14 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     EXPECT_FALSE(frame->server_change_pending());
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_server_changed});
     owner.codes.clear();
-    contract_of()->set_knob(knob.get());
+    shown_contract(*frame)->set_knob(knob.get());
 
     // The knob takes the new source: the presentation stays.
-    const Presentation_contract* before = contract_of();
+    const Presentation_contract* before = shown_contract(*frame);
     frame->set_source_expression("20 + 23");
     source.TimersKick(16, 0, 0, 0);
     EXPECT_EQ(knob->offered, std::vector<double>{43.0});
-    EXPECT_EQ(contract_of(), before);
+    EXPECT_EQ(shown_contract(*frame), before);
     EXPECT_TRUE(owner.codes.empty());
     // A change read before its delivery was taken already.
     frame->set_source_expression("20 + 24");
@@ -1551,7 +1527,7 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     frame->set_source_expression("20 + 25");
     source.TimersKick(16, 0, 0, 0);
     EXPECT_EQ(knob->offered.back(), 45.0);
-    EXPECT_NE(contract_of(), before);
+    EXPECT_NE(shown_contract(*frame), before);
     EXPECT_EQ(owner.codes, std::vector<long>{Frame_update_batch::code_server_changed});
 
     // The source's renewal reads the sensor: the change it stands for asks nothing more.
@@ -1571,7 +1547,7 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
     source.link(&project, 0, 0);
     carry_out_queued();
     ASSERT_EQ(frame->get_target_item(), doc->GetProjectItem());
-    ASSERT_EQ(contract_of()->get_knob_parameter(),
+    ASSERT_EQ(shown_contract(*frame)->get_knob_parameter(),
               static_cast<std::int32_t>(doc->GetProjectItem()->get_handle()));
     carry_out_queued(); // what the renewal queued for the next pass
     int other_server = 0;
@@ -1587,10 +1563,7 @@ TEST_F(Activities_sheet, TheSourceSensorsChangeGoesToTheKnobOrRenewsThePresentat
 // What the parameters give the opened presentation: the second text, the forced settings flag (bit 3 of
 // the settings' first option byte) and the frame's window, where the table's drags report.
 TEST_F(Activities_sheet, TheParametersSecondTextAndForcedFlagReachTheContract) {
-    make_project(3);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(3);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_parameters parameters;
     parameters.secondary_text = "self.DrawAreaContent";
@@ -1615,10 +1588,7 @@ TEST_F(Activities_sheet, TheParametersSecondTextAndForcedFlagReachTheContract) {
 // expression names it, evaluated for the target item at every opening and renewal. An expression that is
 // empty or fails names none: nothing opens, and the frame says why.
 TEST_F(Activities_sheet, ThePresetExpressionNamesThePresentationUnlessTheOwnerNamesIt) {
-    make_project(3);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(3);
     ASSERT_NE(frame, nullptr);
     qCollection* activities = frame->collection();
     ASSERT_NE(activities, nullptr);
@@ -1666,10 +1636,7 @@ TEST_F(Activities_sheet, ThePresetExpressionNamesThePresentationUnlessTheOwnerNa
 // drawn again with or without its focus look. The selected item is the current row's item, none while
 // nothing is open. A frame that refuses the focus does not take the active place when it opens.
 TEST_F(Activities_sheet, TheFocusSelectsTheRowItNamesAndTheSelectedItemIsThatRowsItem) {
-    make_project(4);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(4);
     ASSERT_NE(frame, nullptr);
     Update_request_list* requests = thread_update_requests();
     ASSERT_NE(requests, nullptr);
@@ -1704,10 +1671,7 @@ TEST_F(Activities_sheet, TheFocusSelectsTheRowItNamesAndTheSelectedItemIsThatRow
 // The owner's control state goes to the presentation shown when applied, and to those opened later
 // when set. A re-layout collects the rows again and gives the contract the frame's room in HIMETRIC.
 TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGivesTheRoom) {
-    make_project(4);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(4);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->control_state(), -1);
     frame->apply_control_state(1);
@@ -1840,14 +1804,10 @@ TEST_F(Activities_sheet, AnOwnersContractIsShownAsItIsAndTheFrameReopensFromItsS
 TEST_F(Activities_sheet, TheSlidersAndTheDrawingsMarkKeepThePresentationsInsets) {
     Spreadsheet_frame* frame = show_gantt_sheet(40);
     ASSERT_NE(frame, nullptr);
-    const auto contract_of = [&] {
-        Presentation_info_record record;
-        return frame->get_presentation_info(&record) == 1 ? record.contract : nullptr;
-    };
-    ASSERT_NE(contract_of(), nullptr);
+    ASSERT_NE(shown_contract(*frame), nullptr);
     const RECT vertical = frame->vertical_bar().get_slider_area_rect();
     const RECT horizontal = frame->horizontal_bar().get_slider_area_rect();
-    contract_of()->set_slider_insets({1323, 2646, 0, 1323}); // 50, 100, 0 and 50 pixels
+    shown_contract(*frame)->set_slider_insets({1323, 2646, 0, 1323}); // 50, 100, 0 and 50 pixels
     frame->apply_slider_margins();
     const RECT v = frame->vertical_bar().get_slider_area_rect();
     const RECT h = frame->horizontal_bar().get_slider_area_rect();
@@ -1885,8 +1845,8 @@ TEST_F(Activities_sheet, TheSlidersAndTheDrawingsMarkKeepThePresentationsInsets)
         // The holder's filter expression is the condition of the presentation opened next.
         frame->set_filter_expression(c.condition);
         frame->renew_contract(Frame_update_batch::renew_mask_server, 0);
-        EXPECT_EQ(std::string(contract_of()->get_condition_expression().str()), c.condition);
-        contract_of()->set_top_slider_inset(c.top_inset);
+        EXPECT_EQ(std::string(shown_contract(*frame)->get_condition_expression().str()), c.condition);
+        shown_contract(*frame)->set_top_slider_inset(c.top_inset);
         repaint();
         ASSERT_EQ(frame->table().graphics_cells().count(), 1);
         const RECT drawing = frame->table().graphics_cells().at(0).container->get_rect();
@@ -2005,10 +1965,7 @@ private:
 // A cell menu asks the owner's server for the selected item's commands, the selected item and the
 // source type with it; in selection mode or with the menu style that bars them, none are asked for.
 TEST_F(Activities_sheet, ACellMenuTakesTheItemCommandsOfTheOwnersServer) {
-    make_project(3);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(3);
     ASSERT_NE(frame, nullptr);
     std::vector<qItem*> asked;
     const qType* type = nullptr;
@@ -2178,10 +2135,7 @@ TEST_F(Activities_sheet, ARowMenuCommandRunsItsOperationOnTheRowsItem) {
 // The Gantt column's drawing has a bar of its own in the frame: the frame's scroll of that bar moves the
 // drawing along time as far as the drawing goes, and its position and page follow.
 TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) {
-    make_project(20);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(20);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     ASSERT_EQ(table.graphics_cells().count(), 1);
@@ -2498,19 +2452,11 @@ TEST_F(Activities_sheet, TheSheetSearchesDragsRowsAndHearsItsToolsAndUpdates) {
     {
         Qarta_vm_commander vm;
         Name_space_builder b(vm.machine().ns());
-        Script_type* type = b.define_internal_type("SheetToolsForTest");
-        for (int i = 0; i < 8; ++i) {
-            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
-                         [&heard, i](Script_machine&, Script_item&, Args) {
-                             heard.push_back(i);
-                             return Value();
-                         });
-            static const Value none;
-            for (const char* arg : {"a", "b", "c", "d"})
-                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
-        }
         *vm.machine().global_slot("vorelTools") =
-            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+            make_sheet_tools(b, "SheetToolsForTest", 8, [&heard](int i, Script_machine&, Args) {
+                heard.push_back(i);
+                return Value();
+            });
     }
     POINT edge{-1, 5};
     for (int x = 0; x < width && edge.x < 0; ++x)
@@ -2960,10 +2906,7 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
     // painter on every open.
     using S = General_spreadsheet_presentation_settings;
     constexpr int show_headlines = 99, show_tree_on_headlines = 100, bold_summary_lines = 108;
-    ipointer<Presentation_contract> contract;
-    contract = new Presentation_contract();
-    contract->set_knob_parameter_text(vq_string("Activities"));
-    contract->set_source_collection(activities);
+    ipointer<Presentation_contract> contract = activities_contract(activities);
     Presentation_resolver resolver(contract.get());
     S* general = resolver.get_general_settings();
     ASSERT_NE(general, nullptr);
@@ -3052,28 +2995,19 @@ TEST_F(Activities_sheet, TheSheetTakesItsHeadlineSettingsAndFitsAColumnOnAHeader
         for (const char* arg : {"name", "n", "span", "index", "obj"})
             b.arg(arg, "variant", true);
         const Value handler = Value::from_object(make_ref<Script_item>(Ref<Script_type>(handler_type)));
-        Script_type* type = b.define_internal_type("GroupToolsForTest");
-        for (int i = 0; i < 8; ++i) {
-            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
-                         [i, handler, &group_tool_runs](Script_machine& m, Script_item&, Args a) {
-                             if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
-                                 ++group_tool_runs;
-                                 const Value origin[] = {Value::from_long(1), Value::from_long(3)};
-                                 Value out;
-                                 a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"),
-                                                            Args(origin, 2), out);
-                                 // The tools install the handler the way a project's library does.
-                                 a[1].object()->call_member(m, member_name("SetGroupsAttributesHandler"),
-                                                            Args(&handler, 1), out);
-                             }
-                             return Value();
-                         });
-            static const Value none;
-            for (const char* arg : {"a", "b", "c", "d"})
-                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
-        }
-        *vm.machine().global_slot("vorelTools") =
-            Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        *vm.machine().global_slot("vorelTools") = make_sheet_tools(
+            b, "GroupToolsForTest", 8, [handler, &group_tool_runs](int i, Script_machine& m, Args a) {
+                if (i == Table_tool_scripts::group_attributes && a.size() > 3 && a[3].object()) {
+                    ++group_tool_runs;
+                    const Value origin[] = {Value::from_long(1), Value::from_long(3)};
+                    Value out;
+                    a[3].object()->call_member(m, member_name("SetRibbonColumnOrigin"), Args(origin, 2), out);
+                    // The tools install the handler the way a project's library does.
+                    a[1].object()->call_member(m, member_name("SetGroupsAttributesHandler"),
+                                               Args(&handler, 1), out);
+                }
+                return Value();
+            });
     };
     install_tools(true);
     general->add_expression_def_long(1, 0, has_group_attributes_handler);
@@ -4088,10 +4022,7 @@ TEST_F(Activities_sheet, ASortHandsTheToolsTheShownPresentation) {
     Spreadsheet_frame* frame = show_new_project(5);
     ASSERT_NE(frame, nullptr);
     qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
-    ipointer<Presentation_contract> contract;
-    contract = new Presentation_contract();
-    contract->set_knob_parameter_text(vq_string("Activities"));
-    contract->set_source_collection(activities);
+    ipointer<Presentation_contract> contract = activities_contract(activities);
     Presentation_resolver resolver(contract.get());
     General_spreadsheet_presentation_settings* general = resolver.get_general_settings();
     ASSERT_NE(general, nullptr);
@@ -4176,10 +4107,7 @@ TEST_F(Activities_sheet, ACellFollowsAChangeMadeElsewhere) {
 // project's script machine: the sheet takes a pattern's grouping through "gui", collapses and expands it
 // through its Presentation, and keeps its columns as a preset to come back to.
 TEST_F(Activities_sheet, TheSheetOperationsGroupCollapseExpandAndKeepColumnPresets) {
-    make_project(5);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(5);
     ASSERT_NE(frame, nullptr);
     parent.ShowWindow(SW_SHOW);
     frame->SetFocus();
@@ -4436,10 +4364,7 @@ TEST_F(Activities_sheet, AGanttBarCoversEachOfItsDaysAndOnlyAnActivityOfNoDayIsA
 // select them again after its next refresh: all through the item the chart shows.
 TEST_F(Activities_sheet, TheGuiKeepsAGanttChartsSelectionAndSelectsItAgain) {
     install_gantt_tools(); // the chart's selector and the sheet's knob, as the program's start makes them
-    make_project(5);
-    ASSERT_NO_FATAL_FAILURE(open_default_repository());
-    ASSERT_TRUE(open());
-    Spreadsheet_frame* frame = show_activities();
+    Spreadsheet_frame* frame = show_default_project(5);
     ASSERT_NE(frame, nullptr);
     // Rows are selected several at once, as in the project's window.
     frame->set_multi_select(true);
@@ -4696,20 +4621,12 @@ TEST_F(Activities_sheet, AnAttachmentRunsTheToolsAndUndoAndRedoWhereTheSettingsA
     {
         Qarta_vm_commander vm;
         Name_space_builder b(vm.machine().ns());
-        Script_type* type = b.define_internal_type("AttachToolsForTest");
-        for (int i = 0; i < 13; ++i) {
-            b.ioperation("Op" + std::to_string(i), 4, 0x40001ul,
-                         [&heard, i](Script_machine&, Script_item&, Args) {
-                             // The group-attributes script is another test's.
-                             if (i != Table_tool_scripts::group_attributes)
-                                 heard.push_back(i);
-                             return Value();
-                         });
-            static const Value none;
-            for (const char* arg : {"a", "b", "c", "d"})
-                b.arg(arg, "variant", true, arg[0] == 'a' ? nullptr : &none);
-        }
-        tools = Value::from_object(make_ref<Script_item>(Ref<Script_type>(type)));
+        tools = make_sheet_tools(b, "AttachToolsForTest", 13, [&heard](int i, Script_machine&, Args) {
+            // The group-attributes script is another test's.
+            if (i != Table_tool_scripts::group_attributes)
+                heard.push_back(i);
+            return Value();
+        });
     }
     // The project's own tools may have been set up by its modules: these stand in for them.
     const auto install_tools = [&tools] {
@@ -4719,10 +4636,7 @@ TEST_F(Activities_sheet, AnAttachmentRunsTheToolsAndUndoAndRedoWhereTheSettingsA
     // Modules of the project that set up their own tools run once, on the sheet's first attachment.
     ASSERT_TRUE(frame->open(activities, "Activities")) << frame->last_error();
     using S = General_spreadsheet_presentation_settings;
-    ipointer<Presentation_contract> contract;
-    contract = new Presentation_contract();
-    contract->set_knob_parameter_text(vq_string("Activities"));
-    contract->set_source_collection(activities);
+    ipointer<Presentation_contract> contract = activities_contract(activities);
     Presentation_resolver resolver(contract.get());
     Presentation_header* header = resolver.get_presentation_header();
     ASSERT_NE(header, nullptr);
@@ -4788,9 +4702,7 @@ TEST_F(Activities_sheet, AnAttachedTableIsItsSheetsViewerAndAnswersTheRoomLeftBe
         std::int32_t left = -1;
     };
     const auto attach = [&](Spreadsheet_table& table, Shown& shown) {
-        shown.contract = new Presentation_contract();
-        shown.contract->set_knob_parameter_text(vq_string("Activities"));
-        shown.contract->set_source_collection(activities);
+        shown.contract = activities_contract(activities);
         shown.resolver = std::make_unique<Presentation_resolver>(shown.contract.get());
         shown.sheet = shown.resolver->get_data_sheet();
         shown.presenter =

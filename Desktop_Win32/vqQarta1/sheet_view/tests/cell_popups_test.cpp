@@ -7,6 +7,7 @@
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "sheet_fixture.h"
+#include "table_steps.h"
 
 #include "controls/Calendar_ctrl.h"
 #include "controls/Color_ctrl.h"
@@ -14,7 +15,6 @@
 #include "mfc/afx_wnd.h"
 #include "vqcore/vq_date.h"
 #include "win32/input_injection.h"
-#include "win32/tests/posted_steps.h"
 #include "win32/win32_user.h"
 
 #include <gtest/gtest.h>
@@ -253,14 +253,9 @@ public:
         const Sheet_rect r = table->cell_rect(column, row);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    // Runs the test's steps from the message loop, in order. A step that starts an edit ends with the
-    // call that starts it: the next step runs while the edit runs. An edit still running after the last
-    // step is cancelled and fails the test.
+    // sheet_test::in_table_steps over the fixture's table.
     void in_steps(std::vector<std::function<void()>> steps) {
-        win32_test::Posted_steps posted(
-            [this]() -> const void* { return table && table->is_editing() ? &table->editor() : nullptr; },
-            [this] { table->editor().cancel(); });
-        posted.run(std::move(steps));
+        sheet_test::in_table_steps([this] { return table.get(); }, std::move(steps));
     }
 
     sheet_test::Memory_sheet sheet;

@@ -5,6 +5,7 @@
 #include "sheet_view/Sheet_refresh_planner.h"
 
 #include "sheet_fixture.h"
+#include "table_steps.h"
 
 #include "win32/gdi_scoped.h"
 #include "win32/tests/posted_steps.h"
@@ -635,14 +636,9 @@ public:
             w += sheet.columns[static_cast<std::size_t>(c)]->get_width();
         return table->to_pixels(w - table->column_scroll());
     }
-    // Runs the test's steps from the message loop, in order. A step that starts an edit ends with the
-    // call that starts it: the next step runs while the edit runs. An edit still running after the last
-    // step is cancelled and fails the test.
+    // sheet_test::in_table_steps over the fixture's table.
     void in_steps(std::vector<std::function<void()>> steps) {
-        win32_test::Posted_steps posted(
-            [this]() -> const void* { return table && table->is_editing() ? &table->editor() : nullptr; },
-            [this] { table->editor().cancel(); });
-        posted.run(std::move(steps));
+        sheet_test::in_table_steps([this] { return table.get(); }, std::move(steps));
     }
 
     sheet_test::Memory_sheet sheet;
