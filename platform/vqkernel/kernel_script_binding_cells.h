@@ -127,10 +127,9 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
 // stored property of the item's type as it stands that takes the value as it is, the item is
 // deleted, the member holds no plain value in line, or the write would need an undo record (a
 // journaling thread's item that it did not make in its open transaction, or a change guard's leave).
-// The number as the arithmetic without values holds it: a whole number within 32 bits, or the bits of
-// a fraction.
+// The number as the arithmetic without values holds it: a whole number within 32 bits, or a fraction.
 [[gnu::always_inline]] inline bool put_plain_bits(Item_object_base& o, const std::uint64_t& cache,
-                                                  std::int64_t bits, bool fractional) {
+                                                  std::int64_t whole, double fraction, bool fractional) {
     using namespace member_memory;
     const std::uint64_t seen = script::remembered(cache);
     const auto low = std::uint32_t(seen);
@@ -138,8 +137,8 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
     if ((low & (absent_bit | property_bit | takes)) != (property_bit | takes))
         return false;
     std::uint32_t word = fractional ? variant::vt_number : variant::vt_long;
-    std::uint64_t payload = fractional ? number_payload(std::bit_cast<double>(bits))
-                                             : static_cast<std::uint32_t>(static_cast<std::int32_t>(bits));
+    std::uint64_t payload =
+        fractional ? number_payload(fraction) : static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
     qItem* item = o.item();
     if (std::uint32_t(seen >> 32) != item->get_type()->member_set_id() || item->is_deleted())
         return false;
@@ -163,9 +162,9 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
     if (v.is_invalid())
         return false;
     if (v.type() == script::Vt::long_)
-        return put_plain_bits(o, cache, v.raw_long(), false);
+        return put_plain_bits(o, cache, v.raw_long(), 0, false);
     if (v.type() == script::Vt::number)
-        return put_plain_bits(o, cache, std::bit_cast<std::int64_t>(v.raw_number()), true);
+        return put_plain_bits(o, cache, 0, v.raw_number(), true);
     return false;
 }
 
