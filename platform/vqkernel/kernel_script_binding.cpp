@@ -133,7 +133,8 @@ public:
             std::uint64_t payload = 0;
             if ((low & (absent_bit | property_bit)) == property_bit &&
                 std::uint32_t(seen >> 32) == m_item->get_type()->member_set_id() &&
-                m_item->peek_property(static_cast<int>(low & member_memory::number_mask) - 1, word, payload) &&
+                m_item->peek_property(static_cast<int>(low & member_memory::number_mask) - 1, word,
+                                      payload) &&
                 !(word & variant::flags_mask) && !scratch.holds_counted()) {
                 switch (word & variant::type_mask) {
                 case variant::vt_long:

@@ -37,7 +37,7 @@ protected:
 [[gnu::always_inline]] inline Item_object_base* as_item_object(script::Script_object& o) noexcept {
     const std::uint32_t set = o.member_set();
     return set != 0 && !(set & script::Script_item::script_set_bit) ? static_cast<Item_object_base*>(&o)
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 // The checks of the calling thread's state that every read and write below makes, made in place
@@ -100,7 +100,8 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
     case variant::vt_number: {
         // As variant::ToDouble: hundredths, the lowest raw value standing for a number not given.
         const auto raw = static_cast<std::int64_t>(payload);
-        bits = std::bit_cast<std::int64_t>(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+        bits =
+            std::bit_cast<std::int64_t>(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
         fractional = true;
         return true;
     }
@@ -116,7 +117,8 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
     // rounding them.
     const double h = d * vq_number::scale;
     const bool inside = std::fabs(h) < 1099511627776.0;
-    if (const auto whole = inside ? static_cast<std::int64_t>(h) : 0; inside && static_cast<double>(whole) == h)
+    if (const auto whole = inside ? static_cast<std::int64_t>(h) : 0;
+        inside && static_cast<double>(whole) == h)
         return static_cast<std::uint64_t>(whole);
     return static_cast<std::uint64_t>(vq_number(d).GetRaw());
 }

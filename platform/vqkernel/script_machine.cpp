@@ -1848,7 +1848,8 @@ template <int Code, bool Swapped> [[gnu::always_inline]] inline double fractiona
 
 // The dividend and divisor of a step in fractions, in the step's order; false for a zero divisor.
 template <bool Swapped>
-[[gnu::always_inline]] inline bool fractional_operands(double l, std::int64_t y, bool yf, double& p, double& q) {
+[[gnu::always_inline]] inline bool fractional_operands(double l, std::int64_t y, bool yf, double& p,
+                                                       double& q) {
     const double r = as_double(y, yf);
     p = Swapped ? r : l;
     q = Swapped ? l : r;
@@ -2348,7 +2349,8 @@ template <bool Locals_only>
         return false;
     const Num_result r = run_num_result<false>(rhs);
     if ((r.kind != Num_result::whole && r.kind != Num_result::fraction) ||
-        !kernel::binding::put_plain_bits(*item, target->member_cache, r.x, r.d, r.kind == Num_result::fraction))
+        !kernel::binding::put_plain_bits(*item, target->member_cache, r.x, r.d,
+                                         r.kind == Num_result::fraction))
         return false;
     // Inside routines the result is slot 0; only texts give the value of their last statement.
     if (!top_->routine)
