@@ -1848,9 +1848,9 @@ template <int Code, bool Swapped> [[gnu::always_inline]] inline double fractiona
 
 // The dividend and divisor of a step in fractions, in the step's order; false for a zero divisor.
 template <bool Swapped>
-[[gnu::always_inline]] inline bool fractional_operands(double l, std::int64_t y, bool yf, double& p,
-                                                       double& q) {
-    const double r = as_double(y, yf);
+[[gnu::always_inline]] inline bool fractional_operands(std::int64_t x, bool xf, std::int64_t y, bool yf,
+                                                       double& p, double& q) {
+    const double l = as_double(x, xf), r = as_double(y, yf);
     p = Swapped ? r : l;
     q = Swapped ? l : r;
     return q != 0;
@@ -1894,16 +1894,12 @@ template <bool Swapped>
 
 // Arithmetic without values. Each number is whole or fractional, as the general path's values would
 // be; anything it would treat otherwise (a zero divisor, a remainder of fractions, a comparison with
-// a fraction, an overflow it wraps) goes back to that path. A number is a whole number or a fraction,
-// and a flag: the accumulator stays in registers, and only what a `push` saves goes to memory.
+// a fraction, an overflow it wraps) goes back to that path. A number is one word, whole or the bits
+// of a fraction, and a flag: the accumulator stays in registers, and only what a `push` saves goes to
+// memory.
 struct Script_machine::Num_acc {
-    // The whole number, or with xf the fraction: a fraction stays in the processor's registers for
-    // fractions from its step to the store of the result. (Moved through the whole-number registers
-    // as bits, it held a loop such as `s = s + i / 7` back by the two moves, each turn.)
     std::int64_t x = 0;
-    double xd = 0;
     bool xf = false;
-    [[gnu::always_inline]] double as_fraction() const { return xf ? xd : static_cast<double>(x); }
     // The step before was a `/` of whole numbers: its result is `quotient`, and x and xf are not made
     // yet. An operation with a fraction that follows takes the quotient as it is; only a step that
     // needs its kind makes it (settle). The test of the kind waits for the division's long latency,
@@ -1916,8 +1912,7 @@ struct Script_machine::Num_acc {
         divided = false;
         const auto whole = static_cast<std::int64_t>(quotient);
         const bool fraction = static_cast<double>(whole) != quotient;
-        x = whole;
-        xd = quotient;
+        x = fraction ? std::bit_cast<std::int64_t>(quotient) : whole;
         xf = fraction;
         return fraction || whole != std::int64_t{INT32_MAX} + 1;
     }
@@ -1937,7 +1932,7 @@ template <int Code, int Source, bool Swapped>
     if constexpr (Source == Long_op::none) { // push
         if (a.divided && !a.settle())
             return false;
-        a.saved[a.sp] = a.xf ? std::bit_cast<std::int64_t>(a.xd) : a.x;
+        a.saved[a.sp] = a.x;
         a.saved_fractional = (a.saved_fractional & ~(1u << a.sp)) | (std::uint32_t{a.xf} << a.sp);
         ++a.sp;
         return true;
@@ -1976,12 +1971,10 @@ template <int Code, int Source, bool Swapped>
         }
     }
     std::int64_t& x = a.x;
-    double& xd = a.xd;
     bool& xf = a.xf;
     if constexpr (Code == Long_op::load) {
         a.divided = false;
         x = y;
-        xd = std::bit_cast<double>(y);
         xf = yf;
         return true;
     }
@@ -1989,7 +1982,8 @@ template <int Code, int Source, bool Swapped>
         // A quotient and a fraction give a fraction, whichever kind the quotient is.
         if (a.divided && yf) {
             a.divided = false;
-            xd = fractional_step<Code, Swapped>(a.quotient, std::bit_cast<double>(y));
+            x = std::bit_cast<std::int64_t>(
+                fractional_step<Code, Swapped>(a.quotient, std::bit_cast<double>(y)));
             xf = true;
             return true;
         }
@@ -1998,14 +1992,15 @@ template <int Code, int Source, bool Swapped>
         return false;
     if constexpr (Code == Long_op::add || Code == Long_op::sub || Code == Long_op::mul) {
         if (xf | yf) {
-            xd = fractional_step<Code, Swapped>(a.as_fraction(), as_double(y, yf));
+            x = std::bit_cast<std::int64_t>(
+                fractional_step<Code, Swapped>(as_double(x, xf), as_double(y, yf)));
             xf = true;
             return true;
         }
         x = Code == Long_op::add ? x + y : Code == Long_op::mul ? x * y : Swapped ? y - x : x - y;
         if (x < INT32_MIN || x > INT32_MAX) {
             // Whole numbers that leave 32 bits become fractional ones.
-            xd = static_cast<double>(x);
+            x = std::bit_cast<std::int64_t>(static_cast<double>(x));
             xf = true;
         }
         return true;
@@ -2031,9 +2026,9 @@ template <int Code, int Source, bool Swapped>
             return true;
         }
         double p, q;
-        if (!fractional_operands<Swapped>(a.as_fraction(), y, yf, p, q))
+        if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
             return false;
-        xd = p / q;
+        x = std::bit_cast<std::int64_t>(p / q);
         xf = true;
         return true;
     } else if constexpr (Code == Long_op::mod) {
@@ -2045,7 +2040,7 @@ template <int Code, int Source, bool Swapped>
             return true;
         }
         double p, q;
-        if (!fractional_operands<Swapped>(a.as_fraction(), y, yf, p, q))
+        if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
             return false;
         // Whole numbers within 32 bits (the usual counters and amounts) divide in 32 bits, several
         // times faster than in 64; the remainder is the same.
@@ -2071,7 +2066,7 @@ template <int Code, int Source, bool Swapped>
             x = static_cast<std::int32_t>(v);
             xf = false;
         } else {
-            xd = v;
+            x = std::bit_cast<std::int64_t>(v);
             xf = true;
         }
         return true;
@@ -2218,7 +2213,7 @@ template <bool Locals_only>
         out.set_long(static_cast<std::int32_t>(r.x));
         return true;
     case Num_result::fraction:
-        out.set_number(r.d);
+        out.set_number(std::bit_cast<double>(r.x));
         return true;
     case Num_result::truth:
         out = Value::from_bool(r.x != 0);
@@ -2277,10 +2272,10 @@ template <bool Locals_only>
     if (a.divided && !a.settle())
         return {};
     if (a.xf)
-        return {0, a.xd, Num_result::fraction};
+        return {a.x, Num_result::fraction};
     if (n->op >= lx::op_eq && n->op <= lx::op_ge)
-        return {a.x, 0, Num_result::truth};
-    return {a.x, 0, Num_result::whole};
+        return {a.x, Num_result::truth};
+    return {a.x, Num_result::whole};
 }
 
 [[gnu::noinline]] bool Script_machine::eval_num(const Node* n, Value& out) {
@@ -2349,7 +2344,7 @@ template <bool Locals_only>
         return false;
     const Num_result r = run_num_result<false>(rhs);
     if ((r.kind != Num_result::whole && r.kind != Num_result::fraction) ||
-        !kernel::binding::put_plain_bits(*item, target->member_cache, r.x, r.d,
+        !kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
                                          r.kind == Num_result::fraction))
         return false;
     // Inside routines the result is slot 0; only texts give the value of their last statement.

@@ -270,8 +270,7 @@ private:
     template <bool Locals_only = false> bool run_num(const Node* n, Value& out);
     // run_num's answer before it becomes a value: a whole number, a fraction's bits or a truth value.
     struct Num_result {
-        std::int64_t x = 0; // whole, truth
-        double d = 0;       // fraction
+        std::int64_t x = 0;
         enum Kind : std::uint8_t { failed, whole, fraction, truth } kind = failed;
     };
     template <bool Locals_only> Num_result run_num_result(const Node* n);
