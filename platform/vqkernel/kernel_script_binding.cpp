@@ -1,6 +1,7 @@
 #include "vqkernel/kernel_script_binding.h"
 
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/kernel_script_binding_cells.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
 #include "vqkernel/qThread.h"
@@ -72,11 +73,10 @@ Native_operations& native_operations() {
     return *table;
 }
 
-class Item_object : public Script_object {
+class Item_object : public Item_object_base {
 public:
     // An item answers the members of its type and the operations registered for the type's name.
-    explicit Item_object(qItem* item) : m_item(item) { member_set_ = item->get_type()->member_set_id(); }
-    qItem* item() const { return m_item.get(); }
+    explicit Item_object(qItem* item) : Item_object_base(item) {}
 
     std::string type_name() const override { return m_item->get_type()->GetName(); }
     std::string display_text() const override { return m_item->GetDisplayText().str(); }
@@ -133,7 +133,8 @@ public:
             std::uint64_t payload = 0;
             if ((low & (absent_bit | property_bit)) == property_bit &&
                 std::uint32_t(seen >> 32) == m_item->get_type()->member_set_id() &&
-                m_item->peek_property(static_cast<int>(low & ~property_bit) - 1, word, payload) &&
+                m_item->peek_property(static_cast<int>(low & member_memory::number_mask) - 1, word,
+                                      payload) &&
                 !(word & variant::flags_mask) && !scratch.holds_counted()) {
                 switch (word & variant::type_mask) {
                 case variant::vt_long:
@@ -172,6 +173,8 @@ public:
     }
 
     bool set_member(Script_machine&, const Member_name& name, const Value& v) override {
+        if (name.cache && put_plain_number(*this, *name.cache, v))
+            return true;
         std::uint32_t word = 0;
         std::uint64_t payload = 0;
         if (const int no = property_no(m_item->get_type(), name); no >= 0 && plain_word(v, word, payload)) {
@@ -343,10 +346,8 @@ private:
     // that loses members takes a new set), or the absence found last time, while the type's members
     // and the operations are as they were.
     static constexpr int not_member = -1, absent = -2;
-    static constexpr std::uint32_t absent_bit = 0x80000000u;
-    // Set beside a member number that names a stored property: reads and writes of plain values then
-    // go ahead on the memory alone. (A member's kind stays with its number within a member set.)
-    static constexpr std::uint32_t property_bit = 0x40000000u;
+    static constexpr std::uint32_t absent_bit = member_memory::absent_bit;
+    static constexpr std::uint32_t property_bit = member_memory::property_bit;
     static std::uint32_t absence_key(qType* type) noexcept {
         return absent_bit | ((native_operations().version() & 0xFFFFu) << 15) |
                (static_cast<std::uint32_t>(type->get_members_count()) & 0x7FFFu);
@@ -358,7 +359,7 @@ private:
             const std::uint64_t seen = script::remembered(*name.cache);
             const std::uint32_t low = std::uint32_t(seen);
             if (seen && std::uint32_t(seen >> 32) == type->member_set_id() && !(low & absent_bit)) {
-                const int no = static_cast<int>(low & ~property_bit) - 1;
+                const int no = static_cast<int>(low & member_memory::number_mask) - 1;
                 if (member)
                     *member = type->get_member(no);
                 return no;
@@ -384,8 +385,14 @@ private:
             low = key;
         }
         const qMember* found = no >= 0 ? type->get_member(no) : nullptr;
-        if (found && found->kind == member_property)
+        if (found && found->kind == member_property) {
             low |= property_bit;
+            // What set_plain_property takes as it stands (no conversion).
+            if (found->value_type == 0 || found->value_type == variant::vt_long)
+                low |= member_memory::takes_long_bit;
+            if (found->value_type == 0 || found->value_type == variant::vt_number)
+                low |= member_memory::takes_number_bit;
+        }
         if (name.cache)
             std::atomic_ref<std::uint64_t>(*name.cache)
                 .store((std::uint64_t(code) << 32) | low, std::memory_order_relaxed);
@@ -400,7 +407,7 @@ private:
             const std::uint32_t low = std::uint32_t(seen);
             if ((low & (absent_bit | property_bit)) == property_bit &&
                 std::uint32_t(seen >> 32) == type->member_set_id())
-                return static_cast<int>(low & ~property_bit) - 1;
+                return static_cast<int>(low & member_memory::number_mask) - 1;
         }
         const qMember* m = nullptr;
         const int no = resolve(type, name, &m);
@@ -416,8 +423,6 @@ private:
     bool native(const Member_name& name, Native_operation& op) const {
         return native_operations().find(m_item->get_type()->GetName(), name.id, op);
     }
-
-    qItemPtr m_item;
 };
 
 class Collection_object : public Script_object {

@@ -451,6 +451,36 @@ private:
     [[gnu::always_inline]] static std::uint64_t wide_bits(std::uint64_t word) noexcept {
         return word & ~(word >> 32) & set_half;
     }
+
+public:
+    // The script machine's reach into a cell at a call site: the header word and payload of the plain
+    // value (is_plain_word) that set member `no` keeps in line; false when the member holds no value
+    // or one of another form. With `write`, the plain value given in `word` and `payload` is written
+    // in that value's place instead (false, nothing changed, when it does not fit in line). Only the
+    // cell: the caller has checked the member and the item, and records, journals and tells a change
+    // itself (as set_plain_property's in-place write does).
+    [[gnu::always_inline]] bool plain_cell(int no, std::uint32_t& word, std::uint64_t& payload,
+                                           bool write) noexcept {
+        const int at = value_index(static_cast<std::uint32_t>(no));
+        if (at < 0)
+            return false;
+        std::uint64_t& cell = cells()[at];
+        const auto high = std::uint32_t(cell >> 48) << 16;
+        if ((cell & cell_boxed) || !is_plain_word(high))
+            return false;
+        if (!write) {
+            word = high;
+            payload = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell << 16) >> 16);
+            return true;
+        }
+        if ((word & 0x80000000u) ||
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) != payload)
+            return false;
+        cell = (std::uint64_t(word >> 16) << 48) | (payload & cell_payload_mask);
+        return true;
+    }
+
+private:
     // What a write of member `no` in a journaling thread asks first: whether the item may change
     // (false: the write is refused), and the old value recorded unless the item is the transaction's
     // own. Out of line, so that a write outside a journal keeps a small frame.

@@ -6,6 +6,7 @@
 #include "vqcore/lex_auto.h"
 #include "vqcore/vq_assert.h"
 #include "vqkernel/kernel_internal.h"
+#include "vqkernel/kernel_script_binding_cells.h"
 #include "vqkernel/qThread.h"
 #include "vqkernel/script_debugger.h"
 #include "vqkernel/script_error.h"
@@ -1954,12 +1955,19 @@ template <int Code, int Source, bool Swapped>
             return false;
     } else {
         static_assert(Source == Long_op::member);
-        const Value* v = peek_member(op.name, peek_scratch_);
-        if (!v)
-            return false;
-        if (!plain_number(*v, y, yf)) {
-            peek_scratch_ = Value(); // keeps nothing alive
-            return false;
+        // A kernel item's member of a local, the usual operand, read from the item's cell where it
+        // stands; anything else through the object.
+        const Node* r = op.name->kids[0];
+        Script_object* o = r->kind == Nk::local ? object_of(a.locals[r->slot]) : nullptr;
+        const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
+        kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
+        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf)) {
+            if (!v && !(v = peek_member(op.name, peek_scratch_)))
+                return false;
+            if (!plain_number(*v, y, yf)) {
+                peek_scratch_ = Value(); // keeps nothing alive
+                return false;
+            }
         }
     }
     std::int64_t& x = a.x;
@@ -2300,6 +2308,8 @@ template <bool Locals_only>
             copy_written(last, slot);
         return;
     }
+    if (target->kind == Nk::member && (rhs->flags & nf_num) && assign_item_number(target, rhs, last))
+        return;
     Value v;
     if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
         v = eval(rhs);
@@ -2316,6 +2326,31 @@ template <bool Locals_only>
         assign(target, v);
     if (!top_->routine)
         last = std::move(v);
+}
+
+// Arithmetic assigned to a kernel item's member of a local or of self, the usual write of a loop: the
+// number goes from the arithmetic straight into the item's cell, without a value made on the way.
+// False, with nothing done, for anything else (the arithmetic refused, a value or member the cell
+// write does not take): exec_assign then evaluates and assigns as it does otherwise. The arithmetic
+// reads stored members in place and calls nothing, so running it again there changes nothing.
+[[gnu::always_inline]] inline bool Script_machine::assign_item_number(const Node* target, const Node* rhs,
+                                                                      Value& last) {
+    const Node* receiver = target->kids[0];
+    Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    kernel::binding::Item_object_base* item = o ? kernel::binding::as_item_object(*o) : nullptr;
+    if (!item)
+        return false;
+    const Num_result r = run_num_result<false>(rhs);
+    if ((r.kind != Num_result::whole && r.kind != Num_result::fraction) ||
+        !kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
+                                         r.kind == Num_result::fraction))
+        return false;
+    // Inside routines the result is slot 0; only texts give the value of their last statement.
+    if (!top_->routine)
+        put_num(r, last);
+    return true;
 }
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
@@ -2348,6 +2383,10 @@ template <bool Up>
     if (body->kind == Nk::seq && body->kids.size() == 1)
         body = body->kids[0];
     const bool local_num = body->kind == Nk::assign && (body->flags & nf_local_num);
+    // A body of assignments only, as exec_seq runs it, without the step through it.
+    const bool assignments = body->kind == Nk::seq && !body->kids.empty() &&
+                             std::all_of(body->kids.begin(), body->kids.end(),
+                                         [](const Node* s) { return s->kind == Nk::assign; });
     for (std::int64_t i = from; Up ? i <= end : i >= end; i += step) {
         var.set_long(static_cast<std::int32_t>(i));
         Flow f;
@@ -2356,6 +2395,10 @@ template <bool Up>
             f = Flow::normal;
         } else if (body->kind == Nk::assign) {
             run_assign(body, last);
+            f = Flow::normal;
+        } else if (assignments) {
+            for (const Node* s : body->kids)
+                run_assign(s, last);
             f = Flow::normal;
         } else {
             f = exec_body(body, last);

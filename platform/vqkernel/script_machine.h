@@ -275,6 +275,8 @@ private:
     };
     template <bool Locals_only> Num_result run_num_result(const Node* n);
     static bool put_num(Num_result r, Value& out);
+    // Arithmetic assigned to a kernel item's member in the item's cell; false, nothing done, otherwise.
+    bool assign_item_number(const Node* target, const Node* rhs, Value& last);
     // An assignment marked nf_local_num.
     void exec_assign_local_num(const Node* n, Value& last);
     void assign_local_num(const Node* n, Value& last);

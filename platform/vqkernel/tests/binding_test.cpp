@@ -6,6 +6,7 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/unsaved_items.h"
 
 #include <string>
 #include <string_view>
@@ -425,6 +426,86 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
     qEngine_resources::instance().delete_item(thread, a);
     EXPECT_THROW(Qvm_expression("self.Cost = 1").execute(machine, self), basic_exeption)
         << "a deleted item takes no values";
+}
+
+// A loop that reads and writes members of an item a local holds takes the item's values where the
+// item keeps them. Its writes must do all a write does: journaled (an item the open transaction made
+// needs no record, a rollback takes the item itself away; for one made before, undo gives each old
+// value back), heard by a sensor that watches the item, noted for the next save, converted to the
+// property's type, refused on a deleted item; a thread without a journal changes the item all the same.
+TEST_F(Kernel_fixture, LoopWritesThroughALocalAreJournaledHeardAndNotedLikeAnyWrite) {
+    using kernel::script::Value;
+    static int heard = 0;
+    static iSensor_class cls(nullptr, 1, 0, "TestLocalWriteSensor",
+                             {{1, nullptr, 0, [](CFitClient*, long, long, long, void*) { ++heard; }}});
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const char* const loop = "dim a, i, s\na = self\ns = 0\nfor i = 1 to 4\n  a.Duration = a.Duration + 1\n"
+                             "  a.Cost = a.Cost + 0.25\n  a.Anything = a.Anything + 2\n"
+                             "  s = s + a.Duration mod 3 + a.Cost\nnext\nTotal = s";
+    const auto settle = [] {
+        while (CTimerManager::instance().OnIdle()) {
+        }
+    };
+    enum class Kind { made_before, made_in_transaction, no_journal };
+    for (const Kind kind : {Kind::made_before, Kind::made_in_transaction, Kind::no_journal}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        thread->set_journaling(kind != Kind::no_journal);
+        qItem* a = new_activity("A", 1);
+        a->set_property(thread, cost, variant(vq_number::FromRaw(150)));
+        a->set_property(thread, any, variant(10));
+        if (kind != Kind::made_in_transaction)
+            thread->commit_transaction();
+        const Value self = Value::from_object(kernel::binding::item_object(a));
+        Watched watched(a, cls, "self.Duration + self.Cost");
+        settle();
+        heard = 0;
+        kernel::unsaved::start();
+        // 2 + 0 + 1 + 2 (Duration 2..5 mod 3) + 1.75 + 2 + 2.25 + 2.5 (Cost)
+        Qvm_expression(loop).execute(machine, self);
+        EXPECT_DOUBLE_EQ(kernel::script::to_double(*machine.global_slot("Total")), 13.5);
+        EXPECT_EQ(a->get_property(duration).ToLong(), 5);
+        EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), 250);
+        EXPECT_EQ(a->get_property(any).ToLong(), 18);
+        EXPECT_EQ(a->get_property(any).GetType(), variant::vt_long);
+        const std::vector<std::uint64_t> noted = kernel::unsaved::take();
+        EXPECT_EQ(noted, std::vector<std::uint64_t>{a->GetId()}) << "the item is noted for the next save";
+        kernel::unsaved::stop();
+        settle();
+        EXPECT_GE(heard, 1) << "the sensor heard of the writes";
+        EXPECT_DOUBLE_EQ(watched.client.SensorGetValue(1).ToDouble(), 7.5);
+
+        Qvm_expression("dim a\na = self\na.Duration = 2.75\na.Cost = 3").execute(machine, self);
+        EXPECT_EQ(a->get_property(duration).ToLong(), 2) << "converted to the property's whole number";
+        EXPECT_EQ(a->get_property(duration).GetType(), variant::vt_long);
+        EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), 300);
+        EXPECT_EQ(a->get_property(cost).GetType(), variant::vt_number);
+
+        switch (kind) {
+        case Kind::made_before:
+            thread->commit_transaction();
+            ASSERT_TRUE(thread->undo());
+            EXPECT_EQ(a->get_property(duration).ToLong(), 1) << "undo of both scripts";
+            EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), 150);
+            EXPECT_EQ(a->get_property(any).ToLong(), 10);
+            ASSERT_TRUE(thread->redo());
+            EXPECT_EQ(a->get_property(duration).ToLong(), 2);
+            EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), 300);
+            break;
+        case Kind::made_in_transaction:
+            thread->rollback_transaction();
+            EXPECT_TRUE(a->is_deleted()) << "the rollback took the item made in it away";
+            break;
+        case Kind::no_journal:
+            break;
+        }
+        if (!a->is_deleted()) {
+            qEngine_resources::instance().delete_item(thread, a);
+            EXPECT_THROW(Qvm_expression("dim a\na = self\na.Cost = 1").execute(machine, self), basic_exeption)
+                << "a deleted item takes no values";
+        }
+        thread->commit_transaction();
+    }
+    thread->set_journaling(true);
 }
 
 // A number a script writes keeps the hundredths the number itself rounds to, whichever way it is

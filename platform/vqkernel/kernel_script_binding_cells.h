@@ -1,0 +1,173 @@
+// A kernel item's plain members as the script machine reads and writes them at a call site: whole
+// numbers and numbers taken from and put into the item's value cells in place, guarded by what the
+// call site remembers of the item's type, with no call of the item object's own members. Anything
+// else (another kind of value or member, a changed type, a deleted item, a write that must record
+// the old value for undo) is refused here and goes the general way, which does the same as before.
+#pragma once
+
+#include "vqkernel/change_guard.h"
+#include "vqkernel/kernel_internal.h"
+#include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/script_object.h"
+#include "vqkernel/sensors.h"
+
+#include "vqcore/variant.h"
+#include "vqcore/vq_number.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace kernel::binding {
+
+// The script object of a kernel item: what the machine reads of it at a call site. Only these objects
+// name a member set without the script types' bit (Script_item::script_set_bit): the machine tells
+// them by that alone.
+class Item_object_base : public script::Script_object {
+public:
+    qItem* item() const noexcept { return m_item.get(); }
+
+protected:
+    explicit Item_object_base(qItem* item) : m_item(item) { member_set_ = item->get_type()->member_set_id(); }
+    qItemPtr m_item;
+};
+
+[[gnu::always_inline]] inline Item_object_base* as_item_object(script::Script_object& o) noexcept {
+    const std::uint32_t set = o.member_set();
+    return set != 0 && !(set & script::Script_item::script_set_bit) ? static_cast<Item_object_base*>(&o)
+                                                                    : nullptr;
+}
+
+// The checks of the calling thread's state that every read and write below makes, made in place
+// however large the code around them (the machine's assignment is): as a call each cost a read
+// more than the rest of it.
+[[gnu::always_inline]] inline bool reads_recorded() noexcept {
+    return kernel::g_read_recorders.load(std::memory_order_relaxed) != 0;
+}
+// Deferred_change_stamp, in place.
+class Owed_change_stamp {
+public:
+    [[gnu::always_inline]] Owed_change_stamp() noexcept : m_was(kernel::t_change_stamp_deferred) {
+        kernel::t_change_stamp_deferred = true;
+    }
+    [[gnu::always_inline]] ~Owed_change_stamp() { kernel::t_change_stamp_deferred = m_was; }
+    Owed_change_stamp(const Owed_change_stamp&) = delete;
+    Owed_change_stamp& operator=(const Owed_change_stamp&) = delete;
+
+private:
+    bool m_was;
+};
+
+// A call site's memory of a kernel item's member (Member_name::cache): the member set id of the type
+// that had it (high half) and, in the low half, the member number + 1 with the bits below, or the
+// absence of the name (absent_bit with a key of what was looked at; see the item object).
+namespace member_memory {
+inline constexpr std::uint32_t absent_bit = 0x80000000u;
+// The member is a stored property: reads and writes of plain values go ahead on the memory alone.
+// (A member's kind and value type stay with its number within a member set.)
+inline constexpr std::uint32_t property_bit = 0x40000000u;
+// The property takes a whole number, or a number, as it stands (its value type is that, or any).
+inline constexpr std::uint32_t takes_long_bit = 0x20000000u;
+inline constexpr std::uint32_t takes_number_bit = 0x10000000u;
+inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
+} // namespace member_memory
+
+// A plain whole number or number that member keeps, read in place as the arithmetic without values
+// holds it (see Script_machine::Num_acc): false, with nothing read, when the call site's memory does
+// not name a stored property of the item's type as it stands, someone records reads, or the value is
+// anything else.
+[[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
+                                                     std::int64_t& bits, bool& fractional) noexcept {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto low = std::uint32_t(seen);
+    if ((low & (absent_bit | property_bit)) != property_bit || reads_recorded())
+        return false;
+    qItem* item = o.item();
+    if (std::uint32_t(seen >> 32) != item->get_type()->member_set_id())
+        return false;
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    if (!item->plain_cell(static_cast<int>(low & number_mask) - 1, word, payload, false))
+        return false;
+    switch (word & (variant::type_mask | variant::flags_mask)) { // a flagged value as the general path has it
+    case variant::vt_long:
+        bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+        fractional = false;
+        return true;
+    case variant::vt_number: {
+        // As variant::ToDouble: hundredths, the lowest raw value standing for a number not given.
+        const auto raw = static_cast<std::int64_t>(payload);
+        bits =
+            std::bit_cast<std::int64_t>(raw == INT64_MIN ? 0.0 : static_cast<double>(raw) / vq_number::scale);
+        fractional = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The stored payload of a number as a property keeps it (vq_number's hundredths).
+[[gnu::always_inline]] inline std::uint64_t number_payload(double d) noexcept {
+    // A whole number of hundredths well inside the range is exact as it stands: the rounding of
+    // vq_number(double) would give the same. Told by converting the hundredths, cheaper than
+    // rounding them.
+    const double h = d * vq_number::scale;
+    const bool inside = std::fabs(h) < 1099511627776.0;
+    if (const auto whole = inside ? static_cast<std::int64_t>(h) : 0;
+        inside && static_cast<double>(whole) == h)
+        return static_cast<std::uint64_t>(whole);
+    return static_cast<std::uint64_t>(vq_number(d).GetRaw());
+}
+
+// A whole number or number written into that member in place, as qItem::set_plain_property writes it:
+// the change told to the sheets and the sensors (the change stamp owed until the statement is over,
+// see Deferred_change_stamp). False, with nothing done, when the call site's memory does not name a
+// stored property of the item's type as it stands that takes the value as it is, the item is
+// deleted, the member holds no plain value in line, or the write would need an undo record (a
+// journaling thread's item that it did not make in its open transaction, or a change guard's leave).
+// The number as the arithmetic without values holds it: a whole number within 32 bits, or a fraction.
+[[gnu::always_inline]] inline bool put_plain_bits(Item_object_base& o, const std::uint64_t& cache,
+                                                  std::int64_t whole, double fraction, bool fractional) {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto low = std::uint32_t(seen);
+    const std::uint32_t takes = fractional ? takes_number_bit : takes_long_bit;
+    if ((low & (absent_bit | property_bit | takes)) != (property_bit | takes))
+        return false;
+    std::uint32_t word = fractional ? variant::vt_number : variant::vt_long;
+    std::uint64_t payload =
+        fractional ? number_payload(fraction) : static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
+    qItem* item = o.item();
+    if (std::uint32_t(seen >> 32) != item->get_type()->member_set_id() || item->is_deleted())
+        return false;
+    qThread* const current = kernel::t_current_thread;
+    // As qItem::journal_write: an item the open transaction made needs no record of its old value. A
+    // change guard is asked on the general way, once.
+    if (current && current->is_journaling() &&
+        !(item->m_nWord && item->m_nWord == current->fresh_stamp() && !kernel::get_change_guard()))
+        return false;
+    const int no = static_cast<int>(low & number_mask) - 1;
+    if (!item->plain_cell(no, word, payload, true))
+        return false;
+    const Owed_change_stamp once_per_statement;
+    kernel::notify_property_change(item, no, current);
+    return true;
+}
+
+// The same for a script value: a whole number or a number, nothing else.
+[[gnu::always_inline]] inline bool put_plain_number(Item_object_base& o, const std::uint64_t& cache,
+                                                    const script::Value& v) {
+    if (v.is_invalid())
+        return false;
+    if (v.type() == script::Vt::long_)
+        return put_plain_bits(o, cache, v.raw_long(), 0, false);
+    if (v.type() == script::Vt::number)
+        return put_plain_bits(o, cache, 0, v.raw_number(), true);
+    return false;
+}
+
+} // namespace kernel::binding
