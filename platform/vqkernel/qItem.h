@@ -464,7 +464,21 @@ public:
         const int at = value_index(static_cast<std::uint32_t>(no));
         if (at < 0)
             return false;
-        std::uint64_t& cell = cells()[at];
+        if (at & 1) {
+            // A half cell holds only plain values; the new one takes its place when it fits one.
+            if (!write) {
+                std::uint32_t half = 0;
+                std::memcpy(&half, cell_bytes(at), sizeof half);
+                read_narrow(half, word, payload);
+                return true;
+            }
+            std::uint32_t half = 0;
+            if (!narrow_form(word, payload, half))
+                return false;
+            std::memcpy(cell_bytes(at), &half, sizeof half);
+            return true;
+        }
+        std::uint64_t& cell = cells()[at >> 2];
         const auto high = std::uint32_t(cell >> 48) << 16;
         if ((cell & cell_boxed) || !is_plain_word(high))
             return false;

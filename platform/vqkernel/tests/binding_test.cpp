@@ -428,6 +428,47 @@ TEST_F(Kernel_fixture, ScriptsReadAndWritePlainPropertiesAsTheItemKeepsThem) {
         << "a deleted item takes no values";
 }
 
+// The call site's reach into a cell finds each value where the item keeps it, in a half cell or a
+// whole one, and a write in place changes that value alone: a value that no longer fits its half
+// cell, or one that is no plain value, is left to the general way.
+TEST_F(Kernel_fixture, ACallSiteReadsAndWritesEachCellWhereTheItemKeepsIt) {
+    qItem* a = new_activity("A", 3);                                             // Duration 3: a half cell
+    a->set_property(thread, cost, variant(vq_number::FromRaw(4'000'000'000LL))); // a whole cell
+    a->set_property(thread, any, variant(7));
+    const auto cell_of = [&](int no) {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        EXPECT_TRUE(a->plain_cell(no, word, payload, false));
+        std::uint32_t kept_word = 0;
+        std::uint64_t kept = 0;
+        EXPECT_TRUE(a->peek_property(no, kept_word, kept));
+        EXPECT_EQ(word, kept_word);
+        EXPECT_EQ(payload, kept);
+        return payload;
+    };
+    EXPECT_EQ(cell_of(duration), 3u);
+    EXPECT_EQ(cell_of(cost), 4'000'000'000u);
+    EXPECT_EQ(cell_of(any), 7u);
+
+    std::uint32_t word = variant::vt_long;
+    std::uint64_t payload = 12;
+    ASSERT_TRUE(a->plain_cell(duration, word, payload, true));
+    word = variant::vt_number;
+    payload = 5'000'000'000u;
+    ASSERT_TRUE(a->plain_cell(cost, word, payload, true));
+    EXPECT_EQ(a->get_property(duration).ToLong(), 12);
+    EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), 5'000'000'000LL);
+    EXPECT_EQ(a->get_property(any).ToLong(), 7) << "the other values stay";
+    EXPECT_EQ(a->get_property(name).ToString().str(), "A");
+
+    word = variant::vt_long;
+    payload = 1u << 30; // beyond a half cell
+    EXPECT_FALSE(a->plain_cell(duration, word, payload, true));
+    EXPECT_EQ(a->get_property(duration).ToLong(), 12);
+    EXPECT_FALSE(a->plain_cell(name, word, payload, false)) << "a text is no plain value";
+    EXPECT_FALSE(a->plain_cell(start, word, payload, false)) << "an empty member holds nothing";
+}
+
 // A loop that reads and writes members of an item a local holds takes the item's values where the
 // item keeps them. Its writes must do all a write does: journaled (an item the open transaction made
 // needs no record, a rollback takes the item itself away; for one made before, undo gives each old
