@@ -1,5 +1,7 @@
 #include "controls/Win_message_handler.h"
 
+#include <cstdint>
+
 int Win_message_handler::run_app_message_loop(Win_message_handler_contract& contract) {
     m_end = false;
     m_result = 0;
@@ -13,6 +15,14 @@ int Win_message_handler::run_app_message_loop(Win_message_handler_contract& cont
         }
         if (pre_translate_message(&msg))
             continue;
+        if (contract.hwnd != nullptr && msg.hwnd == contract.hwnd) {
+            const auto lparam = static_cast<std::uint32_t>(msg.lParam);
+            if (msg.message == WM_TIMER && on_timer(static_cast<UINT_PTR>(msg.wParam)) == message_taken)
+                continue;
+            if (msg.message == WM_KEYUP &&
+                on_key_up(static_cast<UINT>(msg.wParam), lparam & 0xFFFFu, lparam >> 16) == message_taken)
+                continue;
+        }
         if (contract.hwnd != nullptr && msg.hwnd == contract.hwnd) {
             const POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
             if (msg.message == WM_LBUTTONDOWN)

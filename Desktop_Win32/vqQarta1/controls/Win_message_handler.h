@@ -13,6 +13,9 @@ struct Win_message_handler_contract {
 
 class Win_message_handler {
 public:
+    // What a hook did with a message: taken (it goes no further) or passed on to be dispatched.
+    enum Message_handled : int { message_taken = 0, message_passed = 2 };
+
     virtual ~Win_message_handler() = default;
 
     // Reads and dispatches the thread's messages until end_loop; answers the loop result. A WM_QUIT
@@ -41,6 +44,19 @@ protected:
     virtual void on_mouse_move(UINT flags, POINT client_point) {
         (void)flags;
         (void)client_point;
+    }
+    // A key let go over the contract's window, with its repeat count and flags (the high word of the
+    // message's second parameter); a key taken is not dispatched to the window.
+    virtual int on_key_up(UINT key, UINT repeat, UINT flags) {
+        (void)key;
+        (void)repeat;
+        (void)flags;
+        return message_passed;
+    }
+    // A tick of a timer of the contract's window; a tick taken is not dispatched to the window.
+    virtual int on_timer(UINT_PTR id) {
+        (void)id;
+        return message_passed;
     }
 
 private:

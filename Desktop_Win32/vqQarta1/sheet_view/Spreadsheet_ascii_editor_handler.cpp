@@ -75,7 +75,43 @@ Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler() : m_core(st
 }
 
 Spreadsheet_ascii_editor_handler::~Spreadsheet_ascii_editor_handler() {
+    stop_caret_timer();
     release_font();
+}
+
+void Spreadsheet_ascii_editor_handler::start_caret_timer() {
+    stop_caret_timer();
+    // A window that takes no timer (one that is gone) leaves the caret shown without blinking; a
+    // thread's own timer would outlive the edit's window.
+    if (contract().hwnd == nullptr)
+        return;
+    m_nTimerId = Ascii_editor_tool::start_caret_timer(contract().hwnd);
+    m_timer_window = m_nTimerId != 0 ? contract().hwnd : nullptr;
+}
+
+void Spreadsheet_ascii_editor_handler::stop_caret_timer() {
+    if (m_nTimerId != 0 && m_timer_window != nullptr)
+        ::KillTimer(m_timer_window, m_nTimerId);
+    m_nTimerId = 0;
+    m_timer_window = nullptr;
+}
+
+int Spreadsheet_ascii_editor_handler::on_timer(UINT_PTR id) {
+    if (!m_active || id == 0 || id != m_nTimerId)
+        return message_passed;
+    blink();
+    ::InvalidateRect(contract().hwnd, &contract().rect, FALSE);
+    return message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_key_up(UINT key, UINT repeat, UINT flags) {
+    if (!m_active)
+        return message_passed;
+    CDC* dc = CreateDC();
+    m_core->editor.on_key_up(dc, key, repeat, flags);
+    if (dc != nullptr)
+        ReleaseDC(dc);
+    return message_taken;
 }
 
 bool Spreadsheet_ascii_editor_handler::filter_key(UINT key, UINT, UINT flags) {
@@ -257,8 +293,9 @@ bool Spreadsheet_ascii_editor_handler::start(Request& request) {
         m_core->editor.set_modified();
     m_active = true;
     contract().editor = &m_core->editor;
-    contract().popup_open = 0;
+    start_caret_timer();
     m_core->focus(true);
+    contract().popup_open = 0;
     viewer.editing = true;
     m_dragging = false;
     m_caret_shown = true;
@@ -356,6 +393,7 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
 }
 
 void Spreadsheet_ascii_editor_handler::close_edit() {
+    stop_caret_timer();
     m_core->focus(false);
     contract().editor = nullptr;
     contract().popup_open = 0;

@@ -144,6 +144,15 @@ public:
     // The caret's blink: every call shows it or hides it, until a key or a press shows it again.
     void blink() noexcept { m_caret_shown = !m_caret_shown; }
     bool caret_shown() const noexcept { return m_caret_shown; }
+    // The caret blinks by a timer of the contract's window while the edit runs: the first of the
+    // identifiers from 1001 that the window takes, 0 for none (no window, or one that takes none).
+    UINT_PTR caret_timer() const noexcept { return m_nTimerId; }
+    // A tick of the caret's timer blinks the caret and draws the cell again; another timer of the window
+    // is passed on.
+    int on_timer(UINT_PTR id) override;
+    // A key let go while the edit runs goes to the editor with a device context of the edit's window,
+    // and is taken.
+    int on_key_up(UINT key, UINT repeat, UINT flags) override;
 
     std::string text() const;
     int caret() const;
@@ -214,6 +223,8 @@ private:
     int index_at(int x) const;
     int text_inset() const;
     void release_font();
+    void start_caret_timer();
+    void stop_caret_timer();
     struct Core;
     std::unique_ptr<Core> m_core;
     // The running edit's contract, null outside an edit; a contract of defaults stands in for it there.
@@ -227,5 +238,6 @@ private:
     Outcome m_outcome; // what the key being handled ended the edit with
     bool m_dragging = false;
     bool m_caret_shown = true;
-    win32::Font m_font; // made from the request's font for the edit
+    win32::Font m_font;            // made from the request's font for the edit
+    HWND m_timer_window = nullptr; // the window the caret's timer is set on
 };

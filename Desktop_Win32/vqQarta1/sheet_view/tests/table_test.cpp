@@ -421,6 +421,102 @@ TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
     DestroyWindow(window);
 }
 
+// The edit's caret blinks by a timer of the edit's window, the first of the identifiers from 1001 it
+// takes: its ticks are the edit's while its loop runs, the window's other timers still reach the window,
+// and the timer goes with the edit. A window that takes no timer (one that is gone) still edits.
+namespace {
+struct Timer_host {
+    static std::vector<UINT_PTR>& ticks() {
+        static std::vector<UINT_PTR> seen;
+        return seen;
+    }
+    static int& keys_up() {
+        static int count = 0;
+        return count;
+    }
+    static std::function<void()>& on_app() {
+        static std::function<void()> f;
+        return f;
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER)
+            ticks().push_back(static_cast<UINT_PTR>(wparam));
+        if (message == WM_KEYUP)
+            ++keys_up();
+        if (message == WM_APP && on_app())
+            on_app()();
+        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+};
+} // namespace
+
+TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Timer_host::proc;
+    wc.lpszClassName = "Sheet_edit_timer_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_timer_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Timer_host::ticks().clear();
+    Timer_host::keys_up() = 0;
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        EXPECT_EQ(e.caret_timer(), 0u) << "no timer outside an edit";
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.caret_timer(), 1001u);
+        // The hook's answers: the caret's tick blinks and is taken; another timer is passed on.
+        EXPECT_TRUE(e.caret_shown());
+        EXPECT_EQ(e.on_timer(1001), Win_message_handler::message_taken);
+        EXPECT_FALSE(e.caret_shown());
+        EXPECT_EQ(e.on_timer(77), Win_message_handler::message_passed);
+        EXPECT_FALSE(e.caret_shown()) << "another timer does not blink the caret";
+        // Through the edit's loop: its own tick never reaches the window, the window's own does.
+        ::PostMessageA(window, WM_TIMER, 1001, 0);
+        ::PostMessageA(window, WM_TIMER, 77, 0);
+        ::PostMessageA(window, WM_KEYUP, 'A', 0xC0000001);
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Timer_host::on_app() = [&] { e.cancel(); };
+        EXPECT_EQ(e.edit_cell(), 0);
+        Timer_host::on_app() = nullptr;
+        EXPECT_FALSE(e.is_active());
+        EXPECT_EQ(std::count(Timer_host::ticks().begin(), Timer_host::ticks().end(), UINT_PTR{1001}), 0)
+            << "the caret's ticks are the edit's";
+        EXPECT_EQ(std::count(Timer_host::ticks().begin(), Timer_host::ticks().end(), UINT_PTR{77}), 1)
+            << "the window's own timer reaches it";
+        EXPECT_EQ(Timer_host::keys_up(), 0) << "a key let go is the edit's editor's";
+        EXPECT_EQ(e.caret_timer(), 0u);
+        EXPECT_FALSE(::KillTimer(window, 1001)) << "the edit's end killed its timer";
+        EXPECT_EQ(e.on_timer(1001), Win_message_handler::message_passed) << "no edit, no tick of its own";
+    }
+    {
+        // A handler that goes while its edit runs takes its timer with it.
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.caret_timer(), 1001u);
+    }
+    EXPECT_FALSE(::KillTimer(window, 1001)) << "the handler's end killed its timer";
+    DestroyWindow(window);
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q)) << "a window that is gone still edits";
+        EXPECT_EQ(e.caret_timer(), 0u) << "it takes no timer, and the start does not wait for one";
+        e.cancel();
+    }
+}
+
 // A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
 // the word being typed: the edit goes on with the caret after the choice, and Enter hands it over.
 TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
