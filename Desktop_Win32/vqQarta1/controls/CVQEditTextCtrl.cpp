@@ -886,18 +886,6 @@ void CVQEditTextCtrl::on_data_server_changed(CFitServer* server, long a, long b)
 
 // --- window glue
 
-void CVQEditTextCtrl::GetClientRect(RECT* rc) {
-    GetWindowClientRect(GetSafeHwnd(), rc);
-}
-
-CDC* CVQEditTextCtrl::CreateDC() {
-    return CreateWindowDC(GetSafeHwnd());
-}
-
-bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
-    return ReleaseWindowDC(GetSafeHwnd(), dc);
-}
-
 void CVQEditTextCtrl::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         Common_wnd::Invalidate(erase ? TRUE : FALSE);

@@ -59,18 +59,6 @@ void CSheetCellEdit::MoveBy(int dy) {
     ::MoveWindow(m_hWnd, origin.x, origin.y + dy, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-void CSheetCellEdit::GetClientRect(RECT* rc) {
-    GetWindowClientRect(GetSafeHwnd(), rc);
-}
-
-CDC* CSheetCellEdit::CreateDC() {
-    return CreateWindowDC(GetSafeHwnd());
-}
-
-bool CSheetCellEdit::ReleaseDC(CDC* dc) {
-    return ReleaseWindowDC(GetSafeHwnd(), dc);
-}
-
 void CSheetCellEdit::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, erase ? TRUE : FALSE);
