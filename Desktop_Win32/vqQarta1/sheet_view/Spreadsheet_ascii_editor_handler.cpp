@@ -114,6 +114,92 @@ int Spreadsheet_ascii_editor_handler::on_key_up(UINT key, UINT repeat, UINT flag
     return message_taken;
 }
 
+int Spreadsheet_ascii_editor_handler::take_key(unsigned key, Sheet_key_state mods) {
+    if (!m_active)
+        return message_passed;
+    // The popup runs its own loop when it is entered, in which the sheet may go.
+    if (m_host != nullptr && m_host->edit_popup_key(key))
+        return message_taken;
+    if (!m_active)
+        return message_taken;
+    const Outcome outcome = key_down(key, mods);
+    if (m_host != nullptr)
+        m_host->edit_outcome(outcome);
+    if (m_host != nullptr)
+        m_host->edit_typed(key, 0);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return message_translated;
+}
+
+void Spreadsheet_ascii_editor_handler::take_char(char32_t ch, Sheet_key_state mods) {
+    if (!m_active)
+        return;
+    char_in(ch, mods);
+    if (m_host != nullptr && !mods.ctrl)
+        m_host->edit_typed(0, ch);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+}
+
+Spreadsheet_ascii_editor_handler::Press Spreadsheet_ascii_editor_handler::take_press(POINT client_point,
+                                                                                     bool shift) {
+    if (!m_active)
+        return Press::ended;
+    POINT screen = client_point;
+    if (contract().hwnd != nullptr)
+        ::ClientToScreen(contract().hwnd, &screen);
+    switch (hit_test(screen, m_host != nullptr ? m_host->edit_popup_rect() : nullptr)) {
+    case 1:
+        mouse_down(client_point, shift);
+        if (m_host != nullptr)
+            m_host->edit_changed();
+        return Press::inside;
+    case 2:
+        return Press::popup; // the popup's own press: the edit goes on
+    default:
+        break;
+    }
+    const Outcome outcome = commit();
+    if (m_host != nullptr)
+        m_host->edit_outcome(outcome);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return outcome.ended ? Press::ended : Press::refused;
+}
+
+int Spreadsheet_ascii_editor_handler::on_key_down(UINT key, UINT, UINT) {
+    return take_key(key, sheet_key_state_now());
+}
+
+int Spreadsheet_ascii_editor_handler::on_char(UINT ch, UINT, UINT) {
+    if (!m_active)
+        return message_passed;
+    take_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    return message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_l_button_down(UINT flags, POINT client_point) {
+    if (!m_active)
+        return message_passed;
+    return take_press(client_point, (flags & MK_SHIFT) != 0) == Press::ended ? message_ends_loop
+                                                                             : message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_mouse_move(UINT flags, POINT client_point) {
+    if (!m_active)
+        return message_passed;
+    POINT screen = client_point;
+    if (contract().hwnd != nullptr)
+        ::ClientToScreen(contract().hwnd, &screen);
+    if (hit_test(screen) != 1)
+        return message_passed;
+    OnMouseMove(flags, client_point.x, client_point.y);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return message_taken;
+}
+
 bool Spreadsheet_ascii_editor_handler::filter_key(UINT key, UINT, UINT flags) {
     return on_editor_key(key, m_core->editor.key_modifiers(flags));
 }
@@ -136,9 +222,14 @@ bool Spreadsheet_ascii_editor_handler::caret_after_line(int amount) {
     return amount >= 2 && leave(move_next);
 }
 
+POINT Spreadsheet_ascii_editor_handler::text_origin() const noexcept {
+    return POINT{contract().rect.left + 2, contract().rect.top};
+}
+
 void Spreadsheet_ascii_editor_handler::GetTextOrigin(CDC*, int* x, int* y) {
-    *x = contract().rect.left;
-    *y = contract().rect.top;
+    const POINT origin = text_origin();
+    *x = origin.x;
+    *y = origin.y;
 }
 
 void Spreadsheet_ascii_editor_handler::GetClientRect(RECT* rc) {
@@ -182,41 +273,21 @@ void Spreadsheet_ascii_editor_handler::release_font() {
     m_font.reset();
 }
 
-int Spreadsheet_ascii_editor_handler::text_inset() const {
-    return 2 + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left);
-}
-
-int Spreadsheet_ascii_editor_handler::index_at(int x) const {
-    const std::string t = text();
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
-    // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
-    const int from = contract().rect.left + text_inset();
-    int best = 0, best_distance = std::abs(x - from);
-    for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
-        SIZE s{0, 0};
-        GetTextExtentPoint32(dc, t.c_str(), i, &s);
-        if (const int d = std::abs(x - (from + s.cx)); d < best_distance) {
-            best = i;
-            best_distance = d;
-        }
-    }
-    if (old)
-        SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
-    return best;
-}
-
 void Spreadsheet_ascii_editor_handler::mouse_down(POINT point, bool shift) {
     if (!m_active)
         return;
     Edit_caret& caret = m_core->editor.get_caret();
     const int anchor = shift ? (caret.has_selection() ? caret.anchor : caret.position) : -1;
-    m_core->editor.set_caret_position(index_at(point.x));
+    // The editor places the caret where the press falls in the text it lays out.
+    OnLButtonDown(MK_LBUTTON | (shift ? MK_SHIFT : 0), point.x, point.y);
     if (anchor >= 0)
         caret.anchor = anchor;
-    m_dragging = true;
     m_caret_shown = true;
+}
+
+void Spreadsheet_ascii_editor_handler::mouse_up() {
+    if (m_active)
+        OnLButtonUp(0, 0, 0);
 }
 
 int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) const {
@@ -235,12 +306,10 @@ int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) 
 }
 
 void Spreadsheet_ascii_editor_handler::mouse_move(POINT point) {
-    if (!m_active || !m_dragging)
+    if (!m_active)
         return;
-    Edit_caret& caret = m_core->editor.get_caret();
-    const int anchor = caret.has_selection() ? caret.anchor : caret.position;
-    m_core->editor.set_caret_position(index_at(point.x));
-    caret.anchor = anchor;
+    // With the button held since a press in the editor, the editor selects from the press.
+    OnMouseMove(MK_LBUTTON, point.x, point.y);
 }
 
 int Spreadsheet_ascii_editor_handler::selection_anchor() const {
@@ -287,7 +356,7 @@ bool Spreadsheet_ascii_editor_handler::start(Request& request) {
     if (request.select && !typed)
         caret.anchor = 0;
     else if (!typed && request.start_mode == 2 && request.start_point.x >= 0)
-        m_core->editor.set_caret_position(index_at(request.start_point.x));
+        m_core->editor.place_caret_at_point(nullptr, request.start_point, 0, 0);
     // A typed start is a change even when nothing else is typed.
     if (typed)
         m_core->editor.set_modified();
@@ -297,7 +366,6 @@ bool Spreadsheet_ascii_editor_handler::start(Request& request) {
     m_core->focus(true);
     contract().popup_open = 0;
     viewer.editing = true;
-    m_dragging = false;
     m_caret_shown = true;
     return true;
 }
@@ -398,7 +466,6 @@ void Spreadsheet_ascii_editor_handler::close_edit() {
     contract().editor = nullptr;
     contract().popup_open = 0;
     m_active = false;
-    m_dragging = false;
     const RECT covered = m_core->viewer.current;
     leave_viewer();
     release_font();
@@ -498,8 +565,10 @@ void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
     const std::string t = text();
     SIZE all{0, 0};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &all);
-    // No border: the text starts after the viewer's left margin, two pixels into the cell.
-    const int x = r.left + text_inset();
+    // No border: the text starts after the viewer's left margin from the editor's origin, as the
+    // editor lays it out (scrolled as far as it scrolled it).
+    const int x = text_origin().x + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left) -
+                  m_core->viewer.GetHorizontalScroll();
     const int y = r.top + (r.bottom - r.top - all.cy) / 2;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);

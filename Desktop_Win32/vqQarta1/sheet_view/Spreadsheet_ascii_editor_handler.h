@@ -1,6 +1,7 @@
 // The in-place editor of a spreadsheet cell: the program's text editor core in single-line mode laid
-// over the cell. The table feeds it the keys and characters while it runs and asks it what the edit
-// ended with: a value to hand to the presenter (at most once), a navigation command, or nothing.
+// over the cell. Its own message loop takes the keys, characters, presses and moves of the edit's
+// window while it runs; what the edit ends with (a value to hand to the presenter at most once, a
+// navigation command, or nothing) and what the sheet's choice popup does go to the sheet it edits.
 //
 // A DATE cell whose text does not read as a date is refused: the edit stays open with the text and the
 // table tells the user why, so that what was typed is not silently thrown away.
@@ -39,6 +40,7 @@ public:
 
 class Ascii_editor;
 class Cell_font_cache;
+class Spreadsheet_edit_host;
 struct Open_combo_request;
 class Sheet_paint_source;
 class Sheet_table_presenter;
@@ -111,6 +113,9 @@ public:
         move_down = 0x08000000,
     };
 
+    // Where a press went while the edit runs.
+    enum class Press { inside, popup, refused, ended };
+
     Spreadsheet_ascii_editor_handler();
     ~Spreadsheet_ascii_editor_handler() override;
     Spreadsheet_ascii_editor_handler(const Spreadsheet_ascii_editor_handler&) = delete;
@@ -125,7 +130,28 @@ public:
     // loop) or the program quits, the edit then still running. Answers 0.
     int edit_cell();
     const Request& request() const noexcept { return contract(); }
+    // The sheet the edit runs over: it takes what the edit ends with and runs the choice popup. Null
+    // for none (the sheet is gone).
+    void set_host(Spreadsheet_edit_host* host) noexcept { m_host = host; }
 
+    // The edit's input, as its loop takes it from the edit's window and as the sheet hands it on
+    // otherwise. A key goes first to the sheet's choice popup (message_taken: it entered the popup),
+    // then to the editor (message_translated: its characters follow); a character to the editor; a
+    // press inside the editor places the caret, one on the popup is the popup's, and one elsewhere
+    // ends the edit handing the text over (a text refused keeps it open).
+    int take_key(unsigned key, Sheet_key_state mods);
+    void take_char(char32_t ch, Sheet_key_state mods);
+    Press take_press(POINT client_point, bool shift);
+    int on_key_down(UINT key, UINT repeat, UINT flags) override;
+    int on_char(UINT ch, UINT repeat, UINT flags) override;
+    // Answers message_taken inside the editor or the popup and when a refused text keeps the edit
+    // open, message_ends_loop when the press ended the edit: it then reaches the window as well.
+    int on_l_button_down(UINT flags, POINT client_point) override;
+    // A move inside the editor is the editor's (with the button held it selects), taken; any other
+    // is passed on.
+    int on_mouse_move(UINT flags, POINT client_point) override;
+
+    // The editor alone, without the sheet: a key, and what it ended the edit with; a character.
     Outcome key_down(unsigned key, Sheet_key_state mods);
     void char_in(char32_t ch, Sheet_key_state mods = {});
     // Ends the edit handing the text over (a click elsewhere, the table losing the cell).
@@ -133,11 +159,12 @@ public:
     // Ends the edit; the cell keeps its value.
     Outcome cancel();
 
-    // A press inside the editor puts the caret at the point (Shift: selects from the caret to it); a
-    // move with the button held selects from the press to the point.
+    // A press inside the editor is the editor's own: it puts the caret at the point (Shift: selects
+    // from the caret to it); a move with the button held selects from the press to the point, until
+    // the button is let go.
     void mouse_down(POINT point, bool shift);
     void mouse_move(POINT point);
-    void mouse_up() noexcept { m_dragging = false; }
+    void mouse_up();
     // Where a point of the screen falls while the edit runs: 2 on the choice popup while it shows (at
     // `popup`, on the screen), 1 on the editor, 0 elsewhere and outside an edit.
     int hit_test(POINT screen, const RECT* popup = nullptr) const;
@@ -210,6 +237,7 @@ public:
     void Invalidate(bool erase) override;
 
 private:
+    using Win_message_handler::on_l_button_down;
     Outcome finish(std::uint32_t navigation);
     // The edit is over, committed or not: the editor lets the focus and the cell go and the loop ends.
     void close_edit();
@@ -219,9 +247,8 @@ private:
     void post_end_repaint(const RECT& covered);
     void leave_viewer();
     void move_viewer();
-    // The place in the text nearest to the device x.
-    int index_at(int x) const;
-    int text_inset() const;
+    // Where the editor's text starts, its margins not counted: two pixels into the cell.
+    POINT text_origin() const noexcept;
     void release_font();
     void start_caret_timer();
     void stop_caret_timer();
@@ -236,8 +263,27 @@ private:
     }
     bool m_active = false;
     Outcome m_outcome; // what the key being handled ended the edit with
-    bool m_dragging = false;
+    Spreadsheet_edit_host* m_host = nullptr;
     bool m_caret_shown = true;
     win32::Font m_font;            // made from the request's font for the edit
     HWND m_timer_window = nullptr; // the window the caret's timer is set on
+};
+
+// What the cell edit asks of the sheet it runs over, while its loop runs.
+class Spreadsheet_edit_host {
+public:
+    // A key before the editor sees it: true when the sheet's choice popup took it.
+    virtual bool edit_popup_key(unsigned key) = 0;
+    // The choice popup's place on the screen while it shows, else null.
+    virtual const RECT* edit_popup_rect() const = 0;
+    // What a key or a press ended the edit with: the value and the move for the presenter, or a text
+    // refused, to be told.
+    virtual void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome) = 0;
+    // A key (`ch` 0) or a character changed the text: the choice popup follows the word at the caret.
+    virtual void edit_typed(unsigned key, char32_t ch) = 0;
+    // The edit changed what the sheet shows.
+    virtual void edit_changed() = 0;
+
+protected:
+    ~Spreadsheet_edit_host() = default;
 };

@@ -129,7 +129,9 @@ Spreadsheet_table::~Spreadsheet_table() {
         selection.clear();
         selection.set_active_container(nullptr, false);
     }
-    // A running edit ends without handing its text over.
+    // A running edit ends without handing its text over, and asks nothing of the table any more.
+    if (m_editor)
+        m_editor->set_host(nullptr);
     if (is_editing())
         m_editor->cancel();
     end_typing();
@@ -1008,45 +1010,8 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (is_editing()) {
-        if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
-            // The popup runs its own loop, in which the table may be closed.
-            const std::shared_ptr<Spreadsheet_table*> self = m_self;
-            const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
-            const bool chosen = typing->enter();
-            if (!*self)
-                return true;
-            if (chosen)
-                take_combo_choice();
-            changed();
-            return true;
-        }
-        if (m_typing && m_typing->is_shown()) {
-            if (key == VK_DOWN) {
-                // The list runs its own loop, in which the table may be closed.
-                const std::shared_ptr<Spreadsheet_table*> self = m_self;
-                const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
-                const std::int32_t chosen = typing->enter();
-                if (!*self)
-                    return true;
-                if (chosen >= 0)
-                    take_typed_choice(chosen);
-                changed();
-                return true;
-            }
-            if (key == VK_RETURN && m_typing->highlighted() >= 0) {
-                take_typed_choice(m_typing->highlighted());
-                return true;
-            }
-        }
-        handle_editor_outcome(m_editor->key_down(key, mods));
-        // Taking letters back changes the word as typing does.
-        if (m_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_typing->is_shown() || !m_editor->word_at_caret().empty()))
-            refilter_typing();
-        if (m_combo_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_combo_typing->is_shown() || !m_editor->word_at_caret().empty()))
-            refilter_typing();
-        changed();
+        // The edit's own input: the same the edit's loop takes from the window.
+        m_editor->take_key(key, mods);
         return true;
     }
     // A key runs outside the operations of any item until a command sets their context.
@@ -1063,26 +1028,76 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (is_editing()) {
-        m_editor->char_in(ch, mods);
-        if ((m_typing || m_combo_typing) && is_editing() && !mods.ctrl) {
-            // A white space ends the word: the list goes until the next one is begun.
-            if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
-                if (m_typing)
-                    m_typing->hide();
-                if (m_combo_typing)
-                    m_combo_typing->hide();
-                note_edit_popup();
-            } else if (ch >= 0x20) {
-                refilter_typing();
-            }
-        }
-        changed();
+        m_editor->take_char(ch, mods);
         return true;
     }
     if (m_graphics.has_focus())
         return false; // typing is the drawing's while it has the focus
     const Sheet_focus_cell focus = focus_cell();
     return run_action(sheet_char_action(ch, mods, focus), focus);
+}
+
+bool Spreadsheet_table::edit_popup_key(unsigned key) {
+    if (!is_editing())
+        return false;
+    if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
+        // The popup runs its own loop, in which the table may be closed.
+        const std::shared_ptr<Spreadsheet_table*> self = m_self;
+        const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
+        const bool chosen = typing->enter();
+        if (!*self)
+            return true;
+        if (chosen)
+            take_combo_choice();
+        changed();
+        return true;
+    }
+    if (m_typing && m_typing->is_shown()) {
+        if (key == VK_DOWN) {
+            // The list runs its own loop, in which the table may be closed.
+            const std::shared_ptr<Spreadsheet_table*> self = m_self;
+            const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
+            const std::int32_t chosen = typing->enter();
+            if (!*self)
+                return true;
+            if (chosen >= 0)
+                take_typed_choice(chosen);
+            changed();
+            return true;
+        }
+        if (key == VK_RETURN && m_typing->highlighted() >= 0) {
+            take_typed_choice(m_typing->highlighted());
+            return true;
+        }
+    }
+    return false;
+}
+
+const RECT* Spreadsheet_table::edit_popup_rect() const {
+    return m_combo_typing && m_combo_typing->is_shown() ? &m_combo_typing->screen_rect() : nullptr;
+}
+
+void Spreadsheet_table::edit_typed(unsigned key, char32_t ch) {
+    if (!is_editing() || (!m_typing && !m_combo_typing))
+        return;
+    if (ch == 0) {
+        // Taking letters back changes the word as typing does.
+        if ((key == VK_BACK || key == VK_DELETE) &&
+            ((m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown()) ||
+             !m_editor->word_at_caret().empty()))
+            refilter_typing();
+        return;
+    }
+    // A white space ends the word: the list goes until the next one is begun.
+    if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
+        if (m_typing)
+            m_typing->hide();
+        if (m_combo_typing)
+            m_combo_typing->hide();
+        note_edit_popup();
+    } else if (ch >= 0x20) {
+        refilter_typing();
+    }
 }
 
 bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_cell& focus) {
@@ -1308,8 +1323,10 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.choice_by_presenter = combo != nullptr && dynamic_cast<Combo_presenter*>(m_presenter) != nullptr;
     end_typing();
     // The edit is run by a handler of its own, made here for this edit, whose loop runs until the edit
-    // ends: the table hands it the keys, characters and presses the loop dispatches meanwhile.
+    // ends: the loop hands the edit the keys, characters, presses and moves of its window, and the edit
+    // asks the table for its choice popup and hands it what it ended with.
     Spreadsheet_ascii_editor_handler handler;
+    handler.set_host(this);
     if (!handler.start(q)) {
         changed();
         return false;
@@ -1795,21 +1812,14 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     if (!m_presenter || !m_source)
         return 0;
     if (is_editing()) {
-        POINT screen = point;
-        if (HWND window = m_editor->request().hwnd)
-            ::ClientToScreen(window, &screen);
-        const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
-        switch (m_editor->hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
-        case 1:
-            // Inside the editor the press places the caret; a drag from it selects.
-            m_editor->mouse_down(point, mods.shift);
-            changed();
+        switch (m_editor->take_press(point, mods.shift)) {
+        case Spreadsheet_ascii_editor_handler::Press::inside:
+        case Spreadsheet_ascii_editor_handler::Press::popup:
             return 1;
-        case 2:
-            return 1; // the popup's own press: the edit goes on
-        default:
-            if (!commit_edit())
-                return 0; // refused: the edit stays open
+        case Spreadsheet_ascii_editor_handler::Press::refused:
+            return 0; // the edit stays open
+        case Spreadsheet_ascii_editor_handler::Press::ended:
+            break;
         }
     }
     Ascii_editor_delayed_runner::instance().cancel();

@@ -186,7 +186,8 @@ class Spreadsheet_table : public Tree_data_container,
                           public Clipboard_paste_destination,
                           public Multiselection_container,
                           private Graphics_cells_host,
-                          private Mouse_manipulator {
+                          private Mouse_manipulator,
+                          private Spreadsheet_edit_host {
 public:
     // HIMETRIC per 10000 pixels: the screen's density as the kernel measured it, 96 dpi until then.
     static constexpr std::int32_t default_himetric_ratio = 264583;
@@ -726,6 +727,14 @@ private:
     Sheet_rect cell_place(std::int32_t column, std::int32_t row) const;
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome);
+    // Spreadsheet_edit_host: the running edit's choice popup and what it ends with.
+    bool edit_popup_key(unsigned key) override;
+    const RECT* edit_popup_rect() const override;
+    void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome) override {
+        handle_editor_outcome(outcome);
+    }
+    void edit_typed(unsigned key, char32_t ch) override;
+    void edit_changed() override { changed(); }
     // The running edit's contract follows the choice popup: its drop-down request and whether it shows.
     void note_edit_popup();
     // The typing list shows the choices for the word at the caret again.

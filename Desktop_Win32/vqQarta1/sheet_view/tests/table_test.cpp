@@ -517,6 +517,160 @@ TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit)
     }
 }
 
+// The edit's own loop takes the keys, characters, presses and moves of its window: inside the editor
+// they are the editor's and the window never sees them; a move elsewhere reaches the window, and a press
+// elsewhere ends the edit, handing the text to the sheet, and then reaches the window too. A text the
+// press cannot hand over keeps the edit open and the press goes nowhere.
+namespace {
+struct Input_host {
+    static std::vector<UINT>& seen() {
+        static std::vector<UINT> messages;
+        return messages;
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_KEYDOWN || message == WM_CHAR || message == WM_LBUTTONDOWN ||
+            message == WM_MOUSEMOVE)
+            seen().push_back(message);
+        // The last message posted: an edit still running failed to end and is ended here.
+        if (message == WM_APP && guard() && guard()->is_active()) {
+            ADD_FAILURE() << "the edit did not end";
+            guard()->cancel();
+        }
+        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+    static Spreadsheet_ascii_editor_handler*& guard() {
+        static Spreadsheet_ascii_editor_handler* edit = nullptr;
+        return edit;
+    }
+    static std::size_t count(UINT message) {
+        return static_cast<std::size_t>(std::count(seen().begin(), seen().end(), message));
+    }
+};
+struct Recording_edit_host : Spreadsheet_edit_host {
+    bool edit_popup_key(unsigned key) override {
+        if (key != VK_DOWN)
+            return false;
+        ++popup_keys;
+        return true;
+    }
+    const RECT* edit_popup_rect() const override { return nullptr; }
+    void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& o) override { outcomes.push_back(o); }
+    void edit_typed(unsigned key, char32_t ch) override { typed.emplace_back(key, ch); }
+    void edit_changed() override { ++changes; }
+    int popup_keys = 0;
+    int changes = 0;
+    std::vector<Spreadsheet_ascii_editor_handler::Outcome> outcomes;
+    std::vector<std::pair<unsigned, char32_t>> typed;
+};
+} // namespace
+
+TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAndReachesTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Input_host::proc;
+    wc.lpszClassName = "Sheet_edit_input_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(x, y)); };
+    // What the edit's loop left is handled after it.
+    const auto drain = [] {
+        MSG msg{};
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+    };
+    {
+        Input_host::seen().clear();
+        Recording_edit_host host;
+        Spreadsheet_ascii_editor_handler e;
+        e.set_host(&host);
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        ::PostMessageA(window, WM_KEYDOWN, VK_END, 0x00000001);
+        ::PostMessageA(window, WM_CHAR, 'x', 0x00000001);
+        ::PostMessageA(window, WM_KEYDOWN, VK_DOWN, 0x00000001);
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(11, 20));
+        ::PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(199, 20));
+        ::PostMessageA(window, WM_MOUSEMOVE, 0, at(300, 100));
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Input_host::guard() = &e;
+        EXPECT_EQ(e.edit_cell(), 0);
+        Input_host::guard() = nullptr;
+        drain();
+        EXPECT_FALSE(e.is_active()) << "the press elsewhere ended the edit and its loop";
+        EXPECT_EQ(Input_host::count(WM_KEYDOWN), 0u) << "the keys are the edit's";
+        EXPECT_EQ(Input_host::count(WM_CHAR), 0u) << "the characters are the edit's";
+        EXPECT_EQ(Input_host::count(WM_MOUSEMOVE), 1u)
+            << "only the move outside the editor reaches the window";
+        EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 1u)
+            << "the press that ended the edit reaches the window";
+        EXPECT_EQ(host.popup_keys, 1) << "Down goes to the sheet's popup first";
+        ASSERT_EQ(host.typed.size(), 2u);
+        EXPECT_EQ(host.typed[0].first, static_cast<unsigned>(VK_END));
+        EXPECT_EQ(host.typed[1].second, U'x');
+        ASSERT_FALSE(host.outcomes.empty());
+        const Spreadsheet_ascii_editor_handler::Outcome& end = host.outcomes.back();
+        EXPECT_TRUE(end.ended);
+        EXPECT_TRUE(end.handed);
+        EXPECT_EQ(end.value.ToString().str(), "abx") << "the press in the editor did not change the text";
+        EXPECT_GT(host.changes, 0);
+    }
+    {
+        // Inside the editor the press and the drag are the editor's own: it selects what the drag covers.
+        Input_host::seen().clear();
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "abc";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.on_l_button_down(MK_LBUTTON, POINT{11, 20}), Win_message_handler::message_taken);
+        EXPECT_EQ(e.caret(), 0);
+        EXPECT_EQ(e.on_mouse_move(MK_LBUTTON, POINT{199, 20}), Win_message_handler::message_taken);
+        EXPECT_EQ(e.selection_anchor(), 0);
+        EXPECT_EQ(e.caret(), 3);
+        EXPECT_EQ(e.on_mouse_move(0, POINT{300, 100}), Win_message_handler::message_passed);
+        EXPECT_EQ(e.on_key_down(VK_HOME, 1, 0), Win_message_handler::message_translated);
+        EXPECT_EQ(e.caret(), 0);
+        EXPECT_EQ(e.on_char('z', 1, 0), Win_message_handler::message_taken);
+        EXPECT_EQ(e.text(), "zabc");
+        EXPECT_EQ(e.on_l_button_down(MK_LBUTTON, POINT{300, 100}), Win_message_handler::message_ends_loop);
+        EXPECT_FALSE(e.is_active());
+        EXPECT_EQ(e.on_key_down(VK_HOME, 1, 0), Win_message_handler::message_passed) << "no edit, no key";
+    }
+    {
+        // A date that does not read keeps the edit open under a press elsewhere, which goes nowhere.
+        Input_host::seen().clear();
+        Recording_edit_host host;
+        Spreadsheet_ascii_editor_handler e;
+        e.set_host(&host);
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_type = cell_date;
+        q.aStartWithText = "not a date";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
+        ::PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00000001);
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Input_host::guard() = &e;
+        EXPECT_EQ(e.edit_cell(), 0);
+        Input_host::guard() = nullptr;
+        drain();
+        EXPECT_FALSE(e.is_active()) << "Escape ended it";
+        EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 0u) << "the refused press is the edit's";
+        ASSERT_GE(host.outcomes.size(), 2u);
+        EXPECT_FALSE(host.outcomes[0].refusal.empty());
+        EXPECT_FALSE(host.outcomes[0].ended);
+        EXPECT_FALSE(host.outcomes.back().handed);
+    }
+    DestroyWindow(window);
+}
+
 // A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
 // the word being typed: the edit goes on with the caret after the choice, and Enter hands it over.
 TEST(SheetCellEditor, AChoiceTakenIntoTheTextReplacesTheWordAtTheCaret) {
