@@ -3,6 +3,7 @@
 #include "sheet_presenter/Sheet_paste_text.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Spreadsheet_painter.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/Ascii_editor_tool.h"
@@ -323,7 +324,77 @@ bool Spreadsheet_ascii_editor_handler::value_for_text(std::uint8_t cell_type, co
     return sheet_paste::value_for_text(cell_type, text, out);
 }
 
+Sheet_rect Spreadsheet_ascii_editor_handler::cell_rect(const Sheet_geometry& g, std::int32_t column,
+                                                       std::int32_t row, std::int32_t header_depth,
+                                                       const RECT& client) {
+    if (column < 0 || column >= g.column_count() || !g.columns()[static_cast<std::size_t>(column)].visible)
+        return {};
+    Sheet_rect s;
+    const std::uint32_t zone = g.get_range_rect(column, row, column, row, s);
+    s.top = std::max(s.top, header_depth);
+    if (s.right <= s.left || s.bottom <= s.top || !g.zone_rect_to_device(s, zone))
+        return {};
+    Sheet_rect d = s;
+    // A scrolled column shows only within the scrolled zone.
+    if (zone == Sheet_geometry::zone_scrolling) {
+        d = sheet_paint::intersect(
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
+        if (sheet_paint::rect_empty(d))
+            return {};
+    }
+    // Inside the grid lines.
+    d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
+    d.left = std::max<std::int32_t>(d.left, client.left);
+    d.top = std::max<std::int32_t>(d.top, client.top);
+    d.right = std::min<std::int32_t>(d.right, client.right);
+    d.bottom = std::min<std::int32_t>(d.bottom, client.bottom);
+    if (d.right <= d.left || d.bottom <= d.top)
+        return {};
+    return d;
+}
+
+Sheet_rect Spreadsheet_ascii_editor_handler::editor_zone(const Sheet_geometry& g, std::int32_t column) {
+    if (column < 0 || column >= g.column_count())
+        return g.get_cell_body_rect(0);
+    switch (g.column_zone(column)) {
+    case Sheet_geometry::zone_frozen:
+        return g.get_left_margin_rect(0);
+    case Sheet_geometry::zone_margin:
+        return g.get_right_margin_rect(0);
+    default:
+        return g.get_cell_body_rect(0);
+    }
+}
+
+void Spreadsheet_ascii_editor_handler::get_editor_rects(Request& q) {
+    if (!q.layout || q.sheet_data == nullptr)
+        return;
+    Sheet_paint_source& source = *q.sheet_data;
+    q.rect = RECT{0, 0, 0, 0};
+    if (q.column < 0 || q.column >= source.column_count() || q.row < 0 || q.row >= source.row_count())
+        return;
+    const std::int32_t ratio = Spreadsheet_table::himetric_ratio();
+    const Sheet_geometry g(*q.layout, sheet_view_columns(source), sheet_view_rows(source), ratio, ratio);
+    Sheet_rect r = cell_rect(g, q.column, q.row, q.header_depth, q.client);
+    if (r.right <= r.left)
+        return;
+    if (q.cell_type == cell_tree || q.cell_type == cell_ltree) {
+        // A tree cell's text starts after the row's indentation and its button.
+        const Tree_data_item* record = source.row_record(q.row);
+        const std::int32_t step = g.to_device_x_length();
+        const std::int32_t level = record ? std::max<std::int32_t>(1, record->level) : 1;
+        r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
+    }
+    q.rect = RECT{r.left, r.top, r.right, r.bottom};
+    // The editor stays within the part of the sheet its column shows in.
+    const Sheet_rect z = editor_zone(g, q.column);
+    q.clip = RECT{z.left, z.top, z.right, z.bottom};
+    q.column_axis = g.column_vector();
+    q.row_axis = g.row_vector();
+}
+
 bool Spreadsheet_ascii_editor_handler::start(Request& request) {
+    get_editor_rects(request);
     if (request.rect.right <= request.rect.left || request.rect.bottom <= request.rect.top)
         return false;
     m_contract = &request;

@@ -63,10 +63,16 @@ struct Spreadsheet_edit_contract : Win_message_handler_contract {
     Sheet_paint_source* sheet_data = nullptr;   // the table's cell sheet
     User_assistance_interface* update_target = nullptr;
     std::uint32_t pass_mask = 4095; // the sheet layout's drawing passes, for the repaint at the end
-    RECT rect{0, 0, 0, 0};          // the cell inside its grid lines, in the table window
-    std::uint8_t popup_open = 0;    // 1 while the choice popup is shown
-    std::string aStartWithText;     // typed to start the edit; empty: the cell text
-    int start_mode = 1;             // 2: a click at start_point started it; 1: the keyboard
+    // The sheet's layout as the table shows it, the depth of its header and the table's client
+    // rectangle: the handler measures the editor's rectangles from them and the sheet data. Without a
+    // layout or sheet data the rectangles given stand.
+    std::shared_ptr<const Spreadsheet_layout> layout;
+    std::int32_t header_depth = 0;
+    RECT client{0, 0, 0, 0};
+    RECT rect{0, 0, 0, 0};       // the cell inside its grid lines, in the table window
+    std::uint8_t popup_open = 0; // 1 while the choice popup is shown
+    std::string aStartWithText;  // typed to start the edit; empty: the cell text
+    int start_mode = 1;          // 2: a click at start_point started it; 1: the keyboard
     POINT start_point{-1, -1};
     std::int32_t third_start_word = -1;
     std::int32_t start_spare = 0;
@@ -213,6 +219,14 @@ public:
             m_contract->row = row;
     }
 
+    // The cell (column, row) inside its grid lines, in the device: its parts in the column zones the
+    // column belongs to, below the header, a scrolled column clamped to the scrolled zone, within the
+    // client rectangle; empty where it shows nowhere. The choice popups open under it.
+    static Sheet_rect cell_rect(const Sheet_geometry& geometry, std::int32_t column, std::int32_t row,
+                                std::int32_t header_depth, const RECT& client);
+    // The part of the sheet a column shows in: the left margin, the right margin or the cell body.
+    static Sheet_rect editor_zone(const Sheet_geometry& geometry, std::int32_t column);
+
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
 
@@ -238,6 +252,9 @@ public:
 
 private:
     using Win_message_handler::on_l_button_down;
+    // The editor's rectangles: the cell, after a tree column's indentation, and its clip, with the
+    // sheet's axis vectors, into the contract, from its layout and sheet data.
+    static void get_editor_rects(Request& request);
     Outcome finish(std::uint32_t navigation);
     // The edit is over, committed or not: the editor lets the focus and the cell go and the loop ends.
     void close_edit();

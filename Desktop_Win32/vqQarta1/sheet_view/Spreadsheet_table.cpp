@@ -779,16 +779,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_command
 }
 
 Sheet_rect Spreadsheet_table::cell_editor_zone(const Sheet_geometry& g, std::int32_t column) {
-    if (column < 0 || column >= g.column_count())
-        return g.get_cell_body_rect(0);
-    switch (g.column_zone(column)) {
-    case Sheet_geometry::zone_frozen:
-        return g.get_left_margin_rect(0);
-    case Sheet_geometry::zone_margin:
-        return g.get_right_margin_rect(0);
-    default:
-        return g.get_cell_body_rect(0);
-    }
+    return Spreadsheet_ascii_editor_handler::editor_zone(g, column);
 }
 
 void Spreadsheet_table::paint_cell_editor(Spreadsheet_painter& p) {
@@ -1197,31 +1188,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
         row >= m_source->row_count())
         return {};
-    const Sheet_geometry g = geometry();
-    if (!g.columns()[static_cast<std::size_t>(column)].visible)
-        return {};
-    Sheet_rect s;
-    const std::uint32_t zone = g.get_range_rect(column, row, column, row, s);
-    s.top = std::max(s.top, m_header);
-    if (s.right <= s.left || s.bottom <= s.top || !g.zone_rect_to_device(s, zone))
-        return {};
-    Sheet_rect d = s;
-    // A scrolled column shows only within the scrolled zone.
-    if (zone == Sheet_geometry::zone_scrolling) {
-        d = sheet_paint::intersect(
-            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
-        if (sheet_paint::rect_empty(d))
-            return {};
-    }
-    // Inside the grid lines.
-    d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
-    d.left = std::max<std::int32_t>(d.left, m_client.left);
-    d.top = std::max<std::int32_t>(d.top, m_client.top);
-    d.right = std::min<std::int32_t>(d.right, m_client.right);
-    d.bottom = std::min<std::int32_t>(d.bottom, m_client.bottom);
-    if (d.right <= d.left || d.bottom <= d.top)
-        return {};
-    return d;
+    return Spreadsheet_ascii_editor_handler::cell_rect(geometry(), column, row, m_header, m_client);
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
@@ -1249,15 +1216,9 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     // Read-only cells and disabled sheets take no edit, however it is started.
     if (!m_presenter->is_cell_editable(column, row))
         return false;
-    Sheet_rect r = cell_rect(column, row);
-    if (r.right <= r.left)
+    // A cell scrolled out takes no edit.
+    if (const Sheet_rect r = cell_rect(column, row); r.right <= r.left)
         return false;
-    if (type == cell_tree || type == cell_ltree) {
-        const Tree_data_item* rec = m_source->row_record(row);
-        const std::int32_t step = to_pixels(Sheet_geometry::tree_step);
-        const std::int32_t level = rec ? std::max<std::int32_t>(1, rec->level) : 1;
-        r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
-    }
     Spreadsheet_edit_contract q;
     q.hwnd = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     q.column = column;
@@ -1277,16 +1238,11 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     const bool at_point = (flags & edit_at_point) != 0;
     q.start_mode = at_point ? 2 : 1;
     q.select = !at_point && (flags & edit_select) != 0;
-    q.rect = RECT{r.left, r.top, r.right, r.bottom};
     q.start_point = at_point ? start_point : POINT{-1, -1};
-    {
-        // The editor stays within the part of the sheet its column shows in.
-        const Sheet_geometry& g = geometry();
-        const Sheet_rect z = cell_editor_zone(g, column);
-        q.clip = RECT{z.left, z.top, z.right, z.bottom};
-        q.column_axis = g.column_vector();
-        q.row_axis = g.row_vector();
-    }
+    // The editor measures its cell and clip from the sheet as the table shows it.
+    q.layout = std::make_shared<const Spreadsheet_layout>(layout());
+    q.header_depth = m_header;
+    q.client = m_client;
     {
         // The font the sheet last drew the column in for the row's expression set, while it is
         // current; otherwise the sheet's default font. The text keeps the look the cell has.

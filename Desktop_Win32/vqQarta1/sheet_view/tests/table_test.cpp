@@ -1513,6 +1513,53 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
               }});
 }
 
+// The editor measures its own rectangles from the sheet the contract names: the cell inside its grid
+// lines as the table places it (the popups open under the same), a tree cell after its indentation, and
+// the part of the sheet the column shows in. A cell outside the rows takes no edit.
+TEST_F(Table, TheEditorMeasuresItsCellFromTheSheetItIsGiven) {
+    const auto request = [&](std::int32_t row, std::uint8_t type) {
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.layout = std::make_shared<const Spreadsheet_layout>(table->layout());
+        q.sheet_data = &sheet;
+        q.header_depth = table->header_depth();
+        q.client = table->client();
+        q.column = 0;
+        q.row = row;
+        q.cell_type = type;
+        q.rect = RECT{1, 2, 3, 4}; // measured again
+        return q;
+    };
+    const Sheet_rect cell = table->cell_rect(0, 1);
+    ASSERT_GT(cell.right, cell.left);
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q = request(1, cell_text);
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(q.rect.left, cell.left);
+        EXPECT_EQ(q.rect.top, cell.top);
+        EXPECT_EQ(q.rect.right, cell.right);
+        EXPECT_EQ(q.rect.bottom, cell.bottom);
+        EXPECT_TRUE(EqualRect(&e.viewer().cell, &q.rect)) << "the viewer takes the cell as its own";
+        const Sheet_geometry g(*q.layout, sheet_view_columns(sheet), sheet_view_rows(sheet),
+                               Spreadsheet_table::himetric_ratio(), Spreadsheet_table::himetric_ratio());
+        const Sheet_rect body = g.get_cell_body_rect(0);
+        EXPECT_EQ(q.clip.left, body.left);
+        EXPECT_EQ(q.clip.right, body.right);
+        e.cancel();
+        const std::int32_t step = g.to_device_x_length();
+        Spreadsheet_ascii_editor_handler tree;
+        Spreadsheet_ascii_editor_handler::Request t = request(1, cell_tree);
+        ASSERT_TRUE(tree.start(t));
+        EXPECT_EQ(t.rect.left, cell.left + step / 2 + step + step - 1) << "after a level-1 row's indentation";
+        EXPECT_EQ(t.rect.right, cell.right);
+        tree.cancel();
+    }
+    Spreadsheet_ascii_editor_handler e;
+    Spreadsheet_ascii_editor_handler::Request q = request(7, cell_text);
+    EXPECT_FALSE(e.start(q)) << "no such row";
+    EXPECT_FALSE(e.is_active());
+}
+
 // A running edit is drawn again with what a paint redraws, and nowhere else.
 TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
     presenter.st.active_row = 1;
