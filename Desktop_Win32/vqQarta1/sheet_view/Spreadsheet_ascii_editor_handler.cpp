@@ -1,7 +1,9 @@
 #include "sheet_view/Spreadsheet_ascii_editor_handler.h"
 
 #include "sheet_presenter/Sheet_paste_text.h"
+#include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_refresh_planner.h"
+#include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_painter.h"
 #include "sheet_view/Spreadsheet_table.h"
 
@@ -70,12 +72,15 @@ struct Spreadsheet_ascii_editor_handler::Core {
     Embedded_ascii_editor editor;
 };
 
-Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler() : m_core(std::make_unique<Core>(*this)) {
+Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler()
+    : m_core(std::make_unique<Core>(*this)),
+      m_self(std::make_shared<Spreadsheet_ascii_editor_handler*>(this)) {
     // The handler is the viewer's window services once the viewer is set up.
     m_core->viewer.SetMsgInterface(this);
 }
 
 Spreadsheet_ascii_editor_handler::~Spreadsheet_ascii_editor_handler() {
+    *m_self = nullptr;
     stop_caret_timer();
     release_font();
 }
@@ -119,15 +124,14 @@ int Spreadsheet_ascii_editor_handler::take_key(unsigned key, Sheet_key_state mod
     if (!m_active)
         return message_passed;
     // The popup runs its own loop when it is entered, in which the sheet may go.
-    if (m_host != nullptr && m_host->edit_popup_key(key))
+    if (popup_key(key))
         return message_taken;
     if (!m_active)
         return message_taken;
     const Outcome outcome = key_down(key, mods);
     if (m_host != nullptr)
         m_host->edit_outcome(outcome);
-    if (m_host != nullptr)
-        m_host->edit_typed(key, 0);
+    typed(key, 0);
     if (m_host != nullptr)
         m_host->edit_changed();
     return message_translated;
@@ -137,8 +141,8 @@ void Spreadsheet_ascii_editor_handler::take_char(char32_t ch, Sheet_key_state mo
     if (!m_active)
         return;
     char_in(ch, mods);
-    if (m_host != nullptr && !mods.ctrl)
-        m_host->edit_typed(0, ch);
+    if (!mods.ctrl)
+        typed(0, ch);
     if (m_host != nullptr)
         m_host->edit_changed();
 }
@@ -150,7 +154,7 @@ Spreadsheet_ascii_editor_handler::Press Spreadsheet_ascii_editor_handler::take_p
     POINT screen = client_point;
     if (contract().hwnd != nullptr)
         ::ClientToScreen(contract().hwnd, &screen);
-    switch (hit_test(screen, m_host != nullptr ? m_host->edit_popup_rect() : nullptr)) {
+    switch (hit_test(screen, popup_rect())) {
     case 1:
         mouse_down(client_point, shift);
         if (m_host != nullptr)
@@ -167,6 +171,207 @@ Spreadsheet_ascii_editor_handler::Press Spreadsheet_ascii_editor_handler::take_p
     if (m_host != nullptr)
         m_host->edit_changed();
     return outcome.ended ? Press::ended : Press::refused;
+}
+
+void Spreadsheet_ascii_editor_handler::open_choices(const Sheet_choice_request& request, HWND window,
+                                                    const Sheet_rect& cell) {
+    if (!m_active)
+        return;
+    end_choices();
+    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell);
+    const std::weak_ptr<Spreadsheet_ascii_editor_handler*> handle = m_self;
+    m_typing->on_pick = [handle, window](std::int32_t index) {
+        if (const std::shared_ptr<Spreadsheet_ascii_editor_handler*> h = handle.lock(); h && *h)
+            (*h)->picked(index);
+        // The click may have taken the focus to the list: the keys go back to the sheet.
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::open_combo_choices(const Open_combo_request& request,
+                                                          std::shared_ptr<Sheet_cell_popups> popups,
+                                                          HWND window, const Sheet_rect& cell) {
+    if (!m_active)
+        return;
+    end_choices();
+    Open_combo_request seeded = request;
+    // The typed word seeds the list.
+    seeded.has_start_text = true;
+    seeded.start_text = vq_string(word_at_caret().c_str());
+    seeded.start_position = 0;
+    m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, std::move(popups), window, cell);
+    const std::weak_ptr<Spreadsheet_ascii_editor_handler*> handle = m_self;
+    m_combo_typing->on_pick = [handle, window] {
+        if (const std::shared_ptr<Spreadsheet_ascii_editor_handler*> h = handle.lock(); h && *h)
+            (*h)->picked(-1);
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::refilter_choices() {
+    if (!m_active)
+        return;
+    if (m_typing)
+        m_typing->show(word_at_caret());
+    if (m_combo_typing)
+        m_combo_typing->show(word_at_caret());
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::end_choices() {
+    if (m_combo_typing) {
+        m_combo_typing->hide();
+        m_combo_typing_retired = std::move(m_combo_typing);
+    }
+    if (m_typing) {
+        m_typing->hide();
+        m_typing_retired = std::move(m_typing);
+    }
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::note_popup() noexcept {
+    const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
+    note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
+}
+
+const RECT* Spreadsheet_ascii_editor_handler::popup_rect() const {
+    return m_combo_typing && m_combo_typing->is_shown() ? &m_combo_typing->screen_rect() : nullptr;
+}
+
+HWND Spreadsheet_ascii_editor_handler::popup_window() const {
+    if (m_typing && m_typing->is_shown())
+        return m_typing->window();
+    if (m_combo_typing && m_combo_typing->is_shown())
+        return m_combo_typing->request().popup_window;
+    return nullptr;
+}
+
+bool Spreadsheet_ascii_editor_handler::popup_key(unsigned key) {
+    if (!m_active)
+        return false;
+    // Entering a popup runs its own loop, in which the sheet may go (and the edit with it).
+    const std::shared_ptr<Spreadsheet_ascii_editor_handler*> self = m_self;
+    if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
+        const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
+        const bool chosen = typing->enter();
+        if (m_host == nullptr || !m_active)
+            return true;
+        if (chosen)
+            take_combo_choice();
+        note_popup();
+        if (m_host != nullptr)
+            m_host->edit_changed();
+        return true;
+    }
+    if (m_typing && m_typing->is_shown()) {
+        if (key == VK_DOWN) {
+            const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
+            const std::int32_t chosen = typing->enter();
+            if (m_host == nullptr || !m_active)
+                return true;
+            if (chosen >= 0)
+                take_typed_choice(chosen);
+            note_popup();
+            if (m_host != nullptr)
+                m_host->edit_changed();
+            return true;
+        }
+        if (key == VK_RETURN && m_typing->highlighted() >= 0) {
+            take_typed_choice(m_typing->highlighted());
+            return true;
+        }
+    }
+    return false;
+}
+
+void Spreadsheet_ascii_editor_handler::typed(unsigned key, char32_t ch) {
+    if (!m_active || (!m_typing && !m_combo_typing))
+        return;
+    if (ch == 0) {
+        // Taking letters back changes the word as typing does.
+        if ((key == VK_BACK || key == VK_DELETE) &&
+            ((m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown()) ||
+             !word_at_caret().empty()))
+            refilter_choices();
+        return;
+    }
+    // A white space ends the word: the list goes until the next one is begun.
+    if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
+        if (m_typing)
+            m_typing->hide();
+        if (m_combo_typing)
+            m_combo_typing->hide();
+        note_popup();
+    } else if (ch >= 0x20) {
+        refilter_choices();
+    }
+}
+
+bool Spreadsheet_ascii_editor_handler::pre_translate_message(MSG* msg) {
+    if (!m_active || (msg->message != WM_MOUSEMOVE && msg->message != WM_LBUTTONDOWN))
+        return false;
+    const HWND popup = popup_window();
+    if (popup == nullptr || msg->hwnd == nullptr || (msg->hwnd != popup && !::IsChild(popup, msg->hwnd)))
+        return false;
+    const std::shared_ptr<Spreadsheet_ascii_editor_handler*> self = m_self;
+    m_in_popup_press = true;
+    m_pick = Pick::none;
+    ::DispatchMessageA(msg);
+    if (!*self)
+        return true;
+    m_in_popup_press = false;
+    const Pick pick = std::exchange(m_pick, Pick::none);
+    if (pick == Pick::combo)
+        take_combo_choice();
+    else if (pick == Pick::typed)
+        take_typed_choice(m_pick_index);
+    return true;
+}
+
+void Spreadsheet_ascii_editor_handler::picked(int index) {
+    if (!m_active)
+        return;
+    const Pick pick = index < 0 ? Pick::combo : Pick::typed;
+    if (m_in_popup_press) {
+        // The popup is still answering the press: its choice is applied once it is done.
+        m_pick = pick;
+        m_pick_index = index;
+        return;
+    }
+    if (pick == Pick::combo)
+        take_combo_choice();
+    else
+        take_typed_choice(index);
+}
+
+void Spreadsheet_ascii_editor_handler::take_combo_choice() {
+    if (!m_combo_typing || !m_active)
+        return;
+    const Open_combo_request request = m_combo_typing->request();
+    end_choices();
+    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
+    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
+    // on.
+    if (m_host == nullptr || !m_host->edit_combo_choice(request))
+        replace_word_at_caret(request.result_text.str());
+    if (m_host != nullptr)
+        m_host->edit_changed();
+}
+
+void Spreadsheet_ascii_editor_handler::take_typed_choice(std::int32_t index) {
+    if (!m_typing || !m_active)
+        return;
+    const Sheet_choice_request request = m_typing->request();
+    end_choices();
+    const Request edit = contract();
+    cancel();
+    if (m_host != nullptr)
+        m_host->edit_typed_choice(edit, request, index);
 }
 
 int Spreadsheet_ascii_editor_handler::on_key_down(UINT key, UINT, UINT) {
@@ -532,6 +737,8 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
 }
 
 void Spreadsheet_ascii_editor_handler::close_edit() {
+    // The popup's search ends and the popup hides.
+    end_choices();
     stop_caret_timer();
     m_core->focus(false);
     contract().editor = nullptr;

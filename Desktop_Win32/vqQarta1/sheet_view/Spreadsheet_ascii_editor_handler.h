@@ -42,6 +42,10 @@ class Ascii_editor;
 class Cell_font_cache;
 class Spreadsheet_edit_host;
 struct Open_combo_request;
+class Sheet_cell_popups;
+struct Sheet_choice_request;
+class Sheet_combo_typing;
+class Sheet_typing_choices;
 class Sheet_paint_source;
 class Sheet_table_presenter;
 class User_assistance_interface;
@@ -213,6 +217,19 @@ public:
         contract().choice_request = request;
         contract().popup_open = open ? 1 : 0;
     }
+    // The choice popup of a dictionary box, made for the running edit and owned by it until the edit
+    // is over: the list of the cell's choices, or the cell's drop-down (the one `popups` keeps for the
+    // sheet), under `cell` of `window`. It opens hidden; refilter_choices shows it on the word at the
+    // caret, a white space hides it, Down enters it, and a click on it takes its choice.
+    void open_choices(const Sheet_choice_request& request, HWND window, const Sheet_rect& cell);
+    void open_combo_choices(const Open_combo_request& request, std::shared_ptr<Sheet_cell_popups> popups,
+                            HWND window, const Sheet_rect& cell);
+    void refilter_choices();
+    // The popup's search ends and the popup hides and goes (it is kept until the next one goes, as it
+    // may still be answering the click that took its choice).
+    void end_choices();
+    Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
+    Sheet_combo_typing* combo_typing() const noexcept { return m_combo_typing.get(); }
     // The cell's row is at another place of the loaded rows after they scrolled.
     void set_row(std::int32_t row) noexcept {
         if (m_contract != nullptr)
@@ -250,8 +267,27 @@ public:
     // idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
     void Invalidate(bool erase) override;
 
+protected:
+    // A move or a press on the shown choice popup (or a child of it) goes to the popup's window: the
+    // move lights its row, the press chooses one. A choice it took is applied once the popup is done
+    // with the press, and the message goes no further, taken or not.
+    bool pre_translate_message(MSG* msg) override;
+
 private:
     using Win_message_handler::on_l_button_down;
+    // Down with the popup shown enters it (true), as does Enter on a lit row of the list.
+    bool popup_key(unsigned key);
+    // The drop-down's place on the screen while it shows, else null.
+    const RECT* popup_rect() const;
+    HWND popup_window() const;
+    // A key (`ch` 0) or a character changed the text: the popup follows the word at the caret.
+    void typed(unsigned key, char32_t ch);
+    // The contract follows the popup: its drop-down request and whether it shows.
+    void note_popup() noexcept;
+    // A click chose in the popup: applied at once, or after the press when it runs inside one.
+    void picked(int index);
+    void take_combo_choice();
+    void take_typed_choice(std::int32_t index);
     // The editor's rectangles: the cell, after a tree column's indentation, and its clip, with the
     // sheet's axis vectors, into the contract, from its layout and sheet data.
     static void get_editor_rects(Request& request);
@@ -284,20 +320,30 @@ private:
     bool m_caret_shown = true;
     win32::Font m_font;            // made from the request's font for the edit
     HWND m_timer_window = nullptr; // the window the caret's timer is set on
+    std::shared_ptr<Sheet_typing_choices> m_typing, m_typing_retired;
+    std::shared_ptr<Sheet_combo_typing> m_combo_typing, m_combo_typing_retired;
+    // The popups' callbacks reach the handler through this while it lives.
+    std::shared_ptr<Spreadsheet_ascii_editor_handler*> m_self;
+    // A press handed to the popup by pre_translate_message: a choice it takes waits for the press to end.
+    bool m_in_popup_press = false;
+    enum class Pick { none, combo, typed } m_pick = Pick::none;
+    std::int32_t m_pick_index = -1;
 };
 
 // What the cell edit asks of the sheet it runs over, while its loop runs.
 class Spreadsheet_edit_host {
 public:
-    // A key before the editor sees it: true when the sheet's choice popup took it.
-    virtual bool edit_popup_key(unsigned key) = 0;
-    // The choice popup's place on the screen while it shows, else null.
-    virtual const RECT* edit_popup_rect() const = 0;
+    // A row chosen in the edit's drop-down (the choice in `request`): true when the edit's presenter
+    // applied it (the sheet then ends the edit without handing the text over), false when the row's
+    // text is to take the place of the word at the caret.
+    virtual bool edit_combo_choice(const Open_combo_request& request) = 0;
+    // A choice of the edit's list, after the edit ended without handing its text over: the sheet
+    // writes it and has the presenter apply it.
+    virtual void edit_typed_choice(const Spreadsheet_edit_contract& edit, Sheet_choice_request request,
+                                   std::int32_t index) = 0;
     // What a key or a press ended the edit with: the value and the move for the presenter, or a text
     // refused, to be told.
     virtual void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome) = 0;
-    // A key (`ch` 0) or a character changed the text: the choice popup follows the word at the caret.
-    virtual void edit_typed(unsigned key, char32_t ch) = 0;
     // The edit changed what the sheet shows.
     virtual void edit_changed() = 0;
 

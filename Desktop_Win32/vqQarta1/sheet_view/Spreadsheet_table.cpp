@@ -1028,69 +1028,6 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
     return run_action(sheet_char_action(ch, mods, focus), focus);
 }
 
-bool Spreadsheet_table::edit_popup_key(unsigned key) {
-    if (!is_editing())
-        return false;
-    if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
-        // The popup runs its own loop, in which the table may be closed.
-        const std::shared_ptr<Spreadsheet_table*> self = m_self;
-        const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
-        const bool chosen = typing->enter();
-        if (!*self)
-            return true;
-        if (chosen)
-            take_combo_choice();
-        changed();
-        return true;
-    }
-    if (m_typing && m_typing->is_shown()) {
-        if (key == VK_DOWN) {
-            // The list runs its own loop, in which the table may be closed.
-            const std::shared_ptr<Spreadsheet_table*> self = m_self;
-            const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
-            const std::int32_t chosen = typing->enter();
-            if (!*self)
-                return true;
-            if (chosen >= 0)
-                take_typed_choice(chosen);
-            changed();
-            return true;
-        }
-        if (key == VK_RETURN && m_typing->highlighted() >= 0) {
-            take_typed_choice(m_typing->highlighted());
-            return true;
-        }
-    }
-    return false;
-}
-
-const RECT* Spreadsheet_table::edit_popup_rect() const {
-    return m_combo_typing && m_combo_typing->is_shown() ? &m_combo_typing->screen_rect() : nullptr;
-}
-
-void Spreadsheet_table::edit_typed(unsigned key, char32_t ch) {
-    if (!is_editing() || (!m_typing && !m_combo_typing))
-        return;
-    if (ch == 0) {
-        // Taking letters back changes the word as typing does.
-        if ((key == VK_BACK || key == VK_DELETE) &&
-            ((m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown()) ||
-             !m_editor->word_at_caret().empty()))
-            refilter_typing();
-        return;
-    }
-    // A white space ends the word: the list goes until the next one is begun.
-    if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
-        if (m_typing)
-            m_typing->hide();
-        if (m_combo_typing)
-            m_combo_typing->hide();
-        note_edit_popup();
-    } else if (ch >= 0x20) {
-        refilter_typing();
-    }
-}
-
 bool Spreadsheet_table::run_action(const Sheet_key_action& a, const Sheet_focus_cell& focus) {
     using A = Sheet_key_action;
     const Sheet_table_presenter::State s = m_presenter->state();
@@ -1294,13 +1231,16 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     if (request != nullptr || combo != nullptr) {
         if (window == nullptr)
             window = ::GetFocus();
-        if (combo != nullptr)
-            begin_combo_typing(column, row, *combo, window);
-        else
-            begin_typing(column, row, *request, window);
+        // The edit's choice popup opens under the cell, on the typed word.
+        if (combo != nullptr) {
+            if (!m_popups)
+                m_popups = std::make_shared<Sheet_cell_popups>();
+            handler.open_combo_choices(*combo, m_popups, window, cell_rect(column, row));
+        } else {
+            handler.open_choices(*request, window, cell_rect(column, row));
+        }
         if (!start_text.empty() || (flags & edit_popup_at_start))
-            refilter_typing();
-        note_edit_popup();
+            handler.refilter_choices();
     }
     changed();
     // The table may be closed while the edit runs: its end ended the edit, and nothing of it is touched.
@@ -1336,94 +1276,35 @@ bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, c
     return popups->open(*this, ::GetFocus(), column, row, cell, seed);
 }
 
-void Spreadsheet_table::begin_typing(std::int32_t column, std::int32_t row,
-                                     const Sheet_choice_request& request, HWND window) {
-    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell_rect(column, row));
-    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
-    m_typing->on_pick = [handle, window](std::int32_t index) {
-        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
-            (*t)->take_typed_choice(index);
-        // The click may have taken the focus to the list: the keys go back to the sheet.
-        if (window != nullptr && ::IsWindow(window))
-            ::SetFocus(window);
-    };
+Sheet_typing_choices* Spreadsheet_table::typing_choices() const noexcept {
+    return m_editor != nullptr ? m_editor->typing_choices() : nullptr;
 }
 
-void Spreadsheet_table::begin_combo_typing(std::int32_t column, std::int32_t row,
-                                           const Open_combo_request& request, HWND window) {
-    if (!m_popups)
-        m_popups = std::make_shared<Sheet_cell_popups>();
-    Open_combo_request seeded = request;
-    // The typed word seeds the list.
-    seeded.has_start_text = true;
-    seeded.start_text = vq_string(m_editor->word_at_caret().c_str());
-    seeded.start_position = 0;
-    m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, m_popups, window, cell_rect(column, row));
-    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
-    m_combo_typing->on_pick = [handle, window] {
-        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
-            (*t)->take_combo_choice();
-        if (window != nullptr && ::IsWindow(window))
-            ::SetFocus(window);
-    };
-}
-
-void Spreadsheet_table::refilter_typing() {
-    if (!is_editing())
-        return;
-    if (m_typing)
-        m_typing->show(m_editor->word_at_caret());
-    if (m_combo_typing)
-        m_combo_typing->show(m_editor->word_at_caret());
-    note_edit_popup();
-}
-
-void Spreadsheet_table::note_edit_popup() {
-    const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
-    if (m_editor)
-        m_editor->note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
+Sheet_combo_typing* Spreadsheet_table::combo_typing() const noexcept {
+    return m_editor != nullptr ? m_editor->combo_typing() : nullptr;
 }
 
 void Spreadsheet_table::end_typing() {
-    if (m_combo_typing) {
-        m_combo_typing->hide();
-        m_combo_typing_retired = std::move(m_combo_typing);
-    }
-    if (m_typing) {
-        m_typing->hide();
-        m_typing_retired = std::move(m_typing);
-    }
-    note_edit_popup();
+    if (m_editor != nullptr)
+        m_editor->end_choices();
 }
 
-void Spreadsheet_table::take_combo_choice() {
-    if (!m_combo_typing || !is_editing())
-        return;
-    Open_combo_request request = m_combo_typing->request();
-    end_typing();
-    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
-    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
-    // on.
+bool Spreadsheet_table::edit_combo_choice(const Open_combo_request& request) {
+    if (!is_editing())
+        return false;
     auto* presenter = dynamic_cast<Combo_presenter*>(m_editor->request().presenter);
-    if (m_editor->request().choice_by_presenter && presenter) {
-        m_editor->cancel();
-        presenter->accept(request);
-        // A choice the model refuses is said, not dropped.
-        tell_refusal(true);
-    } else {
-        // The popup wrote the chosen row's display text (a table row's first value) as its result.
-        m_editor->replace_word_at_caret(request.result_text.str());
-    }
-    changed();
+    if (!m_editor->request().choice_by_presenter || !presenter)
+        return false;
+    m_editor->cancel();
+    Open_combo_request chosen = request;
+    presenter->accept(chosen);
+    // A choice the model refuses is said, not dropped.
+    tell_refusal(true);
+    return true;
 }
 
-void Spreadsheet_table::take_typed_choice(std::int32_t index) {
-    if (!m_typing || !is_editing())
-        return;
-    Sheet_choice_request request = m_typing->request();
-    end_typing();
-    const Spreadsheet_ascii_editor_handler::Request q = m_editor->request();
-    m_editor->cancel();
+void Spreadsheet_table::edit_typed_choice(const Spreadsheet_edit_contract& q, Sheet_choice_request request,
+                                          std::int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     if (index < 0 || i >= request.choices.size()) {
         changed();

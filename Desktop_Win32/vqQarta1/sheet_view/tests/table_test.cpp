@@ -2,7 +2,9 @@
 // editor's commit rules, hit codes, column resizing, scroll maths and the delayed editor start.
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/Sheet_choice_list.h"
 #include "sheet_view/Sheet_refresh_planner.h"
+#include "sheet_view/Sheet_typing_choices.h"
 
 #include "sheet_fixture.h"
 
@@ -547,20 +549,16 @@ struct Input_host {
     }
 };
 struct Recording_edit_host : Spreadsheet_edit_host {
-    bool edit_popup_key(unsigned key) override {
-        if (key != VK_DOWN)
-            return false;
-        ++popup_keys;
-        return true;
+    bool edit_combo_choice(const Open_combo_request&) override { return false; }
+    void edit_typed_choice(const Spreadsheet_edit_contract&, Sheet_choice_request request,
+                           std::int32_t index) override {
+        chosen.push_back(request.choices.at(static_cast<std::size_t>(index)));
     }
-    const RECT* edit_popup_rect() const override { return nullptr; }
     void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& o) override { outcomes.push_back(o); }
-    void edit_typed(unsigned key, char32_t ch) override { typed.emplace_back(key, ch); }
     void edit_changed() override { ++changes; }
-    int popup_keys = 0;
     int changes = 0;
     std::vector<Spreadsheet_ascii_editor_handler::Outcome> outcomes;
-    std::vector<std::pair<unsigned, char32_t>> typed;
+    std::vector<std::string> chosen;
 };
 } // namespace
 
@@ -591,7 +589,6 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         ASSERT_TRUE(e.start(q));
         ::PostMessageA(window, WM_KEYDOWN, VK_END, 0x00000001);
         ::PostMessageA(window, WM_CHAR, 'x', 0x00000001);
-        ::PostMessageA(window, WM_KEYDOWN, VK_DOWN, 0x00000001);
         ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(11, 20));
         ::PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(199, 20));
         ::PostMessageA(window, WM_MOUSEMOVE, 0, at(300, 100));
@@ -608,10 +605,6 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
             << "only the move outside the editor reaches the window";
         EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 1u)
             << "the press that ended the edit reaches the window";
-        EXPECT_EQ(host.popup_keys, 1) << "Down goes to the sheet's popup first";
-        ASSERT_EQ(host.typed.size(), 2u);
-        EXPECT_EQ(host.typed[0].first, static_cast<unsigned>(VK_END));
-        EXPECT_EQ(host.typed[1].second, U'x');
         ASSERT_FALSE(host.outcomes.empty());
         const Spreadsheet_ascii_editor_handler::Outcome& end = host.outcomes.back();
         EXPECT_TRUE(end.ended);
@@ -669,6 +662,53 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         EXPECT_FALSE(host.outcomes.back().handed);
     }
     DestroyWindow(window);
+}
+
+// The edit's choice list is the edit's own: the edit's loop hands a move and a press on the shown list
+// to the list, whose choice the edit then hands to the sheet, ending without its text; the press goes
+// no further (the sheet's window never sees it).
+TEST(SheetCellEditor, APressOnTheEditsChoiceListTakesTheChoiceAndGoesNoFurther) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Input_host::proc;
+    wc.lpszClassName = "Sheet_edit_input_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Input_host::seen().clear();
+    Recording_edit_host host;
+    Spreadsheet_ascii_editor_handler e;
+    e.set_host(&host);
+    Spreadsheet_ascii_editor_handler::Request q;
+    q.hwnd = window;
+    q.rect = RECT{10, 10, 200, 30};
+    ASSERT_TRUE(e.start(q));
+    Sheet_choice_request choices;
+    choices.choices = {"alpha", "beta", "gamma"};
+    e.open_choices(choices, window, Sheet_rect{10, 10, 200, 30});
+    ASSERT_NE(e.typing_choices(), nullptr);
+    EXPECT_FALSE(e.typing_choices()->is_shown()) << "the list waits for the typing";
+    e.refilter_choices();
+    ASSERT_TRUE(e.typing_choices()->is_shown());
+    EXPECT_EQ(q.popup_open, 1) << "the contract says the list shows";
+    HWND list = e.typing_choices()->window();
+    ASSERT_NE(list, nullptr);
+    const LPARAM second_row = MAKELPARAM(10, 1 + Sheet_choice_list::row_height + 3);
+    ::PostMessageA(list, WM_MOUSEMOVE, 0, second_row);
+    ::PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, second_row);
+    ::PostMessageA(window, WM_APP, 0, 0);
+    Input_host::guard() = &e;
+    EXPECT_EQ(e.edit_cell(), 0);
+    Input_host::guard() = nullptr;
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+    EXPECT_FALSE(e.is_active()) << "the choice ended the edit";
+    EXPECT_EQ(host.chosen, (std::vector<std::string>{"beta"}));
+    EXPECT_EQ(e.typing_choices(), nullptr) << "the list went with the edit";
+    EXPECT_EQ(q.popup_open, 0);
+    EXPECT_TRUE(Input_host::seen().empty()) << "the list's move and press are not the sheet's";
+    ::DestroyWindow(window);
 }
 
 // A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
