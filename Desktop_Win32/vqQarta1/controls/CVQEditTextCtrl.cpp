@@ -886,18 +886,6 @@ void CVQEditTextCtrl::on_data_server_changed(CFitServer* server, long a, long b)
 
 // --- window glue
 
-void CVQEditTextCtrl::GetClientRect(RECT* rc) {
-    GetWindowClientRect(GetSafeHwnd(), rc);
-}
-
-CDC* CVQEditTextCtrl::CreateDC() {
-    return CreateWindowDC(GetSafeHwnd());
-}
-
-bool CVQEditTextCtrl::ReleaseDC(CDC* dc) {
-    return ReleaseWindowDC(GetSafeHwnd(), dc);
-}
-
 void CVQEditTextCtrl::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         Common_wnd::Invalidate(erase ? TRUE : FALSE);
@@ -1061,24 +1049,8 @@ LRESULT CVQEditTextCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     const UINT lo = static_cast<UINT>(wParam);
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        if (m_viewer && m_pEditor) {
-            CDC cdc;
-            cdc.Attach(dc);
-            MarkDiffLines();
-            m_viewer->UpdateVisibleLines(client);
-            m_viewer->Paint(&cdc, client, RECT{0, 0, 0, 0});
-            cdc.Detach();
-        } else {
-            controls::fill(dc, client, ::GetSysColor(COLOR_WINDOW));
-        }
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return paint_viewer(m_viewer, [this] { MarkDiffLines(); });
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:

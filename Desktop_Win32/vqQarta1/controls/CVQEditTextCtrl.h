@@ -9,6 +9,7 @@
 
 #include "figura/Common_wnd.h"
 #include "script_ide/CEditViewer.h"
+#include "script_ide/Window_edit_glue.h"
 #include "vqkernel/qItem.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class CVQMenu;
 class DeltaDiff;
 class string_merge_tool;
 
-class CVQEditTextCtrl : public Common_wnd, public CFitDlgControl, public CTextEditMsgInterface {
+class CVQEditTextCtrl : public Common_wnd, public CFitDlgControl, public Window_edit_glue<CVQEditTextCtrl> {
 public:
     // Notify kinds.
     enum : int { kind_script_editor = 1, kind_debugger = 2, kind_sheet_cell = 4 };
@@ -193,10 +194,10 @@ public:
     int OnRun(long code, long index, CFitFace* sender, long extra) override;
     void on_data_server_changed(CFitServer* server, long a, long b) override;
 
-    // --- window glue for the editor and viewer
-    void GetClientRect(RECT* rc) override;
-    CDC* CreateDC() override;
-    bool ReleaseDC(CDC* dc) override;
+    // --- window glue for the editor and viewer: the window's client rectangle and device contexts
+    using Window_edit_glue::CreateDC;
+    using Window_edit_glue::GetClientRect;
+    using Window_edit_glue::ReleaseDC;
     void Invalidate(bool erase) override;
     // The token list opened and closed: while it is open, focus loss does not commit the text.
     int OnModalBegin() override;

@@ -169,6 +169,7 @@ public:
 
 protected:
     bool pre_translate_message(MSG* msg) override;
+    using Win_message_handler::on_l_button_down;
     void on_l_button_down(POINT client_point) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The owner keeps the object: the window going does not delete it.

@@ -311,24 +311,25 @@ void Color_ctrl::pick_without_closing(POINT p) {
     repaint();
 }
 
-void Color_ctrl::on_mouse_move(UINT flags, POINT p) {
+int Color_ctrl::on_mouse_move(UINT flags, POINT p) {
     if (m_rgbMode) {
         const RECT bar = ensure_palette().bar_rect();
         if (flags == MK_LBUTTON && (::PtInRect(&m_layout.grid, p) || ::PtInRect(&bar, p)))
             m_palette->on_click(MK_LBUTTON, p);
-        return;
+        return message_passed;
     }
     const int index = cell_at(p);
     if (index < 0) {
         m_hoveredCell = -1;
         hide_tooltips();
-        return;
+        return message_passed;
     }
     // Past the custom colours a cell shows nothing and changes nothing.
     if (index < color_count()) {
         m_hoveredCell = index;
         show_cell_tooltip(index);
     }
+    return message_passed;
 }
 
 void Color_ctrl::field_keys(UINT key, bool shift) {

@@ -120,8 +120,9 @@ public:
     Color_palette_ctrl* get_palette() const { return m_palette.get(); }
 
     // Clicks and moves as the popup's loop delivers them, also reachable without a loop.
+    using Win_message_handler::on_l_button_down;
     void on_l_button_down(POINT client_point) override;
-    void on_mouse_move(UINT flags, POINT client_point) override;
+    int on_mouse_move(UINT flags, POINT client_point) override;
     // The window's own right press: picks the cell under it and keeps the popup open.
     void pick_without_closing(POINT client_point);
     void paint_face(HDC dc, const RECT& face);

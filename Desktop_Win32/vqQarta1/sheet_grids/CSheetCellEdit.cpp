@@ -59,18 +59,6 @@ void CSheetCellEdit::MoveBy(int dy) {
     ::MoveWindow(m_hWnd, origin.x, origin.y + dy, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-void CSheetCellEdit::GetClientRect(RECT* rc) {
-    GetWindowClientRect(GetSafeHwnd(), rc);
-}
-
-CDC* CSheetCellEdit::CreateDC() {
-    return CreateWindowDC(GetSafeHwnd());
-}
-
-bool CSheetCellEdit::ReleaseDC(CDC* dc) {
-    return ReleaseWindowDC(GetSafeHwnd(), dc);
-}
-
 void CSheetCellEdit::Invalidate(bool erase) {
     if (GetSafeHwnd() != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, erase ? TRUE : FALSE);
@@ -116,23 +104,8 @@ void CSheetCellEdit::HandleChar(UINT ch, UINT repeat, UINT flags) {
 LRESULT CSheetCellEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT lo = static_cast<UINT>(wParam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        if (m_pViewer != nullptr && m_pEditor != nullptr) {
-            CDC cdc;
-            cdc.Attach(dc);
-            m_pViewer->UpdateVisibleLines(client);
-            m_pViewer->Paint(&cdc, client, RECT{0, 0, 0, 0});
-            cdc.Detach();
-        } else {
-            controls::fill(dc, client, ::GetSysColor(COLOR_WINDOW));
-        }
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return paint_viewer(m_pViewer);
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "script_ide/CEditViewer.h"
+#include "script_ide/Window_edit_glue.h"
 
 #include "mfc/afx_wnd.h"
 
 class CSpreadsheetGrid;
 class CSpreadsheetEditor;
 
-class CSheetCellEdit : public CWnd, public CTextEditMsgInterface {
+class CSheetCellEdit : public CWnd, public Window_edit_glue<CSheetCellEdit> {
 public:
     static constexpr const char* window_class = "VQSheetCellEdit";
     static constexpr UINT caret_timer = 1201;
@@ -31,10 +32,10 @@ public:
     using CTextEditMsgInterface::SetEditor;
     void SetEditor(CEditViewer* viewer, CSpreadsheetEditor* editor);
 
-    // The window glue of the viewer.
-    void GetClientRect(RECT* rc) override;
-    CDC* CreateDC() override;
-    bool ReleaseDC(CDC* dc) override;
+    // The window glue of the viewer: the window's client rectangle and device contexts.
+    using Window_edit_glue::CreateDC;
+    using Window_edit_glue::GetClientRect;
+    using Window_edit_glue::ReleaseDC;
     void Invalidate(bool erase) override;
     HWND GetGlueWindow() const override { return m_hWnd; }
 

@@ -111,6 +111,10 @@ void Sheet_typing_choices::hide() {
     m_shown = false;
 }
 
+HWND Sheet_typing_choices::window() const noexcept {
+    return m_list ? m_list->GetSafeHwnd() : nullptr;
+}
+
 std::int32_t Sheet_typing_choices::highlighted() const {
     if (!m_shown || !m_list)
         return -1;

@@ -34,6 +34,8 @@ public:
     bool show(const std::string& word);
     void hide();
     bool is_shown() const noexcept { return m_shown; }
+    // The list's window, null before it was first shown.
+    HWND window() const noexcept;
     // The request's index of the highlighted choice, -1 for none.
     std::int32_t highlighted() const;
     // Runs the list with the keyboard until a choice is taken (its request index) or the list is left

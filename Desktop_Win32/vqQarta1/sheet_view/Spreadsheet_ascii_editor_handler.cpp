@@ -1,8 +1,11 @@
 #include "sheet_view/Spreadsheet_ascii_editor_handler.h"
 
 #include "sheet_presenter/Sheet_paste_text.h"
+#include "sheet_view/Sheet_combo_typing.h"
 #include "sheet_view/Sheet_refresh_planner.h"
+#include "sheet_view/Sheet_typing_choices.h"
 #include "sheet_view/Spreadsheet_painter.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "script_ide/Ascii_editor.h"
 #include "script_ide/Ascii_editor_tool.h"
@@ -69,13 +72,338 @@ struct Spreadsheet_ascii_editor_handler::Core {
     Embedded_ascii_editor editor;
 };
 
-Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler() : m_core(std::make_unique<Core>(*this)) {
+Spreadsheet_ascii_editor_handler::Spreadsheet_ascii_editor_handler()
+    : m_core(std::make_unique<Core>(*this)),
+      m_self(std::make_shared<Spreadsheet_ascii_editor_handler*>(this)) {
     // The handler is the viewer's window services once the viewer is set up.
     m_core->viewer.SetMsgInterface(this);
 }
 
 Spreadsheet_ascii_editor_handler::~Spreadsheet_ascii_editor_handler() {
+    *m_self = nullptr;
+    stop_caret_timer();
     release_font();
+}
+
+void Spreadsheet_ascii_editor_handler::start_caret_timer() {
+    stop_caret_timer();
+    // A window that takes no timer (one that is gone) leaves the caret shown without blinking; a
+    // thread's own timer would outlive the edit's window.
+    if (contract().hwnd == nullptr)
+        return;
+    m_nTimerId = Ascii_editor_tool::start_caret_timer(contract().hwnd);
+    m_timer_window = m_nTimerId != 0 ? contract().hwnd : nullptr;
+}
+
+void Spreadsheet_ascii_editor_handler::stop_caret_timer() {
+    if (m_nTimerId != 0 && m_timer_window != nullptr)
+        ::KillTimer(m_timer_window, m_nTimerId);
+    m_nTimerId = 0;
+    m_timer_window = nullptr;
+}
+
+int Spreadsheet_ascii_editor_handler::on_timer(UINT_PTR id) {
+    if (!m_active || id == 0 || id != m_nTimerId)
+        return message_passed;
+    blink();
+    ::InvalidateRect(contract().hwnd, &contract().rect, FALSE);
+    return message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_key_up(UINT key, UINT repeat, UINT flags) {
+    if (!m_active)
+        return message_passed;
+    CDC* dc = CreateDC();
+    m_core->editor.on_key_up(dc, key, repeat, flags);
+    if (dc != nullptr)
+        ReleaseDC(dc);
+    return message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::take_key(unsigned key, Sheet_key_state mods) {
+    if (!m_active)
+        return message_passed;
+    // The popup runs its own loop when it is entered, in which the sheet may go.
+    if (popup_key(key))
+        return message_taken;
+    if (!m_active)
+        return message_taken;
+    const Outcome outcome = key_down(key, mods);
+    if (m_host != nullptr)
+        m_host->edit_outcome(outcome);
+    typed(key, 0);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return message_translated;
+}
+
+void Spreadsheet_ascii_editor_handler::take_char(char32_t ch, Sheet_key_state mods) {
+    if (!m_active)
+        return;
+    char_in(ch, mods);
+    if (!mods.ctrl)
+        typed(0, ch);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+}
+
+Spreadsheet_ascii_editor_handler::Press Spreadsheet_ascii_editor_handler::take_press(POINT client_point,
+                                                                                     bool shift) {
+    if (!m_active)
+        return Press::ended;
+    POINT screen = client_point;
+    if (contract().hwnd != nullptr)
+        ::ClientToScreen(contract().hwnd, &screen);
+    switch (hit_test(screen, popup_rect())) {
+    case 1:
+        mouse_down(client_point, shift);
+        if (m_host != nullptr)
+            m_host->edit_changed();
+        return Press::inside;
+    case 2:
+        return Press::popup; // the popup's own press: the edit goes on
+    default:
+        break;
+    }
+    const Outcome outcome = commit();
+    if (m_host != nullptr)
+        m_host->edit_outcome(outcome);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return outcome.ended ? Press::ended : Press::refused;
+}
+
+void Spreadsheet_ascii_editor_handler::open_choices(const Sheet_choice_request& request, HWND window,
+                                                    const Sheet_rect& cell) {
+    if (!m_active)
+        return;
+    end_choices();
+    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell);
+    const std::weak_ptr<Spreadsheet_ascii_editor_handler*> handle = m_self;
+    m_typing->on_pick = [handle, window](std::int32_t index) {
+        if (const std::shared_ptr<Spreadsheet_ascii_editor_handler*> h = handle.lock(); h && *h)
+            (*h)->picked(index);
+        // The click may have taken the focus to the list: the keys go back to the sheet.
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::open_combo_choices(const Open_combo_request& request,
+                                                          std::shared_ptr<Sheet_cell_popups> popups,
+                                                          HWND window, const Sheet_rect& cell) {
+    if (!m_active)
+        return;
+    end_choices();
+    Open_combo_request seeded = request;
+    // The typed word seeds the list.
+    seeded.has_start_text = true;
+    seeded.start_text = vq_string(word_at_caret().c_str());
+    seeded.start_position = 0;
+    m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, std::move(popups), window, cell);
+    const std::weak_ptr<Spreadsheet_ascii_editor_handler*> handle = m_self;
+    m_combo_typing->on_pick = [handle, window] {
+        if (const std::shared_ptr<Spreadsheet_ascii_editor_handler*> h = handle.lock(); h && *h)
+            (*h)->picked(-1);
+        if (window != nullptr && ::IsWindow(window))
+            ::SetFocus(window);
+    };
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::refilter_choices() {
+    if (!m_active)
+        return;
+    if (m_typing)
+        m_typing->show(word_at_caret());
+    if (m_combo_typing)
+        m_combo_typing->show(word_at_caret());
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::end_choices() {
+    if (m_combo_typing) {
+        m_combo_typing->hide();
+        m_combo_typing_retired = std::move(m_combo_typing);
+    }
+    if (m_typing) {
+        m_typing->hide();
+        m_typing_retired = std::move(m_typing);
+    }
+    note_popup();
+}
+
+void Spreadsheet_ascii_editor_handler::note_popup() noexcept {
+    const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
+    note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
+}
+
+const RECT* Spreadsheet_ascii_editor_handler::popup_rect() const {
+    return m_combo_typing && m_combo_typing->is_shown() ? &m_combo_typing->screen_rect() : nullptr;
+}
+
+HWND Spreadsheet_ascii_editor_handler::popup_window() const {
+    if (m_typing && m_typing->is_shown())
+        return m_typing->window();
+    if (m_combo_typing && m_combo_typing->is_shown())
+        return m_combo_typing->request().popup_window;
+    return nullptr;
+}
+
+bool Spreadsheet_ascii_editor_handler::popup_key(unsigned key) {
+    if (!m_active)
+        return false;
+    // Entering a popup runs its own loop, in which the sheet may go (and the edit with it).
+    const std::shared_ptr<Spreadsheet_ascii_editor_handler*> self = m_self;
+    if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
+        const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
+        const bool chosen = typing->enter();
+        if (m_host == nullptr || !m_active)
+            return true;
+        if (chosen)
+            take_combo_choice();
+        note_popup();
+        if (m_host != nullptr)
+            m_host->edit_changed();
+        return true;
+    }
+    if (m_typing && m_typing->is_shown()) {
+        if (key == VK_DOWN) {
+            const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
+            const std::int32_t chosen = typing->enter();
+            if (m_host == nullptr || !m_active)
+                return true;
+            if (chosen >= 0)
+                take_typed_choice(chosen);
+            note_popup();
+            if (m_host != nullptr)
+                m_host->edit_changed();
+            return true;
+        }
+        if (key == VK_RETURN && m_typing->highlighted() >= 0) {
+            take_typed_choice(m_typing->highlighted());
+            return true;
+        }
+    }
+    return false;
+}
+
+void Spreadsheet_ascii_editor_handler::typed(unsigned key, char32_t ch) {
+    if (!m_active || (!m_typing && !m_combo_typing))
+        return;
+    if (ch == 0) {
+        // Taking letters back changes the word as typing does.
+        if ((key == VK_BACK || key == VK_DELETE) &&
+            ((m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown()) ||
+             !word_at_caret().empty()))
+            refilter_choices();
+        return;
+    }
+    // A white space ends the word: the list goes until the next one is begun.
+    if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
+        if (m_typing)
+            m_typing->hide();
+        if (m_combo_typing)
+            m_combo_typing->hide();
+        note_popup();
+    } else if (ch >= 0x20) {
+        refilter_choices();
+    }
+}
+
+bool Spreadsheet_ascii_editor_handler::pre_translate_message(MSG* msg) {
+    if (!m_active || (msg->message != WM_MOUSEMOVE && msg->message != WM_LBUTTONDOWN))
+        return false;
+    const HWND popup = popup_window();
+    if (popup == nullptr || msg->hwnd == nullptr || (msg->hwnd != popup && !::IsChild(popup, msg->hwnd)))
+        return false;
+    const std::shared_ptr<Spreadsheet_ascii_editor_handler*> self = m_self;
+    m_in_popup_press = true;
+    m_pick = Pick::none;
+    ::DispatchMessageA(msg);
+    if (!*self)
+        return true;
+    m_in_popup_press = false;
+    const Pick pick = std::exchange(m_pick, Pick::none);
+    if (pick == Pick::combo)
+        take_combo_choice();
+    else if (pick == Pick::typed)
+        take_typed_choice(m_pick_index);
+    return true;
+}
+
+void Spreadsheet_ascii_editor_handler::picked(int index) {
+    if (!m_active)
+        return;
+    const Pick pick = index < 0 ? Pick::combo : Pick::typed;
+    if (m_in_popup_press) {
+        // The popup is still answering the press: its choice is applied once it is done.
+        m_pick = pick;
+        m_pick_index = index;
+        return;
+    }
+    if (pick == Pick::combo)
+        take_combo_choice();
+    else
+        take_typed_choice(index);
+}
+
+void Spreadsheet_ascii_editor_handler::take_combo_choice() {
+    if (!m_combo_typing || !m_active)
+        return;
+    const Open_combo_request request = m_combo_typing->request();
+    end_choices();
+    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
+    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
+    // on.
+    if (m_host == nullptr || !m_host->edit_combo_choice(request))
+        replace_word_at_caret(request.result_text.str());
+    if (m_host != nullptr)
+        m_host->edit_changed();
+}
+
+void Spreadsheet_ascii_editor_handler::take_typed_choice(std::int32_t index) {
+    if (!m_typing || !m_active)
+        return;
+    const Sheet_choice_request request = m_typing->request();
+    end_choices();
+    const Request edit = contract();
+    cancel();
+    if (m_host != nullptr)
+        m_host->edit_typed_choice(edit, request, index);
+}
+
+int Spreadsheet_ascii_editor_handler::on_key_down(UINT key, UINT, UINT) {
+    return take_key(key, sheet_key_state_now());
+}
+
+int Spreadsheet_ascii_editor_handler::on_char(UINT ch, UINT, UINT) {
+    if (!m_active)
+        return message_passed;
+    take_char(static_cast<char32_t>(ch), sheet_key_state_now());
+    return message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_l_button_down(UINT flags, POINT client_point) {
+    if (!m_active)
+        return message_passed;
+    return take_press(client_point, (flags & MK_SHIFT) != 0) == Press::ended ? message_ends_loop
+                                                                             : message_taken;
+}
+
+int Spreadsheet_ascii_editor_handler::on_mouse_move(UINT flags, POINT client_point) {
+    if (!m_active)
+        return message_passed;
+    POINT screen = client_point;
+    if (contract().hwnd != nullptr)
+        ::ClientToScreen(contract().hwnd, &screen);
+    if (hit_test(screen) != 1)
+        return message_passed;
+    OnMouseMove(flags, client_point.x, client_point.y);
+    if (m_host != nullptr)
+        m_host->edit_changed();
+    return message_taken;
 }
 
 bool Spreadsheet_ascii_editor_handler::filter_key(UINT key, UINT, UINT flags) {
@@ -100,9 +428,14 @@ bool Spreadsheet_ascii_editor_handler::caret_after_line(int amount) {
     return amount >= 2 && leave(move_next);
 }
 
+POINT Spreadsheet_ascii_editor_handler::text_origin() const noexcept {
+    return POINT{contract().rect.left + 2, contract().rect.top};
+}
+
 void Spreadsheet_ascii_editor_handler::GetTextOrigin(CDC*, int* x, int* y) {
-    *x = contract().rect.left;
-    *y = contract().rect.top;
+    const POINT origin = text_origin();
+    *x = origin.x;
+    *y = origin.y;
 }
 
 void Spreadsheet_ascii_editor_handler::GetClientRect(RECT* rc) {
@@ -146,41 +479,21 @@ void Spreadsheet_ascii_editor_handler::release_font() {
     m_font.reset();
 }
 
-int Spreadsheet_ascii_editor_handler::text_inset() const {
-    return 2 + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left);
-}
-
-int Spreadsheet_ascii_editor_handler::index_at(int x) const {
-    const std::string t = text();
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font.get()) : nullptr;
-    // The text starts where paint puts it; the caret goes to the nearer side of the character hit.
-    const int from = contract().rect.left + text_inset();
-    int best = 0, best_distance = std::abs(x - from);
-    for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
-        SIZE s{0, 0};
-        GetTextExtentPoint32(dc, t.c_str(), i, &s);
-        if (const int d = std::abs(x - (from + s.cx)); d < best_distance) {
-            best = i;
-            best_distance = d;
-        }
-    }
-    if (old)
-        SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
-    return best;
-}
-
 void Spreadsheet_ascii_editor_handler::mouse_down(POINT point, bool shift) {
     if (!m_active)
         return;
     Edit_caret& caret = m_core->editor.get_caret();
     const int anchor = shift ? (caret.has_selection() ? caret.anchor : caret.position) : -1;
-    m_core->editor.set_caret_position(index_at(point.x));
+    // The editor places the caret where the press falls in the text it lays out.
+    OnLButtonDown(MK_LBUTTON | (shift ? MK_SHIFT : 0), point.x, point.y);
     if (anchor >= 0)
         caret.anchor = anchor;
-    m_dragging = true;
     m_caret_shown = true;
+}
+
+void Spreadsheet_ascii_editor_handler::mouse_up() {
+    if (m_active)
+        OnLButtonUp(0, 0, 0);
 }
 
 int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) const {
@@ -199,12 +512,10 @@ int Spreadsheet_ascii_editor_handler::hit_test(POINT screen, const RECT* popup) 
 }
 
 void Spreadsheet_ascii_editor_handler::mouse_move(POINT point) {
-    if (!m_active || !m_dragging)
+    if (!m_active)
         return;
-    Edit_caret& caret = m_core->editor.get_caret();
-    const int anchor = caret.has_selection() ? caret.anchor : caret.position;
-    m_core->editor.set_caret_position(index_at(point.x));
-    caret.anchor = anchor;
+    // With the button held since a press in the editor, the editor selects from the press.
+    OnMouseMove(MK_LBUTTON, point.x, point.y);
 }
 
 int Spreadsheet_ascii_editor_handler::selection_anchor() const {
@@ -218,7 +529,77 @@ bool Spreadsheet_ascii_editor_handler::value_for_text(std::uint8_t cell_type, co
     return sheet_paste::value_for_text(cell_type, text, out);
 }
 
+Sheet_rect Spreadsheet_ascii_editor_handler::cell_rect(const Sheet_geometry& g, std::int32_t column,
+                                                       std::int32_t row, std::int32_t header_depth,
+                                                       const RECT& client) {
+    if (column < 0 || column >= g.column_count() || !g.columns()[static_cast<std::size_t>(column)].visible)
+        return {};
+    Sheet_rect s;
+    const std::uint32_t zone = g.get_range_rect(column, row, column, row, s);
+    s.top = std::max(s.top, header_depth);
+    if (s.right <= s.left || s.bottom <= s.top || !g.zone_rect_to_device(s, zone))
+        return {};
+    Sheet_rect d = s;
+    // A scrolled column shows only within the scrolled zone.
+    if (zone == Sheet_geometry::zone_scrolling) {
+        d = sheet_paint::intersect(
+            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
+        if (sheet_paint::rect_empty(d))
+            return {};
+    }
+    // Inside the grid lines.
+    d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
+    d.left = std::max<std::int32_t>(d.left, client.left);
+    d.top = std::max<std::int32_t>(d.top, client.top);
+    d.right = std::min<std::int32_t>(d.right, client.right);
+    d.bottom = std::min<std::int32_t>(d.bottom, client.bottom);
+    if (d.right <= d.left || d.bottom <= d.top)
+        return {};
+    return d;
+}
+
+Sheet_rect Spreadsheet_ascii_editor_handler::editor_zone(const Sheet_geometry& g, std::int32_t column) {
+    if (column < 0 || column >= g.column_count())
+        return g.get_cell_body_rect(0);
+    switch (g.column_zone(column)) {
+    case Sheet_geometry::zone_frozen:
+        return g.get_left_margin_rect(0);
+    case Sheet_geometry::zone_margin:
+        return g.get_right_margin_rect(0);
+    default:
+        return g.get_cell_body_rect(0);
+    }
+}
+
+void Spreadsheet_ascii_editor_handler::get_editor_rects(Request& q) {
+    if (!q.layout || q.sheet_data == nullptr)
+        return;
+    Sheet_paint_source& source = *q.sheet_data;
+    q.rect = RECT{0, 0, 0, 0};
+    if (q.column < 0 || q.column >= source.column_count() || q.row < 0 || q.row >= source.row_count())
+        return;
+    const std::int32_t ratio = Spreadsheet_table::himetric_ratio();
+    const Sheet_geometry g(*q.layout, sheet_view_columns(source), sheet_view_rows(source), ratio, ratio);
+    Sheet_rect r = cell_rect(g, q.column, q.row, q.header_depth, q.client);
+    if (r.right <= r.left)
+        return;
+    if (q.cell_type == cell_tree || q.cell_type == cell_ltree) {
+        // A tree cell's text starts after the row's indentation and its button.
+        const Tree_data_item* record = source.row_record(q.row);
+        const std::int32_t step = g.to_device_x_length();
+        const std::int32_t level = record ? std::max<std::int32_t>(1, record->level) : 1;
+        r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
+    }
+    q.rect = RECT{r.left, r.top, r.right, r.bottom};
+    // The editor stays within the part of the sheet its column shows in.
+    const Sheet_rect z = editor_zone(g, q.column);
+    q.clip = RECT{z.left, z.top, z.right, z.bottom};
+    q.column_axis = g.column_vector();
+    q.row_axis = g.row_vector();
+}
+
 bool Spreadsheet_ascii_editor_handler::start(Request& request) {
+    get_editor_rects(request);
     if (request.rect.right <= request.rect.left || request.rect.bottom <= request.rect.top)
         return false;
     m_contract = &request;
@@ -251,16 +632,16 @@ bool Spreadsheet_ascii_editor_handler::start(Request& request) {
     if (request.select && !typed)
         caret.anchor = 0;
     else if (!typed && request.start_mode == 2 && request.start_point.x >= 0)
-        m_core->editor.set_caret_position(index_at(request.start_point.x));
+        m_core->editor.place_caret_at_point(nullptr, request.start_point, 0, 0);
     // A typed start is a change even when nothing else is typed.
     if (typed)
         m_core->editor.set_modified();
     m_active = true;
     contract().editor = &m_core->editor;
-    contract().popup_open = 0;
+    start_caret_timer();
     m_core->focus(true);
+    contract().popup_open = 0;
     viewer.editing = true;
-    m_dragging = false;
     m_caret_shown = true;
     return true;
 }
@@ -356,11 +737,13 @@ Spreadsheet_ascii_editor_handler::Outcome Spreadsheet_ascii_editor_handler::fini
 }
 
 void Spreadsheet_ascii_editor_handler::close_edit() {
+    // The popup's search ends and the popup hides.
+    end_choices();
+    stop_caret_timer();
     m_core->focus(false);
     contract().editor = nullptr;
     contract().popup_open = 0;
     m_active = false;
-    m_dragging = false;
     const RECT covered = m_core->viewer.current;
     leave_viewer();
     release_font();
@@ -460,8 +843,10 @@ void Spreadsheet_ascii_editor_handler::paint(HDC dc) const {
     const std::string t = text();
     SIZE all{0, 0};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &all);
-    // No border: the text starts after the viewer's left margin, two pixels into the cell.
-    const int x = r.left + text_inset();
+    // No border: the text starts after the viewer's left margin from the editor's origin, as the
+    // editor lays it out (scrolled as far as it scrolled it).
+    const int x = text_origin().x + static_cast<int>(m_core->viewer.MarginsInPixels(nullptr).left) -
+                  m_core->viewer.GetHorizontalScroll();
     const int y = r.top + (r.bottom - r.top - all.cy) / 2;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);

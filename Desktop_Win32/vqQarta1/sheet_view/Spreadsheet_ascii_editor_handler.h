@@ -1,6 +1,7 @@
 // The in-place editor of a spreadsheet cell: the program's text editor core in single-line mode laid
-// over the cell. The table feeds it the keys and characters while it runs and asks it what the edit
-// ended with: a value to hand to the presenter (at most once), a navigation command, or nothing.
+// over the cell. Its own message loop takes the keys, characters, presses and moves of the edit's
+// window while it runs; what the edit ends with (a value to hand to the presenter at most once, a
+// navigation command, or nothing) and what the sheet's choice popup does go to the sheet it edits.
 //
 // A DATE cell whose text does not read as a date is refused: the edit stays open with the text and the
 // table tells the user why, so that what was typed is not silently thrown away.
@@ -39,7 +40,12 @@ public:
 
 class Ascii_editor;
 class Cell_font_cache;
+class Spreadsheet_edit_host;
 struct Open_combo_request;
+class Sheet_cell_popups;
+struct Sheet_choice_request;
+class Sheet_combo_typing;
+class Sheet_typing_choices;
 class Sheet_paint_source;
 class Sheet_table_presenter;
 class User_assistance_interface;
@@ -61,10 +67,16 @@ struct Spreadsheet_edit_contract : Win_message_handler_contract {
     Sheet_paint_source* sheet_data = nullptr;   // the table's cell sheet
     User_assistance_interface* update_target = nullptr;
     std::uint32_t pass_mask = 4095; // the sheet layout's drawing passes, for the repaint at the end
-    RECT rect{0, 0, 0, 0};          // the cell inside its grid lines, in the table window
-    std::uint8_t popup_open = 0;    // 1 while the choice popup is shown
-    std::string aStartWithText;     // typed to start the edit; empty: the cell text
-    int start_mode = 1;             // 2: a click at start_point started it; 1: the keyboard
+    // The sheet's layout as the table shows it, the depth of its header and the table's client
+    // rectangle: the handler measures the editor's rectangles from them and the sheet data. Without a
+    // layout or sheet data the rectangles given stand.
+    std::shared_ptr<const Spreadsheet_layout> layout;
+    std::int32_t header_depth = 0;
+    RECT client{0, 0, 0, 0};
+    RECT rect{0, 0, 0, 0};       // the cell inside its grid lines, in the table window
+    std::uint8_t popup_open = 0; // 1 while the choice popup is shown
+    std::string aStartWithText;  // typed to start the edit; empty: the cell text
+    int start_mode = 1;          // 2: a click at start_point started it; 1: the keyboard
     POINT start_point{-1, -1};
     std::int32_t third_start_word = -1;
     std::int32_t start_spare = 0;
@@ -111,6 +123,9 @@ public:
         move_down = 0x08000000,
     };
 
+    // Where a press went while the edit runs.
+    enum class Press { inside, popup, refused, ended };
+
     Spreadsheet_ascii_editor_handler();
     ~Spreadsheet_ascii_editor_handler() override;
     Spreadsheet_ascii_editor_handler(const Spreadsheet_ascii_editor_handler&) = delete;
@@ -125,7 +140,28 @@ public:
     // loop) or the program quits, the edit then still running. Answers 0.
     int edit_cell();
     const Request& request() const noexcept { return contract(); }
+    // The sheet the edit runs over: it takes what the edit ends with and runs the choice popup. Null
+    // for none (the sheet is gone).
+    void set_host(Spreadsheet_edit_host* host) noexcept { m_host = host; }
 
+    // The edit's input, as its loop takes it from the edit's window and as the sheet hands it on
+    // otherwise. A key goes first to the sheet's choice popup (message_taken: it entered the popup),
+    // then to the editor (message_translated: its characters follow); a character to the editor; a
+    // press inside the editor places the caret, one on the popup is the popup's, and one elsewhere
+    // ends the edit handing the text over (a text refused keeps it open).
+    int take_key(unsigned key, Sheet_key_state mods);
+    void take_char(char32_t ch, Sheet_key_state mods);
+    Press take_press(POINT client_point, bool shift);
+    int on_key_down(UINT key, UINT repeat, UINT flags) override;
+    int on_char(UINT ch, UINT repeat, UINT flags) override;
+    // Answers message_taken inside the editor or the popup and when a refused text keeps the edit
+    // open, message_ends_loop when the press ended the edit: it then reaches the window as well.
+    int on_l_button_down(UINT flags, POINT client_point) override;
+    // A move inside the editor is the editor's (with the button held it selects), taken; any other
+    // is passed on.
+    int on_mouse_move(UINT flags, POINT client_point) override;
+
+    // The editor alone, without the sheet: a key, and what it ended the edit with; a character.
     Outcome key_down(unsigned key, Sheet_key_state mods);
     void char_in(char32_t ch, Sheet_key_state mods = {});
     // Ends the edit handing the text over (a click elsewhere, the table losing the cell).
@@ -133,17 +169,27 @@ public:
     // Ends the edit; the cell keeps its value.
     Outcome cancel();
 
-    // A press inside the editor puts the caret at the point (Shift: selects from the caret to it); a
-    // move with the button held selects from the press to the point.
+    // A press inside the editor is the editor's own: it puts the caret at the point (Shift: selects
+    // from the caret to it); a move with the button held selects from the press to the point, until
+    // the button is let go.
     void mouse_down(POINT point, bool shift);
     void mouse_move(POINT point);
-    void mouse_up() noexcept { m_dragging = false; }
+    void mouse_up();
     // Where a point of the screen falls while the edit runs: 2 on the choice popup while it shows (at
     // `popup`, on the screen), 1 on the editor, 0 elsewhere and outside an edit.
     int hit_test(POINT screen, const RECT* popup = nullptr) const;
     // The caret's blink: every call shows it or hides it, until a key or a press shows it again.
     void blink() noexcept { m_caret_shown = !m_caret_shown; }
     bool caret_shown() const noexcept { return m_caret_shown; }
+    // The caret blinks by a timer of the contract's window while the edit runs: the first of the
+    // identifiers from 1001 that the window takes, 0 for none (no window, or one that takes none).
+    UINT_PTR caret_timer() const noexcept { return m_nTimerId; }
+    // A tick of the caret's timer blinks the caret and draws the cell again; another timer of the window
+    // is passed on.
+    int on_timer(UINT_PTR id) override;
+    // A key let go while the edit runs goes to the editor with a device context of the edit's window,
+    // and is taken.
+    int on_key_up(UINT key, UINT repeat, UINT flags) override;
 
     std::string text() const;
     int caret() const;
@@ -171,11 +217,32 @@ public:
         contract().choice_request = request;
         contract().popup_open = open ? 1 : 0;
     }
+    // The choice popup of a dictionary box, made for the running edit and owned by it until the edit
+    // is over: the list of the cell's choices, or the cell's drop-down (the one `popups` keeps for the
+    // sheet), under `cell` of `window`. It opens hidden; refilter_choices shows it on the word at the
+    // caret, a white space hides it, Down enters it, and a click on it takes its choice.
+    void open_choices(const Sheet_choice_request& request, HWND window, const Sheet_rect& cell);
+    void open_combo_choices(const Open_combo_request& request, std::shared_ptr<Sheet_cell_popups> popups,
+                            HWND window, const Sheet_rect& cell);
+    void refilter_choices();
+    // The popup's search ends and the popup hides and goes (it is kept until the next one goes, as it
+    // may still be answering the click that took its choice).
+    void end_choices();
+    Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
+    Sheet_combo_typing* combo_typing() const noexcept { return m_combo_typing.get(); }
     // The cell's row is at another place of the loaded rows after they scrolled.
     void set_row(std::int32_t row) noexcept {
         if (m_contract != nullptr)
             m_contract->row = row;
     }
+
+    // The cell (column, row) inside its grid lines, in the device: its parts in the column zones the
+    // column belongs to, below the header, a scrolled column clamped to the scrolled zone, within the
+    // client rectangle; empty where it shows nowhere. The choice popups open under it.
+    static Sheet_rect cell_rect(const Sheet_geometry& geometry, std::int32_t column, std::int32_t row,
+                                std::int32_t header_depth, const RECT& client);
+    // The part of the sheet a column shows in: the left margin, the right margin or the cell body.
+    static Sheet_rect editor_zone(const Sheet_geometry& geometry, std::int32_t column);
 
     // The value a text gives for a cell type; false when a DATE text does not read as a date.
     static bool value_for_text(std::uint8_t cell_type, const std::string& text, variant& out);
@@ -200,7 +267,30 @@ public:
     // idle: only the editor over it (no pass of the sheet's own), then the target refreshes.
     void Invalidate(bool erase) override;
 
+protected:
+    // A move or a press on the shown choice popup (or a child of it) goes to the popup's window: the
+    // move lights its row, the press chooses one. A choice it took is applied once the popup is done
+    // with the press, and the message goes no further, taken or not.
+    bool pre_translate_message(MSG* msg) override;
+
 private:
+    using Win_message_handler::on_l_button_down;
+    // Down with the popup shown enters it (true), as does Enter on a lit row of the list.
+    bool popup_key(unsigned key);
+    // The drop-down's place on the screen while it shows, else null.
+    const RECT* popup_rect() const;
+    HWND popup_window() const;
+    // A key (`ch` 0) or a character changed the text: the popup follows the word at the caret.
+    void typed(unsigned key, char32_t ch);
+    // The contract follows the popup: its drop-down request and whether it shows.
+    void note_popup() noexcept;
+    // A click chose in the popup: applied at once, or after the press when it runs inside one.
+    void picked(int index);
+    void take_combo_choice();
+    void take_typed_choice(std::int32_t index);
+    // The editor's rectangles: the cell, after a tree column's indentation, and its clip, with the
+    // sheet's axis vectors, into the contract, from its layout and sheet data.
+    static void get_editor_rects(Request& request);
     Outcome finish(std::uint32_t navigation);
     // The edit is over, committed or not: the editor lets the focus and the cell go and the loop ends.
     void close_edit();
@@ -210,10 +300,11 @@ private:
     void post_end_repaint(const RECT& covered);
     void leave_viewer();
     void move_viewer();
-    // The place in the text nearest to the device x.
-    int index_at(int x) const;
-    int text_inset() const;
+    // Where the editor's text starts, its margins not counted: two pixels into the cell.
+    POINT text_origin() const noexcept;
     void release_font();
+    void start_caret_timer();
+    void stop_caret_timer();
     struct Core;
     std::unique_ptr<Core> m_core;
     // The running edit's contract, null outside an edit; a contract of defaults stands in for it there.
@@ -225,7 +316,37 @@ private:
     }
     bool m_active = false;
     Outcome m_outcome; // what the key being handled ended the edit with
-    bool m_dragging = false;
+    Spreadsheet_edit_host* m_host = nullptr;
     bool m_caret_shown = true;
-    win32::Font m_font; // made from the request's font for the edit
+    win32::Font m_font;            // made from the request's font for the edit
+    HWND m_timer_window = nullptr; // the window the caret's timer is set on
+    std::shared_ptr<Sheet_typing_choices> m_typing, m_typing_retired;
+    std::shared_ptr<Sheet_combo_typing> m_combo_typing, m_combo_typing_retired;
+    // The popups' callbacks reach the handler through this while it lives.
+    std::shared_ptr<Spreadsheet_ascii_editor_handler*> m_self;
+    // A press handed to the popup by pre_translate_message: a choice it takes waits for the press to end.
+    bool m_in_popup_press = false;
+    enum class Pick { none, combo, typed } m_pick = Pick::none;
+    std::int32_t m_pick_index = -1;
+};
+
+// What the cell edit asks of the sheet it runs over, while its loop runs.
+class Spreadsheet_edit_host {
+public:
+    // A row chosen in the edit's drop-down (the choice in `request`): true when the edit's presenter
+    // applied it (the sheet then ends the edit without handing the text over), false when the row's
+    // text is to take the place of the word at the caret.
+    virtual bool edit_combo_choice(const Open_combo_request& request) = 0;
+    // A choice of the edit's list, after the edit ended without handing its text over: the sheet
+    // writes it and has the presenter apply it.
+    virtual void edit_typed_choice(const Spreadsheet_edit_contract& edit, Sheet_choice_request request,
+                                   std::int32_t index) = 0;
+    // What a key or a press ended the edit with: the value and the move for the presenter, or a text
+    // refused, to be told.
+    virtual void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome) = 0;
+    // The edit changed what the sheet shows.
+    virtual void edit_changed() = 0;
+
+protected:
+    ~Spreadsheet_edit_host() = default;
 };

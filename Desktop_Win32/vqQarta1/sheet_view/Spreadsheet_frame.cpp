@@ -1272,8 +1272,6 @@ Spreadsheet_frame::Spreadsheet_frame(long sensor_group)
         if (GetSafeHwnd())
             GetClientRect(&client);
         repaint_parts({client});
-        // An edit that the delayed start began shows its caret blinking.
-        follow_editor_caret();
     };
     h.message = [](const std::string& text) { AfxMessageBox(text.c_str(), MB_ICONWARNING | MB_OK); };
     h.incremental_search = [this](Spreadsheet_table&, std::int32_t column, char32_t seed) {
@@ -2512,32 +2510,12 @@ void Spreadsheet_frame::OnSize(UINT, int cx, int cy) {
     Invalidate(FALSE);
 }
 
-void Spreadsheet_frame::follow_editor_caret() {
-    const bool editing = m_table.is_editing();
-    if (editing == m_caret_timer || !GetSafeHwnd())
-        return;
-    if (editing)
-        SetTimer(caret_timer, 400);
-    else
-        KillTimer(caret_timer);
-    m_caret_timer = editing;
-}
-
 void Spreadsheet_frame::OnTimer(UINT_PTR id) {
     if (id == settle_timer) {
         KillTimer(settle_timer);
         m_settle_due = false;
         const RECT table = m_table.client();
         InvalidateRect(&table, FALSE);
-        return;
-    }
-    if (id == caret_timer) {
-        if (m_table.is_editing()) {
-            m_table.editor().blink();
-            const RECT r = m_table.editor().request().rect;
-            InvalidateRect(&r, FALSE);
-        }
-        follow_editor_caret();
         return;
     }
     // Any other timer is the table's, which keeps none of its own.
@@ -3427,9 +3405,6 @@ void Spreadsheet_frame::OnCaptureChanged(CWnd* pWnd) {
 void Spreadsheet_frame::OnDestroy() {
     IVQDragNdrop::unregister_window(m_hWnd);
     Link_tool_client::unregister_window(m_hWnd);
-    if (m_caret_timer)
-        KillTimer(caret_timer);
-    m_caret_timer = false;
     if (m_settle_due)
         KillTimer(settle_timer);
     m_settle_due = false;

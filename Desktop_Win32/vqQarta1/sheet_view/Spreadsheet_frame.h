@@ -92,7 +92,7 @@ class Spreadsheet_frame : public CWnd,
                           public Link_tool_client,
                           public Group_attributes_source {
 public:
-    enum : UINT_PTR { caret_timer = 1001, settle_timer = 1201 };
+    enum : UINT_PTR { settle_timer = 1201 };
     static constexpr UINT settle_ms = 150; // the scrolling rests when it stopped this long
     static constexpr int line_px = 17;     // one step of the wheel and of scrolling while rows are dragged
 
@@ -608,17 +608,10 @@ private:
     // drawing, a vertical one in the right strip beside it.
     void place_drawing_bars();
     Scrollbar* pressed_bar();
-    // The caret of the cell editor blinks while an edit runs.
-    void follow_editor_caret();
-    // Hands an input to the table, then follows the editor's caret. An edit the input starts runs its own
-    // loop inside the call, and the frame may go with its table meanwhile (its window closed): then
-    // nothing of the frame is touched afterwards.
-    template <class Input> void to_table(Input&& input) {
-        const std::shared_ptr<Spreadsheet_table*> table = m_table.weak_handle().lock();
-        input(m_table);
-        if (table && *table)
-            follow_editor_caret();
-    }
+    // Hands an input to the table, and touches nothing of the frame afterwards: an edit the input starts
+    // runs its own loop inside the call (its caret blinks by the edit's own timer on this window), and
+    // the frame may go with its table meanwhile (its window closed).
+    template <class Input> void to_table(Input&& input) { input(m_table); }
     bool run_incremental_search(std::int32_t column, char32_t seed);
     // 1 widths changed, 2 columns moved, 11 undo, 12 redo.
     void run_tool_script(int what);
@@ -663,7 +656,6 @@ private:
     std::unique_ptr<Frame_row_drop_target> m_drop_target;
     std::string m_error;
     bool m_releasing_capture = false; // the button came up: the frame lets the mouse go itself
-    bool m_caret_timer = false;
     long m_hit_scroll_bar_id = 0; // the bar the last auto-scroll status names
     bool m_settle_due = false;
     int m_menu_column = -1;

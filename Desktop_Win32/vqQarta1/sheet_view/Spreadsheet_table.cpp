@@ -130,7 +130,9 @@ Spreadsheet_table::~Spreadsheet_table() {
         selection.clear();
         selection.set_active_container(nullptr, false);
     }
-    // A running edit ends without handing its text over.
+    // A running edit ends without handing its text over, and asks nothing of the table any more.
+    if (m_editor)
+        m_editor->set_host(nullptr);
     if (is_editing())
         m_editor->cancel();
     end_typing();
@@ -782,16 +784,7 @@ void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_command
 }
 
 Sheet_rect Spreadsheet_table::cell_editor_zone(const Sheet_geometry& g, std::int32_t column) {
-    if (column < 0 || column >= g.column_count())
-        return g.get_cell_body_rect(0);
-    switch (g.column_zone(column)) {
-    case Sheet_geometry::zone_frozen:
-        return g.get_left_margin_rect(0);
-    case Sheet_geometry::zone_margin:
-        return g.get_right_margin_rect(0);
-    default:
-        return g.get_cell_body_rect(0);
-    }
+    return Spreadsheet_ascii_editor_handler::editor_zone(g, column);
 }
 
 void Spreadsheet_table::paint_cell_editor(Spreadsheet_painter& p) {
@@ -1013,45 +1006,8 @@ bool Spreadsheet_table::on_key_down(unsigned key, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (is_editing()) {
-        if (m_combo_typing && m_combo_typing->is_shown() && key == VK_DOWN) {
-            // The popup runs its own loop, in which the table may be closed.
-            const std::shared_ptr<Spreadsheet_table*> self = m_self;
-            const std::shared_ptr<Sheet_combo_typing> typing = m_combo_typing;
-            const bool chosen = typing->enter();
-            if (!*self)
-                return true;
-            if (chosen)
-                take_combo_choice();
-            changed();
-            return true;
-        }
-        if (m_typing && m_typing->is_shown()) {
-            if (key == VK_DOWN) {
-                // The list runs its own loop, in which the table may be closed.
-                const std::shared_ptr<Spreadsheet_table*> self = m_self;
-                const std::shared_ptr<Sheet_typing_choices> typing = m_typing;
-                const std::int32_t chosen = typing->enter();
-                if (!*self)
-                    return true;
-                if (chosen >= 0)
-                    take_typed_choice(chosen);
-                changed();
-                return true;
-            }
-            if (key == VK_RETURN && m_typing->highlighted() >= 0) {
-                take_typed_choice(m_typing->highlighted());
-                return true;
-            }
-        }
-        handle_editor_outcome(m_editor->key_down(key, mods));
-        // Taking letters back changes the word as typing does.
-        if (m_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_typing->is_shown() || !m_editor->word_at_caret().empty()))
-            refilter_typing();
-        if (m_combo_typing && is_editing() && (key == VK_BACK || key == VK_DELETE) &&
-            (m_combo_typing->is_shown() || !m_editor->word_at_caret().empty()))
-            refilter_typing();
-        changed();
+        // The edit's own input: the same the edit's loop takes from the window.
+        m_editor->take_key(key, mods);
         return true;
     }
     // A key runs outside the operations of any item until a command sets their context.
@@ -1068,20 +1024,7 @@ bool Spreadsheet_table::on_char(char32_t ch, Sheet_key_state mods) {
     if (!m_presenter || !m_source)
         return false;
     if (is_editing()) {
-        m_editor->char_in(ch, mods);
-        if ((m_typing || m_combo_typing) && is_editing() && !mods.ctrl) {
-            // A white space ends the word: the list goes until the next one is begun.
-            if (ch < 0x80 && std::isspace(static_cast<int>(ch))) {
-                if (m_typing)
-                    m_typing->hide();
-                if (m_combo_typing)
-                    m_combo_typing->hide();
-                note_edit_popup();
-            } else if (ch >= 0x20) {
-                refilter_typing();
-            }
-        }
-        changed();
+        m_editor->take_char(ch, mods);
         return true;
     }
     if (m_graphics.has_focus())
@@ -1187,31 +1130,7 @@ Sheet_rect Spreadsheet_table::cell_rect(std::int32_t column, std::int32_t row) c
     if (!m_source || column < 0 || column >= m_source->column_count() || row < 0 ||
         row >= m_source->row_count())
         return {};
-    const Sheet_geometry g = geometry();
-    if (!g.columns()[static_cast<std::size_t>(column)].visible)
-        return {};
-    Sheet_rect s;
-    const std::uint32_t zone = g.get_range_rect(column, row, column, row, s);
-    s.top = std::max(s.top, m_header);
-    if (s.right <= s.left || s.bottom <= s.top || !g.zone_rect_to_device(s, zone))
-        return {};
-    Sheet_rect d = s;
-    // A scrolled column shows only within the scrolled zone.
-    if (zone == Sheet_geometry::zone_scrolling) {
-        d = sheet_paint::intersect(
-            d, g.view_rect_to_device({g.frozen_end(), 0, g.scrolling_end(), g.row_extent()}));
-        if (sheet_paint::rect_empty(d))
-            return {};
-    }
-    // Inside the grid lines.
-    d = {d.left + 1, d.top + 1, d.right - 1, d.bottom};
-    d.left = std::max<std::int32_t>(d.left, m_client.left);
-    d.top = std::max<std::int32_t>(d.top, m_client.top);
-    d.right = std::min<std::int32_t>(d.right, m_client.right);
-    d.bottom = std::min<std::int32_t>(d.bottom, m_client.bottom);
-    if (d.right <= d.left || d.bottom <= d.top)
-        return {};
-    return d;
+    return Spreadsheet_ascii_editor_handler::cell_rect(geometry(), column, row, m_header, m_client);
 }
 
 bool Spreadsheet_table::start_cell_edit(std::int32_t column, std::int32_t row, const std::string& start_text,
@@ -1239,15 +1158,9 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     // Read-only cells and disabled sheets take no edit, however it is started.
     if (!m_presenter->is_cell_editable(column, row))
         return false;
-    Sheet_rect r = cell_rect(column, row);
-    if (r.right <= r.left)
+    // A cell scrolled out takes no edit.
+    if (const Sheet_rect r = cell_rect(column, row); r.right <= r.left)
         return false;
-    if (type == cell_tree || type == cell_ltree) {
-        const Tree_data_item* rec = m_source->row_record(row);
-        const std::int32_t step = to_pixels(Sheet_geometry::tree_step);
-        const std::int32_t level = rec ? std::max<std::int32_t>(1, rec->level) : 1;
-        r.left = std::min(r.right - 1, r.left + step / 2 + level * step + step - 1);
-    }
     Spreadsheet_edit_contract q;
     q.hwnd = window ? window : (m_bar_holder ? m_bar_holder->holder_window() : nullptr);
     q.column = column;
@@ -1267,16 +1180,11 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     const bool at_point = (flags & edit_at_point) != 0;
     q.start_mode = at_point ? 2 : 1;
     q.select = !at_point && (flags & edit_select) != 0;
-    q.rect = RECT{r.left, r.top, r.right, r.bottom};
     q.start_point = at_point ? start_point : POINT{-1, -1};
-    {
-        // The editor stays within the part of the sheet its column shows in.
-        const Sheet_geometry& g = geometry();
-        const Sheet_rect z = cell_editor_zone(g, column);
-        q.clip = RECT{z.left, z.top, z.right, z.bottom};
-        q.column_axis = g.column_vector();
-        q.row_axis = g.row_vector();
-    }
+    // The editor measures its cell and clip from the sheet as the table shows it.
+    q.layout = std::make_shared<const Spreadsheet_layout>(layout());
+    q.header_depth = m_header;
+    q.client = m_client;
     {
         // The font the sheet last drew the column in for the row's expression set, while it is
         // current; otherwise the sheet's default font. The text keeps the look the cell has.
@@ -1313,8 +1221,10 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     q.choice_by_presenter = combo != nullptr && dynamic_cast<Combo_presenter*>(m_presenter) != nullptr;
     end_typing();
     // The edit is run by a handler of its own, made here for this edit, whose loop runs until the edit
-    // ends: the table hands it the keys, characters and presses the loop dispatches meanwhile.
+    // ends: the loop hands the edit the keys, characters, presses and moves of its window, and the edit
+    // asks the table for its choice popup and hands it what it ended with.
     Spreadsheet_ascii_editor_handler handler;
+    handler.set_host(this);
     if (!handler.start(q)) {
         changed();
         return false;
@@ -1326,13 +1236,16 @@ bool Spreadsheet_table::start_edit(std::int32_t column, std::int32_t row, const 
     if (request != nullptr || combo != nullptr) {
         if (window == nullptr)
             window = ::GetFocus();
-        if (combo != nullptr)
-            begin_combo_typing(column, row, *combo, window);
-        else
-            begin_typing(column, row, *request, window);
+        // The edit's choice popup opens under the cell, on the typed word.
+        if (combo != nullptr) {
+            if (!m_popups)
+                m_popups = std::make_shared<Sheet_cell_popups>();
+            handler.open_combo_choices(*combo, m_popups, window, cell_rect(column, row));
+        } else {
+            handler.open_choices(*request, window, cell_rect(column, row));
+        }
         if (!start_text.empty() || (flags & edit_popup_at_start))
-            refilter_typing();
-        note_edit_popup();
+            handler.refilter_choices();
     }
     changed();
     // The table may be closed while the edit runs: its end ended the edit, and nothing of it is touched.
@@ -1368,94 +1281,35 @@ bool Spreadsheet_table::open_cell_popup(std::int32_t column, std::int32_t row, c
     return popups->open(*this, ::GetFocus(), column, row, cell, seed);
 }
 
-void Spreadsheet_table::begin_typing(std::int32_t column, std::int32_t row,
-                                     const Sheet_choice_request& request, HWND window) {
-    m_typing = std::make_shared<Sheet_typing_choices>(request, window, cell_rect(column, row));
-    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
-    m_typing->on_pick = [handle, window](std::int32_t index) {
-        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
-            (*t)->take_typed_choice(index);
-        // The click may have taken the focus to the list: the keys go back to the sheet.
-        if (window != nullptr && ::IsWindow(window))
-            ::SetFocus(window);
-    };
+Sheet_typing_choices* Spreadsheet_table::typing_choices() const noexcept {
+    return m_editor != nullptr ? m_editor->typing_choices() : nullptr;
 }
 
-void Spreadsheet_table::begin_combo_typing(std::int32_t column, std::int32_t row,
-                                           const Open_combo_request& request, HWND window) {
-    if (!m_popups)
-        m_popups = std::make_shared<Sheet_cell_popups>();
-    Open_combo_request seeded = request;
-    // The typed word seeds the list.
-    seeded.has_start_text = true;
-    seeded.start_text = vq_string(m_editor->word_at_caret().c_str());
-    seeded.start_position = 0;
-    m_combo_typing = std::make_shared<Sheet_combo_typing>(seeded, m_popups, window, cell_rect(column, row));
-    const std::weak_ptr<Spreadsheet_table*> handle = m_self;
-    m_combo_typing->on_pick = [handle, window] {
-        if (const std::shared_ptr<Spreadsheet_table*> t = handle.lock(); t && *t)
-            (*t)->take_combo_choice();
-        if (window != nullptr && ::IsWindow(window))
-            ::SetFocus(window);
-    };
-}
-
-void Spreadsheet_table::refilter_typing() {
-    if (!is_editing())
-        return;
-    if (m_typing)
-        m_typing->show(m_editor->word_at_caret());
-    if (m_combo_typing)
-        m_combo_typing->show(m_editor->word_at_caret());
-    note_edit_popup();
-}
-
-void Spreadsheet_table::note_edit_popup() {
-    const bool open = (m_typing && m_typing->is_shown()) || (m_combo_typing && m_combo_typing->is_shown());
-    if (m_editor)
-        m_editor->note_choice_popup(m_combo_typing ? &m_combo_typing->request() : nullptr, open);
+Sheet_combo_typing* Spreadsheet_table::combo_typing() const noexcept {
+    return m_editor != nullptr ? m_editor->combo_typing() : nullptr;
 }
 
 void Spreadsheet_table::end_typing() {
-    if (m_combo_typing) {
-        m_combo_typing->hide();
-        m_combo_typing_retired = std::move(m_combo_typing);
-    }
-    if (m_typing) {
-        m_typing->hide();
-        m_typing_retired = std::move(m_typing);
-    }
-    note_edit_popup();
+    if (m_editor != nullptr)
+        m_editor->end_choices();
 }
 
-void Spreadsheet_table::take_combo_choice() {
-    if (!m_combo_typing || !is_editing())
-        return;
-    Open_combo_request request = m_combo_typing->request();
-    end_typing();
-    // The edit's presenter applies the choice when the edit says so; the typed text is not handed
-    // over. Otherwise the chosen row's text takes the place of the word being typed, and the edit goes
-    // on.
+bool Spreadsheet_table::edit_combo_choice(const Open_combo_request& request) {
+    if (!is_editing())
+        return false;
     auto* presenter = dynamic_cast<Combo_presenter*>(m_editor->request().presenter);
-    if (m_editor->request().choice_by_presenter && presenter) {
-        m_editor->cancel();
-        presenter->accept(request);
-        // A choice the model refuses is said, not dropped.
-        tell_refusal(true);
-    } else {
-        // The popup wrote the chosen row's display text (a table row's first value) as its result.
-        m_editor->replace_word_at_caret(request.result_text.str());
-    }
-    changed();
+    if (!m_editor->request().choice_by_presenter || !presenter)
+        return false;
+    m_editor->cancel();
+    Open_combo_request chosen = request;
+    presenter->accept(chosen);
+    // A choice the model refuses is said, not dropped.
+    tell_refusal(true);
+    return true;
 }
 
-void Spreadsheet_table::take_typed_choice(std::int32_t index) {
-    if (!m_typing || !is_editing())
-        return;
-    Sheet_choice_request request = m_typing->request();
-    end_typing();
-    const Spreadsheet_ascii_editor_handler::Request q = m_editor->request();
-    m_editor->cancel();
+void Spreadsheet_table::edit_typed_choice(const Spreadsheet_edit_contract& q, Sheet_choice_request request,
+                                          std::int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     if (index < 0 || i >= request.choices.size()) {
         changed();
@@ -1800,21 +1654,14 @@ int Spreadsheet_table::on_left_button_down(POINT point, Sheet_key_state mods, co
     if (!m_presenter || !m_source)
         return 0;
     if (is_editing()) {
-        POINT screen = point;
-        if (HWND window = m_editor->request().hwnd)
-            ::ClientToScreen(window, &screen);
-        const bool popup_shown = m_combo_typing && m_combo_typing->is_shown();
-        switch (m_editor->hit_test(screen, popup_shown ? &m_combo_typing->screen_rect() : nullptr)) {
-        case 1:
-            // Inside the editor the press places the caret; a drag from it selects.
-            m_editor->mouse_down(point, mods.shift);
-            changed();
+        switch (m_editor->take_press(point, mods.shift)) {
+        case Spreadsheet_ascii_editor_handler::Press::inside:
+        case Spreadsheet_ascii_editor_handler::Press::popup:
             return 1;
-        case 2:
-            return 1; // the popup's own press: the edit goes on
-        default:
-            if (!commit_edit())
-                return 0; // refused: the edit stays open
+        case Spreadsheet_ascii_editor_handler::Press::refused:
+            return 0; // the edit stays open
+        case Spreadsheet_ascii_editor_handler::Press::ended:
+            break;
         }
     }
     Ascii_editor_delayed_runner::instance().cancel();

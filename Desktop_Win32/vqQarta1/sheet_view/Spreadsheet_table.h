@@ -186,7 +186,8 @@ class Spreadsheet_table : public Tree_data_container,
                           public Clipboard_paste_destination,
                           public Multiselection_container,
                           private Graphics_cells_host,
-                          private Mouse_manipulator {
+                          private Mouse_manipulator,
+                          private Spreadsheet_edit_host {
 public:
     // HIMETRIC per 10000 pixels: the screen's density as the kernel measured it, 96 dpi until then.
     static constexpr std::int32_t default_himetric_ratio = 264583;
@@ -628,9 +629,9 @@ public:
     // Opens the popup of a cell next to it; true when one ran.
     bool open_cell_popup(std::int32_t column, std::int32_t row, char32_t seed);
     // The list that follows the typing, while a dictionary box is typed into; null otherwise.
-    Sheet_typing_choices* typing_choices() const noexcept { return m_typing.get(); }
+    Sheet_typing_choices* typing_choices() const noexcept;
     // The drop-down list that follows the typing, for a presenter that fills drop-down requests.
-    Sheet_combo_typing* combo_typing() const noexcept { return m_combo_typing.get(); }
+    Sheet_combo_typing* combo_typing() const noexcept;
     // Ends a running edit handing its text over (the table loses the focus, a click elsewhere).
     bool commit_edit();
     // The device rectangle of a cell inside its grid lines; empty when it is not in view.
@@ -726,24 +727,18 @@ private:
     Sheet_rect cell_place(std::int32_t column, std::int32_t row) const;
     bool run_action(const Sheet_key_action& action, const Sheet_focus_cell& focus);
     void handle_editor_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome);
-    // The running edit's contract follows the choice popup: its drop-down request and whether it shows.
-    void note_edit_popup();
-    // The typing list shows the choices for the word at the caret again.
-    // The list of a dictionary box that follows the typing into it, hidden until refiltered.
-    void begin_typing(std::int32_t column, std::int32_t row, const Sheet_choice_request& request,
-                      HWND window);
-    void begin_combo_typing(std::int32_t column, std::int32_t row, const Open_combo_request& request,
-                            HWND window);
+    // Spreadsheet_edit_host: the running edit's choice popup and what it ends with.
+    bool edit_combo_choice(const Open_combo_request& request) override;
+    void edit_typed_choice(const Spreadsheet_edit_contract& edit, Sheet_choice_request request,
+                           std::int32_t index) override;
+    void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& outcome) override {
+        handle_editor_outcome(outcome);
+    }
+    void edit_changed() override { changed(); }
     bool start_edit(std::int32_t column, std::int32_t row, const std::string& start_text, unsigned flags,
                     POINT start_point, const Sheet_choice_request* request, const Open_combo_request* combo,
                     HWND window);
-    // A row chosen in the drop-down list that follows the typing: the presenter applies it and the edit
-    // ends without handing the typed text over, when the edit's contract has the presenter choose;
-    // otherwise the row's text replaces the word at the caret and the edit goes on.
-    void take_combo_choice();
-    void refilter_typing();
-    // A choice of the typing list ends the edit; the presenter applies it, the typed text goes.
-    void take_typed_choice(std::int32_t index);
+    // The running edit's choice popup goes.
     void end_typing();
     std::string cell_text(std::int32_t column, std::int32_t row) const;
     // The focus row's type of the column.
@@ -895,9 +890,4 @@ private:
     std::shared_ptr<Spreadsheet_table*> m_self;
     // Made on the first popup; shared so that a popup still running when the table goes ends cleanly.
     std::shared_ptr<Sheet_cell_popups> m_popups;
-    // The list that follows the typing into a dictionary box; shared with its own loop while the user
-    // is in it. A list put away may still be answering the click that took its choice: it is kept until
-    // the next one goes.
-    std::shared_ptr<Sheet_typing_choices> m_typing, m_typing_retired;
-    std::shared_ptr<Sheet_combo_typing> m_combo_typing, m_combo_typing_retired;
 };

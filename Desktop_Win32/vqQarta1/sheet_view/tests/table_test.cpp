@@ -2,7 +2,9 @@
 // editor's commit rules, hit codes, column resizing, scroll maths and the delayed editor start.
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/Sheet_choice_list.h"
 #include "sheet_view/Sheet_refresh_planner.h"
+#include "sheet_view/Sheet_typing_choices.h"
 
 #include "sheet_fixture.h"
 #include "table_steps.h"
@@ -420,6 +422,294 @@ TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
         e.cancel();
     }
     DestroyWindow(window);
+}
+
+// The edit's caret blinks by a timer of the edit's window, the first of the identifiers from 1001 it
+// takes: its ticks are the edit's while its loop runs, the window's other timers still reach the window,
+// and the timer goes with the edit. A window that takes no timer (one that is gone) still edits.
+namespace {
+struct Timer_host {
+    static std::vector<UINT_PTR>& ticks() {
+        static std::vector<UINT_PTR> seen;
+        return seen;
+    }
+    static int& keys_up() {
+        static int count = 0;
+        return count;
+    }
+    static std::function<void()>& on_app() {
+        static std::function<void()> f;
+        return f;
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER)
+            ticks().push_back(static_cast<UINT_PTR>(wparam));
+        if (message == WM_KEYUP)
+            ++keys_up();
+        if (message == WM_APP && on_app())
+            on_app()();
+        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+};
+} // namespace
+
+TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Timer_host::proc;
+    wc.lpszClassName = "Sheet_edit_timer_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_timer_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Timer_host::ticks().clear();
+    Timer_host::keys_up() = 0;
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        EXPECT_EQ(e.caret_timer(), 0u) << "no timer outside an edit";
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.caret_timer(), 1001u);
+        // The hook's answers: the caret's tick blinks and is taken; another timer is passed on.
+        EXPECT_TRUE(e.caret_shown());
+        EXPECT_EQ(e.on_timer(1001), Win_message_handler::message_taken);
+        EXPECT_FALSE(e.caret_shown());
+        EXPECT_EQ(e.on_timer(77), Win_message_handler::message_passed);
+        EXPECT_FALSE(e.caret_shown()) << "another timer does not blink the caret";
+        // Through the edit's loop: its own tick never reaches the window, the window's own does.
+        ::PostMessageA(window, WM_TIMER, 1001, 0);
+        ::PostMessageA(window, WM_TIMER, 77, 0);
+        ::PostMessageA(window, WM_KEYUP, 'A', 0xC0000001);
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Timer_host::on_app() = [&] { e.cancel(); };
+        EXPECT_EQ(e.edit_cell(), 0);
+        Timer_host::on_app() = nullptr;
+        EXPECT_FALSE(e.is_active());
+        EXPECT_EQ(std::count(Timer_host::ticks().begin(), Timer_host::ticks().end(), UINT_PTR{1001}), 0)
+            << "the caret's ticks are the edit's";
+        EXPECT_EQ(std::count(Timer_host::ticks().begin(), Timer_host::ticks().end(), UINT_PTR{77}), 1)
+            << "the window's own timer reaches it";
+        EXPECT_EQ(Timer_host::keys_up(), 0) << "a key let go is the edit's editor's";
+        EXPECT_EQ(e.caret_timer(), 0u);
+        EXPECT_FALSE(::KillTimer(window, 1001)) << "the edit's end killed its timer";
+        EXPECT_EQ(e.on_timer(1001), Win_message_handler::message_passed) << "no edit, no tick of its own";
+    }
+    {
+        // A handler that goes while its edit runs takes its timer with it.
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.caret_timer(), 1001u);
+    }
+    EXPECT_FALSE(::KillTimer(window, 1001)) << "the handler's end killed its timer";
+    DestroyWindow(window);
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q)) << "a window that is gone still edits";
+        EXPECT_EQ(e.caret_timer(), 0u) << "it takes no timer, and the start does not wait for one";
+        e.cancel();
+    }
+}
+
+// The edit's own loop takes the keys, characters, presses and moves of its window: inside the editor
+// they are the editor's and the window never sees them; a move elsewhere reaches the window, and a press
+// elsewhere ends the edit, handing the text to the sheet, and then reaches the window too. A text the
+// press cannot hand over keeps the edit open and the press goes nowhere.
+namespace {
+struct Input_host {
+    static std::vector<UINT>& seen() {
+        static std::vector<UINT> messages;
+        return messages;
+    }
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_KEYDOWN || message == WM_CHAR || message == WM_LBUTTONDOWN ||
+            message == WM_MOUSEMOVE)
+            seen().push_back(message);
+        // The last message posted: an edit still running failed to end and is ended here.
+        if (message == WM_APP && guard() && guard()->is_active()) {
+            ADD_FAILURE() << "the edit did not end";
+            guard()->cancel();
+        }
+        return ::DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+    static Spreadsheet_ascii_editor_handler*& guard() {
+        static Spreadsheet_ascii_editor_handler* edit = nullptr;
+        return edit;
+    }
+    static std::size_t count(UINT message) {
+        return static_cast<std::size_t>(std::count(seen().begin(), seen().end(), message));
+    }
+};
+struct Recording_edit_host : Spreadsheet_edit_host {
+    bool edit_combo_choice(const Open_combo_request&) override { return false; }
+    void edit_typed_choice(const Spreadsheet_edit_contract&, Sheet_choice_request request,
+                           std::int32_t index) override {
+        chosen.push_back(request.choices.at(static_cast<std::size_t>(index)));
+    }
+    void edit_outcome(const Spreadsheet_ascii_editor_handler::Outcome& o) override { outcomes.push_back(o); }
+    void edit_changed() override { ++changes; }
+    int changes = 0;
+    std::vector<Spreadsheet_ascii_editor_handler::Outcome> outcomes;
+    std::vector<std::string> chosen;
+};
+} // namespace
+
+TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAndReachesTheWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Input_host::proc;
+    wc.lpszClassName = "Sheet_edit_input_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(x, y)); };
+    // What the edit's loop left is handled after it.
+    const auto drain = [] {
+        MSG msg{};
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+    };
+    {
+        Input_host::seen().clear();
+        Recording_edit_host host;
+        Spreadsheet_ascii_editor_handler e;
+        e.set_host(&host);
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "ab";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        ::PostMessageA(window, WM_KEYDOWN, VK_END, 0x00000001);
+        ::PostMessageA(window, WM_CHAR, 'x', 0x00000001);
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(11, 20));
+        ::PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(199, 20));
+        ::PostMessageA(window, WM_MOUSEMOVE, 0, at(300, 100));
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Input_host::guard() = &e;
+        EXPECT_EQ(e.edit_cell(), 0);
+        Input_host::guard() = nullptr;
+        drain();
+        EXPECT_FALSE(e.is_active()) << "the press elsewhere ended the edit and its loop";
+        EXPECT_EQ(Input_host::count(WM_KEYDOWN), 0u) << "the keys are the edit's";
+        EXPECT_EQ(Input_host::count(WM_CHAR), 0u) << "the characters are the edit's";
+        EXPECT_EQ(Input_host::count(WM_MOUSEMOVE), 1u)
+            << "only the move outside the editor reaches the window";
+        EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 1u)
+            << "the press that ended the edit reaches the window";
+        ASSERT_FALSE(host.outcomes.empty());
+        const Spreadsheet_ascii_editor_handler::Outcome& end = host.outcomes.back();
+        EXPECT_TRUE(end.ended);
+        EXPECT_TRUE(end.handed);
+        EXPECT_EQ(end.value.ToString().str(), "abx") << "the press in the editor did not change the text";
+        EXPECT_GT(host.changes, 0);
+    }
+    {
+        // Inside the editor the press and the drag are the editor's own: it selects what the drag covers.
+        Input_host::seen().clear();
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_text = "abc";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(e.on_l_button_down(MK_LBUTTON, POINT{11, 20}), Win_message_handler::message_taken);
+        EXPECT_EQ(e.caret(), 0);
+        EXPECT_EQ(e.on_mouse_move(MK_LBUTTON, POINT{199, 20}), Win_message_handler::message_taken);
+        EXPECT_EQ(e.selection_anchor(), 0);
+        EXPECT_EQ(e.caret(), 3);
+        EXPECT_EQ(e.on_mouse_move(0, POINT{300, 100}), Win_message_handler::message_passed);
+        EXPECT_EQ(e.on_key_down(VK_HOME, 1, 0), Win_message_handler::message_translated);
+        EXPECT_EQ(e.caret(), 0);
+        EXPECT_EQ(e.on_char('z', 1, 0), Win_message_handler::message_taken);
+        EXPECT_EQ(e.text(), "zabc");
+        EXPECT_EQ(e.on_l_button_down(MK_LBUTTON, POINT{300, 100}), Win_message_handler::message_ends_loop);
+        EXPECT_FALSE(e.is_active());
+        EXPECT_EQ(e.on_key_down(VK_HOME, 1, 0), Win_message_handler::message_passed) << "no edit, no key";
+    }
+    {
+        // A date that does not read keeps the edit open under a press elsewhere, which goes nowhere.
+        Input_host::seen().clear();
+        Recording_edit_host host;
+        Spreadsheet_ascii_editor_handler e;
+        e.set_host(&host);
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.hwnd = window;
+        q.cell_type = cell_date;
+        q.aStartWithText = "not a date";
+        q.rect = RECT{10, 10, 200, 30};
+        ASSERT_TRUE(e.start(q));
+        ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
+        ::PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00000001);
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Input_host::guard() = &e;
+        EXPECT_EQ(e.edit_cell(), 0);
+        Input_host::guard() = nullptr;
+        drain();
+        EXPECT_FALSE(e.is_active()) << "Escape ended it";
+        EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 0u) << "the refused press is the edit's";
+        ASSERT_GE(host.outcomes.size(), 2u);
+        EXPECT_FALSE(host.outcomes[0].refusal.empty());
+        EXPECT_FALSE(host.outcomes[0].ended);
+        EXPECT_FALSE(host.outcomes.back().handed);
+    }
+    DestroyWindow(window);
+}
+
+// The edit's choice list is the edit's own: the edit's loop hands a move and a press on the shown list
+// to the list, whose choice the edit then hands to the sheet, ending without its text; the press goes
+// no further (the sheet's window never sees it).
+TEST(SheetCellEditor, APressOnTheEditsChoiceListTakesTheChoiceAndGoesNoFurther) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Input_host::proc;
+    wc.lpszClassName = "Sheet_edit_input_host";
+    ::RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Input_host::seen().clear();
+    Recording_edit_host host;
+    Spreadsheet_ascii_editor_handler e;
+    e.set_host(&host);
+    Spreadsheet_ascii_editor_handler::Request q;
+    q.hwnd = window;
+    q.rect = RECT{10, 10, 200, 30};
+    ASSERT_TRUE(e.start(q));
+    Sheet_choice_request choices;
+    choices.choices = {"alpha", "beta", "gamma"};
+    e.open_choices(choices, window, Sheet_rect{10, 10, 200, 30});
+    ASSERT_NE(e.typing_choices(), nullptr);
+    EXPECT_FALSE(e.typing_choices()->is_shown()) << "the list waits for the typing";
+    e.refilter_choices();
+    ASSERT_TRUE(e.typing_choices()->is_shown());
+    EXPECT_EQ(q.popup_open, 1) << "the contract says the list shows";
+    HWND list = e.typing_choices()->window();
+    ASSERT_NE(list, nullptr);
+    const LPARAM second_row = MAKELPARAM(10, 1 + Sheet_choice_list::row_height + 3);
+    ::PostMessageA(list, WM_MOUSEMOVE, 0, second_row);
+    ::PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, second_row);
+    ::PostMessageA(window, WM_APP, 0, 0);
+    Input_host::guard() = &e;
+    EXPECT_EQ(e.edit_cell(), 0);
+    Input_host::guard() = nullptr;
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+    EXPECT_FALSE(e.is_active()) << "the choice ended the edit";
+    EXPECT_EQ(host.chosen, (std::vector<std::string>{"beta"}));
+    EXPECT_EQ(e.typing_choices(), nullptr) << "the list went with the edit";
+    EXPECT_EQ(q.popup_open, 0);
+    EXPECT_TRUE(Input_host::seen().empty()) << "the list's move and press are not the sheet's";
+    ::DestroyWindow(window);
 }
 
 // A row chosen from a drop-down list that its presenter does not apply goes into the text in place of
@@ -1257,6 +1547,53 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
                   EXPECT_EQ(table->editor().caret(), 0) << "the caret goes to the click";
                   table->on_key_down(VK_ESCAPE, {});
               }});
+}
+
+// The editor measures its own rectangles from the sheet the contract names: the cell inside its grid
+// lines as the table places it (the popups open under the same), a tree cell after its indentation, and
+// the part of the sheet the column shows in. A cell outside the rows takes no edit.
+TEST_F(Table, TheEditorMeasuresItsCellFromTheSheetItIsGiven) {
+    const auto request = [&](std::int32_t row, std::uint8_t type) {
+        Spreadsheet_ascii_editor_handler::Request q;
+        q.layout = std::make_shared<const Spreadsheet_layout>(table->layout());
+        q.sheet_data = &sheet;
+        q.header_depth = table->header_depth();
+        q.client = table->client();
+        q.column = 0;
+        q.row = row;
+        q.cell_type = type;
+        q.rect = RECT{1, 2, 3, 4}; // measured again
+        return q;
+    };
+    const Sheet_rect cell = table->cell_rect(0, 1);
+    ASSERT_GT(cell.right, cell.left);
+    {
+        Spreadsheet_ascii_editor_handler e;
+        Spreadsheet_ascii_editor_handler::Request q = request(1, cell_text);
+        ASSERT_TRUE(e.start(q));
+        EXPECT_EQ(q.rect.left, cell.left);
+        EXPECT_EQ(q.rect.top, cell.top);
+        EXPECT_EQ(q.rect.right, cell.right);
+        EXPECT_EQ(q.rect.bottom, cell.bottom);
+        EXPECT_TRUE(EqualRect(&e.viewer().cell, &q.rect)) << "the viewer takes the cell as its own";
+        const Sheet_geometry g(*q.layout, sheet_view_columns(sheet), sheet_view_rows(sheet),
+                               Spreadsheet_table::himetric_ratio(), Spreadsheet_table::himetric_ratio());
+        const Sheet_rect body = g.get_cell_body_rect(0);
+        EXPECT_EQ(q.clip.left, body.left);
+        EXPECT_EQ(q.clip.right, body.right);
+        e.cancel();
+        const std::int32_t step = g.to_device_x_length();
+        Spreadsheet_ascii_editor_handler tree;
+        Spreadsheet_ascii_editor_handler::Request t = request(1, cell_tree);
+        ASSERT_TRUE(tree.start(t));
+        EXPECT_EQ(t.rect.left, cell.left + step / 2 + step + step - 1) << "after a level-1 row's indentation";
+        EXPECT_EQ(t.rect.right, cell.right);
+        tree.cancel();
+    }
+    Spreadsheet_ascii_editor_handler e;
+    Spreadsheet_ascii_editor_handler::Request q = request(7, cell_text);
+    EXPECT_FALSE(e.start(q)) << "no such row";
+    EXPECT_FALSE(e.is_active());
 }
 
 // A running edit is drawn again with what a paint redraws, and nowhere else.
