@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +18,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kernel::storage {
 
@@ -187,6 +192,118 @@ std::int64_t check_of_item(std::uint32_t hi, std::uint32_t lo, const void* p, st
 std::int64_t check_of(const Item_record& it) {
     return check_of_item(it.id_hi, it.id_lo, it.properties.data(), it.properties.size());
 }
+
+// The checks of a large file's items, taken by a thread of their own while the reading thread goes on
+// with the rows. The reader hands over the rows read so far a batch at a time; their bytes lie in the
+// image's packed block, whose room was taken once and does not move while the checker reads it. The
+// read is not over before `finish` has answered: a damaged file is refused as surely as by a check made
+// row by row, and the first damaged row in the file's order is the one named.
+class Item_checker {
+public:
+    // Rows of at least this many items are worth the thread.
+    static constexpr std::int64_t worth = 8192;
+
+    // `base`: the packed block, which must not move until `finish` has answered.
+    explicit Item_checker(const std::uint8_t* base) : m_base(base) { m_filling.reserve(batch); }
+    Item_checker(const Item_checker&) = delete;
+    Item_checker& operator=(const Item_checker&) = delete;
+    ~Item_checker() { stop(); }
+
+    // A row read: its id, where its bytes lie in the packed block and its stored check.
+    void add(std::uint32_t hi, std::uint32_t lo, std::size_t at, std::size_t n, std::int64_t check) {
+        m_filling.push_back(Row{hi, lo, at, n, check});
+        if (m_filling.size() >= batch)
+            hand_over();
+    }
+    // All rows checked; the thread ended. False, with the first damaged row's id, when one was.
+    bool finish(std::uint32_t& hi, std::uint32_t& lo) {
+        hand_over();
+        stop();
+        hi = m_damaged_hi;
+        lo = m_damaged_lo;
+        return !m_damaged.load(std::memory_order_relaxed);
+    }
+
+private:
+    struct Row {
+        std::uint32_t hi, lo;
+        std::size_t at, n;
+        std::int64_t check;
+    };
+    static constexpr std::size_t batch = 2048;
+
+    void hand_over() {
+        if (m_filling.empty())
+            return;
+        if (!m_alone) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            if (!m_thread.joinable()) {
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: the reader checks its rows itself.
+                    m_alone = true;
+                }
+            }
+            if (!m_alone)
+                m_waiting.push_back(std::move(m_filling));
+        }
+        if (m_alone)
+            check_rows(m_filling);
+        m_filling = {};
+        m_filling.reserve(batch);
+        m_work.notify_one();
+    }
+    // The rows' checks, unless a damaged row was found already; the first damaged one is noted.
+    void check_rows(const std::vector<Row>& rows) {
+        const Row* bad = nullptr;
+        if (!m_damaged.load(std::memory_order_relaxed))
+            for (const Row& r : rows)
+                if (check_of_item(r.hi, r.lo, m_base + r.at, r.n) != r.check) {
+                    bad = &r;
+                    break;
+                }
+        if (bad) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_damaged_hi = bad->hi;
+            m_damaged_lo = bad->lo;
+            m_damaged.store(true, std::memory_order_relaxed);
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_ending = true;
+        }
+        m_work.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void run() {
+        std::unique_lock<std::mutex> lk(m_lock);
+        for (;;) {
+            m_work.wait(lk, [&] { return m_ending || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            std::vector<Row> rows = std::move(m_waiting.front());
+            m_waiting.erase(m_waiting.begin());
+            lk.unlock();
+            check_rows(rows);
+            lk.lock();
+        }
+    }
+
+    const std::uint8_t* m_base;
+    std::vector<Row> m_filling;
+    std::mutex m_lock;
+    std::condition_variable m_work;
+    std::vector<std::vector<Row>> m_waiting;
+    std::thread m_thread;
+    bool m_ending = false, m_alone = false;
+    std::atomic<bool> m_damaged{false};
+    std::uint32_t m_damaged_hi = 0, m_damaged_lo = 0;
+};
+
 std::int64_t check_of(const Presentation_record& p) {
     return Check().num(p.id).num(p.kind).num(p.number).text(p.name).value();
 }
@@ -945,6 +1062,17 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             auto s = prepare(db.get(),
                              checked ? "SELECT id_hi, id_lo, properties, rowid, crc FROM items ORDER BY rowid"
                                      : "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
+            // A large file's item checks run beside the reading of its rows (see Item_checker).
+            std::unique_ptr<Item_checker> checker;
+            if (checked && packed_items && n_items >= Item_checker::worth)
+                checker = std::make_unique<Item_checker>(out.packed.data());
+            const auto end_checker = [&] {
+                std::uint32_t hi = 0, lo = 0;
+                const bool sound = checker->finish(hi, lo);
+                checker.reset();
+                if (!sound)
+                    differs("item", std::to_string(hi) + ":" + std::to_string(lo));
+            };
             // Row ids are kept only while they run 1, 2, 3...: then they go again, and the position
             // tells them.
             bool in_sequence = true;
@@ -962,7 +1090,13 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     const bool blob = sqlite3_column_type(s.get(), 2) == SQLITE_BLOB;
                     const void* p = sqlite3_column_blob(s.get(), 2);
                     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 2));
-                    if (!blob || column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
+                    // Bytes that would move the packed block: the rows handed over are checked
+                    // first, and the rest here.
+                    if (checker && (!blob || out.packed.capacity() - out.packed.size() < n))
+                        end_checker();
+                    if (!blob)
+                        differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
+                    if (!checker && column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
                         differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
                 }
                 if (packed_items) {
@@ -970,6 +1104,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     const int n = sqlite3_column_bytes(s.get(), 2);
                     if (p && n > 0)
                         out.packed.insert(out.packed.end(), p, p + n);
+                    // Handed over once its bytes are in the block.
+                    if (checker)
+                        checker->add(it.id_hi, it.id_lo, out.packed_at.back(), out.packed.size() - out.packed_at.back(),
+                                     column_check(s.get(), 4));
                     out.packed_at.push_back(out.packed.size());
                     const std::int64_t rowid = sqlite3_column_int64(s.get(), 3);
                     if (in_sequence && rowid != static_cast<std::int64_t>(out.items.size()) + 1) {
@@ -985,6 +1123,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 }
                 out.items.push_back(std::move(it));
             }
+            if (checker)
+                end_checker();
         }
         // Archives written before presentations were stored have no such tables.
         if (has_table(db.get(), "presentations")) {
