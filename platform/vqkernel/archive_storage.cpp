@@ -197,14 +197,26 @@ std::int64_t check_of(const Item_record& it) {
 // with the rows. The reader hands over the rows read so far a batch at a time; their bytes lie in the
 // image's packed block, whose room was taken once and does not move while the checker reads it. The
 // read is not over before `finish` has answered: a damaged file is refused as surely as by a check made
-// row by row, and the first damaged row in the file's order is the one named.
+// row by row, and the first damaged row in the file's order is the one named. The thread also takes
+// the block's next pages into memory a little ahead of the reader: the system fills a fresh page with
+// zeros when it is first touched, which on the reading thread was a large share of its time.
 class Item_checker {
 public:
     // Rows of at least this many items are worth the thread.
     static constexpr std::int64_t worth = 8192;
 
-    // `base`: the packed block, which must not move until `finish` has answered.
-    explicit Item_checker(const std::uint8_t* base) : m_base(base) { m_filling.reserve(batch); }
+    // `base`: the packed block, with room for `room` bytes, which must not move until `finish` has
+    // answered.
+    Item_checker(const std::uint8_t* base, std::size_t room) : m_base(base) {
+        m_filling.reserve(batch);
+        m_ahead[0] = Ahead{base, room, 0};
+    }
+    // Another block (two at most) that the reader fills at `per_row` bytes a row, with room for
+    // `room` bytes, taken into memory ahead of it as well.
+    void fills_also(const void* block, std::size_t room, std::size_t per_row) {
+        if (m_blocks < 3)
+            m_ahead[m_blocks++] = Ahead{block, room, per_row};
+    }
     Item_checker(const Item_checker&) = delete;
     Item_checker& operator=(const Item_checker&) = delete;
     ~Item_checker() { stop(); }
@@ -250,7 +262,15 @@ private:
         }
         if (m_alone)
             check_rows(m_filling);
-        m_filling = {};
+        // A batch checked already gives its room to the next one.
+        m_filling.clear();
+        if (!m_alone) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
         m_filling.reserve(batch);
         m_work.notify_one();
     }
@@ -288,16 +308,49 @@ private:
             std::vector<Row> rows = std::move(m_waiting.front());
             m_waiting.erase(m_waiting.begin());
             lk.unlock();
+            m_rows += rows.size();
+            take_in_ahead(m_ahead[0], rows.back().at + rows.back().n);
+            for (int i = 1; i < m_blocks; ++i)
+                take_in_ahead(m_ahead[i], m_rows * m_ahead[i].per_row);
             check_rows(rows);
+            rows.clear();
             lk.lock();
+            m_spare.push_back(std::move(rows));
         }
     }
 
+    struct Ahead {
+        const void* base = nullptr;
+        std::size_t room = 0, per_row = 0;
+        std::uintptr_t taken_in = 0;
+    };
+    // A block's pages up to a few megabytes past `reached` into memory, those not taken in already.
+    static void take_in_ahead(Ahead& a, std::size_t reached) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t ahead = std::size_t(4) << 20;
+        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        if (!a.base)
+            return;
+        const auto begin = reinterpret_cast<std::uintptr_t>(a.base);
+        const std::uintptr_t to = (begin + std::min(a.room, reached + ahead)) / page * page;
+        const std::uintptr_t from = std::max(a.taken_in, (begin + reached + page - 1) / page * page);
+        // Only pages wholly inside the block; a system without the advice takes them as they are touched.
+        if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0)
+            a.taken_in = to;
+#else
+        (void)a;
+        (void)reached;
+#endif
+    }
+
     const std::uint8_t* m_base;
+    Ahead m_ahead[3];
+    int m_blocks = 1;
+    std::size_t m_rows = 0;
     std::vector<Row> m_filling;
     std::mutex m_lock;
     std::condition_variable m_work;
-    std::vector<std::vector<Row>> m_waiting;
+    std::vector<std::vector<Row>> m_waiting, m_spare;
     std::thread m_thread;
     bool m_ending = false, m_alone = false;
     std::atomic<bool> m_damaged{false};
@@ -1064,8 +1117,16 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                                      : "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
             // A large file's item checks run beside the reading of its rows (see Item_checker).
             std::unique_ptr<Item_checker> checker;
-            if (checked && packed_items && n_items >= Item_checker::worth)
-                checker = std::make_unique<Item_checker>(out.packed.data());
+            if (checked && packed_items && n_items >= Item_checker::worth) {
+                checker = std::make_unique<Item_checker>(out.packed.data(), out.packed.capacity());
+                // The records and the positions, where their room holds all the rows counted.
+                if (static_cast<std::size_t>(n_items) <= out.items.capacity()) {
+                    checker->fills_also(out.items.data(), out.items.capacity() * sizeof(Item_record),
+                                        sizeof(Item_record));
+                    checker->fills_also(out.packed_at.data(), out.packed_at.capacity() * sizeof(std::size_t),
+                                        sizeof(std::size_t));
+                }
+            }
             const auto end_checker = [&] {
                 std::uint32_t hi = 0, lo = 0;
                 const bool sound = checker->finish(hi, lo);
