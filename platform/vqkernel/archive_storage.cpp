@@ -1167,8 +1167,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                         out.packed.insert(out.packed.end(), p, p + n);
                     // Handed over once its bytes are in the block.
                     if (checker)
-                        checker->add(it.id_hi, it.id_lo, out.packed_at.back(), out.packed.size() - out.packed_at.back(),
-                                     column_check(s.get(), 4));
+                        checker->add(it.id_hi, it.id_lo, out.packed_at.back(),
+                                     out.packed.size() - out.packed_at.back(), column_check(s.get(), 4));
                     out.packed_at.push_back(out.packed.size());
                     const std::int64_t rowid = sqlite3_column_int64(s.get(), 3);
                     if (in_sequence && rowid != static_cast<std::int64_t>(out.items.size()) + 1) {

@@ -810,8 +810,9 @@ bool save_screen_png(const char* path, HWND around) {
         if (alone && !others && !alone->has_shape) {
             const RECT r = screen_window_rect(*alone);
             ensure_surface(*alone);
-            if (r.left == area.left && r.top == area.top && r.right == area.right && r.bottom == area.bottom &&
-                alone->surface && alone->surface->width() == area.right - area.left &&
+            if (r.left == area.left && r.top == area.top && r.right == area.right &&
+                r.bottom == area.bottom && alone->surface &&
+                alone->surface->width() == area.right - area.left &&
                 alone->surface->height() == area.bottom - area.top)
                 return alone->surface->save_png(path, display::Surface::Save_sync::unsynced);
         }

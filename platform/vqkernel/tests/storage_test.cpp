@@ -495,7 +495,8 @@ TEST(Storage, ALargeFileIsCheckedWhereverItIsDamaged) {
         {"UPDATE items SET properties=x'00' WHERE rowid IN (7000, 3000, 15000)", "1077936672:3000 differs"},
         {"UPDATE items SET properties=x'00' WHERE rowid=20000", "1077936672:20000 differs"},
         {"UPDATE items SET properties='text' WHERE rowid=9000", "1077936672:9000 differs"},
-        {"UPDATE items SET properties=x'00' WHERE rowid=12000; UPDATE items SET properties='t' WHERE rowid=16000",
+        {"UPDATE items SET properties=x'00' WHERE rowid=12000; UPDATE items SET properties='t' WHERE "
+         "rowid=16000",
          "1077936672:12000 differs"},
         {"UPDATE items SET id_lo=id_lo WHERE rowid=5", ""},
     };
