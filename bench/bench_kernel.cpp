@@ -226,7 +226,8 @@ BENCHMARK(BM_HeapPerItemOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 // an open reads it: "cpu" is the reading thread's time, the item checks running beside it.
 void BM_ReadArchiveOf300kItemRows(benchmark::State& state) {
     namespace st = kernel::storage;
-    const std::string folder = std::filesystem::temp_directory_path() / ("bench_archive_" + std::to_string(::getpid()));
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("bench_archive_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/site.qvp";
     {

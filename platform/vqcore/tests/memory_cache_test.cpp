@@ -60,8 +60,9 @@ TEST(MemoryCache, TheWalkFindsTheElementsHandedOutOnly) {
     EXPECT_EQ(walked(), want);
     Walked_cache::Free(taken[1]);
     Walked_cache::Free(taken[6]);
-    want.erase(std::remove_if(want.begin(), want.end(), [&](void* p) { return p == taken[1] || p == taken[6]; }),
-               want.end());
+    want.erase(
+        std::remove_if(want.begin(), want.end(), [&](void* p) { return p == taken[1] || p == taken[6]; }),
+        want.end());
     EXPECT_EQ(walked(), want);
     for (void* p : taken)
         if (p != taken[1] && p != taken[6])
