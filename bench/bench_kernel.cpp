@@ -2,8 +2,7 @@
 // a project of 100k items saved and opened again, and one value of it changed and saved: into the
 // open file (its changed rows only) and as a whole copy; a script's read of a collection member of
 // 10k items, made and never made; the heap each of 100k items keeps; the reading of an archive of 300k
-// item rows as an open reads it (goal: the reading thread's processor time well under its wall time's
-// share of the open, the checks and the fresh pages taken on a thread beside it).
+// item rows (a project of 100k activities) as an open reads it (goal: under 100 ms).
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
