@@ -207,13 +207,13 @@ public:
 
     // `base`: the packed block, with room for `room` bytes, which must not move until `finish` has
     // answered.
-    Item_checker(const std::uint8_t* base, std::size_t room) : m_base(base) {
+    Item_checker(std::uint8_t* base, std::size_t room) : m_base(base) {
         m_filling.reserve(batch);
         m_ahead[0] = Ahead{base, room, 0};
     }
     // Another block (two at most) that the reader fills at `per_row` bytes a row, with room for
     // `room` bytes, taken into memory ahead of it as well.
-    void fills_also(const void* block, std::size_t room, std::size_t per_row) {
+    void fills_also(void* block, std::size_t room, std::size_t per_row) {
         if (m_blocks < 3)
             m_ahead[m_blocks++] = Ahead{block, room, per_row};
     }
@@ -320,7 +320,7 @@ private:
     }
 
     struct Ahead {
-        const void* base = nullptr;
+        void* base = nullptr;
         std::size_t room = 0, per_row = 0;
         std::uintptr_t taken_in = 0;
     };
@@ -335,7 +335,8 @@ private:
         const std::uintptr_t to = (begin + std::min(a.room, reached + ahead)) / page * page;
         const std::uintptr_t from = std::max(a.taken_in, (begin + reached + page - 1) / page * page);
         // Only pages wholly inside the block; a system without the advice takes them as they are touched.
-        if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0)
+        if (to > from &&
+            ::madvise(static_cast<char*>(a.base) + (from - begin), to - from, MADV_POPULATE_WRITE) == 0)
             a.taken_in = to;
 #else
         (void)a;
