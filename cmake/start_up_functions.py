@@ -10,11 +10,12 @@ project (the generated one of 1,000 activities) to its painted sheet:
         build/bin/libvq_platform.so build/bin/libvq_base.so build/bin/libVorelGantt.so \
         build/bin/libQartaGraphic.so > cmake/start_up_functions.txt
 
-The functions keep the order of the profiles: those of the empty start come first, together. A name
-followed by "split" is that of a function whose cold part GCC split off: the part stays with the rest of
-the cold code. A profile
-may come from a build linked with the list in use: the profiler then leaves the object of a function
-in the list's section unnamed, so a function counts when one of the objects defines it.
+The profiles and objects of the optimised clang build give cmake/start_up_functions.txt, those of the
+GCC one cmake/start_up_functions_gcc.txt. The functions keep the order of the profiles: those of the
+empty start come first, together. A name followed by "split" is that of a function whose cold part GCC
+split off: the part stays with the rest of the cold code. A profile may come from a build linked with
+the list in use: the profiler then leaves the object of a function in the list's section unnamed, so a
+function counts when one of the objects defines it.
 The build links these functions at the head of the code of each object (see CMakeLists.txt)."""
 import re
 import subprocess
