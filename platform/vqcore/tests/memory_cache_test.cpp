@@ -53,6 +53,7 @@ TEST(MemoryCache, TheWalkFindsTheElementsHandedOutOnly) {
     Walked_cache::init();
     EXPECT_TRUE(walked().empty());
     std::vector<void*> taken;
+    taken.reserve(7);
     for (int i = 0; i < 7; ++i) // the first block and part of a second
         taken.push_back(Walked_cache::GetNew());
     auto want = taken;
