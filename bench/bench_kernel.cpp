@@ -1,7 +1,9 @@
 // Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
 // a project of 100k items saved and opened again, and one value of it changed and saved: into the
 // open file (its changed rows only) and as a whole copy; a script's read of a collection member of
-// 10k items, made and never made; the heap each of 100k items keeps.
+// 10k items, made and never made; the heap each of 100k items keeps; the reading of an archive of 300k
+// item rows (a project of 100k activities) as an open reads it (goal: under 100 ms).
+#include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
 #include "vqkernel/qItem.h"
@@ -218,6 +220,45 @@ void BM_HeapPerItemOf100kItems(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HeapPerItemOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The archive of a project of 100k activities (300k item rows of about 100 bytes each), read packed as
+// an open reads it: "cpu" is the reading thread's time, the item checks running beside it.
+void BM_ReadArchiveOf300kItemRows(benchmark::State& state) {
+    namespace st = kernel::storage;
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("bench_archive_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/site.qvp";
+    {
+        st::Archive_image image;
+        image.kind = "project";
+        image.types.push_back({0x40400220u, "Activity", 0x100, 300001, {}});
+        image.item_source.count = 300000;
+        image.item_source.fill = [](std::size_t i, st::Item_record& r) {
+            r.id_hi = 0x40400220u;
+            r.id_lo = static_cast<std::uint32_t>(i + 1);
+            r.properties.assign(60 + i * 7 % 80, static_cast<std::uint8_t>(i));
+        };
+        std::string error;
+        if (!st::write_archive(file, image, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        st::Archive_image image;
+        const auto r = st::read_archive(file, image, st::Lock_mode::none, nullptr, true);
+        if (r.status != st::Read_status::ok) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.packed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 300000);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_ReadArchiveOf300kItemRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

@@ -10,9 +10,12 @@ project (the generated one of 1,000 activities) to its painted sheet:
         build/bin/libvq_platform.so build/bin/libvq_base.so build/bin/libVorelGantt.so \
         build/bin/libQartaGraphic.so > cmake/start_up_functions.txt
 
-The functions keep the order of the profiles: those of the empty start come first, together. A profile
-may come from a build linked with the list in use: the profiler then leaves the object of a function
-in the list's section unnamed, so a function counts when one of the objects defines it.
+The profiles and objects of the optimised clang build give cmake/start_up_functions.txt, those of the
+GCC one cmake/start_up_functions_gcc.txt. The functions keep the order of the profiles: those of the
+empty start come first, together. A name followed by "split" is that of a function whose cold part GCC
+split off: the part stays with the rest of the cold code. A profile may come from a build linked with
+the list in use: the profiler then leaves the object of a function in the list's section unnamed, so a
+function counts when one of the objects defines it.
 The build links these functions at the head of the code of each object (see CMakeLists.txt)."""
 import re
 import subprocess
@@ -22,16 +25,26 @@ import sys
 # libraries link in statically comes in sections the list cannot name, and static initialisers are
 # linked together already, in sections of their own.
 SYMBOL = re.compile(r"^(_Z[A-Za-z0-9_.$]*|main)$")
+# Not listed: the cold parts GCC splits off a function (linked with the rest of the cold code on
+# purpose), GCC's static initialisers (in sections of their own already) and the thunks that adjust
+# `this` before a virtual function, which lie in their function's section and come with it.
+UNLISTED = re.compile(r"(\.cold(\.[0-9]+)?$)|(^_Z41__static_initialization_and_destruction)|(^_ZT[hvc])")
 
 
 def defined_functions(objects):
-    names = set()
+    """The functions the objects define, each with the others at its address: one body under several
+    names (GCC folds identical functions into one), whose section takes the name of one of them."""
+    names = {}
     for path in objects:
         listing = subprocess.run(["nm", "--defined-only", path], capture_output=True, text=True, check=True)
+        at = {}
         for line in listing.stdout.splitlines():
             fields = line.split()
             if len(fields) == 3 and fields[1] in "tTwW":
-                names.add(fields[2])
+                at.setdefault(fields[0], []).append(fields[2])
+        for same in at.values():
+            for name in same:
+                names.setdefault(name, set()).update(same)
     return names
 
 
@@ -40,7 +53,7 @@ def profiled_functions(profile):
         if line.startswith("fn="):
             # A recursion level or a cycle follows the name after a quote or a space.
             name = re.split(r"['\s]", line[3:].strip(), maxsplit=1)[0]
-            if SYMBOL.match(name):
+            if SYMBOL.match(name) and not UNLISTED.search(name):
                 yield name
 
 
@@ -56,9 +69,14 @@ def main(profile_paths, objects):
         with open(path, encoding="utf-8", errors="replace") as profile:
             for profiled in profiled_functions(profile):
                 for name in (profiled, STRUCTOR.sub(r"\g<1>2", profiled, count=1)):
-                    if name in ours and name not in seen:
-                        seen.add(name)
-                        print(name)
+                    if name not in ours:
+                        continue
+                    for same in [name] + sorted(ours[name] - {name}):
+                        if same not in seen and SYMBOL.match(same) and not UNLISTED.search(same):
+                            seen.add(same)
+                            # A function whose cold part GCC split off shares the name of its section
+                            # for cold code with that part: only its own section goes first.
+                            print(same + (" split" if same + ".cold" in ours else ""))
 
 
 if __name__ == "__main__":

@@ -35,7 +35,7 @@ def functions(path):
 
 def main(list_path, objects):
     with open(list_path, encoding="utf-8") as names:
-        listed = {name.strip() for name in names if name.strip()}
+        listed = {line.split()[0] for line in names if line.strip()}
     faults = 0
     for path in objects:
         span = section_range(path)

@@ -108,7 +108,10 @@ void Cache_core::fail(const char* text) {
 // holds every element the cache has; it grows by doubling, not by a block at a time.
 void Cache_core::AllocNewBlock() {
     const std::size_t total = (m_nBlocks + 1) * m_nBlockElements;
-    char* block = static_cast<char*>(std::malloc(m_nSlotSize * m_nBlockElements));
+    // Zeroed, and left untouched until its elements are handed out: a slot's header is written when
+    // the slot is first taken (a zero header is a slot never handed out), so a large block that a
+    // program never fills takes room in the address space only, not in memory.
+    char* block = static_cast<char*>(std::calloc(m_nBlockElements, m_nSlotSize));
     void** blocks = static_cast<void**>(std::realloc(m_pBlocks, (m_nBlocks + 1) * sizeof(void*)));
     const std::size_t capacity =
         total > m_nQueueCapacity ? std::max(total, 2 * m_nQueueCapacity) : m_nQueueCapacity;
@@ -129,13 +132,8 @@ void Cache_core::AllocNewBlock() {
         m_pQueue = queue;
         m_nQueueCapacity = capacity;
     }
-    for (std::size_t i = 0; i < m_nBlockElements; ++i) {
-        auto* slot = reinterpret_cast<Slot_header*>(block + i * m_nSlotSize);
-        slot->mark = slot_mark;
-        slot->in_use = 0;
-        slot->owner = this;
-        m_pQueue[i] = slot + 1;
-    }
+    for (std::size_t i = 0; i < m_nBlockElements; ++i)
+        m_pQueue[i] = reinterpret_cast<Slot_header*>(block + i * m_nSlotSize) + 1;
     m_nGet = 0;
     m_nPut = m_nBlockElements % m_nQueueCapacity;
     m_bFull = m_nPut == m_nGet;
@@ -154,7 +152,10 @@ void* Cache_core::GetNew() {
         element = m_pQueue[m_nGet];
         m_nGet = (m_nGet + 1) % m_nQueueCapacity;
         m_bFull = false;
-        static_cast<Slot_header*>(element)[-1].in_use = 1;
+        Slot_header& header = static_cast<Slot_header*>(element)[-1];
+        header.mark = slot_mark;
+        header.owner = this;
+        header.in_use = 1;
         if (++m_nInUse > m_nPeak)
             m_nPeak = m_nInUse;
     }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +18,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kernel::storage {
 
@@ -187,6 +192,172 @@ std::int64_t check_of_item(std::uint32_t hi, std::uint32_t lo, const void* p, st
 std::int64_t check_of(const Item_record& it) {
     return check_of_item(it.id_hi, it.id_lo, it.properties.data(), it.properties.size());
 }
+
+// The checks of a large file's items, taken by a thread of their own while the reading thread goes on
+// with the rows. The reader hands over the rows read so far a batch at a time; their bytes lie in the
+// image's packed block, whose room was taken once and does not move while the checker reads it. The
+// read is not over before `finish` has answered: a damaged file is refused as surely as by a check made
+// row by row, and the first damaged row in the file's order is the one named. The thread also takes
+// the block's next pages into memory a little ahead of the reader: the system fills a fresh page with
+// zeros when it is first touched, which on the reading thread was a large share of its time.
+class Item_checker {
+public:
+    // Rows of at least this many items are worth the thread.
+    static constexpr std::int64_t worth = 8192;
+
+    // `base`: the packed block, with room for `room` bytes, which must not move until `finish` has
+    // answered.
+    Item_checker(std::uint8_t* base, std::size_t room) : m_base(base) {
+        m_filling.reserve(batch);
+        m_ahead[0] = Ahead{base, room, 0};
+    }
+    // Another block (two at most) that the reader fills at `per_row` bytes a row, with room for
+    // `room` bytes, taken into memory ahead of it as well.
+    void fills_also(void* block, std::size_t room, std::size_t per_row) {
+        if (m_blocks < 3)
+            m_ahead[m_blocks++] = Ahead{block, room, per_row};
+    }
+    Item_checker(const Item_checker&) = delete;
+    Item_checker& operator=(const Item_checker&) = delete;
+    ~Item_checker() { stop(); }
+
+    // A row read: its id, where its bytes lie in the packed block and its stored check.
+    void add(std::uint32_t hi, std::uint32_t lo, std::size_t at, std::size_t n, std::int64_t check) {
+        m_filling.push_back(Row{hi, lo, at, n, check});
+        if (m_filling.size() >= batch)
+            hand_over();
+    }
+    // All rows checked; the thread ended. False, with the first damaged row's id, when one was.
+    bool finish(std::uint32_t& hi, std::uint32_t& lo) {
+        hand_over();
+        stop();
+        hi = m_damaged_hi;
+        lo = m_damaged_lo;
+        return !m_damaged.load(std::memory_order_relaxed);
+    }
+
+private:
+    struct Row {
+        std::uint32_t hi, lo;
+        std::size_t at, n;
+        std::int64_t check;
+    };
+    static constexpr std::size_t batch = 2048;
+
+    void hand_over() {
+        if (m_filling.empty())
+            return;
+        if (!m_alone) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            if (!m_thread.joinable()) {
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: the reader checks its rows itself.
+                    m_alone = true;
+                }
+            }
+            if (!m_alone)
+                m_waiting.push_back(std::move(m_filling));
+        }
+        if (m_alone)
+            check_rows(m_filling);
+        // A batch checked already gives its room to the next one.
+        m_filling.clear();
+        if (!m_alone) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_filling.reserve(batch);
+        m_work.notify_one();
+    }
+    // The rows' checks, unless a damaged row was found already; the first damaged one is noted.
+    void check_rows(const std::vector<Row>& rows) {
+        const Row* bad = nullptr;
+        if (!m_damaged.load(std::memory_order_relaxed))
+            for (const Row& r : rows)
+                if (check_of_item(r.hi, r.lo, m_base + r.at, r.n) != r.check) {
+                    bad = &r;
+                    break;
+                }
+        if (bad) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_damaged_hi = bad->hi;
+            m_damaged_lo = bad->lo;
+            m_damaged.store(true, std::memory_order_relaxed);
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_ending = true;
+        }
+        m_work.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void run() {
+        std::unique_lock<std::mutex> lk(m_lock);
+        for (;;) {
+            m_work.wait(lk, [&] { return m_ending || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            std::vector<Row> rows = std::move(m_waiting.front());
+            m_waiting.erase(m_waiting.begin());
+            lk.unlock();
+            m_rows += rows.size();
+            take_in_ahead(m_ahead[0], rows.back().at + rows.back().n);
+            for (int i = 1; i < m_blocks; ++i)
+                take_in_ahead(m_ahead[i], m_rows * m_ahead[i].per_row);
+            check_rows(rows);
+            rows.clear();
+            lk.lock();
+            m_spare.push_back(std::move(rows));
+        }
+    }
+
+    struct Ahead {
+        void* base = nullptr;
+        std::size_t room = 0, per_row = 0;
+        std::uintptr_t taken_in = 0;
+    };
+    // A block's pages up to a few megabytes past `reached` into memory, those not taken in already.
+    static void take_in_ahead(Ahead& a, std::size_t reached) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t ahead = std::size_t(4) << 20;
+        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        if (!a.base)
+            return;
+        const auto begin = reinterpret_cast<std::uintptr_t>(a.base);
+        const std::uintptr_t to = (begin + std::min(a.room, reached + ahead)) / page * page;
+        const std::uintptr_t from = std::max(a.taken_in, (begin + reached + page - 1) / page * page);
+        // Only pages wholly inside the block; a system without the advice takes them as they are touched.
+        if (to > from &&
+            ::madvise(static_cast<char*>(a.base) + (from - begin), to - from, MADV_POPULATE_WRITE) == 0)
+            a.taken_in = to;
+#else
+        (void)a;
+        (void)reached;
+#endif
+    }
+
+    const std::uint8_t* m_base;
+    Ahead m_ahead[3];
+    int m_blocks = 1;
+    std::size_t m_rows = 0;
+    std::vector<Row> m_filling;
+    std::mutex m_lock;
+    std::condition_variable m_work;
+    std::vector<std::vector<Row>> m_waiting, m_spare;
+    std::thread m_thread;
+    bool m_ending = false, m_alone = false;
+    std::atomic<bool> m_damaged{false};
+    std::uint32_t m_damaged_hi = 0, m_damaged_lo = 0;
+};
+
 std::int64_t check_of(const Presentation_record& p) {
     return Check().num(p.id).num(p.kind).num(p.number).text(p.name).value();
 }
@@ -945,6 +1116,25 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             auto s = prepare(db.get(),
                              checked ? "SELECT id_hi, id_lo, properties, rowid, crc FROM items ORDER BY rowid"
                                      : "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
+            // A large file's item checks run beside the reading of its rows (see Item_checker).
+            std::unique_ptr<Item_checker> checker;
+            if (checked && packed_items && n_items >= Item_checker::worth) {
+                checker = std::make_unique<Item_checker>(out.packed.data(), out.packed.capacity());
+                // The records and the positions, where their room holds all the rows counted.
+                if (static_cast<std::size_t>(n_items) <= out.items.capacity()) {
+                    checker->fills_also(out.items.data(), out.items.capacity() * sizeof(Item_record),
+                                        sizeof(Item_record));
+                    checker->fills_also(out.packed_at.data(), out.packed_at.capacity() * sizeof(std::size_t),
+                                        sizeof(std::size_t));
+                }
+            }
+            const auto end_checker = [&] {
+                std::uint32_t hi = 0, lo = 0;
+                const bool sound = checker->finish(hi, lo);
+                checker.reset();
+                if (!sound)
+                    differs("item", std::to_string(hi) + ":" + std::to_string(lo));
+            };
             // Row ids are kept only while they run 1, 2, 3...: then they go again, and the position
             // tells them.
             bool in_sequence = true;
@@ -962,7 +1152,13 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     const bool blob = sqlite3_column_type(s.get(), 2) == SQLITE_BLOB;
                     const void* p = sqlite3_column_blob(s.get(), 2);
                     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 2));
-                    if (!blob || column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
+                    // Bytes that would move the packed block: the rows handed over are checked
+                    // first, and the rest here.
+                    if (checker && (!blob || out.packed.capacity() - out.packed.size() < n))
+                        end_checker();
+                    if (!blob)
+                        differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
+                    if (!checker && column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
                         differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
                 }
                 if (packed_items) {
@@ -970,6 +1166,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     const int n = sqlite3_column_bytes(s.get(), 2);
                     if (p && n > 0)
                         out.packed.insert(out.packed.end(), p, p + n);
+                    // Handed over once its bytes are in the block.
+                    if (checker)
+                        checker->add(it.id_hi, it.id_lo, out.packed_at.back(),
+                                     out.packed.size() - out.packed_at.back(), column_check(s.get(), 4));
                     out.packed_at.push_back(out.packed.size());
                     const std::int64_t rowid = sqlite3_column_int64(s.get(), 3);
                     if (in_sequence && rowid != static_cast<std::int64_t>(out.items.size()) + 1) {
@@ -985,6 +1185,8 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 }
                 out.items.push_back(std::move(it));
             }
+            if (checker)
+                end_checker();
         }
         // Archives written before presentations were stored have no such tables.
         if (has_table(db.get(), "presentations")) {

@@ -795,6 +795,28 @@ bool save_screen_png(const char* path, HWND around) {
     if (rect_empty(area))
         return false;
 
+    // One window alone over the whole picture, unshaped: the picture is its own surface, saved as it
+    // is, without a copy of the screen's size beside it.
+    {
+        std::shared_ptr<Window> alone;
+        bool others = false;
+        for (std::size_t i = bottom; i-- > 0 && !others;) {
+            auto w = find_window(tops[i]);
+            if (!shown(w) || rect_empty(rect_intersect(screen_window_rect(*w), area)))
+                continue;
+            others = alone != nullptr;
+            alone = w;
+        }
+        if (alone && !others && !alone->has_shape) {
+            const RECT r = screen_window_rect(*alone);
+            ensure_surface(*alone);
+            if (r.left == area.left && r.top == area.top && r.right == area.right &&
+                r.bottom == area.bottom && alone->surface &&
+                alone->surface->width() == area.right - area.left &&
+                alone->surface->height() == area.bottom - area.top)
+                return alone->surface->save_png(path, display::Surface::Save_sync::unsynced);
+        }
+    }
     display::Surface shot(area.right - area.left, area.bottom - area.top);
     const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
     shot.fill((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop));

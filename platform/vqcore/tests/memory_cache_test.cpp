@@ -17,6 +17,7 @@ using Death_cache = Memory_cache<"test_death", 16, 4>;
 using Shared_cache = Memory_cache<"test_shared", 32, 16>;
 using Reported_cache = Memory_cache<"test_reported", 40, 8>;
 using Started_cache = Memory_cache<"test_started", 24, 6>;
+using Walked_cache = Memory_cache<"test_walked", 24, 5>;
 
 // A pool made before anything is taken already holds its first block, which the report shows.
 TEST(MemoryCache, APoolStartsWithOneBlockAndNoErrors) {
@@ -36,6 +37,39 @@ TEST(MemoryCache, APoolStartsWithOneBlockAndNoErrors) {
     EXPECT_EQ(Started_cache::instance()->elements(), 12u);
     for (void* p : taken)
         Started_cache::Free(p);
+}
+
+// The walk over the elements handed out finds those only: not the slots of a block never handed out,
+// nor those given back, and again those taken once more.
+TEST(MemoryCache, TheWalkFindsTheElementsHandedOutOnly) {
+    const auto walked = [] {
+        std::vector<void*> out;
+        std::size_t at = 0;
+        for (void* p = Walked_cache::GetFirstCachedElement(at); p; p = Walked_cache::GetNextCachedElement(at))
+            out.push_back(p);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    Walked_cache::init();
+    EXPECT_TRUE(walked().empty());
+    std::vector<void*> taken;
+    taken.reserve(7);
+    for (int i = 0; i < 7; ++i) // the first block and part of a second
+        taken.push_back(Walked_cache::GetNew());
+    auto want = taken;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(walked(), want);
+    Walked_cache::Free(taken[1]);
+    Walked_cache::Free(taken[6]);
+    want.erase(
+        std::remove_if(want.begin(), want.end(), [&](void* p) { return p == taken[1] || p == taken[6]; }),
+        want.end());
+    EXPECT_EQ(walked(), want);
+    for (void* p : taken)
+        if (p != taken[1] && p != taken[6])
+            Walked_cache::Free(p);
+    EXPECT_TRUE(walked().empty());
+    EXPECT_STREQ(Walked_cache::instance()->error_text(), "NO ERRORS DETECTED");
 }
 
 TEST(MemoryCache, CreatedOnFirstTakeAndReusesInReleaseOrder) {

@@ -460,6 +460,69 @@ TEST(Storage, ADamagedFileIsRefusedNotReadChanged) {
     EXPECT_GT(refused, 100);
 }
 
+// A large file's items, read packed, are checked while its rows are read: a changed row is refused
+// wherever it lies (the first and last rows, either side of a hand-over), the first one in the file
+// is the one named, also where a later row holds a text; a row written again as it was reads.
+TEST(Storage, ALargeFileIsCheckedWhereverItIsDamaged) {
+    Temp_dir dir;
+    constexpr std::uint32_t n = 20000;
+    Archive_image img = sample_image(0, 0);
+    const auto bytes_of = [](std::uint32_t i) {
+        return std::vector<std::uint8_t>(i % 5 == 4 ? 0 : 20 + i * 13 % 150, std::uint8_t(i * 7));
+    };
+    for (std::uint32_t i = 0; i < n; ++i)
+        img.items.push_back({0x40400220u, i + 1, bytes_of(i)});
+    std::string error;
+    const auto good = dir.file("good.qvp");
+    ASSERT_TRUE(write_archive(good, img, error)) << error;
+    {
+        Archive_image back;
+        const auto r = read_archive(good, back, Lock_mode::none, nullptr, true);
+        ASSERT_EQ(r.status, Read_status::ok) << r.error;
+        ASSERT_EQ(back.items.size(), n);
+        for (std::uint32_t i = 0; i < n; i += 997) {
+            const Item_bytes got = item_bytes(back, i);
+            EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.size), bytes_of(i)) << i;
+        }
+    }
+    struct Case {
+        const char* change;
+        const char* named; // the item named in the error; empty when the file reads
+    } cases[] = {
+        {"UPDATE items SET properties=x'01' WHERE rowid=1", "1077936672:1 differs"},
+        {"UPDATE items SET properties=x'0102' WHERE rowid=2048", "1077936672:2048 differs"},
+        {"UPDATE items SET properties=x'0102' WHERE rowid=2049", "1077936672:2049 differs"},
+        {"UPDATE items SET properties=x'00' WHERE rowid IN (7000, 3000, 15000)", "1077936672:3000 differs"},
+        {"UPDATE items SET properties=x'00' WHERE rowid=20000", "1077936672:20000 differs"},
+        {"UPDATE items SET properties='text' WHERE rowid=9000", "1077936672:9000 differs"},
+        {"UPDATE items SET properties=x'00' WHERE rowid=12000; UPDATE items SET properties='t' WHERE "
+         "rowid=16000",
+         "1077936672:12000 differs"},
+        {"UPDATE items SET id_lo=id_lo WHERE rowid=5", ""},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.file("changed.qvp");
+        fs::copy_file(good, path, fs::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.change, nullptr, nullptr, nullptr), SQLITE_OK) << c.change;
+        sqlite3_close(db);
+        for (const bool packed : {true, false}) {
+            Archive_image back;
+            const auto r = read_archive(path, back, Lock_mode::none, nullptr, packed);
+            if (*c.named == '\0') {
+                EXPECT_EQ(r.status, Read_status::ok) << c.change << ": " << r.error;
+                EXPECT_EQ(back.items.size(), n) << c.change;
+                continue;
+            }
+            EXPECT_EQ(r.status, Read_status::damaged) << c.change;
+            EXPECT_NE(r.error.find(std::string("item ") + c.named), std::string::npos)
+                << c.change << " packed " << packed << ": " << r.error;
+            EXPECT_TRUE(back.items.empty() && back.packed.empty()) << c.change;
+        }
+    }
+}
+
 TEST(Storage, ZipCarriesTheProjectAndItsRepositories) {
     Temp_dir dir;
     std::string error;
