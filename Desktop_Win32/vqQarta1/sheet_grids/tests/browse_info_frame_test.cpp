@@ -61,17 +61,24 @@ TEST(BrowseInfoGrid, IsASpreadsheetControlThatReachesItsHostThroughTheHostsRefer
     parent.DestroyWindow();
 }
 
+// A browse window's grid over a table of its own with a Name column.
+class BrowseInfoGridOverATable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_data_set_spreadsheet_presenter_factory();
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+        ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
+        table->add_column("col_name", vq_string("Name"), 2000, 1);
+    }
+    CWnd parent;
+    Browse_info_grid grid{nullptr, nullptr};
+    const ipointer<iTable_spreadsheet> table{new iTable_spreadsheet()};
+};
+
 // A table of rows of its own (the browse window's, an editor's pane) shows in the control in the
 // table's columns, with the rows it holds, and a refill brings the rows added since.
-TEST(BrowseInfoGrid, ShowsATableOfItsOwnRowsInTheTablesColumns) {
-    install_data_set_spreadsheet_presenter_factory();
-    CWnd parent;
-    ASSERT_TRUE(
-        parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-    Browse_info_grid grid(nullptr, nullptr);
-    ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
-    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
-    table->add_column("col_name", vq_string("Name"), 2000, 1);
+TEST_F(BrowseInfoGridOverATable, ShowsATableOfItsOwnRowsInTheTablesColumns) {
     table->add_column("col_kind", vq_string("Kind"), 1500, 1);
     const auto add_row = [&](const char* name, const char* kind) {
         const int row = table->get_table_rows_count();
@@ -159,15 +166,7 @@ private:
 
 // Such a table is shown through its own presenter and paint source: the frame paints its rows from it
 // and hands it the keys' moves, and the sheet keeps its presenter, data window and sensors matrix.
-TEST(BrowseInfoGrid, ShowsATableThatPresentsItselfThroughItsOwnPresenter) {
-    install_data_set_spreadsheet_presenter_factory();
-    CWnd parent;
-    ASSERT_TRUE(
-        parent.CreateEx(0, nullptr, "browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-    Browse_info_grid grid(nullptr, nullptr);
-    ASSERT_TRUE(grid.Create(&parent, RECT{0, 0, 300, 200}, 1, Spreadsheet_control::window_style));
-    const ipointer<iTable_spreadsheet> table(new iTable_spreadsheet());
-    table->add_column("col_name", vq_string("Name"), 2000, 1);
+TEST_F(BrowseInfoGridOverATable, ShowsATableThatPresentsItselfThroughItsOwnPresenter) {
     for (const char* name : {"Activities", "Name"}) {
         const int row = table->get_table_rows_count();
         ASSERT_NE(table->insert_row(row), nullptr);

@@ -383,6 +383,17 @@ TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
     EXPECT_FALSE(e.start(q)) << "a cell out of view takes no edit";
 }
 
+namespace {
+// An edit of the text "ab" in a cell at (10, 10)-(200, 30) of the window.
+Spreadsheet_ascii_editor_handler::Request ab_in(HWND window) {
+    Spreadsheet_ascii_editor_handler::Request q;
+    q.hwnd = window;
+    q.cell_text = "ab";
+    q.rect = RECT{10, 10, 200, 30};
+    return q;
+}
+} // namespace
+
 // While the edit runs a point of the screen falls on the choice popup (while it shows), on the editor
 // (its rectangle in the table window's client coordinates) or elsewhere.
 TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
@@ -411,10 +422,7 @@ TEST(SheetCellEditor, APointFallsOnTheShownPopupTheEditorOrElsewhere) {
     };
     for (const Case& c : cases) {
         Spreadsheet_ascii_editor_handler e;
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = c.window;
-        q.cell_text = "ab";
-        q.rect = RECT{10, 10, 200, 30};
+        Spreadsheet_ascii_editor_handler::Request q = ab_in(c.window);
         EXPECT_EQ(e.hit_test(c.screen), 0) << c.name << ": outside an edit";
         ASSERT_TRUE(e.start(q)) << c.name;
         e.note_choice_popup(&choices, c.popup_open);
@@ -465,10 +473,7 @@ TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit)
     Timer_host::keys_up() = 0;
     {
         Spreadsheet_ascii_editor_handler e;
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = window;
-        q.cell_text = "ab";
-        q.rect = RECT{10, 10, 200, 30};
+        Spreadsheet_ascii_editor_handler::Request q = ab_in(window);
         EXPECT_EQ(e.caret_timer(), 0u) << "no timer outside an edit";
         ASSERT_TRUE(e.start(q));
         EXPECT_EQ(e.caret_timer(), 1001u);
@@ -499,10 +504,7 @@ TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit)
     {
         // A handler that goes while its edit runs takes its timer with it.
         Spreadsheet_ascii_editor_handler e;
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = window;
-        q.cell_text = "ab";
-        q.rect = RECT{10, 10, 200, 30};
+        Spreadsheet_ascii_editor_handler::Request q = ab_in(window);
         ASSERT_TRUE(e.start(q));
         EXPECT_EQ(e.caret_timer(), 1001u);
     }
@@ -510,10 +512,7 @@ TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit)
     DestroyWindow(window);
     {
         Spreadsheet_ascii_editor_handler e;
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = window;
-        q.cell_text = "ab";
-        q.rect = RECT{10, 10, 200, 30};
+        Spreadsheet_ascii_editor_handler::Request q = ab_in(window);
         ASSERT_TRUE(e.start(q)) << "a window that is gone still edits";
         EXPECT_EQ(e.caret_timer(), 0u) << "it takes no timer, and the start does not wait for one";
         e.cancel();
@@ -583,10 +582,7 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         Recording_edit_host host;
         Spreadsheet_ascii_editor_handler e;
         e.set_host(&host);
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = window;
-        q.cell_text = "ab";
-        q.rect = RECT{10, 10, 200, 30};
+        Spreadsheet_ascii_editor_handler::Request q = ab_in(window);
         ASSERT_TRUE(e.start(q));
         ::PostMessageA(window, WM_KEYDOWN, VK_END, 0x00000001);
         ::PostMessageA(window, WM_CHAR, 'x', 0x00000001);
