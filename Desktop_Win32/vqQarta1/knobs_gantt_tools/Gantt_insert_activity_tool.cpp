@@ -386,9 +386,9 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         return nullptr;
 
     Subcollection_info info;
-    const Mode mode = mode_of(
-        Data_set_manipulator::get_first_subcollection_info(*active, Gantt_placement::rows_source(*presenter), info),
-        info);
+    const Mode mode = mode_of(Data_set_manipulator::get_first_subcollection_info(
+                                  *active, Gantt_placement::rows_source(*presenter), info),
+                              info);
     if (mode == Mode::none)
         return nullptr;
 

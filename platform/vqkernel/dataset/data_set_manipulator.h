@@ -143,8 +143,9 @@ public:
     // (a type's collection of all its items), plain rows: neither flag, the type's name still given.
     // `source` is the descriptor of the data set's source (null: not known, the rows alone decide).
     // False for an empty index.
-    static bool get_first_subcollection_info(const Tree_data_index_set& index, const Source_descriptor* source,
-                                             Subcollection_info& out, int flags = 0);
+    static bool get_first_subcollection_info(const Tree_data_index_set& index,
+                                             const Source_descriptor* source, Subcollection_info& out,
+                                             int flags = 0);
     // What the entry's first sub-collection holds: the rows one level deeper under it (its link rows
     // passed over) or, when it has none, under another row of its level and kind, since the data set
     // gives like rows like sub-rows. Group rows answer flag_groups, rows of items flag_items with the

@@ -616,9 +616,9 @@ TEST_F(Manipulator_items, TheFirstSubcollectionIsAGroupingLevelATypedCollectionO
 
     index.clear();
     Subcollection_info info;
-    for (const Source_descriptor* source : {static_cast<const Source_descriptor*>(nullptr),
-                                            static_cast<const Source_descriptor*>(&typed),
-                                            static_cast<const Source_descriptor*>(&plain)}) {
+    for (const Source_descriptor* source :
+         {static_cast<const Source_descriptor*>(nullptr), static_cast<const Source_descriptor*>(&typed),
+          static_cast<const Source_descriptor*>(&plain)}) {
         EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, source, info));
         EXPECT_EQ(info.flags, 0u);
     }
