@@ -2,6 +2,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
 #include "knobs_gantt_tools/Gantt_link_tool.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 #include "presentation/Data_window.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -126,6 +127,15 @@ struct Description_insert_context {
         }
     }
     bool valid() const noexcept { return active && container && window; }
+    // Descriptions are made in a data set of plain rows only: one whose first collection is neither a
+    // grouping level nor a collection declared of one item type.
+    bool plain() const {
+        tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(), &active->lock_record(), 1);
+        Subcollection_info info;
+        return Data_set_manipulator::get_first_subcollection_info(
+                   *active, presenter ? Gantt_placement::rows_source(*presenter) : nullptr, info) &&
+               (info.flags & (Subcollection_info::flag_groups | Subcollection_info::flag_items)) == 0;
+    }
     // The entry of the data window's row that shows the item (empty: none).
     tIndex_entry row_of(std::uint32_t item) const {
         tIndex_entry e(false);
@@ -266,7 +276,7 @@ qItem* add(qItem* activity, vq_date day, std::string* error, Data_spreadsheet_vo
     if (create.empty())
         return nullptr;
     Description_insert_context c(sheet);
-    if (sheet && !c.valid())
+    if (sheet && (!c.valid() || !c.plain()))
         return nullptr;
     // What was typed before stays a step of its own; the description is the next one, whole or not at all.
     if (thread->has_open_transaction())
@@ -308,7 +318,8 @@ bool move(qItem* description, qItem* activity, long pin, vq_date day, std::strin
     if (!thread || !from || !live(activity))
         return false;
     Description_insert_context c(sheet);
-    if (sheet && !c.valid())
+    // Let go on a row's ground, the description takes a new entry there: in a data set of plain rows only.
+    if (sheet && (!c.valid() || (pin == 0 && !c.plain())))
         return false;
     if (thread->has_open_transaction())
         thread->commit_transaction(0, 0, 0);

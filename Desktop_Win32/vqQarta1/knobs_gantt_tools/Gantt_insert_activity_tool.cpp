@@ -1,6 +1,7 @@
 #include "knobs_gantt_tools/Gantt_insert_activity_tool.h"
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
 
@@ -385,7 +386,9 @@ qItem* Gantt_insert_activity_tool::create_in_sheet(POINT at, bool& in_sheet) {
         return nullptr;
 
     Subcollection_info info;
-    const Mode mode = mode_of(Data_set_manipulator::get_first_subcollection_info(*active, info), info);
+    const Mode mode = mode_of(Data_set_manipulator::get_first_subcollection_info(
+                                  *active, Gantt_placement::rows_source(*presenter), info),
+                              info);
     if (mode == Mode::none)
         return nullptr;
 

@@ -99,6 +99,13 @@ bool Gantt_placement::focused_element(tIndex_entry& first, tIndex_entry& second)
     return true;
 }
 
+const Source_descriptor*
+Gantt_placement::rows_source(const Data_set_spreadsheet_presenter_with_sensors& presenter) {
+    const Auto_data_collector* collector = presenter.collector();
+    const Auto_collector_instructions* code = collector ? collector->get_auto_collector_code() : nullptr;
+    return code ? &code->get_source_descriptor() : nullptr;
+}
+
 bool Gantt_placement::place_created_item(qItem* item, std::uint32_t) {
     if (!item || item->is_deleted())
         return false;
@@ -118,7 +125,7 @@ bool Gantt_placement::place_created_item(qItem* item, std::uint32_t) {
         tIndex_guard<Tree_data_item> hold(&Qarta_server::lock_state_of(thread), &active_index->lock_record(),
                                           1);
         Subcollection_info info;
-        if (!Data_set_manipulator::get_first_subcollection_info(*active_index, info))
+        if (!Data_set_manipulator::get_first_subcollection_info(*active_index, rows_source(*presenter), info))
             return false;
         position = position_for(info.flags, info.kind, info.type_name.c_str());
         if (position == 0 || !focused_element(first, second))

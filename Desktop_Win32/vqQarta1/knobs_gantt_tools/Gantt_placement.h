@@ -7,6 +7,7 @@
 #pragma once
 
 #include "vqkernel/dataset/Index_set.h"
+#include "vqkernel/presentation/source_descriptor.h"
 
 #include <cstdint>
 
@@ -31,6 +32,10 @@ public:
 
     // The placer the sheets' frames call after a command of a row's menu made an item.
     static bool place(Data_set_spreadsheet_presenter_with_sensors& presenter, qItem* item);
+
+    // The descriptor of the source the sheet's rows were collected from, as its collector's
+    // instructions name it; null without a collector or instructions.
+    static const Source_descriptor* rows_source(const Data_set_spreadsheet_presenter_with_sensors& presenter);
 
     // Which position the item goes after for a top level of that kind: 1 the task's row, 2 the
     // focused row, 0 none.

@@ -603,12 +603,16 @@ int first_sub_row(const Tree_data_index_set& index, int row) {
 } // namespace
 
 bool Data_set_manipulator::get_first_subcollection_info(const Tree_data_index_set& index,
+                                                        const Source_descriptor* source,
                                                         Subcollection_info& out, int) {
     out = Subcollection_info();
     const Tree_data_item* first = index.size() > 0 ? index.at_row(0) : nullptr;
     if (!first)
         return false;
     describe_rows(*first, out);
+    // The items of a plain collection are plain rows; its grouping levels stay groups.
+    if (source && (source->flags & Source_descriptor::flag_plain_collection) && !first->is_group())
+        out.flags &= ~static_cast<std::uint32_t>(Subcollection_info::flag_items);
     return true;
 }
 

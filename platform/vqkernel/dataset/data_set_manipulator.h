@@ -5,6 +5,7 @@
 
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/item_move_message.h"
+#include "vqkernel/presentation/source_descriptor.h"
 
 #include <cstdint>
 #include <string>
@@ -136,9 +137,14 @@ public:
     // passes the item over.
     bool insert_item_after(Tree_data_index_set& index, qItem* item, const tIndex_position& entry,
                            tIndex_entry& out, int flags = 0);
-    // What the index's first row shows: a group (flag_groups) or an item of a type (flag_items).
+    // What the data set's first collection is, read from the index's first row and the source the
+    // rows come from: a grouping level (flag_groups, with the group rows' kind), a collection declared
+    // of one item type (flag_items, with the type's name) or, for a source that is a plain collection
+    // (a type's collection of all its items), plain rows: neither flag, the type's name still given.
+    // `source` is the descriptor of the data set's source (null: not known, the rows alone decide).
     // False for an empty index.
-    static bool get_first_subcollection_info(const Tree_data_index_set& index, Subcollection_info& out,
+    static bool get_first_subcollection_info(const Tree_data_index_set& index,
+                                             const Source_descriptor* source, Subcollection_info& out,
                                              int flags = 0);
     // What the entry's first sub-collection holds: the rows one level deeper under it (its link rows
     // passed over) or, when it has none, under another row of its level and kind, since the data set

@@ -575,23 +575,53 @@ TEST_F(Manipulator_items, APlacementWithoutARowOrItemOrAmongItsOwnRowsChangesNot
     EXPECT_EQ(order(), "1:P 2:S1 2:S2 1:Q");
 }
 
-TEST_F(Manipulator_items, TheFirstSubcollectionIsTheTopLevelsGroupsOrItemsOfAType) {
-    Subcollection_info info;
-    ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(index, info));
-    EXPECT_EQ(info.flags, Subcollection_info::flag_items);
-    EXPECT_EQ(info.type_name, p->get_type()->GetName());
-
+// The data set's first collection by its first row and its source: a grouping level answers 0x100 with
+// its kind whatever the source; items answer 0x200 with their type, save those of a plain collection (a
+// type's collection of all its items), which answer neither flag, their type still named.
+TEST_F(Manipulator_items, TheFirstSubcollectionIsAGroupingLevelATypedCollectionOrPlainRows) {
+    Source_descriptor typed; // a project's collection of its activities
+    typed.type_id = 7;
+    typed.attribute_index = 2;
+    typed.owner_flag = 1;
+    Source_descriptor plain;
+    plain.flags = Source_descriptor::flag_plain_collection;
+    plain.owner_flag = 1;
+    const struct {
+        const char* what;
+        const Source_descriptor* source;
+        bool grouped;
+        std::uint32_t flags;
+    } cases[] = {
+        {"items, source not known", nullptr, false, Subcollection_info::flag_items},
+        {"items of a typed collection", &typed, false, Subcollection_info::flag_items},
+        {"items of a plain collection", &plain, false, 0u},
+        {"groups, source not known", nullptr, true, Subcollection_info::flag_groups},
+        {"groups of a typed collection", &typed, true, Subcollection_info::flag_groups},
+        {"groups of a plain collection", &plain, true, Subcollection_info::flag_groups},
+    };
     Tree_data_item group;
     group.row_kind = Tree_data_item::row_kind_group;
-    index.insert_row(0, group);
-    ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(index, info));
-    EXPECT_EQ(info.flags, Subcollection_info::flag_groups);
-    EXPECT_EQ(info.kind, Tree_data_item::row_kind_group);
-    EXPECT_TRUE(info.type_name.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.grouped)
+            index.insert_row(0, group);
+        Subcollection_info info;
+        ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(index, c.source, info));
+        EXPECT_EQ(info.flags, c.flags);
+        EXPECT_EQ(info.kind, c.grouped ? Tree_data_item::row_kind_group : index.at_row(0)->row_kind);
+        EXPECT_EQ(info.type_name, c.grouped ? std::string() : std::string(p->get_type()->GetName()));
+        if (c.grouped)
+            index.remove_row(0);
+    }
 
     index.clear();
-    EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, info));
-    EXPECT_EQ(info.flags, 0u);
+    Subcollection_info info;
+    for (const Source_descriptor* source :
+         {static_cast<const Source_descriptor*>(nullptr), static_cast<const Source_descriptor*>(&typed),
+          static_cast<const Source_descriptor*>(&plain)}) {
+        EXPECT_FALSE(Data_set_manipulator::get_first_subcollection_info(index, source, info));
+        EXPECT_EQ(info.flags, 0u);
+    }
 }
 
 // A row's first sub-collection is read from its own rows one level deeper (link rows passed over), else

@@ -9,7 +9,9 @@
 
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
+#include "vqkernel/dataset/data_set_manipulator.h"
 
 #include "figura/CGraphicsManager.h"
 #include "figura/Gantt_row_keeper.h"
@@ -226,6 +228,28 @@ TEST_F(Gantt_description_entries, ALaidRowsDescriptionsAreTheChartsShapesBoundTo
     EXPECT_EQ(chart->GetShapeCount(), shapes);
     EXPECT_EQ(events_of("pinned"), (Events{{gantt_event::description_owner, bar_of("A"), 0}}))
         << "bound once, as made";
+}
+
+// The repository's "Activities" presentation over the collection of all activities is a sheet of plain
+// rows (the source resolves to a plain collection): its first collection answers neither 0x100 nor
+// 0x200, the type still named; over the project's own activities it answers typed items.
+TEST_F(Gantt_description_entries, TheActivitiesOfTheWholeModelArePlainRowsAndAProjectsAreTyped) {
+    add_activity("A", "A");
+    add_activity("B", "B");
+    thread->commit_transaction(0, 0, 0);
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "all activities" : "the project's activities");
+        show(all ? activity->GetQAllItemCollection() : project->get_collection("Activities"));
+        ASSERT_NE(Gantt_placement::rows_source(*presenter), nullptr);
+        Subcollection_info info;
+        ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(
+            index(), Gantt_placement::rows_source(*presenter), info));
+        EXPECT_EQ(info.flags, all ? 0u : static_cast<std::uint32_t>(Subcollection_info::flag_items));
+        EXPECT_EQ(info.type_name, "Activity");
+        presenter = nullptr;
+        resolver.reset();
+        contract = nullptr;
+    }
 }
 
 } // namespace

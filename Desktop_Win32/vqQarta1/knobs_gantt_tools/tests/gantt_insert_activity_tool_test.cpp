@@ -7,6 +7,7 @@
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_description_tools.h"
 #include "knobs_gantt_tools/Gantt_graphics_records.h"
+#include "knobs_gantt_tools/Gantt_placement.h"
 
 #include "presented_sheet_fixture.h"
 #include "quiet_lane_host.h"
@@ -301,8 +302,14 @@ public:
             new_activity(n, 1);
         thread->commit_transaction(0, 0, 0);
         Auto_data_collector& c = new_collector();
-        auto code =
-            build_auto_collector_instructions(activity, source_kind_unowned_collection, Source_descriptor());
+        // A plain source is the type's collection of all its activities, as a view of the type resolves it.
+        Source_descriptor source;
+        if (plain_source) {
+            source.flags = Source_descriptor::flag_plain_collection;
+            source.type_id = activity->get_type_code();
+            source.owner_flag = 1;
+        }
+        auto code = build_auto_collector_instructions(activity, source_kind_unowned_collection, source);
         if (!group_by.empty()) {
             code->group_levels().push_back({group_by, Collector_sort_direction::ascending, ""});
             c.set_auto_expand_level(3);
@@ -347,6 +354,7 @@ public:
     std::int32_t height(std::int32_t row) const { return presenter->window()->get_row(row)->height; }
 
     std::string group_by;        // the sheet's grouping, when it has one
+    bool plain_source = false;   // the rows' source descriptor is a plain collection's
     const char* chart_name = ""; // the drawing's chart (none by default)
     int end = -1;
     std::unique_ptr<Tree_data_container> container;
@@ -727,6 +735,7 @@ public:
         Sheet_ground& m_rows;
     };
     void SetUp() override {
+        plain_source = !typed_source;
         Gantt_insert_in_sheet::SetUp();
         auto& engine = qEngine_resources::instance();
         qType* description = engine.create_type(0x40400230, "Description");
@@ -777,6 +786,24 @@ public:
         return out;
     }
 
+    // A press and a range on the row at `y` (the activity's) leave it without a description and the
+    // thread without a step.
+    void refuses_new_descriptions(qItem* a, std::int32_t y) {
+        const auto count = [&] {
+            const qCollection* c = a->find_collection(gantt_descriptions::collection);
+            return c ? c->GetElementsNo() : 0;
+        };
+        const std::size_t steps = thread->undo_steps();
+        insert.OnLButtonDown(30, y, 0);
+        EXPECT_EQ(count(), 0) << "a press made one";
+        delayed.OnLButtonDown(80, y - 10, 0);
+        delayed.OnMouseMove(60, y - 5, 0);
+        delayed.OnLButtonUp(50, y, 0);
+        EXPECT_EQ(count(), 0) << "a range made one";
+        EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
+    }
+
+    bool typed_source = false; // the rows' source is not a plain collection
     int text = -1;
     qItem* create = nullptr;
     std::unique_ptr<Ground> description_ground;
@@ -938,6 +965,80 @@ TEST_F(Gantt_descriptions_in_sheet, AFailedMoveLeavesNoEntryOfItsOwnInTheRows) {
     EXPECT_EQ(entries_under(c), "");
     const qCollection* on_c = c->find_collection(gantt_descriptions::collection);
     EXPECT_EQ(on_c ? on_c->GetElementsNo() : 0, 0);
+}
+
+// The insert tools make descriptions only in a data set of plain rows, and the link tool asks that only
+// when a description is let go on a row's ground: a sheet whose first collection is typed items or a
+// grouping level takes no new description from a press, a range or a drop on a row, while a drop on a
+// bar still pins one there.
+class Gantt_descriptions_in_typed_sheet : public Gantt_descriptions_in_sheet {
+public:
+    void SetUp() override {
+        typed_source = true;
+        Gantt_descriptions_in_sheet::SetUp();
+    }
+};
+
+class Gantt_descriptions_in_groups : public Gantt_descriptions_in_sheet {
+public:
+    void SetUp() override {
+        group_by = "self.Duration";
+        Gantt_descriptions_in_sheet::SetUp();
+    }
+};
+
+TEST_F(Gantt_descriptions_in_typed_sheet, ATypedSheetTakesNoNewDescriptionAndNoneDroppedOnARow) {
+    qItem* b = qItem::from_handle(entry(1)->item);
+    qItem* c = qItem::from_handle(entry(2)->item);
+    ASSERT_TRUE(b && c);
+    {
+        Subcollection_info info;
+        ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(
+            *presenter->active_set(), Gantt_placement::rows_source(*presenter), info));
+        EXPECT_EQ(info.flags, Subcollection_info::flag_items);
+    }
+    refuses_new_descriptions(b, 60);
+    // One made by a script stands in B's row; let go on C's row it stays with B, on C's bar it is pinned.
+    qItem* d = b->get_collection(gantt_descriptions::collection)->CreateNewElement(thread);
+    d->SetProperty(thread, "Text", variant("note"));
+    thread->commit_transaction(0, 0, 0);
+    const auto carry = [&](std::uint32_t task, POINT to) {
+        description_ground->description = d->get_handle();
+        description_ground->task = task;
+        link.OnLButtonDown(60, 60, 0);
+        link.OnMouseMove(to.x, to.y, 0);
+        link.OnLButtonUp(to.x, to.y, 0);
+        description_ground->description = description_ground->task = 0;
+    };
+    carry(0, POINT{40, 110});
+    EXPECT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1) << "dropped on C's row";
+    const qCollection* on_c = c->find_collection(gantt_descriptions::collection);
+    EXPECT_EQ(on_c ? on_c->GetElementsNo() : 0, 0);
+    {
+        tIndex_entry row_c(false);
+        presenter->active_set()->attach_position_at_row(
+            data_set_rows::find_item_row(*presenter->active_set(), c->get_handle()), row_c);
+        ASSERT_NE(knob->ensure_graphics_records(row_c), nullptr) << "C's bar shown";
+    }
+    carry(c->get_handle(), POINT{40, 110});
+    on_c = c->find_collection(gantt_descriptions::collection);
+    const int pinned_on_c = on_c ? on_c->GetElementsNo() : 0;
+    const int left_on_b = b->get_collection(gantt_descriptions::collection)->GetElementsNo();
+    EXPECT_EQ(pinned_on_c + left_on_b, 1);
+    EXPECT_EQ(pinned_on_c, 1) << "a drop on a bar asks nothing of the rows";
+}
+
+TEST_F(Gantt_descriptions_in_groups, ASheetOfGroupsTakesNoNewDescription) {
+    ASSERT_TRUE(entry(0)->is_group());
+    {
+        Subcollection_info info;
+        ASSERT_TRUE(Data_set_manipulator::get_first_subcollection_info(
+            *presenter->active_set(), Gantt_placement::rows_source(*presenter), info));
+        EXPECT_EQ(info.flags, Subcollection_info::flag_groups) << "a plain source's grouping level";
+    }
+    qItem* a = qItem::from_handle(entry(1)->item);
+    ASSERT_NE(a, nullptr);
+    refuses_new_descriptions(a, 60);
 }
 
 } // namespace insert_tool_test
