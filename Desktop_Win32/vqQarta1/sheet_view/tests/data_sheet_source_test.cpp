@@ -360,9 +360,9 @@ TEST_F(Presented_sheet, TheGroupsHandlerHearsNoDeeperThanTheGroupingDepth) {
 // Beyond the window the painter measures only the entries that have rows: a row's descriptions, kept
 // below it without a row of their own, and hidden entries give a ribbon no length.
 TEST_F(Presented_sheet, RowsBeyondTheWindowLeaveOutEntriesWithoutARow) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i)
-        names.push_back("Task " + std::to_string(i));
+    std::vector<std::string> names(12);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = "Task " + std::to_string(i);
     make(names);
     presenter->set_layout(9000, 3 * 450);
     presenter->refresh();
@@ -378,9 +378,8 @@ TEST_F(Presented_sheet, RowsBeyondTheWindowLeaveOutEntriesWithoutARow) {
     ASSERT_LT(source.row_count(), 8) << "the window holds the first rows only";
     const std::vector<Tree_data_item> below =
         source.rows_outside(1, [](const Tree_data_item&) { return false; });
-    std::vector<kernel::handle_t> items;
-    for (const Tree_data_item& e : below)
-        items.push_back(e.item);
+    std::vector<kernel::handle_t> items(below.size());
+    std::transform(below.begin(), below.end(), items.begin(), [](const Tree_data_item& e) { return e.item; });
     for (kernel::handle_t h : left_out)
         EXPECT_EQ(std::count(items.begin(), items.end(), h), 0);
     EXPECT_EQ(static_cast<int>(items.size()), 12 - source.row_count() - 2);
