@@ -1,9 +1,11 @@
 #include "vqkernel/kernel_handles.h"
 
-#include <deque>
+#include "vqkernel/kernel_handles_detail.h"
+
+#include "vqcore/vq_assert.h"
+
 #include <mutex>
-#include <shared_mutex>
-#include <vector>
+#include <string>
 
 namespace kernel {
 
@@ -12,18 +14,6 @@ constexpr std::uint32_t index_bits = 24;
 constexpr std::uint32_t index_mask = (1u << index_bits) - 1;
 constexpr std::uint32_t max_slots = index_mask; // slot 0 unused
 } // namespace
-
-struct Handle_table::Impl {
-    struct Slot {
-        void* object = nullptr;
-        Handle_kind kind = Handle_kind::none;
-        std::uint8_t generation = 1;
-    };
-    mutable std::shared_mutex mutex;
-    std::vector<Slot> slots{1};
-    std::deque<std::uint32_t> free_slots;
-    std::size_t live = 0;
-};
 
 Handle_table& Handle_table::instance() {
     static Handle_table table;
@@ -52,6 +42,7 @@ handle_t Handle_table::add(void* object, Handle_kind kind) {
         m_impl->slots.emplace_back();
     }
     auto& slot = m_impl->slots[index];
+    VQ_ASSERT(!slot.object && slot.kind == Handle_kind::none, "a freed handle slot still holds an object");
     slot.object = object;
     slot.kind = kind;
     ++m_impl->live;
@@ -69,6 +60,7 @@ void Handle_table::remove(handle_t h) {
     slot.object = nullptr;
     slot.kind = Handle_kind::none;
     slot.generation = static_cast<std::uint8_t>(slot.generation == 255 ? 1 : slot.generation + 1);
+    VQ_ASSERT(m_impl->live > 0, "a handle removed from a table that counts none live");
     m_impl->free_slots.push_back(index);
     --m_impl->live;
 }

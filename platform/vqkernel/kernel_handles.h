@@ -45,6 +45,7 @@ public:
     Handle_table& operator=(const Handle_table&) = delete;
 
 private:
+    friend class Handle_table_probe;
     Handle_table();
     ~Handle_table();
     struct Impl;

@@ -1,4 +1,5 @@
 #include "kernel_fixture.h"
+#include "vqkernel/kernel_handles_detail.h"
 #include "vqkernel/qItemLivePtr.h"
 
 #include "vqkernel/item_reference_reader.h"
@@ -402,6 +403,44 @@ TEST(Handles, StaleForgedAndMistypedHandlesAreRefused) {
     EXPECT_EQ(forged_hits, 0);
     EXPECT_EQ(table.lookup(0, kernel::Handle_kind::object), nullptr);
     table.remove(hb);
+}
+
+namespace kernel {
+// Reaches the table's own record, to break it as only a fault inside the kernel could.
+class Handle_table_probe {
+public:
+    static Handle_table::Impl& record(Handle_table& table) { return *table.m_impl; }
+};
+} // namespace kernel
+
+// The table's record stays sound: a freed slot holds nothing until it is taken again, and no handle is
+// removed while none is counted live. A broken record stops the checking build.
+TEST(Handles, ABrokenTableRecordStopsTheCheckingBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto& table = kernel::Handle_table::instance();
+    int a = 0, b = 0;
+    EXPECT_DEATH(
+        {
+            table.remove(table.add(&a, kernel::Handle_kind::object));
+            auto& record = kernel::Handle_table_probe::record(table);
+            record.slots[record.free_slots.front()].object = &a;
+            table.add(&b, kernel::Handle_kind::object);
+        },
+        "a freed handle slot still holds an object");
+    EXPECT_DEATH(
+        {
+            const kernel::handle_t h = table.add(&a, kernel::Handle_kind::object);
+            kernel::Handle_table_probe::record(table).live = 0;
+            table.remove(h);
+        },
+        "a handle removed from a table that counts none live");
+    const kernel::handle_t h = table.add(&b, kernel::Handle_kind::object);
+    EXPECT_EQ(table.lookup(h, kernel::Handle_kind::object), &b) << "the parent's table is untouched";
+    table.remove(h);
+#endif
 }
 
 TEST_F(Kernel_fixture, ItemLockRecordsSerialiseKernelThreads) {
