@@ -384,6 +384,15 @@ TEST(SheetCellEditor, ArrowsLeaveTheCellOnTheSecondPressAtABorder) {
 }
 
 namespace {
+// A popup window at (100, 50), 400 x 200, of a class of the test's own with that window procedure.
+HWND host_window(WNDPROC proc, const char* class_name) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = class_name;
+    ::RegisterClassA(&wc);
+    return CreateWindowExA(0, class_name, "", WS_POPUP, 100, 50, 400, 200, nullptr, nullptr, nullptr,
+                           nullptr);
+}
 // An edit of the text "ab" in a cell at (10, 10)-(200, 30) of the window.
 Spreadsheet_ascii_editor_handler::Request ab_in(HWND window) {
     Spreadsheet_ascii_editor_handler::Request q;
@@ -462,12 +471,7 @@ struct Timer_host {
 } // namespace
 
 TEST(SheetCellEditor, TheCaretBlinksByATimerOfTheEditsWindowThatGoesWithTheEdit) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &Timer_host::proc;
-    wc.lpszClassName = "Sheet_edit_timer_host";
-    ::RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "Sheet_edit_timer_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = host_window(&Timer_host::proc, "Sheet_edit_timer_host");
     ASSERT_NE(window, nullptr);
     Timer_host::ticks().clear();
     Timer_host::keys_up() = 0;
@@ -563,12 +567,7 @@ struct Recording_edit_host : Spreadsheet_edit_host {
 } // namespace
 
 TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAndReachesTheWindow) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &Input_host::proc;
-    wc.lpszClassName = "Sheet_edit_input_host";
-    ::RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = host_window(&Input_host::proc, "Sheet_edit_input_host");
     ASSERT_NE(window, nullptr);
     const auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(x, y)); };
     // What the edit's loop left is handled after it.
@@ -665,12 +664,7 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
 // to the list, whose choice the edit then hands to the sheet, ending without its text; the press goes
 // no further (the sheet's window never sees it).
 TEST(SheetCellEditor, APressOnTheEditsChoiceListTakesTheChoiceAndGoesNoFurther) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &Input_host::proc;
-    wc.lpszClassName = "Sheet_edit_input_host";
-    ::RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "Sheet_edit_input_host", "", WS_POPUP, 100, 50, 400, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = host_window(&Input_host::proc, "Sheet_edit_input_host");
     ASSERT_NE(window, nullptr);
     Input_host::seen().clear();
     Recording_edit_host host;
