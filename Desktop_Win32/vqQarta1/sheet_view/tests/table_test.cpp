@@ -576,6 +576,14 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             ::DispatchMessageA(&msg);
     };
+    // The edit runs until the input posted ahead of it ends it, then what its loop left is handled.
+    const auto run_edit = [&](Spreadsheet_ascii_editor_handler& e) {
+        ::PostMessageA(window, WM_APP, 0, 0);
+        Input_host::guard() = &e;
+        EXPECT_EQ(e.edit_cell(), 0);
+        Input_host::guard() = nullptr;
+        drain();
+    };
     {
         Input_host::seen().clear();
         Recording_edit_host host;
@@ -589,11 +597,7 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         ::PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(199, 20));
         ::PostMessageA(window, WM_MOUSEMOVE, 0, at(300, 100));
         ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
-        ::PostMessageA(window, WM_APP, 0, 0);
-        Input_host::guard() = &e;
-        EXPECT_EQ(e.edit_cell(), 0);
-        Input_host::guard() = nullptr;
-        drain();
+        run_edit(e);
         EXPECT_FALSE(e.is_active()) << "the press elsewhere ended the edit and its loop";
         EXPECT_EQ(Input_host::count(WM_KEYDOWN), 0u) << "the keys are the edit's";
         EXPECT_EQ(Input_host::count(WM_CHAR), 0u) << "the characters are the edit's";
@@ -645,11 +649,7 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
         ASSERT_TRUE(e.start(q));
         ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
         ::PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00000001);
-        ::PostMessageA(window, WM_APP, 0, 0);
-        Input_host::guard() = &e;
-        EXPECT_EQ(e.edit_cell(), 0);
-        Input_host::guard() = nullptr;
-        drain();
+        run_edit(e);
         EXPECT_FALSE(e.is_active()) << "Escape ended it";
         EXPECT_EQ(Input_host::count(WM_LBUTTONDOWN), 0u) << "the refused press is the edit's";
         ASSERT_GE(host.outcomes.size(), 2u);
