@@ -803,6 +803,17 @@ public:
         EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
     }
 
+    // The link tool carries description d from (60, 60) to `to`, where the ground finds task `task`
+    // (0: none, the point lies on a row).
+    void carry(qItem* d, std::uint32_t task, POINT to) {
+        description_ground->description = d->get_handle();
+        description_ground->task = task;
+        link.OnLButtonDown(60, 60, 0);
+        link.OnMouseMove(to.x, to.y, 0);
+        link.OnLButtonUp(to.x, to.y, 0);
+        description_ground->description = description_ground->task = 0;
+    }
+
     bool typed_source = false; // the rows' source is not a plain collection
     int text = -1;
     qItem* create = nullptr;
@@ -868,14 +879,6 @@ TEST_F(Gantt_descriptions_in_sheet, ADescriptionIsASubEntryOfItsRowAfterTheRowsF
     // Carried by the link tool onto C's row, C takes it as its own description; onto B's bar, B takes
     // it as one linked to the bar (kind 5).
     qItem* c = qItem::from_handle(entry(2)->item);
-    const auto carry = [&](qItem* d, std::uint32_t task, POINT to) {
-        description_ground->description = d->get_handle();
-        description_ground->task = task;
-        link.OnLButtonDown(60, 60, 0);
-        link.OnMouseMove(to.x, to.y, 0);
-        link.OnLButtonUp(to.x, to.y, 0);
-        description_ground->description = description_ground->task = 0;
-    };
     const std::uint32_t first_handle = first->get_handle();
     carry(first, 0, POINT{40, 110});
     ASSERT_EQ(c->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
@@ -951,12 +954,7 @@ TEST_F(Gantt_descriptions_in_sheet, AFailedMoveLeavesNoEntryOfItsOwnInTheRows) {
     pin->SetProperty(thread, "Expression", variant("self.NoSuchThing "));
     thread->commit_transaction(0, 0, 0);
     const std::size_t steps = thread->undo_steps();
-    description_ground->description = d->get_handle();
-    description_ground->task = c->get_handle();
-    link.OnLButtonDown(60, 60, 0);
-    link.OnMouseMove(40, 110, 0);
-    link.OnLButtonUp(40, 110, 0);
-    description_ground->description = description_ground->task = 0;
+    carry(d, c->get_handle(), POINT{40, 110});
     EXPECT_EQ(thread->undo_steps(), steps) << "nothing kept";
     ASSERT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1);
     EXPECT_EQ(b->get_collection(gantt_descriptions::collection)->GetAt(0), d);
@@ -1002,15 +1000,7 @@ TEST_F(Gantt_descriptions_in_typed_sheet, ATypedSheetTakesNoNewDescriptionAndNon
     qItem* d = b->get_collection(gantt_descriptions::collection)->CreateNewElement(thread);
     d->SetProperty(thread, "Text", variant("note"));
     thread->commit_transaction(0, 0, 0);
-    const auto carry = [&](std::uint32_t task, POINT to) {
-        description_ground->description = d->get_handle();
-        description_ground->task = task;
-        link.OnLButtonDown(60, 60, 0);
-        link.OnMouseMove(to.x, to.y, 0);
-        link.OnLButtonUp(to.x, to.y, 0);
-        description_ground->description = description_ground->task = 0;
-    };
-    carry(0, POINT{40, 110});
+    carry(d, 0, POINT{40, 110});
     EXPECT_EQ(b->get_collection(gantt_descriptions::collection)->GetElementsNo(), 1) << "dropped on C's row";
     const qCollection* on_c = c->find_collection(gantt_descriptions::collection);
     EXPECT_EQ(on_c ? on_c->GetElementsNo() : 0, 0);
@@ -1020,7 +1010,7 @@ TEST_F(Gantt_descriptions_in_typed_sheet, ATypedSheetTakesNoNewDescriptionAndNon
             data_set_rows::find_item_row(*presenter->active_set(), c->get_handle()), row_c);
         ASSERT_NE(knob->ensure_graphics_records(row_c), nullptr) << "C's bar shown";
     }
-    carry(c->get_handle(), POINT{40, 110});
+    carry(d, c->get_handle(), POINT{40, 110});
     on_c = c->find_collection(gantt_descriptions::collection);
     const int pinned_on_c = on_c ? on_c->GetElementsNo() : 0;
     const int left_on_b = b->get_collection(gantt_descriptions::collection)->GetElementsNo();
