@@ -816,11 +816,11 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     if (t && t->is_journaling() && !kernel::may_change(*this))
         return false;
     variant stored = kernel::coerce(*member, value);
-    if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp())) {
-        const int at = value_index(static_cast<std::uint32_t>(no));
-        t->record(
-            {kernel::Change::set_property, no, this, nullptr, nullptr, at < 0 ? variant() : take_value(at)});
-    }
+    if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp()))
+        t->record_write(this, no, [&] {
+            const int at = value_index(static_cast<std::uint32_t>(no));
+            return at < 0 ? variant() : take_value(at);
+        });
     raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);
     return true;
@@ -860,15 +860,15 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
 bool qItem::journal_write(qThread& thread, int no) {
     if (!kernel::may_change(*this))
         return false;
-    if (!(m_nWord && m_nWord == thread.fresh_stamp())) {
-        const int found = value_index(static_cast<std::uint32_t>(no));
-        std::uint32_t word = 0;
-        std::uint64_t payload = 0;
-        if (found >= 0)
-            read_at(found, word, payload);
-        variant old = found < 0 ? variant() : variant::copy_raw(word, payload);
-        thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
-    }
+    if (!(m_nWord && m_nWord == thread.fresh_stamp()))
+        thread.record_write(this, no, [&] {
+            const int found = value_index(static_cast<std::uint32_t>(no));
+            std::uint32_t word = 0;
+            std::uint64_t payload = 0;
+            if (found >= 0)
+                read_at(found, word, payload);
+            return found < 0 ? variant() : variant::copy_raw(word, payload);
+        });
     return true;
 }
 
