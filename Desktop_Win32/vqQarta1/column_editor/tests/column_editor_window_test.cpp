@@ -397,6 +397,28 @@ TEST_F(ColumnEditorWindow, TheEditorsOperationsWorkOnItsPanes) {
     EXPECT_EQ(unmade.preset().get_columns_count(), before) << "a command without a window changed the preset";
 }
 
+// A value typed into a pane is kept when the focus goes to another pane before Enter.
+TEST_F(ColumnEditorWindow, AValueTypedIntoAPaneIsKeptWhenTheFocusGoesElsewhere) {
+    select_column(1, 0);
+    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width"}));
+    HWND pane = properties().hwnd();
+    ::SetFocus(pane);
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
+    in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
+                                    [&] {
+                                        ASSERT_TRUE(properties().table().is_editing());
+                                        ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+                                        for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 3100
+                                            ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+                                        for (char ch : std::string("31"))
+                                            ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+                                        ::SetFocus(columns().hwnd());
+                                    }});
+    EXPECT_FALSE(properties().table().is_editing());
+    EXPECT_EQ(window->preset().get_column(1)->get_width(), 3100) << "the typed value was lost";
+}
+
 // Each pane is a spreadsheet control of the window, made with its id and style, whose frame shows the
 // pane's table with its knob through the pane itself; the table's presenter stays the editor's.
 TEST_F(ColumnEditorWindow, ItsPanesAreSpreadsheetControlsShowingTheirTables) {
