@@ -37,7 +37,8 @@ std::size_t collection_elements(const qItem* item) {
     std::size_t count = 0;
     const qType* type = item->get_type();
     for (int no = 0; type != nullptr && no < type->get_members_count(); ++no)
-        if (const qMember* member = type->get_member(no); member != nullptr && member->kind == member_collection)
+        if (const qMember* member = type->get_member(no);
+            member != nullptr && member->kind == member_collection)
             if (const qCollection* collection = item->find_collection(no))
                 count += static_cast<std::size_t>(collection->GetElementsNo());
     return count;
