@@ -185,6 +185,19 @@ Lock_records& lock_records() {
     return r;
 }
 
+// The kernel threads' data of the items that were given any (qItem::get_item_thread_data), by item:
+// only a sheet's focus marks make them, so they live beside the items rather than in every item's
+// extra part. Never destroyed, like the pools.
+struct Thread_data_records {
+    std::mutex mutex;
+    std::unordered_map<const qItem*, Small_list<qItem::Item_thread_data>> records;
+    std::atomic<std::size_t> count{0};
+};
+Thread_data_records& thread_data_records() {
+    static Thread_data_records& r = *new Thread_data_records;
+    return r;
+}
+
 // The 8-byte words of a property block of `words` bitmap words and room for `cap` half cells.
 constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
     return std::size_t(words) + (std::size_t(cap) + 1) / 2;
@@ -426,6 +439,11 @@ qItem::~qItem() {
         std::lock_guard lock(locks.mutex);
         if (locks.records.erase(this))
             locks.count.fetch_sub(1, std::memory_order_release);
+    }
+    if (auto& data = kernel::thread_data_records(); data.count.load(std::memory_order_acquire) != 0) {
+        std::lock_guard lock(data.mutex);
+        if (data.records.erase(this))
+            data.count.fetch_sub(1, std::memory_order_release);
     }
     kernel::Item_extra* const ext = extra_block();
     if (ext) {
@@ -1140,10 +1158,14 @@ qCollection* qCollection::from_handle(kernel::handle_t h) noexcept {
 }
 
 const qItem::Item_thread_data* qItem::peek_item_thread_data(const qThread* thread) const noexcept {
-    const kernel::Item_extra* e = extra_block();
-    if (!e || !thread)
+    auto& data = kernel::thread_data_records();
+    if (!thread || data.count.load(std::memory_order_acquire) == 0)
         return nullptr;
-    for (const Item_thread_data& d : e->thread_data)
+    std::lock_guard lock(data.mutex);
+    const auto it = data.records.find(this);
+    if (it == data.records.end())
+        return nullptr;
+    for (const Item_thread_data& d : it->second)
         if (d.thread_no == thread->get_thread_number())
             return &d;
     return nullptr;
@@ -1151,10 +1173,15 @@ const qItem::Item_thread_data* qItem::peek_item_thread_data(const qThread* threa
 
 qItem::Item_thread_data& qItem::get_item_thread_data(const qThread* thread) {
     const std::uint16_t no = thread ? thread->get_thread_number() : 0;
-    kernel::Item_extra* e = extra(true);
-    for (Item_thread_data& d : e->thread_data)
+    auto& data = kernel::thread_data_records();
+    std::lock_guard lock(data.mutex);
+    // A record stays where it is while other items get theirs.
+    const auto [it, made] = data.records.try_emplace(this);
+    if (made)
+        data.count.fetch_add(1, std::memory_order_release);
+    for (Item_thread_data& d : it->second)
         if (d.thread_no == no)
             return d;
-    e->thread_data.push_back(Item_thread_data{no, Item_thread_data::mark_none});
-    return *(e->thread_data.end() - 1);
+    it->second.push_back(Item_thread_data{no, Item_thread_data::mark_none});
+    return *(it->second.end() - 1);
 }

@@ -371,6 +371,25 @@ TEST_F(Kernel_fixture, AnItemKeepsEachThreadsMarkApart) {
     EXPECT_EQ(a->peek_item_thread_data(&other), nullptr) << "another thread sees none of it";
     EXPECT_EQ(a->get_item_thread_data(&other).mark, qItem::Item_thread_data::mark_none);
     EXPECT_EQ(&a->get_item_thread_data(thread), a->peek_item_thread_data(thread)) << "made once";
+    // Other items' data come and go without moving this item's.
+    const qItem::Item_thread_data* kept = a->peek_item_thread_data(thread);
+    std::vector<qItem*> more;
+    more.reserve(64);
+    for (int i = 0; i < 64; ++i) {
+        more.push_back(new_activity("M", 10 + i));
+        more.back()->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_focus;
+    }
+    EXPECT_EQ(a->peek_item_thread_data(thread), kept);
+    EXPECT_EQ(kept->mark, qItem::Item_thread_data::mark_focus);
+    // Gone with the item: an item made in its place starts with none.
+    qItem* const gone = more.back();
+    qEngine_resources::instance().delete_item(thread, gone);
+    thread->commit_transaction();
+    thread->clear_undo_history(); // the journal lets go: the item is freed
+    qItem* const next = new_activity("N", 100);
+    EXPECT_EQ(next->peek_item_thread_data(thread), nullptr)
+        << (next == gone ? "the freed item's mark came back" : "a new item has a mark");
+    EXPECT_EQ(a->peek_item_thread_data(thread), kept);
 }
 
 // A live reference never keeps its item: it reads null while the item is deleted (and again the item
