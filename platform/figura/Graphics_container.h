@@ -14,6 +14,7 @@
 
 class CShapeManager;
 class Gantt_row_keeper;
+class Tool_action_observer;
 class CWnd;
 class Graphics_container;
 class h_target;
@@ -227,6 +228,10 @@ public:
     CGraphItemArea& get_area() noexcept { return m_area; }
     const CGraphItemArea& get_area() const noexcept { return m_area; }
     Graphics_container_holder* get_host() const noexcept { return m_pHost; }
+    // Whom the drawing's tracking tools tell about a drag and ask to show or close their tooltip (the
+    // window that hosts the drawing); none until the host names one.
+    void set_action_observer(Tool_action_observer* observer) noexcept { m_pActionObserver = observer; }
+    Tool_action_observer* get_action_observer() const noexcept { return m_pActionObserver; }
 
     // Takes the fields the record's mask names; the whole drawing is drawn again when any changed.
     void change_orientation(const Orientation_info& info);
@@ -301,6 +306,7 @@ private:
     Graphics_container_holder* m_pHost;
     CGraphItemArea m_area{*this};
     long m_nId = 0;
+    Tool_action_observer* m_pActionObserver = nullptr;
     CWnd* m_pWindow = nullptr;
     h_target* m_pItem = nullptr;
     std::string m_strName, m_strTemplate;

@@ -34,6 +34,7 @@ class General_spreadsheet_presentation_settings;
 class Grid_rows_attributes;
 class Id_presentation_filter;
 class Sheet_graphics_cells;
+class Tool_action_observer;
 class Spreadsheet_manipulator_knob;
 class Tree_path_component;
 class iData_accumulator;
@@ -315,6 +316,10 @@ public:
     // The owner's action code (a form control's definition gives it), kept for the presentation.
     void set_action_code_text(const vq_string& text) { m_strActionCode = text; }
     const vq_string& get_action_code_text() const noexcept { return m_strActionCode; }
+    // The observer of the tracking tools of the view's drawings (the frame that shows the view): every
+    // graphics container of the view is handed it. Not owned; the frame clears it when it lets go.
+    void set_action_observer(Tool_action_observer* observer) noexcept { m_pActionObserver = observer; }
+    Tool_action_observer* get_action_observer() const noexcept { return m_pActionObserver; }
     const vq_string& get_condition_expression() const noexcept { return m_strCondition; }
     void set_layout_words(std::int32_t a, std::int32_t b) noexcept { m_layoutWords = {a, b}; }
     void set_layout_option(std::int32_t option) noexcept { m_nLayoutOption = option; }
@@ -458,6 +463,7 @@ private:
     kernel::handle_t m_hRootItem = 0;
     vq_string m_strCondition;
     vq_string m_strActionCode;
+    Tool_action_observer* m_pActionObserver = nullptr;
     std::uint8_t m_nConditionValue = 0;
     Id_presentation_filter* m_pIdFilter = nullptr;
     std::vector<std::uint64_t> m_typedItemIds;

@@ -140,6 +140,7 @@ Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, 
     record.container->get_area().set_host(m_host);
     record.container->get_area().set_selector(selector_tool);
     record.container->set_zoom(static_cast<float>(zoom * 0.0001));
+    record.container->set_action_observer(m_host->action_observer());
     record.orientation = sheet_orientation;
     return record;
 }

@@ -23,6 +23,7 @@
 class h_target;
 class Link_target_tool;
 class Scrollbar;
+class Tool_action_observer;
 class Spreadsheet_painter;
 class Spreadsheet_table;
 
@@ -67,6 +68,8 @@ public:
     // first with an id, and the removal of a drawing's bar when the drawing goes.
     // The sheet that hosts the drawings; none for a host that is not one.
     virtual Spreadsheet_table* hosting_table() noexcept { return nullptr; }
+    // Whom a new drawing's tracking tools report to (the presentation's action observer); none here.
+    virtual Tool_action_observer* action_observer() const { return nullptr; }
     virtual bool has_scroll_bars() const { return false; }
     virtual Scrollbar* create_scroll_bar(long, int) { return nullptr; }
     virtual Scrollbar* find_scroll_bar(long) { return nullptr; }

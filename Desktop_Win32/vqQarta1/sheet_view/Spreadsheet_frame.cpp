@@ -1548,6 +1548,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
         contract->set_condition_expression(vq_string(m_filter_expression.c_str()));
     const RECT frame = m_table.client();
     contract->set_frame_origin(frame.left, frame.top);
+    // The drawings' tools show their tooltips as the frame's hint.
+    contract->set_action_observer(static_cast<Tool_action_observer*>(this));
     // An embedded sheet (a printed page's) is refreshed as the paging queries refresh it.
     return take_up_contract(contract, source,
                             Sheet_update_context::flag_no_refresh |
@@ -1769,6 +1771,8 @@ void Spreadsheet_frame::close(Presentation_contract* successor) {
         // A contract that outlives the sheet queues nothing for a frame that shows it no more.
         if (m_open->contract->get_view_area() == this)
             m_open->contract->set_view_area(nullptr, nullptr, m_open->contract->get_view_rect());
+        if (m_open->contract->get_action_observer() == static_cast<Tool_action_observer*>(this))
+            m_open->contract->set_action_observer(nullptr);
     }
     if (m_open->presenter) {
         m_open->presenter->set_data_container(nullptr);

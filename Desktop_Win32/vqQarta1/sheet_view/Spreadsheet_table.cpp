@@ -663,6 +663,9 @@ void Spreadsheet_table::set_client(const RECT& client) {
 std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
     const std::int32_t before = m_zoom;
     m_zoom = zoom > 0 ? zoom : 10000;
+    // The presentation is shown at the table's zoom.
+    if (m_contract)
+        m_contract->set_zoom(zoom);
     // Fonts are sized at the zoom: both caches are made again, even when the zoom stays.
     m_fonts.clear_row_fonts();
     m_fonts.clear_column_fonts();

@@ -752,6 +752,9 @@ private:
     void set_footer_height(std::int32_t height) override;
     void set_row_height_for_item(std::uint32_t item, std::int32_t pixels) override;
     Spreadsheet_table* hosting_table() noexcept override { return this; }
+    Tool_action_observer* action_observer() const override {
+        return m_contract ? m_contract->get_action_observer() : nullptr;
+    }
     // Graphics_cells_host: the drawings' scroll bars are the holder's.
     bool has_scroll_bars() const override { return m_bar_holder && m_bar_holder->has_scroll_bars(); }
     Scrollbar* create_scroll_bar(long id, int orientation) override {

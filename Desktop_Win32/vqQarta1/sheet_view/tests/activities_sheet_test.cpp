@@ -2134,6 +2134,22 @@ TEST_F(Activities_sheet, ARowMenuCommandRunsItsOperationOnTheRowsItem) {
 
 // The Gantt column's drawing has a bar of its own in the frame: the frame's scroll of that bar moves the
 // drawing along time as far as the drawing goes, and its position and page follow.
+TEST_F(Activities_sheet, TheGanttDrawingsToolsReportToTheFrameThatShowsIt) {
+    Spreadsheet_frame* frame = show_default_project(20);
+    ASSERT_NE(frame, nullptr);
+    Spreadsheet_table& table = frame->table();
+    ASSERT_EQ(table.graphics_cells().count(), 1);
+    const ipointer<Presentation_contract> contract(table.contract());
+    ASSERT_NE(contract.get(), nullptr);
+    Tool_action_observer* const observer = frame;
+    // The frame is the presentation's action observer, and the drawing its table made is handed it.
+    EXPECT_EQ(contract->get_action_observer(), observer);
+    EXPECT_EQ(table.graphics_cells().at(0).container->get_action_observer(), observer);
+    // A contract that outlives the sheet names no observer that is gone.
+    frame->close();
+    EXPECT_EQ(contract->get_action_observer(), nullptr);
+}
+
 TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) {
     Spreadsheet_frame* frame = show_default_project(20);
     ASSERT_NE(frame, nullptr);

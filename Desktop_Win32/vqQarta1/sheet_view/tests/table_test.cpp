@@ -1197,6 +1197,16 @@ TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
 }
 
+// The presentation takes the zoom the table is given.
+TEST_F(Table, AZoomIsThePresentationContractsZoomToo) {
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    contract->set_zoom(10000);
+    table->set_contract(contract.get());
+    EXPECT_EQ(table->set_zoom(15000), 10000);
+    EXPECT_EQ(contract->get_zoom(), 15000);
+    EXPECT_EQ(table->zoom(), 15000);
+}
+
 // The view's lengths go to HIMETRIC at the screen's ratio whatever the zoom, truncated toward zero; the
 // drawings are found by index only inside their count.
 TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
