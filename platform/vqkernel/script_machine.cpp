@@ -2294,6 +2294,10 @@ template <bool Locals_only>
     stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);
+    exec_assign_rest(n, last);
+}
+
+[[gnu::noinline]] void Script_machine::exec_assign_rest(const Node* n, Value& last) {
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
     if (target->kind == Nk::local) {
@@ -2351,6 +2355,55 @@ template <bool Locals_only>
     if (!top_->routine)
         put_num(r, last);
     return true;
+}
+
+[[gnu::noinline]] void Script_machine::exec_assign_num_to_local(const Node* n, Value& last) {
+    stand_at(n);
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* rhs = n->kids[1];
+    Value& slot = top_->locals[n->kids[0]->slot];
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
+        slot = eval_binary(rhs);
+    // Inside routines the result is slot 0; only texts give the value of their last statement.
+    if (!top_->routine)
+        copy_written(last, slot);
+}
+
+[[gnu::noinline]] void Script_machine::exec_assign_num_to_member(const Node* n, Value& last) {
+    stand_at(n);
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    const Node* receiver = target->kids[0];
+    Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    // A kernel item's cell, or a script type's field the call site remembers, takes the number; the
+    // arithmetic runs once for either.
+    kernel::binding::Item_object_base* item = o ? kernel::binding::as_item_object(*o) : nullptr;
+    if (Value* field = o && !item ? remembered_field(*o, target->member_cache) : nullptr; item || field) {
+        if (const Num_result r = run_num_result<false>(rhs); r.kind != Num_result::failed) {
+            if (field) {
+                Value v;
+                put_num(r, v);
+                // The arithmetic reads in place and calls nothing: the field is where it was.
+                copy_written(*field, v);
+                if (!top_->routine)
+                    last = std::move(v);
+                return;
+            }
+            if (r.kind != Num_result::truth &&
+                kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
+                                                r.kind == Num_result::fraction)) {
+                if (!top_->routine)
+                    put_num(r, last);
+                return;
+            }
+        }
+    }
+    exec_assign_rest(n, last);
 }
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that

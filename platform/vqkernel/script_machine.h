@@ -280,9 +280,22 @@ private:
     // An assignment marked nf_local_num.
     void exec_assign_local_num(const Node* n, Value& last);
     void assign_local_num(const Node* n, Value& last);
+    // Arithmetic that may read members, assigned to a local, and arithmetic assigned to a member of a
+    // local or of self: each on a path of its own, whose arithmetic keeps its state in registers;
+    // anything they do not take goes on as exec_assign (exec_assign_rest: the statement's place and the
+    // debugger already seen).
+    void exec_assign_num_to_local(const Node* n, Value& last);
+    void exec_assign_num_to_member(const Node* n, Value& last);
+    void exec_assign_rest(const Node* n, Value& last);
     void run_assign(const Node* n, Value& last) {
         if (n->flags & nf_local_num)
             exec_assign_local_num(n, last);
+        else if (!(n->kids[1]->flags & nf_num))
+            exec_assign(n, last);
+        else if (n->kids[0]->kind == Nk::local)
+            exec_assign_num_to_local(n, last);
+        else if (n->kids[0]->kind == Nk::member)
+            exec_assign_num_to_member(n, last);
         else
             exec_assign(n, last);
     }
