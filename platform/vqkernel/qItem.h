@@ -462,8 +462,18 @@ public:
     [[gnu::always_inline]] bool plain_cell(int no, std::uint32_t& word, std::uint64_t& payload,
                                            bool write) noexcept {
         const int at = value_index(static_cast<std::uint32_t>(no));
-        if (at < 0)
-            return false;
+        return at >= 0 && plain_cell_at(at, word, payload, write);
+    }
+    // plain_cell's read, which also gives the value's position for plain_cell_at.
+    [[gnu::always_inline]] bool plain_cell_read(int no, int& at, std::uint32_t& word,
+                                                std::uint64_t& payload) noexcept {
+        at = value_index(static_cast<std::uint32_t>(no));
+        return at >= 0 && plain_cell_at(at, word, payload, false);
+    }
+    // The same at a position value_index gave for the member, while the item's values have not been
+    // set or let go since (a write in place keeps every position).
+    [[gnu::always_inline]] bool plain_cell_at(int at, std::uint32_t& word, std::uint64_t& payload,
+                                              bool write) noexcept {
         if (at & 1) {
             // A half cell holds only plain values; the new one takes its place when it fits one.
             if (!write) {

@@ -1923,6 +1923,8 @@ struct Script_machine::Num_acc {
     std::int64_t* saved;
     // The frame's locals, read once: nothing a step does moves them.
     const Value* locals;
+    // Where the last member read in place found its value.
+    kernel::binding::Cell_seen cell;
 };
 
 template <int Code, int Source, bool Swapped>
@@ -1961,7 +1963,7 @@ template <int Code, int Source, bool Swapped>
         Script_object* o = r->kind == Nk::local ? object_of(a.locals[r->slot]) : nullptr;
         const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
         kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
-        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf)) {
+        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, a.cell)) {
             if (!v && !(v = peek_member(op.name, peek_scratch_)))
                 return false;
             if (!plain_number(*v, y, yf)) {
@@ -2225,7 +2227,8 @@ template <bool Locals_only>
 }
 
 template <bool Locals_only>
-[[gnu::always_inline]] inline Script_machine::Num_result Script_machine::run_num_result(const Node* n) {
+[[gnu::always_inline]] inline Script_machine::Num_result
+Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found) {
     std::int64_t saved[16];
     Num_acc a;
     a.saved = saved;
@@ -2271,6 +2274,8 @@ template <bool Locals_only>
 #undef VQ_STEP
     if (a.divided && !a.settle())
         return {};
+    if (found)
+        *found = a.cell;
     if (a.xf)
         return {a.x, Num_result::fraction};
     if (n->op >= lx::op_eq && n->op <= lx::op_ge)
@@ -2384,7 +2389,8 @@ template <bool Locals_only>
     // arithmetic runs once for either.
     kernel::binding::Item_object_base* item = o ? kernel::binding::as_item_object(*o) : nullptr;
     if (Value* field = o && !item ? remembered_field(*o, target->member_cache) : nullptr; item || field) {
-        if (const Num_result r = run_num_result<false>(rhs); r.kind != Num_result::failed) {
+        kernel::binding::Cell_seen read;
+        if (const Num_result r = run_num_result<false>(rhs, &read); r.kind != Num_result::failed) {
             if (field) {
                 Value v;
                 put_num(r, v);
@@ -2396,7 +2402,7 @@ template <bool Locals_only>
             }
             if (r.kind != Num_result::truth &&
                 kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
-                                                r.kind == Num_result::fraction)) {
+                                                r.kind == Num_result::fraction, &read)) {
                 if (!top_->routine)
                     put_num(r, last);
                 return;

@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kernel::binding {
+struct Cell_seen;
+} // namespace kernel::binding
+
 namespace kernel::script {
 
 class Script_debugger;
@@ -273,7 +277,9 @@ private:
         std::int64_t x = 0;
         enum Kind : std::uint8_t { failed, whole, fraction, truth } kind = failed;
     };
-    template <bool Locals_only> Num_result run_num_result(const Node* n);
+    // With `found`, where the last member read in place found its value (see the cell write).
+    template <bool Locals_only>
+    Num_result run_num_result(const Node* n, kernel::binding::Cell_seen* found = nullptr);
     static bool put_num(Num_result r, Value& out);
     // Arithmetic assigned to a kernel item's member in the item's cell; false, nothing done, otherwise.
     bool assign_item_number(const Node* target, const Node* rhs, Value& last);
