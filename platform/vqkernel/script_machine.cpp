@@ -1091,7 +1091,9 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
-Flow Script_machine::exec_seq(const Node* n, Value& last) {
+// Made in place where a loop runs its body: a call of its own for every turn cost more than the body
+// of a few assignments.
+[[gnu::always_inline]] inline Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
         if (s->kind == Nk::assign) {
             run_assign(s, last);
@@ -2289,7 +2291,7 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
 
 // An assignment, the usual statement of a loop's body: run here without the general step through
 // exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
-[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
+[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last, bool placed) {
     // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
     // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
     // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
@@ -2297,12 +2299,8 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
     // writes then advances it once per check, not once per write. Otherwise as statement_hook, but
     // for the check for a stop: loops, routine calls and a bare name's assignment check (see assign).
     stand_at(n);
-    if (debugger)
+    if (debugger && !placed)
         debugger->on_statement(*this, n);
-    exec_assign_rest(n, last);
-}
-
-[[gnu::noinline]] void Script_machine::exec_assign_rest(const Node* n, Value& last) {
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
     if (target->kind == Nk::local) {
@@ -2367,6 +2365,10 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
     if (debugger)
         debugger->on_statement(*this, n);
     const Node* rhs = n->kids[1];
+    if (n->kids[0]->kind != Nk::local) {
+        exec_assign(n, last, true);
+        return;
+    }
     Value& slot = top_->locals[n->kids[0]->slot];
     if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
         slot = eval_binary(rhs);
@@ -2381,8 +2383,9 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
         debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
-    const Node* receiver = target->kids[0];
-    Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
+    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+    Script_object* o = !receiver                            ? nullptr
+                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
                        : receiver->special == Special::self ? object_of(top_->self)
                                                             : nullptr;
     // A kernel item's cell, or a script type's field the call site remembers, takes the number; the
@@ -2409,7 +2412,7 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             }
         }
     }
-    exec_assign_rest(n, last);
+    exec_assign(n, last, true);
 }
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
