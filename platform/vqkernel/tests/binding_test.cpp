@@ -233,6 +233,39 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
     EXPECT_EQ(kernel::binding::find_object_collection(of_b.object()), filled);
 }
 
+// A member written in the statement that read it is written where that read found it only when it
+// is the same member of the same item: the same member of another item, whose values lie elsewhere,
+// is found again, and both items keep every other value.
+TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem) {
+    using kernel::script::Value;
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    qItem* a = new_activity("A", 1);
+    // No name: its duration lies first in its block, the other's after the name.
+    qItem* b = qEngine_resources::instance().create_item(thread, activity);
+    b->set_property(thread, duration, variant(10));
+    b->set_property(thread, cost, variant(vq_number::FromRaw(50)));
+    thread->commit_transaction();
+    *machine.global_slot("Other", true) = kernel::binding::item_value(b);
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    const struct {
+        const char* text;
+        long a_days, b_days;
+    } cases[] = {
+        {"a.Duration = b.Duration + 1", 11, 10},
+        {"b.Duration = a.Duration * 2", 11, 22},
+        {"a.Duration = a.Duration + b.Duration", 33, 22},
+        {"b.Duration = b.Duration - a.Duration mod 5", 33, 19},
+    };
+    for (const auto& c : cases) {
+        Qvm_expression(std::string("dim a, b, i\na = self\nb = Other\nfor i = 1 to 1\n  ") + c.text + "\nnext")
+            .execute(machine, self);
+        EXPECT_EQ(a->get_property(duration).ToLong(), c.a_days) << c.text;
+        EXPECT_EQ(b->get_property(duration).ToLong(), c.b_days) << c.text;
+        EXPECT_EQ(a->getQString("Name").str(), "A") << c.text;
+        EXPECT_EQ(b->get_property(cost).ToNumber().GetRaw(), 50) << c.text;
+    }
+}
+
 // A sensor that read a collection the item had not made hears of its first element, whether a
 // script or the kernel makes it.
 TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElement) {
