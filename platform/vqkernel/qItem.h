@@ -214,7 +214,9 @@ private:
         return static_cast<std::uint8_t>(words < 128 ? words : 128 + (words - 128 + 3) / 4);
     }
     [[gnu::always_inline]] std::uint32_t bitmap_words() const noexcept { return words_of(m_words); }
-    [[gnu::always_inline]] std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
+    [[gnu::always_inline]] std::uint64_t* bits() const noexcept {
+        return reinterpret_cast<std::uint64_t*>(m_block);
+    }
     [[gnu::always_inline]] std::uint64_t* cells() const noexcept { return bits() + bitmap_words(); }
     // The bytes of the cell at a position (value_index).
     [[gnu::always_inline]] char* cell_bytes(int at) const noexcept {

@@ -238,31 +238,40 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
 // is found again, and both items keep every other value.
 TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem) {
     using kernel::script::Value;
-    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    auto ns = std::make_shared<kernel::script::Script_namespace>();
+    const struct {
+        const char* routine;
+        const char* statement;
+        long a_cost, b_cost; // hundredths
+    } cases[] = {
+        {"One", "a.Cost = b.Cost + 1", 150, 50},
+        {"Two", "b.Cost = a.Cost * 2", 150, 300},
+        {"Three", "a.Cost = a.Cost + b.Cost", 1050, 300},
+        {"Four", "b.Cost = b.Cost - a.Cost", 1050, -2850},
+    };
+    // Three turns each: the first finds the members, the others go the call sites' way.
+    std::string source;
+    for (const auto& c : cases)
+        source += std::string("function ") + c.routine + "(a, b)\n  dim i\n  for i = 1 to 3\n    " +
+                  c.statement + "\n  next\nend function\n";
+    ns->add_module("Cells", source);
+    kernel::script::Script_machine machine(ns);
     qItem* a = new_activity("A", 1);
-    // No name: its duration lies first in its block, the other's after the name.
+    a->set_property(thread, cost, variant(vq_number::FromRaw(20)));
+    // No duration: its cost lies first in its block, the other's after the duration.
     qItem* b = qEngine_resources::instance().create_item(thread, activity);
-    b->set_property(thread, duration, variant(10));
     b->set_property(thread, cost, variant(vq_number::FromRaw(50)));
     thread->commit_transaction();
-    *machine.global_slot("Other", true) = kernel::binding::item_value(b);
-    const Value self = Value::from_object(kernel::binding::item_object(a));
-    const struct {
-        const char* text;
-        long a_days, b_days;
-    } cases[] = {
-        {"a.Duration = b.Duration + 1", 11, 10},
-        {"b.Duration = a.Duration * 2", 11, 22},
-        {"a.Duration = a.Duration + b.Duration", 33, 22},
-        {"b.Duration = b.Duration - a.Duration mod 5", 33, 19},
-    };
+    // Without a journal, as a batch script runs: the writes take the items' cells in place.
+    thread->set_journaling(false);
+    const Value args[] = {kernel::binding::item_value(a), kernel::binding::item_value(b)};
     for (const auto& c : cases) {
-        Qvm_expression(std::string("dim a, b, i\na = self\nb = Other\nfor i = 1 to 1\n  ") + c.text + "\nnext")
-            .execute(machine, self);
-        EXPECT_EQ(a->get_property(duration).ToLong(), c.a_days) << c.text;
-        EXPECT_EQ(b->get_property(duration).ToLong(), c.b_days) << c.text;
-        EXPECT_EQ(a->getQString("Name").str(), "A") << c.text;
-        EXPECT_EQ(b->get_property(cost).ToNumber().GetRaw(), 50) << c.text;
+        machine.call_global(c.routine, kernel::script::Args(args, 2));
+        EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), c.a_cost) << c.statement;
+        EXPECT_EQ(b->get_property(cost).ToNumber().GetRaw(), c.b_cost) << c.statement;
+        EXPECT_EQ(a->get_property(duration).ToLong(), 1) << c.statement;
+        EXPECT_EQ(a->get_property(duration).GetType(), variant::vt_long) << c.statement;
+        EXPECT_EQ(b->get_property(duration).GetType(), variant::vt_empty) << c.statement;
     }
 }
 

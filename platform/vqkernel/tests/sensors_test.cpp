@@ -492,7 +492,11 @@ TEST_F(Sensor_fixture, AWatchOfOneMemberOfEveryItemHearsThatMemberOnAnyItem) {
         {"another member", &Sensor_fixture::duration, false, &Sensor_fixture::cost, 3, {}},
         {"the read moved to the costs", &Sensor_fixture::cost, false, &Sensor_fixture::cost, 4, {"4"}},
         {"the durations no longer read", &Sensor_fixture::cost, false, &Sensor_fixture::duration, 8, {}},
-        {"the costs read twice, one read let go", &Sensor_fixture::duration, true, &Sensor_fixture::cost, 5,
+        {"the costs read twice, one read let go",
+         &Sensor_fixture::duration,
+         true,
+         &Sensor_fixture::cost,
+         5,
          {}},
         {"the durations read again", &Sensor_fixture::duration, true, &Sensor_fixture::duration, 9, {"9"}},
     };
