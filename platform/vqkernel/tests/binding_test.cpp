@@ -262,7 +262,7 @@ TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem)
     qItem* b = qEngine_resources::instance().create_item(thread, activity);
     b->set_property(thread, cost, variant(vq_number::FromRaw(50)));
     thread->commit_transaction();
-    // Without a journal, as a batch script runs: the writes take the items' cells in place.
+    // Without a journal, as a batch script runs.
     thread->set_journaling(false);
     const Value args[] = {kernel::binding::item_value(a), kernel::binding::item_value(b)};
     for (const auto& c : cases) {
