@@ -1,8 +1,9 @@
 // Kernel throughput: 1M items created with 10M property writes (journaled, as the program does them),
 // a project of 100k items saved and opened again, and one value of it changed and saved: into the
 // open file (its changed rows only) and as a whole copy; a script's read of a collection member of
-// 10k items, made and never made; the heap each of 100k items keeps; the reading of an archive of 300k
-// item rows (a project of 100k activities) as an open reads it (goal: under 100 ms).
+// 10k items, made and never made; the heap each of 100k items keeps; a script loop writing one member
+// a million times in one transaction; the reading of an archive of 300k item rows (a project of 100k
+// activities) as an open reads it (goal: under 100 ms).
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -220,6 +221,37 @@ void BM_HeapPerItemOf100kItems(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HeapPerItemOf100kItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A script loop writing one member of an existing item a million times in one transaction: the heap
+// the loop leaves in use until the commit ("heap_bytes", the journal's records among it) and the
+// records themselves ("journal_records"). Undo needs the member's value from before the loop alone.
+void BM_ScriptWritesOneMember1MTimesInOneTransaction(benchmark::State& state) {
+    Model model;
+    qItem* item = qEngine_resources::instance().create_item(model.thread, model.type);
+    model.thread->commit_transaction();
+    const auto self = kernel::script::Value::from_object(kernel::binding::item_object(item));
+    Qvm_expression loop("dim i\nfor i = 1 to 1000000\n  self.P1 = i\nnext");
+    auto& machine = kernel::script::Script_machine::current();
+    double heap = 0;
+    double records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0);
+        const std::size_t before = heap_in_use();
+        state.ResumeTiming();
+        loop.execute(machine, self);
+        state.PauseTiming();
+        heap = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+        records = static_cast<double>(model.thread->open_changes());
+        model.thread->commit_transaction();
+        model.thread->clear_undo_history();
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes"] = heap;
+    state.counters["journal_records"] = records;
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_ScriptWritesOneMember1MTimesInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The archive of a project of 100k activities (300k item rows of about 100 bytes each), read packed as
 // an open reads it: "cpu" is the reading thread's time, the item checks running beside it.

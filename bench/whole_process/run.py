@@ -241,7 +241,7 @@ def main():
                 per_item = (big[1] - small[1]) * 1024 * 1024 / (items[100000] - items[1000])
                 per_activity = (big[1] - small[1]) * 1024 * 1024 / 99000
                 print(f"{label + 'memory per kernel item (open 100k less 1k)':48} {per_item:9.0f} B  "
-                      f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 200 B")
+                      f"({per_activity:.0f} B per activity with its rows; {items[100000]} items)  goal 150 B")
 
         if chosen("script loop") and shutil.which("lua5.4"):
             def cpu(fn):

@@ -21,8 +21,9 @@ struct Item_extra {
     Small_list<std::unique_ptr<qCollection>> collections; // those made, by rising member number
     Small_list<qCollection*> listed_in;                   // the lists that hold the item, in order
     handle_t handle = 0;
-    Small_list<qItem::Item_thread_data> thread_data; // one record per kernel thread that made one
-    qCollection* owner = nullptr;                    // the collection that created the item
+    qCollection* owner = nullptr; // the collection that created the item
+    // (The kernel threads' data of an item, which only a sheet's focus marks make, is kept beside the
+    // items: see qItem::get_item_thread_data.)
     // From the kernel's block pools.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;

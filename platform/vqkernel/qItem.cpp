@@ -185,6 +185,19 @@ Lock_records& lock_records() {
     return r;
 }
 
+// The kernel threads' data of the items that were given any (qItem::get_item_thread_data), by item:
+// only a sheet's focus marks make them, so they live beside the items rather than in every item's
+// extra part. Never destroyed, like the pools.
+struct Thread_data_records {
+    std::mutex mutex;
+    std::unordered_map<const qItem*, Small_list<qItem::Item_thread_data>> records;
+    std::atomic<std::size_t> count{0};
+};
+Thread_data_records& thread_data_records() {
+    static Thread_data_records& r = *new Thread_data_records;
+    return r;
+}
+
 // The 8-byte words of a property block of `words` bitmap words and room for `cap` half cells.
 constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
     return std::size_t(words) + (std::size_t(cap) + 1) / 2;
@@ -427,6 +440,11 @@ qItem::~qItem() {
         std::lock_guard lock(locks.mutex);
         if (locks.records.erase(this))
             locks.count.fetch_sub(1, std::memory_order_release);
+    }
+    if (auto& data = kernel::thread_data_records(); data.count.load(std::memory_order_acquire) != 0) {
+        std::lock_guard lock(data.mutex);
+        if (data.records.erase(this))
+            data.count.fetch_sub(1, std::memory_order_release);
     }
     kernel::Item_extra* const ext = extra_block();
     if (ext) {
@@ -817,11 +835,11 @@ bool qItem::set_property(qThread* thread, int no, const variant& value) {
     if (t && t->is_journaling() && !kernel::may_change(*this))
         return false;
     variant stored = kernel::coerce(*member, value);
-    if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp())) {
-        const int at = value_index(static_cast<std::uint32_t>(no));
-        t->record(
-            {kernel::Change::set_property, no, this, nullptr, nullptr, at < 0 ? variant() : take_value(at)});
-    }
+    if (t && t->is_journaling() && !(m_nWord && m_nWord == t->fresh_stamp()))
+        t->record_write(this, no, [&] {
+            const int at = value_index(static_cast<std::uint32_t>(no));
+            return at < 0 ? variant() : take_value(at);
+        });
     raw_set(no, std::move(stored));
     kernel::notify_change(this, no, kernel::Change_what::property);
     return true;
@@ -861,15 +879,15 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
 bool qItem::journal_write(qThread& thread, int no) {
     if (!kernel::may_change(*this))
         return false;
-    if (!(m_nWord && m_nWord == thread.fresh_stamp())) {
-        const int found = value_index(static_cast<std::uint32_t>(no));
-        std::uint32_t word = 0;
-        std::uint64_t payload = 0;
-        if (found >= 0)
-            read_at(found, word, payload);
-        variant old = found < 0 ? variant() : variant::copy_raw(word, payload);
-        thread.record({kernel::Change::set_property, no, this, nullptr, nullptr, std::move(old)});
-    }
+    if (!(m_nWord && m_nWord == thread.fresh_stamp()))
+        thread.record_write(this, no, [&] {
+            const int found = value_index(static_cast<std::uint32_t>(no));
+            std::uint32_t word = 0;
+            std::uint64_t payload = 0;
+            if (found >= 0)
+                read_at(found, word, payload);
+            return found < 0 ? variant() : variant::copy_raw(word, payload);
+        });
     return true;
 }
 
@@ -1141,10 +1159,14 @@ qCollection* qCollection::from_handle(kernel::handle_t h) noexcept {
 }
 
 const qItem::Item_thread_data* qItem::peek_item_thread_data(const qThread* thread) const noexcept {
-    const kernel::Item_extra* e = extra_block();
-    if (!e || !thread)
+    auto& data = kernel::thread_data_records();
+    if (!thread || data.count.load(std::memory_order_acquire) == 0)
         return nullptr;
-    for (const Item_thread_data& d : e->thread_data)
+    std::lock_guard lock(data.mutex);
+    const auto it = data.records.find(this);
+    if (it == data.records.end())
+        return nullptr;
+    for (const Item_thread_data& d : it->second)
         if (d.thread_no == thread->get_thread_number())
             return &d;
     return nullptr;
@@ -1152,10 +1174,15 @@ const qItem::Item_thread_data* qItem::peek_item_thread_data(const qThread* threa
 
 qItem::Item_thread_data& qItem::get_item_thread_data(const qThread* thread) {
     const std::uint16_t no = thread ? thread->get_thread_number() : 0;
-    kernel::Item_extra* e = extra(true);
-    for (Item_thread_data& d : e->thread_data)
+    auto& data = kernel::thread_data_records();
+    std::lock_guard lock(data.mutex);
+    // A record stays where it is while other items get theirs.
+    const auto [it, made] = data.records.try_emplace(this);
+    if (made)
+        data.count.fetch_add(1, std::memory_order_release);
+    for (Item_thread_data& d : it->second)
         if (d.thread_no == no)
             return d;
-    e->thread_data.push_back(Item_thread_data{no, Item_thread_data::mark_none});
-    return *(e->thread_data.end() - 1);
+    it->second.push_back(Item_thread_data{no, Item_thread_data::mark_none});
+    return *(it->second.end() - 1);
 }

@@ -45,6 +45,30 @@ void qThread::record(kernel::Change change) {
         m_open.changes.push_back(std::move(change));
 }
 
+bool qThread::first_write(const qItem* item, int no) {
+    // A new span (a commit, a rollback, a mark, journaling turned on) forgets what the last one
+    // wrote: a rollback to the mark, or the undo of the step, needs the value each member had then.
+    if (m_written_stamp != m_fresh_stamp) {
+        m_written_stamp = m_fresh_stamp;
+        // A large span's table goes back to the heap; a small one's is kept for the next.
+        if (m_written.bucket_count() > 64)
+            std::unordered_set<Written, Written_hash>().swap(m_written);
+        else
+            m_written.clear();
+        m_last_written = {nullptr, -1};
+    }
+    const Written w{item, no};
+    if (w == m_last_written)
+        return false;
+    m_last_written = w;
+    return m_written.insert(w).second;
+}
+
+void qThread::forget_write(const qItem* item, int no) noexcept {
+    m_written.erase(Written{item, no});
+    m_last_written = {nullptr, -1};
+}
+
 void qThread::commit_transaction(long a, long b, long c) {
     m_nCommitArgs[0] = a;
     m_nCommitArgs[1] = b;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CVQSuperDoc;
@@ -173,8 +174,25 @@ public:
 
     // Internal: journaling of a change made on this thread.
     void record(kernel::Change change);
+    // Internal: journals the value that a write of member `no` of `item` replaces, as `old()` gives it,
+    // when it is the member's first write since the open transaction began (or since its last mark).
+    // Undo gives that value back, whatever came between, and redo the last one written, so the later
+    // writes of the member in that span need no record of their own: a loop writing one member keeps
+    // one record, not one per turn.
+    template <class Old> void record_write(qItem* item, int no, Old&& old) {
+        if (!m_journaling || !first_write(item, no))
+            return;
+        try {
+            record({kernel::Change::set_property, no, item, nullptr, nullptr, old()});
+        } catch (...) {
+            forget_write(item, no);
+            throw;
+        }
+    }
 
 private:
+    bool first_write(const qItem* item, int no);
+    void forget_write(const qItem* item, int no) noexcept;
     void trim_history();
     static std::uint32_t next_stamp() noexcept;
 
@@ -185,6 +203,21 @@ private:
     bool m_journaling = true;
     bool m_no_sensors = false;
     mutable std::uint32_t m_fresh_stamp = next_stamp();
+    // The members written since the span of `m_written_stamp` began, whose old values the open
+    // transaction holds; the last one apart, as a loop writes the same member over and over.
+    struct Written {
+        const qItem* item;
+        int no;
+        bool operator==(const Written&) const noexcept = default;
+    };
+    struct Written_hash {
+        std::size_t operator()(const Written& w) const noexcept {
+            return std::hash<const void*>()(w.item) ^ (static_cast<std::size_t>(w.no) * 0x9E3779B97F4A7C15u);
+        }
+    };
+    std::unordered_set<Written, Written_hash> m_written;
+    Written m_last_written{nullptr, -1};
+    std::uint32_t m_written_stamp = 0;
     kernel::Undo_step m_open;
     std::uint64_t m_transaction = 0; // counts the open transactions begun: a commit starts the next
     std::deque<kernel::Undo_step> m_undo;

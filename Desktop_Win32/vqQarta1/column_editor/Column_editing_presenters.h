@@ -7,6 +7,8 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 
+#include "sheet_view/Sheet_own_presentation.h"
+
 #include "vqcore/counted_ptr.h"
 #include "vqcore/h_ptr.h"
 #include "vqcore/variant.h"
@@ -88,7 +90,7 @@ public:
     virtual User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet);
 };
 
-class Column_editor_presenter : public h_target, public Sheet_presenter_hooks {
+class Column_editor_presenter : public h_target, public Sheet_presenter_hooks, public Sheet_own_presentation {
 public:
     // The table command that inserts an entry.
     static constexpr long command_insert_entry = 0x41000000;
@@ -135,6 +137,15 @@ public:
     User_assistance_interface* get_frame() override;
     Column_preset_definition* get_column_preset() override;
 
+    // The table presents itself through the pane that shows it: what the pane's frame paints from and
+    // who takes its selection, values and moves; null while no pane shows it.
+    void present_through(Sheet_paint_source* source, Sheet_table_presenter* presenter) noexcept {
+        m_paint_source = source;
+        m_table_presenter = presenter;
+    }
+    Sheet_paint_source* paint_source() override { return m_paint_source; }
+    Sheet_table_presenter* table_presenter() override { return m_table_presenter; }
+
     Sensors_matrix* get_matrix() const noexcept { return m_matrix.get(); }
     tIndex_data_window* get_window() const noexcept { return m_window.get(); }
 
@@ -154,6 +165,8 @@ protected:
     Column_editor_interface* m_pOwner;
     ipointer<Sensors_matrix> m_matrix;
     ipointer<tIndex_data_window> m_window;
+    Sheet_paint_source* m_paint_source = nullptr;
+    Sheet_table_presenter* m_table_presenter = nullptr;
 };
 
 // The simple column editor's property table: each row is one column of the preset, and a committed

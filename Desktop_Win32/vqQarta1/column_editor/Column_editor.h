@@ -8,6 +8,8 @@
 #include "column_editor/Column_editor_knobs.h"
 #include "column_editor/Editor_sheet.h"
 
+#include "sheet_view/Sheet_context_menu.h"
+
 #include "forms/vcCombo_box.h"
 #include "forms/vcSplitter.h"
 

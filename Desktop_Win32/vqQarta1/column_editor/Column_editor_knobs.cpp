@@ -56,8 +56,9 @@ void take_commands(Update_content_commands* commands, std::uint32_t code, Action
     }
 }
 
+// The pane whose control the commands came to (or the pane itself while it has no control).
 Editor_sheet* pane_of(User_assistance_interface* frame) {
-    return dynamic_cast<Editor_sheet*>(frame);
+    return Editor_sheet::of(frame);
 }
 
 iTable_spreadsheet* make_table(Spreadsheet_manipulator_knob* knob) {
@@ -123,7 +124,7 @@ void empty_table(iTable_spreadsheet& t, std::uint32_t flags) {
 
 void column_knobs::post(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
     Update_request_list* list = thread_update_requests();
-    auto entry = std::make_unique<Update_content_commands>(&pane);
+    auto entry = std::make_unique<Update_content_commands>(&pane.target());
     entry->add_command(std::move(command));
     list->merge_into(std::move(entry));
     list->wake();

@@ -447,7 +447,7 @@ void Column_editor::refill_columns_keeping(int row_delta) {
 namespace {
 
 void post_to(Editor_sheet& pane, std::unique_ptr<Update_content_command> command) {
-    thread_update_requests()->post_chain(&pane, command.release());
+    thread_update_requests()->post_chain(&pane.target(), command.release());
 }
 
 } // namespace
@@ -489,8 +489,8 @@ void Column_editor::post_property_update(Tree_preview_item* level, Column_defini
 void Column_editor::carry_out_pending_updates() {
     Update_request_list* list = thread_update_requests();
     for (Editor_sheet* pane : {&m_columns, &m_properties, &m_templates})
-        if (std::unique_ptr<Update_content_commands> pending = list->take(pane))
-            pane->update_content(0, pending.get());
+        if (std::unique_ptr<Update_content_commands> pending = list->take(&pane->target()))
+            pane->target().update_content(0, pending.get());
 }
 
 void Column_editor::fill_template_pane(std::uint32_t flags) {

@@ -14,11 +14,11 @@ public:
     User_assistance_interface* get_table_window(const iTable_spreadsheet* sheet) override {
         switch (table_of(sheet)) {
         case table_property:
-            return &w.m_columns;
+            return &w.m_columns.target();
         case table_name_value:
-            return &w.m_properties;
+            return &w.m_properties.target();
         case table_column_list:
-            return &w.m_templates;
+            return &w.m_templates.target();
         default:
             return nullptr;
         }
@@ -202,6 +202,9 @@ void Column_editor::create_knobs() {
         m_column_presenter = Column_editor_presenter::create(&m_columns.data(), m_link.get());
     m_property_presenter = Column_editor_presenter::create(&m_properties.data(), m_link.get());
     m_template_presenter = Column_editor_presenter::create(&m_templates.data(), m_link.get());
+    // Each pane's control shows its table through the table's presenter.
+    for (Editor_sheet* pane : {&m_columns, &m_properties, &m_templates})
+        pane->present();
 
     // The column pane: its own rule for the level numbers of layout 2 and the presenter's; the cell-type
     // list is a choice, every other cell a typed value.

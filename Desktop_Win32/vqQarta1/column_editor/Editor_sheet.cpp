@@ -1,5 +1,9 @@
 #include "column_editor/Editor_sheet.h"
 
+#include "column_editor/Column_editing_presenters.h"
+
+#include "sheet_view/Spreadsheet_frame.h"
+
 #include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
@@ -8,70 +12,110 @@
 
 #include "vqcore/update_request.h"
 
-#include "win32/win32_dialogs.h"
-#include "win32/win32_gdi.h"
 #include "win32/win32_user.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-Sheet_key_state key_state() {
-    return {(GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0,
-            (GetKeyState(VK_MENU) & 0x8000) != 0};
-}
-
-POINT point_of(LPARAM lp) {
-    return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+// The panes alive, to find the pane a control's commands were posted for.
+std::vector<Editor_sheet*>& panes() {
+    static std::vector<Editor_sheet*> all;
+    return all;
 }
 
 } // namespace
 
 Editor_sheet::Editor_sheet() : m_data(new iTable_spreadsheet()) {
-    Spreadsheet_table::Hooks& h = m_table.hooks();
-    h.invalidate = [this] { repaint(); };
-    h.message = [this](const std::string& text) {
-        ::MessageBoxA(m_hwnd ? ::GetParent(m_hwnd) : nullptr, text.c_str(), "", MB_ICONWARNING | MB_OK);
-    };
-    m_table.settings().show_numbers = false;
-    m_table.attach(this, this);
+    panes().push_back(this);
 }
 
 Editor_sheet::~Editor_sheet() {
     // A command still pending for the pane goes with it.
-    if (Update_request_list* list = thread_update_requests())
+    if (Update_request_list* list = thread_update_requests()) {
+        list->take(&target());
         list->take(this);
+    }
     destroy();
-    m_table.detach();
+    if (m_presenter)
+        m_presenter->present_through(nullptr, nullptr);
+    std::erase(panes(), this);
 }
 
 bool Editor_sheet::create(HWND parent, const RECT& rect, int id) {
     // Child, visible, clipping its children, a tab stop.
-    m_hwnd = Spreadsheet_control_window::create(parent, rect, id, *this, 0x52011000);
-    return m_hwnd != nullptr;
+    m_control = make_spreadsheet_control(parent, rect, id, 0x52011000);
+    if (!m_control)
+        return false;
+    // The pane keeps all of its room for its rows: it scrolls them by the keys and the wheel.
+    m_control->frame().set_scroll_bars(false);
+    m_control->frame().table().settings().show_numbers = false;
+    present();
+    return true;
 }
 
 void Editor_sheet::destroy() {
-    if (m_hwnd && ::IsWindow(m_hwnd))
-        ::DestroyWindow(m_hwnd);
-    m_hwnd = nullptr;
+    // The control's frame lets the pane go with its window.
+    m_control.reset();
+}
+
+HWND Editor_sheet::hwnd() const noexcept {
+    return m_control ? m_control->hwnd() : nullptr;
 }
 
 void Editor_sheet::move(const RECT& rect) {
-    if (m_hwnd)
-        ::MoveWindow(m_hwnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    if (HWND w = hwnd())
+        ::MoveWindow(w, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
 void Editor_sheet::repaint() {
-    if (m_hwnd)
-        ::InvalidateRect(m_hwnd, nullptr, FALSE);
+    if (HWND w = hwnd())
+        ::InvalidateRect(w, nullptr, FALSE);
+}
+
+User_assistance_interface& Editor_sheet::target() noexcept {
+    if (auto* control = dynamic_cast<User_assistance_interface*>(m_control.get()))
+        return *control;
+    return *this;
+}
+
+Editor_sheet* Editor_sheet::of(User_assistance_interface* target) noexcept {
+    if (target == nullptr)
+        return nullptr;
+    for (Editor_sheet* pane : panes())
+        if (&pane->target() == target || pane == target)
+            return pane;
+    return nullptr;
+}
+
+Spreadsheet_table* Editor_sheet::shown_table() noexcept {
+    return m_control ? &m_control->frame().table() : nullptr;
+}
+
+Spreadsheet_table& Editor_sheet::table() noexcept {
+    return m_control->frame().table();
+}
+
+void Editor_sheet::present() {
+    if (m_presenter)
+        m_presenter->present_through(nullptr, nullptr);
+    m_presenter = dynamic_cast<Column_editor_presenter*>(data().get_presenter());
+    if (!m_presenter)
+        m_presenter = Column_editor_presenter::create(&data(), nullptr);
+    m_presenter->present_through(this, this);
+    if (m_control)
+        m_control->set_presentation(&data(), knob());
 }
 
 void Editor_sheet::take_table(iTable_spreadsheet* table) {
-    if (m_table.is_editing())
-        m_table.editor().cancel();
+    if (Spreadsheet_table* shown = shown_table(); shown && shown->is_editing())
+        shown->editor().cancel();
     m_data = table ? table : new iTable_spreadsheet();
     m_first = 0;
+    // The control shows the new table once it is made.
+    if (m_control)
+        present();
 }
 
 Spreadsheet_manipulator_knob* Editor_sheet::knob() const noexcept {
@@ -95,8 +139,8 @@ long Editor_sheet::update_content(long code, Update_content_commands* commands) 
 }
 
 void Editor_sheet::reloaded() {
-    if (m_table.is_editing())
-        m_table.editor().cancel();
+    if (Spreadsheet_table* shown = shown_table(); shown && shown->is_editing())
+        shown->editor().cancel();
     const int rows = data().get_table_rows_count();
     m_first = std::clamp(m_first, 0, std::max(rows - 1, 0));
     const int row = data().get_selected_row_index(), column = data().get_selected_col_index();
@@ -198,8 +242,8 @@ void Editor_sheet::move_to(std::int32_t column, std::int32_t table_row) {
         return;
     const int c = std::clamp(column, 0, columns - 1);
     const int r = std::clamp(table_row, 0, rows - 1);
-    if (m_table.is_editing())
-        m_table.commit_edit();
+    if (Spreadsheet_table* shown = shown_table(); shown && shown->is_editing())
+        shown->commit_edit();
     select(c, r);
     if (Spreadsheet_manipulator_knob* k = knob())
         k->current_cell_changed(nullptr, c, r);
@@ -317,59 +361,4 @@ std::int32_t Editor_sheet::row_bar_page() const {
 
 bool Editor_sheet::fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) {
     return m_handlers.choices && m_handlers.choices(column, m_first + row, request);
-}
-
-// ---- the window ----
-
-void Editor_sheet::paint_table(HDC buffer, const RECT& client, const RECT& update) {
-    ::FillRect(buffer, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    m_table.paint(buffer, update);
-}
-
-void Editor_sheet::on_resize(const RECT& client) {
-    m_table.set_client(client);
-}
-
-bool Editor_sheet::on_message(UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-        m_table.on_left_button_down(point_of(lp), key_state());
-        return true;
-    case WM_LBUTTONUP:
-        m_table.on_left_button_up(point_of(lp));
-        return true;
-    case WM_LBUTTONDBLCLK:
-        m_table.on_left_double_click(point_of(lp), key_state());
-        return true;
-    case WM_MOUSEMOVE:
-        m_table.on_mouse_move(point_of(lp), (wp & MK_LBUTTON) != 0);
-        return true;
-    case WM_KEYDOWN:
-        if (wp == VK_INSERT && m_handlers.insert && !m_table.is_editing() && m_handlers.insert())
-            return true;
-        return m_table.on_key_down(static_cast<unsigned>(wp), key_state());
-    case WM_CHAR:
-        return m_table.on_char(static_cast<char32_t>(wp), key_state());
-    case WM_KILLFOCUS:
-        // A click that was to start the editor starts none once the focus went.
-        Ascii_editor_delayed_runner::instance().cancel();
-        // A typed value is kept when the user goes to another pane or a button.
-        if (m_table.is_editing())
-            m_table.commit_edit();
-        repaint();
-        return true;
-    case WM_SETFOCUS:
-        repaint();
-        return true;
-    default:
-        return false;
-    }
-}
-
-Spreadsheet_control_client::Hit Editor_sheet::hit_test(POINT client) {
-    const Sheet_hit hit = m_table.hit_test(client);
-    Hit h;
-    h.column = hit.column;
-    h.row = hit.row >= 0 ? m_first + hit.row : -1;
-    return h;
 }

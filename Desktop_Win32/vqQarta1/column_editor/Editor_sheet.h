@@ -1,11 +1,12 @@
 // One pane of the column editor: a table of its own rows (iTable_spreadsheet) shown in a spreadsheet
-// window and worked with like any sheet. The pane reads the table for the painter, moves the current
-// cell, scrolls its rows, takes typed values and offers drop-down lists; what a value or a selection
-// means is the editor's, told through the pane's handlers.
+// control and worked with like any sheet. The control's frame shows the table through the pane, which
+// the table's presenter answers as the sheet's own presentation: the pane reads the table for the
+// painter, moves the current cell, scrolls its rows, takes typed values and offers drop-down lists; what
+// a value or a selection means is the editor's, told through the pane's handlers.
 #pragma once
 
 #include "sheet_view/Sheet_cell_popups.h"
-#include "sheet_view/Spreadsheet_control_window.h"
+#include "sheet_view/Spreadsheet_control_maker.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "vqkernel/dataset/table_spreadsheet.h"
@@ -14,13 +15,14 @@
 #include "vqcore/update_request.h"
 
 #include <functional>
+#include <memory>
 
+class Column_editor_presenter;
 class Spreadsheet_manipulator_knob;
 
 class Editor_sheet : public Sheet_paint_source,
                      public Sheet_table_presenter,
                      public Sheet_choice_presenter,
-                     public Spreadsheet_control_client,
                      public User_assistance_interface {
 public:
     static constexpr std::int32_t row_height_units = 450;
@@ -47,11 +49,21 @@ public:
     Editor_sheet(const Editor_sheet&) = delete;
     Editor_sheet& operator=(const Editor_sheet&) = delete;
 
-    // The pane's window, a child of the parent; false when it cannot be made.
+    // The pane's spreadsheet control, a child of the parent showing the pane's table; false when it
+    // cannot be made.
     bool create(HWND parent, const RECT& rect, int id);
     void destroy();
-    HWND hwnd() const noexcept { return m_hwnd; }
+    // The control's window; null before create.
+    HWND hwnd() const noexcept;
+    Spreadsheet_control_pane* control() const noexcept { return m_control.get(); }
     void move(const RECT& rect);
+    // Where commands for the pane are posted: its control, or the pane itself while it has none.
+    User_assistance_interface& target() noexcept;
+    // The pane whose control (or which itself) is the given target; null for none.
+    static Editor_sheet* of(User_assistance_interface* target) noexcept;
+    // The control shows the pane's table through the table's presenter (one with no editor when the
+    // table has none), which answers the pane as the sheet's own presentation.
+    void present();
 
     iTable_spreadsheet& data() noexcept { return *m_data.get(); }
     const iTable_spreadsheet& data() const noexcept { return *m_data.get(); }
@@ -65,7 +77,8 @@ public:
     // The table row shown first.
     int first_row() const noexcept { return m_first; }
     void set_first_row(int row) noexcept { m_first = row; }
-    Spreadsheet_table& table() noexcept { return m_table; }
+    // The table of the control's frame; create made it.
+    Spreadsheet_table& table() noexcept;
     Handlers& handlers() noexcept { return m_handlers; }
 
     // The rows changed: the current cell is clipped to them (or put at the given cell) and the window
@@ -106,26 +119,21 @@ public:
     std::int32_t row_bar_page() const override;
     bool fill_choices(std::int32_t column, std::int32_t row, Sheet_choice_request& request) override;
     bool support_team_action() override { return m_handlers.support && m_handlers.support(); }
-
-    // ---- what the window asks ----
-    void paint_table(HDC buffer, const RECT& client, const RECT& update) override;
-    void on_resize(const RECT& client) override;
-    bool on_message(UINT msg, WPARAM wp, LPARAM lp) override;
-    Hit hit_test(POINT client) override;
-    Sheet_context_menu::Request menu_request(const Hit&) override { return {}; }
-    void on_menu_command(int, const Hit&) override {}
-    int wheel_scroll_bar(POINT, const Hit&) override { return 0; }
-    void scroll_bar_by(int, int) override {}
+    // The Insert key, outside an edit (the frame hands it to a sheet that presents itself).
+    bool insert_row(std::uint32_t) override { return m_handlers.insert && m_handlers.insert(); }
 
 private:
+    // The frame's table while the control shows the pane; null otherwise.
+    Spreadsheet_table* shown_table() noexcept;
     // Rows the room shows whole, at least one.
     std::int32_t rows_in_room() const;
     void move_to(std::int32_t column, std::int32_t table_row);
 
     ipointer<iTable_spreadsheet> m_data;
-    Spreadsheet_table m_table;
+    // The presenter that answers the pane as its sheet's presentation.
+    ipointer<Column_editor_presenter> m_presenter;
     Handlers m_handlers;
-    HWND m_hwnd = nullptr;
+    std::unique_ptr<Spreadsheet_control_pane> m_control;
     std::int32_t m_first = 0; // the table row shown first
     std::int32_t m_row_room = 0;
 };

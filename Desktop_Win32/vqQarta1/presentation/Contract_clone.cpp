@@ -1,5 +1,6 @@
 // The clone of a contract with a reset mask: the clone keeps every setting, shares the cached pieces the
 // mask leaves valid, takes over a running collection job and remembers the old contract as its parent.
+// The chain of parents stops where no one but the chain holds a contract.
 #include "presentation/Presentation_resolver.h"
 
 #include "presentation/Spreadsheet_manipulator_knob.h"
@@ -112,5 +113,11 @@ Presentation_contract* Presentation_resolver::clone(std::uint32_t reset_mask, lo
         request.set(request_named_instructions);
     }
     n->m_parent = &old;
+    // A view renews its contract by a clone again and again. The contract the old one came from, once
+    // nothing but the old one holds it, is reached only through the chain: what it came from in turn
+    // is let go, so the chain holds the clone, the old contract and its parent however often the view
+    // renews, not every contract it ever had.
+    if (Presentation_contract* parent = old.m_parent.get(); parent && parent->m_refs.get() == 1)
+        parent->m_parent.reset();
     return n;
 }

@@ -280,7 +280,11 @@ long Spreadsheet_control::update_content(long code, Update_content_commands* com
         return 0;
     // The knob may refill its table meanwhile: the shown contract is kept until it is done.
     const ipointer<Spreadsheet_manipulator_knob> keep(knob);
-    return knob->run_update_commands(static_cast<std::uint32_t>(code), &knobs, this, 0);
+    const long done = knob->run_update_commands(static_cast<std::uint32_t>(code), &knobs, this, 0);
+    // What the knob refilled or refreshed is drawn again.
+    if (m_hWnd != nullptr)
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return done;
 }
 
 CFitServer* Spreadsheet_control::item_server(qItem* item) {

@@ -287,6 +287,9 @@ struct Spreadsheet_frame::Open_sheet {
     // Set once the collected grouping's attributes were set up: until then a knob measures no group row
     // by them (asking early would fix a group's colour before its handler is there).
     bool groups_set_up = false;
+    // The sheet presents itself (an editor's pane): its presenter takes the Insert key and keeps a typed
+    // value when the focus goes.
+    bool own = false;
     // Gone when the sheet closes: what scripts keep of it then does nothing.
     std::shared_ptr<char> alive = std::make_shared<char>();
 };
@@ -741,6 +744,7 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
     iData_set_spreadsheet* sheet = m_open->resolver->get_data_sheet();
     // A sheet that presents itself is shown through its own presenter and paint source.
     if (auto* own = sheet ? dynamic_cast<Sheet_own_presentation*>(sheet->get_presenter()) : nullptr) {
+        m_open->own = true;
         m_table.set_presentation_id(m_presentation_id);
         const std::int32_t result = m_table.attach_combo_presentation(
             *contract, *m_open->resolver, own->paint_source(), own->table_presenter());
@@ -1770,7 +1774,9 @@ void Spreadsheet_frame::close(Presentation_contract* successor) {
         m_open->presenter->set_data_container(nullptr);
         m_open->presenter->set_frame(nullptr, nullptr);
     }
-    if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
+    // A sheet that presents itself had its knob from its maker, and keeps it.
+    if (iData_set_spreadsheet* sheet =
+            m_open->contract && !m_open->own ? m_open->contract->get_data_sheet() : nullptr)
         if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
             sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
     if (m_column_listener) {
@@ -2535,6 +2541,10 @@ void Spreadsheet_frame::OnKeyDown(UINT nChar, UINT, UINT) {
             return;
         }
     }
+    // A sheet that presents itself inserts an entry on the Insert key, outside an edit.
+    if (nChar == VK_INSERT && m_open && m_open->own && m_table.presenter() && !m_table.is_editing() &&
+        m_table.presenter()->insert_row(0x41000000u))
+        return;
     to_table([&](Spreadsheet_table& table) { table.on_key_down(nChar, sheet_key_state_now()); });
 }
 
@@ -3390,6 +3400,10 @@ void Spreadsheet_frame::become_active_view() {
 void Spreadsheet_frame::OnKillFocus(CWnd* pNewWnd) {
     CWnd::OnKillFocus(pNewWnd);
     Ascii_editor_delayed_runner::instance().cancel();
+    // A sheet that presents itself keeps a typed value when the user goes to another pane or a button.
+    const HWND to = pNewWnd ? pNewWnd->GetSafeHwnd() : nullptr;
+    if (m_open && m_open->own && m_table.is_editing() && (to == nullptr || !::IsChild(m_hWnd, to)))
+        m_table.commit_edit();
     // The focus cell shows without its focus look now.
     set_focused(false, -1, 0);
 }

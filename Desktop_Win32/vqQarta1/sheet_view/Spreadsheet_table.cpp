@@ -2647,7 +2647,14 @@ std::int32_t Spreadsheet_table::scroll_drawings(int bar, int action, std::int32_
         const RECT physical = area.Medium2AreaLP(device);
         const LONG start = start_along(drawing, x);
         const LONG extent = extent_along(drawing, x);
-        const LONG excess = std::max<LONG>(0, extent - extent_along(physical, x));
+        // The drawing's end comes as far as the end of the part of its container the window shows: a
+        // container laid out past the sheet's view (a drawing column wider than the view, which the
+        // sheet's own bar then does not scroll) would otherwise keep the drawing's end out of sight.
+        const RECT seen = area.Medium2AreaLP(area.GetPhysicalVisibleRect());
+        const LONG window =
+            std::clamp<LONG>(start_along(seen, x) + extent_along(seen, x) - start_along(physical, x), 0,
+                             extent_along(physical, x));
+        const LONG excess = std::max<LONG>(0, extent - (window > 0 ? window : extent_along(physical, x)));
         LONG to = start;
         if (action == 0) {
             // The bar's pixels in the drawing's units at its zoom.

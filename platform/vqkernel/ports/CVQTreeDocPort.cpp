@@ -16,19 +16,32 @@ std::string item_key(const qItem* item) {
     return std::to_string(item->get_id_hi()) + ":" + std::to_string(item->get_id_lo());
 }
 
-// Offers `visit` each element of the item's collections, in member order, until it answers true.
-template <class Visit> bool any_collection_element(qItem* item, Visit&& visit) {
+// Offers `visit` each element of the item's collections, in member order, until it answers true. Only
+// looks: a collection not made yet is empty, and reading a tree of many thousands of items makes none.
+template <class Visit> bool any_collection_element(const qItem* item, Visit&& visit) {
     qType* type = item->get_type();
     for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
         const qMember* member = type->get_member(no);
         if (member == nullptr || member->kind != member_collection)
             continue;
-        if (qCollection* collection = item->get_collection(no))
+        if (const qCollection* collection = item->find_collection(no))
             for (int i = 0; i < collection->GetElementsNo(); ++i)
                 if (visit(collection->GetAt(i)))
                     return true;
     }
     return false;
+}
+
+// How many elements the item's collections hold together.
+std::size_t collection_elements(const qItem* item) {
+    std::size_t count = 0;
+    const qType* type = item->get_type();
+    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no)
+        if (const qMember* member = type->get_member(no);
+            member != nullptr && member->kind == member_collection)
+            if (const qCollection* collection = item->find_collection(no))
+                count += static_cast<std::size_t>(collection->GetElementsNo());
+    return count;
 }
 
 } // namespace
@@ -114,6 +127,8 @@ std::vector<qItem*> CVQTreeDocPort::ChildrenOf(qItem* item) const {
     if (m_rule) {
         children = m_rule(item);
     } else {
+        // The root of a large project holds many thousands: the list is made at its size.
+        children.reserve(collection_elements(item));
         any_collection_element(item, [&](qItem* c) {
             children.push_back(c);
             return false;
@@ -206,8 +221,8 @@ CSuperDocItem* CVQTreeDocPort::DocAt(long index) {
 void CVQTreeDocPort::Rebuild() {
     // Rows handed out before stay valid as long as their node is in view: nodes are made again, so
     // keep the old ones until the new list is complete.
-    std::vector<Node> old = std::move(m_nodes);
-    m_nodes.clear();
+    Node_list old;
+    old.swap(m_nodes);
     m_docIndex.clear();
     const std::string none;
     const std::string* keyed = m_expanded.empty() && m_collapsed.empty() ? nullptr : &none;
@@ -217,8 +232,8 @@ void CVQTreeDocPort::Rebuild() {
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
     std::unordered_multimap<const qItem*, std::unique_ptr<CSuperDocItem>> kept;
-    for (Node& n : old)
-        if (n.doc != nullptr)
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (Node& n = old[i]; n.doc != nullptr)
             kept.emplace(n.item.get(), std::move(n.doc));
     for (std::size_t i = 0; i < m_nodes.size() && !kept.empty(); ++i) {
         Node& n = m_nodes[i];

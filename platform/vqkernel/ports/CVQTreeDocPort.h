@@ -145,6 +145,34 @@ private:
         bool last_sibling = false;
         std::uint64_t passing_lines = 0;
     };
+    // The nodes in blocks of a fixed size: a tree of many thousands of rows takes the room of its nodes
+    // alone, and never holds a smaller copy of itself while it grows. A node keeps its place as others
+    // are added.
+    class Node_list {
+    public:
+        std::size_t size() const noexcept { return m_size; }
+        bool empty() const noexcept { return m_size == 0; }
+        Node& operator[](std::size_t at) noexcept { return m_blocks[at / block][at % block]; }
+        const Node& operator[](std::size_t at) const noexcept { return m_blocks[at / block][at % block]; }
+        Node& emplace_back() {
+            if (m_size == m_blocks.size() * block)
+                m_blocks.push_back(std::make_unique<Node[]>(block));
+            return (*this)[m_size++];
+        }
+        void clear() noexcept {
+            m_blocks.clear();
+            m_size = 0;
+        }
+        void swap(Node_list& other) noexcept {
+            m_blocks.swap(other.m_blocks);
+            std::swap(m_size, other.m_size);
+        }
+
+    private:
+        static constexpr std::size_t block = 1024;
+        std::vector<std::unique_ptr<Node[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
     std::vector<qItem*> TopItems() const;
     std::vector<qItem*> ChildrenOf(qItem* item) const;
     bool HasChildren(qItem* item) const;
@@ -168,7 +196,7 @@ private:
     std::set<std::string> m_collapsed; // nodes above the expand level that the user closed
     std::set<std::string> m_storedExpanded, m_storedCollapsed;
     bool m_bStored = false;
-    std::vector<Node> m_nodes;
+    Node_list m_nodes;
     // The place of each node's document item that was made; a pointer to an item gone is in no entry.
     std::unordered_map<const Doc_item*, long> m_docIndex;
     std::uint64_t m_stamp = 0;

@@ -3,7 +3,9 @@
 #include "vqkernel/qItemLivePtr.h"
 
 #include "vqkernel/item_reference_reader.h"
+#include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/script_interpreter.h"
+#include "vqkernel/script_machine.h"
 
 #include "vqcore/vq_exception.h"
 
@@ -208,6 +210,114 @@ TEST_F(Kernel_fixture, ValuesOfNewItemsFollowUndoRedoAndMarks) {
     EXPECT_EQ(a->get_property_i32(thread, duration), 7);
 }
 
+// A script loop writing members of an item over and over in one transaction journals each member
+// once, with the value it had before: undo gives the values from before the loop back, redo the last
+// ones, whatever kind of value came between.
+TEST_F(Kernel_fixture, AScriptLoopWritingOneMemberJournalsItOnce) {
+    qItem* a = new_activity("A", 1);
+    a->set_property(thread, cost, variant(vq_number::FromRaw(125)));
+    a->set_property(thread, any, variant("before"));
+    thread->commit_transaction();
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    const auto self = kernel::script::Value::from_object(kernel::binding::item_object(a));
+    Qvm_expression("dim i\nfor i = 1 to 5000\n  self.Duration = i\n  self.Anything = i\n"
+                   "  self.Anything = \"t\" & i\n  self.Cost = i / 4\nnext")
+        .execute(machine, self);
+    EXPECT_EQ(thread->open_changes(), 3u) << "one record per member written";
+    thread->commit_transaction();
+    const auto check = [&](long days, const char* anything, double money, const char* when) {
+        EXPECT_EQ(a->get_property_i32(thread, duration), days) << when;
+        EXPECT_EQ(a->get_property(any).ToString().str(), anything) << when;
+        EXPECT_DOUBLE_EQ(a->get_property_num(thread, cost).GetDouble(), money) << when;
+    };
+    check(5000, "t5000", 1250, "after the loop");
+    ASSERT_TRUE(thread->undo());
+    check(1, "before", 1.25, "undone");
+    ASSERT_TRUE(thread->redo());
+    check(5000, "t5000", 1250, "redone");
+    ASSERT_TRUE(thread->undo());
+    check(1, "before", 1.25, "undone again");
+}
+
+// Writes of one member are journaled once per span of the open transaction: a mark starts a new span,
+// so a rollback to it gives back the value at the mark. Nested tracking steps, a member written after
+// its item went into a collection, and writes while journaling is off keep undo and redo exact.
+TEST_F(Kernel_fixture, RepeatedWritesUndoAndRedoAsTheirStepsAndMarksSay) {
+    qItem* a = new_activity("A", 1);
+    qItem* s = qEngine_resources::instance().create_item(thread, step);
+    s->set_property(thread, step_name, variant("s"));
+    thread->commit_transaction();
+    qCollection* list = a->get_collection(steps);
+    const auto days = [&] { return a->get_property_i32(thread, duration); };
+    struct Case {
+        const char* what;
+        std::function<void()> run; // changes A's duration from 1 in one undo step
+        long after;                // A's duration then
+    };
+    const Case cases[] = {
+        {"a rollback to a mark in between",
+         [&] {
+             a->set_property(thread, duration, variant(2L));
+             a->set_property(thread, duration, variant(3L));
+             const std::size_t mark = thread->open_changes();
+             a->set_property(thread, duration, variant(4L));
+             a->set_property(thread, duration, variant(5L));
+             thread->rollback_to(mark);
+             EXPECT_EQ(days(), 3) << "the value at the mark";
+             a->set_property(thread, duration, variant(6L));
+             thread->commit_transaction();
+         },
+         6},
+        {"nested tracking steps",
+         [&] {
+             thread->add_begin_tracking_step(false);
+             a->set_property(thread, duration, variant(2L));
+             thread->add_begin_tracking_step(false);
+             a->set_property(thread, duration, variant(3L));
+             thread->add_end_tracking_step(false);
+             a->set_property(thread, duration, variant(4L));
+             thread->add_end_tracking_step(false);
+         },
+         4},
+        {"an element inserted, then written",
+         [&] {
+             list->add_element(thread, s, -1);
+             s->set_property(thread, step_name, variant("s1"));
+             a->set_property(thread, duration, variant(2L));
+             s->set_property(thread, step_name, variant("s2"));
+             a->set_property(thread, duration, variant(3L));
+             thread->commit_transaction();
+         },
+         3},
+        {"journaling off between",
+         [&] {
+             a->set_property(thread, duration, variant(2L));
+             thread->set_journaling(false);
+             a->set_property(thread, duration, variant(8L));
+             thread->set_journaling(true);
+             a->set_property(thread, duration, variant(9L));
+             a->set_property(thread, duration, variant(10L));
+             thread->commit_transaction();
+         },
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t steps_before = thread->undo_steps();
+        c.run();
+        ASSERT_EQ(thread->undo_steps(), steps_before + 1);
+        EXPECT_EQ(days(), c.after);
+        ASSERT_TRUE(thread->undo());
+        EXPECT_EQ(days(), 1);
+        EXPECT_EQ(list->GetElementsNo(), 0);
+        EXPECT_EQ(s->getQString("Name").str(), "s");
+        ASSERT_TRUE(thread->redo());
+        EXPECT_EQ(days(), c.after);
+        ASSERT_TRUE(thread->undo());
+        thread->clear_undo_history();
+    }
+}
+
 TEST_F(Kernel_fixture, UndoListenersAreToldAndMayLeave) {
     struct Listener : Undo_listener {
         qThread* t = nullptr;
@@ -261,6 +371,25 @@ TEST_F(Kernel_fixture, AnItemKeepsEachThreadsMarkApart) {
     EXPECT_EQ(a->peek_item_thread_data(&other), nullptr) << "another thread sees none of it";
     EXPECT_EQ(a->get_item_thread_data(&other).mark, qItem::Item_thread_data::mark_none);
     EXPECT_EQ(&a->get_item_thread_data(thread), a->peek_item_thread_data(thread)) << "made once";
+    // Other items' data come and go without moving this item's.
+    const qItem::Item_thread_data* kept = a->peek_item_thread_data(thread);
+    std::vector<qItem*> more;
+    more.reserve(64);
+    for (int i = 0; i < 64; ++i) {
+        more.push_back(new_activity("M", 10 + i));
+        more.back()->get_item_thread_data(thread).mark = qItem::Item_thread_data::mark_focus;
+    }
+    EXPECT_EQ(a->peek_item_thread_data(thread), kept);
+    EXPECT_EQ(kept->mark, qItem::Item_thread_data::mark_focus);
+    // Gone with the item: an item made in its place starts with none.
+    qItem* const gone = more.back();
+    qEngine_resources::instance().delete_item(thread, gone);
+    thread->commit_transaction();
+    thread->clear_undo_history(); // the journal lets go: the item is freed
+    qItem* const next = new_activity("N", 100);
+    EXPECT_EQ(next->peek_item_thread_data(thread), nullptr)
+        << (next == gone ? "the freed item's mark came back" : "a new item has a mark");
+    EXPECT_EQ(a->peek_item_thread_data(thread), kept);
 }
 
 // A live reference never keeps its item: it reads null while the item is deleted (and again the item

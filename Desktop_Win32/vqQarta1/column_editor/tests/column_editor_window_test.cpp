@@ -10,6 +10,7 @@
 
 #include "presentation/Presentation_resolver.h"
 #include "sheet_view/Sheet_context_menu.h"
+#include "sheet_view/Spreadsheet_frame.h"
 
 #include "mfc/afx_app.h"
 #include "win32/tests/png_picture.h"
@@ -347,23 +348,23 @@ TEST_F(ColumnEditorWindow, TheColumnsGoToTheTemplatesOnceAndTheTemplateRowStaysS
 TEST_F(ColumnEditorWindow, RefreshRequestsWaitForTheIdleProcessingAndJoinPerPane) {
     Update_request_list& list = *thread_update_requests();
     window->carry_out_pending_updates();
-    ASSERT_EQ(list.find(&properties()), nullptr);
+    ASSERT_EQ(list.find(&properties().target()), nullptr);
     Column_definition* code = window->preset().get_column(0);
     window->post_property_update(nullptr, code, -1, 0);
     window->post_property_update(nullptr, window->preset().get_column(2), 0, 16);
     window->post_template_update(nullptr, nullptr, 0);
-    const Update_content_commands* pending = list.find(&properties());
+    const Update_content_commands* pending = list.find(&properties().target());
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->command_count(), 2) << "the pane's second request joins its first";
     EXPECT_EQ(static_cast<const column_knobs::List_properties_command*>(pending->first_command())->column,
               code)
         << "the older command comes first";
-    EXPECT_NE(list.find(&window->template_pane()), nullptr);
+    EXPECT_NE(list.find(&window->template_pane().target()), nullptr);
     const int rows_before = properties().data().get_table_rows_count();
     EXPECT_EQ(rows_before, 0) << "a request was carried out before the idle processing";
     ::SendMessageA(window->m_hWnd, WM_KICKIDLE, 0, 0);
-    EXPECT_EQ(list.find(&properties()), nullptr);
-    EXPECT_EQ(list.find(&window->template_pane()), nullptr);
+    EXPECT_EQ(list.find(&properties().target()), nullptr);
+    EXPECT_EQ(list.find(&window->template_pane().target()), nullptr);
     EXPECT_GT(properties().data().get_table_rows_count(), 0) << "the last request lists the column";
     // The column pane refills from the working preset, its selection moved by the deltas.
     select_column(0, 0);
@@ -394,6 +395,57 @@ TEST_F(ColumnEditorWindow, TheEditorsOperationsWorkOnItsPanes) {
     unmade.move_column(2);
     unmade.insert_all_templates();
     EXPECT_EQ(unmade.preset().get_columns_count(), before) << "a command without a window changed the preset";
+}
+
+// A value typed into a pane is kept when the focus goes to another pane before Enter.
+TEST_F(ColumnEditorWindow, AValueTypedIntoAPaneIsKeptWhenTheFocusGoesElsewhere) {
+    select_column(1, 0);
+    ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width"}));
+    HWND pane = properties().hwnd();
+    ::SetFocus(pane);
+    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
+    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
+    in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
+                                    [&] {
+                                        ASSERT_TRUE(properties().table().is_editing());
+                                        ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+                                        for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 3100
+                                            ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+                                        for (char ch : std::string("31"))
+                                            ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+                                        ::SetFocus(columns().hwnd());
+                                    }});
+    EXPECT_FALSE(properties().table().is_editing());
+    EXPECT_EQ(window->preset().get_column(1)->get_width(), 3100) << "the typed value was lost";
+}
+
+// Each pane is a spreadsheet control of the window, made with its id and style, whose frame shows the
+// pane's table with its knob through the pane itself; the table's presenter stays the editor's.
+TEST_F(ColumnEditorWindow, ItsPanesAreSpreadsheetControlsShowingTheirTables) {
+    for (auto [pane, id] : {std::pair{&window->template_pane(), int{W::id_template_pane}},
+                            std::pair{&columns(), int{W::id_column_pane}},
+                            std::pair{&properties(), int{W::id_property_pane}}}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(pane->control(), nullptr);
+        const HWND w = pane->hwnd();
+        char name[64] = {};
+        ASSERT_GT(::GetClassNameA(w, name, sizeof name), 0);
+        EXPECT_STREQ(name, "SpreadsheetWndClass");
+        EXPECT_EQ(::GetDlgCtrlID(w), id);
+        EXPECT_EQ(::GetParent(w), window->m_hWnd);
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongA(w, GWL_STYLE)) & 0x52011000u, 0x52011000u);
+        Spreadsheet_table& shown = pane->control()->frame().table();
+        EXPECT_EQ(shown.presenter(), static_cast<Sheet_table_presenter*>(pane));
+        const ipointer<Presentation_contract> contract(shown.contract());
+        ASSERT_NE(contract.get(), nullptr);
+        EXPECT_EQ(contract->get_data_sheet(), &pane->data());
+        EXPECT_NE(pane->knob(), nullptr);
+        EXPECT_EQ(contract->get_knob(), pane->knob());
+        auto* own = dynamic_cast<Column_editor_presenter*>(pane->data().get_presenter());
+        ASSERT_NE(own, nullptr) << "the editor's presenter left the table";
+        EXPECT_EQ(own->table_presenter(), static_cast<Sheet_table_presenter*>(pane));
+        EXPECT_EQ(&pane->target(), dynamic_cast<User_assistance_interface*>(pane->control()));
+    }
 }
 
 TEST_F(ColumnEditorWindow, TheLayoutFollowsTheWindowSize) {

@@ -316,6 +316,35 @@ TEST_F(Resolver_test, TheExtensionClassChoosesTheKnobOnceUntilACloneResetsIt) {
     register_knob_maker(vq_string("Gantt"), nullptr);
 }
 
+// A view that renews its contract puts each clone in place of the old one. The clone's parent is the
+// contract it came from; the chain behind stops where nothing but the chain holds a contract, so many
+// renewals keep three contracts, not one per renewal. A contract someone else still holds keeps its
+// own parent.
+TEST_F(Resolver_test, RenewingAContractManyTimesKeepsAShortChainOfParents) {
+    add_activity("A1", "First");
+    ipointer<Presentation_contract> held = activities_contract(activities);
+    const auto chain = [](const Presentation_contract* c) {
+        int n = 0;
+        for (; c != nullptr; c = c->get_parent())
+            ++n;
+        return n;
+    };
+    const auto renew = [&] {
+        Presentation_contract* old = held.get();
+        held = Presentation_resolver(old).clone(0x1000);
+        EXPECT_EQ(held->get_parent(), old);
+    };
+    for (int i = 0; i < 200; ++i) {
+        renew();
+        EXPECT_LE(chain(held.get()), 3) << i;
+    }
+    EXPECT_EQ(held->get_parent()->m_refs.get(), 1) << "the old contract is held by its clone alone";
+    const ipointer<Presentation_contract> kept = held;
+    renew();
+    renew();
+    EXPECT_EQ(chain(kept.get()), 2) << "a contract still held elsewhere keeps its parent";
+}
+
 TEST_F(Resolver_test, CloneMasksDropWhatMustBeFoundAgain) {
     add_activity("A1", "First");
     auto c = activities_contract(activities);

@@ -2187,8 +2187,12 @@ TEST_F(Activities_sheet, TheGanttColumnsOwnBarScrollsItsDrawingThroughTheFrame) 
     EXPECT_NEAR(wheel(MK_SHIFT, 120), halfway, 20);
     EXPECT_EQ(table.column_scroll(), across) << "the sheet itself stays";
     EXPECT_NEAR(wheel(0, -120), halfway, 20);
+    // The column runs on past the window (its page is below the whole): at the bar's end the drawing's
+    // end shows at the window's edge, and the bar's position and page meet the end.
     frame->Scroll(bar, scroll_mode::absolute, 10000);
-    EXPECT_NEAR(frame->GetScrollPosition(bar), 6666, 20) << "as far as the drawing goes";
+    EXPECT_NEAR(frame->GetScrollPosition(bar), 10000 - frame->GetScrollPage(bar), 20)
+        << "as far as the drawing goes";
+    EXPECT_LE(std::abs(area.GetVisibleLogRect().right - (shown.left + 3 * w)), 2) << "its end in sight";
 }
 
 // "Vai all'attività" scrolls the Gantt drawing to the start of a row's activity shape (the earliest of

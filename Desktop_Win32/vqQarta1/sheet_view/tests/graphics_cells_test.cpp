@@ -835,6 +835,31 @@ TEST_F(SheetWithDrawingBars, ADrawingsBarScrollsEveryDrawingWithinItsOwnDrawing)
     EXPECT_TRUE(frame.updates.empty());
 }
 
+// A drawing whose column runs on past the sheet's view (the sheet's own bar has nothing to scroll while
+// a drawing has its bar) comes to its end in the part the view shows, by the bar's thumb as by its
+// arrows; where the bar's position and page meet the end, the drawing's end is in sight.
+TEST_F(SheetWithDrawingBars, ADrawingCutByTheViewScrollsToItsEndInThePartShown) {
+    const RECT plan = container(8).get_rect();
+    table.set_client(RECT{0, 0, plan.left + width(8) / 2, 200});
+    paint();
+    ASSERT_EQ(table.get_scroll_page(Spreadsheet_table::horizontal_bar), 10000);
+    CGraphItemArea& area = container(8).get_area();
+    ASSERT_LT(area.GetPhysicalVisibleRect().right, container(8).get_rect().right) << "the view cuts the plan";
+    const LONG w7 = width(7);
+    struct Case {
+        const char* what;
+        int action;
+        std::int32_t value;
+    } const cases[] = {{"the thumb to the end", 1, 10000}, {"the arrows far on", 0, 100000}};
+    for (const Case& c : cases) {
+        table.scroll_bar(7, 1, 0);
+        table.scroll_bar(7, c.action, c.value);
+        EXPECT_EQ(area.GetVisibleLogRect().right, area.GetLogDrawingRect().right) << c.what;
+        EXPECT_GE(table.get_scroll_position(8) + table.get_scroll_page(8), 9999) << c.what;
+        EXPECT_EQ(shown_from(7), 3 * w7) << c.what << ": a drawing shown whole ends where it did";
+    }
+}
+
 // A column's drawing with its own bar, not pinned to a margin, scrolls in its place: the sheet's own
 // horizontal bar then has nothing to scroll. A drawing in a margin leaves the bar the columns.
 // After a task's row is dragged away the sheet goes back to the start of its first row: the frame

@@ -124,6 +124,18 @@ TEST_F(Tree_port, RowsOutliveReReadsAndFollowTheKernel) {
     EXPECT_FALSE(port.IsValidItem(dig)) << "a hidden node is no row";
 }
 
+// Reading the tree only looks at the items: a collection member never used stays unmade, so that a
+// tree over a large project takes no room in the items it lists.
+TEST_F(Tree_port, ReadingTheTreeMakesNoCollection) {
+    ASSERT_EQ(paving->find_collection(steps), nullptr);
+    port.SetExpandLevel(3);
+    EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Dig", "    Haul", "  Paving"}));
+    CNodeViewInfo info;
+    ASSERT_TRUE(port.GetViewInfo(row("Paving"), info));
+    EXPECT_EQ(info.expansion, CNodeViewInfo::leaf);
+    EXPECT_EQ(paving->find_collection(steps), nullptr) << "the tree made the empty steps of Paving";
+}
+
 TEST_F(Tree_port, SavedStateComesBackAndViewsFindTheirPort) {
     port.Expand(row("Site"), true);
     port.Expand(row("Earthworks"), true);
