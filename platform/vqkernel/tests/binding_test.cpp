@@ -235,7 +235,7 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
 
 // A member written in the statement that read it is written where that read found it only when it
 // is the same member of the same item: the same member of another item, whose values lie elsewhere,
-// is found again, and both items keep every other value.
+// and another member of the same item are found again, and both items keep every other value.
 TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem) {
     using kernel::script::Value;
     auto ns = std::make_shared<kernel::script::Script_namespace>();
@@ -248,6 +248,8 @@ TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem)
         {"Two", "b.Cost = a.Cost * 2", 150, 300},
         {"Three", "a.Cost = a.Cost + b.Cost", 1050, 300},
         {"Four", "b.Cost = b.Cost - a.Cost", 1050, -2850},
+        // Another member of the same item read: its place is not the written member's.
+        {"Five", "a.Cost = a.Duration + 0.5", 150, -2850},
     };
     // Three turns each: the first finds the members, the others go the call sites' way.
     std::string source;
