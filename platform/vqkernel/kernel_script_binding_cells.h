@@ -78,8 +78,18 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
 // holds it (see Script_machine::Num_acc): false, with nothing read, when the call site's memory does
 // not name a stored property of the item's type as it stands, someone records reads, or the value is
 // anything else.
+// Where a read found its value: the item, the call site's memory then and the value's position, so
+// that a write of the same member of the same item in the same statement, with nothing run in between
+// but arithmetic, finds the value without looking for it again.
+struct Cell_seen {
+    const qItem* item = nullptr;
+    std::uint64_t seen = 0;
+    int at = -1;
+};
+
 [[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
-                                                     std::int64_t& bits, bool& fractional) noexcept {
+                                                     std::int64_t& bits, bool& fractional,
+                                                     Cell_seen& found) noexcept {
     using namespace member_memory;
     const std::uint64_t seen = script::remembered(cache);
     const auto low = std::uint32_t(seen);
@@ -90,8 +100,10 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
         return false;
     std::uint32_t word = 0;
     std::uint64_t payload = 0;
-    if (!item->plain_cell(static_cast<int>(low & number_mask) - 1, word, payload, false))
+    int at = -1;
+    if (!item->plain_cell_read(static_cast<int>(low & number_mask) - 1, at, word, payload))
         return false;
+    found = {item, seen, at};
     switch (word & (variant::type_mask | variant::flags_mask)) { // a flagged value as the general path has it
     case variant::vt_long:
         bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
@@ -131,7 +143,8 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
 // journaling thread's item that it did not make in its open transaction, or a change guard's leave).
 // The number as the arithmetic without values holds it: a whole number within 32 bits, or a fraction.
 [[gnu::always_inline]] inline bool put_plain_bits(Item_object_base& o, const std::uint64_t& cache,
-                                                  std::int64_t whole, double fraction, bool fractional) {
+                                                  std::int64_t whole, double fraction, bool fractional,
+                                                  const Cell_seen* read = nullptr) {
     using namespace member_memory;
     const std::uint64_t seen = script::remembered(cache);
     const auto low = std::uint32_t(seen);
@@ -151,7 +164,9 @@ inline constexpr std::uint32_t number_mask = 0x0FFFFFFFu;
         !(item->m_nWord && item->m_nWord == current->fresh_stamp() && !kernel::get_change_guard()))
         return false;
     const int no = static_cast<int>(low & number_mask) - 1;
-    if (!item->plain_cell(no, word, payload, true))
+    // The same memory as the read's names the same member of the same type.
+    if (read && read->item == item && read->seen == seen ? !item->plain_cell_at(read->at, word, payload, true)
+                                                         : !item->plain_cell(no, word, payload, true))
         return false;
     const Owed_change_stamp once_per_statement;
     kernel::notify_property_change(item, no, current);

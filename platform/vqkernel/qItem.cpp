@@ -331,7 +331,8 @@ const Element_change* current_element_change() noexcept {
     unsaved::note(item);
     if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
         data_hook(item, number, Change_what::property, nullptr);
-    if (g_change_hook && may_watch_property(item->GetId()) && (!current || current->informs_sensors()))
+    if (g_change_hook && may_watch_property(item->GetId(), item->get_type_code(), number) &&
+        (!current || current->informs_sensors()))
         g_change_hook(item, number, Change_what::property, nullptr);
 }
 

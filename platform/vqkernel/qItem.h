@@ -207,17 +207,19 @@ private:
     static constexpr std::uint32_t members_per_word = 32;
     static constexpr std::uint32_t max_members = 16320;
     // The bitmap's words in one byte: up to 127 as they stand, past that in steps of four.
-    static constexpr std::uint32_t words_of(std::uint32_t code) noexcept {
+    [[gnu::always_inline]] static constexpr std::uint32_t words_of(std::uint32_t code) noexcept {
         return code < 128 ? code : 128 + (code - 128) * 4;
     }
     static constexpr std::uint8_t words_code(std::uint32_t words) noexcept {
         return static_cast<std::uint8_t>(words < 128 ? words : 128 + (words - 128 + 3) / 4);
     }
-    std::uint32_t bitmap_words() const noexcept { return words_of(m_words); }
-    std::uint64_t* bits() const noexcept { return reinterpret_cast<std::uint64_t*>(m_block); }
-    std::uint64_t* cells() const noexcept { return bits() + bitmap_words(); }
+    [[gnu::always_inline]] std::uint32_t bitmap_words() const noexcept { return words_of(m_words); }
+    [[gnu::always_inline]] std::uint64_t* bits() const noexcept {
+        return reinterpret_cast<std::uint64_t*>(m_block);
+    }
+    [[gnu::always_inline]] std::uint64_t* cells() const noexcept { return bits() + bitmap_words(); }
     // The bytes of the cell at a position (value_index).
-    char* cell_bytes(int at) const noexcept {
+    [[gnu::always_inline]] char* cell_bytes(int at) const noexcept {
         return reinterpret_cast<char*>(cells()) + static_cast<std::size_t>(at >> 1) * 4;
     }
     // The values set: the bits set in the bitmap's low halves.
@@ -259,10 +261,10 @@ private:
                                                       0, 0, 0, 0, 0, 3, 7, 0, 0, 5, 0, 0, 0, 0, 0, 0};
     static constexpr std::uint8_t narrow_kind_types[8] = {0, 0x03, 0x09, 0x15, 0x0F, 0x19, 0x0E, 0x16};
     // A flagged value, or one with bits beside its type code, takes a whole cell.
-    static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {
+    [[gnu::always_inline]] static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {
         return (word & ~variant::type_mask) ? 0u : narrow_kinds[(word & variant::type_mask) >> 16];
     }
-    static constexpr std::uint32_t narrow_kind_word(std::uint32_t kind) noexcept {
+    [[gnu::always_inline]] static constexpr std::uint32_t narrow_kind_word(std::uint32_t kind) noexcept {
         return std::uint32_t(narrow_kind_types[kind & 7]) << 16;
     }
     // The half cell of a value; false when it takes a whole one.
@@ -462,8 +464,18 @@ public:
     [[gnu::always_inline]] bool plain_cell(int no, std::uint32_t& word, std::uint64_t& payload,
                                            bool write) noexcept {
         const int at = value_index(static_cast<std::uint32_t>(no));
-        if (at < 0)
-            return false;
+        return at >= 0 && plain_cell_at(at, word, payload, write);
+    }
+    // plain_cell's read, which also gives the value's position for plain_cell_at.
+    [[gnu::always_inline]] bool plain_cell_read(int no, int& at, std::uint32_t& word,
+                                                std::uint64_t& payload) noexcept {
+        at = value_index(static_cast<std::uint32_t>(no));
+        return at >= 0 && plain_cell_at(at, word, payload, false);
+    }
+    // The same at a position value_index gave for the member, while the item's values have not been
+    // set or let go since (a write in place keeps every position).
+    [[gnu::always_inline]] bool plain_cell_at(int at, std::uint32_t& word, std::uint64_t& payload,
+                                              bool write) noexcept {
         if (at & 1) {
             // A half cell holds only plain values; the new one takes its place when it fits one.
             if (!write) {

@@ -103,10 +103,21 @@ struct Long_op {
 
 static_assert(sizeof(Long_op) == 16, "a step is walked by shifts, not by multiplications");
 
+// How an assignment runs, told once by the parser: arithmetic (nf_num) assigned to a local or to a
+// member has a path of its own; anything else the general one.
+// (assign_locals_only: an assignment marked nf_local_num.)
+enum Assign_path : std::uint8_t {
+    assign_general = 0,
+    assign_num_to_local = 1,
+    assign_num_to_member = 2,
+    assign_locals_only = 3
+};
+
 struct Node {
     Nk kind = Nk::error;
     std::uint8_t flags = 0;
     Special special = Special::none;
+    std::uint8_t assign_path = assign_general; // an assignment's (Assign_path)
     int op = 0;
     int line = 0;   // 1-based
     int module = 0; // module id

@@ -1091,7 +1091,9 @@ void Script_machine::slow_interrupt_check(const Node* n) {
 
 // ---- statements
 
-Flow Script_machine::exec_seq(const Node* n, Value& last) {
+// Made in place where a loop runs its body: a call of its own for every turn cost more than the body
+// of a few assignments.
+[[gnu::always_inline]] inline Flow Script_machine::exec_seq(const Node* n, Value& last) {
     for (const Node* s : n->kids) {
         if (s->kind == Nk::assign) {
             run_assign(s, last);
@@ -1923,6 +1925,8 @@ struct Script_machine::Num_acc {
     std::int64_t* saved;
     // The frame's locals, read once: nothing a step does moves them.
     const Value* locals;
+    // Where the last member read in place found its value.
+    kernel::binding::Cell_seen cell;
 };
 
 template <int Code, int Source, bool Swapped>
@@ -1961,7 +1965,7 @@ template <int Code, int Source, bool Swapped>
         Script_object* o = r->kind == Nk::local ? object_of(a.locals[r->slot]) : nullptr;
         const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
         kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
-        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf)) {
+        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, a.cell)) {
             if (!v && !(v = peek_member(op.name, peek_scratch_)))
                 return false;
             if (!plain_number(*v, y, yf)) {
@@ -2225,7 +2229,8 @@ template <bool Locals_only>
 }
 
 template <bool Locals_only>
-[[gnu::always_inline]] inline Script_machine::Num_result Script_machine::run_num_result(const Node* n) {
+[[gnu::always_inline]] inline Script_machine::Num_result
+Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found) {
     std::int64_t saved[16];
     Num_acc a;
     a.saved = saved;
@@ -2271,6 +2276,8 @@ template <bool Locals_only>
 #undef VQ_STEP
     if (a.divided && !a.settle())
         return {};
+    if (found)
+        *found = a.cell;
     if (a.xf)
         return {a.x, Num_result::fraction};
     if (n->op >= lx::op_eq && n->op <= lx::op_ge)
@@ -2284,7 +2291,7 @@ template <bool Locals_only>
 
 // An assignment, the usual statement of a loop's body: run here without the general step through
 // exec (what it evaluates checks the stack itself). Arithmetic goes straight to its evaluation.
-[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last) {
+[[gnu::noinline]] void Script_machine::exec_assign(const Node* n, Value& last, bool placed) {
     // Assignments run one after another leave the change stamp owed (see Deferred_change_stamp):
     // what they evaluate in place (arithmetic, plain members, locals) reaches nothing outside the
     // machine, and whatever else they evaluate goes through eval, which advances the stamp first,
@@ -2292,7 +2299,7 @@ template <bool Locals_only>
     // writes then advances it once per check, not once per write. Otherwise as statement_hook, but
     // for the check for a stop: loops, routine calls and a bare name's assignment check (see assign).
     stand_at(n);
-    if (debugger)
+    if (debugger && !placed)
         debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
@@ -2351,6 +2358,61 @@ template <bool Locals_only>
     if (!top_->routine)
         put_num(r, last);
     return true;
+}
+
+[[gnu::noinline]] void Script_machine::exec_assign_num_to_local(const Node* n, Value& last) {
+    stand_at(n);
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* rhs = n->kids[1];
+    if (n->kids[0]->kind != Nk::local) {
+        exec_assign(n, last, true);
+        return;
+    }
+    Value& slot = top_->locals[n->kids[0]->slot];
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
+        slot = eval_binary(rhs);
+    // Inside routines the result is slot 0; only texts give the value of their last statement.
+    if (!top_->routine)
+        copy_written(last, slot);
+}
+
+[[gnu::noinline]] void Script_machine::exec_assign_num_to_member(const Node* n, Value& last) {
+    stand_at(n);
+    if (debugger)
+        debugger->on_statement(*this, n);
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+    Script_object* o = !receiver                            ? nullptr
+                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
+                       : receiver->special == Special::self ? object_of(top_->self)
+                                                            : nullptr;
+    // A kernel item's cell, or a script type's field the call site remembers, takes the number; the
+    // arithmetic runs once for either.
+    kernel::binding::Item_object_base* item = o ? kernel::binding::as_item_object(*o) : nullptr;
+    if (Value* field = o && !item ? remembered_field(*o, target->member_cache) : nullptr; item || field) {
+        kernel::binding::Cell_seen read;
+        if (const Num_result r = run_num_result<false>(rhs, &read); r.kind != Num_result::failed) {
+            if (field) {
+                Value v;
+                put_num(r, v);
+                // The arithmetic reads in place and calls nothing: the field is where it was.
+                copy_written(*field, v);
+                if (!top_->routine)
+                    last = std::move(v);
+                return;
+            }
+            if (r.kind != Num_result::truth &&
+                kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
+                                                r.kind == Num_result::fraction, &read)) {
+                if (!top_->routine)
+                    put_num(r, last);
+                return;
+            }
+        }
+    }
+    exec_assign(n, last, true);
 }
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that

@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kernel::binding {
+struct Cell_seen;
+} // namespace kernel::binding
+
 namespace kernel::script {
 
 class Script_debugger;
@@ -191,7 +195,8 @@ private:
     template <bool Up>
     Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
                    const Node* body, Value& last);
-    void exec_assign(const Node* n, Value& last);
+    // With `placed`, the statement's place and the debugger were seen already (see run_assign).
+    void exec_assign(const Node* n, Value& last, bool placed = false);
     // A loop's body: its statements run one after another without a step through exec for the block.
     Flow exec_body(const Node* body, Value& last) {
         return body->kind == Nk::seq ? exec_seq(body, last) : exec(body, last);
@@ -273,18 +278,34 @@ private:
         std::int64_t x = 0;
         enum Kind : std::uint8_t { failed, whole, fraction, truth } kind = failed;
     };
-    template <bool Locals_only> Num_result run_num_result(const Node* n);
+    // With `found`, where the last member read in place found its value (see the cell write).
+    template <bool Locals_only>
+    Num_result run_num_result(const Node* n, kernel::binding::Cell_seen* found = nullptr);
     static bool put_num(Num_result r, Value& out);
     // Arithmetic assigned to a kernel item's member in the item's cell; false, nothing done, otherwise.
     bool assign_item_number(const Node* target, const Node* rhs, Value& last);
     // An assignment marked nf_local_num.
     void exec_assign_local_num(const Node* n, Value& last);
     void assign_local_num(const Node* n, Value& last);
+    // Arithmetic that may read members, assigned to a local, and arithmetic assigned to a member of a
+    // local or of self (Node::assign_path): each on a path of its own, whose arithmetic keeps its state
+    // in registers; anything they do not take goes on as exec_assign does.
+    void exec_assign_num_to_local(const Node* n, Value& last);
+    void exec_assign_num_to_member(const Node* n, Value& last);
     void run_assign(const Node* n, Value& last) {
-        if (n->flags & nf_local_num)
+        switch (n->assign_path) {
+        case assign_locals_only:
             exec_assign_local_num(n, last);
-        else
+            break;
+        case assign_num_to_member:
+            exec_assign_num_to_member(n, last);
+            break;
+        case assign_num_to_local:
+            exec_assign_num_to_local(n, last);
+            break;
+        default:
             exec_assign(n, last);
+        }
     }
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.

@@ -544,8 +544,13 @@ private:
                 Node* n = make(Nk::assign, ln);
                 n->kids.push_back(target);
                 n->kids.push_back(expr());
-                if (target->kind == Nk::local && locals_only(n->kids[1]))
+                if (target->kind == Nk::local && locals_only(n->kids[1])) {
                     n->flags |= nf_local_num;
+                    n->assign_path = assign_locals_only;
+                } else if (n->kids[1]->flags & nf_num)
+                    n->assign_path = target->kind == Nk::local    ? assign_num_to_local
+                                     : target->kind == Nk::member ? assign_num_to_member
+                                                                  : assign_general;
                 return n;
             }
             p_ = start;

@@ -58,8 +58,13 @@ constexpr int member_of_all(int number) noexcept {
 }
 using kernel::detail::g_member_of_all_watches;
 using kernel::detail::g_watched_ids;
+using kernel::detail::g_watched_members;
 std::size_t id_bucket(std::uint64_t id) noexcept {
     return kernel::detail::watched_id_bucket(id);
+}
+// The bucket of a watch of one member of every item of a type, from its key.
+std::size_t member_bucket(std::uint64_t id, int no) noexcept {
+    return kernel::detail::watched_member_bucket(static_cast<std::uint32_t>(id >> 32), -16 - no);
 }
 
 void mark(const Watch_key& key, const kernel::Element_change* element = nullptr) {
@@ -112,8 +117,11 @@ void on_change(qItem* item, int number, kernel::Change_what what, qCollection* c
             mark({id, number});
             mark({id, -1});
         }
-        if (number >= 0 && g_member_of_all_watches)
-            mark({std::uint64_t(item->get_type_code()) << 32, member_of_all(number)});
+        if (number >= 0 && g_member_of_all_watches) {
+            const std::uint32_t type_code = item->get_type_code();
+            if (g_watched_members[kernel::detail::watched_member_bucket(type_code, number)] != 0)
+                mark({std::uint64_t(type_code) << 32, member_of_all(number)});
+        }
         break;
     case Change_what::created:
     case Change_what::deleted:
@@ -139,6 +147,7 @@ namespace kernel::detail {
 // bucket of ids spares the table's look-ups for the items whose ids fall in it.
 std::uint32_t g_watched_ids[watched_id_buckets] = {};
 std::size_t g_member_of_all_watches = 0;
+std::uint32_t g_watched_members[watched_member_buckets] = {};
 } // namespace kernel::detail
 
 // ---------------------------------------------------------------------------------------------------
@@ -671,8 +680,10 @@ void watch_reads(CFitClient* client, int idx, const std::vector<std::pair<std::u
     for (const auto& [id, no] : reads) {
         watches()[{id, no}].push_back({client, idx});
         ++g_watched_ids[id_bucket(id)];
-        if (no <= member_of_all(0))
+        if (no <= member_of_all(0)) {
             ++g_member_of_all_watches;
+            ++g_watched_members[member_bucket(id, no)];
+        }
     }
 }
 
@@ -684,8 +695,11 @@ void unwatch_reads(CFitClient* client, int idx, const std::vector<std::pair<std:
         const std::size_t erased = std::erase(it->second, Watch{client, idx});
         std::uint32_t& bucket = g_watched_ids[id_bucket(id)];
         bucket -= static_cast<std::uint32_t>(std::min<std::size_t>(erased, bucket));
-        if (no <= member_of_all(0))
+        if (no <= member_of_all(0)) {
             g_member_of_all_watches -= std::min(erased, g_member_of_all_watches);
+            std::uint32_t& members = g_watched_members[member_bucket(id, no)];
+            members -= static_cast<std::uint32_t>(std::min<std::size_t>(erased, members));
+        }
         if (it->second.empty())
             watches().erase(it);
     }

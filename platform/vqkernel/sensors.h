@@ -199,20 +199,35 @@ extern std::atomic<int> g_read_recorders;
 inline bool any_read_recorder() noexcept {
     return g_read_recorders.load(std::memory_order_relaxed) != 0;
 }
-// How many watches name an id, counted per bucket of ids, and how many watch one member of every item
-// of a type. Kept by the sensors; read through may_watch_property.
+// How many watches name an id, counted per bucket of ids; how many watch one member of every item
+// of a type, in all and per bucket of (type code, member number). Kept by the sensors as watches come
+// and go; read through may_watch_property.
 namespace detail {
 inline constexpr std::size_t watched_id_buckets = 4096;
 extern std::uint32_t g_watched_ids[watched_id_buckets];
 extern std::size_t g_member_of_all_watches;
+inline constexpr std::size_t watched_member_buckets = 4096;
+extern std::uint32_t g_watched_members[watched_member_buckets];
 inline std::size_t watched_id_bucket(std::uint64_t id) noexcept {
     return static_cast<std::size_t>((id ^ (id >> 32) ^ (id >> 12)) & (watched_id_buckets - 1));
+}
+inline std::size_t watched_member_bucket(std::uint32_t type_code, int number) noexcept {
+    return (static_cast<std::size_t>(type_code) * 613 + static_cast<std::size_t>(number)) &
+           (watched_member_buckets - 1);
 }
 } // namespace detail
 // Whether a change of a property of the item with this id may concern a sensor. Most changed items
 // are watched by none: for them the answer is two loads, and the change hook is not called.
 inline bool may_watch_property(std::uint64_t item_id) noexcept {
     return detail::g_member_of_all_watches != 0 || detail::g_watched_ids[detail::watched_id_bucket(item_id)] != 0;
+}
+// The same for a change of one member (number >= 0) of an item of that type: a watch of one member of
+// every item of the type concerns only changes of that member, so a change of another member of an
+// item that no watch names is passed by although such watches are kept.
+inline bool may_watch_property(std::uint64_t item_id, std::uint32_t type_code, int number) noexcept {
+    return detail::g_watched_ids[detail::watched_id_bucket(item_id)] != 0 ||
+           (detail::g_member_of_all_watches != 0 &&
+            (number < 0 || detail::g_watched_members[detail::watched_member_bucket(type_code, number)] != 0));
 }
 // A walk over all items of a type (a change of their number marks the reader).
 void record_all_items_read(const qType* type);

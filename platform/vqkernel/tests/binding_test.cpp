@@ -233,6 +233,50 @@ TEST_F(Kernel_fixture, ACollectionReadBeforeTheItemMadeItIsEmptyAndTheFirstWrite
     EXPECT_EQ(kernel::binding::find_object_collection(of_b.object()), filled);
 }
 
+// A member written in the statement that read it is written where that read found it only when it
+// is the same member of the same item: the same member of another item, whose values lie elsewhere,
+// and another member of the same item are found again, and both items keep every other value.
+TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem) {
+    using kernel::script::Value;
+    auto ns = std::make_shared<kernel::script::Script_namespace>();
+    const struct {
+        const char* routine;
+        const char* statement;
+        long a_cost, b_cost; // hundredths
+    } cases[] = {
+        {"One", "a.Cost = b.Cost + 1", 150, 50},
+        {"Two", "b.Cost = a.Cost * 2", 150, 300},
+        {"Three", "a.Cost = a.Cost + b.Cost", 1050, 300},
+        {"Four", "b.Cost = b.Cost - a.Cost", 1050, -2850},
+        // Another member of the same item read: its place is not the written member's.
+        {"Five", "a.Cost = a.Duration + 0.5", 150, -2850},
+    };
+    // Three turns each: the first finds the members, the others go the call sites' way.
+    std::string source;
+    for (const auto& c : cases)
+        source += std::string("function ") + c.routine + "(a, b)\n  dim i\n  for i = 1 to 3\n    " +
+                  c.statement + "\n  next\nend function\n";
+    ns->add_module("Cells", source);
+    kernel::script::Script_machine machine(ns);
+    qItem* a = new_activity("A", 1);
+    a->set_property(thread, cost, variant(vq_number::FromRaw(20)));
+    // No duration: its cost lies first in its block, the other's after the duration.
+    qItem* b = qEngine_resources::instance().create_item(thread, activity);
+    b->set_property(thread, cost, variant(vq_number::FromRaw(50)));
+    thread->commit_transaction();
+    // Without a journal, as a batch script runs.
+    thread->set_journaling(false);
+    const Value args[] = {kernel::binding::item_value(a), kernel::binding::item_value(b)};
+    for (const auto& c : cases) {
+        machine.call_global(c.routine, kernel::script::Args(args, 2));
+        EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), c.a_cost) << c.statement;
+        EXPECT_EQ(b->get_property(cost).ToNumber().GetRaw(), c.b_cost) << c.statement;
+        EXPECT_EQ(a->get_property(duration).ToLong(), 1) << c.statement;
+        EXPECT_EQ(a->get_property(duration).GetType(), variant::vt_long) << c.statement;
+        EXPECT_EQ(b->get_property(duration).GetType(), variant::vt_empty) << c.statement;
+    }
+}
+
 // A sensor that read a collection the item had not made hears of its first element, whether a
 // script or the kernel makes it.
 TEST_F(Kernel_fixture, ASensorThatReadACollectionNotMadeYetHearsOfItsFirstElement) {

@@ -451,6 +451,79 @@ TEST_F(Sensor_fixture, PlainWritesInPlaceMarkOnlyTheWatchingSensor) {
     }
 }
 
+namespace {
+// An expression that reads one member of every activity, as a planning sensor reads the links of all
+// activities: its value is that member of the item named here, read without a watch of the item.
+qItem* g_all_read_item = nullptr;
+int g_all_read_member = -1;
+bool read_member_of_all(qItem*, std::string_view, variant& out, std::string&) {
+    kernel::record_member_read_of_all(g_all_read_item->get_type(), g_all_read_member);
+    out = g_all_read_item->get_property(g_all_read_member);
+    return true;
+}
+} // namespace
+
+// A change of the member a sensor reads of every item of a type reaches it from any item, also one
+// that no sensor watches, however that sensor's watches and other such watches came and went; a
+// change of another member of such an item is passed by.
+TEST_F(Sensor_fixture, AWatchOfOneMemberOfEveryItemHearsThatMemberOnAnyItem) {
+    const auto previous = kernel::sensor_expression_evaluator();
+    kernel::set_sensor_expression_evaluator(&read_member_of_all);
+    g_all_read_item = b;
+    Member_control other;
+    CFitServer other_server;
+    other_server.SetServerItem(a);
+    other.link(&other_server, 0, 0);
+    other.sensor_set_sensor_class(&member_class);
+    const auto write = [this](int member, long value) {
+        std::uint32_t word = 0;
+        const std::uint64_t payload = variant(value).raw_take(word);
+        ASSERT_TRUE(b->set_plain_property(thread, member, word, payload));
+    };
+    const struct {
+        const char* what;
+        int Sensor_fixture::*watched; // the member the sensor reads of every activity
+        bool other_watches_cost;      // another sensor reads the costs of every activity meanwhile
+        int Sensor_fixture::*written;
+        long value;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"the member read", &Sensor_fixture::duration, false, &Sensor_fixture::duration, 7, {"7"}},
+        {"another member", &Sensor_fixture::duration, false, &Sensor_fixture::cost, 3, {}},
+        {"the read moved to the costs", &Sensor_fixture::cost, false, &Sensor_fixture::cost, 4, {"4"}},
+        {"the durations no longer read", &Sensor_fixture::cost, false, &Sensor_fixture::duration, 8, {}},
+        {"the costs read twice, one read let go",
+         &Sensor_fixture::duration,
+         true,
+         &Sensor_fixture::cost,
+         5,
+         {}},
+        {"the durations read again", &Sensor_fixture::duration, true, &Sensor_fixture::duration, 9, {"9"}},
+    };
+    for (const auto& step : steps) {
+        g_all_read_member = this->*step.watched;
+        // The expressions are set anew: the old watches go and new ones come.
+        ASSERT_TRUE(control.SensorSetExpression(2, std::string("all ") + std::to_string(g_all_read_member)));
+        if (step.other_watches_cost) {
+            g_all_read_member = cost;
+            ASSERT_TRUE(other.SensorSetExpression(5, "all costs"));
+            g_all_read_member = this->*step.watched;
+        }
+        idle();
+        control.delivered.clear();
+        write(this->*step.written, step.value);
+        idle();
+        std::vector<std::string> got;
+        for (const auto& d : control.delivered)
+            got.push_back(d.second);
+        control.delivered.clear();
+        EXPECT_EQ(got, step.expected) << step.what;
+    }
+    other.sensor_set_sensor_class(nullptr);
+    other_server.SetServerItem(nullptr);
+    kernel::set_sensor_expression_evaluator(previous);
+}
+
 // The items that join and leave the collection a port's sensor names are told one by one, with their
 // document items; a sensor that is no port's hears nothing of them, and a flood is one whole change.
 TEST_F(Sensor_fixture, APortsSensorHearsEachItemThatJoinsOrLeavesItsCollection) {
