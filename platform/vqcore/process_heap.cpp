@@ -100,6 +100,15 @@ std::size_t expect_heap_growth(Heap_growth growth) {
 #endif
 }
 
+bool give_back_free_pages() {
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED
+    // The free blocks' whole pages go; the top keeps the pad the heap was tuned with.
+    return ::malloc_trim(0) == 1;
+#else
+    return false;
+#endif
+}
+
 bool tune_thread_heap() {
 #if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
     // The allocator gives a thread a heap of its own: a mapping aligned to its largest size, 64 MB, with
