@@ -173,7 +173,9 @@ TEST(ProcessHeap, FreedBlocksInsideTheHeapGiveTheirPagesBack) {
     };
     std::free(copy);
     ASSERT_EQ(resident_pages(copy).first, resident_pages(copy).second) << "freeing keeps the pages";
-    EXPECT_TRUE(vq_heap::give_back_free_pages());
+    EXPECT_FALSE(vq_heap::give_back_free_pages(std::size_t(1) << 40)) << "less free than asked";
+    EXPECT_EQ(resident_pages(copy).first, resident_pages(copy).second) << "kept while too little is free";
+    EXPECT_TRUE(vq_heap::give_back_free_pages(size / 2));
     EXPECT_EQ(resident_pages(copy).first, 0u) << "the freed block's pages went back";
     const auto [in_use, all] = resident_pages(kept);
     EXPECT_EQ(in_use, all) << "the block in use keeps its pages";

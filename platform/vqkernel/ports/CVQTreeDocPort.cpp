@@ -184,7 +184,8 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, con
     const std::vector<qItem*> children = ChildrenOf(item);
     m_nodes[static_cast<std::size_t>(self)].has_children = children.empty() ? 0 : 1;
     for (std::size_t i = 0; i < children.size(); ++i)
-        AddNode(children[i], level + 1, self, i + 1 == children.size(), parentPath != nullptr ? &path : nullptr);
+        AddNode(children[i], level + 1, self, i + 1 == children.size(),
+                parentPath != nullptr ? &path : nullptr);
 }
 
 std::uint64_t CVQTreeDocPort::PassingLines(long index) const {
