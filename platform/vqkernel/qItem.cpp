@@ -134,7 +134,7 @@ private:
             const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
             const std::uintptr_t pages_end = (base + total) & ~std::uintptr_t(huge_page - 1);
             if (pages_end > pages)
-                ::madvise(reinterpret_cast<void*>(pages), pages_end - pages, MADV_HUGEPAGE);
+                ::madvise(chunk + (pages - base), pages_end - pages, MADV_HUGEPAGE);
             // Blocks start on a cache line, as they would in an aligned chunk.
             m_next = chunk + ((cache_line - base % cache_line) % cache_line);
             m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;

@@ -162,10 +162,11 @@ TEST(ProcessHeap, FreedBlocksInsideTheHeapGiveTheirPagesBack) {
     const long page = ::sysconf(_SC_PAGESIZE);
     const auto resident_pages = [&](char* block) {
         // The whole pages inside the block.
-        const auto from = (reinterpret_cast<std::uintptr_t>(block) + 4 * page - 1) / page * page;
-        const auto to = (reinterpret_cast<std::uintptr_t>(block) + size - 4 * page) / page * page;
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const auto from = (at + 4 * page - 1) / page * page;
+        const auto to = (at + size - 4 * page) / page * page;
         std::vector<unsigned char> in((to - from) / page);
-        EXPECT_EQ(::mincore(reinterpret_cast<void*>(from), to - from, in.data()), 0);
+        EXPECT_EQ(::mincore(block + (from - at), to - from, in.data()), 0);
         std::size_t n = 0;
         for (unsigned char c : in)
             n += c & 1;
