@@ -100,6 +100,21 @@ std::size_t expect_heap_growth(Heap_growth growth) {
 #endif
 }
 
+bool give_back_free_pages(std::size_t at_least) {
+#if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED
+    // Free blocks below the top, which keeps the pad the heap was tuned with. A small project's load
+    // leaves little: its pages stay for what comes next, rather than be faulted in again.
+    const struct mallinfo2 heap = ::mallinfo2();
+    if (heap.fordblks < heap.keepcost || heap.fordblks - heap.keepcost < at_least)
+        return false;
+    // The free blocks' whole pages go.
+    return ::malloc_trim(0) == 1;
+#else
+    (void)at_least;
+    return false;
+#endif
+}
+
 bool tune_thread_heap() {
 #if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED && defined(MADV_HUGEPAGE)
     // The allocator gives a thread a heap of its own: a mapping aligned to its largest size, 64 MB, with

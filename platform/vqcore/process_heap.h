@@ -29,6 +29,14 @@ Tuning tune_process_heap(Heap_growth start = Heap_growth::bulk);
 // heap was not tuned. Answers the bytes of room the advice went to.
 std::size_t expect_heap_growth(Heap_growth growth);
 
+// Gives the system back the pages of the heap's free blocks, keeping the room the heap grows by. A
+// project's load frees its own copies (the file's bytes, the decoded list, the indexes) when its
+// items are made; what the open builds next does not fill all of that room, which would stay resident
+// beside the project for as long as the process runs. Called once the load's copies are gone; nothing
+// is given back unless the free blocks below the heap's top come to `at_least` bytes. True when any
+// page went back.
+bool give_back_free_pages(std::size_t at_least = 0);
+
 // Called first thing in a thread that builds much (a data set's collector): the heap the allocator
 // gives the thread takes large pages as it fills, as the process heap does. False where there is
 // nothing to tune (the process heap untuned, or the thread sharing a heap that is already in use).

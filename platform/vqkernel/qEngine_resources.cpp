@@ -224,7 +224,11 @@ void qEngine_resources::register_item(qItem* item) {
 
 void qEngine_resources::reserve_items(std::size_t count) {
     std::lock_guard lock(m_mutex);
-    m_items.reserve(m_items.size() + count);
+    // A project's load is followed by the items its open makes (its script data, its forms): the
+    // table takes at once the room the first of them would grow it to (five eighths full), rather
+    // than growing past the loaded items with both tables held and the smaller one left in the heap.
+    const std::size_t total = m_items.size() + count;
+    m_items.reserve(total + total * 2 / 5);
 }
 
 void qEngine_resources::unregister_item(qItem* item) {

@@ -124,15 +124,17 @@ private:
     void add_chunk(std::size_t blocks) {
         const std::size_t bytes = blocks * m_size;
         if (bytes >= huge_page) {
-            // Whole large pages: a bulk load touches far fewer pages of its own. The chunk is asked
-            // one large page longer, not aligned to one: the heap would keep that much beside an
-            // aligned block unused. Here the pieces before and after the large pages hold blocks too.
-            const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-            const std::size_t total = rounded + huge_page;
+            // The whole large pages inside the chunk take them: a bulk load touches far fewer pages of
+            // its own. The chunk is asked at its size (and a cache line), neither rounded up to large
+            // pages nor aligned to one: the room past the last block would become resident with the
+            // large page it lies in, and the heap would keep the room beside an aligned block unused.
+            const std::size_t total = bytes + cache_line;
             char* const chunk = static_cast<char*>(::operator new(total));
             const auto base = reinterpret_cast<std::uintptr_t>(chunk);
             const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
-            ::madvise(chunk + (pages - base), rounded, MADV_HUGEPAGE);
+            const std::uintptr_t pages_end = (base + total) & ~std::uintptr_t(huge_page - 1);
+            if (pages_end > pages)
+                ::madvise(chunk + (pages - base), pages_end - pages, MADV_HUGEPAGE);
             // Blocks start on a cache line, as they would in an aligned chunk.
             m_next = chunk + ((cache_line - base % cache_line) % cache_line);
             m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;

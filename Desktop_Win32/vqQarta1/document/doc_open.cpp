@@ -377,6 +377,11 @@ BOOL CRureVevDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         Progress_scope progress("Apertura del progetto", file_title_of_path(path.c_str()).c_str());
         opened = CZadIvoruDoc::OnOpenDocument(lpszPathName);
     }
+    // The load has let its own copies go: their pages go back before the project's views and trees
+    // are built, which would not fill them all (a large project's: a few megabytes a small one leaves
+    // stay for what comes next).
+    constexpr std::size_t worth_giving_back = std::size_t(8) << 20;
+    vq_heap::give_back_free_pages(worth_giving_back);
     int code = GetLastOpenResult();
     if (code != qarta_archive::result_loaded && code != qarta_archive::result_converted &&
         code != qarta_archive::result_not_handled)

@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,4 +146,39 @@ TEST(ProcessHeap, AHeapTunedForGradualGrowthTakesLargePagesOnlyOnceAnOpenAsks) {
     EXPECT_TRUE(mapping_of(last_byte(open)).large_pages) << "an open fills large pages";
     std::free(open);
     std::free(start);
+}
+
+TEST(ProcessHeap, FreedBlocksInsideTheHeapGiveTheirPagesBack) {
+    if (!vq_heap::tune_process_heap().applied)
+        GTEST_SKIP() << "this allocator (or a sanitizer's) takes no tuning";
+    // A load's copy, written whole, then freed while what was made after it stays.
+    constexpr std::size_t size = std::size_t(8) << 20;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    auto* kept = static_cast<char*>(std::malloc(size));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(kept, nullptr);
+    std::memset(copy, 1, size);
+    std::memset(kept, 1, size);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto resident_pages = [&](char* block) {
+        // The whole pages inside the block.
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const auto from = (at + 4 * page - 1) / page * page;
+        const auto to = (at + size - 4 * page) / page * page;
+        std::vector<unsigned char> in((to - from) / page);
+        EXPECT_EQ(::mincore(block + (from - at), to - from, in.data()), 0);
+        std::size_t n = 0;
+        for (unsigned char c : in)
+            n += c & 1;
+        return std::pair(n, in.size());
+    };
+    std::free(copy);
+    ASSERT_EQ(resident_pages(copy).first, resident_pages(copy).second) << "freeing keeps the pages";
+    EXPECT_FALSE(vq_heap::give_back_free_pages(std::size_t(1) << 40)) << "less free than asked";
+    EXPECT_EQ(resident_pages(copy).first, resident_pages(copy).second) << "kept while too little is free";
+    EXPECT_TRUE(vq_heap::give_back_free_pages(size / 2));
+    EXPECT_EQ(resident_pages(copy).first, 0u) << "the freed block's pages went back";
+    const auto [in_use, all] = resident_pages(kept);
+    EXPECT_EQ(in_use, all) << "the block in use keeps its pages";
+    std::free(kept);
 }

@@ -159,15 +159,13 @@ std::vector<qItem*> CVQTreeDocPort::TopItems() const {
     return top;
 }
 
-void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, std::uint64_t passing,
-                             const std::string* parentPath) {
+void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath) {
     const long self = static_cast<long>(m_nodes.size());
     Node& added = m_nodes.emplace_back();
     added.item = item;
-    added.parent = parent;
-    added.level = level;
-    added.last_sibling = last;
-    added.passing_lines = passing;
+    added.parent = static_cast<std::int32_t>(parent);
+    added.level = static_cast<std::uint32_t>(level);
+    added.last_sibling = last ? 1 : 0;
     // Paths are only needed to look up nodes the user opened or closed.
     std::string path;
     if (parentPath != nullptr)
@@ -180,17 +178,26 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, std
     for (long up = parent; up >= 0 && !cycle; up = m_nodes[static_cast<std::size_t>(up)].parent)
         cycle = m_nodes[static_cast<std::size_t>(up)].item.get() == item;
     if (!open || cycle) {
-        m_nodes[static_cast<std::size_t>(self)].has_children = HasChildren(item);
+        m_nodes[static_cast<std::size_t>(self)].has_children = HasChildren(item) ? 1 : 0;
         return;
     }
     const std::vector<qItem*> children = ChildrenOf(item);
-    m_nodes[static_cast<std::size_t>(self)].has_children = !children.empty();
-    // This node's own line goes on down past its children when a sibling follows it.
-    const std::uint64_t below =
-        !last && level <= CNodeViewInfo::max_passing_level ? passing | (std::uint64_t{1} << level) : passing;
+    m_nodes[static_cast<std::size_t>(self)].has_children = children.empty() ? 0 : 1;
     for (std::size_t i = 0; i < children.size(); ++i)
-        AddNode(children[i], level + 1, self, i + 1 == children.size(), below,
+        AddNode(children[i], level + 1, self, i + 1 == children.size(),
                 parentPath != nullptr ? &path : nullptr);
+}
+
+std::uint64_t CVQTreeDocPort::PassingLines(long index) const {
+    // An ancestor's own line goes on down past its children when a sibling follows it.
+    std::uint64_t lines = 0;
+    for (long up = m_nodes[static_cast<std::size_t>(index)].parent; up >= 0;) {
+        const Node& a = m_nodes[static_cast<std::size_t>(up)];
+        if (!a.last_sibling && a.level <= CNodeViewInfo::max_passing_level)
+            lines |= std::uint64_t{1} << a.level;
+        up = a.parent;
+    }
+    return lines;
 }
 
 std::string CVQTreeDocPort::PathOf(long index) const {
@@ -212,7 +219,7 @@ CSuperDocItem* CVQTreeDocPort::DocAt(long index) {
     Node& n = m_nodes[static_cast<std::size_t>(index)];
     if (n.doc == nullptr) {
         CSuperDocItem* parent = DocAt(n.parent);
-        n.doc = std::make_unique<CSuperDocItem>(n.item.get(), n.level, parent);
+        n.doc = std::make_unique<CSuperDocItem>(n.item.get(), static_cast<int>(n.level), parent);
         m_docIndex[n.doc.get()] = index;
     }
     return n.doc.get();
@@ -228,7 +235,7 @@ void CVQTreeDocPort::Rebuild() {
     const std::string* keyed = m_expanded.empty() && m_collapsed.empty() ? nullptr : &none;
     const std::vector<qItem*> top = TopItems();
     for (std::size_t i = 0; i < top.size(); ++i)
-        AddNode(top[i], 0, -1, i + 1 == top.size(), 0, keyed);
+        AddNode(top[i], 0, -1, i + 1 == top.size(), keyed);
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
     std::unordered_multimap<const qItem*, std::unique_ptr<CSuperDocItem>> kept;
@@ -396,7 +403,7 @@ bool CVQTreeDocPort::GetViewInfo(Doc_item* node, CNodeViewInfo& info) {
         info.branch_lines |= CNodeViewInfo::line_up;
     if (!n.last_sibling)
         info.branch_lines |= CNodeViewInfo::line_down;
-    info.passing_lines = n.passing_lines;
+    info.passing_lines = PassingLines(at);
     return true;
 }
 

@@ -136,15 +136,17 @@ protected:
 private:
     // A node in view. Its document item is made when the node is first handed out: a tree of many
     // thousands of rows makes items only for the rows a grid reads.
+    // A large project's tree holds a node for each of its rows: 24 bytes. The lines passing by a node
+    // are its ancestors' (PassingLines).
     struct Node {
         qItemPtr item;
         std::unique_ptr<CSuperDocItem> doc;
-        long parent = -1; // the parent node's place; -1 for a top node
-        int level = 0;
-        bool has_children = false;
-        bool last_sibling = false;
-        std::uint64_t passing_lines = 0;
+        std::int32_t parent = -1; // the parent node's place; -1 for a top node
+        std::uint32_t level : 30 = 0;
+        std::uint32_t has_children : 1 = 0;
+        std::uint32_t last_sibling : 1 = 0;
     };
+    static_assert(sizeof(Node) <= 3 * sizeof(void*));
     // The nodes in blocks of a fixed size: a tree of many thousands of rows takes the room of its nodes
     // alone, and never holds a smaller copy of itself while it grows. A node keeps its place as others
     // are added.
@@ -179,8 +181,9 @@ private:
     void Rebuild();
     std::uint64_t CurrentStamp() const;
     void EnsureCurrent();
-    void AddNode(qItem* item, int level, long parent, bool last, std::uint64_t passing,
-                 const std::string* parentPath);
+    void AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath);
+    // The lines of the node's ancestors that go on down past it (those with a sibling below them).
+    std::uint64_t PassingLines(long index) const;
     // The node's path of item ids, as its document item would give it.
     std::string PathOf(long index) const;
     // The node's document item, made (with those of its parents) when missing.
