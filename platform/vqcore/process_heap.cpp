@@ -102,12 +102,13 @@ std::size_t expect_heap_growth(Heap_growth growth) {
 
 bool give_back_free_pages(std::size_t at_least) {
 #if defined(__GLIBC__) && !VQ_ADDRESS_SANITIZED
-    // Free blocks below the top, which keeps the pad the heap was tuned with. A small project's load
-    // leaves little: its pages stay for what comes next, rather than be faulted in again.
+    // Only when the free blocks below the top come to `at_least`: a small project's load leaves little,
+    // and its pages stay for what comes next rather than be faulted in again.
     const struct mallinfo2 heap = ::mallinfo2();
     if (heap.fordblks < heap.keepcost || heap.fordblks - heap.keepcost < at_least)
         return false;
-    // The free blocks' whole pages go.
+    // The free blocks' whole pages go, and the room at the top; the heap takes its tuned pad again
+    // when it next grows.
     return ::malloc_trim(0) == 1;
 #else
     (void)at_least;
