@@ -15,6 +15,14 @@ struct Control : CFitClient {
     std::vector<std::pair<long, std::string>> delivered; // (sensor id, value then)
     std::vector<long> runs;
     int server_changes = 0;
+    // The values delivered since the last call, in order; the list is emptied.
+    std::vector<std::string> take_values() {
+        std::vector<std::string> got;
+        for (const auto& d : delivered)
+            got.push_back(d.second);
+        delivered.clear();
+        return got;
+    }
     CFitServer* last_server = nullptr;
     int OnRun(long code, long, CFitFace*, long) override {
         runs.push_back(code);
@@ -211,10 +219,7 @@ TEST_F(Sensor_fixture, HandlerRunsAtIdleOnceAndOnlyOnARealChange) {
         step.change(*this);
         control.delivered.clear();
         idle();
-        std::vector<std::string> got;
-        for (const auto& d : control.delivered)
-            got.push_back(d.second);
-        EXPECT_EQ(got, step.expected) << step.what;
+        EXPECT_EQ(control.take_values(), step.expected) << step.what;
     }
 }
 
@@ -443,11 +448,7 @@ TEST_F(Sensor_fixture, PlainWritesInPlaceMarkOnlyTheWatchingSensor) {
     for (const auto& step : steps) {
         set_in_place(this->*step.item, step.days);
         idle();
-        std::vector<std::string> got;
-        for (const auto& d : control.delivered)
-            got.push_back(d.second);
-        control.delivered.clear();
-        EXPECT_EQ(got, step.expected) << step.what;
+        EXPECT_EQ(control.take_values(), step.expected) << step.what;
     }
 }
 
@@ -513,11 +514,7 @@ TEST_F(Sensor_fixture, AWatchOfOneMemberOfEveryItemHearsThatMemberOnAnyItem) {
         control.delivered.clear();
         write(this->*step.written, step.value);
         idle();
-        std::vector<std::string> got;
-        for (const auto& d : control.delivered)
-            got.push_back(d.second);
-        control.delivered.clear();
-        EXPECT_EQ(got, step.expected) << step.what;
+        EXPECT_EQ(control.take_values(), step.expected) << step.what;
     }
     other.sensor_set_sensor_class(nullptr);
     other_server.SetServerItem(nullptr);

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,24 @@ protected:
             [&table]() -> const void* { return table.is_editing() ? &table.editor() : nullptr; },
             [&table] { table.editor().cancel(); });
         posted.run(std::move(steps));
+    }
+
+    // Clicks the property pane's "Width" value (row 2), starts its edit with F2 and turns 1000 into
+    // `digits` followed by "00" (two digits typed over the first two); then `finish` runs in the edit.
+    void type_width(const std::string& digits, const std::function<void(HWND)>& finish) {
+        HWND pane = properties().hwnd();
+        ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
+        ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
+        in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
+                                        [&] {
+                                            ASSERT_TRUE(properties().table().is_editing());
+                                            ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
+                                            for (int i = 0; i < 2; ++i)
+                                                ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
+                                            for (char ch : digits)
+                                                ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
+                                            finish(pane);
+                                        }});
     }
 
     Presentation_header header{Presentation_signature_id(4711), 0};
@@ -200,18 +219,7 @@ TEST_F(ColumnEditorWindow, ThePropertyPaneListsWhatIsSetAndAddsWhatIsChosen) {
     EXPECT_TRUE(properties().is_cell_editable(1, 2));
     // Typed into the value cell: the panes are refilled while the edit ends.
     HWND pane = properties().hwnd();
-    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
-    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
-    in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
-                                    [&] {
-                                        ASSERT_TRUE(properties().table().is_editing());
-                                        ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
-                                        for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 2400
-                                            ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
-                                        for (char ch : std::string("24"))
-                                            ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
-                                        ::SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 0);
-                                    }});
+    type_width("24", [](HWND edited) { ::SendMessageA(edited, WM_KEYDOWN, VK_RETURN, 0); });
     EXPECT_FALSE(properties().table().is_editing());
     EXPECT_EQ(window->preset().get_column(1)->get_width(), 2400);
     const int width_column = window->get_expression_set_count() + 1;
@@ -401,20 +409,8 @@ TEST_F(ColumnEditorWindow, TheEditorsOperationsWorkOnItsPanes) {
 TEST_F(ColumnEditorWindow, AValueTypedIntoAPaneIsKeptWhenTheFocusGoesElsewhere) {
     select_column(1, 0);
     ASSERT_EQ(column_texts(properties(), 0), (std::vector<std::string>{"Caption", "Column id", "Width"}));
-    HWND pane = properties().hwnd();
-    ::SetFocus(pane);
-    ::SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, at(properties().table().cell_rect(1, 2)));
-    ::SendMessageA(pane, WM_LBUTTONUP, 0, at(properties().table().cell_rect(1, 2)));
-    in_steps(properties().table(), {[&] { ::SendMessageA(pane, WM_KEYDOWN, VK_F2, 0); },
-                                    [&] {
-                                        ASSERT_TRUE(properties().table().is_editing());
-                                        ::SendMessageA(pane, WM_KEYDOWN, VK_HOME, 0);
-                                        for (int i = 0; i < 2; ++i) // 1000 becomes 00, then 3100
-                                            ::SendMessageA(pane, WM_KEYDOWN, VK_DELETE, 0);
-                                        for (char ch : std::string("31"))
-                                            ::SendMessageA(pane, WM_CHAR, static_cast<WPARAM>(ch), 0);
-                                        ::SetFocus(columns().hwnd());
-                                    }});
+    ::SetFocus(properties().hwnd());
+    type_width("31", [&](HWND) { ::SetFocus(columns().hwnd()); });
     EXPECT_FALSE(properties().table().is_editing());
     EXPECT_EQ(window->preset().get_column(1)->get_width(), 3100) << "the typed value was lost";
 }

@@ -3,7 +3,7 @@
 // the presentation shows, resetting it drops that too.
 #include "sheet_grids/Presentation_editors.h"
 #include "sheet_grids/Simple_column_editor.h"
-#include "sheet_grids/Spreadsheet_control.h"
+#include "sheet_grids/tests/spreadsheet_control_environment.h"
 
 #include "column_editor/Column_editor.h"
 #include "column_editor/tests/column_preset_text.h"
@@ -22,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The editors' panes are spreadsheet controls, made by the maker the program installs at start.
-class Spreadsheet_control_environment : public testing::Environment {
-public:
-    void SetUp() override { install_spreadsheet_control_maker(); }
-};
-[[maybe_unused]] testing::Environment* const spreadsheet_control_environment =
-    testing::AddGlobalTestEnvironment(new Spreadsheet_control_environment);
 
 using Settings = General_spreadsheet_presentation_settings;
 
