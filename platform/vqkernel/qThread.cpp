@@ -50,23 +50,23 @@ bool qThread::first_write(const qItem* item, int no) {
     // wrote: a rollback to the mark, or the undo of the step, needs the value each member had then.
     if (m_written_stamp != m_fresh_stamp) {
         m_written_stamp = m_fresh_stamp;
-        // A large span's table goes back to the heap; a small one's is kept for the next.
-        if (m_written.bucket_count() > 64)
-            std::unordered_set<Written, Written_hash>().swap(m_written);
-        else
-            m_written.clear();
-        m_last_written = {nullptr, -1};
+        m_recent_count = 0;
+        m_recent_next = 0;
     }
     const Written w{item, no};
-    if (w == m_last_written)
-        return false;
-    m_last_written = w;
-    return m_written.insert(w).second;
+    for (std::size_t i = 0; i < m_recent_count; ++i)
+        if (m_recent_written[i] == w)
+            return false;
+    m_recent_written[m_recent_next] = w;
+    m_recent_next = (m_recent_next + 1) % recent_writes;
+    m_recent_count = std::max(m_recent_count, m_recent_next == 0 ? recent_writes : m_recent_next);
+    return true;
 }
 
 void qThread::forget_write(const qItem* item, int no) noexcept {
-    m_written.erase(Written{item, no});
-    m_last_written = {nullptr, -1};
+    for (std::size_t i = 0; i < m_recent_count; ++i)
+        if (m_recent_written[i] == Written{item, no})
+            m_recent_written[i] = Written{nullptr, -1};
 }
 
 void qThread::commit_transaction(long a, long b, long c) {

@@ -8,13 +8,13 @@
 #include "vqcore/item_lock.h"
 #include "vqcore/variant.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class CVQSuperDoc;
@@ -175,10 +175,10 @@ public:
     // Internal: journaling of a change made on this thread.
     void record(kernel::Change change);
     // Internal: journals the value that a write of member `no` of `item` replaces, as `old()` gives it,
-    // when it is the member's first write since the open transaction began (or since its last mark).
-    // Undo gives that value back, whatever came between, and redo the last one written, so the later
-    // writes of the member in that span need no record of their own: a loop writing one member keeps
-    // one record, not one per turn.
+    // unless the member was among the last ones written since the open transaction began (or since its
+    // last mark) and so has its record already. Undo gives that value back, whatever came between, and
+    // redo the last one written, so the later writes need no record of their own: a loop writing one
+    // member keeps one record, not one per turn.
     template <class Old> void record_write(qItem* item, int no, Old&& old) {
         if (!m_journaling || !first_write(item, no))
             return;
@@ -203,20 +203,19 @@ private:
     bool m_journaling = true;
     bool m_no_sensors = false;
     mutable std::uint32_t m_fresh_stamp = next_stamp();
-    // The members written since the span of `m_written_stamp` began, whose old values the open
-    // transaction holds; the last one apart, as a loop writes the same member over and over.
+    // The members last written in the span of `m_written_stamp`, whose old values the open
+    // transaction holds: a loop writing the same few members over and over finds them here. A write
+    // not found here is journaled as any first write is, so what is kept is bounded and a long run of
+    // different writes (a whole project scheduled) costs a few comparisons each, never a table.
     struct Written {
         const qItem* item;
         int no;
         bool operator==(const Written&) const noexcept = default;
     };
-    struct Written_hash {
-        std::size_t operator()(const Written& w) const noexcept {
-            return std::hash<const void*>()(w.item) ^ (static_cast<std::size_t>(w.no) * 0x9E3779B97F4A7C15u);
-        }
-    };
-    std::unordered_set<Written, Written_hash> m_written;
-    Written m_last_written{nullptr, -1};
+    static constexpr std::size_t recent_writes = 16;
+    std::array<Written, recent_writes> m_recent_written{};
+    std::size_t m_recent_count = 0; // how many of them the span has filled
+    std::size_t m_recent_next = 0;  // the one the next write replaces
     std::uint32_t m_written_stamp = 0;
     kernel::Undo_step m_open;
     std::uint64_t m_transaction = 0; // counts the open transactions begun: a commit starts the next
