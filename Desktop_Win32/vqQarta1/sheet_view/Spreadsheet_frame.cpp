@@ -2687,6 +2687,8 @@ bool Spreadsheet_frame::is_gantt_presentation() const {
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
+    // While a column editor's loop runs, the header menu offers no column locking and no copying.
+    r.editor_loop = g_column_editor_loops != 0;
     const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     r.area = menu_area(hit, preset ? preset->get_frozen_columns() : 0,

@@ -2590,6 +2590,16 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     win32::pump_messages();
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_unfreeze_left)) << "the name is frozen";
     EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
+    {
+        // While a column editor's loop runs, the same press offers neither locking nor copying.
+        ++g_column_editor_loops;
+        send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(name_header.x, name_header.y));
+        win32::pump_messages();
+        --g_column_editor_loops;
+        EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_unfreeze_left));
+        EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_copy_as_text));
+        EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_reset_to_default));
+    }
     const POINT header = header_of(start);
     ASSERT_GE(header.x, 0);
     frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });
