@@ -953,7 +953,7 @@ void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const 
     const int width = source.right - source.left, height = source.bottom - source.top;
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
-    HDC back = get_back_buffer_dc();
+    HDC back = get_capture_dc();
     const win32::Window_dc window(m_hWnd);
     HDC dc = window.get();
     const win32::Brush brush{::CreateSolidBrush(colour)};
