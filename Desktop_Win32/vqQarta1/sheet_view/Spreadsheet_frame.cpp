@@ -729,6 +729,8 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
         return 0;
     m_open = std::make_unique<Open_sheet>();
     m_open->contract = contract;
+    if (m_source_kind != 0)
+        contract->set_source_kind(m_source_kind);
     measure_screen_density();
     m_open->resolver = std::make_unique<Presentation_resolver>(contract);
     if (can_take_focus())
@@ -1521,6 +1523,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     contract->set_source_collection(source);
     contract->set_source_value(get_source_value());
     contract->set_presentation_id(m_presentation_id);
+    if (m_source_kind != 0)
+        contract->set_source_kind(m_source_kind);
     contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     // The knob is handed the item the frame's source reads from with its text.
     if (qItem* target = get_target_item())

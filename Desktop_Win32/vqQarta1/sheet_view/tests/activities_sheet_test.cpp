@@ -1795,6 +1795,13 @@ TEST_F(Activities_sheet, AnOwnersContractIsShownAsItIsAndTheFrameReopensFromItsS
     EXPECT_FALSE(frame->is_open());
     EXPECT_EQ(frame->table_presenter(), nullptr);
     EXPECT_EQ(prepared->get_view_area(), nullptr) << "the contract queues nothing for the frame any more";
+
+    // A source kind given to the frame (3: a table filled by code) is handed to the contract it takes.
+    EXPECT_NE(Presentation_resolver(prepared.get()).get_source_kind(), 3);
+    frame->set_source_kind(3);
+    (void)frame->attach_contract(prepared.get());
+    EXPECT_EQ(Presentation_resolver(prepared.get()).get_source_kind(), 3);
+    (void)frame->attach_contract(nullptr);
 }
 
 // The sliders of the frame's bars keep the presentation's insets from the bars' ends, in pixels. A
