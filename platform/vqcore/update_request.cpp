@@ -63,7 +63,7 @@ long User_assistance_interface::spare_op_10(long) {
 long User_assistance_interface::spare_op_11() {
     return 0;
 }
-HDC__* User_assistance_interface::get_back_buffer_dc() {
+HDC__* User_assistance_interface::get_capture_dc() {
     return nullptr;
 }
 void User_assistance_interface::fill_rect(const RECT&, std::uint32_t) {}

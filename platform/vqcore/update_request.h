@@ -63,7 +63,7 @@ public:
     virtual long spare_op_10(long value);
     virtual long spare_op_11();
     // The memory context the target paints through, for copying its pixels; none by default.
-    virtual HDC__* get_back_buffer_dc();
+    virtual HDC__* get_capture_dc();
     // Drawing straight into the target's window, outside its paint cycle (scroll animation).
     virtual void fill_rect(const RECT& rect, std::uint32_t colour);
     // Scrolls a band by copying the source rectangle to the destination point from the back buffer

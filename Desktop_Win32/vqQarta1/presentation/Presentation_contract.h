@@ -202,9 +202,9 @@ public:
     HWND get_window() const noexcept { return m_hWindow; }
     void set_spare_long(std::int32_t v) noexcept { m_nSpareLong = v; }
     void set_knob_parameter_value(std::int32_t v) noexcept { m_nKnobParameter = v; }
-    // The table that shows the presentation (kept, not owned).
-    void set_table(void* table) noexcept { m_pTable = table; }
-    void* get_table() const noexcept { return m_pTable; }
+    // The view option: the table that shows the presentation (kept, not owned).
+    void set_view_option(void* table) noexcept { m_pTable = table; }
+    void* get_view_option() const noexcept { return m_pTable; }
     void set_data_sheet(iData_set_spreadsheet* sheet);
     void set_presenter(void* presenter) noexcept { m_pPresenter = presenter; }
     void set_index_set_observer(const void* observer) noexcept { m_pIndexSetObserver = observer; }

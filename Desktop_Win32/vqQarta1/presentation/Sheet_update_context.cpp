@@ -166,7 +166,7 @@ void Sheet_presenter_hooks::bind_inserted_row(Sheet_update_context&, std::int32_
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
-void Sheet_presenter_hooks::set_selection_refresh(bool) {}
+void Sheet_presenter_hooks::set_refresh_enabled(bool) {}
 std::int32_t Sheet_presenter_hooks::compute_window_state() {
     return 0;
 }
@@ -620,9 +620,9 @@ void Sheet_update_context::synchronize() {
     if (flags & flag_selection_refresh_off) {
         flags |= flag_repaint_all;
         if (presenter)
-            presenter->set_selection_refresh(false);
+            presenter->set_refresh_enabled(false);
     } else if (presenter) {
-        presenter->set_selection_refresh(true);
+        presenter->set_refresh_enabled(true);
     }
     if ((flags & flag_knob_batch) && knob)
         knob->end_hold_redraw(1);

@@ -182,7 +182,7 @@ public:
     virtual Multiselection_container* get_selection_container();
     // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
     // selection that is not to be redrawn row by row.
-    virtual void set_selection_refresh(bool on);
+    virtual void set_refresh_enabled(bool on);
     // The presenter's window state, asked in every context preparation and kept by the context for the
     // presenter's operations; 0 for a presenter without a data window.
     virtual std::int32_t compute_window_state();

@@ -145,7 +145,7 @@ public:
     CWnd* get_host_window() override;
     // The memory context of the control's back buffer, which the frame paints the sheet into before the
     // screen (a dragged row's or column's picture is taken from it); none before the first paint.
-    HDC get_back_buffer_dc() override { return m_back.dc(); }
+    HDC get_capture_dc() override { return m_back.dc(); }
     const Spreadsheet_frame::Back_buffer& back_buffer() const noexcept { return m_back; }
 
     // ---- as a drag-and-drop window: the form's scripts decide, the frame does the rest.

@@ -6,7 +6,6 @@
 
 using sheet_paint::intersect;
 using sheet_paint::rect_empty;
-using sheet_paint::unite;
 
 Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& rect, int mode,
                                    const Sheet_rect* limit)
@@ -26,12 +25,8 @@ Sheet_clip_guard::Sheet_clip_guard(Sheet_dc_holder& holder, const Sheet_rect& re
         clip = (kind == NULLREGION || rect_empty(b)) && !holder.metafile ? Sheet_rect{}
                : rect_empty(b)                                           ? rect
                                                                          : intersect(rect, b);
-    } else if (mode == 1) {
-        clip = intersect(holder.clip, rect);
-    } else if (mode == 2) {
-        clip = unite(holder.clip, rect);
     } else {
-        clip = rect;
+        combine_rects(clip, holder.clip, rect, mode);
     }
     m_enabled = true;
     if (rect_empty(clip)) {

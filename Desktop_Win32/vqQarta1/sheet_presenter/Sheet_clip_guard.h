@@ -15,6 +15,14 @@ struct Sheet_dc_holder {
     }
 };
 
+// Mode 1 gives the intersection of a and b, mode 2 their union, any other mode a copy of b; the result
+// is written to out, which is returned.
+inline Sheet_rect& combine_rects(Sheet_rect& out, const Sheet_rect& a, const Sheet_rect& b,
+                                 int mode) noexcept {
+    out = mode == 1 ? sheet_paint::intersect(a, b) : mode == 2 ? sheet_paint::unite(a, b) : b;
+    return out;
+}
+
 // Narrows (mode 1), widens (mode 2) or replaces the clip for the guard's life. An empty rectangle or
 // an empty result leaves the guard disabled: the caller then draws nothing.
 class Sheet_clip_guard {

@@ -69,7 +69,7 @@ int Column_animator::begin_drag(Mouse_manipulator_data& data, const Column_drag_
     // header's spot is then filled white. One pixel more to the right takes its right border along.
     RECT rect = m_header;
     rect.right += 1;
-    HDC surface = description.view ? description.view->get_back_buffer_dc() : nullptr;
+    HDC surface = description.view ? description.view->get_capture_dc() : nullptr;
     bool captured = false;
     if (surface) {
         description.view->fill_rect(m_header, 0xFFFFFF);

@@ -729,6 +729,8 @@ std::int32_t Spreadsheet_frame::attach_contract(Presentation_contract* contract)
         return 0;
     m_open = std::make_unique<Open_sheet>();
     m_open->contract = contract;
+    if (m_source_kind != 0)
+        contract->set_source_kind(m_source_kind);
     measure_screen_density();
     m_open->resolver = std::make_unique<Presentation_resolver>(contract);
     if (can_take_focus())
@@ -953,7 +955,7 @@ void Spreadsheet_frame::scroll_band(const RECT& band, const RECT& source, const 
     const int width = source.right - source.left, height = source.bottom - source.top;
     const RECT left{band.left, band.top, destination.x, band.bottom};
     const RECT right{destination.x + width, band.top, band.right, band.bottom};
-    HDC back = get_back_buffer_dc();
+    HDC back = get_capture_dc();
     const win32::Window_dc window(m_hWnd);
     HDC dc = window.get();
     const win32::Brush brush{::CreateSolidBrush(colour)};
@@ -1521,6 +1523,8 @@ bool Spreadsheet_frame::open(qCollection* source, const std::string& name) {
     contract->set_source_collection(source);
     contract->set_source_value(get_source_value());
     contract->set_presentation_id(m_presentation_id);
+    if (m_source_kind != 0)
+        contract->set_source_kind(m_source_kind);
     contract->set_knob_parameter_text(vq_string(presentation.c_str()));
     // The knob is handed the item the frame's source reads from with its text.
     if (qItem* target = get_target_item())
@@ -2687,6 +2691,8 @@ bool Spreadsheet_frame::is_gantt_presentation() const {
 Sheet_context_menu::Request Spreadsheet_frame::menu_request(const Sheet_hit& hit) const {
     Sheet_context_menu::Request r;
     r.column = hit.column;
+    // While a column editor's loop runs, the header menu offers no column locking and no copying.
+    r.editor_loop = g_column_editor_loops != 0;
     const Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     const Column_preset_definition* preset = p ? p->column_preset() : nullptr;
     r.area = menu_area(hit, preset ? preset->get_frozen_columns() : 0,

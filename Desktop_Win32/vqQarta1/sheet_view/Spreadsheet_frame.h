@@ -483,6 +483,9 @@ public:
     // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
     void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
     std::int32_t presentation_id() const noexcept { return m_presentation_id; }
+    // The presentation source kind handed to the contracts the frame takes or makes (3 for a table filled
+    // by code; 0, the default, leaves the contract's own).
+    void set_source_kind(std::uint16_t kind) noexcept { m_source_kind = kind; }
     // The owner's control state (-1 not given, 0 normal, 1 disabled, 2 hidden): the presentations opened
     // later take it; apply_control_state also hands it to the presentation shown now.
     void set_control_state(int state) noexcept { m_control_state = state; }
@@ -667,6 +670,7 @@ private:
     std::string m_filter_expression;
     Spreadsheet_parameters m_parameters;
     std::int32_t m_presentation_id = 0;
+    std::uint16_t m_source_kind = 0;
     int m_control_state = -1;
     bool m_resort = false; // a sort key changed since the last idle pass
     Owner_menu_commands m_owner_menu_commands;

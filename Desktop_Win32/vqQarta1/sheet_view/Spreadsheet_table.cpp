@@ -495,7 +495,7 @@ std::int32_t Spreadsheet_table::attach_presentation(Presentation_contract& contr
     flags = contract.is_fixed() ? flags | iData_set_spreadsheet::selection_fixed
                                 : flags & ~std::uint32_t{iData_set_spreadsheet::selection_fixed};
     sheet->set_selection_flags(flags);
-    contract.set_table(this);
+    contract.set_view_option(this);
     contract.set_accumulator_provider(this);
     // The project's tools hear of the presentation: the first time it is shown, and on every attachment.
     if (a.tool_call) {
@@ -568,7 +568,7 @@ std::int32_t Spreadsheet_table::attach_combo_presentation(Presentation_contract&
         own ? nullptr : static_cast<Data_set_spreadsheet_presenter_with_sensors*>(resolver.get_presenter());
     sheet->set_slot(iData_set_spreadsheet::slot_viewer, this);
     sheet->set_selection_flags(sheet->get_selection_flags() | iData_set_spreadsheet::selection_own);
-    contract.set_table(this);
+    contract.set_view_option(this);
     contract.layout_parameters().layout_word = sheet->get_layout()[Spreadsheet_layout::layout_word];
     // A list's header band is the narrower one; a sheet that presents itself has the table's own.
     contract.set_margins(own ? default_header_depth : combo_header_depth, 0, 0, 0);

@@ -296,7 +296,7 @@ TEST(UserAssistanceInterface, DefaultsDoNothingAndReleaseTheText) {
     EXPECT_EQ(plain.update_content(1, 2, 3, nullptr, 0), 0);
     EXPECT_EQ(plain.push(1, 2), 0);
     EXPECT_EQ(plain.get_presentation_info(nullptr), 0);
-    EXPECT_EQ(plain.get_back_buffer_dc(), nullptr);
+    EXPECT_EQ(plain.get_capture_dc(), nullptr);
     EXPECT_EQ(plain.get_host_window(), nullptr);
     EXPECT_EQ(plain.on_command(4104), 0);
     void* out = &plain;

@@ -997,9 +997,9 @@ TEST_F(Builder, TheSheetPaintsThroughTheControlsBackBufferWhichANewSizeRenews) {
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->frame().table().is_attached());
     const HWND w = sheet->GetSafeHwnd();
-    EXPECT_EQ(static_cast<User_assistance_interface&>(sheet->frame()).get_back_buffer_dc(), nullptr);
+    EXPECT_EQ(static_cast<User_assistance_interface&>(sheet->frame()).get_capture_dc(), nullptr);
     const auto same_pixels = [&](std::initializer_list<POINT> points) {
-        HDC back = sheet->get_back_buffer_dc();
+        HDC back = sheet->get_capture_dc();
         HDC screen = ::GetDC(w);
         bool same = back != nullptr;
         for (const POINT p : points)

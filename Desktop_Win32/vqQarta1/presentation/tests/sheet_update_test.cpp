@@ -164,7 +164,7 @@ public:
         asked.push_back({column, row});
         return 1000 + column * 100 + row;
     }
-    void set_selection_refresh(bool on) override { selection_refresh.push_back(on); }
+    void set_refresh_enabled(bool on) override { selection_refresh.push_back(on); }
     std::int32_t compute_window_state() override { return 77; }
     Recording_frame frame;
     Recording_frame target;

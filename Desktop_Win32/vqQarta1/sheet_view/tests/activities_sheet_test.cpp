@@ -1795,6 +1795,13 @@ TEST_F(Activities_sheet, AnOwnersContractIsShownAsItIsAndTheFrameReopensFromItsS
     EXPECT_FALSE(frame->is_open());
     EXPECT_EQ(frame->table_presenter(), nullptr);
     EXPECT_EQ(prepared->get_view_area(), nullptr) << "the contract queues nothing for the frame any more";
+
+    // A source kind given to the frame (3: a table filled by code) is handed to the contract it takes.
+    EXPECT_NE(Presentation_resolver(prepared.get()).get_source_kind(), 3);
+    frame->set_source_kind(3);
+    (void)frame->attach_contract(prepared.get());
+    EXPECT_EQ(Presentation_resolver(prepared.get()).get_source_kind(), 3);
+    (void)frame->attach_contract(nullptr);
 }
 
 // The sliders of the frame's bars keep the presentation's insets from the bars' ends, in pixels. A
@@ -2590,6 +2597,16 @@ TEST_F(Activities_sheet, TheMenuCommandsWorkOnTheSheetAndARenewalLeavesOtherView
     win32::pump_messages();
     EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_unfreeze_left)) << "the name is frozen";
     EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_freeze_left));
+    {
+        // While a column editor's loop runs, the same press offers neither locking nor copying.
+        ++g_column_editor_loops;
+        send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(name_header.x, name_header.y));
+        win32::pump_messages();
+        --g_column_editor_loops;
+        EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_unfreeze_left));
+        EXPECT_FALSE(has(frame->last_menu(), Sheet_context_menu::cmd_copy_as_text));
+        EXPECT_TRUE(has(frame->last_menu(), Sheet_context_menu::cmd_reset_to_default));
+    }
     const POINT header = header_of(start);
     ASSERT_GE(header.x, 0);
     frame->set_menu_tracker([&](HMENU, POINT, HWND) { return int{Sheet_context_menu::cmd_freeze_left}; });

@@ -28,7 +28,7 @@ namespace {
 // A frame given a back buffer, as the control that owns one gives it.
 class Buffered_frame : public Spreadsheet_frame {
 public:
-    HDC get_back_buffer_dc() override { return back; }
+    HDC get_capture_dc() override { return back; }
     HDC back = nullptr;
 };
 

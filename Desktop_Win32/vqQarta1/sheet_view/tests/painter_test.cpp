@@ -108,6 +108,26 @@ TEST(SpreadsheetPainter, ExposedRectangleIsPaintedBesideQueuedRepaints) {
     EXPECT_EQ(str(p->intersect_painted_bounds({0, 0, 600, 60})), "0,50,600,60");
 }
 
+TEST(SheetClipGuard, CombineRectsIntersectsUnitesOrCopies) {
+    const struct {
+        Sheet_rect a, b;
+        int mode;
+        const char* expected;
+    } cases[] = {
+        {{0, 0, 100, 50}, {50, 20, 150, 90}, 1, "50,20,100,50"},
+        {{0, 0, 10, 10}, {20, 20, 30, 30}, 1, "0,0,0,0"}, // disjoint: empty
+        {{0, 0, 100, 50}, {50, 20, 150, 90}, 2, "0,0,150,90"},
+        {{}, {50, 20, 150, 90}, 2, "50,20,150,90"},
+        {{0, 0, 100, 50}, {50, 20, 150, 90}, 5, "50,20,150,90"},
+        {{0, 0, 100, 50}, {50, 20, 150, 90}, 0, "50,20,150,90"},
+    };
+    for (const auto& c : cases) {
+        Sheet_rect out{-1, -1, -1, -1};
+        EXPECT_EQ(&combine_rects(out, c.a, c.b, c.mode), &out);
+        EXPECT_EQ(str(out), c.expected) << "mode " << c.mode;
+    }
+}
+
 TEST(SheetClipGuard, NarrowsWidensAndRestores) {
     Offscreen screen(200, 100);
     Sheet_dc_holder holder;
