@@ -394,11 +394,17 @@ HWND host_window(WNDPROC proc, const char* class_name) {
                            nullptr);
 }
 // An edit of the text "ab" in a cell at (10, 10)-(200, 30) of the window.
-Spreadsheet_ascii_editor_handler::Request ab_in(HWND window) {
+// An edit in `window` over the rectangle (10, 10)-(200, 30).
+Spreadsheet_ascii_editor_handler::Request edit_in(HWND window) {
     Spreadsheet_ascii_editor_handler::Request q;
     q.hwnd = window;
-    q.cell_text = "ab";
     q.rect = RECT{10, 10, 200, 30};
+    return q;
+}
+
+Spreadsheet_ascii_editor_handler::Request ab_in(HWND window) {
+    Spreadsheet_ascii_editor_handler::Request q = edit_in(window);
+    q.cell_text = "ab";
     return q;
 }
 } // namespace
@@ -564,6 +570,13 @@ struct Recording_edit_host : Spreadsheet_edit_host {
     std::vector<Spreadsheet_ascii_editor_handler::Outcome> outcomes;
     std::vector<std::string> chosen;
 };
+
+// An edit handler that tells a recording host what it does.
+struct Recorded_edit {
+    Recorded_edit() { edit.set_host(&host); }
+    Recording_edit_host host;
+    Spreadsheet_ascii_editor_handler edit;
+};
 } // namespace
 
 TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAndReachesTheWindow) {
@@ -586,9 +599,8 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
     };
     {
         Input_host::seen().clear();
-        Recording_edit_host host;
-        Spreadsheet_ascii_editor_handler e;
-        e.set_host(&host);
+        Recorded_edit recorded;
+        auto& [host, e] = recorded;
         Spreadsheet_ascii_editor_handler::Request q = ab_in(window);
         ASSERT_TRUE(e.start(q));
         ::PostMessageA(window, WM_KEYDOWN, VK_END, 0x00000001);
@@ -638,14 +650,11 @@ TEST(SheetCellEditor, TheEditsLoopTakesItsWindowsInputAndAPressElsewhereEndsItAn
     {
         // A date that does not read keeps the edit open under a press elsewhere, which goes nowhere.
         Input_host::seen().clear();
-        Recording_edit_host host;
-        Spreadsheet_ascii_editor_handler e;
-        e.set_host(&host);
-        Spreadsheet_ascii_editor_handler::Request q;
-        q.hwnd = window;
+        Recorded_edit recorded;
+        auto& [host, e] = recorded;
+        Spreadsheet_ascii_editor_handler::Request q = edit_in(window);
         q.cell_type = cell_date;
         q.aStartWithText = "not a date";
-        q.rect = RECT{10, 10, 200, 30};
         ASSERT_TRUE(e.start(q));
         ::PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(300, 100));
         ::PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00000001);
@@ -667,12 +676,9 @@ TEST(SheetCellEditor, APressOnTheEditsChoiceListTakesTheChoiceAndGoesNoFurther) 
     HWND window = host_window(&Input_host::proc, "Sheet_edit_input_host");
     ASSERT_NE(window, nullptr);
     Input_host::seen().clear();
-    Recording_edit_host host;
-    Spreadsheet_ascii_editor_handler e;
-    e.set_host(&host);
-    Spreadsheet_ascii_editor_handler::Request q;
-    q.hwnd = window;
-    q.rect = RECT{10, 10, 200, 30};
+    Recorded_edit recorded;
+    auto& [host, e] = recorded;
+    Spreadsheet_ascii_editor_handler::Request q = edit_in(window);
     ASSERT_TRUE(e.start(q));
     Sheet_choice_request choices;
     choices.choices = {"alpha", "beta", "gamma"};
