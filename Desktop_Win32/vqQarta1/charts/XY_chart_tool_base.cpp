@@ -107,8 +107,8 @@ XY_chart_tool_base::Chart_row XY_chart_tool_base::row_of(const Tree_data_item& r
     return out;
 }
 
-std::vector<User_assistance_interface*>& chart_assistance_targets() {
-    thread_local std::vector<User_assistance_interface*> targets;
+Ptr_list<User_assistance_interface*>& chart_assistance_targets() {
+    thread_local Ptr_list<User_assistance_interface*> targets;
     return targets;
 }
 
@@ -177,13 +177,14 @@ void XY_chart_tool_base::hand_index_to_area() {
 
 void XY_chart_tool_base::attach_to_ui_thread() {
     auto& targets = chart_assistance_targets();
-    if (std::find(targets.begin(), targets.end(), this) == targets.end())
-        targets.insert(targets.begin(), this);
+    if (targets.find(this) == nullptr)
+        targets.ptr_list_push_front(this);
 }
 
 void XY_chart_tool_base::detach_from_ui_thread() {
     auto& targets = chart_assistance_targets();
-    targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
+    if (auto* node = targets.find(this))
+        targets.remove(node);
 }
 
 // ---- updates -------------------------------------------------------------------------------------------

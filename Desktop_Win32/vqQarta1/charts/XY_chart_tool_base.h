@@ -13,6 +13,7 @@
 
 #include "figura/CDrawArea.h"
 #include "figura/CTool.h"
+#include "vqcore/ptr_list.h"
 #include "vqcore/update_request.h"
 #include "vqkernel/dataset/Index_set.h"
 #include "vqkernel/dataset/data_set.h"
@@ -36,8 +37,9 @@ enum : std::uint32_t {
 };
 }
 
-// The calling thread's assistance targets (tools that answer refreshes of all views).
-std::vector<User_assistance_interface*>& chart_assistance_targets();
+// The calling thread's assistance targets (the chart tools attached to it, the last attached first):
+// the refresh of all views asks each of them for its presentation.
+Ptr_list<User_assistance_interface*>& chart_assistance_targets();
 
 struct Row_placer;
 class CTimeLocShapeManager;

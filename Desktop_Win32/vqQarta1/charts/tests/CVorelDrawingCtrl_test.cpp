@@ -2,6 +2,8 @@
 // and its left edge bound both ways to a date through a real script.
 #include "charts/CTimeAxisDrawingCtrl.h"
 #include "charts/CVorelDrawingCtrl.h"
+#include "charts/XY_chart_tool_base.h"
+#include "charts/chart_registrations.h"
 
 #include "Time_location_fixture.h"
 
@@ -258,6 +260,17 @@ end
 item SensorTemplate 2
   Name = "VorelPlainChart"
 end
+item SensorTemplate 3
+  Name = "VorelListedChart"
+end
+item TemplateField 3 in SensorTemplate:3.Fields
+  Key = "DOManagerTypeName"
+  Expression = "CTimeLocShapeManager"
+end
+item TemplateField 4 in SensorTemplate:3.Fields
+  Key = "Presentation"
+  Expression = "VorelListedPresentation"
+end
 item TemplateField 2 in SensorTemplate:2.Fields
   Key = "DOManagerTypeName"
   Expression = "VorelProbePlainManager"
@@ -343,6 +356,44 @@ TEST_F(Vorel_drawing, ChartsOfOneSharingIdDrawOnOneTimeLocationManager) {
     EXPECT_EQ(control->GetShapeManager(), nullptr);
     graphics->DeleteShapeManRef(plain, true);
     EXPECT_EQ(control->GetShapeManager(), nullptr);
+}
+
+// The tool of each chart attaches to the thread as the chart makes it, the last made first (the order
+// in which the system's refresh of all views reaches them); a chart that goes takes its tool off and
+// leaves the other's in place, at both ends.
+TEST_F(Vorel_drawing, EachChartsToolAttachesToTheThreadTheLastMadeFirstAndLeavesWithTheChart) {
+    ASSERT_NO_FATAL_FAILURE(compile_vorel_templates());
+    Timeloc_collection_tool_Creator_register_dynamic_helper_object.activate();
+    const auto targets = [] {
+        std::vector<const User_assistance_interface*> out;
+        for (const auto* n = chart_assistance_targets().head(); n != nullptr; n = n->next)
+            out.push_back(n->value);
+        return out;
+    };
+    ASSERT_TRUE(make_drawing({{Vorel::EDC_TEMPLATE, "\"VorelListedChart\""}}));
+    const User_assistance_interface* first = control->GetChartTool();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(targets(), std::vector{first});
+
+    auto second = std::make_unique<Vorel>();
+    second->link(&server, 0, 0);
+    second->SetDocument(&document);
+    second->SensorSetExpression(Vorel::EDC_DATA_OBJECT, "self.Project");
+    second->SensorSetExpression(Vorel::EDC_TEMPLATE, "\"VorelListedChart\"");
+    ASSERT_TRUE(second->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, CWnd::FromHandle(host), 9));
+    ASSERT_TRUE(second->CreateDrawArea());
+    const User_assistance_interface* newer = second->GetChartTool();
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(targets(), (std::vector{newer, first}));
+
+    control->DestroyWindow();
+    control = std::make_unique<Vorel>();
+    EXPECT_EQ(targets(), std::vector{newer});
+    EXPECT_EQ(chart_assistance_targets().tail(), chart_assistance_targets().head());
+    second->DestroyWindow();
+    second.reset();
+    EXPECT_TRUE(chart_assistance_targets().empty());
+    EXPECT_EQ(chart_assistance_targets().tail(), nullptr);
 }
 
 } // namespace

@@ -320,6 +320,66 @@ TEST_F(Chart_fixture, UpdateCommandsCoalesceIntoOneRebuild) {
     EXPECT_EQ(other.get_collection_tool(), nullptr);
 }
 
+// The thread's assistance targets, from the head and read backwards from the tail (the same order when
+// both ends are right).
+std::vector<const User_assistance_interface*> attached_targets(bool from_tail = false) {
+    std::vector<const User_assistance_interface*> out;
+    const Ptr_list<User_assistance_interface*>& targets = chart_assistance_targets();
+    if (from_tail)
+        for (const auto* n = targets.tail(); n != nullptr; n = n->prev)
+            out.insert(out.begin(), n->value);
+    else
+        for (const auto* n = targets.head(); n != nullptr; n = n->next)
+            out.push_back(n->value);
+    return out;
+}
+
+// A tool attached to the thread stands once in its assistance targets, the last attached first; one
+// detached leaves the others in their order, whichever end it stood at, and one that goes detaches.
+TEST_F(Chart_fixture, ToolsAttachToTheThreadOnceTheLastFirstAndDetachFromAnyPlace) {
+    using Tool = XY_chart_collection_tool<Hi_hi_quad_unit_converter>;
+    Tool a, b, c;
+    const User_assistance_interface* pa = &a;
+    const User_assistance_interface* pb = &b;
+    const User_assistance_interface* pc = &c;
+    a.detach_from_ui_thread();
+    EXPECT_TRUE(attached_targets().empty()) << "a tool never attached detaches without a trace";
+    a.attach_to_ui_thread();
+    b.attach_to_ui_thread();
+    a.attach_to_ui_thread();
+    EXPECT_EQ(attached_targets(), (std::vector{pb, pa})) << "attached again, it stays where it was";
+
+    struct Case {
+        const char* name;
+        Tool* detached;
+        std::vector<const User_assistance_interface*> left;
+    };
+    const Case cases[] = {{"head", &a, {pb, pc}}, {"middle", &b, {pa, pc}}, {"tail", &c, {pa, pb}}};
+    a.detach_from_ui_thread();
+    b.detach_from_ui_thread();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.attach_to_ui_thread();
+        b.attach_to_ui_thread();
+        a.attach_to_ui_thread();
+        k.detached->detach_from_ui_thread();
+        k.detached->detach_from_ui_thread();
+        EXPECT_EQ(attached_targets(), k.left);
+        EXPECT_EQ(attached_targets(true), k.left);
+        for (Tool* t : {&a, &b, &c})
+            t->detach_from_ui_thread();
+        EXPECT_TRUE(chart_assistance_targets().empty());
+        EXPECT_EQ(chart_assistance_targets().tail(), nullptr);
+    }
+    {
+        Tool gone;
+        gone.attach_to_ui_thread();
+        a.attach_to_ui_thread();
+    }
+    EXPECT_EQ(attached_targets(true), std::vector{pa}) << "a tool that goes leaves the targets";
+    a.detach_from_ui_thread();
+}
+
 TEST_F(Chart_fixture, RowKindsGiveTheirKindsValuesAndStyles) {
     struct Case {
         std::uint8_t kind;
