@@ -696,7 +696,7 @@ iPresentation::iPresentation(Ref<Script_type> type, const Table_tool_scripts::Ca
     : Script_item(std::move(type)), m_contract(call.contract), m_alive(call.alive),
       m_tied_to_view(!call.alive.expired()), m_redraw_groups(call.refresh), m_width(call.view_width) {
     if (call.holder)
-        m_holders.push_back(Holder{call.holder, call.alive});
+        m_holders.ptr_list_push_front(Holder{call.holder, call.alive});
 }
 
 Presentation_contract* iPresentation::contract() const noexcept {
@@ -706,19 +706,15 @@ Presentation_contract* iPresentation::contract() const noexcept {
 }
 
 bool iPresentation::has_holders() const {
-    for (const Holder& h : m_holders)
-        if (h.target && !h.alive.expired())
-            return true;
-    return false;
+    return m_holders.find_if([](const Holder& h) { return h.target && !h.alive.expired(); }) != nullptr;
 }
 
 void iPresentation::add_view(const Table_tool_scripts::Call& call) {
-    if (!call.holder)
+    if (!call.holder || m_holders.find_if([&call](const Holder& h) {
+            return h.target == call.holder && !h.alive.expired();
+        }) != nullptr)
         return;
-    for (const Holder& h : m_holders)
-        if (h.target == call.holder && !h.alive.expired())
-            return;
-    m_holders.insert(m_holders.begin(), Holder{call.holder, call.alive});
+    m_holders.ptr_list_push_front(Holder{call.holder, call.alive});
 }
 
 void iPresentation::redraw_groups() const {
@@ -740,7 +736,8 @@ int iPresentation::refresh_views(std::uint32_t command, unsigned gates) {
             return 0;
     }
     int queued = 0;
-    for (const Holder& h : m_holders) {
+    for (const auto* n = m_holders.head(); n != nullptr; n = n->next) {
+        const Holder& h = n->value;
         if (!h.target || h.alive.expired())
             continue;
         Presentation_info_record record;

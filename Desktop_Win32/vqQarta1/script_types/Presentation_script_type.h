@@ -14,6 +14,7 @@
 #include "vqkernel/script_type_object.h"
 
 #include "vqcore/counted_ptr.h"
+#include "vqcore/ptr_list.h"
 #include "win32/win32_types.h"
 
 #include <cstdint>
@@ -59,7 +60,8 @@ private:
     ipointer<Presentation_contract> m_contract;
     std::weak_ptr<char> m_alive;
     bool m_tied_to_view = false;
-    std::vector<Holder> m_holders;
+    // The views to refresh, the last added first.
+    Ptr_list<Holder> m_holders;
     std::function<void()> m_redraw_groups;
     int m_suppression = 0;
     int m_width = 0;

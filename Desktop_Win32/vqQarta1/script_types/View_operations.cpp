@@ -2,6 +2,7 @@
 
 #include "script_types/Project_messages.h"
 
+#include "charts/XY_chart_tool_base.h"
 #include "document/CRureVevDoc.h"
 #include "document/Document_host.h"
 #include "entity_grids/CEntityItemFactory.h"
@@ -202,11 +203,14 @@ void install_view_operations(kernel::script::Name_table& system) {
     system.set_function(
         "RefreshPresentations",
         [](Script_machine&, Args) {
-            // Every view of the thread that shows a presentation: the sheets and the histograms.
+            // Every view of the thread that shows a presentation: the sheets, the histograms and the
+            // charts attached to the thread, the last attached first.
             const std::vector<Spreadsheet_frame*>& frames = Spreadsheet_frame::frames_of_thread();
             std::vector<User_assistance_interface*> views(frames.begin(), frames.end());
             for (histograms::Histogram_frame* histogram : histograms::Histogram_frame::live_frames())
                 views.push_back(histogram);
+            for (const auto* n = chart_assistance_targets().head(); n != nullptr; n = n->next)
+                views.push_back(n->value);
             refresh_presentations(views);
             return Value::null();
         },

@@ -17,7 +17,8 @@ namespace script_types {
 
 // The targets that show a presentation look it up again: its resolved signature and header are
 // dropped and a refresh of every view is queued for the target (once, however often it is asked).
-// Answers how many targets were asked. RefreshPresentations asks the sheets of the calling thread.
+// Answers how many targets were asked. RefreshPresentations asks the sheets, the histograms and the
+// charts attached to the calling thread.
 int refresh_presentations(const std::vector<User_assistance_interface*>& targets);
 
 // The entity grid of the dialog control registered under `control_id`; null when the control is no

@@ -95,6 +95,20 @@ TEST_F(Gui_views, APresentationIsFoundByIdOrNameOverEveryViewThatShowsIt) {
         for (Shown_view* v : {&older, &other, &newer})
             (void)thread_update_requests()->take(v);
     }
+    // The views are walked from the newest; each one found after the first goes to the head of the
+    // object's views, which are refreshed from the head.
+    const Value found = run("return gui.FindActivePresentation(\"Planning\")");
+    auto* p = dynamic_cast<script_types::iPresentation*>(found.object());
+    ASSERT_NE(p, nullptr);
+    while (thread_update_requests()->take_due(0)) {
+    }
+    p->refresh_views(0x1008, script_types::iPresentation::gate_none);
+    std::vector<const User_assistance_interface*> queued;
+    while (const std::unique_ptr<Update_content_commands> entry = thread_update_requests()->take_due(0))
+        queued.push_back(entry->target());
+    const User_assistance_interface* first = &older;
+    const User_assistance_interface* second = &newer;
+    EXPECT_EQ(queued, (std::vector{first, second}));
 }
 
 TEST_F(Gui_views, TheActiveViewGivesItsPresentationAndTakesOneRefreshPerDepth) {

@@ -5,6 +5,9 @@
 
 #include "script_types/System_object.h"
 #include "script_types/View_operations.h"
+#include "script_types_fixture.h"
+
+#include "charts/XY_chart_collection_tool.h"
 
 #include "entity_grids/CFitDlgControl.h"
 #include "presentation/Presentation_contract.h"
@@ -70,6 +73,41 @@ TEST(Refresh_presentations, ViewsLookTheirPresentationsUpAgainAndAreRefreshedOnc
     EXPECT_TRUE(take_queued(&shows, 0x101F, &count));
     EXPECT_EQ(count, 1) << "asked twice, queued once";
     EXPECT_FALSE(take_queued(&blank, 0x101F)) << "a view without a presentation is left alone";
+}
+
+// The charts attached to the thread are among the views the system's refresh of all views asks: each
+// gets the refresh once, the last attached first; a chart detached again is left alone.
+class Chart_views : public Script_types_fixture {};
+
+TEST_F(Chart_views, TheSystemsRefreshReachesTheChartsAttachedToTheThreadTheLastFirst) {
+    XY_chart_collection_tool<Time_loc_quad_unit_converter> older, detached;
+    XY_chart_collection_tool<Hi_hi_quad_unit_converter> newer;
+    // A first build over the chart's own item gives each its contract.
+    qItem* page = new_activity("Page", 1);
+    older.set_server_item(page);
+    detached.set_server_item(page);
+    newer.set_server_item(page);
+    older.collect_shapes(0);
+    detached.collect_shapes(0);
+    newer.collect_shapes(0);
+    older.attach_to_ui_thread();
+    detached.attach_to_ui_thread();
+    newer.attach_to_ui_thread();
+    detached.detach_from_ui_thread();
+    Update_request_list* list = thread_update_requests();
+    while (list->take_due(0)) {
+    }
+    run("system.RefreshPresentations()");
+    run("system.RefreshPresentations()");
+    std::vector<const User_assistance_interface*> queued;
+    while (const std::unique_ptr<Update_content_commands> entry = list->take_due(0)) {
+        EXPECT_TRUE(entry->has_command(0x101F));
+        EXPECT_EQ(entry->command_count(), 1) << "asked twice, queued once";
+        queued.push_back(entry->target());
+    }
+    const User_assistance_interface* first = &newer;
+    const User_assistance_interface* second = &older;
+    EXPECT_EQ(queued, (std::vector{first, second}));
 }
 
 // A grid of a form, found by its control id as scripts name it.
