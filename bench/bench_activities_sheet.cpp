@@ -290,7 +290,8 @@ struct Million_rows : Collected_sheet {
                           {{"Name", 4000, 1, "self.Name"}, {"Days", 1500, 1, "self.Days"}}) {
         source = std::make_unique<Data_sheet_paint_source>(sheet.get(), presenter->window(), &preset);
         table.attach(source.get(), presenter);
-        table.set_client(RECT{0, 0, width, height});
+        table.set_view_origin(RECT{0, 0, width, height});
+        table.on_view_resized(0, 0, 0);
         table.scroll_bar(Spreadsheet_table::vertical_bar, 1, 5000);
     }
     ~Million_rows() {
@@ -303,11 +304,11 @@ void BM_scroll_one_page_of_a_million_rows(benchmark::State& state) {
     Million_rows m;
     const Offscreen_picture screen{width, height};
     const RECT all{0, 0, width, height};
-    m.table.paint(screen.dc(), all);
+    m.table.paint(screen.dc(), m.table.client(), all);
     bool down = true;
     for (auto _ : state) {
         m.table.scroll_bar(Spreadsheet_table::vertical_bar, 0, down ? height : -height);
-        m.table.paint(screen.dc(), all);
+        m.table.paint(screen.dc(), m.table.client(), all);
         down = !down;
     }
     state.counters["rows"] = m.source->row_count();

@@ -159,7 +159,8 @@ public:
         presenter->want.container_id = static_cast<long>(site->get_handle());
         presenter->want.item = site;
         presenter->want.name = CGanttDrawManager::manager_name;
-        table.set_client(RECT{0, 0, width, height});
+        table.set_view_origin(RECT{0, 0, width, height});
+        table.on_view_resized(0, 0, 0);
         table.attach(&sheet, presenter.get());
         paint();
     }
@@ -193,7 +194,7 @@ public:
             f->SetProperty(thread, "Expression", variant(text));
         }
     }
-    void paint() { table.paint(screen.dc, RECT{0, 0, width, height}); }
+    void paint() { table.paint(screen.dc, table.client(), RECT{0, 0, width, height}); }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
     // The bar of the loaded row (its rectangle; empty when the row shows none).
@@ -452,7 +453,7 @@ void BM_MoverStepWith100Selected(benchmark::State& state) {
         b.table.on_mouse_move(POINT{at.x + 4 + (on ? day : 0), at.y}, true);
         RECT pending;
         if (b.container().get_rect_to_update_at_next_redrawing(pending))
-            b.table.paint(b.screen.dc, pending);
+            b.table.paint(b.screen.dc, b.table.client(), pending);
         on = !on;
     }
     b.table.on_left_button_up(POINT{at.x + 4, at.y});

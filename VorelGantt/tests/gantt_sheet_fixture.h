@@ -154,12 +154,13 @@ protected:
         if (chart)
             want.template_text = chart;
         presenter.wants = {want};
-        table.set_client(all());
+        table.set_view_origin(all());
+        table.on_view_resized(0, 0, 0);
         table.attach(&sheet, &presenter);
         thread->commit_transaction();
     }
     RECT all() const { return RECT{0, 0, shot.width, shot.height}; }
-    void paint() { table.paint(shot.dc, all()); }
+    void paint() { table.paint(shot.dc, table.client(), all()); }
     Graphics_container& container() { return *table.graphics_cells().at(0).container; }
     CGanttDrawManager* manager() { return dynamic_cast<CGanttDrawManager*>(container().get_shape_manager()); }
 

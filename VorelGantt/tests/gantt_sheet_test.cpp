@@ -1324,7 +1324,7 @@ TEST_F(Sheet_gantt, APartPaintedAloneLooksAsInTheWholePainting) {
     const win32::Brush smear{::CreateSolidBrush(RGB(255, 0, 255))};
     for (const auto& c : cases) {
         ::FillRect(shot.dc, &c.part, smear.get());
-        table.paint(shot.dc, c.part);
+        table.paint(shot.dc, table.client(), c.part);
         int unlike = 0;
         for (LONG y = std::max(0L, static_cast<long>(c.part.top)); y < c.part.bottom && y < shot.height; ++y)
             for (LONG x = std::max(0L, static_cast<long>(c.part.left)); x < c.part.right && x < shot.width;

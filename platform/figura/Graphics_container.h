@@ -218,6 +218,8 @@ public:
               const std::string& template_text, const Orientation_info* orientation, bool own_origin);
 
     long get_id() const noexcept { return m_nId; }
+    // The last word init was given.
+    bool keeps_own_origin() const noexcept { return m_bOwnOrigin; }
     CWnd* get_window() const noexcept { return m_pWindow; }
     // The window's handle; null without a window.
     HWND get_window_handle() const noexcept;

@@ -670,8 +670,10 @@ void Open_combo_frame::lay_out() {
         m_vertical.set_rect(RECT{inner.right - t, inner.top, inner.right, inner.bottom});
         inner.right -= t;
     }
-    m_table.set_client(
-        RECT{inner.left, inner.top, std::max(inner.left, inner.right), std::max(inner.top, inner.bottom)});
+    const RECT table{inner.left, inner.top, std::max(inner.left, inner.right),
+                     std::max(inner.top, inner.bottom)};
+    m_table.set_view_origin(table);
+    m_table.on_view_resized(table.right - table.left, table.bottom - table.top, 0);
 }
 
 void Open_combo_frame::paint_border(HDC dc, const RECT& client) const {
@@ -716,7 +718,7 @@ void Open_combo_frame::draw(HDC dc) {
     controls::fill(dc, client, RGB(255, 255, 255));
     if (m_content && m_table.is_attached()) {
         m_table.set_row_colour_focus(true);
-        m_table.paint(dc, m_table.client());
+        m_table.paint(dc, m_table.client(), m_table.client());
         m_table.set_row_colour_focus(false);
     }
     if (m_vertical.is_visible())

@@ -136,7 +136,7 @@ Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, 
     record.container = std::make_unique<Graphics_container>(this);
     const Orientation_info o = sheet_graphics_orientation(sheet_orientation);
     record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o,
-                           false);
+                           m_host->is_embedded());
     record.container->get_area().set_host(m_host);
     record.container->get_area().set_selector(selector_tool);
     record.container->set_zoom(static_cast<float>(zoom * 0.0001));
@@ -168,6 +168,7 @@ Graphics_cell_record* Sheet_graphics_cells::find_or_create_column(std::int32_t c
     }
     Graphics_cell_record record = make_record(id, item, name, template_text, sheet_orientation, zoom);
     m_host->set_margins(record.container->get_margins().top, record.container->get_margins().bottom);
+    m_host->mark_column_drawing();
     record.first_column = record.last_column = column;
     record.bands = column_bands;
     record.kind = Graphics_cell_record::column_container | side;

@@ -70,6 +70,12 @@ public:
     virtual Spreadsheet_table* hosting_table() noexcept { return nullptr; }
     // Whom a new drawing's tracking tools report to (the presentation's action observer); none here.
     virtual Tool_action_observer* action_observer() const { return nullptr; }
+    // Whether the presentation is shown embedded (its contract's embedded byte): a new drawing is set
+    // up with it as init's last word. Not here.
+    virtual bool is_embedded() const { return false; }
+    // A column's new drawing was set up: the presentation's layout hears that the sheet has one (bit 0
+    // of its contract's layout option). Nothing here.
+    virtual void mark_column_drawing() {}
     virtual bool has_scroll_bars() const { return false; }
     virtual Scrollbar* create_scroll_bar(long, int) { return nullptr; }
     virtual Scrollbar* find_scroll_bar(long) { return nullptr; }

@@ -207,7 +207,7 @@ int walk_sheet_row_pages(Spreadsheet_table& table, std::int32_t column_room, std
     }
     // The table shows what it showed before. A jump goes only where the view does not show already:
     // from the data's end the view comes back to where it stood.
-    table.set_client(table.client());
+    table.on_view_resized(0, 0, 0);
     presenter->scroll_rows(1, 10000);
     presenter->scroll_rows(1, position);
     return pages;

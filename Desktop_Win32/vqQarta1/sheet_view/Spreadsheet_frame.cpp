@@ -1813,8 +1813,8 @@ void Spreadsheet_frame::set_multi_select(bool on) {
 }
 
 void Spreadsheet_frame::draw(HDC dc) {
-    RECT client = m_table.client();
-    m_table.paint(dc, client);
+    const RECT client = m_table.client();
+    m_table.paint(dc, client, client);
 }
 
 void Spreadsheet_frame::update_bars() {
@@ -1842,7 +1842,9 @@ void Spreadsheet_frame::lay_out(int cx, int cy) {
     const int right = std::max(cx - t, 0), bottom = std::max(cy - t, 0);
     m_vertical.set_rect(RECT{right, 0, cx, bottom});
     m_horizontal.set_rect(RECT{0, bottom, right, cy});
-    m_table.set_client(RECT{0, 0, right, bottom});
+    // The table takes its rectangle, then is resized to it.
+    m_table.set_view_origin(RECT{0, 0, right, bottom});
+    m_table.on_view_resized(right, bottom, 0);
     place_drawing_bars();
 }
 
@@ -2230,6 +2232,10 @@ void Spreadsheet_frame::OnPaint() {
     // step does not paint every row again.
     const RECT table = m_table.client();
     const RECT table_invalid = invalid_part(m_hWnd, table);
+    // The paint's update region, which the table's painter keeps for its passes.
+    const win32::Region region{CreateRectRgn(0, 0, 0, 0)};
+    if (region)
+        GetUpdateRgn(m_hWnd, region.get(), FALSE);
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
@@ -2274,7 +2280,7 @@ void Spreadsheet_frame::OnPaint() {
     if (!IsRectEmpty(&table_update) || (m_paint_commands && table_due)) {
         if (!IsRectEmpty(&table_update))
             FillRect(back, &table_update, white);
-        paint(back, table_update);
+        paint(back, table_update, region.get());
     }
     // The drawings' marks go over the table painted, by a batch's repaint or a plain paint: the rows a
     // plain paint draws (the first picture, an exposure) would otherwise cover them until the next batch.
@@ -2310,8 +2316,8 @@ void Spreadsheet_frame::OnPaint() {
         GdiFlush();
 }
 
-void Spreadsheet_frame::paint(HDC dc, const RECT& update) {
-    m_table.paint(dc, update, m_paint_commands);
+void Spreadsheet_frame::paint(HDC dc, const RECT& update, HRGN region) {
+    m_table.paint(dc, m_table.client(), update, region, m_paint_commands);
 }
 
 RECT Spreadsheet_frame::commands_reach(const Update_content_commands& commands, const RECT& table) {

@@ -258,8 +258,8 @@ public:
     // The flag word of that list; 0 when no such paint runs.
     std::uint32_t get_paint_flags() const noexcept;
     // The table's paint of what the update rectangle and the paint list name (none outside a batch's
-    // repaint).
-    void paint(HDC dc, const RECT& update);
+    // repaint), over the table's client rectangle, with the paint's update region (may be none).
+    void paint(HDC dc, const RECT& update, HRGN region = nullptr);
     // The box with what the list's scroll commands move of it: the part of the window that was waiting
     // to be painted, once the scrolls have moved its pixels.
     static RECT moved_by_scrolls(const RECT& box, const Update_content_commands& commands);

@@ -2,6 +2,7 @@
 
 #include "sheet_view/Sheet_paint_helpers.h"
 #include "sheet_view/Sheet_refresh_planner.h"
+#include "sheet_view/Spreadsheet_table.h"
 
 #include "figura/gdi_objects.h"
 #include "mfc/afx_resource.h"
@@ -295,11 +296,27 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
                                          const Spreadsheet_layout& layout, const Sheet_rect& client,
                                          const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
                                          std::int32_t ratio_y)
+    : Spreadsheet_painter(dc, source, fonts, settings, layout, client, update, flags, ratio_x, ratio_y,
+                          nullptr, nullptr) {}
+
+Spreadsheet_painter::Spreadsheet_painter(HDC dc, Spreadsheet_table& table, const Sheet_rect& client,
+                                         const Sheet_rect& update, HRGN region, std::uint32_t flags)
+    : Spreadsheet_painter(dc, *table.source(), table.fonts(), table.settings(), table.layout(), client,
+                          update, flags, Spreadsheet_table::himetric_ratio(),
+                          Spreadsheet_table::himetric_ratio(), &table, region) {
+    set_contract(table.contract());
+}
+
+Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
+                                         const Sheet_paint_settings& settings,
+                                         const Spreadsheet_layout& layout, const Sheet_rect& client,
+                                         const Sheet_rect& update, std::uint32_t flags, std::int32_t ratio_x,
+                                         std::int32_t ratio_y, Spreadsheet_table* table, HRGN region)
     : Sheet_geometry(layout, sheet_view_columns(source), sheet_view_rows(source),
                      ratio_x > 0 ? ratio_x : device_himetric_ratio(dc, false),
                      ratio_y > 0 ? ratio_y : device_himetric_ratio(dc, true)),
       m_source(source), m_fonts(fonts), m_settings(settings), m_flags(flags & ~flag_whole_area),
-      m_client(client), m_update(update) {
+      m_client(client), m_update(update), m_table(table), m_region(region) {
     m_holder.dc = dc;
     m_holder.metafile = is_metafile_device(dc);
     if (is_non_screen_device(dc))
@@ -320,9 +337,14 @@ Spreadsheet_painter::Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cel
     m_fonts.change_device(logical_dpi(dc, true), zoom);
     m_fonts.take_model_state();
     m_resolved_types.assign(static_cast<std::size_t>(column_count()), 0);
+    // The table's search reaches the current row; another painter's source says which row it marked.
     const std::int32_t active = active_row();
+    m_search_row = m_table ? active : source.search_row();
     if ((m_flags & flag_search_active) && active >= 0 && active < row_count()) {
-        m_search_text = source.search_text();
+        if (m_table)
+            m_table->get_search_text(m_search_text);
+        else
+            m_search_text = source.search_text();
         // The match is found in the text the cell shows.
         variant value, shown;
         get_cell_value(value, active_column(), active, nullptr, source.row_record(active), &shown);
@@ -1497,7 +1519,7 @@ void Spreadsheet_painter::ext_text_out(Sheet_point at, const std::string& text, 
 }
 
 bool Spreadsheet_painter::is_search_row(std::int32_t row) const noexcept {
-    return (m_flags & flag_search_active) && row == active_row() && m_source.search_row() == row;
+    return (m_flags & flag_search_active) && row == active_row() && m_search_row == row;
 }
 
 void Spreadsheet_painter::draw_search_text(const std::string& text, const Sheet_rect& cell,

@@ -42,6 +42,7 @@ class CZadIvoruDoc;
 class Column_definition;
 class Gantt_grouping_criterions;
 class Presentation_contract;
+class Spreadsheet_table;
 struct Presentation_default_font;
 class qItem;
 class Update_content_commands;
@@ -339,11 +340,22 @@ public:
                         const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
                         const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags = 0,
                         std::int32_t ratio_x = 0, std::int32_t ratio_y = 0);
+    // The table's painter of one paint, over the table's source, fonts, settings, layout and contract at
+    // the screen's ratios, with the paint's client and update rectangles and its update region (kept for
+    // the passes; may be none). With flag 2 the running search's text is the table's (get_search_text),
+    // matched in the current cell when the current row is one of the sheet's. The table has a source.
+    Spreadsheet_painter(HDC dc, Spreadsheet_table& table, const Sheet_rect& client, const Sheet_rect& update,
+                        HRGN region, std::uint32_t flags);
     ~Spreadsheet_painter();
     Spreadsheet_painter(const Spreadsheet_painter&) = delete;
     Spreadsheet_painter& operator=(const Spreadsheet_painter&) = delete;
 
     void set_log(std::vector<Sheet_paint_record>* log) noexcept { m_log = log; }
+    // The table that paints through this painter, and the paint's update region; none for another painter.
+    Spreadsheet_table* table() const noexcept { return m_table; }
+    HRGN update_region() const noexcept { return m_region; }
+    // The running search's text as this paint marks it in the current cell; empty when none is marked.
+    const std::string& search_text() const noexcept { return m_search_text; }
     // Called with dx and dy for every scroll command the paint carries out.
     void set_scroll_hook(std::function<void(int, int)> hook) { m_scroll_hook = std::move(hook); }
 
@@ -733,11 +745,19 @@ private:
     const Process_point m_profiling_section;
     Sheet_dc_holder m_holder;
     Presentation_contract* m_contract = nullptr;
+    // Both painters' construction: the table's painter names its table and update region.
+    Spreadsheet_painter(HDC dc, Sheet_paint_source& source, Cell_font_cache& fonts,
+                        const Sheet_paint_settings& settings, const Spreadsheet_layout& layout,
+                        const Sheet_rect& client, const Sheet_rect& update, std::uint32_t flags,
+                        std::int32_t ratio_x, std::int32_t ratio_y, Spreadsheet_table* table, HRGN region);
+
     Sheet_paint_source& m_source;
     Cell_font_cache& m_fonts;
     Sheet_paint_settings m_settings;
     std::uint32_t m_flags;
     Sheet_rect m_client, m_update;
+    Spreadsheet_table* m_table = nullptr;
+    HRGN m_region = nullptr;
     Dirty m_dirty[max_dirty];
     int m_dirty_count = 0;
     Sheet_rect m_painted{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
@@ -749,6 +769,7 @@ private:
     // Where a tree cell's text starts past the cell's margin, for column fitting; -1 outside tree cells.
     std::int32_t m_tree_text_lead = -1;
     std::string m_search_text;
+    std::int32_t m_search_row = -1; // the row the search marks, -1 for none
     std::int32_t m_search_start = 0, m_search_end = 0;
     std::int32_t m_headline_row = -1, m_headline_count = 0;
     std::int32_t m_escapement = 0;

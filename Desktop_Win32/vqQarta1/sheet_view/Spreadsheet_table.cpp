@@ -163,7 +163,7 @@ void Spreadsheet_table::attach(Sheet_paint_source* source, Sheet_table_presenter
     if (m_presenter)
         m_presenter->set_tree_preview(m_settings.tree_lines);
     if (m_presenter && m_client.right > m_client.left)
-        set_client(m_client);
+        on_view_resized(0, 0, 0);
     m_graphics.set_row_items([this](std::int32_t row) -> kernel::handle_t {
         const Tree_data_item* record = m_source ? m_source->row_record(row) : nullptr;
         // A link's row carries no bar: the link is drawn between its two tasks' bars.
@@ -315,6 +315,11 @@ void Spreadsheet_table::changed() {
 
 std::int32_t Spreadsheet_table::himetric_ratio() noexcept {
     const std::int32_t measured = kernel::screen_dc_pixels_to_himetric_ratio_x();
+    return measured == kernel::unmeasured_screen_ratio ? default_himetric_ratio : measured;
+}
+
+std::int32_t Spreadsheet_table::himetric_ratio_y() noexcept {
+    const std::int32_t measured = kernel::screen_dc_pixels_to_himetric_ratio_y();
     return measured == kernel::unmeasured_screen_ratio ? default_himetric_ratio : measured;
 }
 
@@ -648,15 +653,41 @@ void Spreadsheet_table::take_margins(std::int32_t header, std::int32_t footer) {
     m_header = h;
     m_footer = f;
     if (m_presenter && m_client.right > m_client.left)
-        set_client(m_client);
+        on_view_resized(0, 0, 0);
     changed();
 }
 
-void Spreadsheet_table::set_client(const RECT& client) {
-    m_client = client;
-    if (m_presenter)
-        m_presenter->on_view_size_changed(to_sheet(client.right - client.left),
-                                          to_sheet(client.bottom - client.top), m_header, m_footer);
+void Spreadsheet_table::set_view_origin(const RECT& rect) {
+    get_data_sheet();
+    m_client = rect;
+    if (!m_sheet)
+        return;
+    auto& words = m_sheet->get_layout();
+    words[Spreadsheet_layout::device_offset_x] = rect.left;
+    words[Spreadsheet_layout::device_offset_y] = rect.top;
+}
+
+std::pair<std::int32_t, std::int32_t>
+Spreadsheet_table::view_size_in_himetric(std::int32_t width, std::int32_t height) const noexcept {
+    const std::int32_t z = zoom() > 0 ? zoom() : 10000;
+    const auto unzoomed = [z](std::int32_t pixels, std::int32_t ratio) {
+        const auto himetric = static_cast<std::int32_t>(static_cast<std::int64_t>(pixels) * ratio / 10000);
+        return MulDiv(himetric, 10000, z);
+    };
+    return {unzoomed(width, himetric_ratio()), unzoomed(height, himetric_ratio_y())};
+}
+
+void Spreadsheet_table::on_view_resized(int, int, int) {
+    get_data_sheet();
+    if (m_sheet && m_presenter) {
+        RECT client{};
+        get_client_rect(client);
+        const auto [w, h] = view_size_in_himetric(client.right - client.left, client.bottom - client.top);
+        if (m_contract)
+            m_contract->set_view_rect({client.left, client.top, w, h});
+        m_presenter->on_view_size_changed(w, h, m_header, m_footer);
+    }
+    // The column offset the table keeps stays within what the new room can scroll.
     take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
 }
 
@@ -670,7 +701,7 @@ std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
     m_fonts.clear_row_fonts();
     m_fonts.clear_column_fonts();
     m_graphics.set_zoom(m_zoom);
-    set_client(m_client);
+    on_view_resized(0, 0, 0);
     changed();
     return before;
 }
@@ -753,37 +784,34 @@ void Spreadsheet_table::paint_graphics_cells(Spreadsheet_painter& p) {
     m_graphics.set_row_looks(nullptr, separator, m_settings.row_lines); // the painter goes
 }
 
-void Spreadsheet_table::paint(HDC dc, const RECT& update, Update_content_commands* commands) {
-    const Sheet_rect client{m_client.left, m_client.top, m_client.right, m_client.bottom};
+void Spreadsheet_table::paint(HDC dc, const RECT& client, const RECT& update, HRGN region,
+                              Update_content_commands* commands) {
+    // A sheet that cannot be made paints nothing.
+    get_data_sheet();
+    if (!m_sheet)
+        return;
     if (!m_source) {
-        FillRect(dc, &m_client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT whole{};
+        get_client_rect(whole);
+        FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return;
     }
     // NUMBERING cells count on from the absolute number of the first loaded row.
     m_settings.numbering_base = m_presenter ? m_presenter->state().first_row_number : 0;
-    {
-        // A running search marks what it matched in the current cell.
-        std::uint32_t flags = m_row_colour_focus ? Spreadsheet_painter::flag_row_colour_focus : 0u;
-        if (m_choice_list_mode)
-            flags |= Spreadsheet_painter::flag_list_highlight;
-        if (m_active_search && m_presenter) {
-            flags |= Spreadsheet_painter::flag_search_active;
-            std::string text;
-            m_source->mark_search(m_presenter->state().active_row, get_search_text(text));
-        } else {
-            m_source->mark_search(-1, {});
-        }
-        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client,
-                              Sheet_rect{update.left, update.top, update.right, update.bottom}, flags,
-                              himetric_ratio(), himetric_ratio());
-        p.set_contract(m_contract.get());
-        // The running edit stands over its cell, wherever the scroll moved the pixels.
-        p.set_scroll_hook([this](int, int) { keep_cell_editor_on_cell(); });
-        p.set_log(m_paint_log);
-        p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
-        paint_graphics_cells(p);
-        paint_cell_editor(p);
-    }
+    std::uint32_t flags = m_row_colour_focus ? Spreadsheet_painter::flag_row_colour_focus : 0u;
+    // A running search marks what it matched in the current cell.
+    if (m_active_search)
+        flags |= Spreadsheet_painter::flag_search_active;
+    if (m_choice_list_mode)
+        flags |= Spreadsheet_painter::flag_list_highlight;
+    Spreadsheet_painter p(dc, *this, Sheet_rect{client.left, client.top, client.right, client.bottom},
+                          Sheet_rect{update.left, update.top, update.right, update.bottom}, region, flags);
+    // The running edit stands over its cell, wherever the scroll moved the pixels.
+    p.set_scroll_hook([this](int, int) { keep_cell_editor_on_cell(); });
+    p.set_log(m_paint_log);
+    p.paint(commands, Spreadsheet_painter::layout_pass_mask(layout()));
+    paint_graphics_cells(p);
+    paint_cell_editor(p);
 }
 
 Sheet_rect Spreadsheet_table::cell_editor_zone(const Sheet_geometry& g, std::int32_t column) {
@@ -841,9 +869,7 @@ bool Spreadsheet_table::on_expand_mark(POINT point, std::int32_t row) {
     HDC dc = memory.get();
     std::vector<Sheet_paint_record> drawn;
     {
-        Spreadsheet_painter p(dc, *m_source, m_fonts, m_settings, layout(), client, spot, 0, himetric_ratio(),
-                              himetric_ratio());
-        p.set_contract(m_contract.get());
+        Spreadsheet_painter p(dc, *this, client, spot, nullptr, 0);
         p.set_log(&drawn);
         p.paint(nullptr);
     }

@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class CEntityDocItem;
@@ -192,6 +193,8 @@ public:
     // HIMETRIC per 10000 pixels: the screen's density as the kernel measured it, 96 dpi until then.
     static constexpr std::int32_t default_himetric_ratio = 264583;
     static std::int32_t himetric_ratio() noexcept;
+    // The same along the screen's vertical axis.
+    static std::int32_t himetric_ratio_y() noexcept;
     static constexpr std::int32_t default_header_depth = 500;
     static constexpr int min_column_px = 20;
     static constexpr int min_row_px = 15;
@@ -345,8 +348,17 @@ public:
     void destroy_sheet_presenter(const Open_combo_request& request);
 
     // ---- size, geometry and painting -------------------------------------------------------------------
-    // The client rectangle in pixels; the presenter hears of the room in sheet units.
-    void set_client(const RECT& client);
+    // The holder's new rectangle in its window (pixels): the data sheet (made when missing) takes its
+    // left and top as its device origin, and the table keeps the rectangle as its client.
+    void set_view_origin(const RECT& rect);
+    // After a new rectangle (the three words are not read): the holder's client rectangle in unzoomed
+    // HIMETRIC (each length first at the screen's ratio, truncated, then unzoomed, rounded) becomes the
+    // contract's view rectangle and the room the presenter lays the rows out over. Nothing without the
+    // data sheet or a presenter.
+    void on_view_resized(int, int, int);
+    // The view's size in unzoomed HIMETRIC for client lengths in pixels, as on_view_resized hands it on.
+    std::pair<std::int32_t, std::int32_t> view_size_in_himetric(std::int32_t width,
+                                                                std::int32_t height) const noexcept;
     const RECT& client() const noexcept { return m_client; }
     std::int32_t zoom() const noexcept { return m_zoom; }
     // The zoom in ten-thousandths; the one it had.
@@ -360,8 +372,11 @@ public:
     void apply_view_words(Spreadsheet_layout& layout) const;
     Sheet_geometry geometry() const;
     // Paints what the update rectangle and the holder's pending commands name (the refresh's scroll
-    // and repaint commands, taken by the painter; the holder's own stay in the list, in order).
-    void paint(HDC dc, const RECT& update, Update_content_commands* commands = nullptr);
+    // and repaint commands, taken by the painter; the holder's own stay in the list, in order) within
+    // the client rectangle; the update region goes to the painter (may be none). Without a column set
+    // the holder's client rectangle is filled white.
+    void paint(HDC dc, const RECT& client, const RECT& update, HRGN region = nullptr,
+               Update_content_commands* commands = nullptr);
     // What the paints draw is recorded there (none: nothing is recorded).
     void set_paint_log(std::vector<Sheet_paint_record>* log) noexcept { m_paint_log = log; }
     // The running edit over what the painter draws again, clipped to the zone the edited column shows
@@ -754,6 +769,13 @@ private:
     Spreadsheet_table* hosting_table() noexcept override { return this; }
     Tool_action_observer* action_observer() const override {
         return m_contract ? m_contract->get_action_observer() : nullptr;
+    }
+    // Graphics_cells_host: a new drawing is set up as embedded when the contract's embedded byte is set,
+    // and a column's new drawing sets bit 0 of the contract's layout option.
+    bool is_embedded() const override { return m_contract && m_contract->get_embedded_byte() != 0; }
+    void mark_column_drawing() override {
+        if (m_contract)
+            m_contract->set_layout_option(m_contract->get_layout_option() | 1);
     }
     // Graphics_cells_host: the drawings' scroll bars are the holder's.
     bool has_scroll_bars() const override { return m_bar_holder && m_bar_holder->has_scroll_bars(); }

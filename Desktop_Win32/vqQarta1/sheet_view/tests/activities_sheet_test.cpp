@@ -1751,6 +1751,34 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
                                                  Spreadsheet_table::himetric_ratio() / 10000));
 }
 
+// A zoomed sheet's room goes to its presentation in unzoomed HIMETRIC: each length at the screen's
+// ratio, truncated, then divided by the zoom to the nearest, whatever window size the frame gets.
+TEST_F(Activities_sheet, AZoomedSheetGivesItsPresentationItsRoomUnzoomed) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Presentation_contract* contract = shown_contract(*frame);
+    ASSERT_NE(contract, nullptr);
+    frame->table().set_zoom(3000);
+    const auto unzoomed = [](LONG pixels, std::int32_t ratio) {
+        return MulDiv(static_cast<int>(std::int64_t{pixels} * ratio / 10000), 10000, 3000);
+    };
+    int apart = 0; // sizes where one rounding over both steps would have given another length
+    for (const int cx : {301, 302, 303, 304, 305, 306, 307}) {
+        ::MoveWindow(frame->GetSafeHwnd(), 0, 0, cx, cx / 2, FALSE);
+        const RECT room = frame->table().client();
+        ASSERT_GT(room.right, room.left);
+        const int w = unzoomed(room.right - room.left, Spreadsheet_table::himetric_ratio());
+        const int h = unzoomed(room.bottom - room.top, Spreadsheet_table::himetric_ratio_y());
+        EXPECT_EQ(contract->get_view_rect(), (std::array<std::int32_t, 4>{0, 0, w, h})) << cx;
+        EXPECT_EQ(frame->table().get_sheet()->get_layout()[Spreadsheet_layout::client_x], w)
+            << cx << ": the presenter lays the rows out over it";
+        if (w != static_cast<int>(std::int64_t{room.right - room.left} * Spreadsheet_table::himetric_ratio() /
+                                  3000))
+            ++apart;
+    }
+    EXPECT_GT(apart, 0) << "the sizes tried tell the two roundings apart";
+}
+
 // A contract its owner prepared is shown as it is, over the frame's room, with the frame's presentation
 // id; no contract, or one without a sheet, shows nothing. Opening from the frame's own settings takes
 // the collection it shows and gives a new contract.
@@ -2389,6 +2417,15 @@ TEST_F(Activities_sheet, ASearchMarksItsTextInTheCellAndF2DuringItEditsWithTheKe
         if (text != "iS: Activity 2" || with_mark >= 0)
             return;
         with_mark = marked_pixels();
+        {
+            // The table's painter takes the running search's text from the table.
+            const Sheet_rect all{client.left, client.top, client.right, client.bottom};
+            const Spreadsheet_painter painter(dc, table, all, all, nullptr,
+                                              Spreadsheet_painter::flag_search_active);
+            std::string searched;
+            EXPECT_EQ(painter.search_text(), table.get_search_text(searched));
+            EXPECT_FALSE(searched.empty());
+        }
         const iSearch_request* running = table.active_search();
         table.set_active_search(nullptr);
         without_mark = marked_pixels();
@@ -4757,7 +4794,8 @@ TEST_F(Activities_sheet, AnAttachedTableIsItsSheetsViewerAndAnswersTheRoomLeftBe
         a.source = shown.source.get();
         a.presenter = shown.presenter;
         a.target = target;
-        table.set_client(RECT{0, 0, 600, 500});
+        table.set_view_origin(RECT{0, 0, 600, 500});
+        table.on_view_resized(0, 0, 0);
         shown.left = table.attach_presentation(*shown.contract.get(), *shown.resolver, a);
     };
     const auto viewer = [](Spreadsheet_table& table) {
@@ -4917,7 +4955,8 @@ TEST_F(Activities_sheet, TheTableTakesItsFramesRectangleAndScreenPlaces) {
 
     // A table no frame holds answers its own room and moves nothing.
     Spreadsheet_table loose;
-    loose.set_client(RECT{5, 5, 105, 55});
+    loose.set_view_origin(RECT{5, 5, 105, 55});
+    loose.on_view_resized(0, 0, 0);
     loose.get_frame_rect(rect);
     EXPECT_TRUE(EqualRect(&rect, &loose.client()));
     loose.get_client_rect(rect);

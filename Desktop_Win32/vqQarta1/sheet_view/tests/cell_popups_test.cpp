@@ -229,7 +229,8 @@ public:
         ::SetFocus(host.m_hWnd);
         table = std::make_unique<Spreadsheet_table>();
         table->hooks().message = [this](const std::string& m) { messages.push_back(m); };
-        table->set_client(RECT{0, 0, 600, 300});
+        table->set_view_origin(RECT{0, 0, 600, 300});
+        table->on_view_resized(0, 0, 0);
         table->attach(&sheet, &presenter);
     }
     void TearDown() override {

@@ -310,7 +310,8 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
     Drawing_presenter presenter;
     presenter.wants = {column_want(1, 7)};
     Spreadsheet_table table;
-    table.set_client(RECT{0, 0, 400, 200});
+    table.set_view_origin(RECT{0, 0, 400, 200});
+    table.on_view_resized(0, 0, 0);
     table.attach(&sheet, &presenter);
     ASSERT_EQ(table.graphics_cells().count(), 1);
 
@@ -318,7 +319,7 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
     const Sheet_rect first = table.cell_rect(1, 0);
     ASSERT_GT(first.right, first.left);
     sheet_test::Offscreen shot(400, 200);
-    table.paint(shot.dc, RECT{0, 0, 400, 200});
+    table.paint(shot.dc, table.client(), RECT{0, 0, 400, 200});
     EXPECT_EQ(shot.pixel(first.left + 3, first.top + 3), RGB(0, 0, 200)) << "the block where the rows start";
     EXPECT_EQ(shot.pixel(first.left + 30, first.top + 30), RGB(255, 255, 255)) << "the drawing's background";
     EXPECT_NE(shot.pixel(name.left + 3, name.top + 3), RGB(0, 0, 200)) << "other columns keep their cells";
@@ -326,7 +327,7 @@ TEST_F(SheetGraphicsCells, TheTablePaintsTheColumnsDrawingScrollingWithTheRows) 
     // The rows scroll up by 40 pixels: the block leaves the top of the rows.
     presenter.st.row_scroll = table.to_sheet(40);
     sheet_test::Offscreen scrolled(400, 200);
-    table.paint(scrolled.dc, RECT{0, 0, 400, 200});
+    table.paint(scrolled.dc, table.client(), RECT{0, 0, 400, 200});
     EXPECT_NE(scrolled.pixel(first.left + 3, first.top + 3), RGB(0, 0, 200));
 
     table.set_zoom(20000);
@@ -346,7 +347,8 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_margins(Spreadsheet_table::default_header_depth, 0, 0, 0);
     Spreadsheet_table table;
-    table.set_client(RECT{0, 0, 400, 200});
+    table.set_view_origin(RECT{0, 0, 400, 200});
+    table.on_view_resized(0, 0, 0);
     table.set_contract(contract.get());
     table.attach(&sheet, &presenter);
     // The block's drawing keeps 6 pixels above the rows and 3 below: 158 and 79 sheet units.
@@ -375,7 +377,7 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     }
     // The footer's drawing has the band below the rows, the rows end above it.
     sheet_test::Offscreen shot(400, 200);
-    table.paint(shot.dc, RECT{0, 0, 400, 200});
+    table.paint(shot.dc, table.client(), RECT{0, 0, 400, 200});
     const RECT& band = table.graphics_cells().find(10)->container->get_rect();
     EXPECT_NEAR(band.bottom, 200, 1);
     EXPECT_NEAR(band.bottom - band.top, table.to_pixels(800), 1);
@@ -390,6 +392,41 @@ TEST_F(SheetGraphicsCells, TheDrawingsRoomGoesToTheContractAndTheSheetsBandsFoll
     EXPECT_EQ(table.header_depth(), 158);
     EXPECT_EQ(table.footer_depth(), 800);
     table.detach();
+}
+
+// A column's new drawing tells the presentation's layout that the sheet has one (bit 0 of the
+// contract's layout option, kept with its other bits); one set up again does not. A drawing made for an
+// embedded presentation is set up so, and draws where any other does.
+TEST_F(SheetGraphicsCells, ANewColumnDrawingMarksTheLayoutOptionAndIsSetUpAsItsSheetIsEmbedded) {
+    sheet_test::Memory_sheet sheet;
+    fill_sheet(sheet, 4);
+    RECT drawn[2]{};
+    for (const std::uint8_t embedded : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(embedded ? "embedded" : "on its own");
+        Drawing_presenter presenter;
+        ipointer<Presentation_contract> contract(new Presentation_contract());
+        contract->set_embedded_byte(embedded);
+        contract->set_layout_option(0x10);
+        Spreadsheet_table table;
+        table.set_view_origin(RECT{0, 0, 400, 200});
+        table.on_view_resized(0, 0, 0);
+        table.set_contract(contract.get());
+        table.attach(&sheet, &presenter);
+        EXPECT_EQ(contract->get_layout_option(), 0x10) << "no drawing";
+        presenter.wants = {column_want(1, 7), footer_want()};
+        table.refresh_graphics_cells();
+        EXPECT_EQ(contract->get_layout_option(), 0x11);
+        contract->set_layout_option(0x10);
+        table.refresh_graphics_cells();
+        EXPECT_EQ(contract->get_layout_option(), 0x10) << "a drawing set up again is not new";
+        EXPECT_EQ(table.graphics_cells().find(7)->container->keeps_own_origin(), embedded != 0);
+        EXPECT_EQ(table.graphics_cells().find(10)->container->keeps_own_origin(), embedded != 0);
+        sheet_test::Offscreen shot(400, 200);
+        table.paint(shot.dc, table.client(), RECT{0, 0, 400, 200});
+        drawn[embedded] = table.graphics_cells().find(7)->container->get_rect();
+        table.detach();
+    }
+    EXPECT_TRUE(EqualRect(&drawn[0], &drawn[1]));
 }
 
 // Every rebuild hands the table's list of drawings to the contract, which passes it to its knob.
@@ -408,7 +445,8 @@ TEST_F(SheetGraphicsCells, EachRebuildHandsTheDrawingsToTheContractsKnob) {
     auto* knob = new Drawings_knob;
     contract->set_knob(knob);
     Spreadsheet_table table;
-    table.set_client(RECT{0, 0, 400, 200});
+    table.set_view_origin(RECT{0, 0, 400, 200});
+    table.on_view_resized(0, 0, 0);
     table.set_contract(contract.get());
     table.attach(&sheet, &presenter);
     table.refresh_graphics_cells();
@@ -430,7 +468,8 @@ protected:
         for (int r = 0; r < 6; ++r)
             sheet.add_row();
         presenter.wants = {column_want(1, 7)};
-        table.set_client(RECT{0, 0, 400, 200});
+        table.set_view_origin(RECT{0, 0, 400, 200});
+        table.on_view_resized(0, 0, 0);
         table.graphics_cells().set_host(&host);
         table.attach(&sheet, &presenter);
         ASSERT_EQ(table.graphics_cells().count(), 1);
@@ -439,7 +478,7 @@ protected:
     void TearDown() override { table.detach(); }
     void paint() {
         shot = std::make_unique<sheet_test::Offscreen>(400, 200);
-        table.paint(shot->dc, RECT{0, 0, 400, 200});
+        table.paint(shot->dc, table.client(), RECT{0, 0, 400, 200});
     }
     POINT centre(std::int32_t column, std::int32_t row) const {
         const Sheet_rect r = table.cell_rect(column, row);
@@ -489,7 +528,8 @@ TEST_F(SheetWithDrawing, ADrawingHasItsOwnHitCodeApartFromTheColourPopup) {
 
 TEST_F(SheetWithDrawing, ShiftWheelScrollsTheSheetAcrossButNothingOverTheDrawing) {
     // The drawing shows its whole span in its column: the wheel over it moves nothing.
-    table.set_client(RECT{0, 0, 200, 200});
+    table.set_view_origin(RECT{0, 0, 200, 200});
+    table.on_view_resized(0, 0, 0);
     paint();
     EXPECT_FALSE(table.on_shift_wheel(POINT{centre(1, 2).x - 40, centre(1, 2).y}, -120));
     EXPECT_EQ(table.column_scroll(), 0);
@@ -520,11 +560,12 @@ TEST_F(SheetWithDrawing, EdgesOfColumnsScrolledUnderTheFrozenOnesAreNotDrawnOver
     const COLORREF red = RGB(255, 0, 0);
     table.settings().grid_colour = red;
     presenter.st.frozen_columns = 1;
-    table.set_client(RECT{0, 0, 150, 200});
+    table.set_view_origin(RECT{0, 0, 150, 200});
+    table.on_view_resized(0, 0, 0);
     table.scroll_bar(Spreadsheet_table::horizontal_bar, 1, 10000);
     ASSERT_GT(table.column_scroll(), table.to_sheet(190)) << "the chart's end lies under the names";
     shot = std::make_unique<sheet_test::Offscreen>(150, 200);
-    table.paint(shot->dc, RECT{0, 0, 150, 200});
+    table.paint(shot->dc, table.client(), RECT{0, 0, 150, 200});
     const Sheet_rect name = table.cell_rect(0, 3);
     const int y = name.top + 2;
     EXPECT_EQ(shot->pixel(name.right + 1, y), red) << "the frozen column's own edge";
@@ -593,7 +634,8 @@ TEST_F(SheetWithDrawing, AMarginDrawingStaysAndAScrolledOneKeepsOffTheFrozenColu
     Graphics_cell_want left = column_want(1, 7);
     left.left_margin = true;
     presenter.wants = {left};
-    table.set_client(RECT{0, 0, 330, 200});
+    table.set_view_origin(RECT{0, 0, 330, 200});
+    table.on_view_resized(0, 0, 0);
     table.refresh_graphics_cells();
     paint();
     const Sheet_rect chart = table.cell_rect(1, 0);
@@ -603,7 +645,7 @@ TEST_F(SheetWithDrawing, AMarginDrawingStaysAndAScrolledOneKeepsOffTheFrozenColu
     table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, 30);
     ASSERT_GT(table.column_scroll(), 0);
     shot = std::make_unique<sheet_test::Offscreen>(330, 200);
-    table.paint(shot->dc, RECT{0, 0, 330, 200});
+    table.paint(shot->dc, table.client(), RECT{0, 0, 330, 200});
     EXPECT_EQ(table.graphics_cells().at(0).container->get_rect().left, before.left) << "the margin stays";
     EXPECT_EQ(shot->pixel(chart.left + 3, chart.top + 3), RGB(0, 0, 200)) << "its block where it was";
 
@@ -611,12 +653,13 @@ TEST_F(SheetWithDrawing, AMarginDrawingStaysAndAScrolledOneKeepsOffTheFrozenColu
     table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, -100);
     presenter.st.frozen_columns = 1;
     presenter.wants = {column_want(1, 7)};
-    table.set_client(RECT{0, 0, 150, 200});
+    table.set_view_origin(RECT{0, 0, 150, 200});
+    table.on_view_resized(0, 0, 0);
     table.refresh_graphics_cells();
     table.scroll_bar(Spreadsheet_table::horizontal_bar, 0, 20);
     ASSERT_EQ(table.column_scroll(), table.to_sheet(20));
     shot = std::make_unique<sheet_test::Offscreen>(150, 200);
-    table.paint(shot->dc, RECT{0, 0, 150, 200});
+    table.paint(shot->dc, table.client(), RECT{0, 0, 150, 200});
     const Sheet_rect name = table.cell_rect(0, 0);
     const LONG chart_left = table.graphics_cells().at(0).container->get_rect().left;
     ASSERT_LT(chart_left + 10, name.right) << "the block's place lies under the names";
@@ -746,7 +789,8 @@ protected:
         for (int r = 0; r < 6; ++r)
             sheet.add_row();
         presenter.wants = {column_want(1, 7), column_want(2, 8)};
-        table.set_client(RECT{0, 0, 600, 200});
+        table.set_view_origin(RECT{0, 0, 600, 200});
+        table.on_view_resized(0, 0, 0);
         table.set_scroll_bar_holder(&frame);
         table.attach(&sheet, &presenter);
         ASSERT_EQ(frame.bars.size(), 2u);
@@ -762,7 +806,7 @@ protected:
     void TearDown() override { table.detach(); }
     void paint() {
         shot = std::make_unique<sheet_test::Offscreen>(600, 200);
-        table.paint(shot->dc, RECT{0, 0, 600, 200});
+        table.paint(shot->dc, table.client(), RECT{0, 0, 600, 200});
     }
     Graphics_container& container(long id) { return *table.graphics_cells().find(id)->container; }
     // How far into its drawing the container's start shows, in logical units.
@@ -840,7 +884,8 @@ TEST_F(SheetWithDrawingBars, ADrawingsBarScrollsEveryDrawingWithinItsOwnDrawing)
 // arrows; where the bar's position and page meet the end, the drawing's end is in sight.
 TEST_F(SheetWithDrawingBars, ADrawingCutByTheViewScrollsToItsEndInThePartShown) {
     const RECT plan = container(8).get_rect();
-    table.set_client(RECT{0, 0, plan.left + width(8) / 2, 200});
+    table.set_view_origin(RECT{0, 0, plan.left + width(8) / 2, 200});
+    table.on_view_resized(0, 0, 0);
     paint();
     ASSERT_EQ(table.get_scroll_page(Spreadsheet_table::horizontal_bar), 10000);
     CGraphItemArea& area = container(8).get_area();
@@ -925,7 +970,8 @@ TEST_F(SheetWithDrawingBars, EachBarGetsTheStretchBesideItsDrawingOrBesideTheShe
 }
 
 TEST_F(SheetWithDrawingBars, ADrawingWithItsOwnBarLeavesTheSheetsBarNothingUnlessInAMargin) {
-    table.set_client(RECT{0, 0, 250, 200});
+    table.set_view_origin(RECT{0, 0, 250, 200});
+    table.on_view_resized(0, 0, 0);
     ASSERT_GT(table.max_column_scroll(), 0);
     struct Case {
         const char* what;

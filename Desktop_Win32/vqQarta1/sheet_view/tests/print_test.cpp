@@ -186,7 +186,8 @@ struct Printed_sheet {
             sheet.all.push_back(row);
         }
         table.attach(&sheet, &presenter);
-        table.set_client(RECT{0, 0, 400, 300});
+        table.set_view_origin(RECT{0, 0, 400, 300});
+        table.on_view_resized(0, 0, 0);
         presenter.scroll_rows(1, 4000); // the user looks at row 10
     }
     // The rows each page printed, by their names.
@@ -304,7 +305,8 @@ TEST(SheetPrint, TheActivitiesPrintOnAPageAtPrinterResolution) {
     presenter.active_row = 3;
     Spreadsheet_table table;
     table.attach(&a.sheet, &presenter);
-    table.set_client(RECT{0, 0, 600, 300});
+    table.set_view_origin(RECT{0, 0, 600, 300});
+    table.on_view_resized(0, 0, 0);
     // A4 landscape inside 10 mm margins at 150 dpi.
     Page_images target({27700, 19000}, 150, Page_kind::printer_in_screen_pixels);
     target.png_path = ::testing::TempDir() + "activities_printed.png";
@@ -327,7 +329,8 @@ TEST(SheetPrint, TheActivitiesGoThroughThePrintRenderersPagesIntoAPdf) {
     Whole_sheet_presenter presenter(unused);
     Spreadsheet_table table;
     table.attach(&a.sheet, &presenter);
-    table.set_client(RECT{0, 0, 600, 300});
+    table.set_view_origin(RECT{0, 0, 600, 300});
+    table.on_view_resized(0, 0, 0);
     // A5 portrait with 10 mm margins at 150 dpi: the columns take two pages.
     print::Page_renderer renderer(SIZE{14800, 21000}, RECT{1000, 1000, 1000, 1000}, 150);
     Renderer_page_target pages(renderer);

@@ -47,7 +47,8 @@ protected:
         source = std::make_unique<Data_sheet_paint_source>(sheet, presenter->window(), preset);
         presenter->set_data_container(&shown);
         shown.attach(source.get(), presenter);
-        shown.set_client(RECT{0, 0, 400, 300});
+        shown.set_view_origin(RECT{0, 0, 400, 300});
+        shown.on_view_resized(0, 0, 0);
     }
     void register_for(const qType* type, Auto_data_collector* collector) {
         info = shown.register_auto_collector_container(0, type, nullptr, type, nullptr,

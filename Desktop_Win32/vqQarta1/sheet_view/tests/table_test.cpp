@@ -805,7 +805,9 @@ class Recording_presenter : public Sheet_table_presenter {
 public:
     explicit Recording_presenter(sheet_test::Memory_sheet& s) : sheet(s) {}
     State state() const override { return st; }
-    void on_view_size_changed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void on_view_size_changed(std::int32_t width, std::int32_t height, std::int32_t, std::int32_t) override {
+        room = {width, height};
+    }
     bool execute_navigation_command(std::uint32_t word) override {
         words.push_back(word);
         return true;
@@ -885,6 +887,7 @@ public:
 
     sheet_test::Memory_sheet& sheet;
     State st{0, 0, 0, 0};
+    std::pair<std::int32_t, std::int32_t> room{-1, -1}; // the view's size last given
     bool editable = true;
     bool clipboard_off = false;
     std::vector<std::uint32_t> words;
@@ -908,7 +911,8 @@ public:
         }
         table = std::make_unique<Spreadsheet_table>();
         table->hooks().message = [this](const std::string& m) { messages.push_back(m); };
-        table->set_client(RECT{0, 0, 400, 200});
+        table->set_view_origin(RECT{0, 0, 400, 200});
+        table->on_view_resized(0, 0, 0);
         table->attach(&sheet, &presenter);
     }
     POINT centre(std::int32_t column, std::int32_t row) const {
@@ -1228,7 +1232,8 @@ TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
     };
     table->set_zoom(20000);
     for (const Case& c : cases) {
-        table->set_client(c.client);
+        table->set_view_origin(c.client);
+        table->on_view_resized(0, 0, 0);
         EXPECT_EQ(table->get_view_width(), c.width) << c.client.right;
         EXPECT_EQ(table->get_view_height(), c.height) << c.client.bottom;
     }
@@ -1237,6 +1242,45 @@ TEST_F(Table, ViewLengthsAreHimetricTruncatedTowardZero) {
     EXPECT_EQ(table->get_size_pair(), std::make_pair(1, 1));
     EXPECT_EQ(table->get_graphics_cell(table->get_graphics_cell_count()), nullptr);
     EXPECT_EQ(table->get_graphics_cell(-1), nullptr);
+}
+
+// The holder's new rectangle: its corner becomes the data sheet's device origin (a sheet is made for
+// it), its size the contract's view rectangle and the presenter's room, in HIMETRIC at the screen's
+// ratios. Without a presenter the resize tells nobody.
+TEST_F(Table, TheViewsCornerIsTheSheetsOriginAndItsSizeTheContractsAndThePresentersRoom) {
+    const ipointer<Presentation_contract> contract(new Presentation_contract());
+    table->set_contract(contract.get());
+    struct Case {
+        RECT rect;
+        std::int32_t width, height; // at 264583 HIMETRIC per 10000 pixels
+    };
+    const Case cases[] = {
+        {RECT{0, 0, 400, 200}, 10583, 5291},
+        {RECT{5, 7, 105, 57}, 2645, 1322},
+        {RECT{30, 40, 30, 40}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        table->set_view_origin(c.rect);
+        const auto& words = table->get_sheet()->get_layout();
+        EXPECT_EQ(words[Spreadsheet_layout::device_offset_x], c.rect.left);
+        EXPECT_EQ(words[Spreadsheet_layout::device_offset_y], c.rect.top);
+        EXPECT_TRUE(EqualRect(&table->client(), &c.rect)) << "the table's client";
+        table->on_view_resized(0, 0, 0);
+        EXPECT_EQ(contract->get_view_rect(), (std::array<std::int32_t, 4>{0, 0, c.width, c.height}))
+            << c.rect.left;
+        EXPECT_EQ(presenter.room, std::make_pair(c.width, c.height)) << c.rect.left;
+        const Sheet_geometry g = table->geometry();
+        EXPECT_EQ(g.to_device(0, 0).x, c.rect.left) << "the sheet starts at the corner";
+    }
+    table->set_contract(nullptr);
+
+    // A table over rows without a presenter keeps its rectangle; its resize asks nothing more.
+    Spreadsheet_table bare;
+    bare.attach(&sheet, nullptr);
+    bare.set_view_origin(RECT{3, 4, 203, 104});
+    bare.on_view_resized(0, 0, 0);
+    EXPECT_EQ(bare.get_sheet()->get_layout()[Spreadsheet_layout::device_offset_y], 4);
+    EXPECT_EQ(bare.client().right, 203);
 }
 
 // Before a presentation is attached the table makes an empty sheet on first use, with room for 25 rows
@@ -1269,7 +1313,7 @@ TEST_F(Table, AChoiceListShowsItsCurrentRowHighlightedAsAList) {
         sheet_test::Offscreen o(400, 200);
         table->set_choice_list_mode(choices);
         table->set_row_colour_focus(row_colour);
-        table->paint(o.dc, RECT{0, 0, 400, 200});
+        table->paint(o.dc, table->client(), RECT{0, 0, 400, 200});
         table->set_row_colour_focus(false);
         return std::pair<COLORREF, COLORREF>(o.pixel(name.x + 30, name.y - 4),
                                              o.pixel(notes.x + 30, notes.y - 4));
@@ -1315,7 +1359,8 @@ TEST_F(Table, AChoiceListChoosesTheCurrentOrThePressedCell) {
 TEST_F(Table, TheRightMarginNeitherScrollsNorCountsInTheColumnBar) {
     presenter.st.frozen_columns = 1;        // Name, 3000
     presenter.st.first_trailing_column = 3; // Notes, 4000
-    table->set_client(RECT{0, 0, 300, 200});
+    table->set_view_origin(RECT{0, 0, 300, 200});
+    table->on_view_resized(0, 0, 0);
     const std::int32_t width = 2000 + 1000, view = table->to_sheet(300) - 3000 - 4000;
     ASSERT_GT(width, view);
     EXPECT_EQ(table->scrolling_width(), width);
@@ -1382,7 +1427,8 @@ TEST_F(Table, ARowsBandHoldsItsCellsInEachOrientation) {
 
 TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet.columns[3]->set_width(20000); // 26000 in all, 10583 in view
-    table->set_client(RECT{0, 0, 400, 200});
+    table->set_view_origin(RECT{0, 0, 400, 200});
+    table->on_view_resized(0, 0, 0);
     const std::int32_t width = 26000, view = table->to_sheet(400), max = width - view;
     EXPECT_EQ(table->scrolling_width(), width);
     EXPECT_EQ(table->max_column_scroll(), max);
@@ -1402,7 +1448,8 @@ TEST_F(Table, HorizontalScrollPositionsInTenThousandths) {
     sheet_test::Memory_sheet empty;
     Recording_presenter none(empty);
     Spreadsheet_table bare;
-    bare.set_client(RECT{0, 0, 400, 200});
+    bare.set_view_origin(RECT{0, 0, 400, 200});
+    bare.on_view_resized(0, 0, 0);
     bare.attach(&empty, &none);
     EXPECT_EQ(bare.get_scroll_page(Spreadsheet_table::horizontal_bar), 10000) << "no columns: all in view";
     EXPECT_EQ(bare.get_scroll_position(Spreadsheet_table::horizontal_bar), 0);
@@ -1472,7 +1519,7 @@ TEST_F(Table, ATypedCharacterStartsTheEditUnlessTheValueIsShownReadOnly) {
     sheet.columns[0]->add_expression_set("255", 0, 12); // "Font text color"
     const auto draw = [&] {
         sheet_test::Offscreen o(400, 200);
-        table->paint(o.dc, RECT{0, 0, 400, 200});
+        table->paint(o.dc, table->client(), RECT{0, 0, 400, 200});
     };
     draw();
     in_steps({[&] { ASSERT_TRUE(table->on_char('K', {})); },
@@ -1537,6 +1584,21 @@ TEST_F(Table, TheCellEditorsViewerIsSetUpForTheCell) {
                   EXPECT_EQ(q.third_start_word, -1);
                   EXPECT_EQ(q.popup_open, 0);
                   EXPECT_EQ(q.choice_request, nullptr);
+                  // The sheet's pixels scrolled under the edit: the editor moves by as much, down first,
+                  // and keeps the rectangle it left as its previous one.
+                  const RECT before = v.current;
+                  table->shift_cell_editor(7, -20);
+                  RECT moved = before;
+                  OffsetRect(&moved, 0, -20);
+                  EXPECT_TRUE(EqualRect(&v.previous, &moved)) << "the vertical step came first";
+                  OffsetRect(&moved, 7, 0);
+                  EXPECT_TRUE(EqualRect(&v.current, &moved));
+                  EXPECT_TRUE(EqualRect(&q.rect, &moved));
+                  table->shift_cell_editor(0, 20);
+                  OffsetRect(&moved, 0, 20);
+                  EXPECT_TRUE(EqualRect(&v.current, &moved));
+                  table->shift_cell_editor(-7, 0);
+                  EXPECT_TRUE(EqualRect(&v.current, &before));
                   table->on_key_down(VK_ESCAPE, {});
                   EXPECT_FALSE(v.editing);
                   EXPECT_TRUE(EqualRect(&v.current, &Sheet_cell_viewer::empty_rect));
@@ -1614,7 +1676,7 @@ TEST_F(Table, TheCellEditorIsDrawnOnlyWhereThePaintRedraws) {
                       sheet_test::Offscreen o(400, 200);
                       const RECT all{0, 0, 400, 200};
                       win32::fill_solid(o.dc, all, RGB(255, 0, 0));
-                      table->paint(o.dc, update);
+                      table->paint(o.dc, table->client(), update);
                       return o.pixel(x, y);
                   };
                   EXPECT_EQ(paint(RECT{0, 0, 400, 200}), RGB(255, 255, 255))
