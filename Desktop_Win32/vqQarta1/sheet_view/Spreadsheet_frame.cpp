@@ -130,7 +130,7 @@ Frame_source_client::Frame_source_client(Spreadsheet_frame& owner, long sensor_g
 // short of them, and a moved area would leave them behind.
 void cover_table_client(Spreadsheet_layout& layout, const Spreadsheet_table& table) {
     const RECT client = table.client();
-    const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
+    const std::int64_t zoom = table.sheet_zoom() > 0 ? table.sheet_zoom() : 10000;
     const auto covering = [zoom](LONG pixels) {
         return static_cast<std::int32_t>(
             (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio() + zoom - 1) / zoom);
@@ -1069,6 +1069,7 @@ public:
     const Graphics_container_array* get_graphics_container_array() override {
         return m_frame ? &m_frame->table().graphics_container_array() : nullptr;
     }
+    Spreadsheet_holder* get_holder() override { return m_frame; }
     // The frame closed the sheet: a later call changes nothing.
     void let_go() noexcept { m_frame = nullptr; }
 
@@ -2458,7 +2459,7 @@ void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
     if (!icon)
         return;
     // HIMETRIC at the sheet's zoom, in pixels.
-    const int zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
+    const int zoom = m_table.sheet_zoom() > 0 ? m_table.sheet_zoom() : 10000;
     const auto pixels = [zoom](std::int32_t himetric) {
         return static_cast<int>(std::int64_t{MulDiv(himetric, zoom, 10000)} * 10000 /
                                 Spreadsheet_table::himetric_ratio());

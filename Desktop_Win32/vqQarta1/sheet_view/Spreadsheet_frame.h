@@ -11,11 +11,12 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_context_menu.h"
-#include "sheet_view/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "assistance/Scroll_animator.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "figura/Gantt_lanes.h"
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
@@ -45,43 +46,6 @@ class qCollection;
 class vq_string;
 class Operation_menu;
 class CVQMenu;
-
-// What the owner of a frame gives it for the presentations it opens: texts of the form's or cell's
-// expressions (evaluated where they are used) and plain settings.
-struct Spreadsheet_parameters {
-    std::int32_t definition_word = 0;
-    std::int32_t definition_flag = 0;
-    std::string preset_expression;          // "_ppPresetExpression"
-    std::string action_on_new_element;      // "_ppActionOnNewElement"
-    std::string action_on_f4;               // "_ppActionOnF4"
-    std::string action_on_row_dbl_click;    // "_ppActionOnRowDblClick"
-    std::string action_on_header_dbl_click; // "_ppActionOnHeaderDblClick"
-    std::string action_on_row_select;       // "_ppActionOnRowSelect"
-    std::string action_on_row_choice;       // "_ppActionOnRowChoice"
-    std::string multi_select;               // "_ppMultiSelect"
-    std::string action_on_delete_element;   // "_ppActionOnDeleteElement"
-    std::string extra_text;
-    std::string commands_expression; // "_ppCommandsExpression"
-    std::string secondary_text;
-    std::int32_t option_word = 0; // handed to the presentation when not 0
-    std::int32_t zoom = 10000;    // ten-thousandths
-    bool embedded = false;
-    bool no_scroll_position_saving = false;
-    bool force_settings_flag = false; // the settings flag of the presentation opened is forced on
-    std::string filter_expression;    // "_ppComboFilter": the presentation's condition
-    bool condition_byte = false;
-    std::string on_drop_files;     // "_ppOnDropFiles"
-    std::int32_t menu_context = 0; // "_ppMenuContext"
-
-    // Takes the one-shot request of the object the parameters are made from: the flag is set when the
-    // request is, else cleared, and the request is cleared at once. Without a request nothing changes.
-    void take_force_settings_flag(std::uint8_t* one_shot_request) noexcept {
-        if (one_shot_request == nullptr)
-            return;
-        force_settings_flag = *one_shot_request != 0;
-        *one_shot_request = 0;
-    }
-};
 
 class Spreadsheet_frame : public CWnd,
                           public User_assistance_interface,
@@ -479,7 +443,9 @@ public:
     // expression, the row-select action and the menu number take effect for the presentations opened
     // later, and a presentation opened with scroll-position saving off does not keep its place.
     void set_parameters(const Spreadsheet_parameters* parameters);
-    const Spreadsheet_parameters& get_parameters() const noexcept { return m_parameters; }
+    // Spreadsheet_holder: the parameters the owner gave the frame, which its table and presenter read.
+    Spreadsheet_parameters* get_parameters() override { return &m_parameters; }
+    const Spreadsheet_parameters* get_parameters() const noexcept { return &m_parameters; }
     // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
     void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
     std::int32_t presentation_id() const noexcept { return m_presentation_id; }

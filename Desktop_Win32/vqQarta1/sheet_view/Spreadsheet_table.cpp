@@ -26,6 +26,8 @@
 #include "presentation/Open_combo_request.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 #include "vqkernel/presentation/presentation_components.h"
 
@@ -660,7 +662,17 @@ void Spreadsheet_table::set_client(const RECT& client) {
     take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
 }
 
+std::int32_t Spreadsheet_table::zoom() const noexcept {
+    const Spreadsheet_parameters* parameters =
+        m_spreadsheet_holder ? m_spreadsheet_holder->get_parameters() : nullptr;
+    return parameters ? parameters->zoom : 10000;
+}
+
 std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
+    // The holder keeps the zoom with the rest of its parameters, for the presentations it opens later.
+    if (Spreadsheet_parameters* parameters =
+            m_spreadsheet_holder ? m_spreadsheet_holder->get_parameters() : nullptr)
+        parameters->zoom = zoom;
     const std::int32_t before = m_zoom;
     m_zoom = zoom > 0 ? zoom : 10000;
     // The presentation is shown at the table's zoom.

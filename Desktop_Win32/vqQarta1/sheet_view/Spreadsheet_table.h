@@ -348,8 +348,13 @@ public:
     // The client rectangle in pixels; the presenter hears of the room in sheet units.
     void set_client(const RECT& client);
     const RECT& client() const noexcept { return m_client; }
-    std::int32_t zoom() const noexcept { return m_zoom; }
-    // The zoom in ten-thousandths; the one it had.
+    // The zoom in ten-thousandths: its holder's parameters' zoom; 10000 when its holder has no
+    // parameters (the open-combo popup) or nothing holds the table.
+    std::int32_t zoom() const noexcept;
+    // The zoom the sheet is laid out at, as the last set_zoom left it (10000 before any).
+    std::int32_t sheet_zoom() const noexcept { return m_zoom; }
+    // A new zoom in ten-thousandths for the holder's parameters, the presentation and the sheet; answers
+    // the sheet's zoom before.
     std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }

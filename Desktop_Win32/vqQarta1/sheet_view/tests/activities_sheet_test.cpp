@@ -1682,7 +1682,7 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     // owner's presentation id. The rows the old presentation collected are not kept for it.
     frame->set_action_code_text("Go(self)");
     frame->set_presentation_id(4711);
-    Spreadsheet_parameters given = frame->get_parameters();
+    Spreadsheet_parameters given = *frame->get_parameters();
     given.zoom = 12500;
     given.secondary_text = "self.DrawAreaContent";
     given.condition_byte = true;
@@ -3779,6 +3779,25 @@ TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextId
     EXPECT_EQ(presenter.row_count(), 5);
     idle_pass();
     EXPECT_EQ(presenter.row_count(), 5);
+}
+
+// The Delete key runs the delete script of the frame's parameters, as its owner gave them and read when
+// the key comes, on the row's item instead of deleting it.
+TEST_F(Activities_sheet, TheDeleteKeyRunsTheFramesParametersDeleteScript) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    ASSERT_EQ(presenter.row_count(), 3);
+    Spreadsheet_parameters parameters = *frame->get_parameters();
+    parameters.action_on_delete_element = "self.Name = \"kept\"";
+    frame->set_parameters(&parameters);
+    presenter.select_cell(0, 1, false, 0);
+    qItem* chosen = presenter.item_at(1);
+    ASSERT_NE(chosen, nullptr);
+    frame->SetFocus();
+    send(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(chosen->getQString("Name").str(), "kept") << presenter.last_error();
+    EXPECT_EQ(presenter.row_count(), 3) << "the script stands for the deletion";
 }
 
 // Ctrl+C and Ctrl+V in the sheet: the copied activity comes back as a new one with its values, and at

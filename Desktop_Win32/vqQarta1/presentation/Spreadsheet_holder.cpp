@@ -1,0 +1,3 @@
+#include "presentation/Spreadsheet_holder.h"
+
+Spreadsheet_holder::~Spreadsheet_holder() = default;
