@@ -2,7 +2,9 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Sensors_matrix.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_table_interface.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -424,6 +426,13 @@ void Sheet_update_context::refresh_active_cell_descriptor() {
             presenter->get_active_cell_descriptor(column, row);
 }
 
+User_assistance_interface* Sheet_update_context::get_frame() const {
+    if (Spreadsheet_table_interface* viewer = sheet_viewer(sheet))
+        if (Spreadsheet_holder* holder = viewer->get_holder())
+            return holder;
+    return presenter ? presenter->get_frame() : nullptr;
+}
+
 User_assistance_interface* Sheet_update_context::get_update_target() {
     if (!m_bUpdateTargetAsked) {
         m_bUpdateTargetAsked = true;
@@ -488,7 +497,7 @@ void Sheet_update_context::plan_refresh() {
         sheet->get_layout() = layout.data();
     if (!steps)
         return;
-    User_assistance_interface* frame = presenter->get_frame();
+    User_assistance_interface* frame = get_frame();
     if (!frame)
         return;
     if (bool at_once = false; presenter->post_refresh(*this, at_once)) {
@@ -720,7 +729,7 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
                 knob->entry_marked(entry, 0);
         }
     }
-    focus_activator.set_focus_window(presenter ? presenter->get_frame() : nullptr);
+    focus_activator.set_focus_window(get_frame());
 }
 
 void Sheet_update_context::read_selection(bool clear_origin) {

@@ -259,6 +259,9 @@ public:
     void announce_active_row(const tIndex_position& entry);
     // The window told about a new active item, asked for once; null for none.
     User_assistance_interface* get_update_target();
+    // The window the sheet's refreshes are queued for: the holder of the sheet's viewer (the frame of
+    // the table that shows it); for a sheet without a viewer that has a holder, the presenter's frame.
+    User_assistance_interface* get_frame() const;
     // Selection through the kernel's focus activator and selection set. The sheet's selection flags: 1
     // locks the selection, 2 allows several rows, 8 asks the focus to keep the selection.
     void select_entry(const tIndex_position& entry, bool multiselect, std::uint8_t flags, std::uint8_t keep);

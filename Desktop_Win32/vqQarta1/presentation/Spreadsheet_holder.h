@@ -4,9 +4,12 @@
 // the defaults: no parameters, and nothing scrolls.
 #pragma once
 
+#include "vqcore/update_request.h"
+
 struct Spreadsheet_parameters;
 
-class Spreadsheet_holder {
+// It is the window's assistance interface too: the sheet's refreshes are queued for it.
+class Spreadsheet_holder : public User_assistance_interface {
 public:
     // Zone codes: 0 none, 1-4 the holder scrolls by itself at the point, 5 the top band of a pane
     // scrolling vertically, 6 its bottom band, 7 the left band of one scrolling horizontally, 8 its

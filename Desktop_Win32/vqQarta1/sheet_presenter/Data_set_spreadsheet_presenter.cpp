@@ -1562,9 +1562,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::take_sheet_column_pres
 }
 
 Spreadsheet_table_interface* Data_set_spreadsheet_presenter_with_sensors::column_listener() const {
-    return m_sheet ? dynamic_cast<Spreadsheet_table_interface*>(
-                         m_sheet->get_slot(iData_set_spreadsheet::slot_column_listener))
-                   : nullptr;
+    return sheet_viewer(sheet());
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,

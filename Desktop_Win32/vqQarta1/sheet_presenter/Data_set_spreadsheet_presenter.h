@@ -12,6 +12,7 @@
 #include "presentation/Open_combo_request.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_table_interface.h"
 #include "sheet_presenter/Row_number_job.h"
 #include "sheet_presenter/Sheet_geometry.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
@@ -168,22 +169,6 @@ class Graphics_container_array;
 class Spreadsheet_holder;
 struct Spreadsheet_parameters;
 struct Clipboard_destination_info;
-
-// The table that shows a sheet, as the sheet keeps it in its column-listener slot: told when the
-// sheet's column preset changed, it reads the columns again.
-class Spreadsheet_table_interface : public h_target {
-public:
-    virtual std::int32_t on_columns_changed() = 0;
-    // Where a paste into the sheet lands: the table's part that answers it; null for none.
-    virtual Clipboard_paste_destination* get_paste_destination() { return nullptr; }
-    // The column of the sheet's current drawing, which a row activated from a chart makes active;
-    // -1 when the sheet shows no drawing.
-    virtual std::int32_t get_active_graphics_column(int) { return -1; }
-    // The table's drawings by row type as they stand now; null for a table that keeps none.
-    virtual const Graphics_container_array* get_graphics_container_array() { return nullptr; }
-    // The window that frames the table (the spreadsheet frame); null for none.
-    virtual Spreadsheet_holder* get_holder() { return nullptr; }
-};
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
 // expressions.

@@ -48,7 +48,6 @@ class Operation_menu;
 class CVQMenu;
 
 class Spreadsheet_frame : public CWnd,
-                          public User_assistance_interface,
                           public IScrollbar_holder,
                           public Tool_action_observer,
                           public Sheet_scroll_bar_holder,
@@ -532,8 +531,6 @@ private:
     // leaves it queues the steps' scroll and repaint commands for the frame.
     class Refresh_steps;
     // The table as the sheet's column listener: the painted columns follow the presenter's preset.
-    class Column_listener;
-    std::int32_t columns_changed();
     // Paints the window at once with a batch's paint commands (the refresh's scroll and repaint
     // commands, bar repaints, band moves); false when none of them asks for anything.
     bool paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands);
@@ -649,8 +646,6 @@ private:
     std::unique_ptr<Pixel_mover> m_pixel_mover;
     std::unique_ptr<Refresh_steps> m_refresh_steps;
     // Held as the sheet holds it; the frame lets it go when the sheet closes.
-    Column_listener* m_column_listener = nullptr;
-    ipointer<h_target> m_column_listener_hold;
     // During a scroll: the row scroll the presenter's refresh moved the window's pixels by (sheet units),
     // none while no refresh moved them.
     std::optional<std::int32_t> m_refresh_scrolled;

@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
@@ -660,6 +661,17 @@ void Spreadsheet_table::set_client(const RECT& client) {
         m_presenter->on_view_size_changed(to_sheet(client.right - client.left),
                                           to_sheet(client.bottom - client.top), m_header, m_footer);
     take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
+}
+
+std::int32_t Spreadsheet_table::on_columns_changed() {
+    auto* source = dynamic_cast<Data_sheet_paint_source*>(m_source);
+    auto* presenter = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_presenter);
+    if (!source || !presenter)
+        return 0;
+    source->set_column_preset(presenter->column_preset());
+    if (m_spreadsheet_holder)
+        request_content_update(m_spreadsheet_holder, Frame_update_batch::code_repaint);
+    return 1;
 }
 
 std::int32_t Spreadsheet_table::zoom() const noexcept {

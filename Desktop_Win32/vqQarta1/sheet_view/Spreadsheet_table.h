@@ -21,6 +21,7 @@
 #include "figura/Mouse_manipulator.h"
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Spreadsheet_table_interface.h"
 #include "sheet_presenter/Graphics_container_array.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 #include "sheet_view/Column_animator.h"
@@ -184,7 +185,7 @@ public:
 // header and footer bands.
 class Spreadsheet_table : public Tree_data_container,
                           public Clipboard_paste_destination,
-                          public Multiselection_container,
+                          public Spreadsheet_table_interface,
                           private Graphics_cells_host,
                           private Mouse_manipulator,
                           private Spreadsheet_edit_host {
@@ -471,6 +472,16 @@ public:
     // or it was cleared, while this one held it: the sheet's presenter drops the marks of its rows and
     // reads the selection again.
     void on_clear_selection() override;
+    // ---- the sheet's viewer (Spreadsheet_table_interface)
+    // The presenter changed the sheet's columns: the painted columns are the presenter's preset now and
+    // the holder repaints; 0 (nothing done) while the table shows no sheet.
+    std::int32_t on_columns_changed() override;
+    Clipboard_paste_destination* get_paste_destination() override { return this; }
+    std::int32_t get_active_graphics_column(int) override { return active_graphics_column(); }
+    const Graphics_container_array* get_graphics_container_array() override {
+        return &graphics_container_array();
+    }
+    Spreadsheet_holder* get_holder() override { return m_spreadsheet_holder; }
     // The view's data server, as the kernel asks for it.
     CFitServer& get_data_server() noexcept { return m_data_server; }
     // The drawings of the sheet by index; null for an index outside them.

@@ -4,6 +4,8 @@
 #include "presentation/Row_page_ring.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_table_interface.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
 
 #include "vqkernel/dataset/data_set.h"
@@ -263,6 +265,54 @@ TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
         context.rows_dropped_at_end = 5;
         context.synchronize();
         EXPECT_EQ(window->count(), 10) << "flag 0x80000000 only ends the context";
+    }
+}
+
+// The refresh goes to the window that frames the table showing the sheet, which the context finds
+// through the sheet's viewer; a sheet without a viewer, or whose viewer nothing frames, refreshes the
+// presenter's own frame.
+TEST_F(Update_context_test, TheRefreshGoesToTheHolderOfTheSheetsViewer) {
+    struct Holder : Spreadsheet_holder {
+        long update_content(long, Update_content_commands* commands) override {
+            ++updates;
+            refreshed = commands && commands->has_command(Sheet_update_context::code_refresh_table);
+            return 1;
+        }
+        int updates = 0;
+        bool refreshed = false;
+    };
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
+        std::int32_t on_columns_changed() override { return 0; }
+        Spreadsheet_holder* get_holder() override { return holder; }
+        Spreadsheet_holder* holder = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool viewer, framed;
+        int holder_updates, frame_updates;
+    } const cases[] = {
+        {"a framed viewer: its holder", true, true, 1, 0},
+        {"a viewer nothing frames: the presenter's frame", true, false, 0, 1},
+        {"no viewer: the presenter's frame", false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Holder holder;
+        ipointer<Viewer> viewer(new Viewer());
+        viewer->holder = c.framed ? &holder : nullptr;
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, c.viewer ? viewer.get() : nullptr);
+        hooks.frame.updates = 0;
+        {
+            Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+            context.layout[L::row_scroll_delta] = 450;
+            context.synchronize();
+            EXPECT_TRUE(context.refreshed_at_once) << c.what;
+        }
+        EXPECT_EQ(holder.updates, c.holder_updates) << c.what;
+        EXPECT_EQ(holder.refreshed, c.holder_updates == 1) << c.what;
+        EXPECT_EQ(hooks.frame.updates, c.frame_updates) << c.what;
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
+        thread_update_requests()->take(&holder);
     }
 }
 

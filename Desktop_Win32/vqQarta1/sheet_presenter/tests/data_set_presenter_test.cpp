@@ -55,14 +55,15 @@ std::string entry_name(const tIndex_position& entry) {
 
 // The sheet's viewer with the window that frames it, as the presenter reaches them: the frame's
 // parameters hold the scripts of the row keys. Put in the sheet while it is alive.
-struct Holding_viewer : Spreadsheet_table_interface, Spreadsheet_holder {
+struct Holding_viewer : h_target, Spreadsheet_table_interface, Spreadsheet_holder {
     Spreadsheet_parameters parameters;
+    void on_clear_selection() override {}
     std::int32_t on_columns_changed() override { return 0; }
     Spreadsheet_holder* get_holder() override { return this; }
     Spreadsheet_parameters* get_parameters() override { return &parameters; }
-    void show(iData_set_spreadsheet* sheet) { sheet->set_slot(iData_set_spreadsheet::slot_column_listener, this); }
+    void show(iData_set_spreadsheet* sheet) { sheet->set_slot(iData_set_spreadsheet::slot_viewer, this); }
     static void hide(iData_set_spreadsheet* sheet) {
-        sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
     }
 };
 
@@ -1666,7 +1667,8 @@ TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
         {"the expression runs on the holder's item", true, true, make_step.c_str(), true, 1},
     };
     // A holder that keeps no parameters (the open-combo popup's) has no expressions.
-    struct Bare_viewer : Spreadsheet_table_interface, Spreadsheet_holder {
+    struct Bare_viewer : h_target, Spreadsheet_table_interface, Spreadsheet_holder {
+        void on_clear_selection() override {}
         std::int32_t on_columns_changed() override { return 0; }
         Spreadsheet_holder* get_holder() override { return this; }
     };
@@ -1685,7 +1687,7 @@ TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
             if (c.parameters)
                 frame->show(sheet.get());
             else
-                sheet->set_slot(iData_set_spreadsheet::slot_column_listener, bare.get());
+                sheet->set_slot(iData_set_spreadsheet::slot_viewer, bare.get());
         }
         if (!c.selected)
             sheet->clear_selected_index_entry();
@@ -2910,24 +2912,26 @@ TEST_F(Data_set_presenter, TheVisibleParentOfARowIsItsGroupAndATopRowHasNone) {
 // The chart's selector activates an entry's row: selected alone, in the column of the sheet's
 // drawing; an entry not loaded, or a sheet without a viewer, changes nothing.
 TEST_F(Data_set_presenter, ActivatingAnEntrysRowSelectsItAloneInTheDrawingsColumn) {
-    struct Viewer : Spreadsheet_table_interface {
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
         std::int32_t on_columns_changed() override { return 0; }
         std::int32_t get_active_graphics_column(int) override { return 2; }
     };
     make_numbered(9, 4);
-    presenter->click_cell(name_column, 0, false);
-    presenter->click_cell(name_column, 1, true, P::click_add);
     tIndex_entry row3(false);
     row3 = presenter->window()->get_row(3)->position;
     EXPECT_EQ(presenter->activate_row_of_entry(row3), 0) << "no viewer";
+    // The viewer is the sheet's selection container from the start, as the table is.
     ipointer<Viewer> viewer(new Viewer());
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, viewer.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, viewer.get());
+    presenter->click_cell(name_column, 0, false);
+    presenter->click_cell(name_column, 1, true, P::click_add);
     EXPECT_EQ(presenter->activate_row_of_entry(tIndex_entry(false)), 0);
     EXPECT_EQ(presenter->activate_row_of_entry(row3), 1);
     EXPECT_EQ(presenter->active_row(), 3);
     EXPECT_EQ(presenter->state().active_column, 2);
     EXPECT_EQ(selected(), "A003");
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
 }
 
 // A printout measures the sheet's height as the grid cell does: it begins paging, then shows page after

@@ -1195,13 +1195,24 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
     Column_preset_definition two;
     two.add_column(Column_definition(1, vq_string("Code"), 1000, 0));
     two.add_column(Column_definition(2, vq_string("Name"), 3000, 0));
+    // The sheet's viewer is the table, framed by the frame, which repaints when the columns change.
+    ASSERT_EQ(sheet_viewer(sheet), static_cast<Spreadsheet_table_interface*>(&frame->table()));
+    EXPECT_EQ(sheet_viewer(sheet)->get_holder(), static_cast<Spreadsheet_holder*>(frame));
+    thread_update_requests()->take(frame);
     sheet->set_column_preset(&two);
-    EXPECT_EQ(presenter->take_sheet_column_preset(), 1) << "the frame listens to the sheet's columns";
+    EXPECT_EQ(presenter->take_sheet_column_preset(), 1) << "the table listens to the sheet's columns";
     EXPECT_EQ(frame->table().source()->column_count(), 2);
+    const std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_TRUE(queued->has_command(Frame_update_batch::code_repaint));
     // The presentation's own preset comes back.
     EXPECT_EQ(presenter->load_column_preset(), 1);
     EXPECT_EQ(presenter->column_preset(), shown);
     EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+    // A closed frame's sheet names no viewer: its column changes reach nobody.
+    const ipointer<iData_set_spreadsheet> kept(sheet);
+    frame->close();
+    EXPECT_EQ(sheet_viewer(kept.get()), nullptr);
 }
 
 // A batch of the frame's updates is carried out, then the presentation's knob hears of it with the
