@@ -117,6 +117,8 @@ void Sheet_scroll_bar_holder::screen_to_client(RECT& rect) const {
 }
 
 Spreadsheet_table* Spreadsheet_table::hosting(const Graphics_container& container) {
+    if (auto* host = dynamic_cast<Graphics_cells_host*>(container.get_host()))
+        return host->hosting_table();
     auto* cells = dynamic_cast<Sheet_graphics_cells*>(container.get_host());
     return cells ? cells->host().hosting_table() : nullptr;
 }

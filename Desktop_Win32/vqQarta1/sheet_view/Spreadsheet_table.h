@@ -429,10 +429,8 @@ public:
     // owned); null: nothing frames it.
     void set_spreadsheet_holder(Spreadsheet_holder* holder) noexcept { m_spreadsheet_holder = holder; }
     Spreadsheet_holder* get_spreadsheet_holder() const noexcept { return m_spreadsheet_holder; }
-    // A drawing's scroll position changed: its bar is drawn again.
-    void invalidate_container_scroll_bar(Graphics_container& container) {
-        m_graphics.invalidate_container_scroll_bar(container);
-    }
+    // The host of the table's drawings: its Graphics_container_holder part.
+    Graphics_container_holder* graphics_container_holder() noexcept { return this; }
     // Which drawing a link tool at the point links to (see Sheet_graphics_cells::find_link_target).
     long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) {
         return m_graphics.find_link_target(point, tool, extra, area);
@@ -768,6 +766,17 @@ private:
     void set_footer_height(std::int32_t height) override;
     void set_row_height_for_item(std::uint32_t item, std::int32_t pixels) override;
     Spreadsheet_table* hosting_table() noexcept override { return this; }
+    // Graphics_container_holder: the table hosts the drawings its list makes; it answers them from the
+    // list (the rows, a row's height, the rows' bar keeper, a drawing's scroll bar).
+    Graphics_container_holder* container_holder() noexcept override { return this; }
+    void invalidate_container_scroll_bar(Graphics_container& container) override {
+        m_graphics.invalidate_container_scroll_bar(container);
+    }
+    const Graphics_rows* get_container_rows() const noexcept override { return m_graphics.get_container_rows(); }
+    void set_container_row_height(std::uint32_t item, std::int32_t height) override {
+        m_graphics.set_container_row_height(item, height);
+    }
+    Gantt_row_keeper* get_row_keeper() const noexcept override { return m_graphics.get_row_keeper(); }
     Tool_action_observer* action_observer() const override {
         return m_contract ? m_contract->get_action_observer() : nullptr;
     }

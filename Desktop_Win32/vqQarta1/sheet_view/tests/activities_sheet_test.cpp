@@ -4861,14 +4861,18 @@ TEST_F(Activities_sheet, APressByACellsCornerPicksItsRowAndSizesNothing) {
     EXPECT_EQ(table.source()->column(name)->get_width(), width);
 }
 
-// A Gantt column whose bars need more lanes asks its holder for a higher row: the sheet's row that
-// shows the item takes the height, the other rows keep theirs, and an item no row shows changes nothing.
+// A Gantt column's host is the table: its rows are the table's. Whose bars need more lanes asks its
+// holder for a higher row: the sheet's row that shows the item takes the height, the other rows keep
+// theirs, and an item no row shows changes nothing.
 TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheItem) {
     Spreadsheet_frame* frame = show_gantt_sheet(12);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Graphics_container_holder* holder = table.graphics_cells().at(0).container->get_host();
     ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder, table.graphics_container_holder()) << "the table hosts its drawings";
+    EXPECT_EQ(Spreadsheet_table::hosting(*table.graphics_cells().at(0).container), &table);
+    EXPECT_EQ(holder->get_container_rows(), &table.graphics_cells().rows());
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     qItem* third = presenter.item_at(2);
     ASSERT_NE(third, nullptr);
