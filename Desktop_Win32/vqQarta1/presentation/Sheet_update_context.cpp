@@ -168,7 +168,6 @@ void Sheet_presenter_hooks::bind_inserted_row(Sheet_update_context&, std::int32_
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
-void Sheet_presenter_hooks::set_refresh_enabled(bool) {}
 std::int32_t Sheet_presenter_hooks::compute_window_state() {
     return 0;
 }
@@ -626,12 +625,14 @@ void Sheet_update_context::synchronize() {
                 refresh_active_cell_descriptor();
         }
     }
+    // The sheet's viewer, its selection container, has its refresh switched off for this refresh only.
+    Spreadsheet_table_interface* viewer = sheet_viewer(sheet);
     if (flags & flag_selection_refresh_off) {
         flags |= flag_repaint_all;
-        if (presenter)
-            presenter->set_refresh_enabled(false);
-    } else if (presenter) {
-        presenter->set_refresh_enabled(true);
+        if (viewer)
+            viewer->set_refresh_enabled(false);
+    } else if (viewer) {
+        viewer->set_refresh_enabled(true);
     }
     if ((flags & flag_knob_batch) && knob)
         knob->end_hold_redraw(1);

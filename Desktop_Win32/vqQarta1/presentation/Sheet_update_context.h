@@ -180,9 +180,6 @@ public:
                                    const Tree_data_item& entry);
     // The sheet as a container of the kernel's selection set; null for none.
     virtual Multiselection_container* get_selection_container();
-    // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
-    // selection that is not to be redrawn row by row.
-    virtual void set_refresh_enabled(bool on);
     // The presenter's window state, asked in every context preparation and kept by the context for the
     // presenter's operations; 0 for a presenter without a data window.
     virtual std::int32_t compute_window_state();

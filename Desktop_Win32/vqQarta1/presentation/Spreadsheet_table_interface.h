@@ -26,6 +26,9 @@ public:
     virtual const Graphics_container_array* get_graphics_container_array() { return nullptr; }
     // The window that frames the table (the spreadsheet frame); null for none.
     virtual Spreadsheet_holder* get_holder() { return nullptr; }
+    // The selection's refresh switch: false while a refresh repaints the whole sheet for a selection
+    // that is not to be redrawn row by row; the table keeps no state of it.
+    virtual void set_refresh_enabled(bool on) { (void)on; }
 };
 
 // The viewer a sheet keeps; null without a sheet or a viewer.

@@ -166,14 +166,12 @@ public:
         asked.push_back({column, row});
         return 1000 + column * 100 + row;
     }
-    void set_refresh_enabled(bool on) override { selection_refresh.push_back(on); }
     std::int32_t compute_window_state() override { return 77; }
     Recording_frame frame;
     Recording_frame target;
     Column_preset_definition preset;
     bool with_preset = true;
     std::vector<std::pair<std::int32_t, std::int32_t>> asked;
-    std::vector<bool> selection_refresh;
 };
 
 class Update_context_test : public ::testing::Test {
@@ -428,7 +426,16 @@ TEST_F(Update_context_test, TheActiveCellDescriptorIsAskedForInsideColumnsAndRow
     matrix->set_sensor_class(nullptr);
 }
 
+// The switch is the sheet's viewer's, its selection container.
 TEST_F(Update_context_test, TheSelectionRefreshSwitchIsOffOnlyForAWholeRepaintOfTheSelection) {
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
+        std::int32_t on_columns_changed() override { return 0; }
+        void set_refresh_enabled(bool on) override { selection_refresh.push_back(on); }
+        std::vector<bool> selection_refresh;
+    };
+    ipointer<Viewer> viewer(new Viewer());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, viewer.get());
     {
         Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
                                      Sheet_update_context::flag_selection_refresh_off);
@@ -440,7 +447,8 @@ TEST_F(Update_context_test, TheSelectionRefreshSwitchIsOffOnlyForAWholeRepaintOf
         Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
         context.synchronize();
     }
-    EXPECT_EQ(hooks.selection_refresh, (std::vector<bool>{false, true}));
+    EXPECT_EQ(viewer->selection_refresh, (std::vector<bool>{false, true}));
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
 }
 
 TEST_F(Update_context_test, RowsInsertedInsideGrowTheChangedRangeWhenTheyAdjoinIt) {
