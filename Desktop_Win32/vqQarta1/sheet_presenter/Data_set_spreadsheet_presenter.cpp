@@ -5,8 +5,8 @@
 #include "presentation/Presentation_tree_expander.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Spreadsheet_holder.h"
-#include "presentation/Spreadsheet_parameters.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 
 #include "vqcore/dynamic_array.h"
 

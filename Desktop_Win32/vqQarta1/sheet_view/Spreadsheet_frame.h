@@ -15,11 +15,11 @@
 #include "sheet_view/Table_tool_scripts.h"
 
 #include "assistance/Scroll_animator.h"
-#include "presentation/Spreadsheet_holder.h"
-#include "presentation/Spreadsheet_parameters.h"
 #include "figura/Gantt_lanes.h"
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "vqcore/update_request.h"
 #include "vqcore/variant.h"
 #include "win32/gdi_scoped.h"

@@ -28,8 +28,8 @@
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Spreadsheet_holder.h"
-#include "presentation/Spreadsheet_parameters.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "vqkernel/presentation/presentation_components.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"

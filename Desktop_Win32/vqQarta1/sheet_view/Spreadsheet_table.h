@@ -772,7 +772,9 @@ private:
     void invalidate_container_scroll_bar(Graphics_container& container) override {
         m_graphics.invalidate_container_scroll_bar(container);
     }
-    const Graphics_rows* get_container_rows() const noexcept override { return m_graphics.get_container_rows(); }
+    const Graphics_rows* get_container_rows() const noexcept override {
+        return m_graphics.get_container_rows();
+    }
     void set_container_row_height(std::uint32_t item, std::int32_t height) override {
         m_graphics.set_container_row_height(item, height);
     }

@@ -5,8 +5,8 @@
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_holder.h"
-#include "presentation/Spreadsheet_table_interface.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_table_interface.h"
 
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"

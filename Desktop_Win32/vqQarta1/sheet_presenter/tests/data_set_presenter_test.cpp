@@ -4,8 +4,8 @@
 #include "presentation/Data_window.h"
 #include "presentation/Sheet_update_context.h"
 #include "presentation/Spreadsheet_holder.h"
-#include "presentation/Spreadsheet_parameters.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/collector.h"

@@ -21,9 +21,9 @@
 #include "vqkernel/dataset/data_set_spreadsheet.h"
 
 #include "document/Drag_object.h"
+#include "presentation/Open_combo_request.h"
 #include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_parameters.h"
-#include "presentation/Open_combo_request.h"
 #include "script_ide/CBasicEditor.h"
 
 #include <gtest/gtest.h>
