@@ -1,6 +1,6 @@
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 
-#include "sheet_view/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "figura/Graphics_container.h"

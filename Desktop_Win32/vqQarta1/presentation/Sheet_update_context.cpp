@@ -2,7 +2,9 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Sensors_matrix.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_table_interface.h"
 
 #include "vqkernel/dataset/collector.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -166,7 +168,6 @@ void Sheet_presenter_hooks::bind_inserted_row(Sheet_update_context&, std::int32_
 Multiselection_container* Sheet_presenter_hooks::get_selection_container() {
     return nullptr;
 }
-void Sheet_presenter_hooks::set_refresh_enabled(bool) {}
 std::int32_t Sheet_presenter_hooks::compute_window_state() {
     return 0;
 }
@@ -424,6 +425,13 @@ void Sheet_update_context::refresh_active_cell_descriptor() {
             presenter->get_active_cell_descriptor(column, row);
 }
 
+User_assistance_interface* Sheet_update_context::get_frame() const {
+    if (Spreadsheet_table_interface* viewer = sheet_viewer(sheet))
+        if (Spreadsheet_holder* holder = viewer->get_holder())
+            return holder;
+    return presenter ? presenter->get_frame() : nullptr;
+}
+
 User_assistance_interface* Sheet_update_context::get_update_target() {
     if (!m_bUpdateTargetAsked) {
         m_bUpdateTargetAsked = true;
@@ -488,7 +496,7 @@ void Sheet_update_context::plan_refresh() {
         sheet->get_layout() = layout.data();
     if (!steps)
         return;
-    User_assistance_interface* frame = presenter->get_frame();
+    User_assistance_interface* frame = get_frame();
     if (!frame)
         return;
     if (bool at_once = false; presenter->post_refresh(*this, at_once)) {
@@ -617,12 +625,14 @@ void Sheet_update_context::synchronize() {
                 refresh_active_cell_descriptor();
         }
     }
+    // The sheet's viewer, its selection container, has its refresh switched off for this refresh only.
+    Spreadsheet_table_interface* viewer = sheet_viewer(sheet);
     if (flags & flag_selection_refresh_off) {
         flags |= flag_repaint_all;
-        if (presenter)
-            presenter->set_refresh_enabled(false);
-    } else if (presenter) {
-        presenter->set_refresh_enabled(true);
+        if (viewer)
+            viewer->set_refresh_enabled(false);
+    } else if (viewer) {
+        viewer->set_refresh_enabled(true);
     }
     if ((flags & flag_knob_batch) && knob)
         knob->end_hold_redraw(1);
@@ -720,7 +730,7 @@ void Sheet_update_context::select_entry(const tIndex_position& entry, bool multi
                 knob->entry_marked(entry, 0);
         }
     }
-    focus_activator.set_focus_window(presenter ? presenter->get_frame() : nullptr);
+    focus_activator.set_focus_window(get_frame());
 }
 
 void Sheet_update_context::read_selection(bool clear_origin) {

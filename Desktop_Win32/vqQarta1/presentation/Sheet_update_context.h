@@ -180,9 +180,6 @@ public:
                                    const Tree_data_item& entry);
     // The sheet as a container of the kernel's selection set; null for none.
     virtual Multiselection_container* get_selection_container();
-    // The selection container's refresh switch: false while a refresh repaints the whole sheet for a
-    // selection that is not to be redrawn row by row.
-    virtual void set_refresh_enabled(bool on);
     // The presenter's window state, asked in every context preparation and kept by the context for the
     // presenter's operations; 0 for a presenter without a data window.
     virtual std::int32_t compute_window_state();
@@ -259,6 +256,9 @@ public:
     void announce_active_row(const tIndex_position& entry);
     // The window told about a new active item, asked for once; null for none.
     User_assistance_interface* get_update_target();
+    // The window the sheet's refreshes are queued for: the holder of the sheet's viewer (the frame of
+    // the table that shows it); for a sheet without a viewer that has a holder, the presenter's frame.
+    User_assistance_interface* get_frame() const;
     // Selection through the kernel's focus activator and selection set. The sheet's selection flags: 1
     // locks the selection, 2 allows several rows, 8 asks the focus to keep the selection.
     void select_entry(const tIndex_position& entry, bool multiselect, std::uint8_t flags, std::uint8_t keep);

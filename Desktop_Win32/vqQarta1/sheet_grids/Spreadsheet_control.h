@@ -61,10 +61,14 @@ public:
     void SetCreateInfo(const Create_info& info) {
         m_info = info;
         m_info.settings_flag_request = nullptr;
-        Spreadsheet_parameters parameters = m_frame.get_parameters();
+        Spreadsheet_parameters parameters = *m_frame.get_parameters();
         parameters.menu_context = static_cast<std::int32_t>(info.menu_context);
         parameters.filter_expression = info.combo_filter;
         parameters.take_force_settings_flag(info.settings_flag_request);
+        // The sheet's presenter runs the form's scripts of the new-item, F4 and Delete keys.
+        parameters.action_on_new_element = info.new_element_action;
+        parameters.action_on_f4 = info.f4_action;
+        parameters.action_on_delete_element = info.delete_element_action;
         m_frame.set_parameters(&parameters);
     }
     const Create_info& GetCreateInfo() const noexcept { return m_info; }

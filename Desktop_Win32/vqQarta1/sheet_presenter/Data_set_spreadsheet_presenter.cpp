@@ -4,7 +4,9 @@
 #include "presentation/Presentation_resolver.h"
 #include "presentation/Presentation_tree_expander.h"
 #include "presentation/Sensors_matrix.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 
 #include "vqcore/dynamic_array.h"
 
@@ -1560,9 +1562,7 @@ std::int32_t Data_set_spreadsheet_presenter_with_sensors::take_sheet_column_pres
 }
 
 Spreadsheet_table_interface* Data_set_spreadsheet_presenter_with_sensors::column_listener() const {
-    return m_sheet ? dynamic_cast<Spreadsheet_table_interface*>(
-                         m_sheet->get_slot(iData_set_spreadsheet::slot_column_listener))
-                   : nullptr;
+    return sheet_viewer(sheet());
 }
 
 void Data_set_spreadsheet_presenter_with_sensors::set_layout(std::int32_t width, std::int32_t height,
@@ -4657,12 +4657,20 @@ bool Data_set_spreadsheet_presenter_with_sensors::handle_key(std::uint32_t key, 
     return false;
 }
 
-std::string Data_set_spreadsheet_presenter_with_sensors::sub_item_expression() const {
-    return item_expression(event_on_f4);
+Spreadsheet_parameters* Data_set_spreadsheet_presenter_with_sensors::holder_parameters() const {
+    Spreadsheet_table_interface* viewer = column_listener();
+    Spreadsheet_holder* holder = viewer ? viewer->get_holder() : nullptr;
+    return holder ? holder->get_parameters() : nullptr;
 }
 
-std::string Data_set_spreadsheet_presenter_with_sensors::item_expression(const char* name) const {
-    return m_action_holder ? m_action_holder->event_expression(name) : std::string();
+std::string Data_set_spreadsheet_presenter_with_sensors::sub_item_expression() const {
+    return item_expression(&Spreadsheet_parameters::action_on_f4);
+}
+
+std::string Data_set_spreadsheet_presenter_with_sensors::item_expression(
+    std::string Spreadsheet_parameters::*text) const {
+    const Spreadsheet_parameters* parameters = holder_parameters();
+    return parameters ? parameters->*text : std::string();
 }
 
 std::uint32_t Data_set_spreadsheet_presenter_with_sensors::on_new_item_key() {
@@ -4793,7 +4801,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::create_item_for_comma
         return 0;
     }
     // The frame's new-item expression makes the item where it has one; else the data set's own rule.
-    const std::string text = item_expression(event_on_new_element);
+    const std::string text = item_expression(&Spreadsheet_parameters::action_on_new_element);
     m_error.clear();
     return text.empty() ? create_item_by_specification(after, made)
                         : create_item_from_expression(text, 0, after, made);
@@ -4945,7 +4953,7 @@ std::uint32_t Data_set_spreadsheet_presenter_with_sensors::delete_item(Context& 
     tIndex_entry at(false);
     at = c.ctx.selected_entry;
     // The frame's delete expression deletes the item where it has one; else the data set's rule.
-    const std::string text = item_expression(event_on_delete_element);
+    const std::string text = item_expression(&Spreadsheet_parameters::action_on_delete_element);
     const bool done =
         text.empty() ? m.delete_item(*m_active_set, at) : m.delete_item_with_expression(at, text);
     m_error = done ? std::string() : m.get_last_error();

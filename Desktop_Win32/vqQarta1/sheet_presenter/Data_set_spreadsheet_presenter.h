@@ -12,6 +12,7 @@
 #include "presentation/Open_combo_request.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_table_interface.h"
 #include "sheet_presenter/Row_number_job.h"
 #include "sheet_presenter/Sheet_geometry.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
@@ -165,21 +166,9 @@ public:
 
 class Clipboard_paste_destination;
 class Graphics_container_array;
+class Spreadsheet_holder;
+struct Spreadsheet_parameters;
 struct Clipboard_destination_info;
-
-// The table that shows a sheet, as the sheet keeps it in its column-listener slot: told when the
-// sheet's column preset changed, it reads the columns again.
-class Spreadsheet_table_interface : public h_target {
-public:
-    virtual std::int32_t on_columns_changed() = 0;
-    // Where a paste into the sheet lands: the table's part that answers it; null for none.
-    virtual Clipboard_paste_destination* get_paste_destination() { return nullptr; }
-    // The column of the sheet's current drawing, which a row activated from a chart makes active;
-    // -1 when the sheet shows no drawing.
-    virtual std::int32_t get_active_graphics_column(int) { return -1; }
-    // The table's drawings by row type as they stand now; null for a table that keeps none.
-    virtual const Graphics_container_array* get_graphics_container_array() { return nullptr; }
-};
 
 // What the row actions ask of the frame that embeds the sheet: its control's binding and its event
 // expressions.
@@ -564,14 +553,16 @@ public:
     // pass first, also where nothing is deleted (a presentation that shows a collector item itself).
     // "Disable delete" is the delete command's (delete_rows), not the key's.
     std::uint32_t on_delete_key();
-    // The holding frame's sub-item expression ("_ppActionOnF4"); empty without a holder.
+    // The parameters of the holder that frames the sheet's viewer; null when the sheet has no viewer,
+    // the viewer no holder or the holder no parameters (the open-combo popup).
+    Spreadsheet_parameters* holder_parameters() const;
+    // The holder's sub-item expression (its parameters' action_on_f4, "_ppActionOnF4"); empty without
+    // parameters.
     std::string sub_item_expression() const;
-    // One of the holding frame's item expressions; empty without a holder. An empty new-item or
-    // delete expression leaves the item to the data set's own rule.
-    std::string item_expression(const char* name) const;
-    static constexpr const char* event_on_f4 = "_ppActionOnF4";
-    static constexpr const char* event_on_new_element = "_ppActionOnNewElement";
-    static constexpr const char* event_on_delete_element = "_ppActionOnDeleteElement";
+    // One of the holder's item expressions (action_on_new_element, action_on_f4,
+    // action_on_delete_element); empty without parameters. An empty new-item or delete expression
+    // leaves the item to the data set's own rule.
+    std::string item_expression(std::string Spreadsheet_parameters::*text) const;
     // An item a command made gets its row right after the entry (a row of the active set) and the
     // rows below it; the rows are filled again and the new row selected. False (no row changed, the
     // reason in last_error) when it has no place there.

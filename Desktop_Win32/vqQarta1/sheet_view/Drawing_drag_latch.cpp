@@ -1,11 +1,8 @@
 #include "sheet_view/Drawing_drag_latch.h"
-#include "sheet_view/Spreadsheet_holder.h"
 
 namespace {
 Drawing_drag_latch_maker g_latch_maker = nullptr;
 } // namespace
-
-Spreadsheet_holder::~Spreadsheet_holder() = default;
 
 Drawing_drag_latch::~Drawing_drag_latch() = default;
 

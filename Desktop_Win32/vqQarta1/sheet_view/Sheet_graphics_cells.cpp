@@ -133,7 +133,8 @@ Graphics_cell_record Sheet_graphics_cells::make_record(long id, h_target* item, 
                                                        const std::string& template_text,
                                                        int sheet_orientation, std::int32_t zoom) {
     Graphics_cell_record record;
-    record.container = std::make_unique<Graphics_container>(this);
+    Graphics_container_holder* holder = m_host->container_holder();
+    record.container = std::make_unique<Graphics_container>(holder ? holder : this);
     const Orientation_info o = sheet_graphics_orientation(sheet_orientation);
     record.container->init(id, m_window, item, name, template_text, m_fixed_orientation ? nullptr : &o,
                            m_host->is_embedded());

@@ -53,10 +53,14 @@ Orientation_info sheet_graphics_orientation(int sheet_orientation);
 int sheet_graphics_bar_orientation(int sheet_orientation) noexcept;
 
 // What the container list asks of the sheet's holder and presentation: the room the drawings need
-// above and below the rows. The sheet's table is the host; without one the room is not kept.
-class Graphics_cells_host {
+// above and below the rows. The sheet's table is the host; without one the room is not kept. The host
+// is the drawings' Graphics_container_holder too: the table's part answers them from its list.
+class Graphics_cells_host : public Graphics_container_holder {
 public:
-    virtual ~Graphics_cells_host();
+    ~Graphics_cells_host() override;
+    // The part the list's drawings are made with as their host; none: the list is their host itself.
+    virtual Graphics_container_holder* container_holder() noexcept { return nullptr; }
+    void invalidate_container_scroll_bar(Graphics_container&) override {}
     // A column's drawing keeps this room above and below the rows: its margins, in its pixels at the
     // sheet's zoom.
     virtual void set_margins(std::int32_t, std::int32_t) {}

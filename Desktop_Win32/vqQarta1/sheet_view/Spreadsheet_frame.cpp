@@ -130,7 +130,7 @@ Frame_source_client::Frame_source_client(Spreadsheet_frame& owner, long sensor_g
 // short of them, and a moved area would leave them behind.
 void cover_table_client(Spreadsheet_layout& layout, const Spreadsheet_table& table) {
     const RECT client = table.client();
-    const std::int64_t zoom = table.zoom() > 0 ? table.zoom() : 10000;
+    const std::int64_t zoom = table.sheet_zoom() > 0 ? table.sheet_zoom() : 10000;
     const auto covering = [zoom](LONG pixels) {
         return static_cast<std::int32_t>(
             (std::int64_t{pixels} * Spreadsheet_table::himetric_ratio() + zoom - 1) / zoom);
@@ -1056,34 +1056,6 @@ void Spreadsheet_frame::follow_focus(qItem* item, Multiselection_container* choo
 // scroll, its active row, what it changed) over the rows the window now holds; it chooses the steps,
 // queues each step's commands for the frame and, once the context has cleared its update band, ends
 // the refresh that hands them over.
-class Spreadsheet_frame::Column_listener final : public Spreadsheet_table_interface {
-public:
-    explicit Column_listener(Spreadsheet_frame& frame) : m_frame(&frame) {}
-    std::int32_t on_columns_changed() override { return m_frame ? m_frame->columns_changed() : 0; }
-    Clipboard_paste_destination* get_paste_destination() override {
-        return m_frame ? &m_frame->table() : nullptr;
-    }
-    std::int32_t get_active_graphics_column(int) override {
-        return m_frame ? m_frame->table().active_graphics_column() : -1;
-    }
-    const Graphics_container_array* get_graphics_container_array() override {
-        return m_frame ? &m_frame->table().graphics_container_array() : nullptr;
-    }
-    // The frame closed the sheet: a later call changes nothing.
-    void let_go() noexcept { m_frame = nullptr; }
-
-private:
-    Spreadsheet_frame* m_frame;
-};
-
-std::int32_t Spreadsheet_frame::columns_changed() {
-    if (!m_open || !m_open->presenter || !m_open->source)
-        return 0;
-    m_open->source->set_column_preset(m_open->presenter->column_preset());
-    post_update(Frame_update_batch::code_repaint);
-    return 1;
-}
-
 class Spreadsheet_frame::Refresh_steps final : public Sheet_refresh_steps {
 public:
     explicit Refresh_steps(Spreadsheet_frame& frame) : m_frame(frame) {}
@@ -1589,9 +1561,6 @@ bool Spreadsheet_frame::take_up_contract(const ipointer<Presentation_contract>& 
     m_open->presenter = presenter;
     if (m_control_state != -1)
         presenter->set_control_state(m_control_state);
-    m_column_listener = new Column_listener(*this);
-    m_column_listener_hold = m_column_listener;
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, m_column_listener);
     // The table puts the knob into the sheet when it takes up the presentation.
     if (Spreadsheet_manipulator_knob* knob = m_open->resolver->get_knob()) {
         // A knob that keeps the bars of the rows keeps those of the sheet's charts, and measures
@@ -1787,14 +1756,11 @@ void Spreadsheet_frame::close(Presentation_contract* successor) {
             m_open->contract && !m_open->own ? m_open->contract->get_data_sheet() : nullptr)
         if (sheet->get_slot(iData_set_spreadsheet::slot_knob) == m_open->contract->get_knob())
             sheet->set_slot(iData_set_spreadsheet::slot_knob, nullptr);
-    if (m_column_listener) {
-        m_column_listener->let_go();
-        if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
-            if (sheet->get_slot(iData_set_spreadsheet::slot_column_listener) == m_column_listener)
-                sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
-        m_column_listener = nullptr;
-        m_column_listener_hold = nullptr;
-    }
+    // A sheet that outlives the frame's showing of it names the table no more: its refreshes and its
+    // column changes reach no frame.
+    if (iData_set_spreadsheet* sheet = m_open->contract ? m_open->contract->get_data_sheet() : nullptr)
+        if (sheet_viewer(sheet) == static_cast<Spreadsheet_table_interface*>(&m_table))
+            sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
     m_open->source.reset();
     m_open->presenter = nullptr;
     m_open->resolver.reset();
@@ -2464,7 +2430,7 @@ void Spreadsheet_frame::draw_graphics_markers(HDC dc, HDC back) {
     if (!icon)
         return;
     // HIMETRIC at the sheet's zoom, in pixels.
-    const int zoom = m_table.zoom() > 0 ? m_table.zoom() : 10000;
+    const int zoom = m_table.sheet_zoom() > 0 ? m_table.sheet_zoom() : 10000;
     const auto pixels = [zoom](std::int32_t himetric) {
         return static_cast<int>(std::int64_t{MulDiv(himetric, zoom, 10000)} * 10000 /
                                 Spreadsheet_table::himetric_ratio());

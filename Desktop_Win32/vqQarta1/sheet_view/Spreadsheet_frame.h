@@ -11,7 +11,6 @@
 #include "sheet_view/Drag_and_drop_tool.h"
 #include "sheet_view/Group_attributes_cache.h"
 #include "sheet_view/Sheet_context_menu.h"
-#include "sheet_view/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/Table_tool_scripts.h"
 
@@ -19,6 +18,8 @@
 #include "figura/Gantt_lanes.h"
 #include "figura/Scrollbar.h"
 #include "mfc/afx_wnd.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "vqcore/update_request.h"
 #include "vqcore/variant.h"
 #include "win32/gdi_scoped.h"
@@ -46,45 +47,7 @@ class vq_string;
 class Operation_menu;
 class CVQMenu;
 
-// What the owner of a frame gives it for the presentations it opens: texts of the form's or cell's
-// expressions (evaluated where they are used) and plain settings.
-struct Spreadsheet_parameters {
-    std::int32_t definition_word = 0;
-    std::int32_t definition_flag = 0;
-    std::string preset_expression;          // "_ppPresetExpression"
-    std::string action_on_new_element;      // "_ppActionOnNewElement"
-    std::string action_on_f4;               // "_ppActionOnF4"
-    std::string action_on_row_dbl_click;    // "_ppActionOnRowDblClick"
-    std::string action_on_header_dbl_click; // "_ppActionOnHeaderDblClick"
-    std::string action_on_row_select;       // "_ppActionOnRowSelect"
-    std::string action_on_row_choice;       // "_ppActionOnRowChoice"
-    std::string multi_select;               // "_ppMultiSelect"
-    std::string action_on_delete_element;   // "_ppActionOnDeleteElement"
-    std::string extra_text;
-    std::string commands_expression; // "_ppCommandsExpression"
-    std::string secondary_text;
-    std::int32_t option_word = 0; // handed to the presentation when not 0
-    std::int32_t zoom = 10000;    // ten-thousandths
-    bool embedded = false;
-    bool no_scroll_position_saving = false;
-    bool force_settings_flag = false; // the settings flag of the presentation opened is forced on
-    std::string filter_expression;    // "_ppComboFilter": the presentation's condition
-    bool condition_byte = false;
-    std::string on_drop_files;     // "_ppOnDropFiles"
-    std::int32_t menu_context = 0; // "_ppMenuContext"
-
-    // Takes the one-shot request of the object the parameters are made from: the flag is set when the
-    // request is, else cleared, and the request is cleared at once. Without a request nothing changes.
-    void take_force_settings_flag(std::uint8_t* one_shot_request) noexcept {
-        if (one_shot_request == nullptr)
-            return;
-        force_settings_flag = *one_shot_request != 0;
-        *one_shot_request = 0;
-    }
-};
-
 class Spreadsheet_frame : public CWnd,
-                          public User_assistance_interface,
                           public IScrollbar_holder,
                           public Tool_action_observer,
                           public Sheet_scroll_bar_holder,
@@ -479,7 +442,9 @@ public:
     // expression, the row-select action and the menu number take effect for the presentations opened
     // later, and a presentation opened with scroll-position saving off does not keep its place.
     void set_parameters(const Spreadsheet_parameters* parameters);
-    const Spreadsheet_parameters& get_parameters() const noexcept { return m_parameters; }
+    // Spreadsheet_holder: the parameters the owner gave the frame, which its table and presenter read.
+    Spreadsheet_parameters* get_parameters() override { return &m_parameters; }
+    const Spreadsheet_parameters* get_parameters() const noexcept { return &m_parameters; }
     // The numeric presentation id the owner gives (0: none): the presentations opened later carry it.
     void set_presentation_id(std::int32_t id) noexcept { m_presentation_id = id; }
     std::int32_t presentation_id() const noexcept { return m_presentation_id; }
@@ -566,8 +531,6 @@ private:
     // leaves it queues the steps' scroll and repaint commands for the frame.
     class Refresh_steps;
     // The table as the sheet's column listener: the painted columns follow the presenter's preset.
-    class Column_listener;
-    std::int32_t columns_changed();
     // Paints the window at once with a batch's paint commands (the refresh's scroll and repaint
     // commands, bar repaints, band moves); false when none of them asks for anything.
     bool paint_at_once(std::vector<std::unique_ptr<Update_content_command>>& commands);
@@ -683,8 +646,6 @@ private:
     std::unique_ptr<Pixel_mover> m_pixel_mover;
     std::unique_ptr<Refresh_steps> m_refresh_steps;
     // Held as the sheet holds it; the frame lets it go when the sheet closes.
-    Column_listener* m_column_listener = nullptr;
-    ipointer<h_target> m_column_listener_hold;
     // During a scroll: the row scroll the presenter's refresh moved the window's pixels by (sheet units),
     // none while no refresh moved them.
     std::optional<std::int32_t> m_refresh_scrolled;

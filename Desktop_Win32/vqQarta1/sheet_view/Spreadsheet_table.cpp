@@ -1,5 +1,6 @@
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "sheet_view/Data_sheet_paint_source.h"
 #include "sheet_view/Drawing_drag_latch.h"
 #include "sheet_view/Frame_update_batch.h"
 #include "sheet_view/Incremental_search.h"
@@ -26,7 +27,9 @@
 #include "presentation/Open_combo_request.h"
 #include "presentation/Presentation_contract.h"
 #include "presentation/Presentation_resolver.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "vqkernel/presentation/presentation_components.h"
 
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -114,6 +117,8 @@ void Sheet_scroll_bar_holder::screen_to_client(RECT& rect) const {
 }
 
 Spreadsheet_table* Spreadsheet_table::hosting(const Graphics_container& container) {
+    if (auto* host = dynamic_cast<Graphics_cells_host*>(container.get_host()))
+        return host->hosting_table();
     auto* cells = dynamic_cast<Sheet_graphics_cells*>(container.get_host());
     return cells ? cells->host().hosting_table() : nullptr;
 }
@@ -691,7 +696,28 @@ void Spreadsheet_table::on_view_resized(int, int, int) {
     take_column_scroll(std::clamp(m_column_scroll, 0, max_column_scroll()));
 }
 
+std::int32_t Spreadsheet_table::on_columns_changed() {
+    auto* source = dynamic_cast<Data_sheet_paint_source*>(m_source);
+    auto* presenter = dynamic_cast<Data_set_spreadsheet_presenter_with_sensors*>(m_presenter);
+    if (!source || !presenter)
+        return 0;
+    source->set_column_preset(presenter->column_preset());
+    if (m_spreadsheet_holder)
+        request_content_update(m_spreadsheet_holder, Frame_update_batch::code_repaint);
+    return 1;
+}
+
+std::int32_t Spreadsheet_table::zoom() const noexcept {
+    const Spreadsheet_parameters* parameters =
+        m_spreadsheet_holder ? m_spreadsheet_holder->get_parameters() : nullptr;
+    return parameters ? parameters->zoom : 10000;
+}
+
 std::int32_t Spreadsheet_table::set_zoom(std::int32_t zoom) {
+    // The holder keeps the zoom with the rest of its parameters, for the presentations it opens later.
+    if (Spreadsheet_parameters* parameters =
+            m_spreadsheet_holder ? m_spreadsheet_holder->get_parameters() : nullptr)
+        parameters->zoom = zoom;
     const std::int32_t before = m_zoom;
     m_zoom = zoom > 0 ? zoom : 10000;
     // The presentation is shown at the table's zoom.

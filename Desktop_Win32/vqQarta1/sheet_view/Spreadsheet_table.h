@@ -21,6 +21,7 @@
 #include "figura/Mouse_manipulator.h"
 
 #include "presentation/Presentation_contract.h"
+#include "presentation/Spreadsheet_table_interface.h"
 #include "sheet_presenter/Graphics_container_array.h"
 #include "sheet_presenter/Sheet_table_presenter.h"
 #include "sheet_view/Column_animator.h"
@@ -185,7 +186,7 @@ public:
 // header and footer bands.
 class Spreadsheet_table : public Tree_data_container,
                           public Clipboard_paste_destination,
-                          public Multiselection_container,
+                          public Spreadsheet_table_interface,
                           private Graphics_cells_host,
                           private Mouse_manipulator,
                           private Spreadsheet_edit_host {
@@ -360,8 +361,13 @@ public:
     std::pair<std::int32_t, std::int32_t> view_size_in_himetric(std::int32_t width,
                                                                 std::int32_t height) const noexcept;
     const RECT& client() const noexcept { return m_client; }
-    std::int32_t zoom() const noexcept { return m_zoom; }
-    // The zoom in ten-thousandths; the one it had.
+    // The zoom in ten-thousandths: its holder's parameters' zoom; 10000 when its holder has no
+    // parameters (the open-combo popup) or nothing holds the table.
+    std::int32_t zoom() const noexcept;
+    // The zoom the sheet is laid out at, as the last set_zoom left it (10000 before any).
+    std::int32_t sheet_zoom() const noexcept { return m_zoom; }
+    // A new zoom in ten-thousandths for the holder's parameters, the presentation and the sheet; answers
+    // the sheet's zoom before.
     std::int32_t set_zoom(std::int32_t zoom);
     std::int32_t header_depth() const noexcept { return m_header; }
     std::int32_t footer_depth() const noexcept { return m_footer; }
@@ -438,10 +444,8 @@ public:
     // owned); null: nothing frames it.
     void set_spreadsheet_holder(Spreadsheet_holder* holder) noexcept { m_spreadsheet_holder = holder; }
     Spreadsheet_holder* get_spreadsheet_holder() const noexcept { return m_spreadsheet_holder; }
-    // A drawing's scroll position changed: its bar is drawn again.
-    void invalidate_container_scroll_bar(Graphics_container& container) {
-        m_graphics.invalidate_container_scroll_bar(container);
-    }
+    // The host of the table's drawings: its Graphics_container_holder part.
+    Graphics_container_holder* graphics_container_holder() noexcept { return this; }
     // Which drawing a link tool at the point links to (see Sheet_graphics_cells::find_link_target).
     long find_link_target(POINT point, Link_target_tool& tool, long extra, CGraphItemArea*& area) {
         return m_graphics.find_link_target(point, tool, extra, area);
@@ -481,6 +485,16 @@ public:
     // or it was cleared, while this one held it: the sheet's presenter drops the marks of its rows and
     // reads the selection again.
     void on_clear_selection() override;
+    // ---- the sheet's viewer (Spreadsheet_table_interface)
+    // The presenter changed the sheet's columns: the painted columns are the presenter's preset now and
+    // the holder repaints; 0 (nothing done) while the table shows no sheet.
+    std::int32_t on_columns_changed() override;
+    Clipboard_paste_destination* get_paste_destination() override { return this; }
+    std::int32_t get_active_graphics_column(int) override { return active_graphics_column(); }
+    const Graphics_container_array* get_graphics_container_array() override {
+        return &graphics_container_array();
+    }
+    Spreadsheet_holder* get_holder() override { return m_spreadsheet_holder; }
     // The view's data server, as the kernel asks for it.
     CFitServer& get_data_server() noexcept { return m_data_server; }
     // The drawings of the sheet by index; null for an index outside them.
@@ -767,6 +781,19 @@ private:
     void set_footer_height(std::int32_t height) override;
     void set_row_height_for_item(std::uint32_t item, std::int32_t pixels) override;
     Spreadsheet_table* hosting_table() noexcept override { return this; }
+    // Graphics_container_holder: the table hosts the drawings its list makes; it answers them from the
+    // list (the rows, a row's height, the rows' bar keeper, a drawing's scroll bar).
+    Graphics_container_holder* container_holder() noexcept override { return this; }
+    void invalidate_container_scroll_bar(Graphics_container& container) override {
+        m_graphics.invalidate_container_scroll_bar(container);
+    }
+    const Graphics_rows* get_container_rows() const noexcept override {
+        return m_graphics.get_container_rows();
+    }
+    void set_container_row_height(std::uint32_t item, std::int32_t height) override {
+        m_graphics.set_container_row_height(item, height);
+    }
+    Gantt_row_keeper* get_row_keeper() const noexcept override { return m_graphics.get_row_keeper(); }
     Tool_action_observer* action_observer() const override {
         return m_contract ? m_contract->get_action_observer() : nullptr;
     }

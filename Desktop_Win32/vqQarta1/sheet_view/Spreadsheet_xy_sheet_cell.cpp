@@ -286,7 +286,7 @@ bool Spreadsheet_xy_sheet_cell::Init(qCollection* collection) {
     given.filter_expression = m_parameters.filter_expression;
     m_frame.set_parameters(&given);
     if (xy_factory() != nullptr)
-        m_frame.table().set_zoom(m_parameters.zoom);
+        m_frame.table().set_zoom(m_frame.get_parameters()->zoom);
     // The fitting switch is read once here, so that its sensor has a value before the first fitting.
     (void)sensor_integer(fit_from_item_edge);
     // The cell's sheet is a view holder of the thread without taking the active place from the grid.
@@ -482,8 +482,8 @@ long Spreadsheet_xy_sheet_cell::OnGridMessage(int message, std::int32_t zoom, HD
         break;
     }
     case 6:
+        // The frame's parameters take the zoom, for the sheets the cell opens later.
         m_frame.table().set_zoom(zoom);
-        m_parameters.zoom = m_frame.table().zoom();
         break;
     case 7: {
         // Every sheet of the thread that shows this cell's presentation refreshes at the next idle.

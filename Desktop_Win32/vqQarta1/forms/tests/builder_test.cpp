@@ -742,8 +742,8 @@ TEST_F(Builder, TheSpreadsheetControlGetsItsDragScriptsGridTypeAndAction) {
         ASSERT_NE(typed, nullptr);
         ASSERT_NE(plain, nullptr);
         // The builder's request to force the settings flag goes to the first sheet built after it, once.
-        EXPECT_EQ(typed->frame().get_parameters().force_settings_flag, c.sheet_option);
-        EXPECT_FALSE(plain->frame().get_parameters().force_settings_flag);
+        EXPECT_EQ(typed->frame().get_parameters()->force_settings_flag, c.sheet_option);
+        EXPECT_FALSE(plain->frame().get_parameters()->force_settings_flag);
         EXPECT_FALSE(builder.IsSheetSettingsFlagRequested());
         const Drag_drop_expressions& drag = typed->GetDragDropExpressions();
         EXPECT_EQ(drag.can_drag, "not self.Locked");
@@ -837,9 +837,9 @@ TEST_F(Builder, GridsShowTheCollectionOfTheFormsItem) {
     EXPECT_EQ(static_cast<int>(bound.size()), activities->GetElementsNo());
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowChoice"), "Go(self)");
     EXPECT_EQ(sheet->event_expression("_ppActionOnRowSelect"), "");
-    EXPECT_EQ(sheet->event_expression("_ppActionOnDeleteElement"), "Drop(self)")
-        << "the sheet's delete script";
-    EXPECT_EQ(sheet->event_expression("_ppActionOnNewElement"), "");
+    EXPECT_EQ(sheet->frame().get_parameters()->action_on_delete_element, "Drop(self)")
+        << "the sheet's delete script, in its frame's parameters";
+    EXPECT_EQ(sheet->frame().get_parameters()->action_on_new_element, "");
     auto* wrong = dynamic_cast<CFormGridControl*>(builder.FindControlByName("Wrong"));
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->GetFactory()->GetEntityType(), builder.GetDocument()->GetEntityType("EMPTY_TYPE"))

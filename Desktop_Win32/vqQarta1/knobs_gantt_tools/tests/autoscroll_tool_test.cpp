@@ -6,7 +6,7 @@
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Gantt_pointer_tool.h"
 
-#include "sheet_view/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 
 #include "presented_sheet_fixture.h"

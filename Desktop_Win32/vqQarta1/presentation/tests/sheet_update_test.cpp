@@ -4,7 +4,9 @@
 #include "presentation/Row_page_ring.h"
 #include "presentation/Sensors_matrix.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_table_interface.h"
 
 #include "vqkernel/dataset/data_set.h"
 #include "vqkernel/dataset/data_set_spreadsheet.h"
@@ -164,14 +166,12 @@ public:
         asked.push_back({column, row});
         return 1000 + column * 100 + row;
     }
-    void set_refresh_enabled(bool on) override { selection_refresh.push_back(on); }
     std::int32_t compute_window_state() override { return 77; }
     Recording_frame frame;
     Recording_frame target;
     Column_preset_definition preset;
     bool with_preset = true;
     std::vector<std::pair<std::int32_t, std::int32_t>> asked;
-    std::vector<bool> selection_refresh;
 };
 
 class Update_context_test : public ::testing::Test {
@@ -263,6 +263,54 @@ TEST_F(Update_context_test, ScrollingRefreshesAtOnceAndRowsWaitForIdle) {
         context.rows_dropped_at_end = 5;
         context.synchronize();
         EXPECT_EQ(window->count(), 10) << "flag 0x80000000 only ends the context";
+    }
+}
+
+// The refresh goes to the window that frames the table showing the sheet, which the context finds
+// through the sheet's viewer; a sheet without a viewer, or whose viewer nothing frames, refreshes the
+// presenter's own frame.
+TEST_F(Update_context_test, TheRefreshGoesToTheHolderOfTheSheetsViewer) {
+    struct Holder : Spreadsheet_holder {
+        long update_content(long, Update_content_commands* commands) override {
+            ++updates;
+            refreshed = commands && commands->has_command(Sheet_update_context::code_refresh_table);
+            return 1;
+        }
+        int updates = 0;
+        bool refreshed = false;
+    };
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
+        std::int32_t on_columns_changed() override { return 0; }
+        Spreadsheet_holder* get_holder() override { return holder; }
+        Spreadsheet_holder* holder = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool viewer, framed;
+        int holder_updates, frame_updates;
+    } const cases[] = {
+        {"a framed viewer: its holder", true, true, 1, 0},
+        {"a viewer nothing frames: the presenter's frame", true, false, 0, 1},
+        {"no viewer: the presenter's frame", false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Holder holder;
+        ipointer<Viewer> viewer(new Viewer());
+        viewer->holder = c.framed ? &holder : nullptr;
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, c.viewer ? viewer.get() : nullptr);
+        hooks.frame.updates = 0;
+        {
+            Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
+            context.layout[L::row_scroll_delta] = 450;
+            context.synchronize();
+            EXPECT_TRUE(context.refreshed_at_once) << c.what;
+        }
+        EXPECT_EQ(holder.updates, c.holder_updates) << c.what;
+        EXPECT_EQ(holder.refreshed, c.holder_updates == 1) << c.what;
+        EXPECT_EQ(hooks.frame.updates, c.frame_updates) << c.what;
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
+        thread_update_requests()->take(&holder);
     }
 }
 
@@ -378,7 +426,16 @@ TEST_F(Update_context_test, TheActiveCellDescriptorIsAskedForInsideColumnsAndRow
     matrix->set_sensor_class(nullptr);
 }
 
+// The switch is the sheet's viewer's, its selection container.
 TEST_F(Update_context_test, TheSelectionRefreshSwitchIsOffOnlyForAWholeRepaintOfTheSelection) {
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
+        std::int32_t on_columns_changed() override { return 0; }
+        void set_refresh_enabled(bool on) override { selection_refresh.push_back(on); }
+        std::vector<bool> selection_refresh;
+    };
+    ipointer<Viewer> viewer(new Viewer());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, viewer.get());
     {
         Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr,
                                      Sheet_update_context::flag_selection_refresh_off);
@@ -390,7 +447,8 @@ TEST_F(Update_context_test, TheSelectionRefreshSwitchIsOffOnlyForAWholeRepaintOf
         Sheet_update_context context(&hooks, sheet.get(), matrix.get(), window.get(), nullptr, 0);
         context.synchronize();
     }
-    EXPECT_EQ(hooks.selection_refresh, (std::vector<bool>{false, true}));
+    EXPECT_EQ(viewer->selection_refresh, (std::vector<bool>{false, true}));
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
 }
 
 TEST_F(Update_context_test, RowsInsertedInsideGrowTheChangedRangeWhenTheyAdjoinIt) {

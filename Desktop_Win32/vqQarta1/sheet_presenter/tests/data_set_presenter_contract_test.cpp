@@ -949,8 +949,9 @@ TEST_F(Presenter_contract, TheColumnsMoveByALengthAndALayoutMayKeepThem) {
 namespace {
 
 // The table as the sheet keeps it: counts the columns-changed calls and answers the count.
-class Counting_column_listener : public Spreadsheet_table_interface {
+class Counting_column_listener : public h_target, public Spreadsheet_table_interface {
 public:
+    void on_clear_selection() override {}
     std::int32_t on_columns_changed() override { return ++calls; }
     int calls = 0;
 };
@@ -958,7 +959,7 @@ public:
 TEST_F(Presenter_contract, TheColumnPresetComesFromThePresentationAndTheTableHearsOfIt) {
     ipointer<Counting_column_listener> listener(new Counting_column_listener());
     iData_set_spreadsheet* sheet = resolver->get_data_sheet();
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, listener.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, listener.get());
     presenter->set_layout(9000, 4 * 450);
     presenter->refresh();
     Column_preset_definition* active = presenter->column_preset();
@@ -999,7 +1000,7 @@ TEST_F(Presenter_contract, TheColumnPresetComesFromThePresentationAndTheTableHea
     EXPECT_EQ(presenter->column_preset(), nullptr);
     EXPECT_EQ(sheet->get_column_preset(), nullptr);
 
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
     sheet->set_column_preset(active);
     EXPECT_EQ(presenter->take_sheet_column_preset(), 0) << "nobody to answer";
     EXPECT_EQ(presenter->column_preset(), active);
@@ -1267,7 +1268,7 @@ TEST_F(Presenter_contract, ARefusedSortChangesNothing) {
 TEST_F(Presenter_contract, BindingGivesTheContractTheListenersAndTheSheetTheCollector) {
     iData_set_spreadsheet* sheet = resolver->get_data_sheet();
     ipointer<Counting_column_listener> columns(new Counting_column_listener());
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, columns.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, columns.get());
     presenter->bind_contract(contract.get());
     EXPECT_EQ(contract->get_index_set_observer(),
               static_cast<const Index_set_observer_interface*>(presenter));
@@ -1275,7 +1276,7 @@ TEST_F(Presenter_contract, BindingGivesTheContractTheListenersAndTheSheetTheColl
     EXPECT_NE(presenter->collector(), nullptr);
     EXPECT_EQ(columns->calls, 1);
     EXPECT_EQ(sheet->get_column_preset(), presenter->column_preset());
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
 }
 
 // Another collector: the presenter takes it and the column preset of the presentation its signature

@@ -3,7 +3,9 @@
 
 #include "presentation/Data_window.h"
 #include "presentation/Sheet_update_context.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "presentation/Spreadsheet_manipulator_knob.h"
+#include "presentation/Spreadsheet_parameters.h"
 
 #include "vqkernel/clipboard_items.h"
 #include "vqkernel/dataset/collector.h"
@@ -50,6 +52,20 @@ std::string entry_name(const tIndex_position& entry) {
     qItem* item = r ? qItem::from_handle(r->item) : nullptr;
     return item ? item->getQString("Name").str() : "?";
 }
+
+// The sheet's viewer with the window that frames it, as the presenter reaches them: the frame's
+// parameters hold the scripts of the row keys. Put in the sheet while it is alive.
+struct Holding_viewer : h_target, Spreadsheet_table_interface, Spreadsheet_holder {
+    Spreadsheet_parameters parameters;
+    void on_clear_selection() override {}
+    std::int32_t on_columns_changed() override { return 0; }
+    Spreadsheet_holder* get_holder() override { return this; }
+    Spreadsheet_parameters* get_parameters() override { return &parameters; }
+    void show(iData_set_spreadsheet* sheet) { sheet->set_slot(iData_set_spreadsheet::slot_viewer, this); }
+    static void hide(iData_set_spreadsheet* sheet) {
+        sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
+    }
+};
 
 // Activities collected by name into a real data set, shown through a preset of four columns: Name
 // (editable), Duration (read through a computed text, so it has no destination), Anything (a toggle
@@ -1522,16 +1538,17 @@ TEST_F(Data_set_presenter, TheRowCommandsHonourTheDisableSettingsAndTheControlSt
 TEST_F(Data_set_presenter, TheFramesNewItemAndDeleteExpressionsReplaceTheDataSetsRules) {
     struct Holder : Sheet_action_holder {
         qItem* item = nullptr;
-        std::map<std::string, std::string> actions;
         qItem* bound_item() override { return item; }
         bool bound_collection(std::vector<qItem*>&) override { return false; }
-        std::string event_expression(const std::string& name) override { return actions[name]; }
+        std::string event_expression(const std::string&) override { return {}; }
     };
     make(fruit, 4);
     Holder holder;
     holder.item = presenter->item_at(2);
-    holder.actions["_ppActionOnNewElement"] = "self";
-    holder.actions["_ppActionOnDeleteElement"] = "self.Duration = 55";
+    ipointer<Holding_viewer> frame(new Holding_viewer());
+    frame->parameters.action_on_new_element = "self";
+    frame->parameters.action_on_delete_element = "self.Duration = 55";
+    frame->show(sheet.get());
     presenter->set_action_holder(&holder);
     presenter->select_cell(name_column, 0, false, 0);
     qItem* selected = presenter->item_at(0);
@@ -1543,11 +1560,12 @@ TEST_F(Data_set_presenter, TheFramesNewItemAndDeleteExpressionsReplaceTheDataSet
     EXPECT_TRUE(presenter->delete_rows(P::command_delete_item)) << presenter->refusal();
     EXPECT_EQ(selected->get_property(duration).ToLong(), 55) << "the delete expression ran on the row's item";
     EXPECT_EQ(source->GetElementsNo(), 9) << "and the data set's rule deleted nothing";
-    holder.actions["_ppActionOnNewElement"] = "self.Duration";
+    frame->parameters.action_on_new_element = "self.Duration";
     presenter->select_cell(name_column, 0, false, 0);
     EXPECT_FALSE(presenter->insert_row(P::command_new_item)) << "an expression that gives no item is refused";
     EXPECT_EQ(presenter->refusal(), "the expression gave no item");
     presenter->set_action_holder(nullptr);
+    Holding_viewer::hide(sheet.get());
 }
 
 TEST_F(Data_set_presenter, F3InsertsAfterTheSelectedRowBroughtBackIntoViewAndNeedsASelection) {
@@ -1628,26 +1646,31 @@ TEST_F(Data_set_presenter, ADeletedRowLeavesTheCursorOnTheRowThatTookItsPlace) {
 TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
     struct Holder : Sheet_action_holder {
         qItem* item = nullptr;
-        std::string on_f4;
         qItem* bound_item() override { return item; }
         bool bound_collection(std::vector<qItem*>&) override { return false; }
-        std::string event_expression(const std::string& name) override {
-            return name == "_ppActionOnF4" ? on_f4 : std::string();
-        }
+        std::string event_expression(const std::string&) override { return {}; }
     };
     const std::string make_step = "self.Steps.CreateNewElement(\"element.Name = \"\"S0\"\"\")";
     struct Case {
         const char* name;
         bool holder;
+        bool parameters;
         const char* expression;
         bool selected;
         std::uint32_t made;
     };
     const Case cases[] = {
-        {"no holder", false, "", true, 0},
-        {"no sub-item expression", true, "", true, 0},
-        {"nothing selected", true, make_step.c_str(), false, 0},
-        {"the expression runs on the holder's item", true, make_step.c_str(), true, 1},
+        {"no holder", false, false, "", true, 0},
+        {"a holder without parameters", true, false, make_step.c_str(), true, 0},
+        {"no sub-item expression", true, true, "", true, 0},
+        {"nothing selected", true, true, make_step.c_str(), false, 0},
+        {"the expression runs on the holder's item", true, true, make_step.c_str(), true, 1},
+    };
+    // A holder that keeps no parameters (the open-combo popup's) has no expressions.
+    struct Bare_viewer : h_target, Spreadsheet_table_interface, Spreadsheet_holder {
+        void on_clear_selection() override {}
+        std::int32_t on_columns_changed() override { return 0; }
+        Spreadsheet_holder* get_holder() override { return this; }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1656,9 +1679,16 @@ TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
         make(fruit, 4);
         Holder holder;
         holder.item = presenter->item_at(0);
-        holder.on_f4 = c.expression;
-        if (c.holder)
+        ipointer<Holding_viewer> frame(new Holding_viewer());
+        ipointer<Bare_viewer> bare(new Bare_viewer());
+        frame->parameters.action_on_f4 = c.expression;
+        if (c.holder) {
             presenter->set_action_holder(&holder);
+            if (c.parameters)
+                frame->show(sheet.get());
+            else
+                sheet->set_slot(iData_set_spreadsheet::slot_viewer, bare.get());
+        }
         if (!c.selected)
             sheet->clear_selected_index_entry();
         const int before = holder.item->get_collection(steps)->GetElementsNo();
@@ -1666,6 +1696,7 @@ TEST_F(Data_set_presenter, F4MakesASubItemFromTheHoldersExpressionOnly) {
         EXPECT_EQ(holder.item->get_collection(steps)->GetElementsNo(), before + static_cast<int>(c.made));
         EXPECT_FALSE(presenter->handle_key(P::key_f4)) << "the key is never taken";
         presenter->set_action_holder(nullptr);
+        Holding_viewer::hide(sheet.get());
     }
 }
 
@@ -2657,10 +2688,7 @@ TEST_F(Folder_rows, ASubItemOfAClosedRowShowsDirectlyUnderItOnceItOpened) {
         qItem* item = nullptr;
         qItem* bound_item() override { return item; }
         bool bound_collection(std::vector<qItem*>&) override { return false; }
-        std::string event_expression(const std::string& event) override {
-            return event == "_ppActionOnF4" ? "self.Kids.CreateNewElement(\"element.Name = \"\"new\"\"\")"
-                                            : std::string();
-        }
+        std::string event_expression(const std::string&) override { return {}; }
     };
     make_tree(6);
     presenter->select_cell(name_column, 0, false, 0);
@@ -2670,12 +2698,16 @@ TEST_F(Folder_rows, ASubItemOfAClosedRowShowsDirectlyUnderItOnceItOpened) {
     ASSERT_EQ(rows(), "[a] b");
     Holder holder;
     holder.item = a;
+    ipointer<Holding_viewer> frame(new Holding_viewer());
+    frame->parameters.action_on_f4 = "self.Kids.CreateNewElement(\"element.Name = \"\"new\"\"\")";
+    frame->show(sheet.get());
     presenter->set_action_holder(&holder);
     EXPECT_FALSE(presenter->handle_key(P::key_f4));
     EXPECT_EQ(a->get_collection(kids)->GetElementsNo(), 3) << presenter->last_error();
     EXPECT_EQ(rows(), "a [new] a1 a2 b");
     EXPECT_EQ(presenter->sensors()->count(), presenter->row_count());
     presenter->set_action_holder(nullptr);
+    Holding_viewer::hide(sheet.get());
 }
 
 // Down: the next row; on the window's last row the next entry is fetched and the rows move up, but
@@ -2880,24 +2912,26 @@ TEST_F(Data_set_presenter, TheVisibleParentOfARowIsItsGroupAndATopRowHasNone) {
 // The chart's selector activates an entry's row: selected alone, in the column of the sheet's
 // drawing; an entry not loaded, or a sheet without a viewer, changes nothing.
 TEST_F(Data_set_presenter, ActivatingAnEntrysRowSelectsItAloneInTheDrawingsColumn) {
-    struct Viewer : Spreadsheet_table_interface {
+    struct Viewer : h_target, Spreadsheet_table_interface {
+        void on_clear_selection() override {}
         std::int32_t on_columns_changed() override { return 0; }
         std::int32_t get_active_graphics_column(int) override { return 2; }
     };
     make_numbered(9, 4);
-    presenter->click_cell(name_column, 0, false);
-    presenter->click_cell(name_column, 1, true, P::click_add);
     tIndex_entry row3(false);
     row3 = presenter->window()->get_row(3)->position;
     EXPECT_EQ(presenter->activate_row_of_entry(row3), 0) << "no viewer";
+    // The viewer is the sheet's selection container from the start, as the table is.
     ipointer<Viewer> viewer(new Viewer());
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, viewer.get());
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, viewer.get());
+    presenter->click_cell(name_column, 0, false);
+    presenter->click_cell(name_column, 1, true, P::click_add);
     EXPECT_EQ(presenter->activate_row_of_entry(tIndex_entry(false)), 0);
     EXPECT_EQ(presenter->activate_row_of_entry(row3), 1);
     EXPECT_EQ(presenter->active_row(), 3);
     EXPECT_EQ(presenter->state().active_column, 2);
     EXPECT_EQ(selected(), "A003");
-    sheet->set_slot(iData_set_spreadsheet::slot_column_listener, nullptr);
+    sheet->set_slot(iData_set_spreadsheet::slot_viewer, nullptr);
 }
 
 // A printout measures the sheet's height as the grid cell does: it begins paging, then shows page after

@@ -1195,13 +1195,24 @@ TEST_F(Activities_sheet, TheFramePaintsTheColumnsThePresenterTakesUp) {
     Column_preset_definition two;
     two.add_column(Column_definition(1, vq_string("Code"), 1000, 0));
     two.add_column(Column_definition(2, vq_string("Name"), 3000, 0));
+    // The sheet's viewer is the table, framed by the frame, which repaints when the columns change.
+    ASSERT_EQ(sheet_viewer(sheet), static_cast<Spreadsheet_table_interface*>(&frame->table()));
+    EXPECT_EQ(sheet_viewer(sheet)->get_holder(), static_cast<Spreadsheet_holder*>(frame));
+    thread_update_requests()->take(frame);
     sheet->set_column_preset(&two);
-    EXPECT_EQ(presenter->take_sheet_column_preset(), 1) << "the frame listens to the sheet's columns";
+    EXPECT_EQ(presenter->take_sheet_column_preset(), 1) << "the table listens to the sheet's columns";
     EXPECT_EQ(frame->table().source()->column_count(), 2);
+    const std::unique_ptr<Update_content_commands> queued = thread_update_requests()->take(frame);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_TRUE(queued->has_command(Frame_update_batch::code_repaint));
     // The presentation's own preset comes back.
     EXPECT_EQ(presenter->load_column_preset(), 1);
     EXPECT_EQ(presenter->column_preset(), shown);
     EXPECT_EQ(frame->table().source()->column_count(), shown->get_columns_count());
+    // A closed frame's sheet names no viewer: its column changes reach nobody.
+    const ipointer<iData_set_spreadsheet> kept(sheet);
+    frame->close();
+    EXPECT_EQ(sheet_viewer(kept.get()), nullptr);
 }
 
 // A batch of the frame's updates is carried out, then the presentation's knob hears of it with the
@@ -1682,7 +1693,7 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     // owner's presentation id. The rows the old presentation collected are not kept for it.
     frame->set_action_code_text("Go(self)");
     frame->set_presentation_id(4711);
-    Spreadsheet_parameters given = frame->get_parameters();
+    Spreadsheet_parameters given = *frame->get_parameters();
     given.zoom = 12500;
     given.secondary_text = "self.DrawAreaContent";
     given.condition_byte = true;
@@ -3818,6 +3829,25 @@ TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextId
     EXPECT_EQ(presenter.row_count(), 5);
 }
 
+// The Delete key runs the delete script of the frame's parameters, as its owner gave them and read when
+// the key comes, on the row's item instead of deleting it.
+TEST_F(Activities_sheet, TheDeleteKeyRunsTheFramesParametersDeleteScript) {
+    Spreadsheet_frame* frame = show_new_project(3);
+    ASSERT_NE(frame, nullptr);
+    Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
+    ASSERT_EQ(presenter.row_count(), 3);
+    Spreadsheet_parameters parameters = *frame->get_parameters();
+    parameters.action_on_delete_element = "self.Name = \"kept\"";
+    frame->set_parameters(&parameters);
+    presenter.select_cell(0, 1, false, 0);
+    qItem* chosen = presenter.item_at(1);
+    ASSERT_NE(chosen, nullptr);
+    frame->SetFocus();
+    send(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(chosen->getQString("Name").str(), "kept") << presenter.last_error();
+    EXPECT_EQ(presenter.row_count(), 3) << "the script stands for the deletion";
+}
+
 // Ctrl+C and Ctrl+V in the sheet: the copied activity comes back as a new one with its values, and at
 // the next idle pass it is the sheet's selection and focus. A disabled sheet and a drop point below
 // the rows take nothing; a text alone on the clipboard still fills the cells.
@@ -4869,14 +4899,18 @@ TEST_F(Activities_sheet, APressByACellsCornerPicksItsRowAndSizesNothing) {
     EXPECT_EQ(table.source()->column(name)->get_width(), width);
 }
 
-// A Gantt column whose bars need more lanes asks its holder for a higher row: the sheet's row that
-// shows the item takes the height, the other rows keep theirs, and an item no row shows changes nothing.
+// A Gantt column's host is the table: its rows are the table's. Whose bars need more lanes asks its
+// holder for a higher row: the sheet's row that shows the item takes the height, the other rows keep
+// theirs, and an item no row shows changes nothing.
 TEST_F(Activities_sheet, AGanttColumnsRowHeightRequestReachesTheRowThatShowsTheItem) {
     Spreadsheet_frame* frame = show_gantt_sheet(12);
     ASSERT_NE(frame, nullptr);
     Spreadsheet_table& table = frame->table();
     Graphics_container_holder* holder = table.graphics_cells().at(0).container->get_host();
     ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder, table.graphics_container_holder()) << "the table hosts its drawings";
+    EXPECT_EQ(Spreadsheet_table::hosting(*table.graphics_cells().at(0).container), &table);
+    EXPECT_EQ(holder->get_container_rows(), &table.graphics_cells().rows());
     Data_set_spreadsheet_presenter_with_sensors& presenter = *frame->table_presenter();
     qItem* third = presenter.item_at(2);
     ASSERT_NE(third, nullptr);

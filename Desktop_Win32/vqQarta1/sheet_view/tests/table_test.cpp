@@ -2,6 +2,8 @@
 // editor's commit rules, hit codes, column resizing, scroll maths and the delayed editor start.
 #include "sheet_view/Spreadsheet_table.h"
 
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "sheet_view/Sheet_choice_list.h"
 #include "sheet_view/Sheet_refresh_planner.h"
 #include "sheet_view/Sheet_typing_choices.h"
@@ -20,6 +22,8 @@
 
 #include "document/Drag_object.h"
 #include "presentation/Open_combo_request.h"
+#include "presentation/Spreadsheet_holder.h"
+#include "presentation/Spreadsheet_parameters.h"
 #include "script_ide/CBasicEditor.h"
 
 #include <gtest/gtest.h>
@@ -1207,14 +1211,33 @@ TEST_F(Table, AZoomAnswersThePreviousOneAndEmptiesTheFontCache) {
     EXPECT_EQ(table->fonts().column_font_count(), 1u) << "emptied though the zoom stayed";
 }
 
-// The presentation takes the zoom the table is given.
-TEST_F(Table, AZoomIsThePresentationContractsZoomToo) {
+// The presentation and the holder's parameters take the zoom the table is given, and the table's zoom
+// is its holder's parameters' one; a table whose holder keeps no parameters answers 10000.
+TEST_F(Table, AZoomIsThePresentationContractsAndTheHoldersParametersZoomToo) {
+    struct Holder : Spreadsheet_holder {
+        Spreadsheet_parameters parameters;
+        bool with_parameters = true;
+        Spreadsheet_parameters* get_parameters() override { return with_parameters ? &parameters : nullptr; }
+    } holder;
     const ipointer<Presentation_contract> contract(new Presentation_contract());
     contract->set_zoom(10000);
     table->set_contract(contract.get());
     EXPECT_EQ(table->set_zoom(15000), 10000);
     EXPECT_EQ(contract->get_zoom(), 15000);
-    EXPECT_EQ(table->zoom(), 15000);
+    EXPECT_EQ(table->zoom(), 10000) << "nothing holds the table";
+    EXPECT_EQ(table->sheet_zoom(), 15000);
+    table->set_spreadsheet_holder(&holder);
+    EXPECT_EQ(table->zoom(), 10000) << "the holder's parameters' zoom, as they were made";
+    EXPECT_EQ(table->set_zoom(12500), 15000) << "the sheet's zoom before";
+    EXPECT_EQ(holder.parameters.zoom, 12500);
+    EXPECT_EQ(table->zoom(), 12500);
+    holder.parameters.zoom = 8000;
+    EXPECT_EQ(table->zoom(), 8000) << "read from the parameters, not kept";
+    holder.with_parameters = false;
+    EXPECT_EQ(table->zoom(), 10000) << "a holder without parameters";
+    EXPECT_EQ(table->set_zoom(20000), 12500);
+    EXPECT_EQ(contract->get_zoom(), 20000);
+    table->set_spreadsheet_holder(nullptr);
 }
 
 // The view's lengths go to HIMETRIC at the screen's ratio whatever the zoom, truncated toward zero; the

@@ -123,7 +123,7 @@ TEST_F(Xy_sheet_cell, SensorsGiveTheFrameItsParameters) {
     EXPECT_EQ(cell->frame_parameters().option_word, 5);
     // Initialised, the cell hands them to its frame.
     (void)cell->Init(nullptr);
-    const Spreadsheet_parameters& given = cell->frame().get_parameters();
+    const Spreadsheet_parameters& given = *cell->frame().get_parameters();
     EXPECT_EQ(given.preset_expression, "Activities");
     EXPECT_EQ(given.filter_expression, "self.Done = 0");
     EXPECT_EQ(given.option_word, 5);
@@ -132,7 +132,7 @@ TEST_F(Xy_sheet_cell, SensorsGiveTheFrameItsParameters) {
     EXPECT_EQ(cell->frame().option_word(), 5);
     // A null record changes nothing.
     cell->frame().set_parameters(nullptr);
-    EXPECT_EQ(cell->frame().get_parameters().filter_expression, "self.Done = 0");
+    EXPECT_EQ(cell->frame().get_parameters()->filter_expression, "self.Done = 0");
 }
 
 TEST_F(Xy_sheet_cell, TheScreenShowsThePlaceholderAndPrintingTheSheet) {
@@ -486,6 +486,8 @@ TEST(Xy_sheet_cell_printing, TheFactorysZoomNoticeReachesTheSheet) {
     const int heard = cell->GetGridMessageCount();
     factory.SetZoom(150);
     EXPECT_EQ(cell->frame().table().zoom(), 15000);
+    EXPECT_EQ(cell->frame().get_parameters()->zoom, 15000) << "the frame's parameters hold it";
+    EXPECT_EQ(cell->frame().table().sheet_zoom(), 15000);
     EXPECT_GT(cell->GetGridMessageCount(), heard);
     EXPECT_EQ(cell->GetLastGridMessage(), 6);
     factory.RemoveAllItems();
