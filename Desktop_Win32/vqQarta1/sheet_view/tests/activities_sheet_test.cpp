@@ -1756,10 +1756,12 @@ TEST_F(Activities_sheet, TheOwnersControlStateReachesThePresenterAndARelayoutGiv
     ASSERT_EQ(frame->get_presentation_info(&record), 1);
     const RECT room = frame->table().client();
     const std::array<std::int32_t, 4>& view = record.contract->get_view_rect();
-    EXPECT_EQ(view[2], static_cast<std::int32_t>(std::int64_t{room.right - room.left} *
-                                                 Spreadsheet_table::himetric_ratio() / 10000));
-    EXPECT_EQ(view[3], static_cast<std::int32_t>(std::int64_t{room.bottom - room.top} *
-                                                 Spreadsheet_table::himetric_ratio() / 10000));
+    // The room is unzoomed by the frame's parameters' zoom, 12500 here.
+    const auto unzoomed = [](std::int32_t pixels, std::int32_t ratio) {
+        return MulDiv(static_cast<std::int32_t>(std::int64_t{pixels} * ratio / 10000), 10000, 12500);
+    };
+    EXPECT_EQ(view[2], unzoomed(room.right - room.left, Spreadsheet_table::himetric_ratio()));
+    EXPECT_EQ(view[3], unzoomed(room.bottom - room.top, Spreadsheet_table::himetric_ratio_y()));
 }
 
 // A zoomed sheet's room goes to its presentation in unzoomed HIMETRIC: each length at the screen's
