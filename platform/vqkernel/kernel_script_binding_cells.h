@@ -41,7 +41,8 @@ public:
     }
     // Notes the position found for that member number + 1 under the count of layouts read before the
     // position was looked for. Nothing when any of them does not fit.
-    [[gnu::always_inline]] void remember_cell(std::uint64_t layouts, std::uint32_t number, int at) const noexcept {
+    [[gnu::always_inline]] void remember_cell(std::uint64_t layouts, std::uint32_t number,
+                                              int at) const noexcept {
         if (layouts <= 0xFFFFFFFFu && number < cell_number_limit && at >= 0 && at < (1 << cell_at_bits))
             __atomic_store_n(&m_cell_memo,
                              (layouts << 32) | (std::uint64_t{number} << cell_at_bits) | std::uint64_t(at),
@@ -110,8 +111,8 @@ struct Cell_seen {
 };
 
 // The value as the arithmetic holds it.
-[[gnu::always_inline]] inline bool plain_bits_of(std::uint32_t word, std::uint64_t payload, std::int64_t& bits,
-                                                 bool& fractional) noexcept {
+[[gnu::always_inline]] inline bool plain_bits_of(std::uint32_t word, std::uint64_t payload,
+                                                 std::int64_t& bits, bool& fractional) noexcept {
     switch (word & (variant::type_mask | variant::flags_mask)) { // a flagged value as the general path has it
     case variant::vt_long:
         bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
@@ -134,9 +135,9 @@ struct Cell_seen {
 // test that the call site names that member of a stored property in the object's member set, that no
 // cell layout has changed since (nor a type's members been cut, nor reads begun to be recorded), then
 // the cell. False, with nothing read, otherwise: peek_plain_number then looks, and notes what it finds.
-[[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object, const std::uint64_t& cache,
-                                                          std::int64_t& bits, bool& fractional,
-                                                          Cell_seen& found) noexcept {
+[[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object,
+                                                          const std::uint64_t& cache, std::int64_t& bits,
+                                                          bool& fractional, Cell_seen& found) noexcept {
     using namespace member_memory;
     const std::uint64_t seen = script::remembered(cache);
     const auto set = std::uint32_t(seen >> 32);

@@ -482,7 +482,9 @@ public:
     [[gnu::always_inline]] static std::uint64_t cell_layouts() noexcept {
         return s_cell_layouts.load(std::memory_order_relaxed);
     }
-    static void cell_layouts_changed() noexcept { s_cell_layouts.fetch_add(1, std::memory_order_relaxed); }
+    static void cell_layouts_changed() noexcept {
+        s_cell_layouts.fetch_add(1, std::memory_order_relaxed);
+    }
     // A whole number or a number's hundredths in the half cell at a position value_index gave (odd),
     // read or written without the kind tables: false when the cell holds another kind, or (written)
     // when the value does not fit a half cell, nothing changed.
@@ -498,7 +500,8 @@ public:
         constexpr std::int64_t limit = std::int64_t(1) << 28;
         if (v < -limit || v >= limit)
             return false;
-        const std::uint32_t half = (static_cast<std::uint32_t>(v) << 3) | (hundredths ? narrow_number : narrow_long);
+        const std::uint32_t half =
+            (static_cast<std::uint32_t>(v) << 3) | (hundredths ? narrow_number : narrow_long);
         std::memcpy(cell_bytes(at), &half, sizeof half);
         return true;
     }

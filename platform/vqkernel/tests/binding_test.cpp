@@ -320,8 +320,9 @@ TEST_F(Kernel_fixture, ACallSiteFindsTheRememberedCellOnlyWhileTheItemKeepsItThe
         double expected;
     } rows[] = {
         {"nothing", nothing, "ReadDuration", nothing, "ReadDuration", 3},
-        {"a value set where none was, before it", [&](qItem* a) { a->set_property(thread, duration, variant()); },
-         "ReadCost", [&](qItem* a) { a->set_property(thread, duration, variant(3)); }, "ReadCost", 2.5},
+        {"a value set where none was, before it",
+         [&](qItem* a) { a->set_property(thread, duration, variant()); }, "ReadCost",
+         [&](qItem* a) { a->set_property(thread, duration, variant(3)); }, "ReadCost", 2.5},
         {"a value before it let go", nothing, "ReadCost",
          [&](qItem* a) { a->set_property(thread, duration, variant()); }, "ReadCost", 2.5},
         {"a value before it kept at another width",
@@ -346,7 +347,8 @@ TEST_F(Kernel_fixture, ACallSiteFindsTheRememberedCellOnlyWhileTheItemKeepsItThe
         const Value args[] = {kernel::binding::item_value(a), sv};
         machine.call_global(row.first, kernel::script::Args(args, 2));
         row.between(a);
-        EXPECT_EQ(number(machine.call_global(row.then, kernel::script::Args(args, 2))), row.expected) << row.what;
+        EXPECT_EQ(number(machine.call_global(row.then, kernel::script::Args(args, 2))), row.expected)
+            << row.what;
     }
     kernel::detail::install_recorder(nullptr);
     EXPECT_FALSE(recorder.reads.empty()) << "the reads of the last row were recorded";
