@@ -29,9 +29,32 @@ class Item_object_base : public script::Script_object {
 public:
     qItem* item() const noexcept { return m_item.get(); }
 
+    // Where the item keeps the value of the member last read in place through this object: the count
+    // of cell layouts then (qItem::cell_layouts, high half), the member number + 1 (14 bits) and the
+    // value's position (18 bits), in one word another thread's machine may write meanwhile; 0 for none.
+    // It stands while the count does, for a call site that remembers that number in the member set
+    // this object was made with.
+    static constexpr int cell_at_bits = 18;
+    static constexpr std::uint32_t cell_number_limit = 1u << 14;
+    [[gnu::always_inline]] std::uint64_t cell_memo() const noexcept {
+        return __atomic_load_n(&m_cell_memo, __ATOMIC_RELAXED);
+    }
+    // Notes the position found for that member number + 1 under the count of layouts read before the
+    // position was looked for. Nothing when any of them does not fit.
+    [[gnu::always_inline]] void remember_cell(std::uint64_t layouts, std::uint32_t number,
+                                              int at) const noexcept {
+        if (layouts <= 0xFFFFFFFFu && number < cell_number_limit && at >= 0 && at < (1 << cell_at_bits))
+            __atomic_store_n(&m_cell_memo,
+                             (layouts << 32) | (std::uint64_t{number} << cell_at_bits) | std::uint64_t(at),
+                             __ATOMIC_RELAXED);
+    }
+
 protected:
     explicit Item_object_base(qItem* item) : m_item(item) { member_set_ = item->get_type()->member_set_id(); }
     qItemPtr m_item;
+
+private:
+    mutable std::uint64_t m_cell_memo = 0;
 };
 
 [[gnu::always_inline]] inline Item_object_base* as_item_object(script::Script_object& o) noexcept {
@@ -87,23 +110,9 @@ struct Cell_seen {
     int at = -1;
 };
 
-[[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
-                                                     std::int64_t& bits, bool& fractional,
-                                                     Cell_seen& found) noexcept {
-    using namespace member_memory;
-    const std::uint64_t seen = script::remembered(cache);
-    const auto low = std::uint32_t(seen);
-    if ((low & (absent_bit | property_bit)) != property_bit || reads_recorded())
-        return false;
-    qItem* item = o.item();
-    if (std::uint32_t(seen >> 32) != item->get_type()->member_set_id())
-        return false;
-    std::uint32_t word = 0;
-    std::uint64_t payload = 0;
-    int at = -1;
-    if (!item->plain_cell_read(static_cast<int>(low & number_mask) - 1, at, word, payload))
-        return false;
-    found = {item, seen, at};
+// The value as the arithmetic holds it.
+[[gnu::always_inline]] inline bool plain_bits_of(std::uint32_t word, std::uint64_t payload,
+                                                 std::int64_t& bits, bool& fractional) noexcept {
     switch (word & (variant::type_mask | variant::flags_mask)) { // a flagged value as the general path has it
     case variant::vt_long:
         bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
@@ -120,6 +129,74 @@ struct Cell_seen {
     default:
         return false;
     }
+}
+
+// The read of a member where the object remembers the item keeps it (Item_object_base::cell_memo): one
+// test that the call site names that member of a stored property in the object's member set, that no
+// cell layout has changed since (nor a type's members been cut, nor reads begun to be recorded), then
+// the cell. False, with nothing read, otherwise: peek_plain_number then looks, and notes what it finds.
+[[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object,
+                                                          const std::uint64_t& cache, std::int64_t& bits,
+                                                          bool& fractional, Cell_seen& found) noexcept {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto set = std::uint32_t(seen >> 32);
+    const auto low = std::uint32_t(seen);
+    // The same set as the object's, and not a script type's: the object is a kernel item's. The flags
+    // and a number that fits the memo's, in one test.
+    if (set != object.member_set() || set == 0 || (set & script::Script_item::script_set_bit) ||
+        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
+            property_bit)
+        return false;
+    const auto& o = static_cast<const Item_object_base&>(object);
+    const std::uint64_t memo = o.cell_memo();
+    if ((memo >> Item_object_base::cell_at_bits) !=
+        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
+        return false;
+    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
+    qItem* item = o.item();
+    if (at & 1) {
+        std::int64_t v = 0;
+        bool hundredths = false;
+        if (!item->half_cell_number(at, v, hundredths))
+            return false;
+        found = {item, seen, at};
+        bits = hundredths ? std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale) : v;
+        fractional = hundredths;
+        return true;
+    }
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    if (!item->plain_cell_at(at, word, payload, false))
+        return false;
+    found = {item, seen, at};
+    return plain_bits_of(word, payload, bits, fractional);
+}
+
+[[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
+                                                     std::int64_t& bits, bool& fractional,
+                                                     Cell_seen& found) noexcept {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto low = std::uint32_t(seen);
+    // Read before the recorders and the position are looked at: a change meanwhile leaves the note
+    // stale.
+    const std::uint64_t layouts = qItem::cell_layouts();
+    if ((low & (absent_bit | property_bit)) != property_bit || reads_recorded())
+        return false;
+    qItem* item = o.item();
+    const auto set = std::uint32_t(seen >> 32);
+    if (set != item->get_type()->member_set_id())
+        return false;
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    int at = -1;
+    if (!item->plain_cell_read(static_cast<int>(low & number_mask) - 1, at, word, payload))
+        return false;
+    found = {item, seen, at};
+    if (set == o.member_set())
+        o.remember_cell(layouts, low & number_mask, at);
+    return plain_bits_of(word, payload, bits, fractional);
 }
 
 // The stored payload of a number as a property keeps it (vq_number's hundredths).
@@ -155,7 +232,10 @@ struct Cell_seen {
     std::uint64_t payload =
         fractional ? number_payload(fraction) : static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
     qItem* item = o.item();
-    if (std::uint32_t(seen >> 32) != item->get_type()->member_set_id() || item->is_deleted())
+    // The same memory as the read's names the same member of the same type, which the read found as
+    // the type stands (nothing but arithmetic has run since).
+    const bool read_here = read && read->item == item && read->seen == seen;
+    if ((!read_here && std::uint32_t(seen >> 32) != item->get_type()->member_set_id()) || item->is_deleted())
         return false;
     qThread* const current = kernel::t_current_thread;
     // As qItem::journal_write: an item the open transaction made needs no record of its old value. A
@@ -164,10 +244,14 @@ struct Cell_seen {
         !(item->m_nWord && item->m_nWord == current->fresh_stamp() && !kernel::get_change_guard()))
         return false;
     const int no = static_cast<int>(low & number_mask) - 1;
-    // The same memory as the read's names the same member of the same type.
-    if (read && read->item == item && read->seen == seen ? !item->plain_cell_at(read->at, word, payload, true)
-                                                         : !item->plain_cell(no, word, payload, true))
+    if (read_here && (read->at & 1)) {
+        if (!item->put_half_cell_number(read->at, fractional ? static_cast<std::int64_t>(payload) : whole,
+                                        fractional))
+            return false;
+    } else if (read_here ? !item->plain_cell_at(read->at, word, payload, true)
+                         : !item->plain_cell(no, word, payload, true)) {
         return false;
+    }
     const Owed_change_stamp once_per_statement;
     kernel::notify_property_change(item, no, current);
     return true;

@@ -547,6 +547,7 @@ int qItem::slot_for(int number, bool narrow) {
     }
     const std::uint64_t bit = std::uint64_t(1) << (no % members_per_word);
     bits()[no / members_per_word] |= narrow ? bit | bit << 32 : bit;
+    cell_layouts_changed();
     const int at = value_index(no);
     char* const base = reinterpret_cast<char*>(cells());
     const std::size_t from = static_cast<std::size_t>(at >> 1) * 4, size = narrow ? 4 : 8;
@@ -625,6 +626,7 @@ void qItem::erase_value(std::uint32_t no) noexcept {
     std::memmove(base + from, base + from + size, used - from - size);
     const std::uint64_t bit = std::uint64_t(1) << (no % members_per_word);
     bits()[no / members_per_word] &= ~(bit | bit << 32);
+    cell_layouts_changed();
 }
 
 void qItem::reserve_properties(int count) {

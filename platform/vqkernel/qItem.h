@@ -260,6 +260,9 @@ private:
     static constexpr std::uint8_t narrow_kinds[32] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 6, 4,
                                                       0, 0, 0, 0, 0, 3, 7, 0, 0, 5, 0, 0, 0, 0, 0, 0};
     static constexpr std::uint8_t narrow_kind_types[8] = {0, 0x03, 0x09, 0x15, 0x0F, 0x19, 0x0E, 0x16};
+    static constexpr std::uint32_t narrow_long = 1, narrow_number = 6;
+    static_assert(narrow_kind_types[narrow_long] == variant::vt_long >> 16 &&
+                  narrow_kind_types[narrow_number] == variant::vt_number >> 16);
     // A flagged value, or one with bits beside its type code, takes a whole cell.
     [[gnu::always_inline]] static constexpr std::uint32_t narrow_kind(std::uint32_t word) noexcept {
         return (word & ~variant::type_mask) ? 0u : narrow_kinds[(word & variant::type_mask) >> 16];
@@ -472,6 +475,36 @@ public:
         at = value_index(static_cast<std::uint32_t>(no));
         return at >= 0 && plain_cell_at(at, word, payload, false);
     }
+    // A count of the changes that may move a value of any item (a member set where it was not, or
+    // kept at another width, let go, or a block moved), cut a type's members, or start reads being
+    // recorded: while it stays the same, every position value_index gave for an item's member stands
+    // and means the same member. Never 0. A write in place changes nothing it counts.
+    [[gnu::always_inline]] static std::uint64_t cell_layouts() noexcept {
+        return s_cell_layouts.load(std::memory_order_relaxed);
+    }
+    static void cell_layouts_changed() noexcept {
+        s_cell_layouts.fetch_add(1, std::memory_order_relaxed);
+    }
+    // A whole number or a number's hundredths in the half cell at a position value_index gave (odd),
+    // read or written without the kind tables: false when the cell holds another kind, or (written)
+    // when the value does not fit a half cell, nothing changed.
+    [[gnu::always_inline]] bool half_cell_number(int at, std::int64_t& v, bool& hundredths) const noexcept {
+        std::uint32_t half = 0;
+        std::memcpy(&half, cell_bytes(at), sizeof half);
+        const std::uint32_t kind = half & 7;
+        v = static_cast<std::int32_t>(half) >> 3;
+        hundredths = kind == narrow_number;
+        return kind == narrow_long || kind == narrow_number;
+    }
+    [[gnu::always_inline]] bool put_half_cell_number(int at, std::int64_t v, bool hundredths) noexcept {
+        constexpr std::int64_t limit = std::int64_t(1) << 28;
+        if (v < -limit || v >= limit)
+            return false;
+        const std::uint32_t half =
+            (static_cast<std::uint32_t>(v) << 3) | (hundredths ? narrow_number : narrow_long);
+        std::memcpy(cell_bytes(at), &half, sizeof half);
+        return true;
+    }
     // The same at a position value_index gave for the member, while the item's values have not been
     // set or let go since (a write in place keeps every position).
     [[gnu::always_inline]] bool plain_cell_at(int at, std::uint32_t& word, std::uint64_t& payload,
@@ -507,6 +540,7 @@ public:
     }
 
 private:
+    static inline std::atomic<std::uint64_t> s_cell_layouts{1};
     // What a write of member `no` in a journaling thread asks first: whether the item may change
     // (false: the write is refused), and the old value recorded unless the item is the transaction's
     // own. Out of line, so that a write outside a journal keeps a small frame.

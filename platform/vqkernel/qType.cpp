@@ -235,6 +235,7 @@ void qType::truncate_members(int count) {
     // A member number names one member for the whole life of a set: fewer members make a new set.
     m_member_set = kernel::script::new_member_set_id();
     kernel::script::member_sets_changed.fetch_add(1, std::memory_order_release);
+    qItem::cell_layouts_changed(); // the positions known of the old set's members no longer stand
 }
 
 void qType::decode_members(const std::vector<std::uint8_t>& blob) {

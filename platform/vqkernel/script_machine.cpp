@@ -1960,17 +1960,19 @@ template <int Code, int Source, bool Swapped>
     } else {
         static_assert(Source == Long_op::member);
         // A kernel item's member of a local, the usual operand, read from the item's cell where it
-        // stands; anything else through the object.
+        // stands, first where the object remembers the item keeps it; anything else through the object.
         const Node* r = op.name->kids[0];
         Script_object* o = r->kind == Nk::local ? object_of(a.locals[r->slot]) : nullptr;
-        const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
-        kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
-        if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, a.cell)) {
-            if (!v && !(v = peek_member(op.name, peek_scratch_)))
-                return false;
-            if (!plain_number(*v, y, yf)) {
-                peek_scratch_ = Value(); // keeps nothing alive
-                return false;
+        if (!o || !kernel::binding::peek_remembered_number(*o, op.name->member_cache, y, yf, a.cell)) {
+            const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
+            kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
+            if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, a.cell)) {
+                if (!v && !(v = peek_member(op.name, peek_scratch_)))
+                    return false;
+                if (!plain_number(*v, y, yf)) {
+                    peek_scratch_ = Value(); // keeps nothing alive
+                    return false;
+                }
             }
         }
     }

@@ -717,10 +717,13 @@ std::pair<std::uint64_t, int> collection_watch(qCollection* collection) {
 }
 
 void install_recorder(Read_recorder* recorder) noexcept {
-    if (!t_recorder && recorder)
+    if (!t_recorder && recorder) {
         g_read_recorders.fetch_add(1, std::memory_order_relaxed);
-    else if (t_recorder && !recorder)
+        // A read found by a call site's memory of its cell would not be recorded.
+        qItem::cell_layouts_changed();
+    } else if (t_recorder && !recorder) {
         g_read_recorders.fetch_sub(1, std::memory_order_relaxed);
+    }
     t_recorder = recorder;
 }
 

@@ -6,8 +6,10 @@
 #include "vqkernel/script_error.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+#include "vqkernel/sensors_internal.h"
 #include "vqkernel/unsaved_items.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -275,6 +277,87 @@ TEST_F(Kernel_fixture, AMemberReadAndWrittenInOneStatementIsWrittenInItsOwnItem)
         EXPECT_EQ(a->get_property(duration).GetType(), variant::vt_long) << c.statement;
         EXPECT_EQ(b->get_property(duration).GetType(), variant::vt_empty) << c.statement;
     }
+}
+
+// A call site that read a member of an item through one object reads it where the object remembers
+// the item keeps it, and only while that still holds: each row changes what the place rests on between
+// two reads (another type's item at the call site, another member of the same item, a value set, let
+// go or kept at another width before it, the cell itself made whole, reads begun to be recorded, the
+// type's members cut), and the next read must find what the item holds then. Each item starts with its
+// name in a whole cell and Duration 3, Cost 2.5 and Anything 7 in half cells, in that order: a read at
+// the old place would find another of them.
+TEST_F(Kernel_fixture, ACallSiteFindsTheRememberedCellOnlyWhileTheItemKeepsItThere) {
+    using kernel::script::Value;
+    auto ns = std::make_shared<kernel::script::Script_namespace>();
+    std::string source;
+    for (const char* member : {"Duration", "Cost", "Anything"})
+        source += std::string("function Read") + member + "(a, s)\n  dim i, r\n  for i = 1 to 2\n    r = a." +
+                  member + " + 0\n  next\n  return r\nend function\n";
+    source += "function Both(a, s)\n  dim i, r\n  for i = 1 to 2\n    r = a.Duration + 0\n"
+              "    r = r * 1000 + a.Cost\n  next\n  return r\nend function\n"
+              "function Mixed(a, s)\n  dim i, o, r\n  r = 0\n  for i = 1 to 2\n"
+              "    if i = 1 then\n      o = s\n    else\n      o = a\n    end if\n"
+              "    r = r * 1000 + o.Duration\n  next\n  return r\nend function\n";
+    ns->add_module("Places", source);
+    kernel::script::Script_machine machine(ns);
+    // Another type whose Duration has the number the activity's Cost has.
+    step->add_property("X", variant::vt_long);
+    step->add_property("Y", variant::vt_long);
+    ASSERT_EQ(step->add_property("Duration", variant::vt_long), cost);
+    qItem* s = qEngine_resources::instance().create_item(thread, step);
+    s->set_property(thread, cost, variant(7));
+    const Value sv = kernel::binding::item_value(s);
+    const auto number = [](const Value& v) { return kernel::script::to_double(v); };
+    const auto big = variant(vq_number::FromRaw(4'000'000'000LL)); // a whole cell
+    kernel::Read_recorder recorder;
+    const auto nothing = [](qItem*) {};
+    const struct {
+        const char* what;
+        std::function<void(qItem*)> before; // the item made
+        const char* first;                  // the routine whose call site comes to remember the place
+        std::function<void(qItem*)> between;
+        const char* then;
+        double expected;
+    } rows[] = {
+        {"nothing", nothing, "ReadDuration", nothing, "ReadDuration", 3},
+        {"a value set where none was, before it",
+         [&](qItem* a) { a->set_property(thread, duration, variant()); }, "ReadCost",
+         [&](qItem* a) { a->set_property(thread, duration, variant(3)); }, "ReadCost", 2.5},
+        {"a value before it let go", nothing, "ReadCost",
+         [&](qItem* a) { a->set_property(thread, duration, variant()); }, "ReadCost", 2.5},
+        {"a value before it kept at another width",
+         [&](qItem* a) { a->set_property(thread, duration, variant(1L << 29)); }, "ReadCost",
+         [&](qItem* a) { a->set_property(thread, duration, variant(3)); }, "ReadCost", 2.5},
+        {"the cell itself made whole", nothing, "ReadAnything",
+         [&](qItem* a) { a->set_property(thread, any, big); }, "ReadAnything", 40'000'000},
+        {"another member of the same item", nothing, "ReadDuration", nothing, "Both", 3002.5},
+        {"another type's item at the call site", nothing, "ReadCost", nothing, "Mixed", 7003},
+        {"reads begun to be recorded", nothing, "ReadDuration",
+         [&](qItem*) { kernel::detail::install_recorder(&recorder); }, "ReadDuration", 3},
+    };
+    const auto new_item = [&] {
+        qItem* a = new_activity("A", 3);
+        a->set_property(thread, cost, variant(vq_number::FromRaw(250)));
+        a->set_property(thread, any, variant(7));
+        return a;
+    };
+    for (const auto& row : rows) {
+        qItem* a = new_item();
+        row.before(a);
+        const Value args[] = {kernel::binding::item_value(a), sv};
+        machine.call_global(row.first, kernel::script::Args(args, 2));
+        row.between(a);
+        EXPECT_EQ(number(machine.call_global(row.then, kernel::script::Args(args, 2))), row.expected)
+            << row.what;
+    }
+    kernel::detail::install_recorder(nullptr);
+    EXPECT_FALSE(recorder.reads.empty()) << "the reads of the last row were recorded";
+
+    // The members cut from the type: the name is no longer a member, however the object remembered it.
+    const Value args[] = {kernel::binding::item_value(new_item()), sv};
+    ASSERT_EQ(number(machine.call_global("ReadCost", kernel::script::Args(args, 2))), 2.5);
+    activity->truncate_members(cost);
+    EXPECT_THROW(machine.call_global("ReadCost", kernel::script::Args(args, 2)), basic_exeption);
 }
 
 // A sensor that read a collection the item had not made hears of its first element, whether a
