@@ -95,9 +95,10 @@ void CContainerCtrl::InsertEmptyItems(int at, int count) {
     if (count <= 0)
         return;
     at = std::clamp(at, 0, GetItemCount());
-    std::vector<std::unique_ptr<CContainerItem>> empty(static_cast<std::size_t>(count));
-    m_items.insert(m_items.begin() + at, std::make_move_iterator(empty.begin()),
-                   std::make_move_iterator(empty.end()));
+    // The empty places are made at the end and turned into place: no second list of them.
+    const std::size_t before = m_items.size();
+    m_items.resize(before + static_cast<std::size_t>(count));
+    std::rotate(m_items.begin() + at, m_items.begin() + static_cast<std::ptrdiff_t>(before), m_items.end());
 }
 
 void CContainerCtrl::RemoveItemsAt(int at, int count) {
