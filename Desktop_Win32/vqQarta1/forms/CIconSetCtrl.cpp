@@ -9,6 +9,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
@@ -525,12 +526,6 @@ template <class Reserve, class Add> bool CIconSetCtrl::VisitData(Reserve&& reser
     return true;
 }
 
-bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
-    elements.clear();
-    return VisitData([&](std::size_t count) { elements.reserve(count); },
-                     [&](qItem* element) { elements.push_back(element); }, single);
-}
-
 bool CIconSetCtrl::ReadElements(bool& single) {
     m_elements.clear();
     return VisitData([&](std::size_t count) { m_elements.reserve(count); },
@@ -591,17 +586,41 @@ void CIconSetCtrl::DeferDataNotifications() {
 bool CIconSetCtrl::FollowCollection() {
     if (!m_built)
         return false;
+    // The data is read against the places: only from the first element that differs is it listed.
+    const std::size_t before = m_elements.size();
     std::vector<qItem*> now;
-    bool single = false;
-    ReadData(now, single);
+    std::size_t count = 0, same = 0;
+    bool differs = false, single = false;
+    VisitData([&](std::size_t n) { count = n; },
+              [&](qItem* element) {
+                  if (!differs) {
+                      if (same < before && m_elements[same].item.get() == element) {
+                          ++same;
+                          return;
+                      }
+                      differs = true;
+                      now.reserve(count);
+                      for (std::size_t i = 0; i < same; ++i)
+                          now.push_back(m_elements[i].item.get());
+                  }
+                  now.push_back(element);
+              },
+              single);
     // A single item is shown afresh on any change, and so is data that turned into one or from one.
     if (single || m_singleItem) {
         RebuildItems();
         return true;
     }
+    if (!differs) {
+        if (same == before)
+            return false;
+        // Places went from the end.
+        for (std::size_t i = 0; i < same; ++i)
+            now.push_back(m_elements[i].item.get());
+    }
     // What changed lies between the longest unchanged start and end: a single addition or removal,
     // or a run of them, anywhere. Other changes replace the places between.
-    const std::size_t before = m_elements.size(), after = now.size();
+    const std::size_t after = now.size();
     std::size_t head = 0;
     while (head < before && head < after && m_elements[head].item.get() == now[head])
         ++head;
@@ -1031,7 +1050,8 @@ void CIconSetCtrl::LetGoKeptLabels() const {
     Kept_labels& kept = *keptLabels;
     kept.owner = nullptr;
     kept.drop_copy();
-    if (GetListMode() != 0 || kept.stamp != kernel_stamps())
+    // Nothing is kept as the program closes: no set is built after it.
+    if (GetListMode() != 0 || kept.stamp != kernel_stamps() || global_app_state.is_closing())
         return;
     kept.items.resize(m_elements.size());
     kept.widths.resize(m_elements.size());

@@ -243,12 +243,11 @@ protected:
 private:
     // The collection of the shown item when the data expression names one ("self.<Collection>").
     qCollection* OwnCollection() const;
-    // The elements the data gives now; `single` when it gave one item rather than a collection.
-    bool ReadData(std::vector<qItem*>& elements, bool& single) const;
+    // The elements the data gives now, in order: `reserve` has their count once it is known, then
+    // `add` each one; `single` when the data gave one item rather than a collection.
+    template <class Reserve, class Add> bool VisitData(Reserve&& reserve, Add&& add, bool& single) const;
     // The same into the elements' list (their labels not read yet).
     bool ReadElements(bool& single);
-    // Gives `reserve` the count once it is known, then each element to `add`.
-    template <class Reserve, class Add> bool VisitData(Reserve&& reserve, Add&& add, bool& single) const;
     long SensorLong(long id, long fallback) const;
     void DrawBackgroundBitmap(HDC dc, const RECT& client);
     void Scroll(int code, int position, int limit);
