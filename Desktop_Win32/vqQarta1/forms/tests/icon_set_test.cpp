@@ -468,6 +468,10 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
          [&] { activities->DeleteElement(thread, activity("C")); },
          {"D", "E", "F", "G", "H"},
          ""},
+        {"the last element removed loses the last cell",
+         [&] { activities->DeleteElement(thread, activity("H")); },
+         {"D", "E", "F", "G"},
+         ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
