@@ -493,7 +493,8 @@ qCollection* CIconSetCtrl::OwnCollection() const {
     return owner->get_collection(name);
 }
 
-template <class Reserve, class Add> bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
+template <class Reserve, class Add>
+bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
     single = false;
     if (qCollection* collection = OwnCollection()) {
         reserve(static_cast<std::size_t>(collection->GetElementsNo()));
@@ -994,9 +995,8 @@ bool CIconSetCtrl::TakeKeptLabels() {
         kept.list_mode != m_listMode)
         return false;
     // The set that kept them holds them while it lives, else the copy it left.
-    const std::vector<Element>* live = kept.owner != nullptr && kept.owner->GetListMode() == 0
-                                           ? &kept.owner->m_elements
-                                           : nullptr;
+    const std::vector<Element>* live =
+        kept.owner != nullptr && kept.owner->GetListMode() == 0 ? &kept.owner->m_elements : nullptr;
     if (kept.owner != nullptr && live == nullptr)
         return false;
     const bool same =
