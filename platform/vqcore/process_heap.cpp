@@ -109,17 +109,7 @@ bool give_back_free_pages(std::size_t at_least) {
         return false;
     // The free blocks' whole pages go, and the room at the top; the heap takes its tuned pad again
     // when it next grows.
-    const bool gone = ::malloc_trim(0) == 1;
-#if defined(MADV_HUGEPAGE)
-    // A block made later in a freed stretch brings back only its own pages, not the 2 MB around it: the
-    // stretch below the top takes small pages from now on (the large pages in use stay).
-    const std::uintptr_t from = large_from.load(std::memory_order_relaxed);
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) / large_page * large_page;
-    const std::uintptr_t to = std::min(large_to.load(std::memory_order_relaxed), end);
-    if (gone && from != 0 && to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
-#endif
-    return gone;
+    return ::malloc_trim(0) == 1;
 #else
     (void)at_least;
     return false;

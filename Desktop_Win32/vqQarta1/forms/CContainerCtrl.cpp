@@ -74,13 +74,25 @@ CContainerCtrl::~CContainerCtrl() {
 }
 
 std::vector<CContainerCtrl::Built_item>::iterator CContainerCtrl::BuiltFrom(int place) {
+    // With every place built, place i is the i-th.
+    if (m_items.size() == static_cast<std::size_t>(m_count))
+        return m_items.begin() + std::clamp(place, 0, m_count);
     return std::lower_bound(m_items.begin(), m_items.end(), place,
                             [](const Built_item& b, int p) { return b.place < p; });
 }
 
 std::vector<CContainerCtrl::Built_item>::const_iterator CContainerCtrl::BuiltFrom(int place) const {
+    if (m_items.size() == static_cast<std::size_t>(m_count))
+        return m_items.begin() + std::clamp(place, 0, m_count);
     return std::lower_bound(m_items.begin(), m_items.end(), place,
                             [](const Built_item& b, int p) { return b.place < p; });
+}
+
+std::vector<int> CContainerCtrl::GetBuiltPlaces(int from) const {
+    std::vector<int> places;
+    for (auto it = BuiltFrom(from); it != m_items.end(); ++it)
+        places.push_back(it->place);
+    return places;
 }
 
 void CContainerCtrl::AddItem(std::unique_ptr<CContainerItem> item) {

@@ -85,6 +85,8 @@ public:
     // Deletes the item built at the place and leaves it empty.
     void ReleaseItem(int index);
     int GetBuiltItemCount() const;
+    // The places built, in order, from `from` on.
+    std::vector<int> GetBuiltPlaces(int from = 0) const;
     // The text of the item at the place, also of one not built (the incremental search reads it).
     virtual vq_string GetItemText(int index) const;
     int FindItemIndex(const CContainerItem* item) const;

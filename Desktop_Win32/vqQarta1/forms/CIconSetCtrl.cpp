@@ -802,7 +802,7 @@ void CIconSetCtrl::BuildCellsInView() {
 void CIconSetCtrl::ReleaseCellsOutOfView() {
     int first = 0, last = 0;
     GetPlacesInView(first, last);
-    for (int i = 0; i < GetItemCount(); ++i)
+    for (const int i : GetBuiltPlaces())
         if (i < first || i >= last)
             if (const CContainerItem* cell = GetItem(i); cell != nullptr && !cell->IsSelected())
                 ReleaseItem(i);
@@ -911,7 +911,7 @@ void CIconSetCtrl::ArrangeItems() {
 
 void CIconSetCtrl::PlaceCellsFrom(int from) {
     // Only built cells hold a place; the others get theirs when they are built.
-    for (int i = std::max(0, from); i < GetItemCount(); ++i)
+    for (const int i : GetBuiltPlaces(std::max(0, from)))
         if (auto* cell = static_cast<CIconSetItem*>(GetItem(i)))
             PlaceCell(cell, i);
     m_firstVisible = clamp_to(m_firstVisible, (IsRowFlow() ? GetRowCount() : GetColumnCount()) - 1);

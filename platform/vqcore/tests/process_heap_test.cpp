@@ -172,7 +172,6 @@ TEST(ProcessHeap, FreedBlocksInsideTheHeapGiveTheirPagesBack) {
             n += c & 1;
         return std::pair(n, in.size());
     };
-    const bool copy_on_large_pages = mapping_of(copy + size / 2).large_pages;
     std::free(copy);
     ASSERT_EQ(resident_pages(copy).first, resident_pages(copy).second) << "freeing keeps the pages";
     EXPECT_FALSE(vq_heap::give_back_free_pages(std::size_t(1) << 40)) << "less free than asked";
@@ -181,8 +180,5 @@ TEST(ProcessHeap, FreedBlocksInsideTheHeapGiveTheirPagesBack) {
     EXPECT_EQ(resident_pages(copy).first, 0u) << "the freed block's pages went back";
     const auto [in_use, all] = resident_pages(kept);
     EXPECT_EQ(in_use, all) << "the block in use keeps its pages";
-    // A small block made later in the freed stretch brings back its own pages, not 2 MB around it.
-    if (copy_on_large_pages)
-        EXPECT_FALSE(mapping_of(copy + size / 2).large_pages) << "the freed stretch takes small pages";
     std::free(kept);
 }
