@@ -107,10 +107,11 @@ std::vector<Bound_repository> decode_bound_repositories(const std::vector<std::u
 }
 
 // Items of the image, decoded in two passes so that references between them resolve.
+// An item as the image lists it; the item itself, already there or made, is the load's at the same
+// place once the items are made.
 struct Decoded_item {
     qType* type;
     std::uint32_t lo;
-    qItem* item = nullptr;
 };
 
 // Item layout: property count, (number, value)...; collection count, (member number, element count,
@@ -588,7 +589,7 @@ private:
     void load_types(const Archive_image& image);
     std::vector<Decoded_item> list_items(const Archive_image& image,
                                          std::unordered_map<qType*, std::size_t>& fresh) const;
-    void make_items(std::vector<Decoded_item>& items);
+    void make_items(const std::vector<Decoded_item>& items);
     void roll_back() noexcept;
 
     No_journal m_no_journal;
@@ -773,7 +774,7 @@ std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
             if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
                 if (!m_refresh || existing->origin() != m_origin)
                     throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
-                items.push_back({type, it.id_lo, existing});
+                items.push_back({type, it.id_lo});
                 continue;
             }
         if (it.id_lo != 0)
@@ -783,37 +784,40 @@ std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
     return items;
 }
 
-void Image_load::make_items(std::vector<Decoded_item>& items) {
+void Image_load::make_items(const std::vector<Decoded_item>& items) {
     auto& engine = qEngine_resources::instance();
     m_items.reserve(items.size());
     m_made.reserve(items.size());
-    for (auto& d : items) {
+    for (const Decoded_item& d : items) {
+        qType* type = d.type;
         if (d.lo == 0) {
-            d.item = d.type->GetTypeQItem();
-            if (d.type->origin() != loading_origin)
-                m_changed_items.emplace_back(d.item);
-            m_items.push_back(d.item);
+            qItem* item = type->GetTypeQItem();
+            if (type->origin() != loading_origin)
+                m_changed_items.emplace_back(item);
+            m_items.push_back(item);
             m_made.push_back(false);
             continue;
         }
-        if (d.item) {
+        // Only a refresh finds its items there (the listing refused them otherwise); the ids are
+        // listed once each, so none of them is one made before it here.
+        if (qItem* item = m_refresh ? engine.get_qitem(id_hi(d), d.lo) : nullptr) {
             // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
-            m_changed_items.emplace_back(d.item);
-            for (int no = 0; no < d.item->property_slots(); ++no)
-                d.item->raw_set(no, variant());
-            if (auto* extra = d.item->extra(false))
+            m_changed_items.emplace_back(item);
+            for (int no = 0; no < item->property_slots(); ++no)
+                item->raw_set(no, variant());
+            if (auto* extra = item->extra(false))
                 for (auto& c : extra->collections)
                     if (c)
                         c->raw_clear();
-            d.item->set_owner_collection(nullptr);
-            m_items.push_back(d.item);
+            item->set_owner_collection(nullptr);
+            m_items.push_back(item);
             m_made.push_back(false);
             continue;
         }
-        d.item = engine.create_item(nullptr, d.type, d.lo, loading_origin);
-        if (!d.item)
+        qItem* item = engine.create_item(nullptr, type, d.lo, loading_origin);
+        if (!item)
             throw format_error("item cannot be made");
-        m_items.push_back(d.item);
+        m_items.push_back(item);
         m_made.push_back(true);
     }
 }

@@ -73,51 +73,91 @@ CContainerCtrl::~CContainerCtrl() {
     m_items.clear();
 }
 
+std::vector<CContainerCtrl::Built_item>::iterator CContainerCtrl::BuiltFrom(int place) {
+    // With every place built, place i is the i-th.
+    if (m_items.size() == static_cast<std::size_t>(m_count))
+        return m_items.begin() + std::clamp(place, 0, m_count);
+    return std::lower_bound(m_items.begin(), m_items.end(), place,
+                            [](const Built_item& b, int p) { return b.place < p; });
+}
+
+std::vector<CContainerCtrl::Built_item>::const_iterator CContainerCtrl::BuiltFrom(int place) const {
+    if (m_items.size() == static_cast<std::size_t>(m_count))
+        return m_items.begin() + std::clamp(place, 0, m_count);
+    return std::lower_bound(m_items.begin(), m_items.end(), place,
+                            [](const Built_item& b, int p) { return b.place < p; });
+}
+
+std::vector<int> CContainerCtrl::GetBuiltPlaces(int from) const {
+    std::vector<int> places;
+    for (auto it = BuiltFrom(from); it != m_items.end(); ++it)
+        places.push_back(it->place);
+    return places;
+}
+
 void CContainerCtrl::AddItem(std::unique_ptr<CContainerItem> item) {
     if (item != nullptr)
-        m_items.push_back(std::move(item));
+        m_items.push_back(Built_item{m_count++, std::move(item)});
 }
 
 CContainerItem* CContainerCtrl::GetItem(int index) const {
-    return index >= 0 && index < GetItemCount() ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    const auto at = BuiltFrom(index);
+    return at != m_items.end() && at->place == index ? at->item.get() : nullptr;
 }
 
 CContainerItem* CContainerCtrl::EnsureItem(int index) {
     if (index < 0 || index >= GetItemCount())
         return nullptr;
-    auto& slot = m_items[static_cast<std::size_t>(index)];
-    if (slot == nullptr)
-        slot = MakeItem(index);
-    return slot.get();
+    if (CContainerItem* built = GetItem(index))
+        return built;
+    std::unique_ptr<CContainerItem> made = MakeItem(index);
+    if (made == nullptr)
+        return nullptr;
+    // Looked up again: making the item may have built others.
+    const auto at = BuiltFrom(index);
+    if (at != m_items.end() && at->place == index) {
+        at->item = std::move(made);
+        return at->item.get();
+    }
+    return m_items.insert(at, Built_item{index, std::move(made)})->item.get();
 }
 
 void CContainerCtrl::InsertEmptyItems(int at, int count) {
     if (count <= 0)
         return;
     at = std::clamp(at, 0, GetItemCount());
-    std::vector<std::unique_ptr<CContainerItem>> empty(static_cast<std::size_t>(count));
-    m_items.insert(m_items.begin() + at, std::make_move_iterator(empty.begin()),
-                   std::make_move_iterator(empty.end()));
+    // The items built from the place on move along.
+    for (auto it = BuiltFrom(at); it != m_items.end(); ++it)
+        it->place += count;
+    m_count += count;
 }
 
 void CContainerCtrl::RemoveItemsAt(int at, int count) {
     at = std::clamp(at, 0, GetItemCount());
     count = std::clamp(count, 0, GetItemCount() - at);
-    const auto first = m_items.begin() + at, last = first + count;
+    const auto first = BuiltFrom(at), last = BuiltFrom(at + count);
     // The kernel no longer sees a selected item that goes.
-    if (std::any_of(first, last, [](const auto& item) { return item != nullptr && item->IsSelected(); }))
+    if (std::any_of(first, last, [](const Built_item& b) { return b.item->IsSelected(); }))
         m_selectionServer->SetServerItem(nullptr);
-    m_items.erase(first, last);
+    for (auto it = m_items.erase(first, last); it != m_items.end(); ++it)
+        it->place -= count;
+    m_count -= count;
 }
 
 void CContainerCtrl::ReleaseItem(int index) {
-    if (index >= 0 && index < GetItemCount())
-        m_items[static_cast<std::size_t>(index)].reset();
+    if (index < 0 || index >= GetItemCount())
+        return;
+    if (const auto at = BuiltFrom(index); at != m_items.end() && at->place == index) {
+        // The item goes once its place is empty.
+        const std::unique_ptr<CContainerItem> gone = std::move(at->item);
+        m_items.erase(at);
+    }
 }
 
 int CContainerCtrl::GetBuiltItemCount() const {
-    return static_cast<int>(
-        std::count_if(m_items.begin(), m_items.end(), [](const auto& item) { return item != nullptr; }));
+    return static_cast<int>(m_items.size());
 }
 
 vq_string CContainerCtrl::GetItemText(int index) const {
@@ -128,26 +168,24 @@ vq_string CContainerCtrl::GetItemText(int index) const {
 int CContainerCtrl::FindItemIndex(const CContainerItem* item) const {
     if (item == nullptr)
         return -1;
-    for (int i = 0; i < GetItemCount(); ++i)
-        if (m_items[static_cast<std::size_t>(i)].get() == item)
-            return i;
+    for (const Built_item& b : m_items)
+        if (b.item.get() == item)
+            return b.place;
     return -1;
 }
 
 int CContainerCtrl::GetFirstSelectedIndex() const {
-    for (int i = 0; i < GetItemCount(); ++i)
-        if (const auto& item = m_items[static_cast<std::size_t>(i)]; item != nullptr && item->IsSelected())
-            return i;
+    for (const Built_item& b : m_items)
+        if (b.item->IsSelected())
+            return b.place;
     return -1;
 }
 
 CContainerItem* CContainerCtrl::HitTest(POINT point) const {
-    for (const auto& item : m_items) {
-        if (item == nullptr)
-            continue;
-        const RECT r = item->GetRect();
+    for (const Built_item& b : m_items) {
+        const RECT r = b.item->GetRect();
         if (::PtInRect(&r, point))
-            return item.get();
+            return b.item.get();
     }
     return nullptr;
 }
@@ -155,11 +193,12 @@ CContainerItem* CContainerCtrl::HitTest(POINT point) const {
 void CContainerCtrl::RemoveAllItems() {
     m_selectionServer->SetServerItem(nullptr);
     m_items.clear();
+    m_count = 0;
 }
 
 void CContainerCtrl::DeselectAllBut(const CContainerItem* item) {
-    for (const auto& other : m_items)
-        if (other != nullptr && other.get() != item && other->IsSelected()) {
+    for (const Built_item& b : m_items)
+        if (CContainerItem* other = b.item.get(); other != item && other->IsSelected()) {
             other->SetSelectedFlag(false);
             other->Invalidate();
         }
@@ -177,10 +216,10 @@ void CContainerCtrl::SelectItem(CContainerItem* item, bool immediate) {
 }
 
 void CContainerCtrl::ClearSelection() {
-    for (const auto& item : m_items)
-        if (item != nullptr && item->IsSelected()) {
-            item->SetSelectedFlag(false);
-            item->Invalidate();
+    for (const Built_item& b : m_items)
+        if (b.item->IsSelected()) {
+            b.item->SetSelectedFlag(false);
+            b.item->Invalidate();
         }
     if (m_hWnd != nullptr)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -209,12 +248,11 @@ void CContainerCtrl::SyncSelection() {
 
 void CContainerCtrl::DrawDragImage(CDC* dc, const void* dragged) {
     // Only an item of this control is drawn: the pointer is compared, never followed, before then.
-    const auto own = std::find_if(m_items.begin(), m_items.end(), [dragged](const auto& item) {
-        return item != nullptr && item.get() == dragged;
-    });
+    const auto own = std::find_if(m_items.begin(), m_items.end(),
+                                  [dragged](const Built_item& b) { return b.item.get() == dragged; });
     if (dc == nullptr || dragged == nullptr || own == m_items.end())
         return;
-    CContainerItem* item = own->get();
+    CContainerItem* item = own->item.get();
     const RECT r = item->GetRect();
     POINT old{};
     ::SetViewportOrgEx(dc->GetSafeHdc(), -r.left, -r.top, &old);

@@ -75,7 +75,7 @@ public:
     // empty places and build the items there only when they are wanted (`MakeItem`): `GetItem` answers
     // null for a place not built, `EnsureItem` builds it.
     void AddItem(std::unique_ptr<CContainerItem> item);
-    int GetItemCount() const noexcept { return static_cast<int>(m_items.size()); }
+    int GetItemCount() const noexcept { return m_count; }
     CContainerItem* GetItem(int index) const;
     CContainerItem* EnsureItem(int index);
     // Empty places, `count` of them before `at` (clamped to the ends).
@@ -85,6 +85,8 @@ public:
     // Deletes the item built at the place and leaves it empty.
     void ReleaseItem(int index);
     int GetBuiltItemCount() const;
+    // The places built, in order, from `from` on.
+    std::vector<int> GetBuiltPlaces(int from = 0) const;
     // The text of the item at the place, also of one not built (the incremental search reads it).
     virtual vq_string GetItemText(int index) const;
     int FindItemIndex(const CContainerItem* item) const;
@@ -169,7 +171,17 @@ private:
     // The menu messages; false leaves the message to the default handling.
     bool OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-    std::vector<std::unique_ptr<CContainerItem>> m_items;
+    // The items built, in place order, with their places: a control of many empty places holds only
+    // the few built.
+    struct Built_item {
+        int place;
+        std::unique_ptr<CContainerItem> item;
+    };
+    std::vector<Built_item> m_items;
+    int m_count = 0;
+    // The first built item at the place or after it.
+    std::vector<Built_item>::iterator BuiltFrom(int place);
+    std::vector<Built_item>::const_iterator BuiltFrom(int place) const;
     COLORREF m_background = 0xFFFFFF;
     std::unique_ptr<CFitServer> m_selectionServer;
     bool m_searching = false;

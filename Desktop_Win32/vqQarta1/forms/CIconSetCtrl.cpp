@@ -9,6 +9,7 @@
 #include "figura/gdi_objects.h"
 #include "figura/icon_manager.h"
 #include "mfc/afx_gdi.h"
+#include "qvm_os/app_state.h"
 #include "qvm_os/qvm_tss.h"
 #include "vqcore/update_request.h"
 #include "vqcore/vq_memory.h"
@@ -69,18 +70,43 @@ iSensor_id g_iconSetSensors[8];
 // From how many elements a set's labels are kept after its rebuild.
 constexpr std::size_t icon_set_kept_labels_from = 1024;
 
+thread_local bool t_keptLabelsGone = false;
+
+} // namespace
+
 // The labels of the last large set rebuilt in list mode on this thread, as they stood at a change stamp
-// of the items and a structure stamp of the kernel (a label is its item's text alone). The items are only
-// compared: an item made, deleted or let go in bulk moves one of the stamps first.
-struct Kept_icon_labels {
+// of the items and a structure stamp of the kernel (a label is its item's text alone). While that set
+// lives its own elements hold them; only when it lets them go while they still hold are they copied
+// here, and a set that takes them over lets the copy go. The items are only compared: an item made,
+// deleted or let go in bulk moves one of the stamps first.
+struct CIconSetCtrl::Kept_labels {
     std::pair<std::uint64_t, std::uint64_t> stamp;
     long list_mode = 0;
+    const CIconSetCtrl* owner = nullptr;
     std::vector<const qItem*> items;
     std::vector<std::pair<int, int>> widths; // measured (-1 not yet) and estimated
     int estimate_slack = 0;
     int slack_samples = 0;
+
+    Kept_labels() = default;
+    Kept_labels(const Kept_labels&) = delete;
+    Kept_labels& operator=(const Kept_labels&) = delete;
+    // A set let go as its thread ends finds nothing to keep its labels in.
+    ~Kept_labels() { t_keptLabelsGone = true; }
+    void drop_copy() noexcept {
+        std::vector<const qItem*>().swap(items);
+        std::vector<std::pair<int, int>>().swap(widths);
+    }
 };
-thread_local Kept_icon_labels t_keptIconLabels;
+
+CIconSetCtrl::Kept_labels* CIconSetCtrl::KeptLabels() noexcept {
+    if (t_keptLabelsGone)
+        return nullptr;
+    thread_local Kept_labels kept;
+    return &kept;
+}
+
+namespace {
 
 std::pair<std::uint64_t, std::uint64_t> kernel_stamps() noexcept {
     return {kernel::current_item_change_stamp(), kernel::current_structure_stamp()};
@@ -467,14 +493,14 @@ qCollection* CIconSetCtrl::OwnCollection() const {
     return owner->get_collection(name);
 }
 
-bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
-    elements.clear();
+template <class Reserve, class Add>
+bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
     single = false;
     if (qCollection* collection = OwnCollection()) {
-        elements.reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+        reserve(static_cast<std::size_t>(collection->GetElementsNo()));
         for (int i = 0; i < collection->GetElementsNo(); ++i)
             if (qItem* element = collection->GetAt(i))
-                elements.push_back(element);
+                add(element);
         return true;
     }
     if (m_dataExpression.empty())
@@ -487,16 +513,24 @@ bool CIconSetCtrl::ReadData(std::vector<qItem*>& elements, bool& single) const {
     if (object == nullptr)
         return false;
     if (qItem* item = kernel::binding::object_item(object)) {
-        elements.push_back(item);
+        reserve(1);
+        add(item);
         single = true;
         return true;
     }
     if (!object->is_collection())
         return false;
+    reserve(object->size());
     for (std::size_t i = 0; i < object->size(); ++i)
         if (qItem* element = kernel::binding::object_item(object->at(i).object()))
-            elements.push_back(element);
+            add(element);
     return true;
+}
+
+bool CIconSetCtrl::ReadElements(bool& single) {
+    m_elements.clear();
+    return VisitData([&](std::size_t count) { m_elements.reserve(count); },
+                     [&](qItem* element) { m_elements.push_back(Element{qItemPtr(element)}); }, single);
 }
 
 qCollection* CIconSetCtrl::GetCollection() const {
@@ -514,18 +548,14 @@ void CIconSetCtrl::RebuildItems() {
     RemoveAllItems();
     m_built = true;
     m_listMode = SensorLong(sensor_list_mode, 0);
-    std::vector<qItem*> elements;
+    // The elements are read straight into their places: no list of them is made first.
     bool single = false;
-    ReadData(elements, single);
+    ReadElements(single);
     m_singleItem = single;
     const auto stamp = kernel_stamps();
-    if (!TakeKeptLabels(elements)) {
-        m_elements.reserve(elements.size());
-        for (qItem* element : elements)
-            m_elements.push_back(Element{qItemPtr(element)});
-        InsertEmptyItems(0, static_cast<int>(m_elements.size()));
+    InsertEmptyItems(0, static_cast<int>(m_elements.size()));
+    if (!TakeKeptLabels())
         MeasureLabels();
-    }
     ArrangeItems();
     if (GetItemCount() > 0) {
         // Selecting the first cell gives a notice when it was not marked yet; the one item of a
@@ -557,17 +587,41 @@ void CIconSetCtrl::DeferDataNotifications() {
 bool CIconSetCtrl::FollowCollection() {
     if (!m_built)
         return false;
+    // The data is read against the places: only from the first element that differs is it listed.
+    const std::size_t before = m_elements.size();
     std::vector<qItem*> now;
-    bool single = false;
-    ReadData(now, single);
+    std::size_t count = 0, same = 0;
+    bool differs = false, single = false;
+    VisitData([&](std::size_t n) { count = n; },
+              [&](qItem* element) {
+                  if (!differs) {
+                      if (same < before && m_elements[same].item.get() == element) {
+                          ++same;
+                          return;
+                      }
+                      differs = true;
+                      now.reserve(count);
+                      for (std::size_t i = 0; i < same; ++i)
+                          now.push_back(m_elements[i].item.get());
+                  }
+                  now.push_back(element);
+              },
+              single);
     // A single item is shown afresh on any change, and so is data that turned into one or from one.
     if (single || m_singleItem) {
         RebuildItems();
         return true;
     }
+    if (!differs) {
+        if (same == before)
+            return false;
+        // Places went from the end.
+        for (std::size_t i = 0; i < same; ++i)
+            now.push_back(m_elements[i].item.get());
+    }
     // What changed lies between the longest unchanged start and end: a single addition or removal,
     // or a run of them, anywhere. Other changes replace the places between.
-    const std::size_t before = m_elements.size(), after = now.size();
+    const std::size_t after = now.size();
     std::size_t head = 0;
     while (head < before && head < after && m_elements[head].item.get() == now[head])
         ++head;
@@ -679,6 +733,7 @@ void CIconSetCtrl::InvalidatePlaces(int from, int to) {
 
 void CIconSetCtrl::RemoveAllItems() {
     CContainerCtrl::RemoveAllItems();
+    LetGoKeptLabels();
     m_elements.clear();
 }
 
@@ -747,7 +802,7 @@ void CIconSetCtrl::BuildCellsInView() {
 void CIconSetCtrl::ReleaseCellsOutOfView() {
     int first = 0, last = 0;
     GetPlacesInView(first, last);
-    for (int i = 0; i < GetItemCount(); ++i)
+    for (const int i : GetBuiltPlaces())
         if (i < first || i >= last)
             if (const CContainerItem* cell = GetItem(i); cell != nullptr && !cell->IsSelected())
                 ReleaseItem(i);
@@ -856,7 +911,7 @@ void CIconSetCtrl::ArrangeItems() {
 
 void CIconSetCtrl::PlaceCellsFrom(int from) {
     // Only built cells hold a place; the others get theirs when they are built.
-    for (int i = std::max(0, from); i < GetItemCount(); ++i)
+    for (const int i : GetBuiltPlaces(std::max(0, from)))
         if (auto* cell = static_cast<CIconSetItem*>(GetItem(i)))
             PlaceCell(cell, i);
     m_firstVisible = clamp_to(m_firstVisible, (IsRowFlow() ? GetRowCount() : GetColumnCount()) - 1);
@@ -898,6 +953,8 @@ void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
         (m_slackSamples >= icon_set_sample_labels && widestEstimate + m_estimateSlack <= m_labelWidth))
         return;
     std::vector<int> open;
+    open.reserve(static_cast<std::size_t>(std::count_if(m_elements.begin(), m_elements.end(),
+                                                        [](const Element& e) { return e.label_width < 0; })));
     for (std::size_t i = 0; i < m_elements.size(); ++i)
         if (m_elements[i].label_width < 0)
             open.push_back(static_cast<int>(i));
@@ -923,19 +980,45 @@ std::string CIconSetCtrl::ReadLabel(const Element& e) {
     return LabelTextOf(e.item.get());
 }
 
-bool CIconSetCtrl::TakeKeptLabels(const std::vector<qItem*>& elements) {
-    Kept_icon_labels& kept = t_keptIconLabels;
-    if (GetListMode() != 0 || m_singleItem || elements.size() < icon_set_kept_labels_from ||
-        kept.stamp != kernel_stamps() || kept.list_mode != m_listMode ||
-        !std::equal(elements.begin(), elements.end(), kept.items.begin(), kept.items.end()))
+bool CIconSetCtrl::TakeKeptLabels() {
+    Kept_labels* keptLabels = KeptLabels();
+    if (keptLabels == nullptr)
         return false;
-    m_elements.reserve(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        m_elements.push_back(Element{qItemPtr(elements[i]), kept.widths[i].first, kept.widths[i].second});
-    InsertEmptyItems(0, static_cast<int>(m_elements.size()));
-    if (m_slackSamples < kept.slack_samples) {
-        m_estimateSlack = kept.estimate_slack;
-        m_slackSamples = kept.slack_samples;
+    Kept_labels& kept = *keptLabels;
+    if (kept.stamp != kernel_stamps()) {
+        // Labels read before a change hold no longer.
+        kept.owner = nullptr;
+        kept.drop_copy();
+        return false;
+    }
+    if (GetListMode() != 0 || m_singleItem || m_elements.size() < icon_set_kept_labels_from ||
+        kept.list_mode != m_listMode)
+        return false;
+    // The set that kept them holds them while it lives, else the copy it left.
+    const std::vector<Element>* live =
+        kept.owner != nullptr && kept.owner->GetListMode() == 0 ? &kept.owner->m_elements : nullptr;
+    if (kept.owner != nullptr && live == nullptr)
+        return false;
+    const bool same =
+        live != nullptr
+            ? std::equal(m_elements.begin(), m_elements.end(), live->begin(), live->end(),
+                         [](const Element& a, const Element& b) { return a.item.get() == b.item.get(); })
+            : std::equal(m_elements.begin(), m_elements.end(), kept.items.begin(), kept.items.end(),
+                         [](const Element& a, const qItem* b) { return a.item.get() == b; });
+    if (!same)
+        return false;
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        Element& e = m_elements[i];
+        e.label_width = live != nullptr ? (*live)[i].label_width : kept.widths[i].first;
+        e.estimate = live != nullptr ? (*live)[i].estimate : kept.widths[i].second;
+    }
+    const int slack = live != nullptr ? kept.owner->m_estimateSlack : kept.estimate_slack;
+    const int samples = live != nullptr ? kept.owner->m_slackSamples : kept.slack_samples;
+    // This set holds them now: the copy goes.
+    kept.drop_copy();
+    if (m_slackSamples < samples) {
+        m_estimateSlack = slack;
+        m_slackSamples = samples;
     }
     // The widths known and the estimates stand; those whose estimate may still make them the widest
     // are measured as after a reading.
@@ -950,9 +1033,26 @@ bool CIconSetCtrl::TakeKeptLabels(const std::vector<qItem*>& elements) {
 void CIconSetCtrl::KeepLabels(std::pair<std::uint64_t, std::uint64_t> stamp) const {
     if (GetListMode() != 0 || m_singleItem || m_elements.size() < icon_set_kept_labels_from)
         return;
-    Kept_icon_labels& kept = t_keptIconLabels;
+    Kept_labels* keptLabels = KeptLabels();
+    if (keptLabels == nullptr)
+        return;
+    Kept_labels& kept = *keptLabels;
     kept.stamp = stamp;
     kept.list_mode = m_listMode;
+    kept.owner = this;
+    kept.drop_copy();
+}
+
+void CIconSetCtrl::LetGoKeptLabels() const {
+    Kept_labels* keptLabels = KeptLabels();
+    if (keptLabels == nullptr || keptLabels->owner != this)
+        return;
+    Kept_labels& kept = *keptLabels;
+    kept.owner = nullptr;
+    kept.drop_copy();
+    // Nothing is kept as the program closes: no set is built after it.
+    if (GetListMode() != 0 || kept.stamp != kernel_stamps() || global_app_state.is_closing())
+        return;
     kept.items.resize(m_elements.size());
     kept.widths.resize(m_elements.size());
     for (std::size_t i = 0; i < m_elements.size(); ++i) {

@@ -243,8 +243,11 @@ protected:
 private:
     // The collection of the shown item when the data expression names one ("self.<Collection>").
     qCollection* OwnCollection() const;
-    // The elements the data gives now; `single` when it gave one item rather than a collection.
-    bool ReadData(std::vector<qItem*>& elements, bool& single) const;
+    // The elements the data gives now, in order: `reserve` has their count once it is known, then
+    // `add` each one; `single` when the data gave one item rather than a collection.
+    template <class Reserve, class Add> bool VisitData(Reserve&& reserve, Add&& add, bool& single) const;
+    // The same into the elements' list (their labels not read yet).
+    bool ReadElements(bool& single);
     long SensorLong(long id, long fallback) const;
     void DrawBackgroundBitmap(HDC dc, const RECT& client);
     void Scroll(int code, int position, int limit);
@@ -266,8 +269,13 @@ private:
     // The labels of a large set in list mode are kept after its rebuild while the kernel changes
     // nothing: a rebuild over the same elements in the same list mode, by this control or another (a
     // page built again), takes their widths instead of reading every label.
-    bool TakeKeptLabels(const std::vector<qItem*>& elements);
+    struct Kept_labels;
+    // This thread's; null once the thread is ending.
+    static Kept_labels* KeptLabels() noexcept;
+    bool TakeKeptLabels();
     void KeepLabels(std::pair<std::uint64_t, std::uint64_t> stamp) const;
+    // The elements are let go: labels kept in them that still hold are copied for the next set.
+    void LetGoKeptLabels() const;
     // Measures the element's label when it was not; false in the icon views, where labels do not size
     // the cells. A label wider than the widest widens every cell.
     bool MeasureLabel(Element& e);

@@ -140,6 +140,31 @@ std::vector<qItem*> CVQTreeDocPort::ChildrenOf(qItem* item) const {
     return children;
 }
 
+void CVQTreeDocPort::VisitChildren(qItem* item, const std::function<void(qItem*, bool)>& visit) const {
+    if (item == nullptr || item->is_deleted())
+        return;
+    if (m_rule) {
+        const std::vector<qItem*> children = ChildrenOf(item);
+        for (std::size_t i = 0; i < children.size(); ++i)
+            visit(children[i], i + 1 == children.size());
+        return;
+    }
+    // Straight from the collections, one child behind: whether a child is the last is known once the
+    // next live one is found (or none is). The root of a large project holds many thousands, and no
+    // list of them is made.
+    qItem* pending = nullptr;
+    any_collection_element(item, [&](qItem* c) {
+        if (c == nullptr || c->is_deleted())
+            return false;
+        if (pending != nullptr)
+            visit(pending, false);
+        pending = c;
+        return false;
+    });
+    if (pending != nullptr)
+        visit(pending, true);
+}
+
 bool CVQTreeDocPort::HasChildren(qItem* item) const {
     if (item == nullptr || item->is_deleted())
         return false;
@@ -181,11 +206,12 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, con
         m_nodes[static_cast<std::size_t>(self)].has_children = HasChildren(item) ? 1 : 0;
         return;
     }
-    const std::vector<qItem*> children = ChildrenOf(item);
-    m_nodes[static_cast<std::size_t>(self)].has_children = children.empty() ? 0 : 1;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        AddNode(children[i], level + 1, self, i + 1 == children.size(),
-                parentPath != nullptr ? &path : nullptr);
+    bool any = false;
+    VisitChildren(item, [&](qItem* child, bool lastChild) {
+        any = true;
+        AddNode(child, level + 1, self, lastChild, parentPath != nullptr ? &path : nullptr);
+    });
+    m_nodes[static_cast<std::size_t>(self)].has_children = any ? 1 : 0;
 }
 
 std::uint64_t CVQTreeDocPort::PassingLines(long index) const {
@@ -233,9 +259,13 @@ void CVQTreeDocPort::Rebuild() {
     m_docIndex.clear();
     const std::string none;
     const std::string* keyed = m_expanded.empty() && m_collapsed.empty() ? nullptr : &none;
-    const std::vector<qItem*> top = TopItems();
-    for (std::size_t i = 0; i < top.size(); ++i)
-        AddNode(top[i], 0, -1, i + 1 == top.size(), keyed);
+    if (qItem* root = GetRootItem(); root != nullptr && !m_bShowRoot) {
+        VisitChildren(root, [&](qItem* child, bool last) { AddNode(child, 0, -1, last, keyed); });
+    } else {
+        const std::vector<qItem*> top = TopItems();
+        for (std::size_t i = 0; i < top.size(); ++i)
+            AddNode(top[i], 0, -1, i + 1 == top.size(), keyed);
+    }
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
     std::unordered_multimap<const qItem*, std::unique_ptr<CSuperDocItem>> kept;

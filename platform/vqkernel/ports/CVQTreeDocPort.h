@@ -177,6 +177,8 @@ private:
     };
     std::vector<qItem*> TopItems() const;
     std::vector<qItem*> ChildrenOf(qItem* item) const;
+    // Offers each of the item's children, in order, with whether it is the last one.
+    void VisitChildren(qItem* item, const std::function<void(qItem*, bool)>& visit) const;
     bool HasChildren(qItem* item) const;
     void Rebuild();
     std::uint64_t CurrentStamp() const;

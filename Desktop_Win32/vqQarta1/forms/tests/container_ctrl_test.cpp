@@ -19,6 +19,10 @@
 #include "win32/gdi_scoped.h"
 #include "win32/input_injection.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace {
 
 using namespace formstest;
@@ -218,6 +222,62 @@ TEST_F(Container, TheFocusLogsTheSelectionInForDataEntryUntilTheWindowGoes) {
     EXPECT_EQ(entry->kind, 2);
     box.DestroyWindow();
     EXPECT_TRUE(server.GetDataEntries().empty());
+}
+
+// A control of many places that builds its rows only when asked, each showing the place it was built at.
+class Lazy_container : public CContainerCtrl {
+protected:
+    std::unique_ptr<CContainerItem> MakeItem(int index) override {
+        return std::make_unique<Row_item>(this, index, "row " + std::to_string(index), nullptr);
+    }
+};
+
+TEST_F(Container, BuiltItemsMoveWithTheirPlacesAsPlacesComeAndGo) {
+    Lazy_container lazy;
+    lazy.InsertEmptyItems(0, 10000);
+    EXPECT_EQ(lazy.GetItemCount(), 10000);
+    EXPECT_EQ(lazy.GetBuiltItemCount(), 0);
+    CContainerItem* five = lazy.EnsureItem(5);
+    CContainerItem* far = lazy.EnsureItem(9000);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(lazy.EnsureItem(5), five) << "built once";
+    EXPECT_EQ(lazy.GetItemText(9000).str(), "row 9000");
+    EXPECT_EQ(lazy.GetItem(6), nullptr) << "a place not built";
+    EXPECT_EQ(lazy.EnsureItem(10000), nullptr) << "no place there";
+    five->SetSelectedFlag(true);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int count, five_at, far_at, built;
+    } steps[] = {
+        {"places made before both", [&] { lazy.InsertEmptyItems(3, 2); }, 10002, 7, 9002, 2},
+        {"places made between them", [&] { lazy.InsertEmptyItems(100, 10); }, 10012, 7, 9012, 2},
+        {"places made at the end", [&] { lazy.InsertEmptyItems(20000, 5); }, 10017, 7, 9012, 2},
+        {"empty places taken out before both", [&] { lazy.RemoveItemsAt(0, 3); }, 10014, 4, 9009, 2},
+        {"the far one released", [&] { lazy.ReleaseItem(9009); }, 10014, 4, -1, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(lazy.GetItemCount(), step.count);
+        EXPECT_EQ(lazy.GetBuiltItemCount(), step.built);
+        EXPECT_EQ(lazy.FindItemIndex(five), step.five_at);
+        EXPECT_EQ(lazy.GetItem(step.five_at), five);
+        EXPECT_EQ(lazy.GetFirstSelectedIndex(), step.five_at) << "the selection goes along";
+        if (step.far_at >= 0)
+            EXPECT_EQ(lazy.FindItemIndex(far), step.far_at);
+        EXPECT_EQ(lazy.GetItem(step.five_at + 1), nullptr);
+    }
+    // Taking out the selected one's place deletes it: the place after it is empty.
+    lazy.RemoveItemsAt(3, 2);
+    EXPECT_EQ(lazy.GetItemCount(), 10012);
+    EXPECT_EQ(lazy.GetBuiltItemCount(), 0);
+    EXPECT_EQ(lazy.GetFirstSelectedIndex(), -1);
+    EXPECT_EQ(lazy.EnsureItem(3)->GetText().str(), "row 3") << "built again at its new place";
+    lazy.RemoveAllItems();
+    EXPECT_EQ(lazy.GetItemCount(), 0);
+    EXPECT_EQ(lazy.GetBuiltItemCount(), 0);
 }
 
 TEST_F(Container, ADraggedItemDrawsItselfAtTheOriginThroughTheDragInterface) {

@@ -468,6 +468,10 @@ TEST_F(Icon_set, CellsFollowTheCollectionAsElementsComeAndGo) {
          [&] { activities->DeleteElement(thread, activity("C")); },
          {"D", "E", "F", "G", "H"},
          ""},
+        {"the last element removed loses the last cell",
+         [&] { activities->DeleteElement(thread, activity("H")); },
+         {"D", "E", "F", "G"},
+         ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -769,6 +773,7 @@ TEST_F(Icon_set, ARebuildReadsTheLabelsOnlyWhenTheKernelChangedSince) {
     EXPECT_GE(icons->GetReadLabelCount(), activities->GetElementsNo())
         << "the first rebuild reads every label";
     const int width = icons->GetLabelWidth();
+    std::unique_ptr<CIconSetCtrl> beside;
 
     struct Step {
         const char* what;
@@ -777,6 +782,13 @@ TEST_F(Icon_set, ARebuildReadsTheLabelsOnlyWhenTheKernelChangedSince) {
     } steps[] = {
         {"nothing changed", [] {}, false},
         {"a page built again: another set over the same elements", [&] { make(0, 400, 56); }, false},
+        {"another set beside the one that read them, which stays",
+         [&] {
+             std::unique_ptr<CIconSetCtrl> first = std::move(icons);
+             make(0, 400, 56);
+             beside = std::move(first);
+         },
+         false},
         {"a setting changed, which no label shows", [] { kernel::kernel_record_changed(1); }, false},
         {"an element out of view renamed the widest",
          [&] {

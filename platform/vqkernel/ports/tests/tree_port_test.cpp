@@ -105,6 +105,21 @@ TEST_F(Tree_port, NodesShowDownToTheExpandedOnesWithTheirViewInfo) {
     EXPECT_EQ(rows().size(), 5u);
 }
 
+TEST_F(Tree_port, WithTheRootHiddenItsChildrenAreTheTopRowsAndOnlyTheLastEndsTheLine) {
+    port.SetRootItem(site, false);
+    port.SetExpandLevel(1);
+    EXPECT_EQ(rows(), (Rows{"Earthworks", "  Dig", "  Haul", "Paving"}));
+    struct Case {
+        const char* node;
+        bool line_down; // a sibling follows
+    } cases[] = {{"Earthworks", true}, {"Dig", true}, {"Haul", false}, {"Paving", false}};
+    for (const Case& c : cases) {
+        CNodeViewInfo info;
+        ASSERT_TRUE(port.GetViewInfo(row(c.node), info)) << c.node;
+        EXPECT_EQ((info.branch_lines & CNodeViewInfo::line_down) != 0, c.line_down) << c.node;
+    }
+}
+
 TEST_F(Tree_port, RowsOutliveReReadsAndFollowTheKernel) {
     port.SetExpandLevel(2);
     EXPECT_EQ(rows(), (Rows{"Site", "  Earthworks", "    Dig", "    Haul", "  Paving"}));
