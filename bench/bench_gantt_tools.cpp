@@ -13,8 +13,8 @@
 #include "knobs_gantt_tools/Autoscroll_tool.h"
 #include "knobs_gantt_tools/Data_spreadsheet_vorel_gantt_knob.h"
 #include "knobs_gantt_tools/Gantt_tools.h"
+#include "presentation/Spreadsheet_holder.h"
 #include "sheet_presenter/Data_set_spreadsheet_presenter.h"
-#include "sheet_view/Spreadsheet_holder.h"
 #include "sheet_view/Spreadsheet_table.h"
 #include "sheet_view/tests/sheet_fixture.h"
 
