@@ -892,6 +892,22 @@ bool Data_set_spreadsheet_presenter_with_sensors::prev_valid(const tIndex_positi
     return false;
 }
 
+bool Data_set_spreadsheet_presenter_with_sensors::nearest_shown(const tIndex_position& from, bool forward,
+                                                                tIndex_entry& out) const {
+    if (!record_of(from) || !m_active_set)
+        return false;
+    tIndex_entry at(false);
+    at = from;
+    do {
+        const int row = at.get_row_number();
+        if (row >= 0 && data_set_rows::is_row_shown(*m_active_set, row) && !entry_went(*record_of(at))) {
+            out = at;
+            return true;
+        }
+    } while (forward ? at.next_into(at) : at.prev_into(at));
+    return false;
+}
+
 bool Data_set_spreadsheet_presenter_with_sensors::first_valid(tIndex_entry& out) const {
     tIndex_entry at(false);
     if (!m_active_set || m_active_set->empty() || m_active_set->attach_position_at_row(0, at) < 0)
@@ -5642,15 +5658,20 @@ void Data_set_spreadsheet_presenter_with_sensors::apply_cursor_code(std::uint32_
         return;
     // The scan names the row the cursor goes to: after the row that went (past its rows below), or
     // the one before it at the end; none when no row is left.
-    if (!record_of(focus)) {
+    // The index's next or previous entry may have no row here: a row of a closed subtree (the link
+    // rows of the activity above), one filtered out. The cursor takes the nearest row the sheet shows
+    // on the same side, and the closed rows stay closed.
+    tIndex_entry to(false);
+    const bool forward = (code & Data_set_manipulator::cursor_to_next) != 0;
+    if (!record_of(focus) || !(nearest_shown(focus, forward, to) || nearest_shown(focus, !forward, to))) {
         m_sheet->clear_selected_index_entry();
         c.ctx.selected_entry.clear();
         place_active_row(c);
         return;
     }
-    m_sheet->set_selected_index_entry(focus);
-    anchor_on_entry(c, focus);
-    select_row(c, find_row_of_entry(focus), false);
+    m_sheet->set_selected_index_entry(to);
+    anchor_on_entry(c, to);
+    select_row(c, find_row_of_entry(to), false);
     c.ctx.flags |= Sheet_update_context::flag_change_kind_16;
 }
 

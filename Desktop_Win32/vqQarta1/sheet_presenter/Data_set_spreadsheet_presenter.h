@@ -1483,6 +1483,9 @@ private:
     // Walks over shown entries: collapsed subtrees and hidden entries are passed over.
     bool next_valid(const tIndex_position& from, tIndex_entry& out) const;
     bool prev_valid(const tIndex_position& from, tIndex_entry& out) const;
+    // The entry itself when it has a row in the sheet (no closed row above it, not filtered out, its
+    // item not gone), else the nearest one that has, looked for after it (forward) or before it.
+    bool nearest_shown(const tIndex_position& from, bool forward, tIndex_entry& out) const;
     bool first_valid(tIndex_entry& out) const;
     bool entry_at_or_after_row(int row, tIndex_entry& out) const;
     std::int32_t find_row_of_entry(const tIndex_position& entry) const;

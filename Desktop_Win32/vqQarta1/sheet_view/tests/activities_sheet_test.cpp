@@ -3831,6 +3831,85 @@ TEST_F(Activities_sheet, RowsFollowActivitiesAddedAndDeletedElsewhereAtTheNextId
     EXPECT_EQ(presenter.row_count(), 5);
 }
 
+// Two sheets over one project's linked activities: an activity deleted with the Delete key in one of
+// them leaves both, and the other sheet's rows stay open or closed as they were: the cursor that falls
+// back from the deleted row takes the shown row before it, never a link row of the closed one.
+TEST_F(Activities_sheet, AnActivityDeletedInOneSheetLeavesTheOtherSheetsRowsClosed) {
+    // Two sections of four phases each, every phase linked to the one before it in its section.
+    make_located_project("dim k, phase, before\n"
+                         "for k = 1 to 6\n"
+                         "  before = 0\n"
+                         "  for phase = 1 to 4\n"
+                         "    a = self.Activities.CreateNewElement()\n"
+                         "    a.Code = phase & \"0.\" & k\n"
+                         "    a.Name = \"Phase \" & phase & \" section \" & k\n"
+                         "    if phase > 1 then\n"
+                         "      l = self.Links.CreateNewElement()\n"
+                         "      l.Predecessor = before\n"
+                         "      l.Successor = a\n"
+                         "      l.Kind = \"FS\"\n"
+                         "    end if\n"
+                         "    before = a\n"
+                         "  next\n"
+                         "next");
+    Spreadsheet_frame* frame = show_saved_project();
+    ASSERT_NE(frame, nullptr);
+    qCollection* activities = doc->GetProjectItem()->get_collection("Activities");
+    auto other = std::make_unique<Spreadsheet_frame>();
+    ASSERT_TRUE(other->CreateFrame(&parent, RECT{0, 0, width, height}, 2));
+    ASSERT_TRUE(other->open(activities, "Activities")) << other->last_error();
+    const auto idle_pass = [&] {
+        thread->commit_transaction();
+        Item_move_messages::deliver(thread->get_thread_number());
+        if (Update_request_list* list = thread_update_requests())
+            while (std::unique_ptr<Update_content_commands> due = list->take_due(GetTickCount()))
+                if (User_assistance_interface* target = due->target())
+                    target->update_content(0, due.get());
+    };
+    idle_pass();
+    // The rows as a line: each row's code, a link row as ">" and the other task's code, a row whose
+    // entry is open with "+".
+    const auto rows = [](Data_set_spreadsheet_presenter_with_sensors& p) {
+        std::string out;
+        for (std::int32_t r = 0; r < p.row_count(); ++r) {
+            const Tree_data_item& e = p.window()->get_row(r)->item;
+            const bool link = e.row_kind >= Tree_data_item::row_kind_link;
+            const qItem* item = qItem::from_handle(link ? e.linked_entries[0] : e.item);
+            out += (out.empty() ? "" : " ") + std::string(link ? ">" : "") +
+                   (item ? item->getQString("Code").str() : std::string("?"));
+            if (!link && (e.flags & Tree_data_item::flag_has_children) &&
+                !(e.flags & Tree_data_item::flag_collapsed))
+                out += "+";
+        }
+        return out;
+    };
+    Data_set_spreadsheet_presenter_with_sensors& left = *frame->table_presenter();
+    Data_set_spreadsheet_presenter_with_sensors& right = *other->table_presenter();
+    std::string all;
+    for (const char* phase : {"10.", "20.", "30.", "40."})
+        for (int k = 1; k <= 6; ++k)
+            all += (all.empty() ? "" : " ") + std::string(phase) + std::to_string(k);
+    ASSERT_EQ(rows(left), all);
+    ASSERT_EQ(rows(right), all);
+
+    // 40.6, the last row, goes from the right sheet while both sheets have it as their current row
+    // (the selection follows the focused item). The index entry before it is the link row of 40.5,
+    // whose row is closed.
+    left.select_cell(0, 23, false, 0);
+    right.select_cell(0, 23, false, 0);
+    other->SetFocus();
+    ::SendMessage(other->GetSafeHwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    idle_pass();
+    const std::string after = all.substr(0, all.size() - 5);
+    EXPECT_EQ(rows(right), after);
+    EXPECT_EQ(rows(left), after) << "no row of the other sheet opened";
+    for (Data_set_spreadsheet_presenter_with_sensors* p : {&left, &right}) {
+        ASSERT_EQ(p->active_row(), 22) << "the cursor goes to the row before";
+        EXPECT_EQ(p->item_at(22)->getQString("Code").str(), "40.5");
+    }
+    other->DestroyWindow();
+}
+
 // The Delete key runs the delete script of the frame's parameters, as its owner gave them and read when
 // the key comes, on the row's item instead of deleting it.
 TEST_F(Activities_sheet, TheDeleteKeyRunsTheFramesParametersDeleteScript) {
