@@ -498,8 +498,9 @@ TEST(ScriptValues, NumberArithmeticOverKeptMembersFollowsTheGeneralRules) {
             EXPECT_EQ(number_outcome(set + "r = " + expr + "\nr", true), general)
                 << expr << " over " << c.x << ", " << c.y;
             // The assignment as the text's last statement gives what it assigned.
-            EXPECT_EQ(number_outcome(set + "r = " + expr, true), general)
-                << expr << " over " << c.x << ", " << c.y;
+            std::string assignment = set;
+            assignment.append("r = ").append(expr);
+            EXPECT_EQ(number_outcome(assignment, true), general) << expr << " over " << c.x << ", " << c.y;
         }
     }
 
