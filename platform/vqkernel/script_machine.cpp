@@ -2372,8 +2372,16 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
         return;
     }
     Value& slot = top_->locals[n->kids[0]->slot];
-    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot)) && !run_num(rhs, slot))
-        slot = eval_binary(rhs);
+    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot))) {
+        if (const Num_result r = run_num_result<false>(rhs); !put_num(r, slot)) {
+            slot = eval_binary(rhs);
+        } else {
+            // The text's result takes the number from the registers, as the slot did.
+            if (!top_->routine)
+                put_num(r, last);
+            return;
+        }
+    }
     // Inside routines the result is slot 0; only texts give the value of their last statement.
     if (!top_->routine)
         copy_written(last, slot);
@@ -2431,8 +2439,15 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
     // The target is found again after the arithmetic: only the node and the machine live through it.
     if (!((rhs->flags & nf_arith) && run_whole(rhs, top_->locals[n->kids[0]->slot]))) {
         const Num_result r = run_num_result<true>(rhs);
-        if (Value& slot = top_->locals[n->kids[0]->slot]; !put_num(r, slot))
+        if (Value& slot = top_->locals[n->kids[0]->slot]; !put_num(r, slot)) {
             slot = eval_binary(rhs);
+        } else {
+            // The text's result takes the number as the slot did, from the registers: the slot is
+            // not found and read again.
+            if (!top_->routine)
+                put_num(r, last);
+            return;
+        }
     }
     if (!top_->routine)
         copy_written(last, top_->locals[n->kids[0]->slot]);

@@ -469,6 +469,8 @@ TEST(ScriptValues, NumberArithmeticOverLocalsFollowsTheGeneralRules) {
             general.replace(at, 1, std::string("Same(") + (general[at] == 'x' ? "X" : "Y") + ")");
         const std::string quick = outcome(set + "r = " + c.expr + "\nr");
         EXPECT_EQ(quick, outcome(set + "r = " + general + "\nr")) << c.expr << " over " << c.x << ", " << c.y;
+        // The assignment as the text's last statement gives what it assigned.
+        EXPECT_EQ(outcome(set + "r = " + c.expr), quick) << c.expr << " over " << c.x << ", " << c.y;
         // As the text's last statement (a leading `x =` would assign there).
         if (std::string(c.expr).rfind("x =", 0) != 0) {
             EXPECT_EQ(outcome(set + c.expr), quick) << c.expr << " over " << c.x << ", " << c.y;
@@ -495,6 +497,10 @@ TEST(ScriptValues, NumberArithmeticOverKeptMembersFollowsTheGeneralRules) {
             const std::string expr = spelled(c.expr, spell);
             EXPECT_EQ(number_outcome(set + "r = " + expr + "\nr", true), general)
                 << expr << " over " << c.x << ", " << c.y;
+            // The assignment as the text's last statement gives what it assigned.
+            std::string assignment = set;
+            assignment.append("r = ").append(expr);
+            EXPECT_EQ(number_outcome(assignment, true), general) << expr << " over " << c.x << ", " << c.y;
         }
     }
 
