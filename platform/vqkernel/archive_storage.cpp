@@ -928,12 +928,13 @@ void give_back_packed(std::vector<std::uint8_t>& packed, std::size_t from, std::
     if (packed.capacity() < own_mapping || to > packed.capacity() || from >= to)
         return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(packed.data());
+    std::uint8_t* const base = packed.data();
+    const auto begin = reinterpret_cast<std::uintptr_t>(base);
     const std::uintptr_t first = (begin + from + page - 1) / page * page;
     const std::uintptr_t last = (begin + to) / page * page;
     // Only pages wholly inside the block: the heap's own words around it stay untouched.
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        ::madvise(base + (first - begin), last - first, MADV_DONTNEED);
 }
 
 } // namespace

@@ -554,7 +554,7 @@ TEST(Storage, APackedReadKeepsNoPagesPastItsBytes) {
     const std::uintptr_t to = (begin + back.packed.capacity()) / page * page;
     ASSERT_GT(to, from);
     std::vector<unsigned char> resident((to - from) / page);
-    ASSERT_EQ(::mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+    ASSERT_EQ(::mincore(back.packed.data() + (from - begin), to - from, resident.data()), 0);
     std::size_t in_memory = 0;
     for (const unsigned char c : resident)
         in_memory += c & 1;
