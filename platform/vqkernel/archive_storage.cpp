@@ -917,20 +917,31 @@ Item_bytes item_bytes(const Archive_image& image, std::size_t i) {
     return {p.data(), p.size()};
 }
 
-void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept {
-    // Only a block large enough to be a mapping of its own (a large project's): inside the heap's shared
-    // room, pages given back would break up the large pages that what is made after the load comes
-    // from, and be taken again a 4 KB fault at a time, for a saving of a few megabytes at most.
+namespace {
+
+// Gives the whole pages of the packed block's bytes [from, to) back to the system. Only a block large
+// enough to be a mapping of its own (a large project's): inside the heap's shared room, pages given
+// back would break up the large pages that what is made after the load comes from, and be taken again
+// a 4 KB fault at a time, for a saving of a few megabytes at most.
+void give_back_packed(std::vector<std::uint8_t>& packed, std::size_t from, std::size_t to) noexcept {
     constexpr std::size_t own_mapping = std::size_t(32) << 20;
-    if (image.packed.capacity() < own_mapping || i >= image.packed_at.size())
+    if (packed.capacity() < own_mapping || to > packed.capacity() || from >= to)
         return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(image.packed.data());
-    const std::uintptr_t from = (begin + page - 1) / page * page;
-    const std::uintptr_t to = (begin + image.packed_at[i]) / page * page;
+    std::uint8_t* const base = packed.data();
+    const auto begin = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t first = (begin + from + page - 1) / page * page;
+    const std::uintptr_t last = (begin + to) / page * page;
     // Only pages wholly inside the block: the heap's own words around it stay untouched.
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (last > first)
+        ::madvise(base + (first - begin), last - first, MADV_DONTNEED);
+}
+
+} // namespace
+
+void give_back_item_bytes(Archive_image& image, std::size_t i) noexcept {
+    if (i < image.packed_at.size())
+        give_back_packed(image.packed, 0, image.packed_at[i]);
 }
 
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode, File_lock* lock,
@@ -1187,6 +1198,10 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
             }
             if (checker)
                 end_checker();
+            // The room past the bytes, reserved at the file's size, was taken into memory a little
+            // ahead of the reader: it goes back, for nothing is ever written there.
+            if (packed_items)
+                give_back_packed(out.packed, out.packed.size(), out.packed.capacity());
         }
         // Archives written before presentations were stored have no such tables.
         if (has_table(db.get(), "presentations")) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -521,6 +522,43 @@ TEST(Storage, ALargeFileIsCheckedWhereverItIsDamaged) {
             EXPECT_TRUE(back.items.empty() && back.packed.empty()) << c.change;
         }
     }
+}
+
+// A large project's packed block is reserved at the file's size, and its pages are taken in ahead of
+// the reader: once the read is over, the room past the bytes holds no page of memory.
+TEST(Storage, APackedReadKeepsNoPagesPastItsBytes) {
+    Temp_dir dir;
+    const auto path = dir.file("large.qvp");
+    Archive_image img = sample_image(0, 0);
+    // Enough rows for the checks to run beside the read, and a block of more than 32 MB.
+    constexpr std::uint32_t n = 9000;
+    img.item_source.count = n;
+    img.item_source.fill = [](std::size_t i, Item_record& r) {
+        r.id_hi = 0x40400220u;
+        r.id_lo = static_cast<std::uint32_t>(i + 1);
+        r.properties.assign(3900, static_cast<std::uint8_t>(i));
+    };
+    std::string error;
+    ASSERT_TRUE(write_archive(path, img, error)) << error;
+    Archive_image back;
+    const auto r = read_archive(path, back, Lock_mode::none, nullptr, true);
+    ASSERT_EQ(r.status, Read_status::ok) << r.error;
+    ASSERT_EQ(back.items.size(), n);
+    ASSERT_GE(back.packed.capacity(), std::size_t(32) << 20);
+    const Item_bytes last = item_bytes(back, n - 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(last.data, last.data + last.size),
+              std::vector<std::uint8_t>(3900, static_cast<std::uint8_t>(n - 1)));
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(back.packed.data());
+    const std::uintptr_t from = (begin + back.packed.size() + page - 1) / page * page;
+    const std::uintptr_t to = (begin + back.packed.capacity()) / page * page;
+    ASSERT_GT(to, from);
+    std::vector<unsigned char> resident((to - from) / page);
+    ASSERT_EQ(::mincore(back.packed.data() + (from - begin), to - from, resident.data()), 0);
+    std::size_t in_memory = 0;
+    for (const unsigned char c : resident)
+        in_memory += c & 1;
+    EXPECT_EQ(in_memory, 0u) << "of " << resident.size() << " pages past the bytes";
 }
 
 TEST(Storage, ZipCarriesTheProjectAndItsRepositories) {
