@@ -858,6 +858,21 @@ TEST_F(Activities_sheet, AWidthEditedFromOneSheetIsTakenWholeByEverySheetShowing
                     << "row " << r << " column " << k;
             }
     }
+    // Freezing columns from one sheet marks the columns of the same preset: the other sheet takes the
+    // new frozen band as well.
+    const std::int32_t start = column_captioned(right->table(), "Inizio");
+    ASSERT_GE(start, preset->get_frozen_columns());
+    for (Spreadsheet_frame* frame : {right, left.get()})
+        (void)requests->take(frame);
+    ASSERT_TRUE(right->run_command(Sheet_context_menu::cmd_freeze_left, start));
+    for (Spreadsheet_frame* frame : {right, left.get()}) {
+        const std::unique_ptr<Update_content_commands> queued = requests->take(frame);
+        ASSERT_NE(queued, nullptr);
+        EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
+        (void)frame->update_content(0, queued.get());
+    }
+    EXPECT_EQ(left->table().layout()[Spreadsheet_layout::frozen_width],
+              right->table().layout()[Spreadsheet_layout::frozen_width]);
     left->DestroyWindow();
     left.reset();
     close();
