@@ -791,7 +791,8 @@ TEST_F(Activities_sheet, AWidthEditedFromOneSheetIsTakenWholeByEverySheetShowing
     ASSERT_EQ(left->table_presenter()->column_preset(), preset) << "the presentation's one preset";
     Update_request_list* requests = thread_update_requests();
     ASSERT_NE(requests, nullptr);
-    const Presentation_editing installed = presentation_editing(); // a copy: the test puts it back
+    Presentation_editing installed; // the editing in force, which the test puts back
+    installed = presentation_editing();
     struct Case {
         const char* caption;
         bool frozen;
