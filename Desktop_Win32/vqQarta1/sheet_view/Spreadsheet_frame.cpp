@@ -2842,6 +2842,21 @@ void Spreadsheet_frame::post_update(std::uint32_t code) {
     request_content_update(this, code);
 }
 
+void Spreadsheet_frame::post_column_change(std::uint32_t code) {
+    post_update(code);
+    // The preset is the presentation's own, changed in place: every sheet showing it lays its columns
+    // out anew and paints them whole, or it would keep the old layout where it is not painted again.
+    const Data_set_spreadsheet_presenter_with_sensors* own = table_presenter();
+    const Column_preset_definition* preset = own ? own->column_preset() : nullptr;
+    if (!preset)
+        return;
+    for (Spreadsheet_frame* frame : frames_of_thread()) {
+        const Data_set_spreadsheet_presenter_with_sensors* p = frame->table_presenter();
+        if (frame != this && frame->is_open() && p && p->column_preset() == preset)
+            request_content_update(frame, Frame_update_batch::code_renew_columns);
+    }
+}
+
 bool Spreadsheet_frame::lock_columns(int mode, int column) {
     Data_set_spreadsheet_presenter_with_sensors* p = table_presenter();
     Column_preset_definition* preset = p ? p->column_preset() : nullptr;
@@ -2954,7 +2969,7 @@ bool Spreadsheet_frame::lock_columns(int mode, int column) {
     if (marked_right == 0)
         preset->set_right_margin_range(-1, -1);
     preset->invalidate_all_font_cache_indexes();
-    post_update(Frame_update_batch::code_renew_columns);
+    post_column_change(Frame_update_batch::code_renew_columns);
     return true;
 }
 
@@ -3199,8 +3214,8 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             const int result = editing.edit_settings ? editing.edit_settings(header, kind) : 0;
             if (result != 1 && result != 2)
                 return false;
-            post_update(result == 2 ? Frame_update_batch::code_renew
-                                    : Frame_update_batch::code_renew_columns);
+            post_column_change(result == 2 ? Frame_update_batch::code_renew
+                                           : Frame_update_batch::code_renew_columns);
             return true;
         }
         const Source_descriptor* descriptor = resolver.get_source_descriptor();
@@ -3221,7 +3236,7 @@ bool Spreadsheet_frame::run_command(int id, int column) {
             return false;
         std::unique_ptr<Auto_collector_instructions> copy = found->flat_copy();
         header->put_component(copy.release());
-        post_update(Frame_update_batch::code_renew);
+        post_column_change(Frame_update_batch::code_renew);
         return true;
     }
     case M::cmd_remove_presets:

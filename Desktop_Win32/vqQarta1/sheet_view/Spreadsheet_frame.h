@@ -356,6 +356,9 @@ public:
     IVQDragNdrop& row_drop_target() noexcept;
     // Queues an update code for the frame; the next batch carries it out.
     void post_update(std::uint32_t code);
+    // Queues the update code after a change of the shown column preset; every other open frame of the
+    // thread that shows the same preset renews its columns at the same idle pass.
+    void post_column_change(std::uint32_t code) override;
     // The level "expand to level" asks for; false: the user cancelled. Without one the level is 1.
     using Level_asker = std::function<bool(int& level)>;
     void set_level_asker(Level_asker asker) { m_ask_level = std::move(asker); }

@@ -82,6 +82,11 @@ Spreadsheet_table::Spreadsheet_table()
 
 Sheet_scroll_bar_holder::~Sheet_scroll_bar_holder() = default;
 
+void Sheet_scroll_bar_holder::post_column_change(std::uint32_t code) {
+    if (User_assistance_interface* target = drawing_update_target())
+        request_content_update(target, code);
+}
+
 void Sheet_scroll_bar_holder::get_frame_rect(RECT& rect) const {
     rect = RECT{0, 0, 0, 0};
     if (const HWND window = holder_window())
@@ -2218,8 +2223,8 @@ void Spreadsheet_table::finish_column_drag() {
     // The preset takes the new order whole; the columns are renewed at the next idle time.
     if (m_presenter)
         m_presenter->columns_reordered();
-    if (User_assistance_interface* holder = m_bar_holder ? m_bar_holder->drawing_update_target() : nullptr)
-        request_content_update(holder, Frame_update_batch::code_renew_columns);
+    if (m_bar_holder)
+        m_bar_holder->post_column_change(Frame_update_batch::code_renew_columns);
     end_press_drag();
     m_columns_moved = true;
     const std::shared_ptr<Spreadsheet_table*> self = m_self;

@@ -153,6 +153,9 @@ public:
     virtual void scroll_by(long id, long value) = 0;
     // Where the repaints of the drawings a bar scrolled go; none by default.
     virtual User_assistance_interface* drawing_update_target() { return nullptr; }
+    // Queues an update code for the holder after the table changed its column preset (the holder tells
+    // the other views of that preset as well); by default it goes to the drawings' update target.
+    virtual void post_column_change(std::uint32_t code);
     // The window that holds the table (its presses' client coordinates); none by default.
     virtual HWND holder_window() const { return nullptr; }
     // Auto-scroll while a press of the sheet drags near the holder's bars (client coordinates): the

@@ -775,6 +775,110 @@ TEST_F(Activities_sheet, ColumnsRenewedAfterAHeaderDragShowTheirRowsAgain) {
     close();
 }
 
+// Two sheets over one presentation show its one column preset. A width the settings' editor gives a
+// column from one sheet (its OK copies the edited columns into the presentation's preset) is taken by
+// both at the next idle pass: each sheet lays its columns out anew and paints all of its rows again,
+// the frozen band's as well as the scrolled one's.
+TEST_F(Activities_sheet, AWidthEditedFromOneSheetIsTakenWholeByEverySheetShowingItsPreset) {
+    Spreadsheet_frame* right = show_new_project(12);
+    ASSERT_NE(right, nullptr);
+    auto left = std::make_unique<Spreadsheet_frame>();
+    ASSERT_TRUE(left->CreateFrame(&parent, RECT{0, 0, width, height}, 1));
+    ASSERT_TRUE(left->open(doc->GetProjectItem()->get_collection("Activities"), "Activities"))
+        << left->last_error();
+    const Column_preset_definition* preset = right->table_presenter()->column_preset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_EQ(left->table_presenter()->column_preset(), preset) << "the presentation's one preset";
+    Update_request_list* requests = thread_update_requests();
+    ASSERT_NE(requests, nullptr);
+    Presentation_editing installed; // the editing in force, which the test puts back
+    installed = presentation_editing();
+    struct Case {
+        const char* caption;
+        bool frozen;
+    };
+    for (const Case& c : {Case{"Durata", false}, Case{"Nome", true}}) {
+        SCOPED_TRACE(c.caption);
+        const std::int32_t column = column_captioned(right->table(), c.caption);
+        ASSERT_GE(column, 0);
+        ASSERT_EQ(column < preset->get_frozen_columns(), c.frozen);
+        const std::int32_t wider = preset->get_column(column)->get_width() + 3000;
+        set_presentation_editing(
+            {installed.edit_columns,
+             [&](Presentation_header* header, int) {
+                 Column_preset_definition* active = header->get_component<Column_preset_definition>(
+                     Column_preset_definition::type, Column_preset_definition::presentation_key());
+                 if (!active)
+                     return 0;
+                 Column_preset_definition edited(*active);
+                 edited.get_column(column)->set_width(wider);
+                 active->copy_from(edited);
+                 active->set_column_order_direction(-1, 0);
+                 active->invalidate_all_font_cache_indexes();
+                 return 1;
+             },
+             installed.remove_presets, installed.reset_defaults});
+        for (Spreadsheet_frame* frame : {right, left.get()}) {
+            (void)requests->take(frame);
+            ::ValidateRect(frame->GetSafeHwnd(), nullptr);
+        }
+        ASSERT_TRUE(right->run_command(Sheet_context_menu::cmd_settings));
+        set_presentation_editing(installed);
+        ASSERT_EQ(preset->get_column(column)->get_width(), wider);
+        for (Spreadsheet_frame* frame : {right, left.get()}) {
+            SCOPED_TRACE(frame == right ? "the sheet the editor ran from" : "the other sheet");
+            const std::unique_ptr<Update_content_commands> queued = requests->take(frame);
+            ASSERT_NE(queued, nullptr) << "its columns wait for the idle pass";
+            EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
+            (void)frame->update_content(0, queued.get());
+            ASSERT_NE(frame->table_presenter(), nullptr);
+            EXPECT_EQ(frame->table_presenter()->column_preset(), preset);
+            RECT due{};
+            ::GetUpdateRect(frame->GetSafeHwnd(), &due, FALSE);
+            RECT whole = frame->table().client();
+            RECT both{};
+            ::UnionRect(&both, &due, &whole);
+            EXPECT_TRUE(::EqualRect(&both, &due)) << "every row is painted again";
+        }
+        // What each sheet paints: the same layout of the columns and the same cells in every row.
+        using L = Spreadsheet_layout;
+        const Spreadsheet_layout one = right->table().layout(), other = left->table().layout();
+        for (const L::Word word : {L::frozen_width, L::room_x, L::column_offset, L::hidden_column_length,
+                                   L::first_scrolled_column, L::first_trailing_column})
+            EXPECT_EQ(other[word], one[word]) << "layout word " << word;
+        Sheet_paint_source& shown = *left->table().source();
+        ASSERT_EQ(shown.row_count(), right->table().source()->row_count());
+        ASSERT_GT(shown.row_count(), 0);
+        for (std::int32_t r = 0; r < shown.row_count(); ++r)
+            for (std::int32_t k = 0; k < shown.column_count(); ++k) {
+                const Sheet_rect a = left->table().cell_rect(k, r), b = right->table().cell_rect(k, r);
+                EXPECT_TRUE(a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom)
+                    << "row " << r << " column " << k;
+                EXPECT_EQ(shown.cell_value(k, r).ToString().str(),
+                          right->table().source()->cell_value(k, r).ToString().str())
+                    << "row " << r << " column " << k;
+            }
+    }
+    // Freezing columns from one sheet marks the columns of the same preset: the other sheet takes the
+    // new frozen band as well.
+    const std::int32_t start = column_captioned(right->table(), "Inizio");
+    ASSERT_GE(start, preset->get_frozen_columns());
+    for (Spreadsheet_frame* frame : {right, left.get()})
+        (void)requests->take(frame);
+    ASSERT_TRUE(right->run_command(Sheet_context_menu::cmd_freeze_left, start));
+    for (Spreadsheet_frame* frame : {right, left.get()}) {
+        const std::unique_ptr<Update_content_commands> queued = requests->take(frame);
+        ASSERT_NE(queued, nullptr);
+        EXPECT_TRUE(queued->has_command(Frame_update_batch::code_renew_columns));
+        (void)frame->update_content(0, queued.get());
+    }
+    EXPECT_EQ(left->table().layout()[Spreadsheet_layout::frozen_width],
+              right->table().layout()[Spreadsheet_layout::frozen_width]);
+    left->DestroyWindow();
+    left.reset();
+    close();
+}
+
 // The first paint of a sheet opened while its rows are collected takes rows the worker has finished
 // meanwhile and draws them once: no refresh of theirs is left queued for a second picture. Rows the
 // worker is still far from finishing come by the loading refresh after a first picture without them,
