@@ -13,6 +13,12 @@ uiFocus_activator focus_activator;
 // Made after the activator it listens to (same unit, so in this order).
 static Activation_publisher activation_publisher(focus_activator);
 
+Multiselection_container::~Multiselection_container() {
+    iSelection_set& set = iSelection_set::instance();
+    if (set.active_container() == this)
+        set.set_active_container(nullptr, false);
+}
+
 void Multiselection_container::note_hand_choice(h_target* object) {
     // Numbered across containers: a follower keeps one number for all the containers it follows.
     static std::uint32_t last = 0;

@@ -19,7 +19,9 @@ class qItem;
 // A container whose items can be selected together (a grid, a chart).
 class Multiselection_container {
 public:
-    virtual ~Multiselection_container() = default;
+    // A container that goes while the program's selection set names it leaves the set naming none: the
+    // set would otherwise call a destroyed container at its next clear.
+    virtual ~Multiselection_container();
     // The program's selection is cleared, or taken over by another container, while this one is the
     // active container: the container drops its own marks of it.
     virtual void on_clear_selection() = 0;

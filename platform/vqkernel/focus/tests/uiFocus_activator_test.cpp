@@ -46,6 +46,24 @@ protected:
     qThread* m_pThread = nullptr;
 };
 
+// A container that goes while it holds the selection leaves the set naming none, so the next clear
+// calls no destroyed container; a container that goes while another is active changes nothing.
+TEST_F(Focus_activation, AContainerThatGoesWhileActiveLeavesTheSelectionToNone) {
+    auto gone = std::make_unique<Container>();
+    EXPECT_TRUE(m_activator.set_focus(&m_a, gone.get(), uiFocus_activator::focus_activate));
+    ASSERT_EQ(iSelection_set::instance().active_container(), gone.get());
+    gone.reset();
+    EXPECT_EQ(iSelection_set::instance().active_container(), nullptr);
+    m_activator.clear_selection(nullptr);
+
+    EXPECT_TRUE(m_activator.set_focus(&m_a, &m_container, uiFocus_activator::focus_activate));
+    auto other = std::make_unique<Container>();
+    other.reset();
+    EXPECT_EQ(iSelection_set::instance().active_container(), &m_container);
+    m_activator.clear_selection(nullptr);
+    EXPECT_EQ(m_container.deactivations, 1);
+}
+
 TEST_F(Focus_activation, SetFocusArmsTheDelayedActivation) {
     EXPECT_TRUE(m_activator.set_focus(&m_a, &m_container, uiFocus_activator::focus_activate));
     EXPECT_EQ(m_activator.focused_object(), &m_a);
