@@ -52,9 +52,6 @@ CDrawArea::CDrawArea(long, long) : CFitServer(1, -1, 0, 0, 0) {
 CDrawArea::~CDrawArea() {
     // Whoever shows where the mouse is over this area shows it no longer.
     NotifyMouseReset();
-    // The program's selection keeps no container that is gone.
-    if (iSelection_set::instance().active_container() == this)
-        iSelection_set::instance().set_active_container(nullptr, false);
     if (m_pCollectionTool)
         m_pCollectionTool->forget_draw_area(this);
     UnregisterDrawArea(this);
