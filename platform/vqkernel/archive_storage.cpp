@@ -910,6 +910,16 @@ bool is_locked_elsewhere(const std::string& path) {
     return locked;
 }
 
+std::size_t item_count(const Archive_image& image) {
+    return image.packed_at.empty() ? image.items.size() : image.packed_ids.size();
+}
+
+Item_id item_id(const Archive_image& image, std::size_t i) {
+    if (!image.packed_at.empty())
+        return image.packed_ids[i];
+    return {image.items[i].id_hi, image.items[i].id_lo};
+}
+
 Item_bytes item_bytes(const Archive_image& image, std::size_t i) {
     if (i + 1 < image.packed_at.size())
         return {image.packed.data() + image.packed_at[i], image.packed_at[i + 1] - image.packed_at[i]};
@@ -1115,13 +1125,20 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                 out.types.push_back(std::move(t));
             }
         }
-        out.items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n_items, 1 << 22)));
-        if (packed_items) {
+        // The positions in a packed block are of 32 bits: a file that could hold more bytes is read
+        // unpacked.
+        const bool packed = packed_items && st.st_size <= std::int64_t(UINT32_MAX);
+        const auto rows_reserved = static_cast<std::size_t>(std::min<std::int64_t>(n_items, 1 << 22));
+        std::size_t n_read = 0;
+        if (packed) {
             // The stored bytes cannot outgrow the file: room for them all is taken once, and only the
             // pages they fill are ever touched.
             out.packed.reserve(static_cast<std::size_t>(st.st_size));
-            out.packed_at.reserve(out.items.capacity() + 1);
+            out.packed_ids.reserve(rows_reserved);
+            out.packed_at.reserve(rows_reserved + 1);
             out.packed_at.push_back(0);
+        } else {
+            out.items.reserve(rows_reserved);
         }
         {
             auto s = prepare(db.get(),
@@ -1129,14 +1146,15 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                                      : "SELECT id_hi, id_lo, properties, rowid FROM items ORDER BY rowid");
             // A large file's item checks run beside the reading of its rows (see Item_checker).
             std::unique_ptr<Item_checker> checker;
-            if (checked && packed_items && n_items >= Item_checker::worth) {
+            if (checked && packed && n_items >= Item_checker::worth) {
                 checker = std::make_unique<Item_checker>(out.packed.data(), out.packed.capacity());
-                // The records and the positions, where their room holds all the rows counted.
-                if (static_cast<std::size_t>(n_items) <= out.items.capacity()) {
-                    checker->fills_also(out.items.data(), out.items.capacity() * sizeof(Item_record),
-                                        sizeof(Item_record));
-                    checker->fills_also(out.packed_at.data(), out.packed_at.capacity() * sizeof(std::size_t),
-                                        sizeof(std::size_t));
+                // The ids and the positions, where their room holds all the rows counted.
+                if (static_cast<std::size_t>(n_items) <= out.packed_ids.capacity()) {
+                    checker->fills_also(out.packed_ids.data(), out.packed_ids.capacity() * sizeof(Item_id),
+                                        sizeof(Item_id));
+                    checker->fills_also(out.packed_at.data(),
+                                        out.packed_at.capacity() * sizeof(std::uint32_t),
+                                        sizeof(std::uint32_t));
                 }
             }
             const auto end_checker = [&] {
@@ -1172,35 +1190,42 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
                     if (!checker && column_check(s.get(), 4) != check_of_item(it.id_hi, it.id_lo, p, n))
                         differs("item", std::to_string(it.id_hi) + ":" + std::to_string(it.id_lo));
                 }
-                if (packed_items) {
+                if (packed) {
                     const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), 2));
                     const int n = sqlite3_column_bytes(s.get(), 2);
-                    if (p && n > 0)
+                    if (p && n > 0) {
+                        // Only a file changed under the read could hold more than its size.
+                        if (std::size_t(n) > std::size_t(UINT32_MAX) - out.packed.size())
+                            throw format_error("archive: the items hold more bytes than the file (the file "
+                                               "is damaged)");
                         out.packed.insert(out.packed.end(), p, p + n);
+                    }
                     // Handed over once its bytes are in the block.
                     if (checker)
                         checker->add(it.id_hi, it.id_lo, out.packed_at.back(),
                                      out.packed.size() - out.packed_at.back(), column_check(s.get(), 4));
-                    out.packed_at.push_back(out.packed.size());
+                    out.packed_at.push_back(static_cast<std::uint32_t>(out.packed.size()));
                     const std::int64_t rowid = sqlite3_column_int64(s.get(), 3);
-                    if (in_sequence && rowid != static_cast<std::int64_t>(out.items.size()) + 1) {
+                    if (in_sequence && rowid != static_cast<std::int64_t>(n_read) + 1) {
                         in_sequence = false;
-                        out.rowids.reserve(out.items.capacity());
-                        for (std::size_t i = 0; i < out.items.size(); ++i)
+                        out.rowids.reserve(out.packed_ids.capacity());
+                        for (std::size_t i = 0; i < n_read; ++i)
                             out.rowids.push_back(static_cast<std::int64_t>(i) + 1);
                     }
                     if (!in_sequence)
                         out.rowids.push_back(rowid);
+                    out.packed_ids.push_back({it.id_hi, it.id_lo});
                 } else {
                     it.properties = column_blob(s.get(), 2);
+                    out.items.push_back(std::move(it));
                 }
-                out.items.push_back(std::move(it));
+                ++n_read;
             }
             if (checker)
                 end_checker();
             // The room past the bytes, reserved at the file's size, was taken into memory a little
             // ahead of the reader: it goes back, for nothing is ever written there.
-            if (packed_items)
+            if (packed)
                 give_back_packed(out.packed, out.packed.size(), out.packed.capacity());
         }
         // Archives written before presentations were stored have no such tables.
@@ -1244,7 +1269,7 @@ Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode 
         }
         if (static_cast<std::int64_t>(out.contents.size()) != n_contents ||
             static_cast<std::int64_t>(out.types.size()) != n_types ||
-            static_cast<std::int64_t>(out.items.size()) != n_items)
+            static_cast<std::int64_t>(n_read) != n_items)
             throw format_error("archive: the stored counts do not match the stored records");
         // Noted while the read transaction still keeps writers out.
         if (held.held())

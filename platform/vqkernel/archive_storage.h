@@ -32,6 +32,12 @@ struct Item_record {
     std::vector<std::uint8_t> properties; // encoded by the kernel
 };
 
+// An item read packed: its id alone, its bytes in the image's packed block.
+struct Item_id {
+    std::uint32_t id_hi = 0;
+    std::uint32_t id_lo = 0;
+};
+
 // A stored presentation and its components. Values are kept as read: the presentation layer checks
 // each record and refuses a damaged one alone, so the rest of the archive stays usable.
 struct Presentation_record {
@@ -64,11 +70,13 @@ struct Archive_image {
     std::vector<Content_record> contents;
     std::vector<Type_record> types;
     std::vector<Item_record> items;
-    Item_source item_source; // written after `items`; the reader puts every item in `items`
-    // Items read packed (see read_archive) keep their bytes end to end here, their records' own
-    // `properties` empty: record i's bytes are [packed_at[i], packed_at[i + 1]).
+    Item_source item_source; // written after `items`; a read unpacked puts every item in `items`
+    // Items read packed (see read_archive) are listed here by their ids alone, `items` left empty, and
+    // keep their bytes end to end in `packed`: item i's bytes are [packed_at[i], packed_at[i + 1]).
+    // A block read packed stays under 4 GB (a larger file is read unpacked).
+    std::vector<Item_id> packed_ids;
     std::vector<std::uint8_t> packed;
-    std::vector<std::size_t> packed_at;
+    std::vector<std::uint32_t> packed_at;
     // Read packed: the row id of each item record, left empty when record i is row i + 1.
     std::vector<std::int64_t> rowids;
     std::vector<Presentation_record> presentations;
@@ -192,12 +200,15 @@ struct Read_result {
 // Lock_mode::exclusive the file stays locked through `lock` until it is released, and `lock` keeps the
 // state of the file read; another process that holds the lock makes the read answer
 // Read_status::locked. With `packed_items`, the items' bytes go to the image's one packed block (see
-// item_bytes) rather than one block per item: a large project then loads with a fraction of the
-// allocations.
+// item_bytes) rather than one block per item, and the items are listed by their ids alone (see
+// item_id): a large project then loads with a fraction of the allocations. A file of 4 GB or more is
+// read unpacked all the same.
 Read_result read_archive(const std::string& path, Archive_image& out, Lock_mode mode = Lock_mode::none,
                          File_lock* lock = nullptr, bool packed_items = false);
 
-// The stored bytes of item record `i`, packed or not.
+// The items an image read holds, packed or not, and the id and stored bytes of item `i` of them.
+std::size_t item_count(const Archive_image& image);
+Item_id item_id(const Archive_image& image, std::size_t i);
 struct Item_bytes {
     const std::uint8_t* data;
     std::size_t size;

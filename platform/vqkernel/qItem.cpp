@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace kernel {
 
@@ -118,6 +119,22 @@ public:
             ++m_free_count;
         }
         add_chunk(blocks - left);
+    }
+
+    // The whole pages of the room no block was ever taken from go back to the system; a block taken
+    // there later finds them again, zeroed. A bulk load leaves most sizes' last chunk part empty, and on
+    // large pages that room is resident with the page it begins in. Answers the bytes given back.
+    std::size_t give_back_untaken() noexcept {
+        std::lock_guard lock(m_mutex);
+        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = (reinterpret_cast<std::uintptr_t>(m_next) + page - 1) / page * page;
+        const auto to = reinterpret_cast<std::uintptr_t>(m_end) / page * page;
+        // Only pages wholly inside the room: the blocks before it and the heap's words past the chunk
+        // stay untouched.
+        if (to <= from || ::madvise(m_next + (from - reinterpret_cast<std::uintptr_t>(m_next)), to - from,
+                                    MADV_DONTNEED) != 0)
+            return 0;
+        return to - from;
     }
 
 private:
@@ -491,6 +508,15 @@ std::size_t qItem::pooled_spare_bytes() {
     std::size_t bytes = p.items.spare_bytes() + p.extras.spare_bytes() + p.collections.spare_bytes();
     for (std::size_t n = 1; n <= kernel::pooled_block_words; ++n)
         bytes += p.blocks[n].spare_bytes();
+    return bytes;
+}
+
+std::size_t qItem::give_back_untaken_pooled_room() noexcept {
+    kernel::Item_pools& p = kernel::pools();
+    std::size_t bytes =
+        p.items.give_back_untaken() + p.extras.give_back_untaken() + p.collections.give_back_untaken();
+    for (std::size_t n = 1; n <= kernel::pooled_block_words; ++n)
+        bytes += p.blocks[n].give_back_untaken();
     return bytes;
 }
 

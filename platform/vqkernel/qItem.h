@@ -166,6 +166,10 @@ public:
     // The heap the kernel's pools of items, collections and property blocks hold ready for new ones
     // (let go by earlier ones, or not yet handed out): in use by the heap, by no item.
     static std::size_t pooled_spare_bytes();
+    // Gives the system back the whole pages of the pools' room that no block was ever taken from (a
+    // large load leaves part of each size's last chunk so), for the next blocks to find again zeroed.
+    // Answers the bytes given back.
+    static std::size_t give_back_untaken_pooled_room() noexcept;
     qItem(const qItem&) = delete;
     qItem& operator=(const qItem&) = delete;
 

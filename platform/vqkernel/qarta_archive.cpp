@@ -762,10 +762,12 @@ std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
                                                  std::unordered_map<qType*, std::size_t>& fresh) const {
     auto& engine = qEngine_resources::instance();
     std::vector<Decoded_item> items;
-    items.reserve(image.items.size());
+    const std::size_t count = kernel::storage::item_count(image);
+    items.reserve(count);
     // A file lists each type's items together: the type is looked up once per run of them.
     qType* type = nullptr;
-    for (const auto& it : image.items) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const kernel::storage::Item_id it = kernel::storage::item_id(image, i);
         if (!type || type->get_type_code() != it.id_hi)
             type = engine.get_qtype(it.id_hi);
         if (!type)
@@ -830,10 +832,9 @@ void Image_load::build(Archive_image& image, bool spend) {
     Dense_ids dense;
     Id_slots id_slots;
     const bool is_dense = index_image_ids(items, dense, id_slots);
-    // Packed bytes are found by position alone: the records themselves are no longer needed.
-    const bool packed = image.packed_at.size() == image.items.size() + 1;
-    if (spend && packed)
-        std::vector<kernel::storage::Item_record>().swap(image.items);
+    // Packed bytes are found by position alone: the ids themselves are no longer needed.
+    if (spend)
+        std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
     for (const auto& [type, count] : fresh)
         qItem::reserve(count);
     auto& engine = qEngine_resources::instance();
@@ -857,6 +858,10 @@ void Image_load::build(Archive_image& image, bool spend) {
         }
         read_item_values(item_bytes(image, i), m_items[i], resolve);
     }
+    // A large project's values have filled the pools: the room left untaken in their last chunks goes
+    // back, rather than stay resident beside the project for as long as it is open.
+    if (spend)
+        qItem::give_back_untaken_pooled_room();
 }
 
 // The archive of `origin`'s types and items. Without `with_items`, the types, contents and presentations

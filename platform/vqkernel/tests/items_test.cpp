@@ -18,6 +18,9 @@
 #include <random>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 TEST(Types, ClassBitsOfTypeCodes) {
     struct Case {
         std::uint32_t code;
@@ -805,6 +808,38 @@ TEST_F(Kernel_fixture, SparsePropertiesReadBackAsATableOfValuesThroughUndoAndRed
 // flags and an item reference's refinement bits, must read back as it went in, also while values
 // before it come and go and through undo and redo; counted values (items, texts) are counted once
 // for each place that holds them.
+// The room a bulk load leaves untaken in the pools goes back to the system: the pages past the last
+// item taken are no longer in memory (on large pages they were, with the page they lie in), and the
+// items taken before and after keep their values.
+TEST_F(Kernel_fixture, ThePoolsGiveBackTheRoomNoItemWasTakenFrom) {
+    constexpr std::size_t reserved = 200000, made = 60000;
+    qItem::reserve(reserved);
+    std::vector<qItem*> items;
+    items.reserve(made + 1);
+    for (std::size_t i = 0; i < made; ++i)
+        items.push_back(new_activity("Made before", static_cast<long>(i)));
+    thread->commit_transaction();
+    thread->clear_undo_history();
+    const std::size_t spare = qItem::pooled_spare_bytes();
+    const std::size_t given = qItem::give_back_untaken_pooled_room();
+    EXPECT_GT(given, (reserved - made) * sizeof(qItem) / 2) << "most of the reserved room was untaken";
+    EXPECT_LE(given, spare);
+    // The item taken next lies in the room given back; a few pages past it nothing has been taken.
+    items.push_back(new_activity("Made after", -1));
+    thread->commit_transaction();
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto* const last = reinterpret_cast<unsigned char*>(items.back());
+    unsigned char* const past = last + (page - reinterpret_cast<std::uintptr_t>(last) % page) + 2 * page;
+    std::vector<unsigned char> resident(64);
+    ASSERT_EQ(::mincore(past, resident.size() * page, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 0)
+        << "pages of the untaken room are in memory";
+    for (std::size_t i = 0; i < made; ++i)
+        ASSERT_EQ(items[i]->get_property_i32(thread, duration), static_cast<int>(i)) << i;
+    EXPECT_EQ(items.back()->get_property_i32(thread, duration), -1);
+    EXPECT_EQ(items.back()->get_property_str(thread, name), vq_string("Made after"));
+}
+
 TEST_F(Kernel_fixture, EveryKindOfValueReadsBackWithItsFlagsThroughUndoAndRedo) {
     auto& engine = qEngine_resources::instance();
     qType* kinds = engine.create_type(0x40400224, "Kinds");

@@ -81,13 +81,44 @@ TEST(Storage, StreamedAndPackedItemsRoundTrip) {
         Archive_image back;
         const auto r = read_archive(path, back, Lock_mode::none, nullptr, packed);
         ASSERT_EQ(r.status, Read_status::ok) << r.error;
-        ASSERT_EQ(back.items.size(), 42u);
-        for (std::size_t i = 0; i < back.items.size(); ++i) {
+        ASSERT_EQ(item_count(back), 42u);
+        EXPECT_EQ(back.items.size(), packed ? 0u : 42u);
+        for (std::size_t i = 0; i < item_count(back); ++i) {
             const auto want = i < 2 ? std::vector<std::uint8_t>(16, 5) : bytes_of(i - 2);
             const Item_bytes got = item_bytes(back, i);
             EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.size), want)
                 << i << " packed " << packed;
-            EXPECT_EQ(back.items[i].id_lo, i < 2 ? i + 1 : 100 + (i - 2));
+            EXPECT_EQ(item_id(back, i).id_lo, i < 2 ? i + 1 : 100 + (i - 2));
+        }
+    }
+}
+
+// Positions in a packed block are of 32 bits: a file of 4 GB or more (here the same archive with
+// room after its last page, which the database leaves alone) reads unpacked, every item whole.
+TEST(Storage, AFileOfFourGigabytesOrMoreReadsUnpacked) {
+    Temp_dir dir;
+    const auto path = dir.file("large.qvp");
+    std::string error;
+    ASSERT_TRUE(write_archive(path, sample_image(3, 4), error)) << error;
+    for (const bool large : {false, true}) {
+        if (large) {
+            std::error_code ec;
+            fs::resize_file(path, std::uintmax_t(UINT32_MAX) + 1, ec);
+            if (ec)
+                GTEST_SKIP() << "no sparse file of 4 GB here: " << ec.message();
+        }
+        Archive_image back;
+        const auto r = read_archive(path, back, Lock_mode::none, nullptr, true);
+        ASSERT_EQ(r.status, Read_status::ok) << r.error;
+        EXPECT_EQ(back.packed_at.size(), large ? 0u : 4u);
+        EXPECT_EQ(back.items.size(), large ? 3u : 0u);
+        ASSERT_EQ(item_count(back), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Item_bytes got = item_bytes(back, i);
+            EXPECT_EQ(item_id(back, i).id_lo, i + 1) << large;
+            EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.size),
+                      std::vector<std::uint8_t>(16, 4))
+                << large;
         }
     }
 }
@@ -368,8 +399,8 @@ TEST(Storage, SaveInPlaceRefusesAFileThatIsNotAsCounted) {
     EXPECT_EQ(added, std::vector<std::int64_t>{6});
     Archive_image img;
     ASSERT_EQ(read_archive(path, img, Lock_mode::none, nullptr, true).status, Read_status::ok);
-    ASSERT_EQ(img.items.size(), 5u);
-    EXPECT_EQ(img.items.back().id_lo, 6u);
+    ASSERT_EQ(item_count(img), 5u);
+    EXPECT_EQ(item_id(img, 4).id_lo, 6u);
     EXPECT_EQ(img.rowids, (std::vector<std::int64_t>{1, 3, 4, 5, 6}));
 }
 
@@ -480,7 +511,7 @@ TEST(Storage, ALargeFileIsCheckedWhereverItIsDamaged) {
         Archive_image back;
         const auto r = read_archive(good, back, Lock_mode::none, nullptr, true);
         ASSERT_EQ(r.status, Read_status::ok) << r.error;
-        ASSERT_EQ(back.items.size(), n);
+        ASSERT_EQ(item_count(back), n);
         for (std::uint32_t i = 0; i < n; i += 997) {
             const Item_bytes got = item_bytes(back, i);
             EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.size), bytes_of(i)) << i;
@@ -513,13 +544,13 @@ TEST(Storage, ALargeFileIsCheckedWhereverItIsDamaged) {
             const auto r = read_archive(path, back, Lock_mode::none, nullptr, packed);
             if (*c.named == '\0') {
                 EXPECT_EQ(r.status, Read_status::ok) << c.change << ": " << r.error;
-                EXPECT_EQ(back.items.size(), n) << c.change;
+                EXPECT_EQ(item_count(back), n) << c.change;
                 continue;
             }
             EXPECT_EQ(r.status, Read_status::damaged) << c.change;
             EXPECT_NE(r.error.find(std::string("item ") + c.named), std::string::npos)
                 << c.change << " packed " << packed << ": " << r.error;
-            EXPECT_TRUE(back.items.empty() && back.packed.empty()) << c.change;
+            EXPECT_TRUE(item_count(back) == 0 && back.packed.empty() && back.packed_at.empty()) << c.change;
         }
     }
 }
@@ -543,7 +574,7 @@ TEST(Storage, APackedReadKeepsNoPagesPastItsBytes) {
     Archive_image back;
     const auto r = read_archive(path, back, Lock_mode::none, nullptr, true);
     ASSERT_EQ(r.status, Read_status::ok) << r.error;
-    ASSERT_EQ(back.items.size(), n);
+    ASSERT_EQ(item_count(back), n);
     ASSERT_GE(back.packed.capacity(), std::size_t(32) << 20);
     const Item_bytes last = item_bytes(back, n - 1);
     EXPECT_EQ(std::vector<std::uint8_t>(last.data, last.data + last.size),
