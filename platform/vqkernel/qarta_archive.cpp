@@ -826,7 +826,7 @@ void Image_load::make_items(const std::vector<Decoded_item>& items) {
 
 void Image_load::build(Archive_image& image, bool spend) {
     load_types(image);
-    // Items new to the kernel, per type: their memory is taken in one piece per type.
+    // Items new to the kernel, per type: their memory is taken in one piece.
     std::unordered_map<qType*, std::size_t> fresh;
     std::vector<Decoded_item> items = list_items(image, fresh);
     Dense_ids dense;
@@ -835,8 +835,12 @@ void Image_load::build(Archive_image& image, bool spend) {
     // Packed bytes are found by position alone: the ids themselves are no longer needed.
     if (spend)
         std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
+    // One pool holds the items of every type: the room for all of them is asked at once (a room asked
+    // per type would count the room asked for the type before).
+    std::size_t fresh_items = 0;
     for (const auto& [type, count] : fresh)
-        qItem::reserve(count);
+        fresh_items += count;
+    qItem::reserve(fresh_items);
     auto& engine = qEngine_resources::instance();
     engine.reserve_items(items.size());
     // Items first, then their values, collections and owners, which may name any of them.
