@@ -520,6 +520,15 @@ bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
     }
     if (!object->is_collection())
         return false;
+    // A kernel collection (as "self.Project.Activities" gives) is read straight: no script object is
+    // made for each of its elements.
+    if (const qCollection* collection = kernel::binding::find_object_collection(object)) {
+        reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+        for (int i = 0; i < collection->GetElementsNo(); ++i)
+            if (qItem* element = collection->GetAt(i))
+                add(element);
+        return true;
+    }
     reserve(object->size());
     for (std::size_t i = 0; i < object->size(); ++i)
         if (qItem* element = kernel::binding::object_item(object->at(i).object()))
