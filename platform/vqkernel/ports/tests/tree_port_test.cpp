@@ -353,9 +353,14 @@ TEST_F(Tree_port, RowsReadAtTheirPositionsFollowALongCollectionChangedInTheMiddl
          [&] { ASSERT_TRUE(items->remove_element(thread, added[5])); }, true},
         {"the open node closed", [&] { ASSERT_TRUE(port.Expand(row("A40"), false)); }, false},
     };
+    Doc_item* late = nullptr;
     for (const Case& c : cases) {
         c.make();
         check(c.step, c.open40);
+        // A row read before a change further up keeps its document item, at its new place.
+        if (late != nullptr)
+            EXPECT_EQ(row("A50"), late) << c.step;
+        late = row("A50");
     }
 }
 
