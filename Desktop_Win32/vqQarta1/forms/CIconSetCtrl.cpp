@@ -84,7 +84,7 @@ struct CIconSetCtrl::Kept_labels {
     long list_mode = 0;
     const CIconSetCtrl* owner = nullptr;
     std::vector<const qItem*> items;
-    std::vector<std::pair<int, int>> widths; // measured (-1 not yet) and estimated
+    std::vector<int> widths; // each element's width word (Element_list::width_word)
     int estimate_slack = 0;
     int slack_samples = 0;
 
@@ -95,7 +95,7 @@ struct CIconSetCtrl::Kept_labels {
     ~Kept_labels() { t_keptLabelsGone = true; }
     void drop_copy() noexcept {
         std::vector<const qItem*>().swap(items);
-        std::vector<std::pair<int, int>>().swap(widths);
+        std::vector<int>().swap(widths);
     }
 };
 
@@ -520,6 +520,15 @@ bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
     }
     if (!object->is_collection())
         return false;
+    // A kernel collection (as "self.Project.Activities" gives) is read straight: no script object is
+    // made for each of its elements.
+    if (const qCollection* collection = kernel::binding::find_object_collection(object)) {
+        reserve(static_cast<std::size_t>(collection->GetElementsNo()));
+        for (int i = 0; i < collection->GetElementsNo(); ++i)
+            if (qItem* element = collection->GetAt(i))
+                add(element);
+        return true;
+    }
     reserve(object->size());
     for (std::size_t i = 0; i < object->size(); ++i)
         if (qItem* element = kernel::binding::object_item(object->at(i).object()))
@@ -530,7 +539,24 @@ bool CIconSetCtrl::VisitData(Reserve&& reserve, Add&& add, bool& single) const {
 bool CIconSetCtrl::ReadElements(bool& single) {
     m_elements.clear();
     return VisitData([&](std::size_t count) { m_elements.reserve(count); },
-                     [&](qItem* element) { m_elements.push_back(Element{qItemPtr(element)}); }, single);
+                     [&](qItem* element) { m_elements.push_back(element); }, single);
+}
+
+void CIconSetCtrl::Element_list::erase(std::size_t at, std::size_t count) {
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(at),
+                  m_items.begin() + static_cast<std::ptrdiff_t>(at + count));
+    m_widths.erase(m_widths.begin() + static_cast<std::ptrdiff_t>(at),
+                   m_widths.begin() + static_cast<std::ptrdiff_t>(at + count));
+}
+
+void CIconSetCtrl::Element_list::insert(std::size_t at, const qItem* const* items, std::size_t count) {
+    std::vector<qItemPtr> added;
+    added.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        added.emplace_back(const_cast<qItem*>(items[i]));
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    m_widths.insert(m_widths.begin() + static_cast<std::ptrdiff_t>(at), count, unmeasured(0));
 }
 
 qCollection* CIconSetCtrl::GetCollection() const {
@@ -595,14 +621,14 @@ bool CIconSetCtrl::FollowCollection() {
     VisitData([&](std::size_t n) { count = n; },
               [&](qItem* element) {
                   if (!differs) {
-                      if (same < before && m_elements[same].item.get() == element) {
+                      if (same < before && m_elements.item(same) == element) {
                           ++same;
                           return;
                       }
                       differs = true;
                       now.reserve(count);
                       for (std::size_t i = 0; i < same; ++i)
-                          now.push_back(m_elements[i].item.get());
+                          now.push_back(m_elements.item(i));
                   }
                   now.push_back(element);
               },
@@ -617,17 +643,17 @@ bool CIconSetCtrl::FollowCollection() {
             return false;
         // Places went from the end.
         for (std::size_t i = 0; i < same; ++i)
-            now.push_back(m_elements[i].item.get());
+            now.push_back(m_elements.item(i));
     }
     // What changed lies between the longest unchanged start and end: a single addition or removal,
     // or a run of them, anywhere. Other changes replace the places between.
     const std::size_t after = now.size();
     std::size_t head = 0;
-    while (head < before && head < after && m_elements[head].item.get() == now[head])
+    while (head < before && head < after && m_elements.item(head) == now[head])
         ++head;
     std::size_t tail = 0;
     while (tail < before - head && tail < after - head &&
-           m_elements[before - 1 - tail].item.get() == now[after - 1 - tail])
+           m_elements.item(before - 1 - tail) == now[after - 1 - tail])
         ++tail;
     if (head == before && head == after)
         return false;
@@ -640,18 +666,17 @@ bool CIconSetCtrl::FollowCollection() {
     // A selected element that only moved keeps its selection.
     const int selected = GetFirstSelectedIndex();
     const bool selectionGoes = selected >= at && selected < at + gone;
-    const qItemPtr moved = selectionGoes ? m_elements[static_cast<std::size_t>(selected)].item : qItemPtr();
+    const qItemPtr moved =
+        selectionGoes ? m_elements.item_ptr(static_cast<std::size_t>(selected)) : qItemPtr();
 
-    const bool widestGone =
-        std::any_of(m_elements.begin() + at, m_elements.begin() + at + gone,
-                    [this](const Element& e) { return e.label_width >= 0 && e.label_width >= m_labelWidth; });
+    bool widestGone = false;
+    for (int i = at; i < at + gone && !widestGone; ++i) {
+        const int width = m_elements.label_width(static_cast<std::size_t>(i));
+        widestGone = width >= 0 && width >= m_labelWidth;
+    }
     RemoveItemsAt(at, gone);
-    m_elements.erase(m_elements.begin() + at, m_elements.begin() + at + gone);
-    std::vector<Element> added;
-    added.reserve(static_cast<std::size_t>(came));
-    for (int i = 0; i < came; ++i)
-        added.push_back(Element{qItemPtr(now[head + static_cast<std::size_t>(i)])});
-    m_elements.insert(m_elements.begin() + at, added.begin(), added.end());
+    m_elements.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(gone));
+    m_elements.insert(static_cast<std::size_t>(at), now.data() + head, static_cast<std::size_t>(came));
     InsertEmptyItems(at, came);
     if (came > 0)
         m_lastAdded = at + came - 1;
@@ -662,18 +687,18 @@ bool CIconSetCtrl::FollowCollection() {
         if (came > 0)
             meter.emplace(*this);
         for (int i = at; i < at + came; ++i) {
-            Element& e = m_elements[static_cast<std::size_t>(i)];
+            const auto e = static_cast<std::size_t>(i);
             if (came <= measured_at_once)
                 Measure(*meter, e);
             else
-                e.estimate = meter->Estimate(ReadLabel(e));
+                m_elements.set_unmeasured(e, meter->Estimate(ReadLabel(e)));
         }
         const int widest = m_labelWidth;
         if (widestGone) {
             // Another label as wide as the one that went keeps the cells as they are.
             m_labelWidth = 0;
-            for (const Element& e : m_elements)
-                m_labelWidth = std::max(m_labelWidth, e.label_width);
+            for (std::size_t e = 0; e < m_elements.size(); ++e)
+                m_labelWidth = std::max(m_labelWidth, m_elements.label_width(e));
         }
         if ((widestGone && m_labelWidth < widest) || came > measured_at_once) {
             if (!meter)
@@ -684,7 +709,7 @@ bool CIconSetCtrl::FollowCollection() {
 
     if (selectionGoes) {
         for (int i = at; i < at + came; ++i)
-            if (m_elements[static_cast<std::size_t>(i)].item.get() == moved.get()) {
+            if (m_elements.item(static_cast<std::size_t>(i)) == moved.get()) {
                 GetCell(i)->SetSelectedFlag(true);
                 break;
             }
@@ -740,10 +765,10 @@ void CIconSetCtrl::RemoveAllItems() {
 std::unique_ptr<CContainerItem> CIconSetCtrl::MakeItem(int index) {
     if (index < 0 || index >= static_cast<int>(m_elements.size()))
         return nullptr;
-    Element& e = m_elements[static_cast<std::size_t>(index)];
+    const auto e = static_cast<std::size_t>(index);
     // A cell in view measures its label: the widest so far widens every cell.
     MeasureLabel(e);
-    auto cell = std::make_unique<CIconSetItem>(this, e.item.get());
+    auto cell = std::make_unique<CIconSetItem>(this, m_elements.item(e));
     PlaceCell(cell.get(), index);
     return cell;
 }
@@ -755,7 +780,7 @@ CIconSetItem* CIconSetCtrl::GetCell(int index) {
 vq_string CIconSetCtrl::GetItemText(int index) const {
     if (index < 0 || index >= static_cast<int>(m_elements.size()))
         return vq_string();
-    return m_elements[static_cast<std::size_t>(index)].item->GetDisplayText();
+    return m_elements.item(static_cast<std::size_t>(index))->GetDisplayText();
 }
 
 std::string CIconSetCtrl::LabelTextOf(const qItem* element) const {
@@ -917,25 +942,25 @@ void CIconSetCtrl::PlaceCellsFrom(int from) {
     m_firstVisible = clamp_to(m_firstVisible, (IsRowFlow() ? GetRowCount() : GetColumnCount()) - 1);
 }
 
-bool CIconSetCtrl::MeasureLabel(Element& e) {
+bool CIconSetCtrl::MeasureLabel(std::size_t e) {
     if (GetListMode() != 0)
         return false;
-    if (e.label_width < 0) {
+    if (m_elements.label_width(e) < 0) {
         Label_meter meter(*this);
         Measure(meter, e);
     }
     return true;
 }
 
-void CIconSetCtrl::Measure(Label_meter& meter, Element& e) {
+void CIconSetCtrl::Measure(Label_meter& meter, std::size_t e) {
     const std::string text = ReadLabel(e);
-    e.label_width = meter.Measure(text);
-    e.estimate = meter.Estimate(text);
-    const int missed = e.label_width - e.estimate;
+    const int width = meter.Measure(text);
+    m_elements.set_measured(e, width);
+    const int missed = width - meter.Estimate(text);
     m_estimateSlack = m_slackSamples > 0 ? std::max(m_estimateSlack, missed) : missed;
     ++m_slackSamples;
-    if (e.label_width > m_labelWidth) {
-        m_labelWidth = e.label_width;
+    if (width > m_labelWidth) {
+        m_labelWidth = width;
         // The cells widened: their places and the scroll bar follow at the next safe moment.
         m_layoutStale = true;
         FullInvalidate();
@@ -944,30 +969,33 @@ void CIconSetCtrl::Measure(Label_meter& meter, Element& e) {
 
 void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
     int widestEstimate = INT_MIN;
-    for (const Element& e : m_elements)
-        if (e.label_width >= 0)
-            m_labelWidth = std::max(m_labelWidth, e.label_width);
-        else
-            widestEstimate = std::max(widestEstimate, e.estimate);
+    std::size_t unmeasured = 0;
+    for (std::size_t e = 0; e < m_elements.size(); ++e)
+        if (const int width = m_elements.label_width(e); width >= 0) {
+            m_labelWidth = std::max(m_labelWidth, width);
+        } else {
+            widestEstimate = std::max(widestEstimate, m_elements.estimate(e));
+            ++unmeasured;
+        }
     if (widestEstimate == INT_MIN ||
         (m_slackSamples >= icon_set_sample_labels && widestEstimate + m_estimateSlack <= m_labelWidth))
         return;
     std::vector<int> open;
-    open.reserve(static_cast<std::size_t>(std::count_if(m_elements.begin(), m_elements.end(),
-                                                        [](const Element& e) { return e.label_width < 0; })));
+    open.reserve(unmeasured);
     for (std::size_t i = 0; i < m_elements.size(); ++i)
-        if (m_elements[i].label_width < 0)
+        if (m_elements.label_width(i) < 0)
             open.push_back(static_cast<int>(i));
     // The widest estimates first: a few labels are measured to learn how far estimates miss, then only
     // those that could still be wider than the widest known. A heap gives them without sorting all.
     const auto narrower = [this](int a, int b) {
-        return m_elements[static_cast<std::size_t>(a)].estimate <
-               m_elements[static_cast<std::size_t>(b)].estimate;
+        return m_elements.estimate(static_cast<std::size_t>(a)) <
+               m_elements.estimate(static_cast<std::size_t>(b));
     };
     std::make_heap(open.begin(), open.end(), narrower);
     while (!open.empty()) {
-        Element& e = m_elements[static_cast<std::size_t>(open.front())];
-        if (m_slackSamples >= icon_set_sample_labels && e.estimate + m_estimateSlack <= m_labelWidth)
+        const auto e = static_cast<std::size_t>(open.front());
+        if (m_slackSamples >= icon_set_sample_labels &&
+            m_elements.estimate(e) + m_estimateSlack <= m_labelWidth)
             break;
         std::pop_heap(open.begin(), open.end(), narrower);
         open.pop_back();
@@ -975,9 +1003,9 @@ void CIconSetCtrl::FindWidestLabel(Label_meter& meter) {
     }
 }
 
-std::string CIconSetCtrl::ReadLabel(const Element& e) {
+std::string CIconSetCtrl::ReadLabel(std::size_t e) {
     ++m_readLabels;
-    return LabelTextOf(e.item.get());
+    return LabelTextOf(m_elements.item(e));
 }
 
 bool CIconSetCtrl::TakeKeptLabels() {
@@ -995,23 +1023,18 @@ bool CIconSetCtrl::TakeKeptLabels() {
         kept.list_mode != m_listMode)
         return false;
     // The set that kept them holds them while it lives, else the copy it left.
-    const std::vector<Element>* live =
+    const Element_list* live =
         kept.owner != nullptr && kept.owner->GetListMode() == 0 ? &kept.owner->m_elements : nullptr;
     if (kept.owner != nullptr && live == nullptr)
         return false;
-    const bool same =
-        live != nullptr
-            ? std::equal(m_elements.begin(), m_elements.end(), live->begin(), live->end(),
-                         [](const Element& a, const Element& b) { return a.item.get() == b.item.get(); })
-            : std::equal(m_elements.begin(), m_elements.end(), kept.items.begin(), kept.items.end(),
-                         [](const Element& a, const qItem* b) { return a.item.get() == b; });
+    const std::size_t count = m_elements.size();
+    bool same = count == (live != nullptr ? live->size() : kept.items.size());
+    for (std::size_t i = 0; i < count && same; ++i)
+        same = m_elements.item(i) == (live != nullptr ? live->item(i) : kept.items[i]);
     if (!same)
         return false;
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        Element& e = m_elements[i];
-        e.label_width = live != nullptr ? (*live)[i].label_width : kept.widths[i].first;
-        e.estimate = live != nullptr ? (*live)[i].estimate : kept.widths[i].second;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        m_elements.set_width_word(i, live != nullptr ? live->width_word(i) : kept.widths[i]);
     const int slack = live != nullptr ? kept.owner->m_estimateSlack : kept.estimate_slack;
     const int samples = live != nullptr ? kept.owner->m_slackSamples : kept.slack_samples;
     // This set holds them now: the copy goes.
@@ -1056,8 +1079,8 @@ void CIconSetCtrl::LetGoKeptLabels() const {
     kept.items.resize(m_elements.size());
     kept.widths.resize(m_elements.size());
     for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        kept.items[i] = m_elements[i].item.get();
-        kept.widths[i] = {m_elements[i].label_width, m_elements[i].estimate};
+        kept.items[i] = m_elements.item(i);
+        kept.widths[i] = m_elements.width_word(i);
     }
     kept.estimate_slack = m_estimateSlack;
     kept.slack_samples = m_slackSamples;
@@ -1066,17 +1089,18 @@ void CIconSetCtrl::LetGoKeptLabels() const {
 void CIconSetCtrl::MeasureLabels() {
     m_labelWidth = 0;
     m_layoutStale = false;
-    for (Element& e : m_elements)
-        e.label_width = -1;
+    for (std::size_t e = 0; e < m_elements.size(); ++e)
+        m_elements.set_unmeasured(e);
     // In the icon views the cells are as wide whatever their labels.
     if (m_elements.empty() || GetListMode() != 0)
         return;
     Label_meter meter(*this);
-    for (Element& e : m_elements) {
+    for (std::size_t e = 0; e < m_elements.size(); ++e) {
         const std::string text = ReadLabel(e);
-        e.label_width = meter.Known(text);
-        if (e.label_width < 0)
-            e.estimate = meter.Estimate(text);
+        if (const int known = meter.Known(text); known >= 0)
+            m_elements.set_measured(e, known);
+        else
+            m_elements.set_unmeasured(e, meter.Estimate(text));
     }
     FindWidestLabel(meter);
     m_layoutStale = false;
@@ -1270,16 +1294,16 @@ void CIconSetCtrl::OnCellTextChanged(CIconSetItem* cell) {
     const int index = FindItemIndex(cell);
     if (index < 0)
         return;
-    Element& e = m_elements[static_cast<std::size_t>(index)];
-    const int before = e.label_width;
-    e.label_width = -1;
-    if (MeasureLabel(e) && before >= m_labelWidth && e.label_width < before) {
+    const auto e = static_cast<std::size_t>(index);
+    const int before = m_elements.label_width(e);
+    m_elements.set_unmeasured(e);
+    if (MeasureLabel(e) && before >= m_labelWidth && m_elements.label_width(e) < before) {
         // The widest label shrank: another may be the widest now.
         Label_meter meter(*this);
         m_labelWidth = 0;
-        for (Element& other : m_elements)
-            if (other.label_width < 0)
-                other.estimate = meter.Estimate(ReadLabel(other));
+        for (std::size_t other = 0; other < m_elements.size(); ++other)
+            if (m_elements.label_width(other) < 0)
+                m_elements.set_unmeasured(other, meter.Estimate(ReadLabel(other)));
         FindWidestLabel(meter);
         m_layoutStale = true;
     }

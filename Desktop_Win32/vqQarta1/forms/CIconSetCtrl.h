@@ -15,6 +15,7 @@
 #include "vqkernel/qItem.h"
 #include "win32/gdi_scoped.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -255,17 +256,49 @@ private:
     void HandleKey(UINT nChar, UINT nRepCnt, UINT nFlags);
     // The first visible column or row changed: the cells there are built, the bar and picture follow.
     void ShowFromFirstVisible();
-    // One element of the data, in the data's order, with its label's width: measured (-1 not yet) and
-    // estimated from the widths of its characters.
-    struct Element {
-        qItemPtr item;
-        int label_width = -1;
-        int estimate = 0;
+    // The elements of the data, in the data's order, each with its label's width: measured, or while
+    // it is not (-1) estimated from the widths of its characters. A set of many thousands takes 12
+    // bytes an element: a measured width needs no estimate, so one word holds either.
+    class Element_list {
+    public:
+        std::size_t size() const noexcept { return m_items.size(); }
+        bool empty() const noexcept { return m_items.empty(); }
+        void clear() noexcept {
+            m_items.clear();
+            m_widths.clear();
+        }
+        void reserve(std::size_t count) {
+            m_items.reserve(count);
+            m_widths.reserve(count);
+        }
+        void push_back(qItem* item) {
+            m_items.emplace_back(item);
+            m_widths.push_back(unmeasured(0));
+        }
+        // `count` elements taken out from `at` on; the items of `items` put in at `at`, not measured.
+        void erase(std::size_t at, std::size_t count);
+        void insert(std::size_t at, const qItem* const* items, std::size_t count);
+        qItem* item(std::size_t i) const noexcept { return m_items[i].get(); }
+        const qItemPtr& item_ptr(std::size_t i) const noexcept { return m_items[i]; }
+        // The label's width as measured; -1 while it is not.
+        int label_width(std::size_t i) const noexcept { return m_widths[i] >= 0 ? m_widths[i] : -1; }
+        // The estimate of a label not measured (0 for one measured).
+        int estimate(std::size_t i) const noexcept { return m_widths[i] < 0 ? -(m_widths[i] + 1) : 0; }
+        void set_measured(std::size_t i, int width) noexcept { m_widths[i] = std::max(width, 0); }
+        void set_unmeasured(std::size_t i, int estimate = 0) noexcept { m_widths[i] = unmeasured(estimate); }
+        // The one word of the width, as kept labels copy it.
+        int width_word(std::size_t i) const noexcept { return m_widths[i]; }
+        void set_width_word(std::size_t i, int word) noexcept { m_widths[i] = word; }
+
+    private:
+        static int unmeasured(int estimate) noexcept { return -std::max(estimate, 0) - 1; }
+        std::vector<qItemPtr> m_items;
+        std::vector<int> m_widths; // the width measured, or -1 - the estimate
     };
     class Label_meter;
 
     // The element's label as shown, read for its width.
-    std::string ReadLabel(const Element& e);
+    std::string ReadLabel(std::size_t element);
     // The labels of a large set in list mode are kept after its rebuild while the kernel changes
     // nothing: a rebuild over the same elements in the same list mode, by this control or another (a
     // page built again), takes their widths instead of reading every label.
@@ -278,8 +311,8 @@ private:
     void LetGoKeptLabels() const;
     // Measures the element's label when it was not; false in the icon views, where labels do not size
     // the cells. A label wider than the widest widens every cell.
-    bool MeasureLabel(Element& e);
-    void Measure(Label_meter& meter, Element& e);
+    bool MeasureLabel(std::size_t element);
+    void Measure(Label_meter& meter, std::size_t element);
     // The widest of the labels measured, then of those whose estimate may be wider still.
     void FindWidestLabel(Label_meter& meter);
     // The cells' width changed after they were placed: places and scroll bar follow.
@@ -308,7 +341,7 @@ private:
     int m_lineHeight = 0;
     int m_firstVisible = 0;
     int m_barPosition = 0; // the first visible line the scroll bar shows
-    std::vector<Element> m_elements;
+    Element_list m_elements;
     std::unordered_map<std::string, int> m_textWidths; // label texts measured in the label font
     bool m_built = false; // rebuilt at least once: the data sensor then follows the collection
     int m_lastAdded = -1; // the place of the element the collection gained last

@@ -8,6 +8,7 @@
 #include "vqkernel/sensors.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -140,29 +141,39 @@ std::vector<qItem*> CVQTreeDocPort::ChildrenOf(qItem* item) const {
     return children;
 }
 
-void CVQTreeDocPort::VisitChildren(qItem* item, const std::function<void(qItem*, bool)>& visit) const {
+void CVQTreeDocPort::VisitChildren(
+    qItem* item, const std::function<void(qItem*, bool, const Node_list::Source&)>& visit) const {
     if (item == nullptr || item->is_deleted())
         return;
     if (m_rule) {
         const std::vector<qItem*> children = ChildrenOf(item);
         for (std::size_t i = 0; i < children.size(); ++i)
-            visit(children[i], i + 1 == children.size());
+            visit(children[i], i + 1 == children.size(), Node_list::Source{});
         return;
     }
     // Straight from the collections, one child behind: whether a child is the last is known once the
     // next live one is found (or none is). The root of a large project holds many thousands, and no
     // list of them is made.
     qItem* pending = nullptr;
-    any_collection_element(item, [&](qItem* c) {
-        if (c == nullptr || c->is_deleted())
-            return false;
-        if (pending != nullptr)
-            visit(pending, false);
-        pending = c;
-        return false;
-    });
+    Node_list::Source pendingSource;
+    qType* type = item->get_type();
+    for (int no = 0; type != nullptr && no < type->get_members_count(); ++no) {
+        const qMember* member = type->get_member(no);
+        if (member == nullptr || member->kind != member_collection)
+            continue;
+        const qCollection* collection = item->find_collection(no);
+        for (int i = 0; collection != nullptr && i < collection->GetElementsNo(); ++i) {
+            qItem* c = collection->GetAt(i);
+            if (c == nullptr || c->is_deleted())
+                continue;
+            if (pending != nullptr)
+                visit(pending, false, pendingSource);
+            pending = c;
+            pendingSource = Node_list::Source{item, no, i};
+        }
+    }
     if (pending != nullptr)
-        visit(pending, true);
+        visit(pending, true, pendingSource);
 }
 
 bool CVQTreeDocPort::HasChildren(qItem* item) const {
@@ -184,13 +195,82 @@ std::vector<qItem*> CVQTreeDocPort::TopItems() const {
     return top;
 }
 
-void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath) {
+void CVQTreeDocPort::Node_list::push_back(qItem* item, long parent, bool last_sibling, const Source& source) {
+    if (m_size >= max_nodes)
+        throw std::length_error("a tree port holds at most 2^31 - 2 nodes");
+    // A run goes on while the next node is the next element of the same collection, under the same
+    // parent; held items go on under the same parent.
+    Segment* tail = m_segments.empty() ? nullptr : &m_segments.back();
+    const bool inRun = source.member != no_member && source.owner != nullptr;
+    const bool goesOn =
+        tail != nullptr && tail->parent == parent &&
+        (inRun ? tail->member == source.member && tail->owner.get() == source.owner &&
+                     static_cast<std::int64_t>(tail->from + (m_size - tail->start)) == source.index
+               : tail->member == no_member);
+    if (!goesOn) {
+        Segment& made = m_segments.emplace_back();
+        made.start = static_cast<std::uint32_t>(m_size);
+        made.parent = static_cast<std::int32_t>(parent);
+        made.member = inRun ? source.member : no_member;
+        made.from = static_cast<std::uint32_t>(inRun ? source.index : static_cast<int>(m_items.size()));
+        made.owner = inRun ? source.owner : nullptr;
+        tail = &made;
+    }
+    if (!inRun)
+        m_items.emplace_back(item);
+    m_hasChildren.push_back(false);
+    m_last.push_back(last_sibling);
+    ++m_size;
+}
+
+const CVQTreeDocPort::Node_list::Segment&
+CVQTreeDocPort::Node_list::SegmentOf(std::size_t at) const noexcept {
+    const auto in = [this, at](std::size_t k) {
+        return at >= m_segments[k].start && (k + 1 == m_segments.size() || at < m_segments[k + 1].start);
+    };
+    if (m_lastSegment < m_segments.size() && in(m_lastSegment))
+        return m_segments[m_lastSegment];
+    if (m_lastSegment + 1 < m_segments.size() && in(m_lastSegment + 1))
+        return m_segments[++m_lastSegment];
+    const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), at,
+                                        [](std::size_t place, const Segment& s) { return place < s.start; });
+    m_lastSegment = static_cast<std::size_t>(after - m_segments.begin()) - 1;
+    return m_segments[m_lastSegment];
+}
+
+qItem* CVQTreeDocPort::Node_list::item(std::size_t at) const noexcept {
+    const Segment& s = SegmentOf(at);
+    const std::size_t k = s.from + (at - s.start);
+    if (s.member == no_member)
+        return m_items[k].get();
+    // The collection is as the list was made from it: a change of it moves the structure stamp, and the
+    // list is made again before it is read.
+    const qCollection* collection = s.owner ? s.owner->find_collection(s.member) : nullptr;
+    return collection != nullptr ? collection->GetAt(static_cast<int>(k)) : nullptr;
+}
+
+void CVQTreeDocPort::Node_list::clear() noexcept {
+    m_segments.clear();
+    m_items.clear();
+    m_hasChildren.clear();
+    m_last.clear();
+    m_size = 0;
+    m_lastSegment = 0;
+}
+
+void CVQTreeDocPort::Node_list::swap(Node_list& other) noexcept {
+    m_segments.swap(other.m_segments);
+    m_items.swap(other.m_items);
+    m_hasChildren.swap(other.m_hasChildren);
+    m_last.swap(other.m_last);
+    std::swap(m_size, other.m_size);
+    std::swap(m_lastSegment, other.m_lastSegment);
+}
+
+void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath,
+                             const Node_list::Source& source) {
     const long self = static_cast<long>(m_nodes.size());
-    Node& added = m_nodes.emplace_back();
-    added.item = item;
-    added.parent = static_cast<std::int32_t>(parent);
-    added.level = static_cast<std::uint32_t>(level);
-    added.last_sibling = last ? 1 : 0;
+    m_nodes.push_back(item, parent, last, source);
     // Paths are only needed to look up nodes the user opened or closed.
     std::string path;
     if (parentPath != nullptr)
@@ -200,36 +280,48 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, con
                                             : level < m_nExpandLevel;
     // A path that comes back to an item above it would never end.
     bool cycle = false;
-    for (long up = parent; up >= 0 && !cycle; up = m_nodes[static_cast<std::size_t>(up)].parent)
-        cycle = m_nodes[static_cast<std::size_t>(up)].item.get() == item;
+    for (long up = parent; up >= 0 && !cycle; up = m_nodes.parent(static_cast<std::size_t>(up)))
+        cycle = m_nodes.item(static_cast<std::size_t>(up)) == item;
     if (!open || cycle) {
-        m_nodes[static_cast<std::size_t>(self)].has_children = HasChildren(item) ? 1 : 0;
+        m_nodes.set_has_children(static_cast<std::size_t>(self), HasChildren(item));
         return;
     }
     bool any = false;
-    VisitChildren(item, [&](qItem* child, bool lastChild) {
+    VisitChildren(item, [&](qItem* child, bool lastChild, const Node_list::Source& from) {
         any = true;
-        AddNode(child, level + 1, self, lastChild, parentPath != nullptr ? &path : nullptr);
+        AddNode(child, level + 1, self, lastChild, parentPath != nullptr ? &path : nullptr, from);
     });
-    m_nodes[static_cast<std::size_t>(self)].has_children = any ? 1 : 0;
+    m_nodes.set_has_children(static_cast<std::size_t>(self), any);
 }
 
 std::uint64_t CVQTreeDocPort::PassingLines(long index) const {
     // An ancestor's own line goes on down past its children when a sibling follows it.
     std::uint64_t lines = 0;
-    for (long up = m_nodes[static_cast<std::size_t>(index)].parent; up >= 0;) {
-        const Node& a = m_nodes[static_cast<std::size_t>(up)];
-        if (!a.last_sibling && a.level <= CNodeViewInfo::max_passing_level)
-            lines |= std::uint64_t{1} << a.level;
-        up = a.parent;
-    }
+    // The ancestors from the nearest up: the level of each is known once the top is reached.
+    int up_levels = 0;
+    for (long up = m_nodes.parent(static_cast<std::size_t>(index)); up >= 0;
+         up = m_nodes.parent(static_cast<std::size_t>(up)))
+        ++up_levels;
+    int level = up_levels - 1;
+    for (long up = m_nodes.parent(static_cast<std::size_t>(index)); up >= 0;
+         up = m_nodes.parent(static_cast<std::size_t>(up)), --level)
+        if (!m_nodes.last_sibling(static_cast<std::size_t>(up)) && level <= CNodeViewInfo::max_passing_level)
+            lines |= std::uint64_t{1} << level;
     return lines;
+}
+
+int CVQTreeDocPort::LevelOf(long index) const {
+    int level = 0;
+    for (long up = m_nodes.parent(static_cast<std::size_t>(index)); up >= 0;
+         up = m_nodes.parent(static_cast<std::size_t>(up)))
+        ++level;
+    return level;
 }
 
 std::string CVQTreeDocPort::PathOf(long index) const {
     std::vector<const qItem*> chain;
-    for (long at = index; at >= 0; at = m_nodes[static_cast<std::size_t>(at)].parent)
-        chain.push_back(m_nodes[static_cast<std::size_t>(at)].item.get());
+    for (long at = index; at >= 0; at = m_nodes.parent(static_cast<std::size_t>(at)))
+        chain.push_back(m_nodes.item(static_cast<std::size_t>(at)));
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!path.empty())
@@ -242,13 +334,15 @@ std::string CVQTreeDocPort::PathOf(long index) const {
 CSuperDocItem* CVQTreeDocPort::DocAt(long index) {
     if (index < 0 || index >= static_cast<long>(m_nodes.size()))
         return nullptr;
-    Node& n = m_nodes[static_cast<std::size_t>(index)];
-    if (n.doc == nullptr) {
-        CSuperDocItem* parent = DocAt(n.parent);
-        n.doc = std::make_unique<CSuperDocItem>(n.item.get(), static_cast<int>(n.level), parent);
-        m_docIndex[n.doc.get()] = index;
+    std::unique_ptr<CSuperDocItem>& doc = m_docs[index];
+    if (doc == nullptr) {
+        CSuperDocItem* parent = DocAt(m_nodes.parent(static_cast<std::size_t>(index)));
+        // The parent's depth and one: no walk to the top for each row read.
+        const int level = parent != nullptr ? parent->GetLevel() + 1 : 0;
+        doc = std::make_unique<CSuperDocItem>(m_nodes.item(static_cast<std::size_t>(index)), level, parent);
+        m_docIndex[doc.get()] = index;
     }
-    return n.doc.get();
+    return doc.get();
 }
 
 void CVQTreeDocPort::Rebuild() {
@@ -256,34 +350,41 @@ void CVQTreeDocPort::Rebuild() {
     // keep the old ones until the new list is complete.
     Node_list old;
     old.swap(m_nodes);
+    std::unordered_map<long, std::unique_ptr<CSuperDocItem>> oldDocs;
+    oldDocs.swap(m_docs);
     m_docIndex.clear();
     const std::string none;
     const std::string* keyed = m_expanded.empty() && m_collapsed.empty() ? nullptr : &none;
     if (qItem* root = GetRootItem(); root != nullptr && !m_bShowRoot) {
-        VisitChildren(root, [&](qItem* child, bool last) { AddNode(child, 0, -1, last, keyed); });
+        VisitChildren(root, [&](qItem* child, bool last, const Node_list::Source& from) {
+            AddNode(child, 0, -1, last, keyed, from);
+        });
     } else {
         const std::vector<qItem*> top = TopItems();
         for (std::size_t i = 0; i < top.size(); ++i)
-            AddNode(top[i], 0, -1, i + 1 == top.size(), keyed);
+            AddNode(top[i], 0, -1, i + 1 == top.size(), keyed, Node_list::Source{});
     }
     // Nodes still shown keep the document item their clients are bound to; the list is in tree order,
     // so a node's parent is settled before the node.
     std::unordered_multimap<const qItem*, std::unique_ptr<CSuperDocItem>> kept;
-    for (std::size_t i = 0; i < old.size(); ++i)
-        if (Node& n = old[i]; n.doc != nullptr)
-            kept.emplace(n.item.get(), std::move(n.doc));
+    // The old nodes may read collections that changed since: a document item knows its own item.
+    for (auto& [at, doc] : oldDocs)
+        if (doc != nullptr)
+            kept.emplace(doc->GetQItem(), std::move(doc));
+    oldDocs.clear();
     for (std::size_t i = 0; i < m_nodes.size() && !kept.empty(); ++i) {
-        Node& n = m_nodes[i];
-        const auto [from, to] = kept.equal_range(n.item.get());
+        qItem* item = m_nodes.item(i);
+        const auto [from, to] = kept.equal_range(item);
         if (from == to)
             continue;
         const std::string path = PathOf(static_cast<long>(i));
         for (auto it = from; it != to; ++it)
-            if (it->second->GetPath() == path && it->second->GetQItem() == n.item.get()) {
-                n.doc = std::move(it->second);
+            if (it->second->GetPath() == path && it->second->GetQItem() == item) {
+                std::unique_ptr<CSuperDocItem> doc = std::move(it->second);
                 kept.erase(it);
-                n.doc->m_pParent = DocAt(n.parent);
-                m_docIndex[n.doc.get()] = static_cast<long>(i);
+                doc->m_pParent = DocAt(m_nodes.parent(i));
+                m_docIndex[doc.get()] = static_cast<long>(i);
+                m_docs[static_cast<long>(i)] = std::move(doc);
                 break;
             }
     }
@@ -381,29 +482,29 @@ long CVQTreeDocPort::NodeIndex(const Doc_item* item) {
 bool CVQTreeDocPort::HasChild(Doc_item* node) {
     EnsureCurrent();
     const long at = IndexOf(node);
-    return at >= 0 && m_nodes[at].has_children;
+    return at >= 0 && m_nodes.has_children(static_cast<std::size_t>(at));
 }
 
 int CVQTreeDocPort::GetLevel(Doc_item* node) {
     EnsureCurrent();
     const long at = IndexOf(node);
-    return at >= 0 ? m_nodes[static_cast<std::size_t>(at)].level : -1;
+    return at >= 0 ? LevelOf(at) : -1;
 }
 
 bool CVQTreeDocPort::IsExpanded(Doc_item* node) {
     EnsureCurrent();
     const long at = IndexOf(node);
-    if (at < 0 || !m_nodes[at].has_children)
+    if (at < 0 || !m_nodes.has_children(static_cast<std::size_t>(at)))
         return false;
     // Expanded when the next row is its child.
     return at + 1 < static_cast<long>(m_nodes.size()) &&
-           m_nodes[static_cast<std::size_t>(at) + 1].parent == at;
+           m_nodes.parent(static_cast<std::size_t>(at) + 1) == at;
 }
 
 bool CVQTreeDocPort::Expand(Doc_item* node, bool on) {
     EnsureCurrent();
     const long at = IndexOf(node);
-    if (at < 0 || !m_nodes[at].has_children)
+    if (at < 0 || !m_nodes.has_children(static_cast<std::size_t>(at)))
         return false;
     const std::string path = PathOf(at);
     if (on) {
@@ -423,15 +524,15 @@ bool CVQTreeDocPort::GetViewInfo(Doc_item* node, CNodeViewInfo& info) {
     const long at = IndexOf(node);
     if (at < 0)
         return false;
-    const Node& n = m_nodes[static_cast<std::size_t>(at)];
-    info.level = n.level;
-    info.expansion = !n.has_children    ? CNodeViewInfo::leaf
-                     : IsExpanded(node) ? CNodeViewInfo::expanded
-                                        : CNodeViewInfo::collapsed;
+    const auto n = static_cast<std::size_t>(at);
+    info.level = LevelOf(at);
+    info.expansion = !m_nodes.has_children(n) ? CNodeViewInfo::leaf
+                     : IsExpanded(node)       ? CNodeViewInfo::expanded
+                                              : CNodeViewInfo::collapsed;
     info.branch_lines = CNodeViewInfo::line_right;
-    if (n.parent >= 0 || at > 0)
+    if (m_nodes.parent(n) >= 0 || at > 0)
         info.branch_lines |= CNodeViewInfo::line_up;
-    if (!n.last_sibling)
+    if (!m_nodes.last_sibling(n))
         info.branch_lines |= CNodeViewInfo::line_down;
     info.passing_lines = PassingLines(at);
     return true;

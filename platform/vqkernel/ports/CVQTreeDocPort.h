@@ -13,6 +13,7 @@
 #include "vqcore/h_ptr.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,58 +135,75 @@ protected:
     long NodeIndex(const Doc_item* item);
 
 private:
-    // A node in view. Its document item is made when the node is first handed out: a tree of many
-    // thousands of rows makes items only for the rows a grid reads.
-    // A large project's tree holds a node for each of its rows: 24 bytes. The lines passing by a node
-    // are its ancestors' (PassingLines).
-    struct Node {
-        qItemPtr item;
-        std::unique_ptr<CSuperDocItem> doc;
-        std::int32_t parent = -1; // the parent node's place; -1 for a top node
-        std::uint32_t level : 30 = 0;
-        std::uint32_t has_children : 1 = 0;
-        std::uint32_t last_sibling : 1 = 0;
-    };
-    static_assert(sizeof(Node) <= 3 * sizeof(void*));
-    // The nodes in blocks of a fixed size: a tree of many thousands of rows takes the room of its nodes
-    // alone, and never holds a smaller copy of itself while it grows. A node keeps its place as others
-    // are added.
+    // The nodes in view, in tree order. Siblings that follow each other in a collection of their parent's
+    // item are one run, read from the collection: a large project's tree, whose root holds many
+    // thousands of closed nodes, takes a few runs and two bits a node (whether it has children, whether
+    // it is the last of its siblings). Other nodes (a children rule's, a collection root's) hold their
+    // item. A node's level is its parent's and one; the lines passing by it are its ancestors'
+    // (PassingLines); its document item is made when the node is first handed out and kept beside the
+    // nodes (a grid reads a screen of rows).
     class Node_list {
     public:
+        static constexpr long no_parent = -1;
+        // Where a child was found: the member number of its parent item's collection and its index
+        // there; no_member for a child given otherwise.
+        static constexpr int no_member = -1;
+        struct Source {
+            qItem* owner = nullptr;
+            int member = no_member;
+            int index = 0;
+        };
         std::size_t size() const noexcept { return m_size; }
         bool empty() const noexcept { return m_size == 0; }
-        Node& operator[](std::size_t at) noexcept { return m_blocks[at / block][at % block]; }
-        const Node& operator[](std::size_t at) const noexcept { return m_blocks[at / block][at % block]; }
-        Node& emplace_back() {
-            if (m_size == m_blocks.size() * block)
-                m_blocks.push_back(std::make_unique<Node[]>(block));
-            return (*this)[m_size++];
-        }
-        void clear() noexcept {
-            m_blocks.clear();
-            m_size = 0;
-        }
-        void swap(Node_list& other) noexcept {
-            m_blocks.swap(other.m_blocks);
-            std::swap(m_size, other.m_size);
-        }
+        // A node of the item under the node at `parent` (no_parent for a top node), after the others.
+        void push_back(qItem* item, long parent, bool last_sibling, const Source& source);
+        qItem* item(std::size_t at) const noexcept;
+        // The parent node's place; no_parent for a top node.
+        long parent(std::size_t at) const noexcept { return SegmentOf(at).parent; }
+        bool has_children(std::size_t at) const noexcept { return m_hasChildren[at]; }
+        bool last_sibling(std::size_t at) const noexcept { return m_last[at]; }
+        void set_has_children(std::size_t at, bool on) noexcept { m_hasChildren[at] = on; }
+        void clear() noexcept;
+        void swap(Node_list& other) noexcept;
+        // The most nodes a list holds: places are counted in 32 bits.
+        static constexpr std::size_t max_nodes = (std::size_t{1} << 31) - 2;
 
     private:
-        static constexpr std::size_t block = 1024;
-        std::vector<std::unique_ptr<Node[]>> m_blocks;
+        // Nodes from `start` to the next segment's start with one parent: a run of the owner's
+        // collection `member` from `from` on, or (member no_member) the items held from place `from` of
+        // the held items. No larger than a node was when each held its own item.
+        struct Segment {
+            std::uint32_t start = 0;
+            std::int32_t parent = -1;
+            std::int32_t member = no_member;
+            std::uint32_t from = 0;
+            qItemPtr owner;
+        };
+        static_assert(sizeof(Segment) <= 3 * sizeof(void*));
+        const Segment& SegmentOf(std::size_t at) const noexcept;
+        std::vector<Segment> m_segments;
+        std::deque<qItemPtr> m_items;
+        std::vector<bool> m_hasChildren;
+        std::vector<bool> m_last;
         std::size_t m_size = 0;
+        mutable std::size_t m_lastSegment = 0; // rows are mostly read in order
     };
     std::vector<qItem*> TopItems() const;
     std::vector<qItem*> ChildrenOf(qItem* item) const;
-    // Offers each of the item's children, in order, with whether it is the last one.
-    void VisitChildren(qItem* item, const std::function<void(qItem*, bool)>& visit) const;
+    // Offers each of the item's children, in order, with whether it is the last one and where it was
+    // found.
+    void VisitChildren(qItem* item,
+                       const std::function<void(qItem*, bool, const Node_list::Source&)>& visit) const;
     bool HasChildren(qItem* item) const;
     void Rebuild();
     std::uint64_t CurrentStamp() const;
     void EnsureCurrent();
-    void AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath);
+    void AddNode(qItem* item, int level, long parent, bool last, const std::string* parentPath,
+                 const Node_list::Source& source);
     // The lines of the node's ancestors that go on down past it (those with a sibling below them).
     std::uint64_t PassingLines(long index) const;
+    // The node's depth: the top nodes are level 0.
+    int LevelOf(long index) const;
     // The node's path of item ids, as its document item would give it.
     std::string PathOf(long index) const;
     // The node's document item, made (with those of its parents) when missing.
@@ -202,7 +220,9 @@ private:
     std::set<std::string> m_storedExpanded, m_storedCollapsed;
     bool m_bStored = false;
     Node_list m_nodes;
-    // The place of each node's document item that was made; a pointer to an item gone is in no entry.
+    // The document items made, by their node's place, and the place of each; a pointer to an item gone
+    // is in no entry.
+    std::unordered_map<long, std::unique_ptr<CSuperDocItem>> m_docs;
     std::unordered_map<const Doc_item*, long> m_docIndex;
     std::uint64_t m_stamp = 0;
     bool m_bDirty = true;

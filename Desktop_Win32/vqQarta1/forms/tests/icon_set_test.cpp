@@ -676,6 +676,8 @@ TEST_F(Icon_set, TheDataGivesACellPerElementOneWideCellForAnItemAndNoneOtherwise
         const char* first;
     } cases[] = {
         {"a collection", "self.Activities", 5, false, "A"},
+        {"a collection the script gives", "(self.Activities)", 5, false, "A"},
+        {"a selection of a collection", "self.Activities.select(element.Name <> \"A\")", 4, false, "B"},
         {"an item", "self.Calendar", 1, true, "Standard*"},
         {"a text", "self.Name", 0, false, ""},
         {"an unknown name", "self.Nope", 0, false, ""},

@@ -278,6 +278,92 @@ TEST_F(Tree_port, ALongTreeMakesDocumentItemsOnlyForTheRowsRead) {
     EXPECT_EQ(port.GetItemPosition(shown), 2002);
 }
 
+// The closed rows of a long collection are read from the collection itself: whatever changes in the
+// middle of it (an element taken out or deleted, one added, a node opened there), every position answers
+// the row a walk from the top reaches, with its level, its lines and its expansion.
+TEST_F(Tree_port, RowsReadAtTheirPositionsFollowALongCollectionChangedInTheMiddle) {
+    qCollection* items = site->get_collection("Items");
+    std::vector<qItem*> added;
+    for (int i = 0; i < 60; ++i) {
+        added.push_back(new_activity(("A" + std::to_string(i)).c_str(), 10 + i));
+        items->add_element(thread, added.back());
+    }
+    added[40]->get_collection(steps)->CreateNewElement(thread)->set_property(thread, step_name,
+                                                                             variant("Set out"));
+    port.SetRootItem(site, false);
+    // What the rows should be: each row's name, level and whether a sibling follows it.
+    struct Row {
+        std::string name;
+        int level;
+        bool line_down;
+    };
+    const auto expected = [&](bool open40) {
+        std::vector<Row> out;
+        std::vector<qItem*> top;
+        for (int i = 0; i < items->GetElementsNo(); ++i)
+            if (qItem* it = items->GetAt(i); it != nullptr && !it->is_deleted())
+                top.push_back(it);
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            out.push_back({top[i]->getQString("Name").str(), 0, i + 1 < top.size()});
+            if (open40 && top[i] == added[40])
+                out.push_back({"Set out", 1, false});
+        }
+        return out;
+    };
+    const auto check = [&](const char* step, bool open40) {
+        const std::vector<Row> want = expected(open40);
+        long first = 0, last = 0;
+        ASSERT_TRUE(port.GetItemsRange(first, last)) << step;
+        ASSERT_EQ(last + 1, static_cast<long>(want.size())) << step;
+        // From the bottom up, so that no position is read in the order the nodes were made.
+        for (long at = last; at >= 0; --at) {
+            Doc_item* d = port.GetItemAtPosition(at);
+            ASSERT_NE(d, nullptr) << step << " at " << at;
+            const Row& w = want[static_cast<std::size_t>(at)];
+            EXPECT_EQ(d->GetQItem()->getQString("Name").str(), w.name) << step << " at " << at;
+            EXPECT_EQ(port.GetItemPosition(d), at) << step;
+            CNodeViewInfo info;
+            ASSERT_TRUE(port.GetViewInfo(d, info)) << step;
+            EXPECT_EQ(info.level, w.level) << step << " " << w.name;
+            EXPECT_EQ((info.branch_lines & CNodeViewInfo::line_down) != 0, w.line_down)
+                << step << " " << w.name;
+            const bool is40 = d->GetQItem() == added[40];
+            EXPECT_EQ(port.HasChild(d), is40 || d->GetQItem() == earthworks) << step << " " << w.name;
+            EXPECT_EQ(port.IsExpanded(d), is40 && open40) << step << " " << w.name;
+        }
+        std::vector<std::string> walked;
+        for (Doc_item* d = port.ReadFirst(); d != nullptr; d = port.ReadNext(d))
+            walked.push_back(d->GetQItem()->getQString("Name").str());
+        ASSERT_EQ(walked.size(), want.size()) << step;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(walked[i], want[i].name) << step << " walked at " << i;
+    };
+    struct Case {
+        const char* step;
+        std::function<void()> make;
+        bool open40;
+    };
+    const Case cases[] = {
+        {"as made", [] {}, false},
+        {"an element taken out", [&] { ASSERT_TRUE(items->remove_element(thread, added[10])); }, false},
+        {"an element deleted", [&] { items->DeleteElement(thread, added[20]); }, false},
+        {"an element added at the end", [&] { ASSERT_TRUE(items->add_element(thread, added[10])); }, false},
+        {"a node opened in the middle", [&] { ASSERT_TRUE(port.Expand(row("A40"), true)); }, true},
+        {"an element taken out before the open node",
+         [&] { ASSERT_TRUE(items->remove_element(thread, added[5])); }, true},
+        {"the open node closed", [&] { ASSERT_TRUE(port.Expand(row("A40"), false)); }, false},
+    };
+    Doc_item* late = nullptr;
+    for (const Case& c : cases) {
+        c.make();
+        check(c.step, c.open40);
+        // A row read before a change further up keeps its document item, at its new place.
+        if (late != nullptr)
+            EXPECT_EQ(row("A50"), late) << c.step;
+        late = row("A50");
+    }
+}
+
 } // namespace
 
 namespace {
