@@ -25,27 +25,31 @@ string_data* string_data::create(const char* s, int length, int capacity) {
         length = 0;
     if (capacity < length)
         capacity = length;
-    void* block = std::malloc(sizeof(string_data) + static_cast<std::size_t>(capacity) + 1);
+    const bool spare = capacity > length;
+    const std::size_t header = spare ? room_bytes + sizeof(string_data) : sizeof(string_data);
+    char* block = static_cast<char*>(std::malloc(header + static_cast<std::size_t>(capacity) + 1));
     if (!block)
         throw std::bad_alloc();
-    auto* d = static_cast<string_data*>(block);
-    d->text = reinterpret_cast<char*>(d + 1);
+    auto* d = reinterpret_cast<string_data*>(block + header - sizeof(string_data));
+    if (spare)
+        new (block) int(capacity);
     d->length = length;
-    d->capacity = capacity;
-    new (&d->count) std::atomic<int>(1);
+    new (&d->count) std::atomic<int>(spare ? 1 | spare_room : 1);
+    char* text = d->text();
     if (s)
-        std::memcpy(d->text, s, static_cast<std::size_t>(length));
+        std::memcpy(text, s, static_cast<std::size_t>(length));
     else
-        std::memset(d->text, 0, static_cast<std::size_t>(length));
+        std::memset(text, 0, static_cast<std::size_t>(length));
     // The spare room is zeroed so a buffer handed out by GetBuffer never shows stale bytes.
-    std::memset(d->text + length, 0, static_cast<std::size_t>(capacity - length) + 1);
+    std::memset(text + length, 0, static_cast<std::size_t>(capacity - length) + 1);
     return d;
 }
 
 void string_data::disconnect() noexcept {
-    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const int before = count.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & ~spare_room) == 1) {
         count.~atomic<int>();
-        std::free(this);
+        std::free(reinterpret_cast<char*>(this) - ((before & spare_room) ? room_bytes : 0));
     }
 }
 
@@ -66,7 +70,7 @@ vq_string::vq_string(std::string_view s) {
 vq_string::vq_string(int count, char c) {
     if (count > 0) {
         m_pData = string_data::create(nullptr, count);
-        std::memset(m_pData->text, c, static_cast<std::size_t>(count));
+        std::memset(m_pData->text(), c, static_cast<std::size_t>(count));
     }
 }
 
@@ -117,10 +121,10 @@ void vq_string::assign(const char* s, int length) {
         Empty();
         return;
     }
-    if (m_pData && m_pData->is_one() && m_pData->capacity >= length && m_pData->text != s) {
-        std::memmove(m_pData->text, s, static_cast<std::size_t>(length));
+    if (m_pData && m_pData->is_one() && m_pData->capacity() >= length && m_pData->text() != s) {
+        std::memmove(m_pData->text(), s, static_cast<std::size_t>(length));
         m_pData->length = length;
-        m_pData->text[length] = '\0';
+        m_pData->text()[length] = '\0';
         return;
     }
     string_data* d = string_data::create(s, length);
@@ -140,23 +144,23 @@ char* vq_string::make_unique(int capacity) {
     const int length = GetLength();
     if (capacity < length)
         capacity = length;
-    if (m_pData && m_pData->is_one() && m_pData->capacity >= capacity)
-        return m_pData->text;
+    if (m_pData && m_pData->is_one() && m_pData->capacity() >= capacity)
+        return m_pData->text();
     // Grow geometrically so repeated appends stay linear.
     int want = capacity;
-    if (m_pData && m_pData->is_one() && capacity > m_pData->capacity)
-        want = std::max(capacity, m_pData->capacity + m_pData->capacity / 2);
-    string_data* d = string_data::create(m_pData ? m_pData->text : nullptr, length, want);
+    if (m_pData && m_pData->is_one() && capacity > m_pData->capacity())
+        want = std::max(capacity, m_pData->capacity() + m_pData->capacity() / 2);
+    string_data* d = string_data::create(m_pData ? m_pData->text() : nullptr, length, want);
     if (m_pData)
         m_pData->disconnect();
     m_pData = d;
-    return d->text;
+    return d->text();
 }
 
 char vq_string::GetAt(int index) const noexcept {
     if (index < 0 || index >= GetLength())
         return '\0';
-    return m_pData->text[index];
+    return m_pData->text()[index];
 }
 
 void vq_string::SetAt(int index, char c) {
@@ -177,16 +181,17 @@ void vq_string::ReleaseBuffer(int new_length) {
     if (!m_pData)
         return;
     if (new_length < 0)
-        new_length = static_cast<int>(strnlen(m_pData->text, static_cast<std::size_t>(m_pData->capacity)));
-    if (new_length > m_pData->capacity)
-        new_length = m_pData->capacity;
+        new_length =
+            static_cast<int>(strnlen(m_pData->text(), static_cast<std::size_t>(m_pData->capacity())));
+    if (new_length > m_pData->capacity())
+        new_length = m_pData->capacity();
     if (new_length == 0) {
         Empty();
         return;
     }
     make_unique(new_length);
     m_pData->length = new_length;
-    m_pData->text[new_length] = '\0';
+    m_pData->text()[new_length] = '\0';
 }
 
 void vq_string::Resize(int length, char fill) {
@@ -209,7 +214,7 @@ void vq_string::Append(const char* s, int length) {
     if (length > std::numeric_limits<int>::max() / 2 - old)
         throw std::length_error("vq_string::Append - text too long");
     // s may lie inside this text's buffer, which make_unique may free.
-    if (m_pData && s >= m_pData->text && s < m_pData->text + m_pData->length) {
+    if (m_pData && s >= m_pData->text() && s < m_pData->text() + m_pData->length) {
         vq_string keep(*this);
         char* p = make_unique(old + length);
         std::memcpy(p + old, s, static_cast<std::size_t>(length));
@@ -277,7 +282,7 @@ int vq_string::Replace(const char* old_text, const char* new_text) {
 int vq_string::Replace(char old_c, char new_c) {
     int n = 0;
     for (int i = 0; i < GetLength(); ++i)
-        if (m_pData->text[i] == old_c)
+        if (m_pData->text()[i] == old_c)
             ++n;
     if (n == 0 || old_c == new_c)
         return n;
@@ -399,7 +404,7 @@ vq_string vq_string::Mid(int first, int count) const {
         count = len - first;
     if (first == 0 && count == len)
         return *this;
-    return vq_string(m_pData->text + first, count);
+    return vq_string(m_pData->text() + first, count);
 }
 
 vq_string vq_string::Left(int count) const {

@@ -8,20 +8,38 @@
 #include <vector>
 
 // The text buffer shared by copies of a vq_string. One allocation holds the header and the
-// zero-terminated UTF-8 text that follows it.
+// zero-terminated UTF-8 text that follows it. Most texts are short and never grow (names, codes, the
+// values of a file), so the header is two words: a buffer whose room is its text's length keeps no
+// room count. One with spare room (made to grow, or by GetBuffer) keeps its room in a word before the
+// header, and says so by a flag in its reference count.
 struct string_data {
-    char* text;
     int length;
-    int capacity; // bytes available for text, the terminator not counted
-    std::atomic<int> count;
+    std::atomic<int> count; // references, plus spare_room when the room is kept before the header
+
+    static constexpr int spare_room = 1 << 30;
 
     // A buffer referenced once, holding a copy of length bytes of s (s may be null: zero-filled).
     static string_data* create(const char* s, int length, int capacity = 0);
 
+    char* text() noexcept { return reinterpret_cast<char*>(this + 1); }
+    const char* text() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+    // Bytes available for text, the terminator not counted.
+    int capacity() const noexcept {
+        return (count.load(std::memory_order_relaxed) & spare_room) ? room_word()[0] : length;
+    }
+    int references() const noexcept { return count.load(std::memory_order_acquire) & ~spare_room; }
+
     void connect() noexcept { count.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference; the last one frees the buffer.
     void disconnect() noexcept;
-    bool is_one() const noexcept { return count.load(std::memory_order_acquire) == 1; }
+    bool is_one() const noexcept { return references() == 1; }
+
+private:
+    const int* room_word() const noexcept {
+        return reinterpret_cast<const int*>(reinterpret_cast<const char*>(this) - room_bytes);
+    }
+    // The room word before the header, padded so the header stays aligned as the heap aligns.
+    static constexpr std::size_t room_bytes = 8;
 };
 
 // 8-bit text (UTF-8) with a shared buffer: copies share it, and the first change made through a
@@ -44,10 +62,10 @@ public:
     vq_string& operator=(std::string_view s);
 
     // Never null: an empty text gives "".
-    const char* c_str() const noexcept { return m_pData ? m_pData->text : ""; }
+    const char* c_str() const noexcept { return m_pData ? m_pData->text() : ""; }
     operator const char*() const noexcept { return c_str(); }
     std::string_view view() const noexcept {
-        return m_pData ? std::string_view(m_pData->text, m_pData->length) : std::string_view();
+        return m_pData ? std::string_view(m_pData->text(), m_pData->length) : std::string_view();
     }
     std::string str() const { return std::string(view()); }
 

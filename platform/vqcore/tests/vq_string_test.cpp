@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -189,6 +190,46 @@ TEST(VqString, BufferRoundTrip) {
     std::memcpy(p + 5, " world", 6);
     s.ReleaseBuffer(11);
     EXPECT_EQ(s.str(), "hello world");
+}
+
+// A project holds a text or two per item (names, codes): a text that never grew takes a heap block
+// no larger than its header of two words and its bytes ask for, the smallest block for up to 15 bytes.
+TEST(VqString, AShortTextTakesTheSmallestHeapBlock) {
+    for (int length = 1; length <= 15; ++length) {
+        const vq_string s(std::string(static_cast<std::size_t>(length), 'n'));
+        EXPECT_LE(malloc_usable_size(const_cast<string_data*>(s.GetData())), 24u) << length;
+        EXPECT_EQ(s.GetData()->capacity(), length);
+        EXPECT_EQ(s.c_str()[length], '\0');
+    }
+}
+
+// A buffer made with room to spare keeps its room through shrinking and sharing: it grows in place
+// again, and a copy still takes a buffer of its own on its first change.
+TEST(VqString, ABufferWithSpareRoomKeepsItsRoom) {
+    vq_string s;
+    std::strcpy(s.GetBuffer(40), "abc");
+    s.ReleaseBuffer();
+    const string_data* room = s.GetData();
+    EXPECT_EQ(room->capacity(), 40);
+    EXPECT_TRUE(room->is_one());
+    s += " and more text to fill the room";
+    EXPECT_EQ(s.GetData(), room) << "grows in place";
+    EXPECT_EQ(s.str(), "abc and more text to fill the room");
+    vq_string copy(s);
+    EXPECT_EQ(room->references(), 2);
+    copy.SetAt(0, 'A');
+    EXPECT_EQ(s.str(), "abc and more text to fill the room");
+    EXPECT_EQ(copy.str(), "Abc and more text to fill the room");
+    EXPECT_TRUE(room->is_one());
+    s.Resize(2);
+    s += "!";
+    EXPECT_EQ(s.GetData(), room);
+    EXPECT_EQ(s.str(), "ab!");
+    // A short text cut and grown again keeps its bytes.
+    vq_string t("fifteen letters");
+    t.Resize(4);
+    t += " and then some";
+    EXPECT_EQ(t.str(), "fift and then some");
 }
 
 TEST(StringBuilder, CollectsPieces) {
