@@ -2048,6 +2048,20 @@ template <int Code, int Source, bool Swapped, bool Note_cell>
             x = remainder32(p, q);
             return true;
         }
+        if constexpr (!Swapped) {
+            // A number by a whole number (`a.Progress mod 5`): a number whole within 32 bits gives the
+            // remainder below without the tests of the whole number.
+            if (!yf && y != 0 && y > INT32_MIN) {
+                const double p = std::bit_cast<double>(x);
+                if (std::fabs(p) < 2147483648.0) {
+                    if (const auto pw = static_cast<std::int64_t>(p); static_cast<double>(pw) == p) {
+                        x = remainder32(pw, y);
+                        xf = false;
+                        return true;
+                    }
+                }
+            }
+        }
         double p, q;
         if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
             return false;
