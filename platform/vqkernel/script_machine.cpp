@@ -2279,11 +2279,9 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
         if (Locals_only || !num_step<Long_op::C, Long_op::member, W>(*op, a))                                \
             return {};                                                                                       \
         break;
-    // Up to the program's end step.
-    for (;; ++op) {
+    // Up to the program's end step; a program has at least one step before it.
+    do {
         switch (op->step) {
-        case Long_op::step_of(Long_op::end, Long_op::none, false):
-            goto done;
             VQ_STEP(push, none, false)
             VQ_COMMON_STEPS
             VQ_SOURCES(fdiv, false)
@@ -2292,11 +2290,10 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             // The parser makes no other step (see mark_arith): no test of the range on each step.
             __builtin_unreachable();
         }
-    }
+    } while ((++op)->code != Long_op::end);
 #undef VQ_NAMES
 #undef VQ_SOURCES
 #undef VQ_STEP
-done:
     if (a.divided && !a.settle())
         return {};
     if (found)
@@ -2338,7 +2335,8 @@ done:
             copy_written(last, slot);
         return;
     }
-    if (target->kind == Nk::member && (rhs->flags & nf_num) && assign_item_number(target, rhs, last))
+    // (The path of arithmetic to a member has tried the cell already when it comes here: placed.)
+    if (!placed && target->kind == Nk::member && (rhs->flags & nf_num) && assign_item_number(target, rhs, last))
         return;
     Value v;
     if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
@@ -2363,7 +2361,7 @@ done:
 // False, with nothing done, for anything else (the arithmetic refused, a value or member the cell
 // write does not take): exec_assign then evaluates and assigns as it does otherwise. The arithmetic
 // reads stored members in place and calls nothing, so running it again there changes nothing.
-[[gnu::always_inline]] inline bool Script_machine::assign_item_number(const Node* target, const Node* rhs,
+[[gnu::noinline]] bool Script_machine::assign_item_number(const Node* target, const Node* rhs,
                                                                       Value& last) {
     const Node* receiver = target->kids[0];
     Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
