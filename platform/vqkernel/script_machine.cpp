@@ -2336,7 +2336,8 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
         return;
     }
     // (The path of arithmetic to a member has tried the cell already when it comes here: placed.)
-    if (!placed && target->kind == Nk::member && (rhs->flags & nf_num) && assign_item_number(target, rhs, last))
+    if (!placed && target->kind == Nk::member && (rhs->flags & nf_num) &&
+        assign_item_number(target, rhs, last))
         return;
     Value v;
     if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
@@ -2361,8 +2362,7 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
 // False, with nothing done, for anything else (the arithmetic refused, a value or member the cell
 // write does not take): exec_assign then evaluates and assigns as it does otherwise. The arithmetic
 // reads stored members in place and calls nothing, so running it again there changes nothing.
-[[gnu::noinline]] bool Script_machine::assign_item_number(const Node* target, const Node* rhs,
-                                                                      Value& last) {
+[[gnu::noinline]] bool Script_machine::assign_item_number(const Node* target, const Node* rhs, Value& last) {
     const Node* receiver = target->kids[0];
     Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
                        : receiver->special == Special::self ? object_of(top_->self)
@@ -2386,7 +2386,8 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
 // statements of a loop over items. The arithmetic runs here with its state in registers, each step
 // jumping straight to the one made for the next step's operator, operand and side, the program's end
 // step to the assignment; anything refused goes on as exec_assign does.
-template <Assign_path Path> [[gnu::noinline]] void Script_machine::exec_assign_num(const Node* n, Value& last) {
+template <Assign_path Path>
+[[gnu::noinline]] void Script_machine::exec_assign_num(const Node* n, Value& last) {
     static_assert(Path == assign_num_to_local || Path == assign_num_to_member);
     stand_at(n);
     if (debugger)
@@ -2430,18 +2431,21 @@ template <Assign_path Path> [[gnu::noinline]] void Script_machine::exec_assign_n
     const Long_op* op = rhs->long_program.data();
 #define VQ_LABEL(C, S, W) &&step_##C##_##S##_##W
 #define VQ_ROW(C)                                                                                            \
-    &&refused, &&refused, VQ_LABEL(C, saved, false), &&refused, VQ_LABEL(C, local, false), &&refused,       \
+    &&refused, &&refused, VQ_LABEL(C, saved, false), &&refused, VQ_LABEL(C, local, false), &&refused,        \
         VQ_LABEL(C, literal, false), &&refused, VQ_LABEL(C, number, false), &&refused,                       \
         VQ_LABEL(C, global, false), &&refused, VQ_LABEL(C, member, false), &&refused, &&refused, &&refused
 #define VQ_ROW_SWAPPED(C)                                                                                    \
-    &&refused, &&refused, VQ_LABEL(C, saved, false), VQ_LABEL(C, saved, true), VQ_LABEL(C, local, false),   \
+    &&refused, &&refused, VQ_LABEL(C, saved, false), VQ_LABEL(C, saved, true), VQ_LABEL(C, local, false),    \
         VQ_LABEL(C, local, true), VQ_LABEL(C, literal, false), VQ_LABEL(C, literal, true),                   \
         VQ_LABEL(C, number, false), VQ_LABEL(C, number, true), VQ_LABEL(C, global, false),                   \
-        VQ_LABEL(C, global, true), VQ_LABEL(C, member, false), VQ_LABEL(C, member, true), &&refused, &&refused
-#define VQ_ROW_OF(L) L, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, \
-        &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused
+        VQ_LABEL(C, global, true), VQ_LABEL(C, member, false), VQ_LABEL(C, member, true), &&refused,         \
+        &&refused
+#define VQ_ROW_OF(L)                                                                                         \
+    L, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused,    \
+        &&refused, &&refused, &&refused, &&refused, &&refused, &&refused
     // By step number (Long_op::step_of): a row of 16 for each operator in its order, sources and sides
     // within it; what the parser never makes takes the general path.
+    // clang-format off
     static const void* const steps[] = {
         VQ_ROW(load),
         VQ_ROW_OF(VQ_LABEL(push, none, false)),
@@ -2459,6 +2463,7 @@ template <Assign_path Path> [[gnu::noinline]] void Script_machine::exec_assign_n
         VQ_ROW(ge),
         VQ_ROW_OF(&&done),
     };
+    // clang-format on
 #undef VQ_ROW_OF
 #undef VQ_ROW_SWAPPED
 #undef VQ_ROW
@@ -2467,7 +2472,8 @@ template <Assign_path Path> [[gnu::noinline]] void Script_machine::exec_assign_n
     static_assert(Long_op::step_of(Long_op::sub, Long_op::member, true) == Long_op::sub * 16 + 13);
     goto* steps[op->step];
 #define VQ_STEP(C, S, W)                                                                                     \
-    step_##C##_##S##_##W : if (!num_step<Long_op::C, Long_op::S, W, Path == assign_num_to_member>(*op, a)) goto refused;                  \
+    step_##C##_##S##_##W                                                                                     \
+        : if (!num_step<Long_op::C, Long_op::S, W, Path == assign_num_to_member>(*op, a)) goto refused;      \
     ++op;                                                                                                    \
     goto* steps[op->step];
 #define VQ_SOURCES(C, W)                                                                                     \
@@ -2483,8 +2489,9 @@ template <Assign_path Path> [[gnu::noinline]] void Script_machine::exec_assign_n
 done:
     if (!a.divided || a.settle()) {
         const Num_result r = a.xf ? Num_result{a.x, Num_result::fraction}
-                             : rhs->op >= lx::op_eq && rhs->op <= lx::op_ge ? Num_result{a.x, Num_result::truth}
-                                                                             : Num_result{a.x, Num_result::whole};
+                             : rhs->op >= lx::op_eq && rhs->op <= lx::op_ge
+                                 ? Num_result{a.x, Num_result::truth}
+                                 : Num_result{a.x, Num_result::whole};
         if constexpr (Path == assign_num_to_local) {
             put_num(r, *slot);
             // The text's result takes the number from the registers, as the slot did.

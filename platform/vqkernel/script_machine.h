@@ -291,7 +291,8 @@ private:
     // local or of self (Node::assign_path): each on a path of its own, whose arithmetic keeps its state
     // in registers; anything they do not take goes on as exec_assign does.
     // (Hidden: the machine's own, and its table of steps is then reached without the symbol table.)
-    template <Assign_path Path> [[gnu::visibility("hidden")]] void exec_assign_num(const Node* n, Value& last);
+    template <Assign_path Path>
+    [[gnu::visibility("hidden")]] void exec_assign_num(const Node* n, Value& last);
     void run_assign(const Node* n, Value& last) {
         switch (n->assign_path) {
         case assign_locals_only:
@@ -311,7 +312,8 @@ private:
     // source and side: false when the step needs the general path.
     struct Num_acc;
     // Note_cell: a member read notes where it found the value (Num_acc::cell).
-    template <int Code, int Source, bool Swapped, bool Note_cell = true> bool num_step(const Long_op& op, Num_acc& a);
+    template <int Code, int Source, bool Swapped, bool Note_cell = true>
+    bool num_step(const Long_op& op, Num_acc& a);
     // Whole-number arithmetic and comparisons (nf_arith nodes) without values: every operand and
     // every step's result a 32-bit whole number, else false (`out` untouched) for the paths above.
     bool run_whole(const Node* n, Value& out);

@@ -211,7 +211,8 @@ extern std::uint32_t g_watched_members[watched_member_buckets];
 [[gnu::always_inline]] inline std::size_t watched_id_bucket(std::uint64_t id) noexcept {
     return static_cast<std::size_t>((id ^ (id >> 32) ^ (id >> 12)) & (watched_id_buckets - 1));
 }
-[[gnu::always_inline]] inline std::size_t watched_member_bucket(std::uint32_t type_code, int number) noexcept {
+[[gnu::always_inline]] inline std::size_t watched_member_bucket(std::uint32_t type_code,
+                                                                int number) noexcept {
     return (static_cast<std::size_t>(type_code) * 613 + static_cast<std::size_t>(number)) &
            (watched_member_buckets - 1);
 }
