@@ -3,8 +3,12 @@
 
 #include "vqkernel/kernel_handles.h"
 #include "vqkernel/qItem.h"
+#include "vqkernel/qThread.h"
+#include "vqkernel/sensors.h"
 #include "vqkernel/small_list.h"
+#include "vqkernel/unsaved_items.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -87,5 +91,27 @@ public:
 private:
     bool m_was;
 };
+
+namespace detail {
+// The hooks set_change_hook and set_data_change_hook install.
+extern Change_hook g_change_hook;
+extern std::atomic<Change_hook> g_data_change_hook;
+} // namespace detail
+// notify_property_change made in place, for the kernel's own writes of a property in its cell: with
+// no sheet's hook and no watch that may see the change, a few tests and no call.
+[[gnu::always_inline]] inline void property_changed(qItem* item, int number, qThread* current) {
+    if (t_change_stamp_deferred)
+        t_change_stamp_owed = true;
+    else
+        advance_change_stamp();
+    // As unsaved::note, in place.
+    if (unsaved::g_recording.load(std::memory_order_acquire))
+        unsaved::note_kept(item);
+    if (Change_hook data_hook = detail::g_data_change_hook.load(std::memory_order_acquire))
+        data_hook(item, number, Change_what::property, nullptr);
+    if (detail::g_change_hook && may_watch_property(item->GetId(), item->get_type_code(), number) &&
+        (!current || current->informs_sensors()))
+        detail::g_change_hook(item, number, Change_what::property, nullptr);
+}
 
 } // namespace kernel

@@ -253,7 +253,7 @@ struct Cell_seen {
         return false;
     }
     const Owed_change_stamp once_per_statement;
-    kernel::notify_property_change(item, no, current);
+    kernel::property_changed(item, no, current);
     return true;
 }
 

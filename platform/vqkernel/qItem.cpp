@@ -21,9 +21,15 @@
 
 namespace kernel {
 
-namespace {
+namespace detail {
 Change_hook g_change_hook = nullptr;
 std::atomic<Change_hook> g_data_change_hook{nullptr};
+} // namespace detail
+
+using detail::g_change_hook;
+using detail::g_data_change_hook;
+
+namespace {
 
 // Each reference a variant holds counts on the item itself.
 void variant_add_ref(qItem* item) {
@@ -338,21 +344,6 @@ void notify_elements_change(qItem* owner, qCollection* collection, qItem* elemen
 
 const Element_change* current_element_change() noexcept {
     return t_element_change;
-}
-
-// notify_property_change made in place, for the writes in this file: a call to the library's own
-// exported function is not inlined.
-[[gnu::always_inline]] inline void property_changed(qItem* item, int number, qThread* current) {
-    if (t_change_stamp_deferred)
-        t_change_stamp_owed = true;
-    else
-        advance_change_stamp();
-    unsaved::note(item);
-    if (Change_hook data_hook = g_data_change_hook.load(std::memory_order_acquire))
-        data_hook(item, number, Change_what::property, nullptr);
-    if (g_change_hook && may_watch_property(item->GetId(), item->get_type_code(), number) &&
-        (!current || current->informs_sensors()))
-        g_change_hook(item, number, Change_what::property, nullptr);
 }
 
 void notify_property_change(qItem* item, int number, qThread* current) {

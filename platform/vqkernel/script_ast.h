@@ -74,7 +74,8 @@ struct Long_op {
         lt,
         gt,
         le,
-        ge
+        ge,
+        end // the program's last step: the evaluators stop there
     };
     // Where the operand comes from.
     enum Source : std::uint8_t {

@@ -1929,7 +1929,7 @@ struct Script_machine::Num_acc {
     kernel::binding::Cell_seen cell;
 };
 
-template <int Code, int Source, bool Swapped>
+template <int Code, int Source, bool Swapped, bool Note_cell>
 [[gnu::always_inline]] inline bool Script_machine::num_step(const Long_op& op, Num_acc& a) {
     std::int64_t y;
     bool yf;
@@ -1961,12 +1961,15 @@ template <int Code, int Source, bool Swapped>
         static_assert(Source == Long_op::member);
         // A kernel item's member of a local, the usual operand, read from the item's cell where it
         // stands, first where the object remembers the item keeps it; anything else through the object.
+        // Where the value was found is kept only for a write that follows (Note_cell).
+        kernel::binding::Cell_seen unnoted;
+        kernel::binding::Cell_seen& seen = Note_cell ? a.cell : unnoted;
         const Node* r = op.name->kids[0];
         Script_object* o = r->kind == Nk::local ? object_of(a.locals[r->slot]) : nullptr;
-        if (!o || !kernel::binding::peek_remembered_number(*o, op.name->member_cache, y, yf, a.cell)) {
+        if (!o || !kernel::binding::peek_remembered_number(*o, op.name->member_cache, y, yf, seen)) {
             const Value* v = o ? remembered_field(*o, op.name->member_cache) : nullptr;
             kernel::binding::Item_object_base* item = o && !v ? kernel::binding::as_item_object(*o) : nullptr;
-            if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, a.cell)) {
+            if (!item || !kernel::binding::peek_plain_number(*item, op.name->member_cache, y, yf, seen)) {
                 if (!v && !(v = peek_member(op.name, peek_scratch_)))
                     return false;
                 if (!plain_number(*v, y, yf)) {
@@ -2044,6 +2047,20 @@ template <int Code, int Source, bool Swapped>
                 return false;
             x = remainder32(p, q);
             return true;
+        }
+        if constexpr (!Swapped) {
+            // A number by a whole number (`a.Progress mod 5`): a number whole within 32 bits gives the
+            // remainder below without the tests of the whole number.
+            if (!yf && y != 0 && y > INT32_MIN) {
+                const double p = std::bit_cast<double>(x);
+                if (std::fabs(p) < 2147483648.0) {
+                    if (const auto pw = static_cast<std::int64_t>(p); static_cast<double>(pw) == p) {
+                        x = remainder32(pw, y);
+                        xf = false;
+                        return true;
+                    }
+                }
+            }
         }
         double p, q;
         if (!fractional_operands<Swapped>(x, xf, y, yf, p, q))
@@ -2183,7 +2200,6 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     a.saved = saved;
     a.locals = top_->locals;
     const Long_op* op = n->long_program.data();
-    const Long_op* const end = op + n->long_program.size();
 #define VQ_STEP(C, S, W)                                                                                     \
     case Long_op::step_of(Long_op::C, Long_op::S, W):                                                        \
         if (!whole_step<Long_op::C, Long_op::S, W>(*op, a))                                                  \
@@ -2191,8 +2207,11 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
         break;
 #define VQ_SOURCES(C, W)                                                                                     \
     VQ_STEP(C, saved, W) VQ_STEP(C, local, W) VQ_STEP(C, literal, W) VQ_STEP(C, global, W)
-    for (; op != end; ++op) {
+    // Up to the program's end step.
+    for (;; ++op) {
         switch (op->step) {
+        case Long_op::step_of(Long_op::end, Long_op::none, false):
+            goto done;
             VQ_STEP(push, none, false)
             VQ_COMMON_STEPS
         default:
@@ -2201,6 +2220,7 @@ bool Script_machine::run_whole(const Node* n, Value& out) {
     }
 #undef VQ_SOURCES
 #undef VQ_STEP
+done:
     if (n->op >= lx::op_eq && n->op <= lx::op_ge)
         out = Value::from_bool(a.x != 0);
     else
@@ -2238,7 +2258,6 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
     a.saved = saved;
     a.locals = top_->locals;
     const Long_op* op = n->long_program.data();
-    const Long_op* const end = op + n->long_program.size();
     // One jump per step, to the step made for its operator, operand and side.
 #define VQ_STEP(C, S, W)                                                                                     \
     case Long_op::step_of(Long_op::C, Long_op::S, W):                                                        \
@@ -2260,7 +2279,7 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
         if (Locals_only || !num_step<Long_op::C, Long_op::member, W>(*op, a))                                \
             return {};                                                                                       \
         break;
-    // A program has at least one step.
+    // Up to the program's end step; a program has at least one step before it.
     do {
         switch (op->step) {
             VQ_STEP(push, none, false)
@@ -2271,9 +2290,8 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             // The parser makes no other step (see mark_arith): no test of the range on each step.
             __builtin_unreachable();
         }
-    } while (++op != end);
+    } while ((++op)->code != Long_op::end);
 #undef VQ_NAMES
-#undef VQ_COMMON_STEPS
 #undef VQ_SOURCES
 #undef VQ_STEP
     if (a.divided && !a.settle())
@@ -2317,7 +2335,9 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             copy_written(last, slot);
         return;
     }
-    if (target->kind == Nk::member && (rhs->flags & nf_num) && assign_item_number(target, rhs, last))
+    // (The path of arithmetic to a member has tried the cell already when it comes here: placed.)
+    if (!placed && target->kind == Nk::member && (rhs->flags & nf_num) &&
+        assign_item_number(target, rhs, last))
         return;
     Value v;
     if (!(rhs->flags & nf_num) || !(((rhs->flags & nf_arith) && run_whole(rhs, v)) || run_num(rhs, v)))
@@ -2342,8 +2362,7 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
 // False, with nothing done, for anything else (the arithmetic refused, a value or member the cell
 // write does not take): exec_assign then evaluates and assigns as it does otherwise. The arithmetic
 // reads stored members in place and calls nothing, so running it again there changes nothing.
-[[gnu::always_inline]] inline bool Script_machine::assign_item_number(const Node* target, const Node* rhs,
-                                                                      Value& last) {
+[[gnu::noinline]] bool Script_machine::assign_item_number(const Node* target, const Node* rhs, Value& last) {
     const Node* receiver = target->kids[0];
     Script_object* o = receiver->kind == Nk::local          ? object_of(top_->locals[receiver->slot])
                        : receiver->special == Special::self ? object_of(top_->self)
@@ -2362,48 +2381,124 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
     return true;
 }
 
-[[gnu::noinline]] void Script_machine::exec_assign_num_to_local(const Node* n, Value& last) {
-    stand_at(n);
-    if (debugger)
-        debugger->on_statement(*this, n);
-    const Node* rhs = n->kids[1];
-    if (n->kids[0]->kind != Nk::local) {
-        exec_assign(n, last, true);
-        return;
-    }
-    Value& slot = top_->locals[n->kids[0]->slot];
-    if (!((rhs->flags & nf_arith) && run_whole(rhs, slot))) {
-        if (const Num_result r = run_num_result<false>(rhs); !put_num(r, slot)) {
-            slot = eval_binary(rhs);
-        } else {
-            // The text's result takes the number from the registers, as the slot did.
-            if (!top_->routine)
-                put_num(r, last);
-            return;
-        }
-    }
-    // Inside routines the result is slot 0; only texts give the value of their last statement.
-    if (!top_->routine)
-        copy_written(last, slot);
-}
-
-[[gnu::noinline]] void Script_machine::exec_assign_num_to_member(const Node* n, Value& last) {
+// Arithmetic that may read members assigned to a local (assign_num_to_local), or assigned to a kernel
+// item's member or a script type's field of a local or of self (assign_num_to_member), the usual
+// statements of a loop over items. The arithmetic runs here with its state in registers, each step
+// jumping straight to the one made for the next step's operator, operand and side, the program's end
+// step to the assignment; anything refused goes on as exec_assign does.
+template <Assign_path Path>
+[[gnu::noinline]] void Script_machine::exec_assign_num(const Node* n, Value& last) {
+    static_assert(Path == assign_num_to_local || Path == assign_num_to_member);
     stand_at(n);
     if (debugger)
         debugger->on_statement(*this, n);
     const Node* target = n->kids[0];
     const Node* rhs = n->kids[1];
-    const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
-    Script_object* o = !receiver                            ? nullptr
-                       : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
-                       : receiver->special == Special::self ? object_of(top_->self)
-                                                            : nullptr;
-    // A kernel item's cell, or a script type's field the call site remembers, takes the number; the
-    // arithmetic runs once for either.
-    kernel::binding::Item_object_base* item = o ? kernel::binding::as_item_object(*o) : nullptr;
-    if (Value* field = o && !item ? remembered_field(*o, target->member_cache) : nullptr; item || field) {
-        kernel::binding::Cell_seen read;
-        if (const Num_result r = run_num_result<false>(rhs, &read); r.kind != Num_result::failed) {
+    Value* slot = nullptr;
+    Value* field = nullptr;
+    kernel::binding::Item_object_base* item = nullptr;
+    if constexpr (Path == assign_num_to_local) {
+        if (target->kind != Nk::local) {
+            exec_assign(n, last, true);
+            return;
+        }
+        slot = &top_->locals[target->slot];
+        if ((rhs->flags & nf_arith) && run_whole(rhs, *slot)) {
+            // Inside routines the result is slot 0; only texts give the value of their last statement.
+            if (!top_->routine)
+                copy_written(last, *slot);
+            return;
+        }
+    } else {
+        const Node* receiver = target->kind == Nk::member ? target->kids[0] : nullptr;
+        Script_object* o = !receiver                            ? nullptr
+                           : receiver->kind == Nk::local        ? object_of(top_->locals[receiver->slot])
+                           : receiver->special == Special::self ? object_of(top_->self)
+                                                                : nullptr;
+        // A kernel item's cell, or a script type's field the call site remembers, takes the number;
+        // the arithmetic runs once for either.
+        item = o ? kernel::binding::as_item_object(*o) : nullptr;
+        field = o && !item ? remembered_field(*o, target->member_cache) : nullptr;
+        if (!item && !field) {
+            exec_assign(n, last, true);
+            return;
+        }
+    }
+    std::int64_t saved[16];
+    Num_acc a;
+    a.saved = saved;
+    a.locals = top_->locals;
+    const Long_op* op = rhs->long_program.data();
+#define VQ_LABEL(C, S, W) &&step_##C##_##S##_##W
+#define VQ_ROW(C)                                                                                            \
+    &&refused, &&refused, VQ_LABEL(C, saved, false), &&refused, VQ_LABEL(C, local, false), &&refused,        \
+        VQ_LABEL(C, literal, false), &&refused, VQ_LABEL(C, number, false), &&refused,                       \
+        VQ_LABEL(C, global, false), &&refused, VQ_LABEL(C, member, false), &&refused, &&refused, &&refused
+#define VQ_ROW_SWAPPED(C)                                                                                    \
+    &&refused, &&refused, VQ_LABEL(C, saved, false), VQ_LABEL(C, saved, true), VQ_LABEL(C, local, false),    \
+        VQ_LABEL(C, local, true), VQ_LABEL(C, literal, false), VQ_LABEL(C, literal, true),                   \
+        VQ_LABEL(C, number, false), VQ_LABEL(C, number, true), VQ_LABEL(C, global, false),                   \
+        VQ_LABEL(C, global, true), VQ_LABEL(C, member, false), VQ_LABEL(C, member, true), &&refused,         \
+        &&refused
+#define VQ_ROW_OF(L)                                                                                         \
+    L, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused, &&refused,    \
+        &&refused, &&refused, &&refused, &&refused, &&refused, &&refused
+    // By step number (Long_op::step_of): a row of 16 for each operator in its order, sources and sides
+    // within it; what the parser never makes takes the general path.
+    // clang-format off
+    static const void* const steps[] = {
+        VQ_ROW(load),
+        VQ_ROW_OF(VQ_LABEL(push, none, false)),
+        VQ_ROW(add),
+        VQ_ROW_SWAPPED(sub),
+        VQ_ROW(mul),
+        VQ_ROW_SWAPPED(mod),
+        VQ_ROW_SWAPPED(div),
+        VQ_ROW_SWAPPED(fdiv),
+        VQ_ROW(eq),
+        VQ_ROW(ne),
+        VQ_ROW(lt),
+        VQ_ROW(gt),
+        VQ_ROW(le),
+        VQ_ROW(ge),
+        VQ_ROW_OF(&&done),
+    };
+    // clang-format on
+#undef VQ_ROW_OF
+#undef VQ_ROW_SWAPPED
+#undef VQ_ROW
+#undef VQ_LABEL
+    static_assert(std::size(steps) == Long_op::step_of(Long_op::end, Long_op::none, false) + 16);
+    static_assert(Long_op::step_of(Long_op::sub, Long_op::member, true) == Long_op::sub * 16 + 13);
+    goto* steps[op->step];
+#define VQ_STEP(C, S, W)                                                                                     \
+    step_##C##_##S##_##W                                                                                     \
+        : if (!num_step<Long_op::C, Long_op::S, W, Path == assign_num_to_member>(*op, a)) goto refused;      \
+    ++op;                                                                                                    \
+    goto* steps[op->step];
+#define VQ_SOURCES(C, W)                                                                                     \
+    VQ_STEP(C, saved, W)                                                                                     \
+    VQ_STEP(C, local, W)                                                                                     \
+    VQ_STEP(C, literal, W) VQ_STEP(C, number, W) VQ_STEP(C, global, W) VQ_STEP(C, member, W)
+    VQ_STEP(push, none, false)
+    VQ_COMMON_STEPS
+    VQ_SOURCES(fdiv, false)
+    VQ_SOURCES(fdiv, true)
+#undef VQ_SOURCES
+#undef VQ_STEP
+done:
+    if (!a.divided || a.settle()) {
+        const Num_result r = a.xf ? Num_result{a.x, Num_result::fraction}
+                             : rhs->op >= lx::op_eq && rhs->op <= lx::op_ge
+                                 ? Num_result{a.x, Num_result::truth}
+                                 : Num_result{a.x, Num_result::whole};
+        if constexpr (Path == assign_num_to_local) {
+            put_num(r, *slot);
+            // The text's result takes the number from the registers, as the slot did.
+            if (!top_->routine)
+                put_num(r, last);
+            return;
+        } else {
             if (field) {
                 Value v;
                 put_num(r, v);
@@ -2415,15 +2510,26 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             }
             if (r.kind != Num_result::truth &&
                 kernel::binding::put_plain_bits(*item, target->member_cache, r.x, std::bit_cast<double>(r.x),
-                                                r.kind == Num_result::fraction, &read)) {
+                                                r.kind == Num_result::fraction, &a.cell)) {
                 if (!top_->routine)
                     put_num(r, last);
                 return;
             }
         }
     }
-    exec_assign(n, last, true);
+refused:
+    if constexpr (Path == assign_num_to_local) {
+        *slot = eval_binary(rhs);
+        if (!top_->routine)
+            copy_written(last, *slot);
+    } else {
+        exec_assign(n, last, true);
+    }
 }
+#undef VQ_COMMON_STEPS
+
+template void Script_machine::exec_assign_num<assign_num_to_local>(const Node*, Value&);
+template void Script_machine::exec_assign_num<assign_num_to_member>(const Node*, Value&);
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
 // reads nothing else of the machine.

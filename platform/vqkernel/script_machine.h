@@ -290,18 +290,19 @@ private:
     // Arithmetic that may read members, assigned to a local, and arithmetic assigned to a member of a
     // local or of self (Node::assign_path): each on a path of its own, whose arithmetic keeps its state
     // in registers; anything they do not take goes on as exec_assign does.
-    void exec_assign_num_to_local(const Node* n, Value& last);
-    void exec_assign_num_to_member(const Node* n, Value& last);
+    // (Hidden: the machine's own, and its table of steps is then reached without the symbol table.)
+    template <Assign_path Path>
+    [[gnu::visibility("hidden")]] void exec_assign_num(const Node* n, Value& last);
     void run_assign(const Node* n, Value& last) {
         switch (n->assign_path) {
         case assign_locals_only:
             exec_assign_local_num(n, last);
             break;
         case assign_num_to_member:
-            exec_assign_num_to_member(n, last);
+            exec_assign_num<assign_num_to_member>(n, last);
             break;
         case assign_num_to_local:
-            exec_assign_num_to_local(n, last);
+            exec_assign_num<assign_num_to_local>(n, last);
             break;
         default:
             exec_assign(n, last);
@@ -310,7 +311,9 @@ private:
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.
     struct Num_acc;
-    template <int Code, int Source, bool Swapped> bool num_step(const Long_op& op, Num_acc& a);
+    // Note_cell: a member read notes where it found the value (Num_acc::cell).
+    template <int Code, int Source, bool Swapped, bool Note_cell = true>
+    bool num_step(const Long_op& op, Num_acc& a);
     // Whole-number arithmetic and comparisons (nf_arith nodes) without values: every operand and
     // every step's result a 32-bit whole number, else false (`out` untouched) for the paths above.
     bool run_whole(const Node* n, Value& out);

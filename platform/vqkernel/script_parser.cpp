@@ -352,9 +352,10 @@ private:
                 const Node* a = n->kids[0];
                 const Node* b = n->kids[1];
                 const Long_op::Code code = long_code(n->op);
+                // An operand's own program goes in without its end step.
                 auto append = [&prog](const Node* k) {
                     if (k->kind == Nk::binary)
-                        prog.insert(prog.end(), k->long_program.begin(), k->long_program.end());
+                        prog.insert(prog.end(), k->long_program.begin(), k->long_program.end() - 1);
                     else
                         prog.push_back(leaf_op(k, Long_op::load));
                 };
@@ -372,6 +373,7 @@ private:
                 }
                 // The evaluator saves at most 16 numbers; longer chains take the general path.
                 if (prog.size() <= 31) {
+                    prog.push_back({.code = Long_op::end});
                     for (Long_op& o : prog)
                         o.step = Long_op::step_of(o.code, o.source, o.swapped);
                     n->flags |= nf_num;

@@ -208,10 +208,11 @@ extern std::uint32_t g_watched_ids[watched_id_buckets];
 extern std::size_t g_member_of_all_watches;
 inline constexpr std::size_t watched_member_buckets = 4096;
 extern std::uint32_t g_watched_members[watched_member_buckets];
-inline std::size_t watched_id_bucket(std::uint64_t id) noexcept {
+[[gnu::always_inline]] inline std::size_t watched_id_bucket(std::uint64_t id) noexcept {
     return static_cast<std::size_t>((id ^ (id >> 32) ^ (id >> 12)) & (watched_id_buckets - 1));
 }
-inline std::size_t watched_member_bucket(std::uint32_t type_code, int number) noexcept {
+[[gnu::always_inline]] inline std::size_t watched_member_bucket(std::uint32_t type_code,
+                                                                int number) noexcept {
     return (static_cast<std::size_t>(type_code) * 613 + static_cast<std::size_t>(number)) &
            (watched_member_buckets - 1);
 }
@@ -224,7 +225,8 @@ inline bool may_watch_property(std::uint64_t item_id) noexcept {
 // The same for a change of one member (number >= 0) of an item of that type: a watch of one member of
 // every item of the type concerns only changes of that member, so a change of another member of an
 // item that no watch names is passed by although such watches are kept.
-inline bool may_watch_property(std::uint64_t item_id, std::uint32_t type_code, int number) noexcept {
+[[gnu::always_inline]] inline bool may_watch_property(std::uint64_t item_id, std::uint32_t type_code,
+                                                      int number) noexcept {
     return detail::g_watched_ids[detail::watched_id_bucket(item_id)] != 0 ||
            (detail::g_member_of_all_watches != 0 &&
             (number < 0 || detail::g_watched_members[detail::watched_member_bucket(type_code, number)] != 0));

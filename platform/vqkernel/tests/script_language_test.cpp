@@ -413,6 +413,9 @@ const Number_case number_cases[] = {
     {"2147483647.0", "-1", "x mod y"},
     {"3000000000.0", "7", "x mod y"},
     {"-3000000000.0", "7", "x mod y + 0.5"},
+    {"9.0", "0", "x mod y"},
+    {"9.0", "-2147483647 - 1", "x mod y"},
+    {"-9.0", "-1", "x mod y"},
     // A plain operand on the left of an operation, and an operation on each side.
     {"7", "2", "y - x * 3"},
     {"7", "2", "1 - x / y"},
