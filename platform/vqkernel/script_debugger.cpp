@@ -16,22 +16,18 @@ namespace {
 // Wide enough for a module, a line and a routine with its owner.
 constexpr int call_stack_column_width = 400;
 
-// Clears a flag on every way out, exceptions included.
-struct Flag_guard {
-    bool& flag;
-    explicit Flag_guard(bool& f) : flag(f) { flag = true; }
-    ~Flag_guard() { flag = false; }
-};
-
 } // namespace
 
 bool Script_debugger::switch_breakpoint(int module, int line, int flags) {
     auto key = std::make_pair(module, line);
-    if (breakpoints_.erase(key))
+    if (breakpoints_.erase(key)) {
+        refresh_watching();
         return false;
+    }
     Breakpoint bp;
     bp.flags = flags;
     breakpoints_[key] = std::move(bp);
+    refresh_watching();
     return true;
 }
 
@@ -42,10 +38,13 @@ void Script_debugger::set_breakpoint(int module, int line, const std::string& co
     if (!condition.empty())
         bp.code = parse_script(condition, Parse_mode::expression, module);
     breakpoints_[{module, line}] = std::move(bp);
+    refresh_watching();
 }
 
 bool Script_debugger::remove_breakpoint(int module, int line) {
-    return breakpoints_.erase({module, line}) > 0;
+    const bool removed = breakpoints_.erase({module, line}) > 0;
+    refresh_watching();
+    return removed;
 }
 
 bool Script_debugger::get_breakpoint(int index, Breakpoint_entry& out) const {
@@ -78,6 +77,14 @@ bool Script_debugger::condition_true(Script_machine& m, Breakpoint& bp) {
     }
 }
 
+void Script_debugger::on_watched_statement(Script_machine& m, const Node* n) {
+    if (busy_)
+        return;
+    last_error_ = nullptr;
+    if (mode_ != cmd_go || !breakpoints_.empty())
+        consider_stop(m, n);
+}
+
 void Script_debugger::consider_stop(Script_machine& m, const Node* n) {
     if (!viewer)
         return;
@@ -99,7 +106,7 @@ void Script_debugger::consider_stop(Script_machine& m, const Node* n) {
     if (!hit && !breakpoints_.empty()) {
         auto it = breakpoints_.find({n->module, n->line});
         if (it != breakpoints_.end() && it->second.active) {
-            Flag_guard g(busy_);
+            Busy_guard g(*this);
             hit = condition_true(m, it->second);
         }
     }
@@ -123,7 +130,7 @@ void Script_debugger::on_error(Script_machine& m, basic_exeption& e) {
     info.on_error = true;
     info.error_text = e.what();
     mode_ = cmd_go;
-    Flag_guard g(busy_);
+    Busy_guard g(*this);
     fill_watches(m);
     stopped_ = true;
     viewer(m, info);
@@ -133,7 +140,7 @@ void Script_debugger::on_error(Script_machine& m, basic_exeption& e) {
 void Script_debugger::stop(Script_machine& m, const Break_info& info) {
     int cmd = cmd_go;
     {
-        Flag_guard g(busy_);
+        Busy_guard g(*this);
         fill_watches(m);
         stopped_ = true;
         try {
@@ -151,14 +158,15 @@ void Script_debugger::stop(Script_machine& m, const Break_info& info) {
     case cmd_out:
         mode_ = cmd;
         break;
-    case cmd_break:
-        mode_ = cmd_go;
-        throw basic_exeption(err_debug_stop, "evaluation stopped in the debugger", "", info.module,
-                             info.line);
     default:
         mode_ = cmd_go;
         break;
     }
+    // The viewer may have cleared the breakpoints; the step it answered still stops.
+    refresh_watching();
+    if (cmd == cmd_break)
+        throw basic_exeption(err_debug_stop, "evaluation stopped in the debugger", "", info.module,
+                             info.line);
 }
 
 void Script_debugger::fill_watches(Script_machine& m) {

@@ -40,7 +40,10 @@ public:
     // machine stands; the break happens when it is true.
     void set_breakpoint(int module, int line, const std::string& condition = {}, bool active = true);
     bool remove_breakpoint(int module, int line);
-    void clear_breakpoints() { breakpoints_.clear(); }
+    void clear_breakpoints() {
+        breakpoints_.clear();
+        refresh_watching();
+    }
     bool has_breakpoint(int module, int line) const { return breakpoints_.count({module, line}) > 0; }
 
     // The breakpoint table as lists show it, ordered by module and line.
@@ -59,21 +62,22 @@ public:
 
     bool break_on_error = false;
     // Stops at the next statement, whatever runs (the pause key).
-    void request_break() { mode_ = cmd_into; }
+    void request_break() {
+        mode_ = cmd_into;
+        refresh_watching();
+    }
     // Expressions shown in `_watch11`.
     std::vector<std::string> watch_expressions;
 
     // True while the machine is stopped in the viewer: idle work must not run scripts then.
     bool is_locked() const { return stopped_; }
 
-    // Machine hooks. A statement costs a few tests unless the debugger steps (any mode but `go`) or has
-    // breakpoints; without a viewer it stops nowhere.
+    // Machine hooks. A statement costs one test and a store unless the debugger steps (any mode but
+    // `go`), has breakpoints or is busy with a stop or a condition; without a viewer it stops nowhere.
     [[gnu::always_inline]] void on_statement(Script_machine& m, const Node* n) {
-        if (busy_)
-            return;
+        if (watching_) [[unlikely]]
+            return on_watched_statement(m, n);
         last_error_ = nullptr; // a new statement: the next error is a new one
-        if (mode_ != cmd_go || !breakpoints_.empty()) [[unlikely]]
-            consider_stop(m, n);
     }
     void on_error(Script_machine& m, basic_exeption& e);
 
@@ -84,6 +88,24 @@ private:
         std::string condition;
         std::shared_ptr<Script_code> code;
     };
+    // Busy while the debugger itself evaluates (a stop's watches, a breakpoint's condition): the
+    // statements it runs neither stop nor clear the error seen.
+    struct Busy_guard {
+        Script_debugger& d;
+        explicit Busy_guard(Script_debugger& dbg) : d(dbg) {
+            d.busy_ = true;
+            d.refresh_watching();
+        }
+        ~Busy_guard() {
+            d.busy_ = false;
+            d.refresh_watching();
+        }
+        Busy_guard(const Busy_guard&) = delete;
+        Busy_guard& operator=(const Busy_guard&) = delete;
+    };
+    // Kept true whenever a statement needs more than clearing the error seen.
+    void refresh_watching() { watching_ = busy_ || mode_ != cmd_go || !breakpoints_.empty(); }
+    void on_watched_statement(Script_machine& m, const Node* n);
     // Stops at the statement when the step under way or a breakpoint asks for it.
     void consider_stop(Script_machine& m, const Node* n);
     void stop(Script_machine& m, const Break_info& info);
@@ -94,6 +116,7 @@ private:
     int mode_ = cmd_go;
     std::size_t step_depth_ = 0;
     bool busy_ = false;
+    bool watching_ = false;
     bool stopped_ = false;
     const void* last_error_ = nullptr;
 };

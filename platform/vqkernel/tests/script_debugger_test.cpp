@@ -97,6 +97,46 @@ TEST(ScriptDebugger, CommandSequencesStopAtLineAndDepth) {
     }
 }
 
+// What the viewer does to the breakpoints at a stop, or the pause key before a run, decides the next
+// stops: a statement is never let past on what the debugger knew before.
+TEST(ScriptDebugger, StopsFollowBreakpointsChangedAtAStopAndThePauseKey) {
+    using D = Script_debugger;
+    Session s;
+    s.dbg.set_breakpoint(s.module, 8);
+    s.commands = {D::cmd_over, D::cmd_over, D::cmd_go};
+    auto answer = s.dbg.viewer;
+    s.dbg.viewer = [&](Script_machine& m, const Break_info& info) {
+        s.dbg.clear_breakpoints();
+        return answer(m, info);
+    };
+    EXPECT_EQ(show(s.run("Outer(5)", Parse_mode::statements)), "3:11");
+    EXPECT_EQ(s.stops, (std::vector<Stop>{{8, 2}, {9, 2}, {10, 2}})) << "the steps go on without breakpoints";
+    s.stops.clear();
+    s.run("Outer(5)", Parse_mode::statements);
+    EXPECT_TRUE(s.stops.empty()) << "nothing stops once the steps are done";
+
+    // Set at a stop, a breakpoint stops the same run; removed, it stops no more.
+    Session b;
+    b.dbg.set_breakpoint(b.module, 3);
+    auto at_stop = b.dbg.viewer;
+    b.dbg.viewer = [&](Script_machine& m, const Break_info& info) {
+        b.dbg.remove_breakpoint(b.module, 3);
+        b.dbg.set_breakpoint(b.module, 10);
+        return at_stop(m, info);
+    };
+    b.run("Outer(5)", Parse_mode::statements);
+    EXPECT_EQ(b.stops, (std::vector<Stop>{{3, 3}, {10, 2}}));
+    b.dbg.remove_breakpoint(b.module, 10);
+    b.stops.clear();
+    b.run("Outer(5)", Parse_mode::statements);
+    EXPECT_TRUE(b.stops.empty());
+
+    Session p;
+    p.dbg.request_break();
+    p.run("Outer(5)", Parse_mode::statements);
+    EXPECT_EQ(p.stops, (std::vector<Stop>{{1, 1}})) << "the pause key stops at the next statement";
+}
+
 TEST(ScriptDebugger, CallStackAndWatchesAtAStop) {
     Session s;
     s.dbg.set_breakpoint(s.module, 4);
