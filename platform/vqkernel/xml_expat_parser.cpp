@@ -83,21 +83,32 @@ bool CVQXMLExpatParser::parse(const char* data, std::size_t length, bool is_fina
     }
     if (!data)
         length = 0;
+    const auto fail = [&d](XML_Error code) {
+        d.failed = true;
+        d.error = "line " + std::to_string(XML_GetCurrentLineNumber(d.parser)) + ", column " +
+                  std::to_string(XML_GetCurrentColumnNumber(d.parser)) + ": " + XML_ErrorString(code);
+        return false;
+    };
+    // Documents are read as byte texts, as a zero-terminated chunk reads them: a zero byte is no
+    // character of any of them (it would otherwise pass as half of a two-byte text the first bytes
+    // seem to announce). What comes before it is read, so the fault is told where it stands.
+    const void* const zero = length ? std::memchr(data, 0, length) : nullptr;
+    if (zero) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - data);
+        is_final = false;
+    }
     // Expat counts in int: a larger chunk goes in pieces.
     constexpr std::size_t piece = std::size_t(1) << 30;
     do {
         const std::size_t n = std::min(length, piece);
         const bool last = is_final && n == length;
-        if (XML_Parse(d.parser, n ? data : "", static_cast<int>(n), last ? 1 : 0) == XML_STATUS_ERROR) {
-            d.failed = true;
-            d.error = "line " + std::to_string(XML_GetCurrentLineNumber(d.parser)) + ", column " +
-                      std::to_string(XML_GetCurrentColumnNumber(d.parser)) + ": " +
-                      XML_ErrorString(XML_GetErrorCode(d.parser));
-            return false;
-        }
+        if (XML_Parse(d.parser, n ? data : "", static_cast<int>(n), last ? 1 : 0) == XML_STATUS_ERROR)
+            return fail(XML_GetErrorCode(d.parser));
         data += n;
         length -= n;
     } while (length > 0);
+    if (zero)
+        return fail(XML_ERROR_INVALID_TOKEN);
     if (is_final) {
         d.finished = true;
         if (d.handler)

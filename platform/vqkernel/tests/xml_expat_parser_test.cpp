@@ -61,14 +61,27 @@ TEST(XmlExpatParser, MalformedDocumentStopsAfterWhatWasRead) {
 }
 
 TEST(XmlExpatParser, AZeroByteIsAFaultNotTheEndOfTheChunk) {
-    const std::string doc("<r><a/>\0<b/></r>", 15);
-    Recording_handler h;
-    CVQXMLExpatParser parser;
-    parser.setDocumentHandler(&h);
-    EXPECT_FALSE(parser.parse(doc.data(), doc.size(), true));
-    EXPECT_EQ(parser.error_text().rfind("line 1, column 7: ", 0), 0u) << parser.error_text();
-    const std::vector<std::string> seen = {"doc", "<r", "<a", "</a"};
-    EXPECT_EQ(h.events, seen);
+    struct Case {
+        std::string doc;
+        const char* where;
+        std::vector<std::string> seen;
+    };
+    // Zero bytes between the characters of a text that starts as a two-byte one would read as one:
+    // a document is a byte text, and those are faults too.
+    const Case cases[] = {
+        {std::string("<r><a/>\0<b/></r>", 15), "line 1, column 7: ", {"doc", "<r", "<a", "</a"}},
+        {std::string("\0<rrrrersi\0/\0>", 14), "line 1, column 0: ", {"doc"}},
+        {std::string("<\0a\0/\0>\0", 8), "line 1, column 0: ", {"doc"}},
+    };
+    for (const Case& c : cases) {
+        Recording_handler h;
+        CVQXMLExpatParser parser;
+        parser.setDocumentHandler(&h);
+        EXPECT_FALSE(parser.parse(c.doc.data(), c.doc.size(), true));
+        EXPECT_TRUE(parser.has_error());
+        EXPECT_EQ(parser.error_text().rfind(c.where, 0), 0u) << parser.error_text();
+        EXPECT_EQ(h.events, c.seen);
+    }
 }
 
 TEST(XmlExpatParser, ResetReadsANewDocumentAndNullHandlerIsSilent) {
