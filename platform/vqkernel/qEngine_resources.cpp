@@ -224,11 +224,12 @@ void qEngine_resources::register_item(qItem* item) {
 
 void qEngine_resources::reserve_items(std::size_t count) {
     std::lock_guard lock(m_mutex);
-    // A project's load is followed by the items its open makes (its script data, its forms): the
-    // table takes at once the room the first of them would grow it to (five eighths full), rather
-    // than growing past the loaded items with both tables held and the smaller one left in the heap.
+    // A project's load makes nearly all the items its open holds; the open adds a handful (its script
+    // data, its forms). The table takes room for the loaded items and a little more, not the room of
+    // its next growth: empty slots are resident all the same, and the load is when the process takes
+    // the most memory.
     const std::size_t total = m_items.size() + count;
-    m_items.reserve(total + total * 2 / 5);
+    m_items.reserve(total + total / 64 + 64);
 }
 
 void qEngine_resources::unregister_item(qItem* item) {

@@ -147,17 +147,13 @@ private:
     void add_chunk(std::size_t blocks) {
         const std::size_t bytes = blocks * m_size;
         if (bytes >= huge_page) {
-            // The whole large pages inside the chunk take them: a bulk load touches far fewer pages of
-            // its own. The chunk is asked at its size (and a cache line), neither rounded up to large
-            // pages nor aligned to one: the room past the last block would become resident with the
-            // large page it lies in, and the heap would keep the room beside an aligned block unused.
+            // A large chunk stays on small pages: its blocks are taken while a load's values come in
+            // and its read bytes go back, and a large page would make 2 MB resident at its first block,
+            // ahead of the blocks that fill it, at the time the process takes the most memory. The
+            // chunk is asked at its size and a cache line.
             const std::size_t total = bytes + cache_line;
             char* const chunk = static_cast<char*>(::operator new(total));
             const auto base = reinterpret_cast<std::uintptr_t>(chunk);
-            const std::uintptr_t pages = (base + huge_page - 1) & ~std::uintptr_t(huge_page - 1);
-            const std::uintptr_t pages_end = (base + total) & ~std::uintptr_t(huge_page - 1);
-            if (pages_end > pages)
-                ::madvise(chunk + (pages - base), pages_end - pages, MADV_HUGEPAGE);
             // Blocks start on a cache line, as they would in an aligned chunk.
             m_next = chunk + ((cache_line - base % cache_line) % cache_line);
             m_end = m_next + static_cast<std::size_t>(chunk + total - m_next) / m_size * m_size;
