@@ -147,10 +147,10 @@ private:
     void add_chunk(std::size_t blocks) {
         const std::size_t bytes = blocks * m_size;
         if (bytes >= huge_page) {
-            // A large chunk stays on small pages: its blocks are taken while a load's values come in
-            // and its read bytes go back, and a large page would make 2 MB resident at its first block,
-            // ahead of the blocks that fill it, at the time the process takes the most memory. The
-            // chunk is asked at its size and a cache line.
+            // A large chunk asks for no large pages of its own: its blocks are taken while a load's
+            // values come in and its read bytes go back, and a large page would make 2 MB resident at
+            // its first block, ahead of the blocks that fill it, at the time the process takes the most
+            // memory. The chunk is asked at its size and a cache line.
             const std::size_t total = bytes + cache_line;
             char* const chunk = static_cast<char*>(::operator new(total));
             const auto base = reinterpret_cast<std::uintptr_t>(chunk);
