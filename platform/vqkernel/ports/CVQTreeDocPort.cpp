@@ -297,12 +297,8 @@ void CVQTreeDocPort::AddNode(qItem* item, int level, long parent, bool last, con
 std::uint64_t CVQTreeDocPort::PassingLines(long index) const {
     // An ancestor's own line goes on down past its children when a sibling follows it.
     std::uint64_t lines = 0;
-    // The ancestors from the nearest up: the level of each is known once the top is reached.
-    int up_levels = 0;
-    for (long up = m_nodes.parent(static_cast<std::size_t>(index)); up >= 0;
-         up = m_nodes.parent(static_cast<std::size_t>(up)))
-        ++up_levels;
-    int level = up_levels - 1;
+    // The ancestors from the nearest up, the nearest one level above the node.
+    int level = LevelOf(index) - 1;
     for (long up = m_nodes.parent(static_cast<std::size_t>(index)); up >= 0;
          up = m_nodes.parent(static_cast<std::size_t>(up)), --level)
         if (!m_nodes.last_sibling(static_cast<std::size_t>(up)) && level <= CNodeViewInfo::max_passing_level)
