@@ -331,6 +331,19 @@ void CVQPropertyExplorer::OnToggleTree() {
     }
 }
 
+void CVQPropertyExplorer::FollowTreeChanges() {
+    if (!IsTreeShown() || m_treeGrid->GetSafeHwnd() == nullptr ||
+        !::IsWindowVisible(m_treeGrid->GetSafeHwnd()))
+        return;
+    // The port may have caught up with the kernel already, for a cell that read it, while the grid
+    // still holds the rows it loaded before.
+    CSuperDocPort* port = GetDocPort();
+    if (port == nullptr || (!port->IsBehindKernel() && port->GetKernelRereads() == m_nTreeRereadsSeen))
+        return;
+    m_treeGrid->RereadRows(-1, 1, 1);
+    m_nTreeRereadsSeen = port->GetKernelRereads();
+}
+
 bool CVQPropertyExplorer::ExploreChosenItem(qItem* pItem) {
     if (pItem == nullptr || pItem->is_deleted())
         return false;

@@ -244,6 +244,9 @@ public:
     void ShowItemTree(bool bShow);
     // The tree toggle (command 33014).
     void OnToggleTree();
+    // At idle: a shown tree whose items changed behind it (a script or a page added or removed some)
+    // reads its rows again, keeping what is open and the focused row.
+    void FollowTreeChanges();
     bool IsItemTreeShown() const noexcept { return m_bShowItemTree; }
     // Whether the explorer has its own tree and shows it.
     bool IsTreeShown() const noexcept { return m_bOwnTree && m_bShowItemTree; }
@@ -342,6 +345,7 @@ private:
     CListBox m_tree;
     // The item tree: its grid, the grid's factory, the host window and the port over the project.
     std::unique_ptr<CSuperGrid> m_treeGrid;
+    std::uint64_t m_nTreeRereadsSeen = 0; // the tree port's kernel re-reads when the grid last loaded
     std::unique_ptr<CSuperExplorerIF> m_treeFactory;
     CVQGridControl m_treeControl;
     // By checked handle: the port is the explorer's unless it was a registered one handed out again.

@@ -7,6 +7,8 @@
 #include "histograms/Histogram_xy_cell.h"
 #include "script_ide/CDebuggerWnd.h"
 #include "shell/CRureVevApp.h"
+#include "shell/CRureVevView.h"
+#include "shell/CVQPropertyExplorer.h"
 #include "shell/Tooltip_list.h"
 
 #include "figura/draw_areas.h"
@@ -295,6 +297,12 @@ bool CRureVevApp::RunIdleStep(LONG lCount) {
         if (g_pTimerManager)
             answer = g_pTimerManager->OnIdle();
         qvm_sensor_controller.on_idle();
+        // The explorers' trees follow items added or removed behind them.
+        for_each_project_document(*this, [](CRureVevDoc& doc) {
+            for (POSITION pos = doc.GetFirstViewPosition(); pos != nullptr;)
+                if (CVQPropertyExplorer* explorer = property_explorer_of_window(doc.GetNextView(pos)))
+                    explorer->FollowTreeChanges();
+        });
         if (data_set_worker.process_main_thread_idle_actions() > 0)
             answer = true;
         // Quiet time: the documents' late work runs once the timers want no more idle time.

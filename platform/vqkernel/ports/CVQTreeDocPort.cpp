@@ -395,8 +395,11 @@ std::uint64_t CVQTreeDocPort::CurrentStamp() const {
 }
 
 void CVQTreeDocPort::EnsureCurrent() {
-    if (m_bDirty || m_stamp != CurrentStamp())
+    const bool moved = m_stamp != CurrentStamp();
+    if (m_bDirty || moved)
         Rebuild();
+    if (moved)
+        ++m_nKernelRereads;
 }
 
 void CVQTreeDocPort::RefreshTree() {

@@ -119,6 +119,11 @@ public:
     bool GetViewInfo(Doc_item* node, CNodeViewInfo& info);
     // Reads the tree again (the kernel changed); nodes keep their expansion by path.
     void RefreshTree();
+    // Whether the nodes read last are behind the kernel: the next read makes them again.
+    bool IsBehindKernel() const { return m_bDirty || m_stamp != CurrentStamp(); }
+    // How often the nodes were made again because the kernel had changed since the last read: a view
+    // that read its rows at one count and sees another reads them again.
+    std::uint64_t GetKernelRereads() const noexcept { return m_nKernelRereads; }
 
     // ---- Saved state: the expanded nodes by path
     std::set<std::string> GetState() const { return m_expanded; }
@@ -225,6 +230,7 @@ private:
     std::unordered_map<long, std::unique_ptr<CSuperDocItem>> m_docs;
     std::unordered_map<const Doc_item*, long> m_docIndex;
     std::uint64_t m_stamp = 0;
+    std::uint64_t m_nKernelRereads = 0;
     bool m_bDirty = true;
 };
 

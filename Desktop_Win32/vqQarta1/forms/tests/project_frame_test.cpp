@@ -321,6 +321,58 @@ TEST_F(Project_frame, ANewProjectsItemTreeFollowsTheSavedChoiceOnceItsItemExists
     }
 }
 
+// Items added or removed behind the tree (by a page's operation or a script) show in it at the next
+// idle turn, the focused row kept.
+TEST_F(Project_frame, TheItemTreeFollowsItemsAddedAndRemovedBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(use_own_settings());
+    load_model(true);
+    qItem* first = add_scavo();
+    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
+    CRureVevChildFrame* frame = open_window();
+    ASSERT_NE(frame, nullptr);
+    CVQPropertyExplorer* explorer = frame->GetExplorer();
+    explorer->OnInit(0, 0);
+    CSuperGrid& grid = explorer->GetItemTreeGrid();
+    ASSERT_TRUE(grid.IsWindowVisible());
+    const auto listed = [&] {
+        std::vector<qItem*> items;
+        for (int row = 0; row < grid.GetRowNo(); ++row)
+            if (const long data = grid.GridRowToDataRow(row); data >= 0)
+                if (Doc_item* doc = grid.GetFactory()->GetRowDocItem(data))
+                    items.push_back(doc->GetQItem());
+        return items;
+    };
+    ASSERT_EQ(listed(), (std::vector<qItem*>{m_project, first}));
+    Doc_item* top = grid.GetFactory()->GetRowDocItem(0);
+    ASSERT_TRUE(grid.SetFocusedItem(top));
+
+    explorer->FollowTreeChanges();
+    EXPECT_EQ(grid.GetFocusedItem(), top);
+
+    qItem* second = m_project->get_collection("Activities")->CreateNewElement(m_thread);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(listed(), (std::vector<qItem*>{m_project, first})) << "the grid shows what it read last";
+    explorer->FollowTreeChanges();
+    EXPECT_EQ(listed(), (std::vector<qItem*>{m_project, first, second}));
+    ASSERT_NE(grid.GetFocusedItem(), nullptr);
+    EXPECT_EQ(grid.GetFocusedItem()->GetQItem(), m_project) << "the focused row stays";
+
+    ASSERT_TRUE(m_project->get_collection("Activities")->DeleteElement(m_thread, first));
+    explorer->FollowTreeChanges();
+    EXPECT_EQ(listed(), (std::vector<qItem*>{m_project, second}));
+
+    // A hidden tree reads nothing; shown again, the next turn catches up.
+    explorer->OnToggleTree();
+    ASSERT_FALSE(grid.IsWindowVisible());
+    qItem* third = m_project->get_collection("Activities")->CreateNewElement(m_thread);
+    explorer->FollowTreeChanges();
+    explorer->OnToggleTree();
+    explorer->FollowTreeChanges();
+    EXPECT_EQ(listed(), (std::vector<qItem*>{m_project, second, third}));
+    frame->DestroyWindow();
+    drain();
+}
+
 // A script changes the project and asks for the pages again: nothing happens inside the script, the
 // document's next idle pass makes the explorer's page again, and the page shows the new value.
 TEST_F(Project_frame, ARequestedRefreshShowsWhatTheScriptChanged) {
