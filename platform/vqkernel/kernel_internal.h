@@ -9,7 +9,10 @@
 #include "vqkernel/unsaved_items.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class qItem;
@@ -20,17 +23,82 @@ namespace kernel {
 
 struct Change;
 
-// Rarely needed parts of an item, kept apart so that plain items stay small.
+// A collection an item's extra part owns: made on the heap, or in the room that follows the extra
+// part itself (the item's first collection). Its destruction ends the collection either way.
+class Owned_collection {
+public:
+    Owned_collection() noexcept = default;
+    Owned_collection(qCollection* collection, bool in_place) noexcept
+        : m_word(reinterpret_cast<std::uintptr_t>(collection) | (in_place ? 1u : 0u)) {}
+    Owned_collection(Owned_collection&& other) noexcept : m_word(std::exchange(other.m_word, 0)) {}
+    Owned_collection& operator=(Owned_collection&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_word = std::exchange(other.m_word, 0);
+        }
+        return *this;
+    }
+    Owned_collection(const Owned_collection&) = delete;
+    Owned_collection& operator=(const Owned_collection&) = delete;
+    ~Owned_collection() { reset(); }
+
+    qCollection* get() const noexcept {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of a collection the extra part made
+        return reinterpret_cast<qCollection*>(m_word & ~std::uintptr_t(1));
+    }
+    qCollection* operator->() const noexcept { return get(); }
+    qCollection& operator*() const noexcept { return *get(); }
+    explicit operator bool() const noexcept { return m_word != 0; }
+    // Whether the collection lives in its extra part's room.
+    bool in_place() const noexcept { return (m_word & 1) != 0; }
+    void reset() noexcept {
+        qCollection* const collection = get();
+        const bool was_in_place = in_place();
+        m_word = 0;
+        if (!collection)
+            return;
+        if (was_in_place)
+            collection->~qCollection();
+        else
+            delete collection;
+    }
+
+private:
+    std::uintptr_t m_word = 0;
+};
+
+// The listings and owner of an item that a single word (see qItem::m_extra) cannot hold.
+struct Item_links {
+    Small_list<qCollection*> listed_in; // the lists that hold the item, in order
+    qCollection* owner = nullptr;       // the collection that created the item
+};
+
+// Rarely needed parts of an item, kept apart so that plain items stay small. An item that owns a
+// collection needs one; most own exactly one, so the part made for the first collection has room for
+// it right behind, and the pair takes one block.
 struct Item_extra {
-    Small_list<std::unique_ptr<qCollection>> collections; // those made, by rising member number
-    Small_list<qCollection*> listed_in;                   // the lists that hold the item, in order
+    Item_extra() noexcept = default;
+    ~Item_extra();
+    Item_extra(const Item_extra&) = delete;
+    Item_extra& operator=(const Item_extra&) = delete;
+
+    Small_list<Owned_collection> collections; // those made, by rising member number
+    // The item's listings and owner, in the form of the item's own word (qItem::m_extra): one
+    // collection with its flags, or (no flag set) the Item_links, or 0.
+    std::uintptr_t links = 0;
     handle_t handle = 0;
-    qCollection* owner = nullptr; // the collection that created the item
+    bool has_room = false; // a collection's room follows
     // (The kernel threads' data of an item, which only a sheet's focus marks make, is kept beside the
     // items: see qItem::get_item_thread_data.)
+
+    // The room behind a part made with room (make_with_room).
+    void* room() noexcept { return reinterpret_cast<char*>(this) + sizeof(Item_extra); }
+    // Whether the room is free for a collection.
+    bool room_free() const noexcept;
+    static Item_extra* make_with_room();
     // From the kernel's block pools.
     static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(Item_extra* p, std::destroying_delete_t) noexcept;
 };
 
 // Journal replay.
