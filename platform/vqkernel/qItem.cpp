@@ -381,7 +381,7 @@ void links_list(std::uintptr_t word, std::vector<qCollection*>& lists) {
 
 static_assert(alignof(Item_links) > link_flags && alignof(qCollection) > link_flags);
 // The collections, the links word, the handle and the room flag; the room behind starts aligned.
-static_assert(sizeof(void*) != 8 || sizeof(Item_extra) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(Item_extra) == 24);
 static_assert(sizeof(Item_extra) % alignof(qCollection) == 0);
 
 Item_extra::~Item_extra() {
@@ -394,14 +394,10 @@ bool Item_extra::room_free() const noexcept {
                                     [](const Owned_collection& c) { return c.in_place(); });
 }
 
-Item_extra* Item_extra::make_with_room() {
-    auto* extra = ::new (pools().extras_with_room.take()) Item_extra;
-    extra->has_room = true;
+Item_extra* Item_extra::make(bool with_room) {
+    auto* extra = ::new ((with_room ? pools().extras_with_room : pools().extras).take()) Item_extra;
+    extra->has_room = with_room;
     return extra;
-}
-
-void* Item_extra::operator new(std::size_t size) {
-    return take_pooled(pools().extras, size, sizeof(Item_extra));
 }
 
 void Item_extra::operator delete(Item_extra* p, std::destroying_delete_t) noexcept {
@@ -868,7 +864,7 @@ kernel::Item_extra* qItem::extra(bool create) {
     if (!create)
         return nullptr;
     // The listing and the owner the word held move into the block's links word as they stand.
-    auto* made = new kernel::Item_extra;
+    auto* made = kernel::Item_extra::make(false);
     made->links = m_extra;
     m_extra = reinterpret_cast<std::uintptr_t>(made);
     return made;
@@ -1094,7 +1090,7 @@ qCollection* qItem::get_collection(int no) {
         return nullptr;
     if (!e) {
         // The first collection comes with the extra part, in its room.
-        e = kernel::Item_extra::make_with_room();
+        e = kernel::Item_extra::make(true);
         e->links = m_extra;
         m_extra = reinterpret_cast<std::uintptr_t>(e);
     }
