@@ -504,7 +504,8 @@ TEST_F(Kernel_fixture, AnItemsCollectionsMadeInAnyOrderKeepTheirElements) {
     qItem* holder = qEngine_resources::instance().create_item(thread, phase);
     qCollection* held = holder->get_collection(phases);
     ASSERT_NE(held, nullptr);
-    const std::vector<int> orders[] = {{first}, {second, first}, {third, first, second}, {first, second, third}};
+    const std::vector<int> orders[] = {
+        {first}, {second, first}, {third, first, second}, {first, second, third}};
     for (const std::vector<int>& order : orders) {
         qItem* p = held->CreateNewElement(thread);
         ASSERT_NE(p, nullptr);
