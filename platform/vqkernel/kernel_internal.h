@@ -89,7 +89,7 @@ public:
     Owned_collection* insert(const Owned_collection* pos, Owned_collection value) {
         const std::size_t at = static_cast<std::size_t>(pos - begin());
         const std::size_t count = size();
-        if (count == 0) {
+        if (!is_block() && !m_one) {
             m_one = std::move(value);
             return &m_one;
         }

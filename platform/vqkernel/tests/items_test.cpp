@@ -1,5 +1,6 @@
 #include "kernel_fixture.h"
 #include "vqkernel/kernel_handles_detail.h"
+#include "vqkernel/kernel_internal.h"
 #include "vqkernel/qItemLivePtr.h"
 
 #include "vqkernel/item_reference_reader.h"
@@ -545,6 +546,43 @@ TEST_F(Kernel_fixture, AnItemsCollectionsMadeInAnyOrderKeepTheirElements) {
         }
     }
     EXPECT_EQ(held->GetElementsNo(), 4);
+}
+
+// The collections an item's extra part owns stay in member order through inserts before, between and
+// after them, and a list emptied by a removal (a refused load drops the collections made since) takes
+// new ones again, whether it held one or several.
+TEST_F(Kernel_fixture, OwnedCollectionsKeepTheirOrderAndTakeNewOnesOnceEmptied) {
+    qItem* a = new_activity("A", 1);
+    const auto make = [&](int no) { return kernel::Owned_collection(new qCollection(step, a, no), false); };
+    const auto members = [](const kernel::Owned_collections& list) {
+        std::vector<int> numbers;
+        for (const auto& c : list)
+            numbers.push_back(c->get_member_no());
+        return numbers;
+    };
+    const auto odd = [](const kernel::Owned_collection& c) { return c->get_member_no() % 2 != 0; };
+    const auto all = [](const kernel::Owned_collection&) { return true; };
+    kernel::Owned_collections one;
+    one.insert(one.end(), make(1));
+    one.erase_if(odd);
+    EXPECT_TRUE(one.empty());
+    EXPECT_EQ(one.insert(one.end(), make(2))->get()->get_member_no(), 2);
+    EXPECT_EQ(members(one), std::vector<int>{2});
+
+    kernel::Owned_collections many;
+    many.insert(many.end(), make(5));
+    many.insert(many.begin(), make(1));
+    many.insert(many.begin() + 1, make(3));
+    many.insert(many.end(), make(7));
+    many.insert(many.begin() + 2, make(4)); // past the first block's room
+    EXPECT_EQ(members(many), (std::vector<int>{1, 3, 4, 5, 7}));
+    many.erase_if(odd);
+    EXPECT_EQ(members(many), std::vector<int>{4});
+    many.erase_if(all);
+    EXPECT_TRUE(many.empty());
+    many.insert(many.end(), make(6));
+    many.insert(many.begin(), make(2));
+    EXPECT_EQ(members(many), (std::vector<int>{2, 6}));
 }
 
 TEST_F(Kernel_fixture, CreationTextRunsOnTheNewElementOrUndoesIt) {
