@@ -180,11 +180,13 @@ constexpr std::size_t pooled_block_words = 2 * 64 + 2;
 struct Item_pools {
     Block_pool items;
     Block_pool extras;
+    Block_pool extras_with_room; // an extra part and its first collection
     Block_pool collections;
     Block_pool blocks[pooled_block_words + 1];
     Item_pools() {
         items.set_size(sizeof(qItem));
         extras.set_size(sizeof(Item_extra));
+        extras_with_room.set_size(sizeof(Item_extra) + sizeof(qCollection));
         collections.set_size(sizeof(qCollection));
         for (std::size_t n = 1; n <= pooled_block_words; ++n)
             blocks[n].set_size(n * 8);
@@ -293,12 +295,120 @@ bool is_blank(const variant& v) noexcept {
 
 } // namespace
 
-void* Item_extra::operator new(std::size_t size) {
-    return take_pooled(pools().extras, size, sizeof(Item_extra));
+// An item's listings and owner in one word: a collection with the flags for a listing in it and for
+// it being the owner (either or both), or (no flag set) the Item_links, or 0. The item keeps the same
+// form in its own word while it has no extra part.
+namespace {
+constexpr std::uintptr_t link_listing = 1, link_owner = 2, link_flags = 3;
+
+qCollection* link_collection(std::uintptr_t word) noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is a collection the item stored, flagged
+    return reinterpret_cast<qCollection*>(word & ~link_flags);
 }
 
-void Item_extra::operator delete(void* p, std::size_t size) noexcept {
-    give_pooled(pools().extras, p, size, sizeof(Item_extra));
+Item_links* links_block(std::uintptr_t word) noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is the block the item made
+    return (word & link_flags) ? nullptr : reinterpret_cast<Item_links*>(word);
+}
+
+// The word's block, made from what the word held when it held a collection.
+Item_links& links_more(std::uintptr_t& word) {
+    if (Item_links* links = links_block(word))
+        return *links;
+    auto made = std::make_unique<Item_links>();
+    if (word & link_listing)
+        made->listed_in.push_back(link_collection(word));
+    if (word & link_owner)
+        made->owner = link_collection(word);
+    word = reinterpret_cast<std::uintptr_t>(made.release());
+    return *links_block(word);
+}
+
+// Whether listing the item in `c` keeps the word a single collection.
+bool listing_fits_word(std::uintptr_t word, const qCollection* c) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(c);
+    return c && (word == 0 || word == (at | link_owner));
+}
+
+void links_listed(std::uintptr_t& word, qCollection* c) {
+    if (listing_fits_word(word, c))
+        word = reinterpret_cast<std::uintptr_t>(c) | link_listing | (word & link_owner);
+    else
+        links_more(word).listed_in.push_back(c);
+}
+
+void links_unlisted(std::uintptr_t& word, qCollection* c) noexcept {
+    if (Item_links* links = links_block(word)) {
+        if (const auto it = std::find(links->listed_in.begin(), links->listed_in.end(), c);
+            it != links->listed_in.end())
+            links->listed_in.erase(it);
+    } else if (((word & link_listing) ? link_collection(word) : nullptr) == c) {
+        // The owner, when it is the same collection, stays.
+        word = (word & link_owner) ? (word & ~link_listing) : 0;
+    }
+}
+
+// Whether making `owner` the owner keeps the word a single collection.
+bool owner_fits_word(std::uintptr_t word, const qCollection* owner) noexcept {
+    return !owner || word == 0 || (word & ~link_flags) == reinterpret_cast<std::uintptr_t>(owner);
+}
+
+void links_set_owner(std::uintptr_t& word, qCollection* owner) {
+    if (Item_links* links = links_block(word))
+        links->owner = owner;
+    else if (!owner)
+        word &= (word & link_listing) ? ~link_owner : 0;
+    else if (owner_fits_word(word, owner))
+        word = reinterpret_cast<std::uintptr_t>(owner) | link_owner | (word & link_listing);
+    else
+        links_more(word).owner = owner;
+}
+
+qCollection* links_owner(std::uintptr_t word) noexcept {
+    if (word & link_owner)
+        return link_collection(word);
+    const Item_links* links = links_block(word);
+    return links ? links->owner : nullptr;
+}
+
+void links_list(std::uintptr_t word, std::vector<qCollection*>& lists) {
+    if (const Item_links* links = links_block(word))
+        lists.assign(links->listed_in.begin(), links->listed_in.end());
+    else if (word & link_listing)
+        lists.push_back(link_collection(word));
+}
+} // namespace
+
+static_assert(alignof(Item_links) > link_flags && alignof(qCollection) > link_flags);
+// The collections, the links word, the handle and the room flag; the room behind starts aligned.
+static_assert(sizeof(void*) != 8 || sizeof(Item_extra) == 24);
+static_assert(sizeof(Item_extra) % alignof(qCollection) == 0);
+
+Item_extra::~Item_extra() {
+    // The collections (members) go after the listings.
+    delete links_block(std::exchange(links, 0));
+}
+
+bool Item_extra::room_free() const noexcept {
+    return has_room && std::none_of(collections.begin(), collections.end(),
+                                    [](const Owned_collection& c) { return c.in_place(); });
+}
+
+Item_extra* Item_extra::make(bool with_room) {
+    auto* extra = ::new ((with_room ? pools().extras_with_room : pools().extras).take()) Item_extra;
+    extra->has_room = with_room;
+    return extra;
+}
+
+void Item_extra::operator delete(Item_extra* p, std::destroying_delete_t) noexcept {
+    if (!p)
+        return;
+    const bool with_room = p->has_room;
+    p->~Item_extra();
+    if (with_room)
+        pools().extras_with_room.give(p);
+    else
+        pools().extras.give(p);
 }
 
 void set_change_hook(Change_hook hook) noexcept {
@@ -492,7 +602,8 @@ void qItem::reserve(std::size_t items) {
 
 std::size_t qItem::pooled_spare_bytes() {
     kernel::Item_pools& p = kernel::pools();
-    std::size_t bytes = p.items.spare_bytes() + p.extras.spare_bytes() + p.collections.spare_bytes();
+    std::size_t bytes = p.items.spare_bytes() + p.extras.spare_bytes() + p.extras_with_room.spare_bytes() +
+                        p.collections.spare_bytes();
     for (std::size_t n = 1; n <= kernel::pooled_block_words; ++n)
         bytes += p.blocks[n].spare_bytes();
     return bytes;
@@ -500,8 +611,8 @@ std::size_t qItem::pooled_spare_bytes() {
 
 std::size_t qItem::give_back_untaken_pooled_room() noexcept {
     kernel::Item_pools& p = kernel::pools();
-    std::size_t bytes =
-        p.items.give_back_untaken() + p.extras.give_back_untaken() + p.collections.give_back_untaken();
+    std::size_t bytes = p.items.give_back_untaken() + p.extras.give_back_untaken() +
+                        p.extras_with_room.give_back_untaken() + p.collections.give_back_untaken();
     for (std::size_t n = 1; n <= kernel::pooled_block_words; ++n)
         bytes += p.blocks[n].give_back_untaken();
     return bytes;
@@ -670,45 +781,42 @@ int qItem::property_slots() const noexcept {
     return std::max(top, get_type()->get_members_count());
 }
 
+// Without an extra part the item's word is in the links word's form itself (kernel::Item_extra::links),
+// as long as it holds a single collection.
 void qItem::note_listed(qCollection* c) {
-    const auto word = reinterpret_cast<std::uintptr_t>(c);
-    if (c && (m_extra == 0 || m_extra == (word | word_owner)))
-        m_extra = word | word_listing | (m_extra & word_owner);
+    static_assert(word_listing == kernel::link_listing && word_owner == kernel::link_owner);
+    if (kernel::Item_extra* e = extra_block())
+        kernel::links_listed(e->links, c);
+    else if (kernel::listing_fits_word(m_extra, c))
+        kernel::links_listed(m_extra, c);
     else
-        extra(true)->listed_in.push_back(c);
+        kernel::links_listed(extra(true)->links, c);
 }
 
 void qItem::note_unlisted(qCollection* c) noexcept {
-    if (auto* e = extra_block()) {
-        if (const auto it = std::find(e->listed_in.begin(), e->listed_in.end(), c); it != e->listed_in.end())
-            e->listed_in.erase(it);
-    } else if (only_listing() == c) {
-        // The owner, when it is the same collection, stays.
-        m_extra = (m_extra & word_owner) ? (m_extra & ~word_listing) : 0;
-    }
+    if (kernel::Item_extra* e = extra_block())
+        kernel::links_unlisted(e->links, c);
+    else
+        kernel::links_unlisted(m_extra, c);
 }
 
 void qItem::set_owner_collection(qCollection* owner) {
-    const auto word = reinterpret_cast<std::uintptr_t>(owner);
-    if (auto* e = extra_block()) {
-        e->owner = owner;
-    } else if (!owner) {
-        m_extra &= (m_extra & word_listing) ? ~word_owner : 0;
-    } else if (m_extra == 0 || (m_extra & ~word_bits) == word) {
-        m_extra = word | word_owner | (m_extra & word_listing);
-    } else {
-        extra(true)->owner = owner;
-    }
+    if (kernel::Item_extra* e = extra_block())
+        kernel::links_set_owner(e->links, owner);
+    else if (kernel::owner_fits_word(m_extra, owner))
+        kernel::links_set_owner(m_extra, owner);
+    else
+        kernel::links_set_owner(extra(true)->links, owner);
 }
 
 qCollection* qItem::extra_owner(const kernel::Item_extra* e) noexcept {
-    return e->owner;
+    return kernel::links_owner(e->links);
 }
 
 std::vector<qCollection*> qItem::listed_in() const {
     std::vector<qCollection*> lists;
     if (auto* e = extra_block())
-        lists.assign(e->listed_in.begin(), e->listed_in.end());
+        kernel::links_list(e->links, lists);
     else if (qCollection* c = only_listing())
         lists.push_back(c);
     return lists;
@@ -755,14 +863,11 @@ kernel::Item_extra* qItem::extra(bool create) {
         return e;
     if (!create)
         return nullptr;
-    // The one listing and the owner the word held move into the block.
-    auto made = std::make_unique<kernel::Item_extra>();
-    if (qCollection* c = only_listing())
-        made->listed_in.push_back(c);
-    if (m_extra & word_owner)
-        made->owner = word_pointer<qCollection>(m_extra);
-    m_extra = reinterpret_cast<std::uintptr_t>(made.release());
-    return extra_block();
+    // The listing and the owner the word held move into the block's links word as they stand.
+    auto* made = kernel::Item_extra::make(false);
+    made->links = m_extra;
+    m_extra = reinterpret_cast<std::uintptr_t>(made);
+    return made;
 }
 
 void qItem::set_state(std::uint32_t bits, bool on) noexcept {
@@ -974,14 +1079,25 @@ qCollection* qItem::get_collection(int no) {
     if (!member || member->kind != member_collection)
         return nullptr;
     // Most items make one collection or none: only those made are kept, in member order.
-    auto* e = extra(true);
-    const auto at = collection_place(e->collections, no);
-    if (at != e->collections.end() && (*at)->get_member_no() == no)
-        return at->get();
+    kernel::Item_extra* e = extra_block();
+    if (e) {
+        const auto at = collection_place(e->collections, no);
+        if (at != e->collections.end() && (*at)->get_member_no() == no)
+            return at->get();
+    }
     qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
     if (!element_type)
         return nullptr;
-    return e->collections.insert(at, std::make_unique<qCollection>(element_type, this, no))->get();
+    if (!e) {
+        // The first collection comes with the extra part, in its room.
+        e = kernel::Item_extra::make(true);
+        e->links = m_extra;
+        m_extra = reinterpret_cast<std::uintptr_t>(e);
+    }
+    kernel::Owned_collection made =
+        e->room_free() ? kernel::Owned_collection(::new (e->room()) qCollection(element_type, this, no), true)
+                       : kernel::Owned_collection(new qCollection(element_type, this, no), false);
+    return e->collections.insert(collection_place(e->collections, no), std::move(made))->get();
 }
 
 qCollection* qItem::get_collection(std::string_view name) {

@@ -568,8 +568,8 @@ private:
     char* m_block = nullptr;                     // bitmap and values, from the block pools
     // Most items are listed in one collection, the one that created them, and need nothing more:
     // the word then holds that collection, with word_listing set for the listing and word_owner for
-    // the owner (either or both). Otherwise it is the item's Item_extra (handle, collections, every
-    // listing, the owner), or 0.
+    // the owner (either or both). Otherwise it is the item's Item_extra (handle, collections, and this
+    // word's listings and owner in a word of the same form), or 0.
     static constexpr std::uintptr_t word_listing = 1, word_owner = 2, word_bits = 3;
     std::uintptr_t m_extra = 0;
     // The pointer a word keeps, without its flag bits.

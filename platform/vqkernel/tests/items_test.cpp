@@ -1,5 +1,6 @@
 #include "kernel_fixture.h"
 #include "vqkernel/kernel_handles_detail.h"
+#include "vqkernel/kernel_internal.h"
 #include "vqkernel/qItemLivePtr.h"
 
 #include "vqkernel/item_reference_reader.h"
@@ -489,6 +490,99 @@ TEST_F(Kernel_fixture, CollectionsOwnListAndWalk) {
     thread->rollback_transaction();
     EXPECT_FALSE(s[2]->is_deleted());
     EXPECT_EQ(c->GetAt(1), s[2]);
+}
+
+// An item's collections, made in any order, are found by their member numbers; the listing and owner
+// the item had, and the handle asked after, stay with it. Deleting the item deletes what each of its
+// collections owns, and the rollback brings every collection back with its elements.
+TEST_F(Kernel_fixture, AnItemsCollectionsMadeInAnyOrderKeepTheirElements) {
+    constexpr std::uint32_t phase_code = 0x40400223;
+    qType* phase = qEngine_resources::instance().create_type(phase_code, "Phase");
+    const int first = phase->add_collection("First", step_code);
+    const int second = phase->add_collection("Second", step_code);
+    const int third = phase->add_collection("Third", step_code);
+    const int phases = phase->add_collection("Phases", phase_code);
+    qItem* holder = qEngine_resources::instance().create_item(thread, phase);
+    qCollection* held = holder->get_collection(phases);
+    ASSERT_NE(held, nullptr);
+    const std::vector<int> orders[] = {
+        {first}, {second, first}, {third, first, second}, {first, second, third}};
+    for (const std::vector<int>& order : orders) {
+        qItem* p = held->CreateNewElement(thread);
+        ASSERT_NE(p, nullptr);
+        std::vector<qItem*> elements;
+        for (int no : order) {
+            qCollection* made = p->get_collection(no);
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->get_owner(), p);
+            EXPECT_EQ(made->get_member_no(), no);
+            elements.push_back(made->CreateNewElement(thread));
+            if (elements.size() == 1)
+                ASSERT_NE(p->get_handle(), 0u);
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            qCollection* found = p->find_collection(order[i]);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found, p->get_collection(order[i]));
+            ASSERT_EQ(found->GetElementsNo(), 1);
+            EXPECT_EQ(found->GetAt(0), elements[i]);
+            EXPECT_EQ(elements[i]->get_owner_collection(), found);
+        }
+        EXPECT_EQ(p->find_collection(phases), nullptr);
+        EXPECT_EQ(qItem::from_handle(p->get_handle()), p);
+        EXPECT_EQ(p->get_owner_collection(), held);
+        EXPECT_EQ(p->listed_in(), std::vector<qCollection*>{held});
+        thread->commit_transaction();
+        qEngine_resources::instance().delete_item(thread, p);
+        for (qItem* e : elements)
+            EXPECT_TRUE(e->is_deleted());
+        thread->rollback_transaction();
+        EXPECT_FALSE(p->is_deleted());
+        EXPECT_EQ(p->get_owner_collection(), held);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_FALSE(elements[i]->is_deleted());
+            ASSERT_NE(p->find_collection(order[i]), nullptr);
+            EXPECT_EQ(p->find_collection(order[i])->GetAt(0), elements[i]);
+        }
+    }
+    EXPECT_EQ(held->GetElementsNo(), 4);
+}
+
+// The collections an item's extra part owns stay in member order through inserts before, between and
+// after them, and a list emptied by a removal (a refused load drops the collections made since) takes
+// new ones again, whether it held one or several.
+TEST_F(Kernel_fixture, OwnedCollectionsKeepTheirOrderAndTakeNewOnesOnceEmptied) {
+    qItem* a = new_activity("A", 1);
+    const auto make = [&](int no) { return kernel::Owned_collection(new qCollection(step, a, no), false); };
+    const auto members = [](const kernel::Owned_collections& list) {
+        std::vector<int> numbers;
+        for (const auto& c : list)
+            numbers.push_back(c->get_member_no());
+        return numbers;
+    };
+    const auto odd = [](const kernel::Owned_collection& c) { return c->get_member_no() % 2 != 0; };
+    const auto all = [](const kernel::Owned_collection&) { return true; };
+    kernel::Owned_collections one;
+    one.insert(one.end(), make(1));
+    one.erase_if(odd);
+    EXPECT_TRUE(one.empty());
+    EXPECT_EQ(one.insert(one.end(), make(2))->get()->get_member_no(), 2);
+    EXPECT_EQ(members(one), std::vector<int>{2});
+
+    kernel::Owned_collections many;
+    many.insert(many.end(), make(5));
+    many.insert(many.begin(), make(1));
+    many.insert(many.begin() + 1, make(3));
+    many.insert(many.end(), make(7));
+    many.insert(many.begin() + 2, make(4)); // past the first block's room
+    EXPECT_EQ(members(many), (std::vector<int>{1, 3, 4, 5, 7}));
+    many.erase_if(odd);
+    EXPECT_EQ(members(many), std::vector<int>{4});
+    many.erase_if(all);
+    EXPECT_TRUE(many.empty());
+    many.insert(many.end(), make(6));
+    many.insert(many.begin(), make(2));
+    EXPECT_EQ(members(many), (std::vector<int>{2, 6}));
 }
 
 TEST_F(Kernel_fixture, CreationTextRunsOnTheNewElementOrUndoesIt) {
