@@ -19,6 +19,7 @@ TEST(TextPool, BlocksOfEachClassAreDistinctAndComeBackFirst) {
             EXPECT_EQ(size % 8, 0u);
             EXPECT_GE(size, bytes);
             std::vector<unsigned char*> blocks;
+            blocks.reserve(100);
             for (int i = 0; i < 100; ++i) {
                 auto* b = static_cast<unsigned char*>(vq_text_pool::take(bytes));
                 ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % 8, 0u);
@@ -67,8 +68,10 @@ TEST(TextPool, BlocksMoveBetweenThreadsAndComeBackWhenAThreadEnds) {
     auto round = [&] {
         std::vector<std::vector<void*>> taken(threads);
         std::vector<std::thread> makers;
+        makers.reserve(threads);
         for (int t = 0; t < threads; ++t)
             makers.emplace_back([&, t] {
+                taken[static_cast<std::size_t>(t)].reserve(per_thread);
                 for (int i = 0; i < per_thread; ++i) {
                     void* b = vq_text_pool::take(24);
                     std::memset(b, t, 24);
@@ -78,6 +81,7 @@ TEST(TextPool, BlocksMoveBetweenThreadsAndComeBackWhenAThreadEnds) {
         for (auto& m : makers)
             m.join();
         std::vector<std::thread> givers;
+        givers.reserve(threads);
         for (int t = 0; t < threads; ++t)
             givers.emplace_back([&, t] {
                 // Each thread gives back the blocks another took.

@@ -205,9 +205,11 @@ TEST(VqString, AShortTextTakesTheSmallestBlock) {
         const std::size_t block = (8 + static_cast<std::size_t>(length) + 1 + 7) / 8 * 8;
         std::thread([&] {
             std::vector<vq_string> texts;
+            texts.reserve(16);
             for (int i = 0; i < 16; ++i)
                 texts.emplace_back(std::string(static_cast<std::size_t>(length), char('a' + i)));
             std::vector<std::uintptr_t> at;
+            at.reserve(16);
             for (int i = 0; i < 16; ++i) {
                 const vq_string& s = texts[static_cast<std::size_t>(i)];
                 EXPECT_EQ(s.GetData()->capacity(), length);
@@ -242,6 +244,7 @@ TEST(VqString, PooledTextsKeepTheirBytesAcrossThreads) {
     });
     maker.join();
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             thread_local vq_string kept_to_the_end("let go as the thread ends");
