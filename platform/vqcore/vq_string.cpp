@@ -1,5 +1,8 @@
 #include "vqcore/vq_string.h"
 
+#include "vqcore/address_sanitizer.h"
+#include "vqcore/text_pool.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,16 @@ int clamp_length(std::size_t n) {
     return static_cast<int>(n);
 }
 
+// A buffer with no spare room holds its header and text in one block of the text pool when it is short:
+// most texts a project keeps are. Under the address sanitizer every buffer comes from the heap, where
+// the sanitizer sees it.
+constexpr std::size_t pooled_text_bytes(int length) noexcept {
+    return sizeof(string_data) + static_cast<std::size_t>(length) + 1;
+}
+constexpr bool pooled_text(int length) noexcept {
+    return VQ_ADDRESS_SANITIZED == 0 && pooled_text_bytes(length) <= vq_text_pool::largest_block;
+}
+
 } // namespace
 
 string_data* string_data::create(const char* s, int length, int capacity) {
@@ -27,9 +40,14 @@ string_data* string_data::create(const char* s, int length, int capacity) {
         capacity = length;
     const bool spare = capacity > length;
     const std::size_t header = spare ? room_bytes + sizeof(string_data) : sizeof(string_data);
-    char* block = static_cast<char*>(std::malloc(header + static_cast<std::size_t>(capacity) + 1));
-    if (!block)
-        throw std::bad_alloc();
+    char* block = nullptr;
+    if (!spare && pooled_text(length)) {
+        block = static_cast<char*>(vq_text_pool::take(pooled_text_bytes(length)));
+    } else {
+        block = static_cast<char*>(std::malloc(header + static_cast<std::size_t>(capacity) + 1));
+        if (!block)
+            throw std::bad_alloc();
+    }
     auto* d = reinterpret_cast<string_data*>(block + header - sizeof(string_data));
     if (spare)
         new (block) int(capacity);
@@ -49,7 +67,12 @@ void string_data::disconnect() noexcept {
     const int before = count.fetch_sub(1, std::memory_order_acq_rel);
     if ((before & ~spare_room) == 1) {
         count.~atomic<int>();
-        std::free(reinterpret_cast<char*>(this) - ((before & spare_room) ? room_bytes : 0));
+        // A buffer without spare room never grows in place, so its length now is at most the one it
+        // was made for: its block is at least as large as a block of its present length's class.
+        if (!(before & spare_room) && pooled_text(length))
+            vq_text_pool::give(this, pooled_text_bytes(length));
+        else
+            std::free(reinterpret_cast<char*>(this) - ((before & spare_room) ? room_bytes : 0));
     }
 }
 

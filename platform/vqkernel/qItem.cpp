@@ -78,7 +78,7 @@ variant coerce(const qMember& member, const variant& value) {
 
 qCollection::Element_evaluator g_element_evaluator = nullptr;
 
-// Blocks of one size carved from large chunks. A freed block waits on a free list for the next item;
+// Blocks of one size carved from chunks. A freed block waits on a free list for the next item;
 // the chunks stay with the process, since projects load and close in bulk and the system takes the
 // memory back at exit.
 class Block_pool {
@@ -94,10 +94,12 @@ public:
             return p;
         }
         if (m_next == m_end) {
-            // Each chunk twice the last, up to a few megabytes: a large project asks the system for
-            // few pieces.
-            add_chunk(std::max<std::size_t>(m_chunk_bytes / m_size, 1));
-            m_chunk_bytes = std::min<std::size_t>(m_chunk_bytes * 2, max_chunk_bytes);
+            // Chunks of one small size, however many blocks were taken before: a load takes its values'
+            // blocks from the heap's room while that room is on large pages, where the part of a chunk
+            // no block was taken from yet is resident with the page the chunk begins in. Before the
+            // values pass ends, the sizes in use each hold such a rest, at the time the open takes the
+            // most memory.
+            add_chunk(std::max<std::size_t>(chunk_bytes / m_size, 1));
         }
         void* p = m_next;
         m_next += m_size;
@@ -164,8 +166,7 @@ private:
     }
     static constexpr std::size_t huge_page = 2u << 20;
     static constexpr std::size_t cache_line = 64;
-    static constexpr std::size_t max_chunk_bytes = 4u << 20;
-    std::size_t m_chunk_bytes = 64 * 1024;
+    static constexpr std::size_t chunk_bytes = 64u << 10;
     std::mutex m_mutex;
     std::size_t m_size = 16;
     char* m_next = nullptr;

@@ -1,7 +1,11 @@
 #include "vqcore/vq_string.h"
 
+#include "vqcore/address_sanitizer.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
@@ -192,15 +196,90 @@ TEST(VqString, BufferRoundTrip) {
     EXPECT_EQ(s.str(), "hello world");
 }
 
-// A project holds a text or two per item (names, codes): a text that never grew takes a heap block
-// no larger than its header of two words and its bytes ask for, the smallest block for up to 15 bytes.
-TEST(VqString, AShortTextTakesTheSmallestHeapBlock) {
-    for (int length = 1; length <= 15; ++length) {
-        const vq_string s(std::string(static_cast<std::size_t>(length), 'n'));
-        EXPECT_LE(malloc_usable_size(const_cast<string_data*>(s.GetData())), 24u) << length;
-        EXPECT_EQ(s.GetData()->capacity(), length);
-        EXPECT_EQ(s.c_str()[length], '\0');
+// A project holds a text or two per item (names, codes): a text that never grew takes a block no
+// larger than its header of two words and its bytes ask for, rounded to 8 bytes: 16 bytes for up to 7
+// bytes of text, 24 for up to 15, with no heap header beside it. The texts of a fresh thread lie side by
+// side in the pool, their addresses that size apart. Under the address sanitizer they are heap blocks.
+TEST(VqString, AShortTextTakesTheSmallestBlock) {
+    for (int length = 1; length <= 31; ++length) {
+        const std::size_t block = (8 + static_cast<std::size_t>(length) + 1 + 7) / 8 * 8;
+        std::thread([&] {
+            std::vector<vq_string> texts;
+            texts.reserve(16);
+            for (int i = 0; i < 16; ++i)
+                texts.emplace_back(std::string(static_cast<std::size_t>(length), char('a' + i)));
+            std::vector<std::uintptr_t> at;
+            at.reserve(16);
+            for (int i = 0; i < 16; ++i) {
+                const vq_string& s = texts[static_cast<std::size_t>(i)];
+                EXPECT_EQ(s.GetData()->capacity(), length);
+                EXPECT_EQ(s.c_str()[length], '\0');
+                EXPECT_EQ(s.str(), std::string(static_cast<std::size_t>(length), char('a' + i)));
+                at.push_back(reinterpret_cast<std::uintptr_t>(s.GetData()));
+            }
+            if (VQ_ADDRESS_SANITIZED) {
+                if (length <= 15) {
+                    EXPECT_LE(malloc_usable_size(const_cast<string_data*>(texts[0].GetData())), 24u)
+                        << length;
+                }
+                return;
+            }
+            std::sort(at.begin(), at.end());
+            std::size_t closest = SIZE_MAX;
+            for (std::size_t i = 1; i < at.size(); ++i)
+                closest = std::min<std::size_t>(closest, at[i] - at[i - 1]);
+            EXPECT_EQ(closest, block) << length;
+        }).join();
     }
+}
+
+// A pooled text shortened in place (a shorter text assigned to it, a trim, a resize) and let go, texts
+// made and let go on other threads than the ones that made them, and texts let go by a thread's own
+// statics as it ends: every text keeps its bytes.
+TEST(VqString, PooledTextsKeepTheirBytesAcrossThreads) {
+    std::vector<vq_string> handed(4000);
+    std::thread maker([&] {
+        for (std::size_t i = 0; i < handed.size(); ++i)
+            handed[i] = vq_string(std::to_string(i) + " handed over");
+    });
+    maker.join();
+    std::vector<std::thread> threads;
+    threads.reserve(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            thread_local vq_string kept_to_the_end("let go as the thread ends");
+            EXPECT_FALSE(kept_to_the_end.IsEmpty());
+            std::vector<vq_string> mine;
+            for (int round = 0; round < 50; ++round) {
+                for (int i = 0; i < 200; ++i) {
+                    vq_string s(std::string(static_cast<std::size_t>(1 + (i + round) % 50), char('a' + t)));
+                    if (i % 3 == 0)
+                        s = "short";
+                    else if (i % 3 == 1)
+                        s.Resize(2);
+                    mine.push_back(s);
+                }
+                for (std::size_t i = static_cast<std::size_t>(t); i < handed.size(); i += 4)
+                    if (round == 0) {
+                        EXPECT_EQ(handed[i].str(), std::to_string(i) + " handed over");
+                        handed[i].Empty();
+                    }
+                for (std::size_t i = mine.size() - 200; i < mine.size(); ++i) {
+                    const int k = static_cast<int>(i % 200);
+                    const auto length = static_cast<std::size_t>(1 + (k + round) % 50);
+                    std::string want(length, char('a' + t));
+                    if (k % 3 == 0)
+                        want = "short";
+                    else if (k % 3 == 1)
+                        want.resize(2, ' ');
+                    EXPECT_EQ(mine[i].str(), want);
+                }
+                if (round % 2)
+                    mine.clear();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
 }
 
 // A buffer made with room to spare keeps its room through shrinking and sharing: it grows in place
