@@ -841,6 +841,12 @@ void Image_load::build(Archive_image& image, bool spend) {
     for (const auto& [type, count] : fresh)
         fresh_items += count;
     qItem::reserve(fresh_items);
+    // Each type's collection of all items takes room for its new items once, rather than doubling
+    // past them and keeping the doubled room for as long as the project is open.
+    for (const auto& [type, count] : fresh) {
+        qCollection* all = type->GetQAllItemCollection();
+        all->raw_reserve(static_cast<std::size_t>(all->GetElementsNo()) + count);
+    }
     auto& engine = qEngine_resources::instance();
     engine.reserve_items(items.size());
     // Items first, then their values, collections and owners, which may name any of them.
