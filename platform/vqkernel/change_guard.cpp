@@ -1,23 +1,17 @@
 #include "vqkernel/change_guard.h"
 
-#include <atomic>
-
 namespace kernel {
 
-namespace {
-std::atomic<Change_guard> g_guard{nullptr};
-} // namespace
+namespace detail {
+std::atomic<Change_guard> g_change_guard{nullptr};
+} // namespace detail
 
 void set_change_guard(Change_guard guard) noexcept {
-    g_guard.store(guard);
-}
-
-Change_guard get_change_guard() noexcept {
-    return g_guard.load();
+    detail::g_change_guard.store(guard);
 }
 
 bool may_change(qItem& item) {
-    const Change_guard guard = g_guard.load(std::memory_order_relaxed);
+    const Change_guard guard = detail::g_change_guard.load(std::memory_order_relaxed);
     return guard == nullptr || guard(item);
 }
 
