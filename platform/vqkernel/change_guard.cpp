@@ -1,17 +1,23 @@
 #include "vqkernel/change_guard.h"
 
+#include <atomic>
+
 namespace kernel {
 
-namespace detail {
-std::atomic<Change_guard> g_change_guard{nullptr};
-} // namespace detail
+namespace {
+std::atomic<Change_guard> g_guard{nullptr};
+} // namespace
 
 void set_change_guard(Change_guard guard) noexcept {
-    detail::g_change_guard.store(guard);
+    g_guard.store(guard);
+}
+
+Change_guard get_change_guard() noexcept {
+    return g_guard.load();
 }
 
 bool may_change(qItem& item) {
-    const Change_guard guard = detail::g_change_guard.load(std::memory_order_relaxed);
+    const Change_guard guard = g_guard.load(std::memory_order_relaxed);
     return guard == nullptr || guard(item);
 }
 

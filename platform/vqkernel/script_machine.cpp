@@ -1817,11 +1817,6 @@ Value Script_machine::eval_call(const Node* n) {
     return index_value(target, args, n);
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 namespace {
 
 // A plain number as the arithmetic without values holds it: whole (a 32-bit value in 64 bits) or
@@ -1905,16 +1900,14 @@ template <bool Swapped>
 // of a fraction, and a flag: the accumulator stays in registers, and only what a `push` saves goes to
 // memory.
 struct Script_machine::Num_acc {
-    // Made by the program's first step, always a load (see the parser): nothing reads them before,
-    // and no stores are spent on them (GCC cannot tell, hence the pragma around the evaluators).
-    std::int64_t x;
-    bool xf;
+    std::int64_t x = 0;
+    bool xf = false;
     // The step before was a `/` of whole numbers: its result is `quotient`, and x and xf are not made
     // yet. An operation with a fraction that follows takes the quotient as it is; only a step that
     // needs its kind makes it (settle). The test of the kind waits for the division's long latency,
     // and made at once it held the sum of `s + i / 7` back, and the next turn of the loop with it.
-    bool divided;
-    double quotient; // read only after a `/` has set it
+    bool divided = false;
+    double quotient = 0;
     // x and xf of the quotient: whole exactly when it comes out whole (see the `/` step). False for
     // the one quotient that leaves 32 bits (INT32_MIN / -1), which the general path takes.
     [[gnu::always_inline]] bool settle() {
@@ -2537,10 +2530,6 @@ refused:
 
 template void Script_machine::exec_assign_num<assign_num_to_local>(const Node*, Value&);
 template void Script_machine::exec_assign_num<assign_num_to_member>(const Node*, Value&);
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
 // reads nothing else of the machine.

@@ -703,6 +703,8 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
     using kernel::script::Value;
     using kernel::script::Vt;
     kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    // Unjournaled, as a script's thread runs unattended: the writes go to the cells in place.
+    thread->set_journaling(false);
     const struct {
         bool any; // the member of any type, else the number
         std::int64_t raw;
@@ -757,6 +759,7 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
                      .execute(machine, self),
                  basic_exeption);
     EXPECT_EQ(a->get_property(name).ToString().str(), "A");
+    thread->set_journaling(true);
 }
 
 // '/' gives a whole number exactly when the quotient is whole, on every path a division takes: over
