@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -717,10 +718,16 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
         {true, 125, "+", 3},         {true, 500, "-", 7},
     };
     constexpr int turns = 3;
+    const auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view part : parts)
+            text += part;
+        return text;
+    };
     for (const auto& c : cases) {
         const int member = c.any ? any : cost;
-        const std::string m = c.any ? "Anything" : "Cost", k = std::to_string(c.k);
-        const std::string row = m + " " + std::to_string(c.raw) + " " + c.op + " " + k;
+        const std::string m = c.any ? "Anything" : "Cost", k = std::to_string(c.k), n = std::to_string(turns);
+        const std::string row = joined({m, " ", std::to_string(c.raw), " ", c.op, " ", k});
         qItem* a = new_activity("A", 1);
         const Value self = Value::from_object(kernel::binding::item_object(a));
         a->set_property(thread, member, variant(vq_number::FromRaw(c.raw)));
@@ -735,8 +742,8 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
                 d == std::trunc(d) ? static_cast<double>(static_cast<std::int64_t>(d) % 5) : std::fmod(d, 5);
             whole = whole && d == std::trunc(d);
         }
-        const Value r = Qvm_expression("dim a, i, s\na = self\ns = 0\nfor i = 1 to " + std::to_string(turns) +
-                                       "\n  s = s + a." + m + " mod 5\nnext\ns = s + 0")
+        const Value r = Qvm_expression(joined({"dim a, i, s\na = self\ns = 0\nfor i = 1 to ", n,
+                                               "\n  s = s + a.", m, " mod 5\nnext\ns = s + 0"}))
                             .execute(machine, self);
         EXPECT_EQ(r.type(), whole ? Vt::long_ : Vt::number) << row;
         EXPECT_EQ(kernel::script::to_double(r), remainders) << row;
@@ -745,8 +752,8 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
             sum = *c.op == '+' ? d + static_cast<double>(c.k) : d - static_cast<double>(c.k);
             raw = vq_number(sum).GetRaw();
         }
-        const Value w = Qvm_expression("dim a, i\na = self\nfor i = 1 to " + std::to_string(turns) +
-                                       "\n  a." + m + " = a." + m + " " + c.op + " " + k + "\nnext")
+        const Value w = Qvm_expression(joined({"dim a, i\na = self\nfor i = 1 to ", n, "\n  a.", m, " = a.",
+                                               m, " ", c.op, " ", k, "\nnext"}))
                             .execute(machine, self);
         EXPECT_EQ(a->get_property(member).ToNumber().GetRaw(), raw) << row;
         EXPECT_EQ(w.type(), Vt::number) << row;
