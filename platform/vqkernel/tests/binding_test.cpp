@@ -9,7 +9,9 @@
 #include "vqkernel/sensors_internal.h"
 #include "vqkernel/unsaved_items.h"
 
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -691,6 +693,80 @@ TEST_F(Kernel_fixture, ScriptsWriteNumbersAsTheyRoundToHundredths) {
         Qvm_expression("self.Cost = D").execute(machine, self);
         EXPECT_EQ(a->get_property(cost).ToNumber().GetRaw(), vq_number(d).GetRaw()) << d;
     }
+}
+
+// A loop that adds a whole number to a member's number, or takes its remainder by one, gives on every
+// turn what the number's value gives: the member keeps the hundredths the sum rounds to, the text's
+// result is the sum as a fraction (1000.01 - 1000 is not 0.01 there), and a remainder is a whole
+// number exactly when the member's is. Each row starts from a number of hundredths in the member's
+// cell, and some leave what a narrow cell holds or 32 bits on the way.
+TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
+    using kernel::script::Value;
+    using kernel::script::Vt;
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    // Unjournaled, as a script's thread runs unattended: the writes go to the cells in place.
+    thread->set_journaling(false);
+    const struct {
+        bool any; // the member of any type, else the number
+        std::int64_t raw;
+        const char* op;
+        std::int32_t k;
+    } cases[] = {
+        {false, 250, "+", 1},        {false, 0, "+", 1},          {false, 100001, "-", 1000},
+        {false, -150, "+", 2},       {false, 12345, "-", 0},      {false, 268435300, "+", 1},
+        {false, -268435400, "-", 1}, {false, 1, "+", 2147483647}, {false, -700, "-", -2147483647},
+        {true, 125, "+", 3},         {true, 500, "-", 7},
+    };
+    constexpr int turns = 3;
+    const auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view part : parts)
+            text += part;
+        return text;
+    };
+    for (const auto& c : cases) {
+        const int member = c.any ? any : cost;
+        const std::string m = c.any ? "Anything" : "Cost", k = std::to_string(c.k), n = std::to_string(turns);
+        const std::string row = joined({m, " ", std::to_string(c.raw), " ", c.op, " ", k});
+        qItem* a = new_activity("A", 1);
+        const Value self = Value::from_object(kernel::binding::item_object(a));
+        a->set_property(thread, member, variant(vq_number::FromRaw(c.raw)));
+        // The remainders, then the sums.
+        double remainders = 0;
+        bool whole = true;
+        std::int64_t raw = c.raw;
+        double sum = 0;
+        for (int turn = 0; turn < turns; ++turn) {
+            const double d = vq_number::FromRaw(raw).GetDouble();
+            remainders +=
+                d == std::trunc(d) ? static_cast<double>(static_cast<std::int64_t>(d) % 5) : std::fmod(d, 5);
+            whole = whole && d == std::trunc(d);
+        }
+        const Value r = Qvm_expression(joined({"dim a, i, s\na = self\ns = 0\nfor i = 1 to ", n,
+                                               "\n  s = s + a.", m, " mod 5\nnext\ns = s + 0"}))
+                            .execute(machine, self);
+        EXPECT_EQ(r.type(), whole ? Vt::long_ : Vt::number) << row;
+        EXPECT_EQ(kernel::script::to_double(r), remainders) << row;
+        for (int turn = 0; turn < turns; ++turn) {
+            const double d = vq_number::FromRaw(raw).GetDouble();
+            sum = *c.op == '+' ? d + static_cast<double>(c.k) : d - static_cast<double>(c.k);
+            raw = vq_number(sum).GetRaw();
+        }
+        const Value w = Qvm_expression(joined({"dim a, i\na = self\nfor i = 1 to ", n, "\n  a.", m, " = a.",
+                                               m, " ", c.op, " ", k, "\nnext"}))
+                            .execute(machine, self);
+        EXPECT_EQ(a->get_property(member).ToNumber().GetRaw(), raw) << row;
+        EXPECT_EQ(w.type(), Vt::number) << row;
+        EXPECT_EQ(kernel::script::to_double(w), sum) << row;
+    }
+    // A text member takes the general way, which refuses a text and a whole number and leaves it.
+    qItem* a = new_activity("A", 1);
+    const Value self = Value::from_object(kernel::binding::item_object(a));
+    EXPECT_THROW(Qvm_expression("dim a, i\na = self\nfor i = 1 to 3\n  a.Name = a.Name + 1\nnext")
+                     .execute(machine, self),
+                 basic_exeption);
+    EXPECT_EQ(a->get_property(name).ToString().str(), "A");
+    thread->set_journaling(true);
 }
 
 // '/' gives a whole number exactly when the quotient is whole, on every path a division takes: over
