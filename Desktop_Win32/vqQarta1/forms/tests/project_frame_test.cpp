@@ -76,6 +76,15 @@ protected:
         m_app->SetRegistryKey("Mirelon");
     }
     // The project with one activity, "Scavo".
+    // A project window whose explorer may show the item tree, its pages made.
+    CRureVevChildFrame* open_window_with_item_tree() {
+        if (!m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1))
+            return nullptr;
+        CRureVevChildFrame* frame = open_window();
+        if (frame != nullptr)
+            frame->GetExplorer()->OnInit(0, 0);
+        return frame;
+    }
     qItem* add_scavo() {
         qItem* activity = m_project->get_collection("Activities")->CreateNewElement(m_thread);
         activity->SetProperty(m_thread, "Name", variant("Scavo"));
@@ -159,11 +168,9 @@ TEST_F(Project_frame, RecordingExplorerClicksTakesTheTreeItemsPathFromTheProject
     ASSERT_NO_FATAL_FAILURE(use_own_settings());
     load_model(true);
     qItem* activity = add_scavo();
-    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
-    CRureVevChildFrame* frame = open_window();
+    CRureVevChildFrame* frame = open_window_with_item_tree();
     ASSERT_NE(frame, nullptr);
     CVQPropertyExplorer* explorer = frame->GetExplorer();
-    explorer->OnInit(0, 0);
     CSuperGrid& grid = explorer->GetItemTreeGrid();
     ASSERT_TRUE(grid.IsWindowVisible());
     ASSERT_NE(grid.GetFactory(), nullptr);
@@ -327,11 +334,9 @@ TEST_F(Project_frame, TheItemTreeFollowsItemsAddedAndRemovedBehindIt) {
     ASSERT_NO_FATAL_FAILURE(use_own_settings());
     load_model(true);
     qItem* first = add_scavo();
-    ASSERT_TRUE(m_app->WriteProfileInt("", CVQPropertyExplorer::tree_allowed_setting, 1));
-    CRureVevChildFrame* frame = open_window();
+    CRureVevChildFrame* frame = open_window_with_item_tree();
     ASSERT_NE(frame, nullptr);
     CVQPropertyExplorer* explorer = frame->GetExplorer();
-    explorer->OnInit(0, 0);
     CSuperGrid& grid = explorer->GetItemTreeGrid();
     ASSERT_TRUE(grid.IsWindowVisible());
     const auto listed = [&] {
