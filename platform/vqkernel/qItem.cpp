@@ -372,6 +372,15 @@ qCollection* links_owner(std::uintptr_t word) noexcept {
     return links ? links->owner : nullptr;
 }
 
+// An extra part for the item whose own word is `word`: the listings and owner the word held move
+// into the part's links word as they stand, and the item's word then holds the part.
+Item_extra* attach_extra(std::uintptr_t& word, bool with_room) {
+    Item_extra* made = Item_extra::make(with_room);
+    made->links = word;
+    word = reinterpret_cast<std::uintptr_t>(made);
+    return made;
+}
+
 void links_list(std::uintptr_t word, std::vector<qCollection*>& lists) {
     if (const Item_links* links = links_block(word))
         lists.assign(links->listed_in.begin(), links->listed_in.end());
@@ -864,11 +873,7 @@ kernel::Item_extra* qItem::extra(bool create) {
         return e;
     if (!create)
         return nullptr;
-    // The listing and the owner the word held move into the block's links word as they stand.
-    auto* made = kernel::Item_extra::make(false);
-    made->links = m_extra;
-    m_extra = reinterpret_cast<std::uintptr_t>(made);
-    return made;
+    return kernel::attach_extra(m_extra, false);
 }
 
 void qItem::set_state(std::uint32_t bits, bool on) noexcept {
@@ -1089,12 +1094,9 @@ qCollection* qItem::get_collection(int no) {
     qType* element_type = qEngine_resources::instance().get_qtype(member->value_type);
     if (!element_type)
         return nullptr;
-    if (!e) {
-        // The first collection comes with the extra part, in its room.
-        e = kernel::Item_extra::make(true);
-        e->links = m_extra;
-        m_extra = reinterpret_cast<std::uintptr_t>(e);
-    }
+    // The first collection comes with the extra part, in its room.
+    if (!e)
+        e = kernel::attach_extra(m_extra, true);
     kernel::Owned_collection made =
         e->room_free() ? kernel::Owned_collection(::new (e->room()) qCollection(element_type, this, no), true)
                        : kernel::Owned_collection(new qCollection(element_type, this, no), false);
