@@ -3,8 +3,22 @@
 #include "vqcore/memory_cache.h"
 
 h_target::~h_target() {
-    if (m_pEntry)
-        m_pEntry->m_pTarget = nullptr;
+    // A family that keeps its records apart has cleared its own and left the word 0.
+    if (h_entry* e = h_target::handle_record())
+        e->m_pTarget = nullptr;
+}
+
+h_entry* h_target::handle_record() const noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the word holds the record this object was given
+    return reinterpret_cast<h_entry*>(m_nLink);
+}
+
+void h_target::keep_handle_record(h_entry* entry) {
+    m_nLink = reinterpret_cast<std::uintptr_t>(entry);
+}
+
+void h_target::forget_handle_record() noexcept {
+    m_nLink = 0;
 }
 
 void h_target::last_reference_removed() {
@@ -49,12 +63,17 @@ h_ptr h_ptr::from_tag(std::uintptr_t tagged) noexcept {
 void h_ptr::assign(h_target* target) {
     if (!target)
         return;
-    h_entry* e = target->m_pEntry;
+    h_entry* e = target->handle_record();
     if (!e) {
         e = new h_entry(target);
         if (!e)
             return;
-        target->m_pEntry = e;
+        try {
+            target->keep_handle_record(e);
+        } catch (...) {
+            delete e;
+            throw;
+        }
     }
     e->m_refs.increment();
     m_nValue = reinterpret_cast<std::uintptr_t>(e);
@@ -72,7 +91,7 @@ void h_ptr::release() noexcept {
     m_nValue = 0;
     if (e->m_refs.decrement_and_test()) {
         if (e->m_pTarget)
-            e->m_pTarget->m_pEntry = nullptr;
+            e->m_pTarget->forget_handle_record();
         e->m_pTarget = nullptr;
         delete e;
     }

@@ -19,9 +19,19 @@ public:
     // Called once when the count drops to zero; the object decides whether to delete itself.
     virtual void last_reference_removed();
 
-    h_entry* m_pEntry = nullptr;
+    // The handle record of this object, or null. Most families keep it in m_nLink; one whose objects
+    // seldom have a record (the kernel's items) overrides the three, keeps its records apart and uses
+    // m_nLink as a word of its own, which it leaves 0 when it goes.
+    virtual h_entry* handle_record() const noexcept;
+    virtual void keep_handle_record(h_entry* entry);
+    virtual void forget_handle_record() noexcept;
+
     std::uint32_t m_nWord = 0;
     Sync_long m_refs;
+
+protected:
+    // The back-link (an h_entry) of a family that keeps it in line.
+    std::uintptr_t m_nLink = 0;
 };
 
 // The handle record: the target (null once the target is gone) and the number of h_ptr holding it.

@@ -164,7 +164,7 @@ private:
     Owned_collection m_one; // the one collection, or the tagged block
 };
 
-// The listings and owner of an item that a single word (see qItem::m_extra) cannot hold.
+// The listings and owner of an item that a single word (see qItem::m_nLink) cannot hold.
 struct Item_links {
     Small_list<qCollection*> listed_in; // the lists that hold the item, in order
     qCollection* owner = nullptr;       // the collection that created the item
@@ -180,11 +180,13 @@ struct Item_extra {
     Item_extra& operator=(const Item_extra&) = delete;
 
     Owned_collections collections; // those made, by rising member number
-    // The item's listings and owner, in the form of the item's own word (qItem::m_extra): one
+    // The item's listings and owner, in the form of the item's own word (qItem::m_nLink): one
     // collection with its flags, or (no flag set) the Item_links, or 0.
     std::uintptr_t links = 0;
     handle_t handle = 0;
     bool has_room = false; // a collection's room follows
+    // Whether the item has a handle record (h_ptr), kept beside the items: see qItem::handle_record.
+    std::atomic<bool> has_record{false};
     // (The kernel threads' data of an item, which only a sheet's focus marks make, is kept beside the
     // items: see qItem::get_item_thread_data.)
 

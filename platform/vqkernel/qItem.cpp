@@ -222,6 +222,17 @@ Thread_data_records& thread_data_records() {
     return r;
 }
 
+// The handle records (h_ptr) of the items that have one, by item; the item's extra part says whether
+// it has one, so that an item without one looks nothing up. Never destroyed, like the pools.
+struct Handle_records {
+    std::mutex mutex;
+    std::unordered_map<const qItem*, h_entry*> records;
+};
+Handle_records& handle_records() {
+    static Handle_records& r = *new Handle_records;
+    return r;
+}
+
 // The 8-byte words of a property block of `words` bitmap words and room for `cap` half cells.
 constexpr std::size_t block_words(std::uint32_t words, std::uint32_t cap) noexcept {
     return std::size_t(words) + (std::size_t(cap) + 1) / 2;
@@ -390,7 +401,8 @@ void links_list(std::uintptr_t word, std::vector<qCollection*>& lists) {
 } // namespace
 
 static_assert(alignof(Item_links) > link_flags && alignof(qCollection) > link_flags);
-// The collections, the links word, the handle and the room flag; the room behind starts aligned.
+// The collections, the links word, the handle, the room and record flags; the room behind starts
+// aligned.
 static_assert(sizeof(void*) != 8 || sizeof(Item_extra) == 24);
 static_assert(sizeof(Item_extra) % alignof(qCollection) == 0);
 
@@ -548,20 +560,31 @@ void redo_change(Change& c) {
 // ---------------------------------------------------------------------------------------------------
 // qItem
 
-// The item's word keeps a collection or its extra block with two flag bits beside (see m_extra).
+// The item's word keeps a collection or its extra block with two flag bits beside (see m_nLink).
 static_assert(alignof(qCollection) >= 4 && alignof(kernel::Item_extra) >= 4);
 
 // The item's type word keeps the state bits beside the type.
 static_assert(alignof(qType) > qItem::type_word_bits);
-// The record: the counted-object part, the type word, the id, origin and block sizes, the block and
-// the listing word.
-static_assert(sizeof(void*) != 8 || sizeof(qItem) == 56);
+// The record: the counted-object part (whose link word is the item's listing word), the type word,
+// the id, origin and block sizes and the block.
+static_assert(sizeof(void*) != 8 || sizeof(qItem) == 48);
 
 qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
     : m_type_word(reinterpret_cast<std::uintptr_t>(type)), m_id_lo(id_lo),
       m_origin(static_cast<std::uint16_t>(origin)) {}
 
 qItem::~qItem() {
+    kernel::Item_extra* const ext = extra_block();
+    // Handles to the item answer null from now on.
+    if (ext && ext->has_record.load(std::memory_order_acquire)) {
+        auto& r = kernel::handle_records();
+        std::lock_guard lock(r.mutex);
+        if (const auto it = r.records.find(this); it != r.records.end()) {
+            it->second->m_pTarget = nullptr;
+            r.records.erase(it);
+        }
+        ext->has_record.store(false, std::memory_order_release);
+    }
     if (auto& locks = kernel::lock_records(); locks.count.load(std::memory_order_acquire) != 0) {
         std::lock_guard lock(locks.mutex);
         if (locks.records.erase(this))
@@ -572,7 +595,6 @@ qItem::~qItem() {
         if (data.records.erase(this))
             data.count.fetch_sub(1, std::memory_order_release);
     }
-    kernel::Item_extra* const ext = extra_block();
     if (ext) {
         if (ext->handle)
             kernel::Handle_table::instance().remove(ext->handle);
@@ -594,7 +616,7 @@ qItem::~qItem() {
         variant::from_raw(word, payload);
     }
     kernel::give_block(block, words, cap);
-    m_extra = 0;
+    m_nLink = 0;
     delete ext;
 }
 
@@ -797,8 +819,8 @@ void qItem::note_listed(qCollection* c) {
     static_assert(word_listing == kernel::link_listing && word_owner == kernel::link_owner);
     if (kernel::Item_extra* e = extra_block())
         kernel::links_listed(e->links, c);
-    else if (kernel::listing_fits_word(m_extra, c))
-        kernel::links_listed(m_extra, c);
+    else if (kernel::listing_fits_word(m_nLink, c))
+        kernel::links_listed(m_nLink, c);
     else
         kernel::links_listed(extra(true)->links, c);
 }
@@ -807,14 +829,14 @@ void qItem::note_unlisted(qCollection* c) noexcept {
     if (kernel::Item_extra* e = extra_block())
         kernel::links_unlisted(e->links, c);
     else
-        kernel::links_unlisted(m_extra, c);
+        kernel::links_unlisted(m_nLink, c);
 }
 
 void qItem::set_owner_collection(qCollection* owner) {
     if (kernel::Item_extra* e = extra_block())
         kernel::links_set_owner(e->links, owner);
-    else if (kernel::owner_fits_word(m_extra, owner))
-        kernel::links_set_owner(m_extra, owner);
+    else if (kernel::owner_fits_word(m_nLink, owner))
+        kernel::links_set_owner(m_nLink, owner);
     else
         kernel::links_set_owner(extra(true)->links, owner);
 }
@@ -846,6 +868,38 @@ void qItem::on_no_references(qItem* item) {
     delete item;
 }
 
+h_entry* qItem::handle_record() const noexcept {
+    const kernel::Item_extra* e = extra_block();
+    if (!e || !e->has_record.load(std::memory_order_acquire))
+        return nullptr;
+    auto& r = kernel::handle_records();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.records.find(this);
+    return it != r.records.end() ? it->second : nullptr;
+}
+
+void qItem::keep_handle_record(h_entry* entry) {
+    if (!entry) {
+        forget_handle_record();
+        return;
+    }
+    kernel::Item_extra* e = extra(true);
+    auto& r = kernel::handle_records();
+    std::lock_guard lock(r.mutex);
+    r.records.insert_or_assign(this, entry);
+    e->has_record.store(true, std::memory_order_release);
+}
+
+void qItem::forget_handle_record() noexcept {
+    kernel::Item_extra* e = extra_block();
+    if (!e || !e->has_record.load(std::memory_order_acquire))
+        return;
+    auto& r = kernel::handle_records();
+    std::lock_guard lock(r.mutex);
+    r.records.erase(this);
+    e->has_record.store(false, std::memory_order_release);
+}
+
 qItem_lock_record* qItem::get_lock_record() {
     auto& locks = kernel::lock_records();
     std::lock_guard lock(locks.mutex);
@@ -873,7 +927,7 @@ kernel::Item_extra* qItem::extra(bool create) {
         return e;
     if (!create)
         return nullptr;
-    return kernel::attach_extra(m_extra, false);
+    return kernel::attach_extra(m_nLink, false);
 }
 
 void qItem::set_state(std::uint32_t bits, bool on) noexcept {
@@ -1096,7 +1150,7 @@ qCollection* qItem::get_collection(int no) {
         return nullptr;
     // The first collection comes with the extra part, in its room.
     if (!e)
-        e = kernel::attach_extra(m_extra, true);
+        e = kernel::attach_extra(m_nLink, true);
     kernel::Owned_collection made =
         e->room_free() ? kernel::Owned_collection(::new (e->room()) qCollection(element_type, this, no), true)
                        : kernel::Owned_collection(new qCollection(element_type, this, no), false);

@@ -60,6 +60,11 @@ public:
     long get_ref_count() const noexcept { return m_refs.get(); }
     static void on_no_references(qItem* item);
     void last_reference_removed() override;
+    // Few items are ever reached through an h_ptr, so their handle records are kept beside the items
+    // (the extra part marks the items that have one) and the item's word holds its own links.
+    h_entry* handle_record() const noexcept override;
+    void keep_handle_record(h_entry* entry) override;
+    void forget_handle_record() noexcept override;
 
     // What one kernel thread keeps beside an item. The mark word flags the item for the thread's
     // next walk over a view's rows: `mark_focus` asks that the item's entries be focused.
@@ -145,8 +150,8 @@ public:
     qCollection* find_collection(std::string_view name) const;
     // The collection that created this item, if any.
     qCollection* get_owner_collection() const noexcept {
-        if (m_extra & word_owner)
-            return word_pointer<qCollection>(m_extra);
+        if (m_nLink & word_owner)
+            return word_pointer<qCollection>(m_nLink);
         const kernel::Item_extra* e = extra_block();
         return e ? extra_owner(e) : nullptr;
     }
@@ -566,12 +571,12 @@ private:
     std::uint8_t m_words = 0;                    // bitmap words of the block (words_of)
     std::uint8_t m_room = 0;                     // half cells the block has room for (room_of)
     char* m_block = nullptr;                     // bitmap and values, from the block pools
+    // The item's word is h_target's m_nLink (its handle record is kept apart, see handle_record).
     // Most items are listed in one collection, the one that created them, and need nothing more:
     // the word then holds that collection, with word_listing set for the listing and word_owner for
     // the owner (either or both). Otherwise it is the item's Item_extra (handle, collections, and this
     // word's listings and owner in a word of the same form), or 0.
     static constexpr std::uintptr_t word_listing = 1, word_owner = 2, word_bits = 3;
-    std::uintptr_t m_extra = 0;
     // The pointer a word keeps, without its flag bits.
     template <class T>
     static T* word_pointer(std::uintptr_t word, std::uintptr_t flags = word_bits) noexcept {
@@ -579,10 +584,10 @@ private:
         return reinterpret_cast<T*>(word & ~flags);
     }
     kernel::Item_extra* extra_block() const noexcept {
-        return (m_extra & word_bits) ? nullptr : word_pointer<kernel::Item_extra>(m_extra);
+        return (m_nLink & word_bits) ? nullptr : word_pointer<kernel::Item_extra>(m_nLink);
     }
     qCollection* only_listing() const noexcept {
-        return (m_extra & word_listing) ? word_pointer<qCollection>(m_extra) : nullptr;
+        return (m_nLink & word_listing) ? word_pointer<qCollection>(m_nLink) : nullptr;
     }
     static qCollection* extra_owner(const kernel::Item_extra* e) noexcept;
 };

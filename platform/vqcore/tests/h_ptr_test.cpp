@@ -20,10 +20,10 @@ TEST(HPtr, HandlesShareOneEntryAndTheLastReleaseReturnsIt) {
         EXPECT_EQ(e->m_refs.get(), 3);
     }
     EXPECT_EQ(e->m_refs.get(), 1);
-    EXPECT_EQ(t.m_pEntry, e);
+    EXPECT_EQ(t.handle_record(), e);
     h_ptr_release(a);
     EXPECT_EQ(a.raw(), 0u);
-    EXPECT_EQ(t.m_pEntry, nullptr); // the back-link is cleared with the entry
+    EXPECT_EQ(t.handle_record(), nullptr); // the back-link is cleared with the entry
     EXPECT_EQ(h_entry_cache::instance()->in_use(), in_use - 1);
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <malloc.h>
 #include <random>
 #include <thread>
@@ -418,6 +419,149 @@ TEST_F(Kernel_fixture, ALiveReferenceReadsNullOnceItsItemWent) {
     thread->clear_undo_history(); // the journal lets go: the item is freed
     EXPECT_EQ(live.get(), nullptr);
     EXPECT_FALSE(copy);
+}
+
+// An item's weak handles (h_ptr) share one record, kept beside the items; made for an item in any
+// state of its extra part, they leave its listings, owner, collections and kernel handle as they were,
+// read the item while it lives (deleted or not), and null once it is freed, wherever they are held;
+// the record goes with the last handle, and an item made later in the freed item's place has none.
+TEST_F(Kernel_fixture, AnItemsHandlesReadNullOnceItGoesWhereverTheyAreHeld) {
+    enum class Start { plain, kernel_handle_first, owns_a_collection, listed_twice };
+    enum class End {
+        deleted_undone_then_freed,
+        freed_while_another_thread_holds_one,
+        last_let_go_on_another_thread_then_closed,
+        outlives_the_close
+    };
+    struct Case {
+        const char* what;
+        Start start;
+        End end;
+    } cases[] = {
+        {"a plain item, deleted, undone, then freed", Start::plain, End::deleted_undone_then_freed},
+        {"an item asked its kernel handle first, freed while another thread holds a handle",
+         Start::kernel_handle_first, End::freed_while_another_thread_holds_one},
+        {"an item owning a collection, its last handle let go on another thread, then the close",
+         Start::owns_a_collection, End::last_let_go_on_another_thread_then_closed},
+        {"an item listed in two collections, its handle outliving the close", Start::listed_twice,
+         End::outlives_the_close},
+    };
+    const auto entries_in_use = [] {
+        auto* cache = h_entry_cache::instance(); // made with the first record
+        return cache ? cache->in_use() : 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qItem* holder = new_activity("Holder", 1);
+        qItem* other = new_activity("Other", 2);
+        qItem* item = nullptr;
+        kernel::handle_t kernel_handle = 0;
+        std::vector<qCollection*> listed;
+        qCollection* owner = nullptr;
+        switch (c.start) {
+        case Start::plain:
+            item = new_activity("A", 3);
+            break;
+        case Start::kernel_handle_first:
+            item = new_activity("A", 3);
+            kernel_handle = item->get_handle();
+            break;
+        case Start::owns_a_collection:
+            item = new_activity("A", 3);
+            ASSERT_NE(item->get_collection(steps)->CreateNewElement(thread), nullptr);
+            break;
+        case Start::listed_twice:
+            owner = holder->get_collection(steps);
+            item = owner->CreateNewElement(thread);
+            ASSERT_TRUE(other->get_collection(steps)->add_element(thread, item));
+            listed = {owner, other->get_collection(steps)};
+            break;
+        }
+        ASSERT_NE(item, nullptr);
+        thread->commit_transaction();
+        const long refs = item->get_ref_count();
+        EXPECT_EQ(item->handle_record(), nullptr);
+        const long entries = entries_in_use();
+
+        auto held = std::make_unique<h_ptr>(item);
+        h_ptr copy = *held;
+        h_ptr again(item);
+        EXPECT_EQ(held->get(), item);
+        EXPECT_EQ(again.entry(), held->entry()) << "one record per item";
+        EXPECT_EQ(item->handle_record(), held->entry());
+        EXPECT_EQ(held->entry()->m_refs.get(), 3);
+        EXPECT_EQ(entries_in_use(), entries + 1);
+        EXPECT_EQ(item->get_ref_count(), refs) << "a handle holds no count";
+        // What the item's word and extra part held is there as before.
+        EXPECT_EQ(item->get_owner_collection(), owner);
+        EXPECT_EQ(item->listed_in(), listed);
+        if (kernel_handle != 0)
+            EXPECT_EQ(item->get_handle(), kernel_handle);
+        EXPECT_EQ(qItem::from_handle(item->get_handle()), item);
+        if (c.start == Start::owns_a_collection)
+            EXPECT_EQ(item->find_collection(steps)->GetElementsNo(), 1);
+
+        switch (c.end) {
+        case End::deleted_undone_then_freed: {
+            qEngine_resources::instance().delete_item(thread, item);
+            thread->commit_transaction();
+            EXPECT_EQ(copy.get(), item) << "a deleted item lives on for its undo";
+            ASSERT_TRUE(thread->undo());
+            EXPECT_EQ(held->get(), item);
+            EXPECT_FALSE(item->is_deleted());
+            qEngine_resources::instance().delete_item(thread, item);
+            thread->commit_transaction();
+            thread->clear_undo_history(); // the journal lets go: the item is freed
+            EXPECT_EQ(held->get(), nullptr);
+            EXPECT_EQ(copy.get(), nullptr);
+            // An item made in the freed one's place starts without a record.
+            qItem* next = new_activity("Next", 4);
+            EXPECT_EQ(next->handle_record(), nullptr);
+            const h_ptr to_next(next);
+            EXPECT_NE(to_next.entry(), held->entry());
+            EXPECT_EQ(to_next.get(), next);
+            break;
+        }
+        case End::freed_while_another_thread_holds_one: {
+            std::promise<void> freed;
+            std::atomic<h_target*> seen{item};
+            std::thread reader([kept = *held, gone = freed.get_future(), &seen]() mutable {
+                gone.wait();
+                seen = kept.get();
+            });
+            qEngine_resources::instance().delete_item(thread, item);
+            thread->commit_transaction();
+            thread->clear_undo_history();
+            freed.set_value();
+            reader.join();
+            EXPECT_EQ(seen.load(), nullptr) << "the other thread's handle reads null";
+            EXPECT_EQ(held->get(), nullptr);
+            break;
+        }
+        case End::last_let_go_on_another_thread_then_closed: {
+            copy.release();
+            std::thread([&] { held.reset(); }).join();
+            EXPECT_EQ(item->handle_record(), again.entry());
+            std::thread([&] { again.release(); }).join();
+            EXPECT_EQ(item->handle_record(), nullptr) << "the record went with the last handle";
+            EXPECT_EQ(entries_in_use(), entries);
+            EXPECT_EQ(item->find_collection(steps)->GetElementsNo(), 1);
+            const h_ptr fresh(item);
+            EXPECT_EQ(fresh.get(), item);
+            EXPECT_EQ(fresh.entry()->m_refs.get(), 1);
+            qEngine_resources::instance().unload(0, true);
+            EXPECT_EQ(fresh.get(), nullptr);
+            break;
+        }
+        case End::outlives_the_close:
+            qEngine_resources::instance().unload(0, true);
+            EXPECT_EQ(held->get(), nullptr);
+            EXPECT_EQ(copy.get(), nullptr);
+            break;
+        }
+        if (c.end == End::last_let_go_on_another_thread_then_closed || c.end == End::outlives_the_close)
+            make_types(); // the close took the types with it
+    }
 }
 
 TEST_F(Kernel_fixture, UndoBudgetForgetsOldStepsAndFreesTheirItems) {

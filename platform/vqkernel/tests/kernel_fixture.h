@@ -18,6 +18,10 @@ public:
 
     void SetUp() override {
         thread = start_kernel_thread();
+        make_types();
+    }
+
+    void make_types() {
         auto& engine = qEngine_resources::instance();
         step = engine.create_type(step_code, "Step");
         step_name = step->add_property("Name", variant::vt_string);
