@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -1188,8 +1190,48 @@ vq_string qItem::GetDisplayText() const {
 // ---------------------------------------------------------------------------------------------------
 // qCollection
 
+namespace kernel {
+namespace {
+// The kinds of the collections made, by element type and member number: one for each collection
+// member of a type and for each type's all items. Never destroyed, like the pools.
+struct Collection_kinds {
+    std::mutex mutex;
+    std::map<std::pair<const qType*, int>, std::unique_ptr<Collection_kind>> kinds;
+};
+
+const Collection_kind* collection_kind(qType* element_type, int member_no) {
+    // A load makes the collections of one member one after the other.
+    thread_local const Collection_kind* last = nullptr;
+    if (last && last->element_type == element_type && last->member_no == member_no)
+        return last;
+    static Collection_kinds& all = *new Collection_kinds;
+    std::lock_guard lock(all.mutex);
+    auto& kind = all.kinds[{element_type, member_no}];
+    if (!kind)
+        kind = std::make_unique<Collection_kind>(Collection_kind{element_type, member_no});
+    return last = kind.get();
+}
+
+// The checked handles of the collections that were asked one (ports, sensors, sheets' sources), by
+// collection. Never destroyed, like the pools.
+struct Collection_handles {
+    std::mutex mutex;
+    std::unordered_map<const qCollection*, handle_t> handles;
+};
+Collection_handles& collection_handles() {
+    static Collection_handles& h = *new Collection_handles;
+    return h;
+}
+} // namespace
+} // namespace kernel
+
+static_assert(alignof(kernel::Collection_kind) > 1);
+// The kind, the owner and the list: an item's first collection and its extra part take 56 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(qCollection) == 32);
+
 qCollection::qCollection(qType* element_type, qItem* owner, int member_no)
-    : m_element_type(element_type), m_owner(owner), m_member_no(member_no) {}
+    : m_kind(reinterpret_cast<std::uintptr_t>(kernel::collection_kind(element_type, member_no))),
+      m_owner(owner) {}
 
 void* qCollection::operator new(std::size_t size) {
     return kernel::take_pooled(kernel::pools().collections, size, sizeof(qCollection));
@@ -1201,8 +1243,14 @@ void qCollection::operator delete(void* p, std::size_t size) noexcept {
 
 qCollection::~qCollection() {
     raw_clear();
-    if (m_handle)
-        kernel::Handle_table::instance().remove(m_handle);
+    if (m_kind.load(std::memory_order_acquire) & kind_has_handle) {
+        auto& handles = kernel::collection_handles();
+        std::lock_guard lock(handles.mutex);
+        if (const auto it = handles.handles.find(this); it != handles.handles.end()) {
+            kernel::Handle_table::instance().remove(it->second);
+            handles.handles.erase(it);
+        }
+    }
 }
 
 void qCollection::set_element_evaluator(Element_evaluator evaluator) noexcept {
@@ -1255,7 +1303,7 @@ qItem* qCollection::find_item(const std::function<bool(qItem*)>& filter) const {
 }
 
 bool qCollection::add_element(qThread* thread, qItem* item, int position) {
-    if (!item || item->is_deleted() || item->get_type() != m_element_type || is_all_items())
+    if (!item || item->is_deleted() || item->get_type() != get_element_type() || is_all_items())
         return false;
     if (qThread* t = kernel::calling_thread(thread);
         m_owner && t && t->is_journaling() && !kernel::may_change(*m_owner))
@@ -1288,7 +1336,7 @@ qItem* qCollection::CreateNewElement(qThread* thread, std::string_view text) {
     qThread* t = kernel::calling_thread(thread);
     const std::size_t mark = t ? t->open_changes() : 0;
     auto& engine = qEngine_resources::instance();
-    qItem* item = engine.create_item(t, m_element_type, 0, m_owner ? m_owner->origin() : 0);
+    qItem* item = engine.create_item(t, get_element_type(), 0, m_owner ? m_owner->origin() : 0);
     if (!item)
         return nullptr;
     qItemPtr keep(item);
@@ -1338,9 +1386,19 @@ qItem* qCollection::read_next(QRead_context& ctx) {
 }
 
 kernel::handle_t qCollection::get_handle() {
-    if (!m_handle)
-        m_handle = kernel::Handle_table::instance().add(this, kernel::Handle_kind::collection);
-    return m_handle;
+    auto& handles = kernel::collection_handles();
+    std::lock_guard lock(handles.mutex);
+    if (m_kind.load(std::memory_order_relaxed) & kind_has_handle)
+        return handles.handles.at(this);
+    const kernel::handle_t h = kernel::Handle_table::instance().add(this, kernel::Handle_kind::collection);
+    try {
+        handles.handles.emplace(this, h);
+    } catch (...) {
+        kernel::Handle_table::instance().remove(h);
+        throw;
+    }
+    m_kind.fetch_or(kind_has_handle, std::memory_order_release);
+    return h;
 }
 
 qCollection* qCollection::from_handle(kernel::handle_t h) noexcept {

@@ -26,6 +26,11 @@ class qCollection;
 namespace kernel {
 struct Item_extra;
 class Journal;
+// What the collections of one element type and member share (see qCollection::m_kind).
+struct Collection_kind {
+    qType* element_type;
+    int member_no;
+};
 } // namespace kernel
 
 // A record of a kernel type. The counted-object word holds the creating thread's fresh stamp.
@@ -646,10 +651,10 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    qType* get_element_type() const noexcept { return m_element_type; }
+    qType* get_element_type() const noexcept { return kind()->element_type; }
     qItem* get_owner() const noexcept { return m_owner; }
     // The owner's member number of this collection; -1 for a type's collection of all items.
-    int get_member_no() const noexcept { return m_member_no; }
+    int get_member_no() const noexcept { return kind()->member_no; }
     bool is_all_items() const noexcept { return m_owner == nullptr; }
     int get_element_kind() const noexcept { return element_item; }
 
@@ -690,9 +695,17 @@ public:
     void raw_clear();
 
 private:
-    qType* m_element_type;
+    static constexpr std::uintptr_t kind_has_handle = 1;
+    const kernel::Collection_kind* kind() const noexcept {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the kind the collection was made with, flagged
+        return reinterpret_cast<const kernel::Collection_kind*>(m_kind.load(std::memory_order_relaxed) &
+                                                                ~kind_has_handle);
+    }
+
+    // The element type and member number, shared with every collection of the same (made once for
+    // the process), with kind_has_handle set once the collection was given a checked handle (kept
+    // beside the collections: few are asked one).
+    std::atomic<std::uintptr_t> m_kind;
     qItem* m_owner;
-    int m_member_no;
-    kernel::handle_t m_handle = 0;
     kernel::Small_list<qItem*> m_elements; // each counted; one element in place
 };

@@ -692,6 +692,66 @@ TEST_F(Kernel_fixture, AnItemsCollectionsMadeInAnyOrderKeepTheirElements) {
     EXPECT_EQ(held->GetElementsNo(), 4);
 }
 
+// A collection answers its element type, member number and owner, and keeps one checked handle from
+// the first asking on, wherever it lives (a type's all items, an item's first collection in the extra
+// part's room, a further one from the pool); the handle resolves until the collection goes with its
+// item, and a collection made later in its place starts with none.
+TEST_F(Kernel_fixture, ACollectionsHandleResolvesUntilItGoesWithItsItem) {
+    constexpr std::uint32_t phase_code = 0x40400224;
+    qType* phase = qEngine_resources::instance().create_type(phase_code, "Phase");
+    const int first = phase->add_collection("First", step_code);
+    const int second = phase->add_collection("Second", activity_code);
+    struct Case {
+        const char* what;
+        int member; // -1: the type's all items
+        qType* element;
+    } cases[] = {
+        {"a type's all items", -1, step},
+        {"an item's first collection", first, step},
+        {"an item's further collection", second, activity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qItem* owner = qEngine_resources::instance().create_item(thread, phase);
+        qItem* sibling = qEngine_resources::instance().create_item(thread, phase);
+        if (c.member == second)
+            ASSERT_NE(owner->get_collection(first), nullptr); // takes the room first
+        qCollection* made = c.member < 0 ? step->GetQAllItemCollection() : owner->get_collection(c.member);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_element_type(), c.element);
+        EXPECT_EQ(made->get_member_no(), c.member);
+        EXPECT_EQ(made->get_owner(), c.member < 0 ? nullptr : owner);
+        const kernel::handle_t h = made->get_handle();
+        EXPECT_NE(h, 0u);
+        EXPECT_EQ(made->get_handle(), h);
+        EXPECT_EQ(qCollection::from_handle(h), made);
+        if (c.member >= 0) {
+            // The same member of another item: its own owner and handle.
+            qCollection* beside = sibling->get_collection(c.member);
+            EXPECT_EQ(beside->get_element_type(), c.element);
+            EXPECT_EQ(beside->get_member_no(), c.member);
+            EXPECT_EQ(beside->get_owner(), sibling);
+            EXPECT_NE(beside->get_handle(), h);
+            EXPECT_EQ(qCollection::from_handle(beside->get_handle()), beside);
+        }
+        ASSERT_NE(made->CreateNewElement(thread), nullptr);
+        thread->commit_transaction();
+        if (c.member < 0)
+            continue;
+        qEngine_resources::instance().delete_item(thread, owner);
+        thread->commit_transaction();
+        EXPECT_EQ(qCollection::from_handle(h), made) << "a deleted item's collections live on for its undo";
+        thread->clear_undo_history(); // the journal lets go: the item and its collections are freed
+        EXPECT_EQ(qCollection::from_handle(h), nullptr);
+        qItem* next = qEngine_resources::instance().create_item(thread, phase);
+        qCollection* again = next->get_collection(c.member);
+        EXPECT_EQ(qCollection::from_handle(h), nullptr);
+        EXPECT_NE(again->get_handle(), h);
+        EXPECT_EQ(again->get_owner(), next);
+        thread->commit_transaction();
+    }
+}
+
 // The collections an item's extra part owns stay in member order through inserts before, between and
 // after them, and a list emptied by a removal (a refused load drops the collections made since) takes
 // new ones again, whether it held one or several.
