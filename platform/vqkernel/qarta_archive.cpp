@@ -106,13 +106,9 @@ std::vector<Bound_repository> decode_bound_repositories(const std::vector<std::u
     return list;
 }
 
-// Items of the image, decoded in two passes so that references between them resolve.
-// An item as the image lists it; the item itself, already there or made, is the load's at the same
-// place once the items are made.
-struct Decoded_item {
-    qType* type;
-    std::uint32_t lo;
-};
+// An item as the image lists it, by its id: the item itself, already there or made, is the load's at
+// the same place once its row or a value naming it has come.
+using Listed_item = kernel::storage::Item_id;
 
 // Item layout: property count, (number, value)...; collection count, (member number, element count,
 // (hi, lo)...)...; owner flag, (owner hi, lo, member number).
@@ -424,24 +420,17 @@ struct Item_state {
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
 // The position of each item id in the load's list: an open-addressed table of positions, sized once
-// from the item count, whose ids are read from the list itself. The list is first the decoded ids,
-// then the items made from them in the same order: the table's positions carry over unchanged.
+// from the item count, whose ids are read from the image's list itself.
 struct Id_slots {
     std::vector<std::uint32_t> slots;
     std::size_t mask = 0;
 };
 
-inline std::uint32_t id_hi(const Decoded_item& d) noexcept {
-    return d.type->get_type_code();
+inline std::uint32_t id_hi(const Listed_item& d) noexcept {
+    return d.id_hi;
 }
-inline std::uint32_t id_lo(const Decoded_item& d) noexcept {
-    return d.lo;
-}
-inline std::uint32_t id_hi(const qItem* item) noexcept {
-    return item->get_id_hi();
-}
-inline std::uint32_t id_lo(const qItem* item) noexcept {
-    return item->get_id_lo();
+inline std::uint32_t id_lo(const Listed_item& d) noexcept {
+    return d.id_lo;
 }
 
 template <class Entry> class Image_ids {
@@ -495,15 +484,15 @@ class Dense_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
     // False (and nothing kept) when some type's numbers are too sparse for it.
-    bool build(const std::vector<Decoded_item>& items) {
+    bool build(const std::vector<Listed_item>& items) {
         for (const auto& d : items) {
             Run* run = find_run(id_hi(d));
             if (!run) {
-                m_runs.push_back({id_hi(d), d.lo, d.lo, 0, 0});
+                m_runs.push_back({id_hi(d), d.id_lo, d.id_lo, 0, 0});
                 run = &m_runs.back();
             }
-            run->low = std::min(run->low, d.lo);
-            run->high = std::max(run->high, d.lo);
+            run->low = std::min(run->low, d.id_lo);
+            run->high = std::max(run->high, d.id_lo);
             ++run->offset; // the count, for now
         }
         std::size_t total = 0;
@@ -583,13 +572,15 @@ public:
     }
 
 private:
-    // The steps of a load: the types, the list of the image's items, the items made or cleared, and
-    // then their values.
+    // The steps of a load: the types, the list of the image's items, and then the items' rows in file
+    // order, each item made or cleared when its row or a value naming it comes first.
     void build(Archive_image& image, bool spend);
     void load_types(const Archive_image& image);
-    std::vector<Decoded_item> list_items(const Archive_image& image,
-                                         std::unordered_map<qType*, std::size_t>& fresh) const;
-    void make_items(const std::vector<Decoded_item>& items);
+    std::vector<Listed_item> list_items(Archive_image& image, bool spend,
+                                        std::unordered_map<qType*, std::size_t>& fresh);
+    qType* listed_type(std::uint32_t code);
+    void make_item(std::size_t at);
+    qItem* item_at(std::size_t at, std::size_t rows_read);
     void roll_back() noexcept;
 
     No_journal m_no_journal;
@@ -602,6 +593,17 @@ private:
     std::vector<bool> m_made;
     std::vector<Type_state> m_changed_types;
     std::vector<Item_state> m_changed_items;
+    // While the rows are read: the image's list, its types, and per type the first place before which
+    // every item of that type is made (items of a type are made in file order, so that its collection
+    // of all items keeps the file's order).
+    const std::vector<Listed_item>* m_listed = nullptr;
+    struct Listed_type {
+        std::uint32_t code;
+        qType* type;
+        std::size_t made_to;
+    };
+    std::vector<Listed_type> m_listed_types;
+    std::size_t m_last_type = 0;
 };
 
 Image_load::Image_load(Archive_image& image, int origin, bool refresh, bool spend)
@@ -672,18 +674,17 @@ std::string item_id_text(std::uint32_t hi, std::uint32_t lo) {
 // Enters the image's ids in a table of their own, so that a duplicate is found as it goes in and
 // references resolve in a probe or two: `dense` when every type's numbers run close together, else
 // `slots`. Answers whether `dense` holds them.
-bool index_image_ids(const std::vector<Decoded_item>& items, Dense_ids& dense, Id_slots& slots) {
+bool index_image_ids(const std::vector<Listed_item>& items, Dense_ids& dense, Id_slots& slots) {
     const auto listed_twice = [&](std::size_t i) {
-        return format_error("item id " + item_id_text(items[i].type->get_type_code(), items[i].lo) +
-                            " is listed twice");
+        return format_error("item id " + item_id_text(items[i].id_hi, items[i].id_lo) + " is listed twice");
     };
     if (dense.build(items)) {
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (!dense.insert(id_hi(items[i]), items[i].lo, static_cast<std::uint32_t>(i)))
+            if (!dense.insert(id_hi(items[i]), items[i].id_lo, static_cast<std::uint32_t>(i)))
                 throw listed_twice(i);
         return true;
     }
-    Image_ids<Decoded_item> ids(items);
+    Image_ids<Listed_item> ids(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!ids.insert(static_cast<std::uint32_t>(i)))
             throw listed_twice(i);
@@ -758,83 +759,114 @@ void Image_load::load_types(const Archive_image& image) {
     }
 }
 
-std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
-                                                 std::unordered_map<qType*, std::size_t>& fresh) const {
+std::vector<Listed_item> Image_load::list_items(Archive_image& image, bool spend,
+                                                std::unordered_map<qType*, std::size_t>& fresh) {
     auto& engine = qEngine_resources::instance();
-    std::vector<Decoded_item> items;
+    std::vector<Listed_item> items;
     const std::size_t count = kernel::storage::item_count(image);
-    items.reserve(count);
-    // A file lists each type's items together: the type is looked up once per run of them.
-    qType* type = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        const kernel::storage::Item_id it = kernel::storage::item_id(image, i);
-        if (!type || type->get_type_code() != it.id_hi)
-            type = engine.get_qtype(it.id_hi);
-        if (!type)
-            throw format_error("item of unknown type " + std::to_string(it.id_hi));
-        if (it.id_lo != 0)
-            if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
-                if (!m_refresh || existing->origin() != m_origin)
-                    throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
-                items.push_back({type, it.id_lo});
-                continue;
-            }
-        if (it.id_lo != 0)
-            ++fresh[type];
-        items.push_back({type, it.id_lo});
+    // A load that spends the image takes its packed list of ids over: packed bytes are found by
+    // position alone.
+    if (spend && !image.packed_at.empty()) {
+        items = std::move(image.packed_ids);
+        image.packed_ids.clear();
+    } else {
+        items.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            items.push_back(kernel::storage::item_id(image, i));
+    }
+    for (const Listed_item& it : items) {
+        qType* type = listed_type(it.id_hi);
+        if (it.id_lo == 0)
+            continue;
+        if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
+            if (!m_refresh || existing->origin() != m_origin)
+                throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
+            continue;
+        }
+        ++fresh[type];
     }
     return items;
 }
 
-void Image_load::make_items(const std::vector<Decoded_item>& items) {
-    auto& engine = qEngine_resources::instance();
-    m_items.reserve(items.size());
-    m_made.reserve(items.size());
-    for (const Decoded_item& d : items) {
-        qType* type = d.type;
-        if (d.lo == 0) {
-            qItem* item = type->GetTypeQItem();
-            if (type->origin() != loading_origin)
-                m_changed_items.emplace_back(item);
-            m_items.push_back(item);
-            m_made.push_back(false);
-            continue;
+// The type of the listed items with that code. A file lists each type's items together: the type
+// before is asked first.
+qType* Image_load::listed_type(std::uint32_t code) {
+    if (m_last_type < m_listed_types.size() && m_listed_types[m_last_type].code == code)
+        return m_listed_types[m_last_type].type;
+    for (std::size_t t = 0; t < m_listed_types.size(); ++t)
+        if (m_listed_types[t].code == code) {
+            m_last_type = t;
+            return m_listed_types[t].type;
         }
-        // Only a refresh finds its items there (the listing refused them otherwise); the ids are
-        // listed once each, so none of them is one made before it here.
-        if (qItem* item = m_refresh ? engine.get_qitem(id_hi(d), d.lo) : nullptr) {
-            // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
+    qType* type = qEngine_resources::instance().get_qtype(code);
+    if (!type)
+        throw format_error("item of unknown type " + std::to_string(code));
+    m_listed_types.push_back({code, type, 0});
+    m_last_type = m_listed_types.size() - 1;
+    return type;
+}
+
+// Makes (or, in a refresh, clears) the item listed at `at`.
+void Image_load::make_item(std::size_t at) {
+    const Listed_item& d = (*m_listed)[at];
+    qType* type = listed_type(d.id_hi);
+    if (d.id_lo == 0) {
+        qItem* item = type->GetTypeQItem();
+        if (type->origin() != loading_origin)
             m_changed_items.emplace_back(item);
-            for (int no = 0; no < item->property_slots(); ++no)
-                item->raw_set(no, variant());
-            if (auto* extra = item->extra(false))
-                for (auto& c : extra->collections)
-                    if (c)
-                        c->raw_clear();
-            item->set_owner_collection(nullptr);
-            m_items.push_back(item);
-            m_made.push_back(false);
-            continue;
-        }
-        qItem* item = engine.create_item(nullptr, type, d.lo, loading_origin);
-        if (!item)
-            throw format_error("item cannot be made");
-        m_items.push_back(item);
-        m_made.push_back(true);
+        m_items[at] = item;
+        return;
     }
+    // Only a refresh finds its items there (the listing refused them otherwise); the ids are listed
+    // once each, so none of them is one made before it here.
+    if (qItem* item = m_refresh ? qEngine_resources::instance().get_qitem(d.id_hi, d.id_lo) : nullptr) {
+        // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
+        m_changed_items.emplace_back(item);
+        for (int no = 0; no < item->property_slots(); ++no)
+            item->raw_set(no, variant());
+        if (auto* extra = item->extra(false))
+            for (auto& c : extra->collections)
+                if (c)
+                    c->raw_clear();
+        item->set_owner_collection(nullptr);
+        m_items[at] = item;
+        return;
+    }
+    qItem* item = qEngine_resources::instance().create_item(nullptr, type, d.id_lo, loading_origin);
+    if (!item)
+        throw format_error("item cannot be made");
+    m_items[at] = item;
+    m_made[at] = true;
+}
+
+// The item listed at `at`, made now if neither its row nor a value naming it came before. Every item
+// listed before `rows_read` is made. An item made ahead of its row has the items of its type listed
+// before it made first, so that each type's items are made, and kept in its collection of all items,
+// in file order.
+qItem* Image_load::item_at(std::size_t at, std::size_t rows_read) {
+    if (qItem* item = m_items[at])
+        return item;
+    const Listed_item& d = (*m_listed)[at];
+    if (at > rows_read && d.id_lo != 0) {
+        listed_type(d.id_hi);
+        const std::size_t t = m_last_type;
+        for (std::size_t p = std::max(m_listed_types[t].made_to, rows_read); p < at; ++p)
+            if (!m_items[p] && (*m_listed)[p].id_hi == d.id_hi && (*m_listed)[p].id_lo != 0)
+                make_item(p);
+        m_listed_types[t].made_to = at + 1;
+    }
+    make_item(at);
+    return m_items[at];
 }
 
 void Image_load::build(Archive_image& image, bool spend) {
     load_types(image);
     // Items new to the kernel, per type: their memory is taken in one piece.
     std::unordered_map<qType*, std::size_t> fresh;
-    std::vector<Decoded_item> items = list_items(image, fresh);
+    const std::vector<Listed_item> listed = list_items(image, spend, fresh);
     Dense_ids dense;
     Id_slots id_slots;
-    const bool is_dense = index_image_ids(items, dense, id_slots);
-    // Packed bytes are found by position alone: the ids themselves are no longer needed.
-    if (spend)
-        std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
+    const bool is_dense = index_image_ids(listed, dense, id_slots);
     // One pool holds the items of every type: the room for all of them is asked at once (a room asked
     // per type would count the room asked for the type before).
     std::size_t fresh_items = 0;
@@ -848,25 +880,39 @@ void Image_load::build(Archive_image& image, bool spend) {
         all->raw_reserve(static_cast<std::size_t>(all->GetElementsNo()) + count);
     }
     auto& engine = qEngine_resources::instance();
-    engine.reserve_items(items.size());
-    // Items first, then their values, collections and owners, which may name any of them.
-    make_items(items);
-    // From here the items carry their ids themselves: the decoded list goes before their values
-    // come in, which is when the load takes the most memory.
-    std::vector<Decoded_item>().swap(items);
-    const Image_ids<qItem*> ids(m_items, std::move(id_slots));
+    engine.reserve_items(listed.size());
+    // One pass over the rows: each item is made when its row comes, or before it when a value names
+    // it, so that the items come while the rows' bytes go (a large project's load would otherwise
+    // hold every item beside its file's bytes).
+    m_items.assign(listed.size(), nullptr);
+    m_made.assign(listed.size(), false);
+    m_listed = &listed;
+    struct Listing_ends {
+        Image_load& load;
+        ~Listing_ends() {
+            load.m_listed = nullptr;
+            load.m_listed_types.clear();
+        }
+    } listing_ends{*this};
+    const Image_ids<Listed_item> ids(listed, std::move(id_slots));
+    std::size_t rows_read = 0;
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
         // An image item of type id 0 stands for its type's own item, which has that id as well.
         const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
-        return at != Dense_ids::none ? m_items[at] : engine.get_qitem(hi, lo);
+        if (at == Dense_ids::none)
+            return engine.get_qitem(hi, lo);
+        qItem* item = m_items[at];
+        return item ? item : item_at(at, rows_read);
     };
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (; rows_read < m_items.size(); ++rows_read) {
+        const std::size_t i = rows_read;
         if ((i & 0xFFF) == 0xFFF) {
             informer->keep_progress_shown();
             if (spend)
                 give_back_item_bytes(image, i);
         }
-        read_item_values(item_bytes(image, i), m_items[i], resolve);
+        qItem* item = m_items[i];
+        read_item_values(item_bytes(image, i), item ? item : item_at(i, i), resolve);
     }
     // A large project's values have filled the pools: the room left untaken in their last chunks goes
     // back, rather than stay resident beside the project for as long as it is open.
