@@ -439,7 +439,11 @@ inline std::uint32_t id_lo(const Listed_item& d) noexcept {
 struct Listed_type {
     std::uint32_t code;
     qType* type;
-    std::size_t made_to;
+    std::size_t made_to = 0;
+    // The kernel held no item of the type when the listing began (its collection of all items lists
+    // every one): none of the image's ids of it can be taken.
+    bool none_in_kernel = false;
+    std::size_t fresh = 0; // its items new to the kernel
 };
 
 // The load's list of the image's items in file order, one word a place: the address of the item once
@@ -817,20 +821,26 @@ void Image_load::list_items(Archive_image& image, bool spend,
                             std::unordered_map<qType*, std::size_t>& fresh) {
     auto& engine = qEngine_resources::instance();
     const std::size_t count = kernel::storage::item_count(image);
+    const bool packed = !image.packed_at.empty();
     m_items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const Listed_item it = kernel::storage::item_id(image, i);
+        const Listed_item it = packed ? image.packed_ids[i] : kernel::storage::item_id(image, i);
         const std::size_t t = listed_type(it.id_hi);
         m_items.push_back(t, it.id_lo);
         if (it.id_lo == 0)
             continue;
-        if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
-            if (!m_refresh || existing->origin() != m_origin)
-                throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
-            continue;
-        }
-        ++fresh[m_listed_types[t].type];
+        Listed_type& listed = m_listed_types[t];
+        if (!listed.none_in_kernel)
+            if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
+                if (!m_refresh || existing->origin() != m_origin)
+                    throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
+                continue;
+            }
+        ++listed.fresh;
     }
+    for (const Listed_type& listed : m_listed_types)
+        if (listed.fresh != 0)
+            fresh[listed.type] += listed.fresh;
     // Packed bytes are found by position alone: the image's ids are no longer needed.
     if (spend)
         std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
@@ -847,7 +857,7 @@ std::size_t Image_load::listed_type(std::uint32_t code) {
     qType* type = qEngine_resources::instance().get_qtype(code);
     if (!type)
         throw format_error("item of unknown type " + std::to_string(code));
-    m_listed_types.push_back({code, type, 0});
+    m_listed_types.push_back({code, type, 0, type->GetQAllItemCollection()->GetElementsNo() == 0, 0});
     return m_last_type = m_listed_types.size() - 1;
 }
 

@@ -1074,6 +1074,37 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
     }
 }
 
+// A project whose file lists an item under the id a repository's item holds is refused by name, and
+// the repository's item stays as it was.
+TEST_F(Archive_fixture, AProjectItemUnderTheIdOfARepositoryItemIsRefused) {
+    auto& engine = qEngine_resources::instance();
+    std::string repo;
+    open_saved_calendar_repository(repo);
+    qType* calendar = engine.get_qtype(0x40080300);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_EQ(calendar->GetQAllItemCollection()->GetElementsNo(), 1);
+    qItem* held = calendar->GetQAllItemCollection()->GetAt(0);
+    static std::uint32_t held_lo;
+    held_lo = held->get_id_lo();
+    new_activity("A", 1);
+    thread->commit_transaction();
+    const auto good = dir.file("with-calendar.qvp");
+    ASSERT_EQ(archive.save(nullptr, good), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    const auto bad = dir.file("taken-id.qvp");
+    tamper(good, bad, [](Archive_image& i) {
+        // No values, no collections, no owner.
+        i.items.push_back({0x40080300, held_lo, std::vector<std::uint8_t>(9, 0)});
+    });
+
+    EXPECT_EQ(archive.read(nullptr, bad, dir.path), qarta_archive::result_refused);
+    EXPECT_NE(archive.last_error().find("is already in use"), std::string::npos) << archive.last_error();
+    EXPECT_EQ(engine.get_qitem(0x40080300, held_lo), held);
+    EXPECT_EQ(held->getQString("Name").str(), "Std");
+    ASSERT_EQ(archive.read(nullptr, good, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    EXPECT_EQ(calendar->GetQAllItemCollection()->GetElementsNo(), 1);
+}
+
 // Something planted under the name of the project's save journal before the open: the project is not
 // played back from it nor written through it, and the refusal names it; once it is gone the project
 // opens as it was saved, and the file a link led to is untouched.
