@@ -461,7 +461,10 @@ public:
     // The item at that place, or null while it is not made.
     qItem* item(std::size_t at) const noexcept {
         const std::uint64_t w = m_places[at];
-        return (w & 1) != 0 ? nullptr : reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(w));
+        if ((w & 1) != 0)
+            return nullptr;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an even word is an item's address the load wrote
+        return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(w));
     }
     void set(std::size_t at, qItem* item) noexcept {
         m_places[at] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));

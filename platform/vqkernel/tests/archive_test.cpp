@@ -1032,7 +1032,7 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
          true},
     };
     for (const auto& k : cases) {
-        Kernel_fixture::TearDown();
+        TearDown();
         SetUp();
         const auto path = dir.file("changed.qvp");
         tamper(saved, path, k.change);
