@@ -106,13 +106,9 @@ std::vector<Bound_repository> decode_bound_repositories(const std::vector<std::u
     return list;
 }
 
-// Items of the image, decoded in two passes so that references between them resolve.
-// An item as the image lists it; the item itself, already there or made, is the load's at the same
-// place once the items are made.
-struct Decoded_item {
-    qType* type;
-    std::uint32_t lo;
-};
+// An item as the image lists it, by its id: the item itself, already there or made, is the load's at
+// the same place once its row or a value naming it has come.
+using Listed_item = kernel::storage::Item_id;
 
 // Item layout: property count, (number, value)...; collection count, (member number, element count,
 // (hi, lo)...)...; owner flag, (owner hi, lo, member number).
@@ -424,30 +420,86 @@ struct Item_state {
 // called, everything made is under loading_origin, and destroying the load without keep() takes it
 // all away again and puts back the types and type items it changed.
 // The position of each item id in the load's list: an open-addressed table of positions, sized once
-// from the item count, whose ids are read from the list itself. The list is first the decoded ids,
-// then the items made from them in the same order: the table's positions carry over unchanged.
+// from the item count, whose ids are read from the image's list itself.
 struct Id_slots {
     std::vector<std::uint32_t> slots;
     std::size_t mask = 0;
 };
 
-inline std::uint32_t id_hi(const Decoded_item& d) noexcept {
-    return d.type->get_type_code();
+inline std::uint32_t id_hi(const Listed_item& d) noexcept {
+    return d.id_hi;
 }
-inline std::uint32_t id_lo(const Decoded_item& d) noexcept {
-    return d.lo;
-}
-inline std::uint32_t id_hi(const qItem* item) noexcept {
-    return item->get_id_hi();
-}
-inline std::uint32_t id_lo(const qItem* item) noexcept {
-    return item->get_id_lo();
+inline std::uint32_t id_lo(const Listed_item& d) noexcept {
+    return d.id_lo;
 }
 
-template <class Entry> class Image_ids {
+// A type whose items the image lists, and the first place of the load's list before which every
+// item of that type is made (items of a type are made in file order, so that its collection of all
+// items keeps the file's order).
+struct Listed_type {
+    std::uint32_t code;
+    qType* type;
+    std::size_t made_to = 0;
+    // The kernel held no item of the type when the listing began (its collection of all items lists
+    // every one): none of the image's ids of it can be taken.
+    bool none_in_kernel = false;
+    std::size_t fresh = 0; // its items new to the kernel
+};
+
+// The load's list of the image's items in file order, one word a place: the address of the item once
+// it is made (even, as items are aligned), and until then the id the image lists (odd): the place of
+// its type among the load's listed types and its instance number. Only a word the load wrote from an
+// item's address is ever taken as one.
+class Load_places {
+public:
+    explicit Load_places(const std::vector<Listed_type>& types) : m_types(types) {}
+    void reserve(std::size_t count) { m_places.reserve(count); }
+    void push_back(std::size_t type, std::uint32_t lo) {
+        m_places.push_back((std::uint64_t(lo) << 32) | (std::uint64_t(type) << 1) | 1);
+    }
+    std::size_t size() const noexcept { return m_places.size(); }
+    // The item at that place, or null while it is not made.
+    qItem* item(std::size_t at) const noexcept {
+        const std::uint64_t w = m_places[at];
+        if ((w & 1) != 0)
+            return nullptr;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an even word is an item's address the load wrote
+        return reinterpret_cast<qItem*>(static_cast<std::uintptr_t>(w));
+    }
+    void set(std::size_t at, qItem* item) noexcept {
+        m_places[at] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+    }
+    // Of a place whose item is not made: its type's place among the listed types, its number.
+    std::size_t type_of(std::size_t at) const noexcept {
+        return static_cast<std::size_t>((m_places[at] >> 1) & 0x7FFFFFFFu);
+    }
+    std::uint32_t lo_of(std::size_t at) const noexcept {
+        return static_cast<std::uint32_t>(m_places[at] >> 32);
+    }
+    Listed_item id(std::size_t at) const {
+        if (const qItem* item = this->item(at))
+            return {item->get_id_hi(), item->get_id_lo()};
+        return {m_types[type_of(at)].code, lo_of(at)};
+    }
+    void clear() noexcept {
+        m_places.clear();
+        m_places.shrink_to_fit();
+    }
+
+private:
+    static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t) && alignof(qItem) >= 2);
+    const std::vector<Listed_type>& m_types;
+    std::vector<std::uint64_t> m_places;
+};
+
+inline Listed_item listed_id(const Load_places& list, std::size_t at) {
+    return list.id(at);
+}
+
+template <class List> class Image_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
-    explicit Image_ids(const std::vector<Entry>& items) : m_items(items) {
+    explicit Image_ids(const List& items) : m_items(items) {
         std::size_t size = 16;
         while (size < items.size() + items.size() / 2)
             size *= 2;
@@ -455,11 +507,11 @@ public:
         m_ids.slots.assign(size, none);
     }
     // The table of another list whose entries have the same ids at the same positions.
-    Image_ids(const std::vector<Entry>& items, Id_slots&& ids) : m_items(items), m_ids(std::move(ids)) {}
+    Image_ids(const List& items, Id_slots&& ids) : m_items(items), m_ids(std::move(ids)) {}
     Id_slots take() && { return std::move(m_ids); }
     // Enters the item at that position; false when its id is there already.
     bool insert(std::uint32_t at) {
-        const auto& item = m_items[at];
+        const Listed_item item = listed_id(m_items, at);
         const std::uint32_t hi = id_hi(item), lo = id_lo(item);
         std::size_t i = start(hi, lo);
         for (; m_ids.slots[i] != none; i = (i + 1) & m_ids.mask)
@@ -478,13 +530,14 @@ public:
 
 private:
     bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
-        return id_lo(m_items[at]) == lo && id_hi(m_items[at]) == hi;
+        const Listed_item item = listed_id(m_items, at);
+        return id_lo(item) == lo && id_hi(item) == hi;
     }
     std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
         const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_ids.mask;
     }
-    const std::vector<Entry>& m_items;
+    const List& m_items;
     Id_slots m_ids;
 };
 
@@ -495,15 +548,16 @@ class Dense_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
     // False (and nothing kept) when some type's numbers are too sparse for it.
-    bool build(const std::vector<Decoded_item>& items) {
-        for (const auto& d : items) {
+    bool build(const Load_places& items) {
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            const Listed_item d = items.id(at);
             Run* run = find_run(id_hi(d));
             if (!run) {
-                m_runs.push_back({id_hi(d), d.lo, d.lo, 0, 0});
+                m_runs.push_back({id_hi(d), d.id_lo, d.id_lo, 0, 0});
                 run = &m_runs.back();
             }
-            run->low = std::min(run->low, d.lo);
-            run->high = std::max(run->high, d.lo);
+            run->low = std::min(run->low, d.id_lo);
+            run->high = std::max(run->high, d.id_lo);
             ++run->offset; // the count, for now
         }
         std::size_t total = 0;
@@ -577,19 +631,20 @@ public:
     std::vector<std::uint64_t> ids() const {
         std::vector<std::uint64_t> out;
         out.reserve(m_items.size());
-        for (const qItem* item : m_items)
-            out.push_back(item->GetId());
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            out.push_back(m_items.item(i)->GetId());
         return out;
     }
 
 private:
-    // The steps of a load: the types, the list of the image's items, the items made or cleared, and
-    // then their values.
+    // The steps of a load: the types, the list of the image's items, and then the items' rows in file
+    // order, each item made or cleared when its row or a value naming it comes first.
     void build(Archive_image& image, bool spend);
     void load_types(const Archive_image& image);
-    std::vector<Decoded_item> list_items(const Archive_image& image,
-                                         std::unordered_map<qType*, std::size_t>& fresh) const;
-    void make_items(const std::vector<Decoded_item>& items);
+    void list_items(Archive_image& image, bool spend, std::unordered_map<qType*, std::size_t>& fresh);
+    std::size_t listed_type(std::uint32_t code);
+    qItem* make_item(std::size_t at);
+    qItem* make_ahead(std::size_t at, std::size_t rows_read);
     void roll_back() noexcept;
 
     No_journal m_no_journal;
@@ -597,8 +652,11 @@ private:
     bool m_refresh = false;
     bool m_kept = false;
     std::vector<qType*> m_created_types;
+    // The types of the image's items while its rows are read.
+    std::vector<Listed_type> m_listed_types;
+    std::size_t m_last_type = 0;
     // The image's items in file order, and which of them the load made (the others were there).
-    std::vector<qItem*> m_items;
+    Load_places m_items{m_listed_types};
     std::vector<bool> m_made;
     std::vector<Type_state> m_changed_types;
     std::vector<Item_state> m_changed_items;
@@ -626,7 +684,7 @@ void Image_load::keep() {
     }
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (m_made[i])
-            m_items[i]->set_origin(m_origin);
+            m_items.item(i)->set_origin(m_origin);
     m_kept = true;
 }
 
@@ -643,7 +701,7 @@ void Image_load::announce_changes() const {
     }
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (m_made[i])
-            kernel::notify_change(m_items[i], -1, kernel::Change_what::created);
+            kernel::notify_change(m_items.item(i), -1, kernel::Change_what::created);
 }
 
 void Image_load::roll_back() noexcept {
@@ -672,18 +730,20 @@ std::string item_id_text(std::uint32_t hi, std::uint32_t lo) {
 // Enters the image's ids in a table of their own, so that a duplicate is found as it goes in and
 // references resolve in a probe or two: `dense` when every type's numbers run close together, else
 // `slots`. Answers whether `dense` holds them.
-bool index_image_ids(const std::vector<Decoded_item>& items, Dense_ids& dense, Id_slots& slots) {
+bool index_image_ids(const Load_places& items, Dense_ids& dense, Id_slots& slots) {
     const auto listed_twice = [&](std::size_t i) {
-        return format_error("item id " + item_id_text(items[i].type->get_type_code(), items[i].lo) +
-                            " is listed twice");
+        const Listed_item d = items.id(i);
+        return format_error("item id " + item_id_text(d.id_hi, d.id_lo) + " is listed twice");
     };
     if (dense.build(items)) {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (!dense.insert(id_hi(items[i]), items[i].lo, static_cast<std::uint32_t>(i)))
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Listed_item d = items.id(i);
+            if (!dense.insert(d.id_hi, d.id_lo, static_cast<std::uint32_t>(i)))
                 throw listed_twice(i);
+        }
         return true;
     }
-    Image_ids<Decoded_item> ids(items);
+    Image_ids<Load_places> ids(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!ids.insert(static_cast<std::uint32_t>(i)))
             throw listed_twice(i);
@@ -758,83 +818,113 @@ void Image_load::load_types(const Archive_image& image) {
     }
 }
 
-std::vector<Decoded_item> Image_load::list_items(const Archive_image& image,
-                                                 std::unordered_map<qType*, std::size_t>& fresh) const {
+// Lists the image's items in the load's places, each with its type, and counts per type the items new
+// to the kernel.
+void Image_load::list_items(Archive_image& image, bool spend,
+                            std::unordered_map<qType*, std::size_t>& fresh) {
     auto& engine = qEngine_resources::instance();
-    std::vector<Decoded_item> items;
     const std::size_t count = kernel::storage::item_count(image);
-    items.reserve(count);
-    // A file lists each type's items together: the type is looked up once per run of them.
-    qType* type = nullptr;
+    const bool packed = !image.packed_at.empty();
+    m_items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const kernel::storage::Item_id it = kernel::storage::item_id(image, i);
-        if (!type || type->get_type_code() != it.id_hi)
-            type = engine.get_qtype(it.id_hi);
-        if (!type)
-            throw format_error("item of unknown type " + std::to_string(it.id_hi));
-        if (it.id_lo != 0)
+        const Listed_item it = packed ? image.packed_ids[i] : kernel::storage::item_id(image, i);
+        const std::size_t t = listed_type(it.id_hi);
+        m_items.push_back(t, it.id_lo);
+        if (it.id_lo == 0)
+            continue;
+        Listed_type& listed = m_listed_types[t];
+        if (!listed.none_in_kernel)
             if (qItem* existing = engine.get_qitem(it.id_hi, it.id_lo)) {
                 if (!m_refresh || existing->origin() != m_origin)
                     throw format_error("item id " + item_id_text(it.id_hi, it.id_lo) + " is already in use");
-                items.push_back({type, it.id_lo});
                 continue;
             }
-        if (it.id_lo != 0)
-            ++fresh[type];
-        items.push_back({type, it.id_lo});
+        ++listed.fresh;
     }
-    return items;
+    for (const Listed_type& listed : m_listed_types)
+        if (listed.fresh != 0)
+            fresh[listed.type] += listed.fresh;
+    // Packed bytes are found by position alone: the image's ids are no longer needed.
+    if (spend)
+        std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
 }
 
-void Image_load::make_items(const std::vector<Decoded_item>& items) {
-    auto& engine = qEngine_resources::instance();
-    m_items.reserve(items.size());
-    m_made.reserve(items.size());
-    for (const Decoded_item& d : items) {
-        qType* type = d.type;
-        if (d.lo == 0) {
-            qItem* item = type->GetTypeQItem();
-            if (type->origin() != loading_origin)
-                m_changed_items.emplace_back(item);
-            m_items.push_back(item);
-            m_made.push_back(false);
-            continue;
-        }
-        // Only a refresh finds its items there (the listing refused them otherwise); the ids are
-        // listed once each, so none of them is one made before it here.
-        if (qItem* item = m_refresh ? engine.get_qitem(id_hi(d), d.lo) : nullptr) {
-            // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
+// The place among the listed types of the type with that code. A file lists each type's items
+// together: the type before is asked first.
+std::size_t Image_load::listed_type(std::uint32_t code) {
+    if (m_last_type < m_listed_types.size() && m_listed_types[m_last_type].code == code)
+        return m_last_type;
+    for (std::size_t t = 0; t < m_listed_types.size(); ++t)
+        if (m_listed_types[t].code == code)
+            return m_last_type = t;
+    qType* type = qEngine_resources::instance().get_qtype(code);
+    if (!type)
+        throw format_error("item of unknown type " + std::to_string(code));
+    m_listed_types.push_back({code, type, 0, type->GetQAllItemCollection()->GetElementsNo() == 0, 0});
+    return m_last_type = m_listed_types.size() - 1;
+}
+
+// Makes (or, in a refresh, clears) the item of the place `at`, which has none yet.
+qItem* Image_load::make_item(std::size_t at) {
+    qType* type = m_listed_types[m_items.type_of(at)].type;
+    const std::uint32_t lo = m_items.lo_of(at);
+    if (lo == 0) {
+        qItem* item = type->GetTypeQItem();
+        if (type->origin() != loading_origin)
             m_changed_items.emplace_back(item);
-            for (int no = 0; no < item->property_slots(); ++no)
-                item->raw_set(no, variant());
-            if (auto* extra = item->extra(false))
-                for (auto& c : extra->collections)
-                    if (c)
-                        c->raw_clear();
-            item->set_owner_collection(nullptr);
-            m_items.push_back(item);
-            m_made.push_back(false);
-            continue;
-        }
-        qItem* item = engine.create_item(nullptr, type, d.lo, loading_origin);
-        if (!item)
-            throw format_error("item cannot be made");
-        m_items.push_back(item);
-        m_made.push_back(true);
+        m_items.set(at, item);
+        return item;
     }
+    // Only a refresh finds its items there (the listing refused them otherwise); the ids are listed
+    // once each, so none of them is one made before it here.
+    if (qItem* item =
+            m_refresh ? qEngine_resources::instance().get_qitem(type->get_type_code(), lo) : nullptr) {
+        // Refreshed: the image's state replaces the item's whole, as a fresh item would take it.
+        m_changed_items.emplace_back(item);
+        for (int no = 0; no < item->property_slots(); ++no)
+            item->raw_set(no, variant());
+        if (auto* extra = item->extra(false))
+            for (auto& c : extra->collections)
+                if (c)
+                    c->raw_clear();
+        item->set_owner_collection(nullptr);
+        m_items.set(at, item);
+        return item;
+    }
+    qItem* item = qEngine_resources::instance().create_item(nullptr, type, lo, loading_origin);
+    if (!item)
+        throw format_error("item cannot be made");
+    m_items.set(at, item);
+    m_made[at] = true;
+    return item;
+}
+
+// The item of the place `at`, after the rows read so far, named by a value before its row comes.
+// The items of its type listed before it are made first, so that each type's items are made, and
+// kept in its collection of all items, in file order.
+qItem* Image_load::make_ahead(std::size_t at, std::size_t rows_read) {
+    if (m_items.lo_of(at) != 0) {
+        const std::size_t t = m_items.type_of(at);
+        for (std::size_t p = std::max(m_listed_types[t].made_to, rows_read); p < at; ++p)
+            if (!m_items.item(p) && m_items.type_of(p) == t && m_items.lo_of(p) != 0)
+                make_item(p);
+        m_listed_types[t].made_to = at + 1;
+    }
+    return make_item(at);
 }
 
 void Image_load::build(Archive_image& image, bool spend) {
     load_types(image);
+    struct Listing_ends {
+        Image_load& load;
+        ~Listing_ends() { load.m_listed_types.clear(); }
+    } listing_ends{*this};
     // Items new to the kernel, per type: their memory is taken in one piece.
     std::unordered_map<qType*, std::size_t> fresh;
-    std::vector<Decoded_item> items = list_items(image, fresh);
+    list_items(image, spend, fresh);
     Dense_ids dense;
     Id_slots id_slots;
-    const bool is_dense = index_image_ids(items, dense, id_slots);
-    // Packed bytes are found by position alone: the ids themselves are no longer needed.
-    if (spend)
-        std::vector<kernel::storage::Item_id>().swap(image.packed_ids);
+    const bool is_dense = index_image_ids(m_items, dense, id_slots);
     // One pool holds the items of every type: the room for all of them is asked at once (a room asked
     // per type would count the room asked for the type before).
     std::size_t fresh_items = 0;
@@ -848,25 +938,32 @@ void Image_load::build(Archive_image& image, bool spend) {
         all->raw_reserve(static_cast<std::size_t>(all->GetElementsNo()) + count);
     }
     auto& engine = qEngine_resources::instance();
-    engine.reserve_items(items.size());
-    // Items first, then their values, collections and owners, which may name any of them.
-    make_items(items);
-    // From here the items carry their ids themselves: the decoded list goes before their values
-    // come in, which is when the load takes the most memory.
-    std::vector<Decoded_item>().swap(items);
-    const Image_ids<qItem*> ids(m_items, std::move(id_slots));
+    const std::size_t count = m_items.size();
+    engine.reserve_items(count);
+    // One pass over the rows: each item is made when its row comes, or before it when a value names
+    // it, so that the items come while the rows' bytes go (a large project's load would otherwise
+    // hold every item beside its file's bytes).
+    m_made.assign(count, false);
+    const Image_ids<Load_places> ids(m_items, std::move(id_slots));
+    std::size_t rows_read = 0;
     const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
         // An image item of type id 0 stands for its type's own item, which has that id as well.
         const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
-        return at != Dense_ids::none ? m_items[at] : engine.get_qitem(hi, lo);
+        if (at == Dense_ids::none)
+            return engine.get_qitem(hi, lo);
+        // The places before the row being read hold their items, and so does its own.
+        qItem* item = m_items.item(at);
+        return item ? item : make_ahead(at, rows_read + 1);
     };
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
+    for (; rows_read < count; ++rows_read) {
+        const std::size_t i = rows_read;
         if ((i & 0xFFF) == 0xFFF) {
             informer->keep_progress_shown();
             if (spend)
                 give_back_item_bytes(image, i);
         }
-        read_item_values(item_bytes(image, i), m_items[i], resolve);
+        qItem* item = m_items.item(i);
+        read_item_values(item_bytes(image, i), item ? item : make_item(i), resolve);
     }
     // A large project's values have filled the pools: the room left untaken in their last chunks goes
     // back, rather than stay resident beside the project for as long as it is open.

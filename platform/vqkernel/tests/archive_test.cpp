@@ -972,6 +972,139 @@ TEST_F(Archive_fixture, ItemsOfFarApartNumbersReadBackWithTheirReferences) {
     EXPECT_EQ(n->get_collection(steps)->GetAt(0), f->get_collection(steps)->GetAt(0));
 }
 
+// However a file orders its rows, each value, element and owner names the item it named when saved,
+// whether that item's row comes before, after or is its own, and each type's collection of all items
+// lists its items in the file's order. A value naming an item the file does not hold reads empty.
+TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
+    auto& engine = qEngine_resources::instance();
+    qItem* a = new_activity("A", 1);
+    qItem* b = new_activity("B", 2);
+    qItem* c = new_activity("C", 3);
+    qItem* d = new_activity("D", 4);
+    qItem* step_of_c = c->get_collection(steps)->CreateNewElement(thread);
+    step_of_c->set_property(thread, step_name, variant("c1"));
+    a->get_collection(steps)->add_element(thread, step_of_c);
+    a->set_property(thread, any, variant(c));         // a row after its own, of its type
+    b->set_property(thread, any, variant(b));         // itself
+    c->set_property(thread, any, variant(step_of_c)); // of another type
+    d->set_property(thread, any, variant(a));         // a row before its own
+    thread->commit_transaction();
+    const std::uint32_t a_lo = a->get_id_lo(), b_lo = b->get_id_lo(), c_lo = c->get_id_lo(),
+                        d_lo = d->get_id_lo(), s_lo = step_of_c->get_id_lo();
+    const auto saved = dir.file("ahead.qvp");
+    ASSERT_EQ(archive.save(nullptr, saved), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+
+    using Rows = std::vector<kernel::storage::Item_record>;
+    struct Case {
+        const char* name;
+        void (*change)(Archive_image&);
+        bool without_a;
+    } cases[] = {
+        {"as saved", [](Archive_image&) {}, false},
+        {"every row reversed", [](Archive_image& i) { std::reverse(i.items.begin(), i.items.end()); }, false},
+        {"each type's rows reversed in place",
+         [](Archive_image& i) {
+             for (auto from = i.items.begin(); from != i.items.end();) {
+                 auto to =
+                     std::find_if(from, i.items.end(), [&](const auto& r) { return r.id_hi != from->id_hi; });
+                 std::reverse(from, to);
+                 from = to;
+             }
+         },
+         false},
+        {"the types' rows interleaved",
+         [](Archive_image& i) {
+             std::stable_sort(i.items.begin(), i.items.end(),
+                              [](const auto& x, const auto& y) { return x.id_lo > y.id_lo; });
+         },
+         false},
+        {"the row of an item a later row names left out",
+         [](Archive_image& i) {
+             Rows& rows = i.items;
+             // A is the first activity, named by D.
+             const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+                 return r.id_hi == activity_code && r.id_lo != 0;
+             });
+             rows.erase(it);
+             std::reverse(rows.begin(), rows.end());
+         },
+         true},
+    };
+    for (const auto& k : cases) {
+        TearDown();
+        SetUp();
+        const auto path = dir.file("changed.qvp");
+        tamper(saved, path, k.change);
+        Archive_image image;
+        ASSERT_EQ(kernel::storage::read_archive(path, image).status, kernel::storage::Read_status::ok);
+
+        ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded)
+            << k.name << ": " << archive.last_error();
+        for (std::uint32_t code : {activity_code, step_code}) {
+            std::vector<std::uint32_t> in_file, listed;
+            for (const auto& r : image.items)
+                if (r.id_hi == code && r.id_lo != 0)
+                    in_file.push_back(r.id_lo);
+            qCollection* all = engine.get_qtype(code)->GetQAllItemCollection();
+            for (int i = 0; i < all->GetElementsNo(); ++i)
+                listed.push_back(all->GetAt(i)->get_id_lo());
+            EXPECT_EQ(listed, in_file) << k.name << ": type " << code;
+        }
+        qItem* ra = engine.get_qitem(activity_code, a_lo);
+        qItem* rb = engine.get_qitem(activity_code, b_lo);
+        qItem* rc = engine.get_qitem(activity_code, c_lo);
+        qItem* rd = engine.get_qitem(activity_code, d_lo);
+        qItem* rs = engine.get_qitem(step_code, s_lo);
+        ASSERT_TRUE(rb && rc && rd && rs) << k.name;
+        EXPECT_EQ(ra == nullptr, k.without_a) << k.name;
+        EXPECT_EQ(rb->get_property(any).GetItem(), rb) << k.name;
+        EXPECT_EQ(rc->get_property(any).GetItem(), rs) << k.name;
+        EXPECT_EQ(rs->get_owner_collection(), rc->get_collection(steps)) << k.name;
+        EXPECT_EQ(rs->getQString("Name").str(), "c1") << k.name;
+        if (k.without_a) {
+            EXPECT_EQ(rd->get_property(any).GetType(), variant::vt_empty) << k.name;
+        } else {
+            EXPECT_EQ(rd->get_property(any).GetItem(), ra) << k.name;
+            EXPECT_EQ(ra->get_property(any).GetItem(), rc) << k.name;
+            ASSERT_EQ(ra->get_collection(steps)->GetElementsNo(), 1) << k.name;
+            EXPECT_EQ(ra->get_collection(steps)->GetAt(0), rs) << k.name;
+        }
+        archive.close_document(nullptr);
+    }
+}
+
+// A project whose file lists an item under the id a repository's item holds is refused by name, and
+// the repository's item stays as it was.
+TEST_F(Archive_fixture, AProjectItemUnderTheIdOfARepositoryItemIsRefused) {
+    auto& engine = qEngine_resources::instance();
+    std::string repo;
+    open_saved_calendar_repository(repo);
+    qType* calendar = engine.get_qtype(0x40080300);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_EQ(calendar->GetQAllItemCollection()->GetElementsNo(), 1);
+    qItem* held = calendar->GetQAllItemCollection()->GetAt(0);
+    static std::uint32_t held_lo;
+    held_lo = held->get_id_lo();
+    new_activity("A", 1);
+    thread->commit_transaction();
+    const auto good = dir.file("with-calendar.qvp");
+    ASSERT_EQ(archive.save(nullptr, good), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    const auto bad = dir.file("taken-id.qvp");
+    tamper(good, bad, [](Archive_image& i) {
+        // No values, no collections, no owner.
+        i.items.push_back({0x40080300, held_lo, std::vector<std::uint8_t>(9, 0)});
+    });
+
+    EXPECT_EQ(archive.read(nullptr, bad, dir.path), qarta_archive::result_refused);
+    EXPECT_NE(archive.last_error().find("is already in use"), std::string::npos) << archive.last_error();
+    EXPECT_EQ(engine.get_qitem(0x40080300, held_lo), held);
+    EXPECT_EQ(held->getQString("Name").str(), "Std");
+    ASSERT_EQ(archive.read(nullptr, good, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    EXPECT_EQ(calendar->GetQAllItemCollection()->GetElementsNo(), 1);
+}
+
 // Something planted under the name of the project's save journal before the open: the project is not
 // played back from it nor written through it, and the refusal names it; once it is gone the project
 // opens as it was saved, and the file a link led to is untouched.
