@@ -2531,6 +2531,62 @@ refused:
 template void Script_machine::exec_assign_num<assign_num_to_local>(const Node*, Value&);
 template void Script_machine::exec_assign_num<assign_num_to_member>(const Node*, Value&);
 
+// `x.M = x.M + k` or `x.M = x.M - k`, the counter of a loop over an item: the member found once for
+// the read and the write, the literal added without the arithmetic's steps, and the sum written where
+// the value stands. Under a debugger, and for anything the step does not take (another kind of value
+// or object, a sum that leaves 32 bits or the cell, a write that needs an undo record), the statement
+// runs as any other arithmetic assigned to a member, whose answers these are.
+[[gnu::noinline]] void Script_machine::exec_member_step(const Node* n, Value& last) {
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    // A debugger that may stop here stops before anything is read, on the general way; one that only
+    // forgets the last error forgets it (once more on the general way changes nothing).
+    if (!debugger || !debugger->watching()) {
+        if (Script_object* o = object_of(top_->locals[target->kids[0]->slot])) {
+            stand_at(n);
+            if (debugger)
+                debugger->on_statement(*this, n);
+            const Long_op& step = rhs->long_program[1];
+            const std::int64_t k = step.code == Long_op::sub ? -std::int64_t{step.arg} : step.arg;
+            if (kernel::binding::Item_object_base* item = kernel::binding::as_item_object(*o)) {
+                std::int64_t bits;
+                bool fractional;
+                if (kernel::binding::add_in_place(*item, rhs->kids[0]->member_cache, target->member_cache, k,
+                                                  bits, fractional)) {
+                    // Inside routines the result is slot 0; only texts give the value of their last
+                    // statement.
+                    if (!top_->routine) {
+                        if (fractional)
+                            last.set_number(std::bit_cast<double>(bits));
+                        else
+                            last.set_long(static_cast<std::int32_t>(bits));
+                    }
+                    return;
+                }
+            } else if (Value* f = remembered_field(*o, target->member_cache);
+                       f && f == remembered_field(*o, rhs->kids[0]->member_cache) && !f->is_invalid()) {
+                // A script type's field: a whole number stays one within 32 bits, a number takes k as
+                // the arithmetic adds it.
+                if (f->type() == Vt::long_) {
+                    if (const std::int64_t sum = f->raw_long() + k; sum >= INT32_MIN && sum <= INT32_MAX) {
+                        f->set_long(static_cast<std::int32_t>(sum));
+                        if (!top_->routine)
+                            last.set_long(static_cast<std::int32_t>(sum));
+                        return;
+                    }
+                } else if (f->type() == Vt::number) {
+                    const double sum = f->raw_number() + static_cast<double>(k);
+                    f->set_number(sum);
+                    if (!top_->routine)
+                        last.set_number(sum);
+                    return;
+                }
+            }
+        }
+    }
+    exec_assign_num<assign_num_to_member>(n, last);
+}
+
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
 // reads nothing else of the machine.
 [[gnu::noinline]] void Script_machine::exec_assign_local_num(const Node* n, Value& last) {

@@ -293,20 +293,22 @@ private:
     // (Hidden: the machine's own, and its table of steps is then reached without the symbol table.)
     template <Assign_path Path>
     [[gnu::visibility("hidden")]] void exec_assign_num(const Node* n, Value& last);
+    // `x.M = x.M +/- k` (assign_member_step): a kernel item's number read, added to and written in its
+    // cell in one step, or a script type's field in its place; otherwise as assign_num_to_member.
+    [[gnu::visibility("hidden")]] void exec_member_step(const Node* n, Value& last);
+    // The general way is told first, at one test: it is also the path that does the most work.
     void run_assign(const Node* n, Value& last) {
-        switch (n->assign_path) {
-        case assign_locals_only:
-            exec_assign_local_num(n, last);
-            break;
-        case assign_num_to_member:
-            exec_assign_num<assign_num_to_member>(n, last);
-            break;
-        case assign_num_to_local:
-            exec_assign_num<assign_num_to_local>(n, last);
-            break;
-        default:
+        const std::uint8_t path = n->assign_path;
+        if (path == assign_general)
             exec_assign(n, last);
-        }
+        else if (path == assign_member_step)
+            exec_member_step(n, last);
+        else if (path == assign_num_to_local)
+            exec_assign_num<assign_num_to_local>(n, last);
+        else if (path == assign_num_to_member)
+            exec_assign_num<assign_num_to_member>(n, last);
+        else
+            exec_assign_local_num(n, last);
     }
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.

@@ -580,6 +580,48 @@ TEST(ScriptValues, AFieldRememberedAtItsCallSiteFollowsTheItemsType) {
     EXPECT_EQ(written, 101);
 }
 
+// `o.F = o.F + k` and `o.F = o.F - k` on a script type's field give, turn by turn, what the same
+// arithmetic written otherwise gives (`o.F + k + 0`): the field's value and kind and the function's
+// answer, past 32 bits and for a field that holds no number too.
+TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
+    const struct {
+        const char* type;
+        Value start;
+        const char* step; // op and literal
+    } rows[] = {
+        {"long", Value::from_long(5), "+ 1"},
+        {"long", Value::from_long(-3), "- 2"},
+        {"long", Value::from_long(2147483646), "+ 1"},
+        {"long", Value::from_long(-2147483647), "- 1"},
+        {"number", Value::from_number(1.25), "+ 1"},
+        {"number", Value::from_number(1000.01), "- 1000"},
+        {"variant", Value::from_text("x"), "+ 1"},
+        {"variant", Value(), "+ 1"},
+        {"variant", Value::from_date(100), "+ 1"},
+    };
+    for (const auto& r : rows) {
+        const std::string row = std::string(r.type) + " " + show(r.start) + " " + r.step;
+        auto ns = std::make_shared<Script_namespace>();
+        Script_machine m{ns};
+        const std::string loop = std::string("  dim i\n  for i = 1 to 3\n    o.F = o.F ") + r.step;
+        ns->add_module("M", "function Counted(o)\n" + loop + "\n  next\n  return o.F\nend function\n" +
+                                "function Spelled(o)\n" + loop + " + 0\n  next\n  return o.F\nend function\n");
+        auto t = make_ref<Script_type>("Kind");
+        t->add_field("F", r.type, r.start);
+        ns->add_type(t);
+        const auto answer = [&](const char* f, const Ref<Script_item>& o) {
+            const Value arg = Value::from_object(o);
+            try {
+                return show(m.call_global(f, Args(&arg, 1))) + " " + show(o->field_by_name("F"));
+            } catch (const basic_exeption& e) {
+                return "error " + std::to_string(e.code()) + " " + show(o->field_by_name("F"));
+            }
+        };
+        auto a = make_ref<Script_item>(t), b = make_ref<Script_item>(t);
+        EXPECT_EQ(answer("Counted", a), answer("Spelled", b)) << row;
+    }
+}
+
 TEST(ScriptValues, TypedComparisonRows) {
     const Value invalid = Value::invalid();
     const Value date = Value::from_date(100);
