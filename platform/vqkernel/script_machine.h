@@ -191,9 +191,11 @@ private:
     Value run_frame(const Script_code& code, const Value& self);
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
-    // A `for` over whole numbers, counting up or down.
+    // A `for` over whole numbers, counting up or down. It starts a cache line: where it fell after the
+    // code before it, a loop of one statement took up to a tenth longer or shorter with each change
+    // of that code, its own instructions the same.
     template <bool Up>
-    Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
+    [[gnu::aligned(64)]] Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
                    const Node* body, Value& last);
     // With `placed`, the statement's place and the debugger were seen already (see run_assign).
     void exec_assign(const Node* n, Value& last, bool placed = false);
