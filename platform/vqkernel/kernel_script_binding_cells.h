@@ -173,6 +173,51 @@ struct Cell_seen {
     return plain_bits_of(word, payload, bits, fractional);
 }
 
+// The same read, the value as the cell keeps it: a whole number, or a number's hundredths.
+[[gnu::always_inline]] inline bool peek_remembered_value(script::Script_object& object,
+                                                         const std::uint64_t& cache, std::int64_t& v,
+                                                         bool& hundredths, Cell_seen& found) noexcept {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto set = std::uint32_t(seen >> 32);
+    const auto low = std::uint32_t(seen);
+    if (set != object.member_set() || set == 0 || (set & script::Script_item::script_set_bit) ||
+        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
+            property_bit)
+        return false;
+    const auto& o = static_cast<const Item_object_base&>(object);
+    const std::uint64_t memo = o.cell_memo();
+    if ((memo >> Item_object_base::cell_at_bits) !=
+        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
+        return false;
+    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
+    qItem* item = o.item();
+    if (at & 1) {
+        if (!item->half_cell_number(at, v, hundredths))
+            return false;
+    } else {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (!item->plain_cell_at(at, word, payload, false))
+            return false;
+        switch (word & (variant::type_mask | variant::flags_mask)) {
+        case variant::vt_long:
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+            hundredths = false;
+            break;
+        case variant::vt_number:
+            // The lowest raw value stands for a number not given, read as 0.
+            v = static_cast<std::int64_t>(payload) == INT64_MIN ? 0 : static_cast<std::int64_t>(payload);
+            hundredths = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    found = {item, seen, at};
+    return true;
+}
+
 [[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
                                                      std::int64_t& bits, bool& fractional,
                                                      Cell_seen& found) noexcept {

@@ -85,7 +85,10 @@ struct Long_op {
         literal, // a whole literal: `arg` is its value
         number,  // a fractional literal: `name` is its node
         global,  // a bare name: `name` is its node
-        member   // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+        member,  // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+        // A `load` of a stored member of a local whose remainder by a whole literal other than 0 is the
+        // next step: read as `member`, or with that step at once where the evaluator can.
+        member_mod
     };
     Code code;
     Source source = none;

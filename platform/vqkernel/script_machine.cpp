@@ -2107,6 +2107,50 @@ template <int Code, int Source, bool Swapped, bool Note_cell>
     }
 }
 
+// `x.M mod k` at once, x a local and k a whole literal (Long_op::member_mod and the `mod` after it): a
+// kernel item's whole number or hundredths of a whole number, or a script type's whole-number field,
+// give the remainder of whole numbers, as the two steps do; hundredths of anything else are loaded as
+// the fraction for the `mod` step, and anything else as the `load` step reads it. `op` goes on past
+// the steps taken.
+template <bool Note_cell>
+[[gnu::always_inline]] inline bool Script_machine::load_member_mod(const Long_op*& op, Num_acc& a) {
+    kernel::binding::Cell_seen unnoted;
+    kernel::binding::Cell_seen& seen = Note_cell ? a.cell : unnoted;
+    std::int64_t v = 0;
+    bool hundredths = false;
+    bool found = false;
+    if (Script_object* o = object_of(a.locals[op->name->kids[0]->slot])) {
+        if (kernel::binding::peek_remembered_value(*o, op->name->member_cache, v, hundredths, seen)) {
+            found = true;
+        } else if (const Value* f = remembered_field(*o, op->name->member_cache); f && f->type() == Vt::long_) {
+            // A script type's whole-number field.
+            v = f->raw_long();
+            found = true;
+        }
+    }
+    if (found) {
+        a.divided = false;
+        if (hundredths) {
+            const std::int64_t whole = v / vq_number::scale;
+            if (whole * vq_number::scale != v || whole < INT32_MIN || whole > INT32_MAX) {
+                a.x = std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale);
+                a.xf = true;
+                ++op;
+                return true;
+            }
+            v = whole;
+        }
+        a.x = remainder32(v, op[1].arg);
+        a.xf = false;
+        op += 2;
+        return true;
+    }
+    if (!num_step<Long_op::load, Long_op::member, false, Note_cell>(*op, a))
+        return false;
+    ++op;
+    return true;
+}
+
 template <int Code, int Source, bool Swapped>
 [[gnu::always_inline]] inline bool Script_machine::whole_step(const Long_op& op, Whole_acc& a) {
     if constexpr (Source == Long_op::none) { // push
@@ -2286,6 +2330,10 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             VQ_COMMON_STEPS
             VQ_SOURCES(fdiv, false)
             VQ_SOURCES(fdiv, true)
+        case Long_op::step_of(Long_op::load, Long_op::member_mod, false):
+            if (Locals_only || !num_step<Long_op::load, Long_op::member, false>(*op, a))
+                return {};
+            break;
         default:
             // The parser makes no other step (see mark_arith): no test of the range on each step.
             __builtin_unreachable();
@@ -2447,7 +2495,10 @@ template <Assign_path Path>
     // within it; what the parser never makes takes the general path.
     // clang-format off
     static const void* const steps[] = {
-        VQ_ROW(load),
+        &&refused, &&refused, VQ_LABEL(load, saved, false), &&refused, VQ_LABEL(load, local, false), &&refused,
+        VQ_LABEL(load, literal, false), &&refused, VQ_LABEL(load, number, false), &&refused,
+        VQ_LABEL(load, global, false), &&refused, VQ_LABEL(load, member, false), &&refused,
+        &&step_load_member_mod, &&refused,
         VQ_ROW_OF(VQ_LABEL(push, none, false)),
         VQ_ROW(add),
         VQ_ROW_SWAPPED(sub),
@@ -2486,6 +2537,10 @@ template <Assign_path Path>
     VQ_SOURCES(fdiv, true)
 #undef VQ_SOURCES
 #undef VQ_STEP
+step_load_member_mod:
+    if (!load_member_mod<Path == assign_num_to_member>(op, a))
+        goto refused;
+    goto* steps[op->step];
 done:
     if (!a.divided || a.settle()) {
         const Num_result r = a.xf ? Num_result{a.x, Num_result::fraction}

@@ -318,6 +318,8 @@ private:
     // Note_cell: a member read notes where it found the value (Num_acc::cell).
     template <int Code, int Source, bool Swapped, bool Note_cell = true>
     bool num_step(const Long_op& op, Num_acc& a);
+    // A Long_op::member_mod step with the `mod` after it; `op` goes on past what it took.
+    template <bool Note_cell> bool load_member_mod(const Long_op*& op, Num_acc& a);
     // Whole-number arithmetic and comparisons (nf_arith nodes) without values: every operand and
     // every step's result a 32-bit whole number, else false (`out` untouched) for the paths above.
     bool run_whole(const Node* n, Value& out);

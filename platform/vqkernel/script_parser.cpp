@@ -374,6 +374,13 @@ private:
                 // The evaluator saves at most 16 numbers; longer chains take the general path.
                 if (prog.size() <= 31) {
                     prog.push_back({.code = Long_op::end});
+                    for (std::size_t i = 0; i + 1 < prog.size(); ++i)
+                        if (Long_op &o = prog[i], &next = prog[i + 1];
+                            o.code == Long_op::load && o.source == Long_op::member &&
+                            o.name->kids[0]->kind == Nk::local && next.code == Long_op::mod &&
+                            next.source == Long_op::literal && !next.swapped && next.arg != 0 &&
+                            next.arg != INT32_MIN)
+                            o.source = Long_op::member_mod;
                     for (Long_op& o : prog)
                         o.step = Long_op::step_of(o.code, o.source, o.swapped);
                     n->flags |= nf_num;

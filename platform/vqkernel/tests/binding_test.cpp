@@ -774,6 +774,8 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
 // result, the error; journaled and undone alike, refused alike on a deleted item. Rows: whole numbers
 // in a half cell and past it, past 32 bits, a number's hundredths in a half cell and in a whole one,
 // near what a whole cell keeps, a blank number, an untyped member holding either, a text and a date.
+// The remainder by a literal of what the loop left (`x.M mod 7`) is the remainder of that value too:
+// of a whole number, of hundredths that make one within 32 bits or past them, of a fraction.
 TEST_F(Kernel_fixture, AMembersCounterGivesWhatItsArithmeticGives) {
     using kernel::script::Value;
     kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
@@ -797,6 +799,8 @@ TEST_F(Kernel_fixture, AMembersCounterGivesWhatItsArithmeticGives) {
         {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(-150)), "+", "2", false},
         {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(268435300)), "+", "1", false},
         {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(4'000'000'001LL)), "-", "7", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(400'000'000'000LL)), "+", "1", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(-1000)), "+", "3", false},
         {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(1'099'511'627'000LL)), "+", "3", false},
         {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(5)), "+", "2147483647", false},
         {&Kernel_fixture::cost, "Cost", blank, "+", "1", false},
@@ -837,6 +841,10 @@ TEST_F(Kernel_fixture, AMembersCounterGivesWhatItsArithmeticGives) {
         const std::string loop = "dim a, i\na = self\nfor i = 1 to 3\n  " + step;
         EXPECT_EQ(outcome(self_a, loop + "\nnext"), outcome(self_b, loop + " + 0\nnext"));
         EXPECT_EQ(kept(a, member), kept(b, member));
+        // The remainder of what the loop left, by a literal, as the same remainder of the value.
+        const std::string sums = "dim a, i, s\na = self\ns = 0\nfor i = 1 to 3\n  s = s + ";
+        EXPECT_EQ(outcome(self_a, sums + "a." + c.name + " mod 7\nnext"),
+                  outcome(self_b, sums + "(a." + c.name + " + 0) mod 7\nnext"));
         if (c.journaled) {
             thread->commit_transaction();
             ASSERT_TRUE(thread->undo());

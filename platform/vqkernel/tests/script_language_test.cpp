@@ -582,7 +582,7 @@ TEST(ScriptValues, AFieldRememberedAtItsCallSiteFollowsTheItemsType) {
 
 // `o.F = o.F + k` and `o.F = o.F - k` on a script type's field give, turn by turn, what the same
 // arithmetic written otherwise gives (`o.F + k + 0`): the field's value and kind and the function's
-// answer, past 32 bits and for a field that holds no number too.
+// answer, past 32 bits and for a field that holds no number too; and so does `o.F mod 4`.
 TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
     const struct {
         const char* type;
@@ -591,6 +591,7 @@ TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
     } rows[] = {
         {"long", Value::from_long(5), "+ 1"},
         {"long", Value::from_long(-3), "- 2"},
+        {"long", Value::from_long(-2147483647), "+ 3"},
         {"long", Value::from_long(2147483646), "+ 1"},
         {"long", Value::from_long(-2147483647), "- 1"},
         {"number", Value::from_number(1.25), "+ 1"},
@@ -604,8 +605,12 @@ TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
         auto ns = std::make_shared<Script_namespace>();
         Script_machine m{ns};
         const std::string loop = std::string("  dim i\n  for i = 1 to 3\n    o.F = o.F ") + r.step;
+        const std::string sums = "  dim i, s\n  s = 0\n  for i = 1 to 3\n    s = s + ";
         ns->add_module("M", "function Counted(o)\n" + loop + "\n  next\n  return o.F\nend function\n" +
-                                "function Spelled(o)\n" + loop + " + 0\n  next\n  return o.F\nend function\n");
+                                "function Spelled(o)\n" + loop + " + 0\n  next\n  return o.F\nend function\n" +
+                                "function Rest(o)\n" + sums + "o.F mod 4\n  next\n  return s\nend function\n" +
+                                "function SpelledRest(o)\n" + sums +
+                                "(o.F + 0) mod 4\n  next\n  return s\nend function\n");
         auto t = make_ref<Script_type>("Kind");
         t->add_field("F", r.type, r.start);
         ns->add_type(t);
@@ -619,6 +624,7 @@ TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
         };
         auto a = make_ref<Script_item>(t), b = make_ref<Script_item>(t);
         EXPECT_EQ(answer("Counted", a), answer("Spelled", b)) << row;
+        EXPECT_EQ(answer("Rest", a), answer("SpelledRest", b)) << row;
     }
 }
 
