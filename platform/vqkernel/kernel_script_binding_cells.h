@@ -387,9 +387,10 @@ struct Cell_seen {
     const Owed_change_stamp once_per_statement;
     kernel::property_changed(item, static_cast<int>(low & number_mask) - 1, current);
     // As the arithmetic gives it: the value's fraction plus k.
-    bits = hundredths ? std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale +
-                                                    static_cast<double>(k))
-                      : sum;
+    bits =
+        hundredths
+            ? std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale + static_cast<double>(k))
+            : sum;
     fractional = hundredths;
     return true;
 }

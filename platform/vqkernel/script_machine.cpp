@@ -2122,7 +2122,8 @@ template <bool Note_cell>
     if (Script_object* o = object_of(a.locals[op->name->kids[0]->slot])) {
         if (kernel::binding::peek_remembered_value(*o, op->name->member_cache, v, hundredths, seen)) {
             found = true;
-        } else if (const Value* f = remembered_field(*o, op->name->member_cache); f && f->type() == Vt::long_) {
+        } else if (const Value* f = remembered_field(*o, op->name->member_cache);
+                   f && f->type() == Vt::long_) {
             // A script type's whole-number field.
             v = f->raw_long();
             found = true;

@@ -195,8 +195,8 @@ private:
     // code before it, a loop of one statement took up to a tenth longer or shorter with each change
     // of that code, its own instructions the same.
     template <bool Up>
-    [[gnu::aligned(64)]] Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
-                   const Node* body, Value& last);
+    [[gnu::aligned(64)]] Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end,
+                                        std::int32_t step, const Node* body, Value& last);
     // With `placed`, the statement's place and the debugger were seen already (see run_assign).
     void exec_assign(const Node* n, Value& last, bool placed = false);
     // A loop's body: its statements run one after another without a step through exec for the block.

@@ -375,7 +375,7 @@ private:
                 if (prog.size() <= 31) {
                     prog.push_back({.code = Long_op::end});
                     for (std::size_t i = 0; i + 1 < prog.size(); ++i)
-                        if (Long_op &o = prog[i], &next = prog[i + 1];
+                        if (Long_op& o = prog[i], &next = prog[i + 1];
                             o.code == Long_op::load && o.source == Long_op::member &&
                             o.name->kids[0]->kind == Nk::local && next.code == Long_op::mod &&
                             next.source == Long_op::literal && !next.swapped && next.arg != 0 &&

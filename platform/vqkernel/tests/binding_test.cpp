@@ -782,7 +782,7 @@ TEST_F(Kernel_fixture, AMembersCounterGivesWhatItsArithmeticGives) {
     variant blank;
     blank.Reset(variant::vt_number);
     const struct {
-        int Kernel_fixture::* member;
+        int Kernel_fixture::*member;
         const char* name;
         variant start;
         const char* op;

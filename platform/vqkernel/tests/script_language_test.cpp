@@ -607,8 +607,9 @@ TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
         const std::string loop = std::string("  dim i\n  for i = 1 to 3\n    o.F = o.F ") + r.step;
         const std::string sums = "  dim i, s\n  s = 0\n  for i = 1 to 3\n    s = s + ";
         ns->add_module("M", "function Counted(o)\n" + loop + "\n  next\n  return o.F\nend function\n" +
-                                "function Spelled(o)\n" + loop + " + 0\n  next\n  return o.F\nend function\n" +
-                                "function Rest(o)\n" + sums + "o.F mod 4\n  next\n  return s\nend function\n" +
+                                "function Spelled(o)\n" + loop +
+                                " + 0\n  next\n  return o.F\nend function\n" + "function Rest(o)\n" + sums +
+                                "o.F mod 4\n  next\n  return s\nend function\n" +
                                 "function SpelledRest(o)\n" + sums +
                                 "(o.F + 0) mod 4\n  next\n  return s\nend function\n");
         auto t = make_ref<Script_type>("Kind");
