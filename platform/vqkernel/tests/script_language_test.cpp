@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -606,12 +609,18 @@ TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
         Script_machine m{ns};
         const std::string loop = std::string("  dim i\n  for i = 1 to 3\n    o.F = o.F ") + r.step;
         const std::string sums = "  dim i, s\n  s = 0\n  for i = 1 to 3\n    s = s + ";
-        ns->add_module("M", "function Counted(o)\n" + loop + "\n  next\n  return o.F\nend function\n" +
-                                "function Spelled(o)\n" + loop +
-                                " + 0\n  next\n  return o.F\nend function\n" + "function Rest(o)\n" + sums +
-                                "o.F mod 4\n  next\n  return s\nend function\n" +
-                                "function SpelledRest(o)\n" + sums +
-                                "(o.F + 0) mod 4\n  next\n  return s\nend function\n");
+        std::string text;
+        for (const std::string_view part :
+             {std::string_view("function Counted(o)\n"), std::string_view(loop),
+              std::string_view("\n  next\n  return o.F\nend function\nfunction Spelled(o)\n"),
+              std::string_view(loop),
+              std::string_view(" + 0\n  next\n  return o.F\nend function\nfunction Rest(o)\n"),
+              std::string_view(sums),
+              std::string_view("o.F mod 4\n  next\n  return s\nend function\nfunction SpelledRest(o)\n"),
+              std::string_view(sums),
+              std::string_view("(o.F + 0) mod 4\n  next\n  return s\nend function\n")})
+            text += part;
+        ns->add_module("M", text);
         auto t = make_ref<Script_type>("Kind");
         t->add_field("F", r.type, r.start);
         ns->add_type(t);
