@@ -173,6 +173,51 @@ struct Cell_seen {
     return plain_bits_of(word, payload, bits, fractional);
 }
 
+// The same read, the value as the cell keeps it: a whole number, or a number's hundredths.
+[[gnu::always_inline]] inline bool peek_remembered_value(script::Script_object& object,
+                                                         const std::uint64_t& cache, std::int64_t& v,
+                                                         bool& hundredths, Cell_seen& found) noexcept {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(cache);
+    const auto set = std::uint32_t(seen >> 32);
+    const auto low = std::uint32_t(seen);
+    if (set != object.member_set() || set == 0 || (set & script::Script_item::script_set_bit) ||
+        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
+            property_bit)
+        return false;
+    const auto& o = static_cast<const Item_object_base&>(object);
+    const std::uint64_t memo = o.cell_memo();
+    if ((memo >> Item_object_base::cell_at_bits) !=
+        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
+        return false;
+    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
+    qItem* item = o.item();
+    if (at & 1) {
+        if (!item->half_cell_number(at, v, hundredths))
+            return false;
+    } else {
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        if (!item->plain_cell_at(at, word, payload, false))
+            return false;
+        switch (word & (variant::type_mask | variant::flags_mask)) {
+        case variant::vt_long:
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+            hundredths = false;
+            break;
+        case variant::vt_number:
+            // The lowest raw value stands for a number not given, read as 0.
+            v = static_cast<std::int64_t>(payload) == INT64_MIN ? 0 : static_cast<std::int64_t>(payload);
+            hundredths = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    found = {item, seen, at};
+    return true;
+}
+
 [[gnu::always_inline]] inline bool peek_plain_number(const Item_object_base& o, const std::uint64_t& cache,
                                                      std::int64_t& bits, bool& fractional,
                                                      Cell_seen& found) noexcept {
@@ -254,6 +299,99 @@ struct Cell_seen {
     }
     const Owed_change_stamp once_per_statement;
     kernel::property_changed(item, no, current);
+    return true;
+}
+
+// `x.M = x.M + k` (the parser's assign_member_step; a subtraction gives k negated) for a kernel item's
+// number member in one step: the member read where the object remembers the item keeps it (as
+// peek_remembered_number), the whole number added to its value in the value's own terms (whole
+// numbers, or a number's hundredths, which is what the arithmetic's fraction rounds to on the
+// write), and the sum written in the same place (as put_plain_bits). The sum as the arithmetic
+// holds it goes to `bits` and `fractional`, for the statement's result. False, with nothing read or
+// done, for anything else: a sum that leaves 32 bits or what the cell holds, or whatever the read or
+// the write refuses; the statement then runs the general way, which does the same as before.
+[[gnu::always_inline]] inline bool add_in_place(Item_object_base& o, const std::uint64_t& read_cache,
+                                                const std::uint64_t& write_cache, std::int64_t k,
+                                                std::int64_t& bits, bool& fractional) {
+    using namespace member_memory;
+    const std::uint64_t seen = script::remembered(read_cache);
+    const auto set = std::uint32_t(seen >> 32);
+    const auto low = std::uint32_t(seen);
+    // The read's tests, with the write's in the same word: the write's memory names the same member.
+    if (script::remembered(write_cache) != seen || set != o.member_set() || set == 0 ||
+        (set & script::Script_item::script_set_bit) ||
+        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
+            property_bit)
+        return false;
+    const std::uint64_t memo = o.cell_memo();
+    if ((memo >> Item_object_base::cell_at_bits) !=
+        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
+        return false;
+    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
+    qItem* item = o.item();
+    if (item->is_deleted())
+        return false;
+    qThread* const current = kernel::t_current_thread;
+    if (current && current->is_journaling() &&
+        !(item->m_nWord && item->m_nWord == current->fresh_stamp() && !kernel::get_change_guard()))
+        return false;
+    // The value as a whole number or hundredths, and the sum in the same terms. Hundredths within a
+    // half cell's range (or 2^40 in a full cell) divided by 100 and added to k come back to
+    // v + 100k exactly when the write rounds them (number_payload), and the sum is inside 32 bits.
+    std::int64_t v = 0;
+    bool hundredths = false;
+    std::uint32_t word = 0;
+    std::uint64_t payload = 0;
+    if (at & 1) {
+        if (!item->half_cell_number(at, v, hundredths))
+            return false;
+    } else {
+        if (!item->plain_cell_at(at, word, payload, false))
+            return false;
+        const std::uint32_t kind = word & (variant::type_mask | variant::flags_mask);
+        if (kind == variant::vt_long) {
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(payload));
+        } else if (kind == variant::vt_number) {
+            v = static_cast<std::int64_t>(payload);
+            hundredths = true;
+            if (v <= -(std::int64_t(1) << 40) || v >= (std::int64_t(1) << 40))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    std::int64_t sum;
+    if (hundredths) {
+        if (!(low & takes_number_bit))
+            return false;
+        sum = v + k * vq_number::scale;
+        if (sum <= -(std::int64_t(1) << 40) || sum >= (std::int64_t(1) << 40))
+            return false;
+    } else {
+        if (!(low & takes_long_bit))
+            return false;
+        sum = v + k;
+        if (sum < INT32_MIN || sum > INT32_MAX)
+            return false;
+    }
+    if (at & 1) {
+        if (!item->put_half_cell_number(at, sum, hundredths))
+            return false;
+    } else {
+        word = hundredths ? variant::vt_number : variant::vt_long;
+        payload = hundredths ? static_cast<std::uint64_t>(sum)
+                             : static_cast<std::uint32_t>(static_cast<std::int32_t>(sum));
+        if (!item->plain_cell_at(at, word, payload, true))
+            return false;
+    }
+    const Owed_change_stamp once_per_statement;
+    kernel::property_changed(item, static_cast<int>(low & number_mask) - 1, current);
+    // As the arithmetic gives it: the value's fraction plus k.
+    bits =
+        hundredths
+            ? std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale + static_cast<double>(k))
+            : sum;
+    fractional = hundredths;
     return true;
 }
 

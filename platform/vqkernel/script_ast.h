@@ -85,7 +85,10 @@ struct Long_op {
         literal, // a whole literal: `arg` is its value
         number,  // a fractional literal: `name` is its node
         global,  // a bare name: `name` is its node
-        member   // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+        member,  // a stored member of a local, `self`, `element` or a bare name: `name` is the member node
+        // A `load` of a stored member of a local whose remainder by a whole literal other than 0 is the
+        // next step: read as `member`, or with that step at once where the evaluator can.
+        member_mod
     };
     Code code;
     Source source = none;
@@ -106,12 +109,16 @@ static_assert(sizeof(Long_op) == 16, "a step is walked by shifts, not by multipl
 
 // How an assignment runs, told once by the parser: arithmetic (nf_num) assigned to a local or to a
 // member has a path of its own; anything else the general one.
-// (assign_locals_only: an assignment marked nf_local_num.)
+// (assign_locals_only: an assignment marked nf_local_num; assign_member_step: one of those to a member,
+// whose member is read and written in one step.)
 enum Assign_path : std::uint8_t {
     assign_general = 0,
     assign_num_to_local = 1,
     assign_num_to_member = 2,
-    assign_locals_only = 3
+    assign_locals_only = 3,
+    // `x.M = x.M + k` or `x.M = x.M - k`: a local's member, the same member of the same local read,
+    // and a whole literal (kids[1]->long_program: load the member, add or subtract the literal, end).
+    assign_member_step = 4
 };
 
 struct Node {

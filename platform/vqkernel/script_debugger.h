@@ -80,6 +80,8 @@ public:
         last_error_ = nullptr; // a new statement: the next error is a new one
     }
     void on_error(Script_machine& m, basic_exeption& e);
+    // Whether on_statement may stop or evaluate anything (else it only forgets the last error).
+    [[gnu::always_inline]] bool watching() const { return watching_; }
 
 private:
     struct Breakpoint {

@@ -2107,6 +2107,51 @@ template <int Code, int Source, bool Swapped, bool Note_cell>
     }
 }
 
+// `x.M mod k` at once, x a local and k a whole literal (Long_op::member_mod and the `mod` after it): a
+// kernel item's whole number or hundredths of a whole number, or a script type's whole-number field,
+// give the remainder of whole numbers, as the two steps do; hundredths of anything else are loaded as
+// the fraction for the `mod` step, and anything else as the `load` step reads it. `op` goes on past
+// the steps taken.
+template <bool Note_cell>
+[[gnu::always_inline]] inline bool Script_machine::load_member_mod(const Long_op*& op, Num_acc& a) {
+    kernel::binding::Cell_seen unnoted;
+    kernel::binding::Cell_seen& seen = Note_cell ? a.cell : unnoted;
+    std::int64_t v = 0;
+    bool hundredths = false;
+    bool found = false;
+    if (Script_object* o = object_of(a.locals[op->name->kids[0]->slot])) {
+        if (kernel::binding::peek_remembered_value(*o, op->name->member_cache, v, hundredths, seen)) {
+            found = true;
+        } else if (const Value* f = remembered_field(*o, op->name->member_cache);
+                   f && f->type() == Vt::long_) {
+            // A script type's whole-number field.
+            v = f->raw_long();
+            found = true;
+        }
+    }
+    if (found) {
+        a.divided = false;
+        if (hundredths) {
+            const std::int64_t whole = v / vq_number::scale;
+            if (whole * vq_number::scale != v || whole < INT32_MIN || whole > INT32_MAX) {
+                a.x = std::bit_cast<std::int64_t>(static_cast<double>(v) / vq_number::scale);
+                a.xf = true;
+                ++op;
+                return true;
+            }
+            v = whole;
+        }
+        a.x = remainder32(v, op[1].arg);
+        a.xf = false;
+        op += 2;
+        return true;
+    }
+    if (!num_step<Long_op::load, Long_op::member, false, Note_cell>(*op, a))
+        return false;
+    ++op;
+    return true;
+}
+
 template <int Code, int Source, bool Swapped>
 [[gnu::always_inline]] inline bool Script_machine::whole_step(const Long_op& op, Whole_acc& a) {
     if constexpr (Source == Long_op::none) { // push
@@ -2286,6 +2331,10 @@ Script_machine::run_num_result(const Node* n, kernel::binding::Cell_seen* found)
             VQ_COMMON_STEPS
             VQ_SOURCES(fdiv, false)
             VQ_SOURCES(fdiv, true)
+        case Long_op::step_of(Long_op::load, Long_op::member_mod, false):
+            if (Locals_only || !num_step<Long_op::load, Long_op::member, false>(*op, a))
+                return {};
+            break;
         default:
             // The parser makes no other step (see mark_arith): no test of the range on each step.
             __builtin_unreachable();
@@ -2447,7 +2496,10 @@ template <Assign_path Path>
     // within it; what the parser never makes takes the general path.
     // clang-format off
     static const void* const steps[] = {
-        VQ_ROW(load),
+        &&refused, &&refused, VQ_LABEL(load, saved, false), &&refused, VQ_LABEL(load, local, false), &&refused,
+        VQ_LABEL(load, literal, false), &&refused, VQ_LABEL(load, number, false), &&refused,
+        VQ_LABEL(load, global, false), &&refused, VQ_LABEL(load, member, false), &&refused,
+        &&step_load_member_mod, &&refused,
         VQ_ROW_OF(VQ_LABEL(push, none, false)),
         VQ_ROW(add),
         VQ_ROW_SWAPPED(sub),
@@ -2486,6 +2538,10 @@ template <Assign_path Path>
     VQ_SOURCES(fdiv, true)
 #undef VQ_SOURCES
 #undef VQ_STEP
+step_load_member_mod:
+    if (!load_member_mod<Path == assign_num_to_member>(op, a))
+        goto refused;
+    goto* steps[op->step];
 done:
     if (!a.divided || a.settle()) {
         const Num_result r = a.xf ? Num_result{a.x, Num_result::fraction}
@@ -2530,6 +2586,62 @@ refused:
 
 template void Script_machine::exec_assign_num<assign_num_to_local>(const Node*, Value&);
 template void Script_machine::exec_assign_num<assign_num_to_member>(const Node*, Value&);
+
+// `x.M = x.M + k` or `x.M = x.M - k`, the counter of a loop over an item: the member found once for
+// the read and the write, the literal added without the arithmetic's steps, and the sum written where
+// the value stands. Under a debugger, and for anything the step does not take (another kind of value
+// or object, a sum that leaves 32 bits or the cell, a write that needs an undo record), the statement
+// runs as any other arithmetic assigned to a member, whose answers these are.
+[[gnu::noinline]] void Script_machine::exec_member_step(const Node* n, Value& last) {
+    const Node* target = n->kids[0];
+    const Node* rhs = n->kids[1];
+    // A debugger that may stop here stops before anything is read, on the general way; one that only
+    // forgets the last error forgets it (once more on the general way changes nothing).
+    if (!debugger || !debugger->watching()) {
+        if (Script_object* o = object_of(top_->locals[target->kids[0]->slot])) {
+            stand_at(n);
+            if (debugger)
+                debugger->on_statement(*this, n);
+            const Long_op& step = rhs->long_program[1];
+            const std::int64_t k = step.code == Long_op::sub ? -std::int64_t{step.arg} : step.arg;
+            if (kernel::binding::Item_object_base* item = kernel::binding::as_item_object(*o)) {
+                std::int64_t bits;
+                bool fractional;
+                if (kernel::binding::add_in_place(*item, rhs->kids[0]->member_cache, target->member_cache, k,
+                                                  bits, fractional)) {
+                    // Inside routines the result is slot 0; only texts give the value of their last
+                    // statement.
+                    if (!top_->routine) {
+                        if (fractional)
+                            last.set_number(std::bit_cast<double>(bits));
+                        else
+                            last.set_long(static_cast<std::int32_t>(bits));
+                    }
+                    return;
+                }
+            } else if (Value* f = remembered_field(*o, target->member_cache);
+                       f && f == remembered_field(*o, rhs->kids[0]->member_cache) && !f->is_invalid()) {
+                // A script type's field: a whole number stays one within 32 bits, a number takes k as
+                // the arithmetic adds it.
+                if (f->type() == Vt::long_) {
+                    if (const std::int64_t sum = f->raw_long() + k; sum >= INT32_MIN && sum <= INT32_MAX) {
+                        f->set_long(static_cast<std::int32_t>(sum));
+                        if (!top_->routine)
+                            last.set_long(static_cast<std::int32_t>(sum));
+                        return;
+                    }
+                } else if (f->type() == Vt::number) {
+                    const double sum = f->raw_number() + static_cast<double>(k);
+                    f->set_number(sum);
+                    if (!top_->routine)
+                        last.set_number(sum);
+                    return;
+                }
+            }
+        }
+    }
+    exec_assign_num<assign_num_to_member>(n, last);
+}
 
 // An assignment of arithmetic over locals and literals to a local: as exec_assign, on a path that
 // reads nothing else of the machine.

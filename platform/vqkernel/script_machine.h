@@ -191,10 +191,12 @@ private:
     Value run_frame(const Script_code& code, const Value& self);
     Flow exec(const Node* n, Value& last);
     Flow exec_seq(const Node* n, Value& last);
-    // A `for` over whole numbers, counting up or down.
+    // A `for` over whole numbers, counting up or down. It starts a cache line: where it fell after the
+    // code before it, a loop of one statement took up to a tenth longer or shorter with each change
+    // of that code, its own instructions the same.
     template <bool Up>
-    Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end, std::int32_t step,
-                   const Node* body, Value& last);
+    [[gnu::aligned(64)]] Flow for_whole(const Node* n, Value& var, std::int32_t from, std::int32_t end,
+                                        std::int32_t step, const Node* body, Value& last);
     // With `placed`, the statement's place and the debugger were seen already (see run_assign).
     void exec_assign(const Node* n, Value& last, bool placed = false);
     // A loop's body: its statements run one after another without a step through exec for the block.
@@ -293,20 +295,22 @@ private:
     // (Hidden: the machine's own, and its table of steps is then reached without the symbol table.)
     template <Assign_path Path>
     [[gnu::visibility("hidden")]] void exec_assign_num(const Node* n, Value& last);
+    // `x.M = x.M +/- k` (assign_member_step): a kernel item's number read, added to and written in its
+    // cell in one step, or a script type's field in its place; otherwise as assign_num_to_member.
+    [[gnu::visibility("hidden")]] void exec_member_step(const Node* n, Value& last);
+    // The general way is told first, at one test: it is also the path that does the most work.
     void run_assign(const Node* n, Value& last) {
-        switch (n->assign_path) {
-        case assign_locals_only:
-            exec_assign_local_num(n, last);
-            break;
-        case assign_num_to_member:
-            exec_assign_num<assign_num_to_member>(n, last);
-            break;
-        case assign_num_to_local:
-            exec_assign_num<assign_num_to_local>(n, last);
-            break;
-        default:
+        const std::uint8_t path = n->assign_path;
+        if (path == assign_general)
             exec_assign(n, last);
-        }
+        else if (path == assign_member_step)
+            exec_member_step(n, last);
+        else if (path == assign_num_to_local)
+            exec_assign_num<assign_num_to_local>(n, last);
+        else if (path == assign_num_to_member)
+            exec_assign_num<assign_num_to_member>(n, last);
+        else
+            exec_assign_local_num(n, last);
     }
     // The state of arithmetic without values, and one step of it made for one operator, operand
     // source and side: false when the step needs the general path.
@@ -314,6 +318,8 @@ private:
     // Note_cell: a member read notes where it found the value (Num_acc::cell).
     template <int Code, int Source, bool Swapped, bool Note_cell = true>
     bool num_step(const Long_op& op, Num_acc& a);
+    // A Long_op::member_mod step with the `mod` after it; `op` goes on past what it took.
+    template <bool Note_cell> bool load_member_mod(const Long_op*& op, Num_acc& a);
     // Whole-number arithmetic and comparisons (nf_arith nodes) without values: every operand and
     // every step's result a 32-bit whole number, else false (`out` untouched) for the paths above.
     bool run_whole(const Node* n, Value& out);

@@ -374,6 +374,13 @@ private:
                 // The evaluator saves at most 16 numbers; longer chains take the general path.
                 if (prog.size() <= 31) {
                     prog.push_back({.code = Long_op::end});
+                    for (std::size_t i = 0; i + 1 < prog.size(); ++i)
+                        if (Long_op& o = prog[i], &next = prog[i + 1];
+                            o.code == Long_op::load && o.source == Long_op::member &&
+                            o.name->kids[0]->kind == Nk::local && next.code == Long_op::mod &&
+                            next.source == Long_op::literal && !next.swapped && next.arg != 0 &&
+                            next.arg != INT32_MIN)
+                            o.source = Long_op::member_mod;
                     for (Long_op& o : prog)
                         o.step = Long_op::step_of(o.code, o.source, o.swapped);
                     n->flags |= nf_num;
@@ -553,11 +560,23 @@ private:
                     n->assign_path = target->kind == Nk::local    ? assign_num_to_local
                                      : target->kind == Nk::member ? assign_num_to_member
                                                                   : assign_general;
+                if (n->assign_path == assign_num_to_member && member_step(target, n->kids[1]))
+                    n->assign_path = assign_member_step;
                 return n;
             }
             p_ = start;
         }
         return expr();
+    }
+
+    // `x.M = x.M + k` or `x.M = x.M - k`, x a local and k a whole literal.
+    static bool member_step(const Node* target, const Node* rhs) {
+        const Node* read = rhs->kind == Nk::binary ? rhs->kids[0] : nullptr;
+        return read && (rhs->op == lx::op_plus || rhs->op == lx::op_minus) && read->kind == Nk::member &&
+               read->kids.size() == 1 && target->kids.size() == 1 && read->name == target->name &&
+               read->kids[0]->kind == Nk::local && target->kids[0]->kind == Nk::local &&
+               read->kids[0]->slot == target->kids[0]->slot && rhs->kids[1]->kind == Nk::literal &&
+               rhs->kids[1]->lit.type() == Vt::long_ && rhs->long_program.size() == 3;
     }
 
     static bool assignable(const Node* n) {

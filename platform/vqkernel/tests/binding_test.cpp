@@ -769,6 +769,96 @@ TEST_F(Kernel_fixture, LoopsOverAMembersNumberGiveWhatItsValueGives) {
     thread->set_journaling(true);
 }
 
+// `x.M = x.M + k` and `x.M = x.M - k`, the counter of a loop over an item, give on every turn what the
+// same arithmetic written otherwise gives (`x.M + k + 0`): the member's value and kind, the text's
+// result, the error; journaled and undone alike, refused alike on a deleted item. Rows: whole numbers
+// in a half cell and past it, past 32 bits, a number's hundredths in a half cell and in a whole one,
+// near what a whole cell keeps, a blank number, an untyped member holding either, a text and a date.
+// The remainder by a literal of what the loop left (`x.M mod 7`) is the remainder of that value too:
+// of a whole number, of hundredths that make one within 32 bits or past them, of a fraction.
+TEST_F(Kernel_fixture, AMembersCounterGivesWhatItsArithmeticGives) {
+    using kernel::script::Value;
+    kernel::script::Script_machine machine(std::make_shared<kernel::script::Script_namespace>());
+    variant blank;
+    blank.Reset(variant::vt_number);
+    const struct {
+        int Kernel_fixture::*member;
+        const char* name;
+        variant start;
+        const char* op;
+        const char* k;
+        bool journaled;
+    } cases[] = {
+        {&Kernel_fixture::duration, "Duration", variant(1), "+", "1", false},
+        {&Kernel_fixture::duration, "Duration", variant(-5), "-", "3", true},
+        {&Kernel_fixture::duration, "Duration", variant(268435454), "+", "1", false},
+        {&Kernel_fixture::duration, "Duration", variant(2147483646), "+", "1", false},
+        {&Kernel_fixture::duration, "Duration", variant(-2147483647), "-", "1", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(250)), "+", "1", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(100001)), "-", "1000", true},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(-150)), "+", "2", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(268435300)), "+", "1", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(4'000'000'001LL)), "-", "7", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(400'000'000'000LL)), "+", "1", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(-1000)), "+", "3", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(1'099'511'627'000LL)), "+", "3", false},
+        {&Kernel_fixture::cost, "Cost", variant(vq_number::FromRaw(5)), "+", "2147483647", false},
+        {&Kernel_fixture::cost, "Cost", blank, "+", "1", false},
+        {&Kernel_fixture::any, "Anything", variant(7), "+", "2", true},
+        {&Kernel_fixture::any, "Anything", variant(vq_number::FromRaw(125)), "-", "3", false},
+        {&Kernel_fixture::name, "Name", variant("A"), "+", "1", false},
+        {&Kernel_fixture::start, "Start", variant(vq_date(2025, 1, 6, 8, 0)), "+", "90", false},
+    };
+    const auto outcome = [&](const Value& self, const std::string& text) {
+        std::string got;
+        try {
+            const Value r = Qvm_expression(text).execute(machine, self);
+            got = std::to_string(r.type_code()) + ":" + kernel::script::to_text(r);
+        } catch (const basic_exeption& e) {
+            got = "error " + std::to_string(e.code());
+        } catch (const std::exception& e) {
+            got = std::string("exception ") + e.what();
+        }
+        return got;
+    };
+    const auto kept = [](qItem* item, int member) {
+        const variant v = item->get_property(member);
+        return std::to_string(v.GetType()) + ":" + v.ToString().str();
+    };
+    for (const auto& c : cases) {
+        const std::string row = std::string(c.name) + " " + c.start.ToString().str() + " " + c.op + " " + c.k;
+        SCOPED_TRACE(row);
+        const int member = this->*c.member;
+        thread->set_journaling(c.journaled);
+        qItem* a = new_activity("A", 1);
+        qItem* b = new_activity("A", 1);
+        a->set_property(thread, member, c.start);
+        b->set_property(thread, member, c.start);
+        thread->commit_transaction();
+        const Value self_a = Value::from_object(kernel::binding::item_object(a));
+        const Value self_b = Value::from_object(kernel::binding::item_object(b));
+        const std::string step = std::string("a.") + c.name + " = a." + c.name + " " + c.op + " " + c.k;
+        const std::string loop = "dim a, i\na = self\nfor i = 1 to 3\n  " + step;
+        EXPECT_EQ(outcome(self_a, loop + "\nnext"), outcome(self_b, loop + " + 0\nnext"));
+        EXPECT_EQ(kept(a, member), kept(b, member));
+        // The remainder of what the loop left, by a literal, as the same remainder of the value.
+        const std::string sums = "dim a, i, s\na = self\ns = 0\nfor i = 1 to 3\n  s = s + ";
+        EXPECT_EQ(outcome(self_a, sums + "a." + c.name + " mod 7\nnext"),
+                  outcome(self_b, sums + "(a." + c.name + " + 0) mod 7\nnext"));
+        if (c.journaled) {
+            thread->commit_transaction();
+            ASSERT_TRUE(thread->undo());
+            EXPECT_EQ(kept(a, member), kept(b, member));
+            EXPECT_EQ(a->get_property(member).ToString().str(), c.start.ToString().str()) << "undone";
+        }
+        qEngine_resources::instance().delete_item(thread, a);
+        qEngine_resources::instance().delete_item(thread, b);
+        EXPECT_EQ(outcome(self_a, loop + "\nnext"), outcome(self_b, loop + " + 0\nnext")) << "deleted";
+        thread->commit_transaction();
+    }
+    thread->set_journaling(true);
+}
+
 // '/' gives a whole number exactly when the quotient is whole, on every path a division takes: over
 // locals, over literals, and with an operand read from a member.
 TEST_F(Kernel_fixture, DivisionIsWholeExactlyWhenTheQuotientIs) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -578,6 +581,61 @@ TEST(ScriptValues, AFieldRememberedAtItsCallSiteFollowsTheItemsType) {
         [&](Script_item&, const Value& v) { written = to_long(v); });
     EXPECT_EQ(bump(a, 1), "3:100");
     EXPECT_EQ(written, 101);
+}
+
+// `o.F = o.F + k` and `o.F = o.F - k` on a script type's field give, turn by turn, what the same
+// arithmetic written otherwise gives (`o.F + k + 0`): the field's value and kind and the function's
+// answer, past 32 bits and for a field that holds no number too; and so does `o.F mod 4`.
+TEST(ScriptValues, AFieldsCounterGivesWhatItsArithmeticGives) {
+    const struct {
+        const char* type;
+        Value start;
+        const char* step; // op and literal
+    } rows[] = {
+        {"long", Value::from_long(5), "+ 1"},
+        {"long", Value::from_long(-3), "- 2"},
+        {"long", Value::from_long(-2147483647), "+ 3"},
+        {"long", Value::from_long(2147483646), "+ 1"},
+        {"long", Value::from_long(-2147483647), "- 1"},
+        {"number", Value::from_number(1.25), "+ 1"},
+        {"number", Value::from_number(1000.01), "- 1000"},
+        {"variant", Value::from_text("x"), "+ 1"},
+        {"variant", Value(), "+ 1"},
+        {"variant", Value::from_date(100), "+ 1"},
+    };
+    for (const auto& r : rows) {
+        const std::string row = std::string(r.type) + " " + show(r.start) + " " + r.step;
+        auto ns = std::make_shared<Script_namespace>();
+        Script_machine m{ns};
+        const std::string loop = std::string("  dim i\n  for i = 1 to 3\n    o.F = o.F ") + r.step;
+        const std::string sums = "  dim i, s\n  s = 0\n  for i = 1 to 3\n    s = s + ";
+        std::string text;
+        for (const std::string_view part :
+             {std::string_view("function Counted(o)\n"), std::string_view(loop),
+              std::string_view("\n  next\n  return o.F\nend function\nfunction Spelled(o)\n"),
+              std::string_view(loop),
+              std::string_view(" + 0\n  next\n  return o.F\nend function\nfunction Rest(o)\n"),
+              std::string_view(sums),
+              std::string_view("o.F mod 4\n  next\n  return s\nend function\nfunction SpelledRest(o)\n"),
+              std::string_view(sums),
+              std::string_view("(o.F + 0) mod 4\n  next\n  return s\nend function\n")})
+            text += part;
+        ns->add_module("M", text);
+        auto t = make_ref<Script_type>("Kind");
+        t->add_field("F", r.type, r.start);
+        ns->add_type(t);
+        const auto answer = [&](const char* f, const Ref<Script_item>& o) {
+            const Value arg = Value::from_object(o);
+            try {
+                return show(m.call_global(f, Args(&arg, 1))) + " " + show(o->field_by_name("F"));
+            } catch (const basic_exeption& e) {
+                return "error " + std::to_string(e.code()) + " " + show(o->field_by_name("F"));
+            }
+        };
+        auto a = make_ref<Script_item>(t), b = make_ref<Script_item>(t);
+        EXPECT_EQ(answer("Counted", a), answer("Spelled", b)) << row;
+        EXPECT_EQ(answer("Rest", a), answer("SpelledRest", b)) << row;
+    }
 }
 
 TEST(ScriptValues, TypedComparisonRows) {
