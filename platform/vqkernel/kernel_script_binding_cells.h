@@ -131,15 +131,14 @@ struct Cell_seen {
     }
 }
 
-// The read of a member where the object remembers the item keeps it (Item_object_base::cell_memo): one
-// test that the call site names that member of a stored property in the object's member set, that no
-// cell layout has changed since (nor a type's members been cut, nor reads begun to be recorded), then
-// the cell. False, with nothing read, otherwise: peek_plain_number then looks, and notes what it finds.
-[[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object,
-                                                          const std::uint64_t& cache, std::int64_t& bits,
-                                                          bool& fractional, Cell_seen& found) noexcept {
+// Where the object remembers the item keeps a member (Item_object_base::cell_memo): the item and the
+// cell's position, after one test that the call site names that member of a stored property in the
+// object's member set and that no cell layout has changed since (nor a type's members been cut, nor
+// reads begun to be recorded). False otherwise.
+[[gnu::always_inline]] inline bool remembered_cell(script::Script_object& object, const std::uint64_t& cache,
+                                                   std::uint64_t& seen, qItem*& item, int& at) noexcept {
     using namespace member_memory;
-    const std::uint64_t seen = script::remembered(cache);
+    seen = script::remembered(cache);
     const auto set = std::uint32_t(seen >> 32);
     const auto low = std::uint32_t(seen);
     // The same set as the object's, and not a script type's: the object is a kernel item's. The flags
@@ -153,8 +152,22 @@ struct Cell_seen {
     if ((memo >> Item_object_base::cell_at_bits) !=
         ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
         return false;
-    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
-    qItem* item = o.item();
+    at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
+    item = o.item();
+    return true;
+}
+
+// The read of a member at the cell the object remembers: the value's bits as a number, and whether it
+// has a fraction. False, with nothing read, when the cell is not remembered: peek_plain_number then
+// looks, and notes what it finds.
+[[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object,
+                                                          const std::uint64_t& cache, std::int64_t& bits,
+                                                          bool& fractional, Cell_seen& found) noexcept {
+    std::uint64_t seen = 0;
+    qItem* item = nullptr;
+    int at = 0;
+    if (!remembered_cell(object, cache, seen, item, at))
+        return false;
     if (at & 1) {
         std::int64_t v = 0;
         bool hundredths = false;
@@ -177,21 +190,11 @@ struct Cell_seen {
 [[gnu::always_inline]] inline bool peek_remembered_value(script::Script_object& object,
                                                          const std::uint64_t& cache, std::int64_t& v,
                                                          bool& hundredths, Cell_seen& found) noexcept {
-    using namespace member_memory;
-    const std::uint64_t seen = script::remembered(cache);
-    const auto set = std::uint32_t(seen >> 32);
-    const auto low = std::uint32_t(seen);
-    if (set != object.member_set() || set == 0 || (set & script::Script_item::script_set_bit) ||
-        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
-            property_bit)
+    std::uint64_t seen = 0;
+    qItem* item = nullptr;
+    int at = 0;
+    if (!remembered_cell(object, cache, seen, item, at))
         return false;
-    const auto& o = static_cast<const Item_object_base&>(object);
-    const std::uint64_t memo = o.cell_memo();
-    if ((memo >> Item_object_base::cell_at_bits) !=
-        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
-        return false;
-    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
-    qItem* item = o.item();
     if (at & 1) {
         if (!item->half_cell_number(at, v, hundredths))
             return false;
