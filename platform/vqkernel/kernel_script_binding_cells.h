@@ -132,13 +132,12 @@ struct Cell_seen {
 }
 
 // Where the object remembers the item keeps a member (Item_object_base::cell_memo): the item and the
-// cell's position, after one test that the call site names that member of a stored property in the
-// object's member set and that no cell layout has changed since (nor a type's members been cut, nor
+// cell's position, after one test that the call site's memory `seen` names that member of a stored property
+// in the object's member set and that no cell layout has changed since (nor a type's members been cut, nor
 // reads begun to be recorded). False otherwise.
-[[gnu::always_inline]] inline bool remembered_cell(script::Script_object& object, const std::uint64_t& cache,
-                                                   std::uint64_t& seen, qItem*& item, int& at) noexcept {
+[[gnu::always_inline]] inline bool remembered_cell(script::Script_object& object, std::uint64_t seen,
+                                                   qItem*& item, int& at) noexcept {
     using namespace member_memory;
-    seen = script::remembered(cache);
     const auto set = std::uint32_t(seen >> 32);
     const auto low = std::uint32_t(seen);
     // The same set as the object's, and not a script type's: the object is a kernel item's. The flags
@@ -163,10 +162,10 @@ struct Cell_seen {
 [[gnu::always_inline]] inline bool peek_remembered_number(script::Script_object& object,
                                                           const std::uint64_t& cache, std::int64_t& bits,
                                                           bool& fractional, Cell_seen& found) noexcept {
-    std::uint64_t seen = 0;
+    const std::uint64_t seen = script::remembered(cache);
     qItem* item = nullptr;
     int at = 0;
-    if (!remembered_cell(object, cache, seen, item, at))
+    if (!remembered_cell(object, seen, item, at))
         return false;
     if (at & 1) {
         std::int64_t v = 0;
@@ -190,10 +189,10 @@ struct Cell_seen {
 [[gnu::always_inline]] inline bool peek_remembered_value(script::Script_object& object,
                                                          const std::uint64_t& cache, std::int64_t& v,
                                                          bool& hundredths, Cell_seen& found) noexcept {
-    std::uint64_t seen = 0;
+    const std::uint64_t seen = script::remembered(cache);
     qItem* item = nullptr;
     int at = 0;
-    if (!remembered_cell(object, cache, seen, item, at))
+    if (!remembered_cell(object, seen, item, at))
         return false;
     if (at & 1) {
         if (!item->half_cell_number(at, v, hundredths))
@@ -317,21 +316,13 @@ struct Cell_seen {
                                                 const std::uint64_t& write_cache, std::int64_t k,
                                                 std::int64_t& bits, bool& fractional) {
     using namespace member_memory;
+    // The write's memory names the same member as the read's, whose cell the object remembers.
     const std::uint64_t seen = script::remembered(read_cache);
-    const auto set = std::uint32_t(seen >> 32);
+    qItem* item = nullptr;
+    int at = 0;
+    if (script::remembered(write_cache) != seen || !remembered_cell(o, seen, item, at))
+        return false;
     const auto low = std::uint32_t(seen);
-    // The read's tests, with the write's in the same word: the write's memory names the same member.
-    if (script::remembered(write_cache) != seen || set != o.member_set() || set == 0 ||
-        (set & script::Script_item::script_set_bit) ||
-        (low & (absent_bit | property_bit | (number_mask & ~(Item_object_base::cell_number_limit - 1)))) !=
-            property_bit)
-        return false;
-    const std::uint64_t memo = o.cell_memo();
-    if ((memo >> Item_object_base::cell_at_bits) !=
-        ((qItem::cell_layouts() << (32 - Item_object_base::cell_at_bits)) | (low & number_mask)))
-        return false;
-    const int at = static_cast<int>(memo & ((1u << Item_object_base::cell_at_bits) - 1));
-    qItem* item = o.item();
     if (item->is_deleted())
         return false;
     qThread* const current = kernel::t_current_thread;
