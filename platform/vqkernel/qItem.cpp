@@ -200,39 +200,37 @@ Item_pools& pools() {
     return p;
 }
 
-// The lock records of the items that were ever locked, by item. Never destroyed, like the pools.
-struct Lock_records {
+// What few of the kernel's objects have, kept beside them by object under one lock rather than in
+// every object: `count` (where it is kept up) lets an object's end skip the lock while none has one.
+// Never destroyed, like the pools.
+template <class Object, class Record> struct Records_beside {
     std::mutex mutex;
-    std::unordered_map<const qItem*, std::unique_ptr<qItem_lock_record>> records;
+    std::unordered_map<const Object*, Record> records;
     std::atomic<std::size_t> count{0};
 };
+template <class Records> Records& records_beside() {
+    static Records& r = *new Records;
+    return r;
+}
+
+// The lock records of the items that were ever locked.
+using Lock_records = Records_beside<qItem, std::unique_ptr<qItem_lock_record>>;
 Lock_records& lock_records() {
-    static Lock_records& r = *new Lock_records;
-    return r;
+    return records_beside<Lock_records>();
 }
 
-// The kernel threads' data of the items that were given any (qItem::get_item_thread_data), by item:
-// only a sheet's focus marks make them, so they live beside the items rather than in every item's
-// extra part. Never destroyed, like the pools.
-struct Thread_data_records {
-    std::mutex mutex;
-    std::unordered_map<const qItem*, Small_list<qItem::Item_thread_data>> records;
-    std::atomic<std::size_t> count{0};
-};
+// The kernel threads' data of the items that were given any (qItem::get_item_thread_data): only a
+// sheet's focus marks make them.
+using Thread_data_records = Records_beside<qItem, Small_list<qItem::Item_thread_data>>;
 Thread_data_records& thread_data_records() {
-    static Thread_data_records& r = *new Thread_data_records;
-    return r;
+    return records_beside<Thread_data_records>();
 }
 
-// The handle records (h_ptr) of the items that have one, by item; the item's extra part says whether
-// it has one, so that an item without one looks nothing up. Never destroyed, like the pools.
-struct Handle_records {
-    std::mutex mutex;
-    std::unordered_map<const qItem*, h_entry*> records;
-};
+// The handle records (h_ptr) of the items that have one; the item's extra part says whether it has
+// one, so that an item without one looks nothing up.
+using Handle_records = Records_beside<qItem, h_entry*>;
 Handle_records& handle_records() {
-    static Handle_records& r = *new Handle_records;
-    return r;
+    return records_beside<Handle_records>();
 }
 
 // The 8-byte words of a property block of `words` bitmap words and room for `cap` half cells.
@@ -1212,15 +1210,10 @@ const Collection_kind* collection_kind(qType* element_type, int member_no) {
     return last = kind.get();
 }
 
-// The checked handles of the collections that were asked one (ports, sensors, sheets' sources), by
-// collection. Never destroyed, like the pools.
-struct Collection_handles {
-    std::mutex mutex;
-    std::unordered_map<const qCollection*, handle_t> handles;
-};
+// The checked handles of the collections that were asked one (ports, sensors, sheets' sources).
+using Collection_handles = Records_beside<qCollection, handle_t>;
 Collection_handles& collection_handles() {
-    static Collection_handles& h = *new Collection_handles;
-    return h;
+    return records_beside<Collection_handles>();
 }
 } // namespace
 } // namespace kernel
@@ -1246,9 +1239,9 @@ qCollection::~qCollection() {
     if (m_kind.load(std::memory_order_acquire) & kind_has_handle) {
         auto& handles = kernel::collection_handles();
         std::lock_guard lock(handles.mutex);
-        if (const auto it = handles.handles.find(this); it != handles.handles.end()) {
+        if (const auto it = handles.records.find(this); it != handles.records.end()) {
             kernel::Handle_table::instance().remove(it->second);
-            handles.handles.erase(it);
+            handles.records.erase(it);
         }
     }
 }
@@ -1389,10 +1382,10 @@ kernel::handle_t qCollection::get_handle() {
     auto& handles = kernel::collection_handles();
     std::lock_guard lock(handles.mutex);
     if (m_kind.load(std::memory_order_relaxed) & kind_has_handle)
-        return handles.handles.at(this);
+        return handles.records.at(this);
     const kernel::handle_t h = kernel::Handle_table::instance().add(this, kernel::Handle_kind::collection);
     try {
-        handles.handles.emplace(this, h);
+        handles.records.emplace(this, h);
     } catch (...) {
         kernel::Handle_table::instance().remove(h);
         throw;
