@@ -485,6 +485,16 @@ public:
         m_places.clear();
         m_places.shrink_to_fit();
     }
+    // Every place holds its item: the ids of the items (type code << 32 | number), in place order,
+    // made in the places' own room, which the list gives up.
+    std::vector<std::uint64_t> take_ids() && noexcept {
+        for (std::uint64_t& w : m_places) {
+            VQ_ASSERT((w & 1) == 0, "an id taken from a place that holds no item");
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): an even word is an item's address the load wrote
+            w = reinterpret_cast<const qItem*>(static_cast<std::uintptr_t>(w))->GetId();
+        }
+        return std::move(m_places);
+    }
 
 private:
     static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t) && alignof(qItem) >= 2);
@@ -627,13 +637,13 @@ public:
     // Tells the sensors and data sets of every value and collection a kept refresh changed, and of the
     // items it made, so that what is on screen follows.
     void announce_changes() const;
-    // The ids of the image's items, in its order.
-    std::vector<std::uint64_t> ids() const {
-        std::vector<std::uint64_t> out;
-        out.reserve(m_items.size());
-        for (std::size_t i = 0; i < m_items.size(); ++i)
-            out.push_back(m_items.item(i)->GetId());
-        return out;
+    // Of a kept load: the ids of the image's items, in its order. The load's list of its items
+    // becomes that list (the load names its items no more), so a large project's open holds no
+    // second list of them.
+    std::vector<std::uint64_t> take_ids() {
+        VQ_ASSERT(m_kept, "the ids of a load that may still be rolled back");
+        m_made.clear();
+        return std::move(m_items).take_ids();
     }
 
 private:
@@ -965,10 +975,15 @@ void Image_load::build(Archive_image& image, bool spend) {
         qItem* item = m_items.item(i);
         read_item_values(item_bytes(image, i), item ? item : make_item(i), resolve);
     }
-    // A large project's values have filled the pools: the room left untaken in their last chunks goes
-    // back, rather than stay resident beside the project for as long as it is open.
-    if (spend)
+    if (spend) {
+        // The rows are read: what is left of their bytes, and the list of where each begins, go now
+        // rather than with the image, before the rest of the open takes its room.
+        std::vector<std::uint8_t>().swap(image.packed);
+        std::vector<std::uint32_t>().swap(image.packed_at);
+        // A large project's values have filled the pools: the room left untaken in their last chunks
+        // goes back, rather than stay resident beside the project for as long as it is open.
         qItem::give_back_untaken_pooled_room();
+    }
 }
 
 // The archive of `origin`'s types and items. Without `with_items`, the types, contents and presentations
@@ -1296,13 +1311,12 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
                 return fail(result_refused, path + ": content " + c->tag + ": " + error);
         }
         load.keep();
-        // Damaged presentation records are refused one by one; the project opens without them.
-        presentation_library.unload(0);
-        kernel::presentation_storage::import_presentations(image, 0, path);
+        // The rows' index is made before the presentations come in, from the load's own list, which
+        // goes with it.
         if (!from_template) {
             auto& rows = m_impl->rows;
             rows = {};
-            const std::vector<std::uint64_t> ids = load.ids();
+            const std::vector<std::uint64_t> ids = load.take_ids();
             rows.count = static_cast<std::int64_t>(ids.size());
             rows.valid = rows.index_by_id(ids, image.rowids);
             std::vector<std::int64_t>().swap(image.rowids);
@@ -1310,8 +1324,11 @@ int qarta_archive::read_file(CVQSuperDoc* doc, const std::string& named, bool co
             for (const std::uint64_t id : ids)
                 if (static_cast<std::uint32_t>(id) == 0)
                     rows.types.push_back(static_cast<std::uint32_t>(id >> 32));
-            record.kept = true;
         }
+        // Damaged presentation records are refused one by one; the project opens without them.
+        presentation_library.unload(0);
+        kernel::presentation_storage::import_presentations(image, 0, path);
+        record.kept = !from_template;
         m_impl->document_lock = std::move(lock);
         m_impl->foreign_contents = std::move(foreign);
         m_document_path = from_template ? std::string() : path;
