@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ namespace kernel {
 namespace detail {
 Change_hook g_change_hook = nullptr;
 std::atomic<Change_hook> g_data_change_hook{nullptr};
+std::atomic<std::uintptr_t> g_item_segments[item_segments_max] = {};
 } // namespace detail
 
 using detail::g_change_hook;
@@ -177,17 +179,120 @@ private:
     std::size_t m_free_count = 0;
 };
 
+// The items, in the item segments (see detail::item_segment_bytes), taken in order from runs of
+// segments and given back to a free list. A segment's header is written, and its address entered
+// by number, when its first item is taken: a run's untaken pages may have gone back to the system.
+class Item_pool {
+public:
+    static constexpr std::size_t per_segment =
+        (detail::item_segment_bytes - detail::item_segment_header_bytes) / sizeof(qItem);
+    static_assert(per_segment < (std::size_t(1) << detail::item_slot_bits));
+    static_assert(detail::item_segment_header_bytes >= sizeof(detail::Item_segment_header) &&
+                  detail::item_segment_header_bytes % alignof(qItem) == 0);
+
+    void* take() {
+        std::lock_guard lock(m_mutex);
+        if (m_free) {
+            void* p = m_free;
+            m_free = *static_cast<void**>(p);
+            --m_free_count;
+            return p;
+        }
+        if (m_next == m_end)
+            open_segment();
+        void* p = m_next;
+        m_next += sizeof(qItem);
+        return p;
+    }
+    void give(void* p) noexcept {
+        std::lock_guard lock(m_mutex);
+        *static_cast<void**>(p) = m_free;
+        m_free = p;
+        ++m_free_count;
+    }
+    // Bytes taken from the heap and holding no item.
+    std::size_t spare_bytes() {
+        std::lock_guard lock(m_mutex);
+        std::size_t bytes = m_free_count * sizeof(qItem) + static_cast<std::size_t>(m_end - m_next);
+        for (const Run& run : m_runs)
+            bytes += static_cast<std::size_t>(run.end - run.next);
+        return bytes;
+    }
+    // Room for `items` more items without asking the heap again, in one run of segments.
+    void reserve(std::size_t items) {
+        std::lock_guard lock(m_mutex);
+        std::size_t left = static_cast<std::size_t>(m_end - m_next) / sizeof(qItem) + m_free_count;
+        for (const Run& run : m_runs)
+            left += static_cast<std::size_t>(run.end - run.next) / detail::item_segment_bytes * per_segment;
+        if (left < items)
+            add_run((items - left + per_segment - 1) / per_segment);
+    }
+    // The whole pages no item was ever taken from go back to the system (see Block_pool's).
+    std::size_t give_back_untaken() noexcept {
+        std::lock_guard lock(m_mutex);
+        std::size_t bytes = give_back(m_next, m_end);
+        for (const Run& run : m_runs)
+            bytes += give_back(run.next, run.end);
+        return bytes;
+    }
+
+private:
+    struct Run {
+        char* next;
+        char* end;
+    };
+    // A run of `segments` segments, taken before those of the runs added earlier.
+    void add_run(std::size_t segments) {
+        const std::size_t bytes = segments * detail::item_segment_bytes;
+        auto* run = static_cast<char*>(::operator new(bytes, std::align_val_t(detail::item_segment_bytes)));
+        m_runs.push_back({run, run + bytes});
+    }
+    void open_segment() {
+        if (m_runs.empty())
+            add_run(1);
+        if (m_segments >= detail::item_segments_max)
+            throw std::bad_alloc();
+        Run& run = m_runs.back();
+        char* const segment = run.next;
+        run.next += detail::item_segment_bytes;
+        const std::uint32_t number = m_segments++;
+        ::new (segment) detail::Item_segment_header{number};
+        detail::g_item_segments[number].store(reinterpret_cast<std::uintptr_t>(segment),
+                                              std::memory_order_release);
+        m_next = segment + detail::item_segment_header_bytes;
+        m_end = m_next + per_segment * sizeof(qItem);
+        if (run.next == run.end)
+            m_runs.pop_back();
+    }
+    static std::size_t give_back(char* from_address, char* to_address) noexcept {
+        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = (reinterpret_cast<std::uintptr_t>(from_address) + page - 1) / page * page;
+        const auto to = reinterpret_cast<std::uintptr_t>(to_address) / page * page;
+        if (to <= from || ::madvise(from_address + (from - reinterpret_cast<std::uintptr_t>(from_address)),
+                                    to - from, MADV_DONTNEED) != 0)
+            return 0;
+        return to - from;
+    }
+
+    std::mutex m_mutex;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    std::vector<Run> m_runs;
+    std::uint32_t m_segments = 1; // segment numbers start at 1: no place is 0
+    void* m_free = nullptr;
+    std::size_t m_free_count = 0;
+};
+
 // Pools of items and of property blocks by their size in 8-byte words; larger blocks come from the
 // heap. Never destroyed: items may outlive the statics of this library.
 constexpr std::size_t pooled_block_words = 2 * 64 + 2;
 struct Item_pools {
-    Block_pool items;
+    Item_pool items;
     Block_pool extras;
     Block_pool extras_with_room; // an extra part and its first collection
     Block_pool collections;
     Block_pool blocks[pooled_block_words + 1];
     Item_pools() {
-        items.set_size(sizeof(qItem));
         extras.set_size(sizeof(Item_extra));
         extras_with_room.set_size(sizeof(Item_extra) + sizeof(qCollection));
         collections.set_size(sizeof(qCollection));
@@ -602,9 +707,10 @@ qItem::~qItem() {
     }
     // Values may hold the last reference of other items: the block is let go once they are gone,
     // and nothing reads it meanwhile.
-    // Half cells hold nothing to let go of.
+    // Of the half cells, those that name an item hold its reference.
     const std::uint64_t* cell = cells();
-    const std::uint32_t count = value_count() - narrow_count();
+    const std::uint32_t halves = narrow_count();
+    const std::uint32_t count = value_count() - halves;
     char* block = std::exchange(m_block, nullptr);
     const std::uint32_t words = words_of(std::exchange(m_words, std::uint8_t(0)));
     const std::uint32_t cap = room_of(std::exchange(m_room, std::uint8_t(0)));
@@ -614,6 +720,12 @@ qItem::~qItem() {
         read_cell(cell[i], word, payload);
         drop_cell_box(cell[i]);
         variant::from_raw(word, payload);
+    }
+    for (std::uint32_t i = 0; i < halves; ++i) {
+        std::uint32_t half = 0;
+        std::memcpy(&half, reinterpret_cast<const char*>(cell + count) + std::size_t(i) * 4, sizeof half);
+        if (is_item_half(half))
+            variant::from_raw(variant::vt_item, reinterpret_cast<std::uintptr_t>(item_at_place(half >> 3)));
     }
     kernel::give_block(block, words, cap);
     m_nLink = 0;
@@ -1039,14 +1151,16 @@ bool qItem::set_plain_property(qThread* thread, int no, std::uint32_t word, std:
     if (t && t->is_journaling() && !journal_write(*t, no))
         return false;
     const int found = value_index(static_cast<std::uint32_t>(no));
-    // A plain value holds no address. An old value in a half cell takes the new one in its place when
-    // it fits one (narrow_form); an old value in line with a plain type (see inline_cell) takes it
-    // when its payload is the sign extension of its low 48 bits. Neither has anything to let go of.
-    // (The top 16 bits of a boxed cell or of an address cell name no plain type: their type bits
-    // are 0.)
+    // A plain value holds no address. An old plain value in a half cell takes the new one in its
+    // place when it fits one (narrow_form); an old value in line with a plain type (see inline_cell)
+    // takes it when its payload is the sign extension of its low 48 bits. Neither has anything to let
+    // go of. (A half cell that names an item, and the top 16 bits of a boxed cell or of an address
+    // cell, name no plain type.)
     std::uint32_t half = 0;
+    if (found >= 0 && (found & 1))
+        std::memcpy(&half, cell_bytes(found), sizeof half);
     std::uint64_t* const old = found >= 0 && !(found & 1) ? &cells()[found >> 2] : nullptr;
-    if (found >= 0 && (found & 1) && narrow_form(word, payload, half)) {
+    if (found >= 0 && (found & 1) && !is_item_half(half) && narrow_form(word, payload, half)) {
         std::memcpy(cell_bytes(found), &half, sizeof half);
     } else if (old && is_plain_word(std::uint32_t(*old >> 48) << 16) && !(word & 0x80000000u) &&
                static_cast<std::uint64_t>(static_cast<std::int64_t>(payload << 16) >> 16) == payload) {

@@ -31,6 +31,21 @@ struct Collection_kind {
     qType* element_type;
     int member_no;
 };
+
+namespace detail {
+// Items are kept in segments of 64 KB, each on a 64 KB boundary: a header of one cache line, then
+// 1364 items. An item's place, its segment's number (from 1) and its slot there, fits 29 bits, so that
+// a value naming an item takes half a cell (see qItem::narrow_form). Segments stay with the process.
+inline constexpr std::uintptr_t item_segment_bytes = std::uintptr_t(64) << 10;
+inline constexpr std::uintptr_t item_segment_header_bytes = 64;
+inline constexpr std::uint32_t item_slot_bits = 11;
+inline constexpr std::uint32_t item_segments_max = std::uint32_t(1) << 18;
+struct Item_segment_header {
+    std::uint32_t number;
+};
+// The address of each segment by its number (0: none yet), written before any item of it is made.
+extern std::atomic<std::uintptr_t> g_item_segments[item_segments_max];
+} // namespace detail
 } // namespace kernel
 
 // A record of a kernel type. The counted-object word holds the creating thread's fresh stamp.
@@ -199,8 +214,8 @@ public:
     // The number of properties that hold a value.
     int set_properties() const noexcept { return value_count(); }
     // The room of the item's block before it grows, in half cells: a value of a whole number, truth
-    // value, 32-bit value, date, span, number or currency that fits a half cell (see narrow_form)
-    // takes one, any other value two.
+    // value, 32-bit value, date, span, number or currency that fits a half cell (see narrow_form), or
+    // of an item, takes one, any other value two.
     int value_room() const noexcept { return static_cast<int>(room_of(m_room)); }
     // The creating thread's fresh stamp (qThread::fresh_stamp), 0 when made without a journal.
     void set_fresh_stamp(std::uint32_t stamp) noexcept { m_nWord = stamp; }
@@ -267,7 +282,8 @@ private:
     // A half cell holds a whole number, truth value, 32-bit value, date or span whose 32-bit payload,
     // or a number or currency whose 64-bit payload, lies within 2^28 of 0 (every date up to the year
     // 2410, every amount within 2,684,354.56), with no flags: the payload in the top 29 bits, the kind
-    // (narrow_kind) in the low 3. Any other value takes a whole cell.
+    // (narrow_kind) in the low 3; so does an item with no flags, as its place (item_place) over kind 0.
+    // Any other value takes a whole cell.
     // The kind of each type code whose values may take a half cell, 0 for the others (whole number 1,
     // truth value 2, 32-bit value 3, date 4, span 5, number 6, currency 7); and the type code of each
     // kind.
@@ -284,9 +300,40 @@ private:
     [[gnu::always_inline]] static constexpr std::uint32_t narrow_kind_word(std::uint32_t kind) noexcept {
         return std::uint32_t(narrow_kind_types[kind & 7]) << 16;
     }
+    // A half cell of kind 0 names an item (a plain item value, no flags) by its place in the item
+    // segments: the place in the top 29 bits. Such a cell holds the item's counted reference, as the
+    // whole cell of an address does.
+    [[gnu::always_inline]] static std::uint32_t item_place(const qItem* item) noexcept {
+        using namespace kernel::detail;
+        const auto address = reinterpret_cast<std::uintptr_t>(item);
+        const std::uintptr_t segment = address & ~(item_segment_bytes - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): every item lies in a segment, behind its header
+        const auto* header = reinterpret_cast<const Item_segment_header*>(segment);
+        return header->number << item_slot_bits |
+               static_cast<std::uint32_t>((address - segment - item_segment_header_bytes) / sizeof(qItem));
+    }
+    [[gnu::always_inline]] static qItem* item_at_place(std::uint32_t place) noexcept {
+        using namespace kernel::detail;
+        const std::uintptr_t segment =
+            g_item_segments[place >> item_slot_bits].load(std::memory_order_acquire);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a place an item's address gave (item_place)
+        return reinterpret_cast<qItem*>(segment + item_segment_header_bytes +
+                                        (place & ((1u << item_slot_bits) - 1)) * sizeof(qItem));
+    }
+    // Whether a half cell names an item.
+    [[gnu::always_inline]] static constexpr bool is_item_half(std::uint32_t cell) noexcept {
+        return (cell & 7) == 0 && cell != 0;
+    }
     // The half cell of a value; false when it takes a whole one.
     [[gnu::always_inline]] static bool narrow_form(std::uint32_t word, std::uint64_t payload,
                                                    std::uint32_t& cell) noexcept {
+        if (word == variant::vt_item) {
+            if (!payload)
+                return false;
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the address an item value keeps
+            cell = item_place(reinterpret_cast<const qItem*>(static_cast<std::uintptr_t>(payload))) << 3;
+            return true;
+        }
         const std::uint32_t kind = narrow_kind(word);
         if (!kind)
             return false;
@@ -308,6 +355,11 @@ private:
     [[gnu::always_inline]] static void read_narrow(std::uint32_t cell, std::uint32_t& word,
                                                    std::uint64_t& payload) noexcept {
         const std::uint32_t kind = cell & 7;
+        if (kind == 0) [[unlikely]] {
+            word = cell ? std::uint32_t(variant::vt_item) : 0u;
+            payload = cell ? reinterpret_cast<std::uintptr_t>(item_at_place(cell >> 3)) : 0;
+            return;
+        }
         const std::int32_t v = static_cast<std::int32_t>(cell) >> 3;
         word = narrow_kind_word(kind);
         payload = kind >= 6 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
@@ -524,15 +576,17 @@ public:
     [[gnu::always_inline]] bool plain_cell_at(int at, std::uint32_t& word, std::uint64_t& payload,
                                               bool write) noexcept {
         if (at & 1) {
-            // A half cell holds only plain values; the new one takes its place when it fits one.
+            // A half cell holds a plain value or names an item; a plain one takes a plain value's
+            // place when that fits one.
+            std::uint32_t half = 0;
+            std::memcpy(&half, cell_bytes(at), sizeof half);
+            if (is_item_half(half))
+                return false;
             if (!write) {
-                std::uint32_t half = 0;
-                std::memcpy(&half, cell_bytes(at), sizeof half);
                 read_narrow(half, word, payload);
                 return true;
             }
-            std::uint32_t half = 0;
-            if (!narrow_form(word, payload, half))
+            if (!is_plain_word(word) || !narrow_form(word, payload, half))
                 return false;
             std::memcpy(cell_bytes(at), &half, sizeof half);
             return true;

@@ -364,6 +364,83 @@ TEST_F(Kernel_fixture, LastReferenceFreesTheItemAndStalesItsHandle) {
     EXPECT_EQ(qItem::from_handle(h), nullptr);
 }
 
+// A value naming an item takes half a cell and holds the item's reference: a deleted item stays while
+// a value names it, and goes once that value goes, whichever way it goes.
+TEST_F(Kernel_fixture, AValueNamingAnItemHoldsItInHalfACellUntilTheValueGoes) {
+    auto& engine = qEngine_resources::instance();
+    enum class Gone { cleared, number_in_place, other_item, holder_deleted, write_undone };
+    for (const Gone way :
+         {Gone::cleared, Gone::number_in_place, Gone::other_item, Gone::holder_deleted, Gone::write_undone}) {
+        const auto label = "way " + std::to_string(static_cast<int>(way));
+        qItem* holder = new_activity("Holder", 3);
+        qItem* target = new_activity("Target", 4);
+        qItem* other = new_activity("Other", 5);
+        const auto h = target->get_handle();
+        thread->commit_transaction();
+        ASSERT_TRUE(holder->set_property(thread, any, variant(target)));
+        thread->commit_transaction();
+        EXPECT_EQ(holder->get_property_item(thread, any), target) << label;
+        std::uint32_t word = 0;
+        std::uint64_t payload = 0;
+        EXPECT_FALSE(holder->plain_cell(any, word, payload, false)) << label << ": no plain value";
+        engine.delete_item(thread, target);
+        thread->commit_transaction();
+        if (way != Gone::write_undone)
+            thread->clear_undo_history();
+        EXPECT_EQ(qItem::from_handle(h), target) << label << ": named by the holder";
+        switch (way) {
+        case Gone::cleared:
+            ASSERT_TRUE(holder->set_property(thread, any, variant()));
+            break;
+        case Gone::number_in_place:
+            ASSERT_TRUE(holder->set_plain_property(thread, any, variant::vt_long, 7));
+            EXPECT_EQ(holder->get_property(any).GetLong(), 7) << label;
+            break;
+        case Gone::other_item:
+            ASSERT_TRUE(holder->set_property(thread, any, variant(other)));
+            EXPECT_EQ(holder->get_property_item(thread, any), other) << label;
+            break;
+        case Gone::holder_deleted:
+            engine.delete_item(thread, holder);
+            break;
+        case Gone::write_undone:
+            ASSERT_TRUE(thread->undo()); // the delete
+            ASSERT_TRUE(thread->undo()); // the write
+            EXPECT_TRUE(holder->get_property(any).IsEmpty()) << label;
+            engine.delete_item(thread, target);
+            break;
+        }
+        thread->commit_transaction();
+        thread->clear_undo_history();
+        EXPECT_EQ(qItem::from_handle(h), nullptr) << label << ": the value let the item go";
+    }
+    // Alone on an item of a type of its own, a plain item value takes one half cell; a flagged one two.
+    qType* refs = engine.create_type(0x40400229, "Refs");
+    const int ref = refs->add_property("Ref");
+    qItem* const named = new_activity("Named", 1);
+    variant flagged(named);
+    flagged.SetFlag(variant::flag_readonly);
+    for (const auto& [value, units] : {std::pair{variant(named), 1u}, std::pair{flagged, 2u}}) {
+        qItem* alone = engine.create_item(thread, refs);
+        ASSERT_TRUE(alone->set_property(thread, ref, value));
+        EXPECT_EQ(refs->value_room(), units);
+        EXPECT_EQ(alone->get_property_item(thread, ref), named);
+        EXPECT_EQ(alone->get_property(ref).GetFlags(), value.GetFlags());
+        engine.delete_item(thread, alone);
+    }
+    thread->commit_transaction();
+    // Items in many segments each name the one made before: each reads back its own.
+    qItem::reserve(3000);
+    std::vector<qItem*> chain{new_activity("First", 0)};
+    for (int i = 1; i < 6000; ++i) {
+        chain.push_back(new_activity("Link", i));
+        ASSERT_TRUE(chain.back()->set_property(thread, any, variant(chain[chain.size() - 2])));
+    }
+    thread->commit_transaction();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        ASSERT_EQ(chain[i]->get_property_item(thread, any), chain[i - 1]) << i;
+}
+
 // Each kernel thread keeps its own data beside an item: made on first use, seen by that thread only,
 // and gone with the item.
 TEST_F(Kernel_fixture, AnItemKeepsEachThreadsMarkApart) {
