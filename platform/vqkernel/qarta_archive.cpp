@@ -761,8 +761,11 @@ bool index_image_ids(const Load_places& items, Dense_ids& dense, Id_slots& slots
     return false;
 }
 
-// Gives `item` the values, collection elements and owner its bytes hold.
-void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& resolve) {
+// Gives `item` the values and collection elements its bytes hold, and hands its owner (the owner's id
+// and the member number of the collection that owns it) to `own`, which answers false when no such
+// owner can own it.
+template <class Own>
+void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& resolve, Own&& own) {
     Byte_reader r(blob.data, blob.size, "item");
     const std::uint32_t n = r.count(8);
     item->reserve_properties(static_cast<int>(n));
@@ -791,11 +794,8 @@ void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& 
     }
     if (r.u8()) {
         const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
-        qItem* owner = resolve(hi, lo);
-        qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
-        if (!c)
+        if (!own(hi, lo, no))
             r.fail("owner of an item is missing");
-        item->set_owner_collection(c);
     }
     r.expect_end();
 }
@@ -965,6 +965,34 @@ void Image_load::build(Archive_image& image, bool spend) {
         qItem* item = m_items.item(at);
         return item ? item : make_ahead(at, rows_read + 1);
     };
+    // An owner whose row is still to come is not made for the rows of the items it owns: a file may
+    // list all of those first, and the owners with their collections would then be held beside the
+    // rows still to read. The link waits for the owner's row instead, noted in a heap by the owner's
+    // place; an owner that is made already, or that is the kernel's, owns the item at once.
+    struct Owner_to_come {
+        std::uint32_t owner_at, owned_at, member;
+    };
+    std::vector<Owner_to_come> owners_to_come;
+    const auto sooner = [](const Owner_to_come& x, const Owner_to_come& y) { return x.owner_at > y.owner_at; };
+    const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
+        const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
+        qItem* owned = m_items.item(rows_read);
+        if (at != Dense_ids::none && lo != 0 && !m_items.item(at)) {
+            // Refused as at once when no item of the owner's type has a collection of that member.
+            const qMember* m = m_listed_types[m_items.type_of(at)].type->get_member(static_cast<int>(no));
+            if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
+                return false;
+            owners_to_come.push_back({at, static_cast<std::uint32_t>(rows_read), no});
+            std::push_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
+            return true;
+        }
+        qItem* owner = resolve(hi, lo);
+        qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
+        if (!c)
+            return false;
+        owned->set_owner_collection(c);
+        return true;
+    };
     for (; rows_read < count; ++rows_read) {
         const std::size_t i = rows_read;
         if ((i & 0xFFF) == 0xFFF) {
@@ -973,8 +1001,21 @@ void Image_load::build(Archive_image& image, bool spend) {
                 give_back_item_bytes(image, i);
         }
         qItem* item = m_items.item(i);
-        read_item_values(item_bytes(image, i), item ? item : make_item(i), resolve);
+        if (!item)
+            item = make_item(i);
+        read_item_values(item_bytes(image, i), item, resolve, own);
+        while (!owners_to_come.empty() && owners_to_come.front().owner_at == i) {
+            const Owner_to_come link = owners_to_come.front();
+            std::pop_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
+            owners_to_come.pop_back();
+            qCollection* c = item->get_collection(static_cast<int>(link.member));
+            VQ_ASSERT(c, "an owner's collection checked when its link was noted");
+            m_items.item(link.owned_at)->set_owner_collection(c);
+        }
     }
+    // Every place has its row, and each link waited for a row after its own.
+    VQ_ASSERT(owners_to_come.empty(), "an owner link left without its owner's row");
+    std::vector<Owner_to_come>().swap(owners_to_come);
     if (spend) {
         // The rows are read: what is left of their bytes, and the list of where each begins, go now
         // rather than with the image, before the rest of the open takes its room.
