@@ -968,22 +968,28 @@ void Image_load::build(Archive_image& image, bool spend) {
     // An owner whose row is still to come is not made for the rows of the items it owns: a file may
     // list all of those first, and the owners with their collections would then be held beside the
     // rows still to read. The link waits for the owner's row instead, noted in a heap by the owner's
-    // place; an owner that is made already, or that is the kernel's, owns the item at once.
+    // place; an owner that is made already, or that is the kernel's, owns the item at once. So does an
+    // owner named by the link noted just before, as one that owns a run of rows (the project its
+    // activities): made once, it costs less than a note for each of them.
     struct Owner_to_come {
         std::uint32_t owner_at, owned_at, member;
     };
     std::vector<Owner_to_come> owners_to_come;
-    const auto sooner = [](const Owner_to_come& x, const Owner_to_come& y) { return x.owner_at > y.owner_at; };
+    std::uint32_t last_noted = Dense_ids::none;
+    const auto sooner = [](const Owner_to_come& x, const Owner_to_come& y) {
+        return x.owner_at > y.owner_at;
+    };
     const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
         const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
         qItem* owned = m_items.item(rows_read);
-        if (at != Dense_ids::none && lo != 0 && !m_items.item(at)) {
+        if (at != Dense_ids::none && lo != 0 && !m_items.item(at) && at != last_noted) {
             // Refused as at once when no item of the owner's type has a collection of that member.
             const qMember* m = m_listed_types[m_items.type_of(at)].type->get_member(static_cast<int>(no));
             if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
                 return false;
             owners_to_come.push_back({at, static_cast<std::uint32_t>(rows_read), no});
             std::push_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
+            last_noted = at;
             return true;
         }
         qItem* owner = resolve(hi, lo);
@@ -1011,6 +1017,9 @@ void Image_load::build(Archive_image& image, bool spend) {
             qCollection* c = item->get_collection(static_cast<int>(link.member));
             VQ_ASSERT(c, "an owner's collection checked when its link was noted");
             m_items.item(link.owned_at)->set_owner_collection(c);
+            // The notes' room goes once none is left, rather than stay beside the rows still to read.
+            if (owners_to_come.empty())
+                std::vector<Owner_to_come>().swap(owners_to_come);
         }
     }
     // Every place has its row, and each link waited for a row after its own.

@@ -1009,7 +1009,8 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
     qItem* b = new_activity("B", 2);
     qItem* c = new_activity("C", 3);
     qItem* d = new_activity("D", 4);
-    // C owns two steps and D one, each listed in its owner's order; A lists C's, the other way round.
+    // C and D own two steps each, listed in their owner's order; A lists C's, the other way round.
+    // D's come one after the other, C's with D's between them.
     const auto new_step = [&](qItem* owner, const char* text) {
         qItem* made = owner->get_collection(steps)->CreateNewElement(thread);
         made->set_property(thread, step_name, variant(text));
@@ -1017,6 +1018,7 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
     };
     qItem* step_of_c = new_step(c, "c1");
     new_step(d, "d1");
+    new_step(d, "d2");
     qItem* c2 = new_step(c, "c2");
     a->get_collection(steps)->add_element(thread, c2);
     a->get_collection(steps)->add_element(thread, step_of_c);
@@ -1153,7 +1155,8 @@ TEST_F(Archive_fixture, AProjectItemOwnedByARepositoryItemFindsItsOwner) {
     ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded) << archive.last_error();
     Kernel_fixture::TearDown();
     SetUp();
-    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded) << archive.last_error();
+    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded)
+        << archive.last_error();
     qItem* held = engine.get_qitem(holder_code, held_lo);
     ASSERT_TRUE(held && held->origin() > 0);
     qItem* own = new_activity("Own", 2);
@@ -1167,7 +1170,8 @@ TEST_F(Archive_fixture, AProjectItemOwnedByARepositoryItemFindsItsOwner) {
     archive.close_document(nullptr);
     // The steps' rows first, so that the project's own owner's row comes after them.
     tamper(path, path, [](Archive_image& i) {
-        std::stable_partition(i.items.begin(), i.items.end(), [](const auto& r) { return r.id_hi == step_code; });
+        std::stable_partition(i.items.begin(), i.items.end(),
+                              [](const auto& r) { return r.id_hi == step_code; });
     });
     ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
     qItem* step_of_held = engine.get_qitem(step_code, of_held_lo);
