@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 namespace fs = std::filesystem;
 using namespace kernel::storage;
 
@@ -622,6 +624,23 @@ private:
     mutable std::size_t m_last = 0;
 };
 
+// Room in a mapping of its own, for what a load holds only while it runs: given back to the system
+// whole when freed, rather than left in the heap as touched room (on the large pages a large open's
+// heap takes) that the project's own blocks, of other sizes and from their pools, do not take again.
+template <class T> struct Mapped_room {
+    using value_type = T;
+    Mapped_room() = default;
+    template <class U> Mapped_room(const Mapped_room<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U> bool operator==(const Mapped_room<U>&) const noexcept { return true; }
+};
+
 class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
@@ -968,13 +987,14 @@ void Image_load::build(Archive_image& image, bool spend) {
     // An owner whose row is still to come is not made for the rows of the items it owns: a file may
     // list all of those first, and the owners with their collections would then be held beside the
     // rows still to read. The link waits for the owner's row instead, noted in a heap by the owner's
-    // place; an owner that is made already, or that is the kernel's, owns the item at once. So does an
-    // owner named by the link noted just before, as one that owns a run of rows (the project its
-    // activities): made once, it costs less than a note for each of them.
+    // place, in room that goes back to the system with the last note. An owner that is made already,
+    // or that is the kernel's, owns the item at once; so does an owner named by the link noted just
+    // before, as one that owns a run of rows (the project its activities): made once, it costs less
+    // than a note for each of them.
     struct Owner_to_come {
         std::uint32_t owner_at, owned_at, member;
     };
-    std::vector<Owner_to_come> owners_to_come;
+    std::vector<Owner_to_come, Mapped_room<Owner_to_come>> owners_to_come;
     std::uint32_t last_noted = Dense_ids::none;
     const auto sooner = [](const Owner_to_come& x, const Owner_to_come& y) {
         return x.owner_at > y.owner_at;
@@ -987,6 +1007,8 @@ void Image_load::build(Archive_image& image, bool spend) {
             const qMember* m = m_listed_types[m_items.type_of(at)].type->get_member(static_cast<int>(no));
             if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
                 return false;
+            if (owners_to_come.capacity() == 0)
+                owners_to_come.reserve(4096 / sizeof(Owner_to_come)); // a page
             owners_to_come.push_back({at, static_cast<std::uint32_t>(rows_read), no});
             std::push_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
             last_noted = at;
@@ -1019,12 +1041,12 @@ void Image_load::build(Archive_image& image, bool spend) {
             m_items.item(link.owned_at)->set_owner_collection(c);
             // The notes' room goes once none is left, rather than stay beside the rows still to read.
             if (owners_to_come.empty())
-                std::vector<Owner_to_come>().swap(owners_to_come);
+                decltype(owners_to_come)().swap(owners_to_come);
         }
     }
     // Every place has its row, and each link waited for a row after its own.
     VQ_ASSERT(owners_to_come.empty(), "an owner link left without its owner's row");
-    std::vector<Owner_to_come>().swap(owners_to_come);
+    decltype(owners_to_come)().swap(owners_to_come);
     if (spend) {
         // The rows are read: what is left of their bytes, and the list of where each begins, go now
         // rather than with the image, before the rest of the open takes its room.
