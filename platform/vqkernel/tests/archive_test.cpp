@@ -1153,7 +1153,7 @@ TEST_F(Archive_fixture, AProjectItemOwnedByARepositoryItemFindsItsOwner) {
     const std::uint32_t held_lo = engine.create_item(thread, holder)->get_id_lo();
     const auto repo = dir.file("owners.qvr");
     ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded) << archive.last_error();
-    Kernel_fixture::TearDown();
+    TearDown();
     SetUp();
     ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded)
         << archive.last_error();
