@@ -641,6 +641,49 @@ template <class T> struct Mapped_room {
     template <class U> bool operator==(const Mapped_room<U>&) const noexcept { return true; }
 };
 
+// The owner links a load notes until their owners' rows come, taken back by the owner's place. The
+// notes of the owners of one stretch of places go to that stretch's heap, so that a heap is small
+// (its notes are taken while that stretch's rows are read) and each stretch's room goes back once its
+// last note is taken.
+class Owner_notes {
+public:
+    struct Note {
+        std::uint32_t owner_at, owned_at, member;
+    };
+    explicit Owner_notes(std::size_t places) : m_stretches((places >> stretch_bits) + 1) {}
+    bool empty() const noexcept { return m_count == 0; }
+    void add(const Note& note) {
+        auto& heap = m_stretches[note.owner_at >> stretch_bits];
+        if (heap.capacity() == 0)
+            heap.reserve(4096 / sizeof(Note)); // a page
+        heap.push_back(note);
+        std::push_heap(heap.begin(), heap.end(), later);
+        ++m_count;
+    }
+    // Takes a note of the owner at `owner_at`, which no note names a lower place than; false when
+    // none is left.
+    bool take(std::uint32_t owner_at, Note& note) {
+        if (m_count == 0)
+            return false;
+        auto& heap = m_stretches[owner_at >> stretch_bits];
+        if (heap.empty() || heap.front().owner_at != owner_at)
+            return false;
+        note = heap.front();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+        --m_count;
+        if (heap.empty())
+            std::remove_reference_t<decltype(heap)>().swap(heap);
+        return true;
+    }
+
+private:
+    static constexpr unsigned stretch_bits = 12;
+    static bool later(const Note& x, const Note& y) noexcept { return x.owner_at > y.owner_at; }
+    std::vector<std::vector<Note, Mapped_room<Note>>> m_stretches;
+    std::size_t m_count = 0;
+};
+
 class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
@@ -986,31 +1029,30 @@ void Image_load::build(Archive_image& image, bool spend) {
     };
     // An owner whose row is still to come is not made for the rows of the items it owns: a file may
     // list all of those first, and the owners with their collections would then be held beside the
-    // rows still to read. The link waits for the owner's row instead, noted in a heap by the owner's
-    // place, in room that goes back to the system with the last note. An owner that is made already,
-    // or that is the kernel's, owns the item at once; so does an owner named by the link noted just
-    // before, as one that owns a run of rows (the project its activities): made once, it costs less
-    // than a note for each of them.
-    struct Owner_to_come {
-        std::uint32_t owner_at, owned_at, member;
-    };
-    std::vector<Owner_to_come, Mapped_room<Owner_to_come>> owners_to_come;
+    // rows still to read. The link waits for the owner's row instead, noted by the owner's place, in
+    // room that goes back to the system with the last note. An owner that is made already, or that is
+    // the kernel's, owns the item at once; so does an owner named by the link noted just before, as
+    // one that owns a run of rows (the project its activities): made once, it costs less than a note
+    // for each of them.
+    Owner_notes owners_to_come(count);
     std::uint32_t last_noted = Dense_ids::none;
-    const auto sooner = [](const Owner_to_come& x, const Owner_to_come& y) {
-        return x.owner_at > y.owner_at;
-    };
+    // The owner type and member last found to own a collection: the notes of a file mostly ask the same.
+    const qType* owning_type = nullptr;
+    std::uint32_t owning_member = 0;
     const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
         const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
         qItem* owned = m_items.item(rows_read);
         if (at != Dense_ids::none && lo != 0 && !m_items.item(at) && at != last_noted) {
             // Refused as at once when no item of the owner's type has a collection of that member.
-            const qMember* m = m_listed_types[m_items.type_of(at)].type->get_member(static_cast<int>(no));
-            if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
-                return false;
-            if (owners_to_come.capacity() == 0)
-                owners_to_come.reserve(4096 / sizeof(Owner_to_come)); // a page
-            owners_to_come.push_back({at, static_cast<std::uint32_t>(rows_read), no});
-            std::push_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
+            const qType* type = m_listed_types[m_items.type_of(at)].type;
+            if (type != owning_type || no != owning_member) {
+                const qMember* m = type->get_member(static_cast<int>(no));
+                if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
+                    return false;
+                owning_type = type;
+                owning_member = no;
+            }
+            owners_to_come.add({at, static_cast<std::uint32_t>(rows_read), no});
             last_noted = at;
             return true;
         }
@@ -1032,21 +1074,14 @@ void Image_load::build(Archive_image& image, bool spend) {
         if (!item)
             item = make_item(i);
         read_item_values(item_bytes(image, i), item, resolve, own);
-        while (!owners_to_come.empty() && owners_to_come.front().owner_at == i) {
-            const Owner_to_come link = owners_to_come.front();
-            std::pop_heap(owners_to_come.begin(), owners_to_come.end(), sooner);
-            owners_to_come.pop_back();
+        for (Owner_notes::Note link; owners_to_come.take(static_cast<std::uint32_t>(i), link);) {
             qCollection* c = item->get_collection(static_cast<int>(link.member));
             VQ_ASSERT(c, "an owner's collection checked when its link was noted");
             m_items.item(link.owned_at)->set_owner_collection(c);
-            // The notes' room goes once none is left, rather than stay beside the rows still to read.
-            if (owners_to_come.empty())
-                decltype(owners_to_come)().swap(owners_to_come);
         }
     }
     // Every place has its row, and each link waited for a row after its own.
     VQ_ASSERT(owners_to_come.empty(), "an owner link left without its owner's row");
-    decltype(owners_to_come)().swap(owners_to_come);
     if (spend) {
         // The rows are read: what is left of their bytes, and the list of where each begins, go now
         // rather than with the image, before the rest of the open takes its room.
