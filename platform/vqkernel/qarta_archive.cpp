@@ -1042,7 +1042,8 @@ void Image_load::build(Archive_image& image, bool spend) {
     const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
         const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
         qItem* owned = m_items.item(rows_read);
-        if (at != Dense_ids::none && lo != 0 && !m_items.item(at) && at != last_noted) {
+        qItem* owner = at == Dense_ids::none ? engine.get_qitem(hi, lo) : m_items.item(at);
+        if (!owner && at != Dense_ids::none && lo != 0 && at != last_noted) {
             // Refused as at once when no item of the owner's type has a collection of that member.
             const qType* type = m_listed_types[m_items.type_of(at)].type;
             if (type != owning_type || no != owning_member) {
@@ -1056,7 +1057,8 @@ void Image_load::build(Archive_image& image, bool spend) {
             last_noted = at;
             return true;
         }
-        qItem* owner = resolve(hi, lo);
+        if (!owner && at != Dense_ids::none)
+            owner = make_ahead(at, rows_read + 1);
         qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
         if (!c)
             return false;
