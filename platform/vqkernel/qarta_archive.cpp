@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 namespace fs = std::filesystem;
 using namespace kernel::storage;
 
@@ -622,6 +624,66 @@ private:
     mutable std::size_t m_last = 0;
 };
 
+// Room in a mapping of its own, for what a load holds only while it runs: given back to the system
+// whole when freed, rather than left in the heap as touched room (on the large pages a large open's
+// heap takes) that the project's own blocks, of other sizes and from their pools, do not take again.
+template <class T> struct Mapped_room {
+    using value_type = T;
+    Mapped_room() = default;
+    template <class U> Mapped_room(const Mapped_room<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U> bool operator==(const Mapped_room<U>&) const noexcept { return true; }
+};
+
+// The owner links a load notes until their owners' rows come, taken back by the owner's place. The
+// notes of the owners of one stretch of places go to that stretch's heap, so that a heap is small
+// (its notes are taken while that stretch's rows are read) and each stretch's room goes back once its
+// last note is taken.
+class Owner_notes {
+public:
+    struct Note {
+        std::uint32_t owner_at, owned_at, member;
+    };
+    explicit Owner_notes(std::size_t places) : m_stretches((places >> stretch_bits) + 1) {}
+    bool empty() const noexcept { return m_count == 0; }
+    void add(const Note& note) {
+        auto& heap = m_stretches[note.owner_at >> stretch_bits];
+        if (heap.capacity() == 0)
+            heap.reserve(4096 / sizeof(Note)); // a page
+        heap.push_back(note);
+        std::push_heap(heap.begin(), heap.end(), later);
+        ++m_count;
+    }
+    // Takes a note of the owner at `owner_at`, which no note names a lower place than; false when
+    // none is left.
+    bool take(std::uint32_t owner_at, Note& note) {
+        if (m_count == 0)
+            return false;
+        auto& heap = m_stretches[owner_at >> stretch_bits];
+        if (heap.empty() || heap.front().owner_at != owner_at)
+            return false;
+        note = heap.front();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+        --m_count;
+        if (heap.empty())
+            std::remove_reference_t<decltype(heap)>().swap(heap);
+        return true;
+    }
+
+private:
+    static constexpr unsigned stretch_bits = 12;
+    static bool later(const Note& x, const Note& y) noexcept { return x.owner_at > y.owner_at; }
+    std::vector<std::vector<Note, Mapped_room<Note>>> m_stretches;
+    std::size_t m_count = 0;
+};
+
 class Image_load {
 public:
     // With `refresh`, items already in the kernel under `origin` take the image's values instead of
@@ -761,8 +823,11 @@ bool index_image_ids(const Load_places& items, Dense_ids& dense, Id_slots& slots
     return false;
 }
 
-// Gives `item` the values, collection elements and owner its bytes hold.
-void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& resolve) {
+// Gives `item` the values and collection elements its bytes hold, and hands its owner (the owner's id
+// and the member number of the collection that owns it) to `own`, which answers false when no such
+// owner can own it.
+template <class Own>
+void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& resolve, Own&& own) {
     Byte_reader r(blob.data, blob.size, "item");
     const std::uint32_t n = r.count(8);
     item->reserve_properties(static_cast<int>(n));
@@ -791,11 +856,8 @@ void read_item_values(const Item_bytes& blob, qItem* item, const Item_resolver& 
     }
     if (r.u8()) {
         const std::uint32_t hi = r.u32(), lo = r.u32(), no = r.u32();
-        qItem* owner = resolve(hi, lo);
-        qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
-        if (!c)
+        if (!own(hi, lo, no))
             r.fail("owner of an item is missing");
-        item->set_owner_collection(c);
     }
     r.expect_end();
 }
@@ -965,6 +1027,44 @@ void Image_load::build(Archive_image& image, bool spend) {
         qItem* item = m_items.item(at);
         return item ? item : make_ahead(at, rows_read + 1);
     };
+    // An owner whose row is still to come is not made for the rows of the items it owns: a file may
+    // list all of those first, and the owners with their collections would then be held beside the
+    // rows still to read. The link waits for the owner's row instead, noted by the owner's place, in
+    // room that goes back to the system with the last note. An owner that is made already, or that is
+    // the kernel's, owns the item at once; so does an owner named by the link noted just before, as
+    // one that owns a run of rows (the project its activities): made once, it costs less than a note
+    // for each of them.
+    Owner_notes owners_to_come(count);
+    std::uint32_t last_noted = Dense_ids::none;
+    // The owner type and member last found to own a collection: the notes of a file mostly ask the same.
+    const qType* owning_type = nullptr;
+    std::uint32_t owning_member = 0;
+    const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
+        const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
+        qItem* owned = m_items.item(rows_read);
+        qItem* owner = at == Dense_ids::none ? engine.get_qitem(hi, lo) : m_items.item(at);
+        if (!owner && at != Dense_ids::none && lo != 0 && at != last_noted) {
+            // Refused as at once when no item of the owner's type has a collection of that member.
+            const qType* type = m_listed_types[m_items.type_of(at)].type;
+            if (type != owning_type || no != owning_member) {
+                const qMember* m = type->get_member(static_cast<int>(no));
+                if (!m || m->kind != member_collection || !engine.get_qtype(m->value_type))
+                    return false;
+                owning_type = type;
+                owning_member = no;
+            }
+            owners_to_come.add({at, static_cast<std::uint32_t>(rows_read), no});
+            last_noted = at;
+            return true;
+        }
+        if (!owner && at != Dense_ids::none)
+            owner = make_ahead(at, rows_read + 1);
+        qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
+        if (!c)
+            return false;
+        owned->set_owner_collection(c);
+        return true;
+    };
     for (; rows_read < count; ++rows_read) {
         const std::size_t i = rows_read;
         if ((i & 0xFFF) == 0xFFF) {
@@ -973,8 +1073,17 @@ void Image_load::build(Archive_image& image, bool spend) {
                 give_back_item_bytes(image, i);
         }
         qItem* item = m_items.item(i);
-        read_item_values(item_bytes(image, i), item ? item : make_item(i), resolve);
+        if (!item)
+            item = make_item(i);
+        read_item_values(item_bytes(image, i), item, resolve, own);
+        for (Owner_notes::Note link; owners_to_come.take(static_cast<std::uint32_t>(i), link);) {
+            qCollection* c = item->get_collection(static_cast<int>(link.member));
+            VQ_ASSERT(c, "an owner's collection checked when its link was noted");
+            m_items.item(link.owned_at)->set_owner_collection(c);
+        }
     }
+    // Every place has its row, and each link waited for a row after its own.
+    VQ_ASSERT(owners_to_come.empty(), "an owner link left without its owner's row");
     if (spend) {
         // The rows are read: what is left of their bytes, and the list of where each begins, go now
         // rather than with the image, before the rest of the open takes its room.

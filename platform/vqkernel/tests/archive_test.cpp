@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -582,6 +583,33 @@ TEST_F(Archive_fixture, ARefusedProjectLeavesTheKernelAsItWas) {
                          it.properties[k] = 0x7E;
          },
          "is missing"},
+        // A's step names its owner in its row's last twelve bytes: the owner's id, then its member.
+        {"an owner that is neither in the file nor in the kernel",
+         [](Archive_image& i) {
+             for (auto& it : i.items)
+                 if (it.id_hi == step_code && it.id_lo != 0)
+                     for (std::size_t k = it.properties.size() - 8; k < it.properties.size() - 4; ++k)
+                         it.properties[k] = 0x7E;
+         },
+         "owner of an item is missing"},
+        {"an owner's member that is no collection, the owner's row still to come",
+         [](Archive_image& i) {
+             std::stable_partition(i.items.begin(), i.items.end(),
+                                   [](const auto& r) { return r.id_hi == step_code; });
+             for (auto& it : i.items)
+                 if (it.id_hi == step_code && it.id_lo != 0)
+                     std::fill(it.properties.end() - 4, it.properties.end(), 0x7E);
+         },
+         "owner of an item is missing"},
+        {"an owner's member that is no collection, the owner's row read",
+         [](Archive_image& i) {
+             std::stable_partition(i.items.begin(), i.items.end(),
+                                   [](const auto& r) { return r.id_hi != step_code; });
+             for (auto& it : i.items)
+                 if (it.id_hi == step_code && it.id_lo != 0)
+                     std::fill(it.properties.end() - 4, it.properties.end(), 0x7E);
+         },
+         "owner of an item is missing"},
         {"a content refused",
          [](Archive_image& i) {
              for (auto& c : i.contents)
@@ -981,8 +1009,18 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
     qItem* b = new_activity("B", 2);
     qItem* c = new_activity("C", 3);
     qItem* d = new_activity("D", 4);
-    qItem* step_of_c = c->get_collection(steps)->CreateNewElement(thread);
-    step_of_c->set_property(thread, step_name, variant("c1"));
+    // C and D own two steps each, listed in their owner's order; A lists C's, the other way round.
+    // D's come one after the other, C's with D's between them.
+    const auto new_step = [&](qItem* owner, const char* text) {
+        qItem* made = owner->get_collection(steps)->CreateNewElement(thread);
+        made->set_property(thread, step_name, variant(text));
+        return made;
+    };
+    qItem* step_of_c = new_step(c, "c1");
+    new_step(d, "d1");
+    new_step(d, "d2");
+    qItem* c2 = new_step(c, "c2");
+    a->get_collection(steps)->add_element(thread, c2);
     a->get_collection(steps)->add_element(thread, step_of_c);
     a->set_property(thread, any, variant(c));         // a row after its own, of its type
     b->set_property(thread, any, variant(b));         // itself
@@ -993,6 +1031,16 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
                         d_lo = d->get_id_lo(), s_lo = step_of_c->get_id_lo();
     const auto saved = dir.file("ahead.qvp");
     ASSERT_EQ(archive.save(nullptr, saved), qarta_archive::result_loaded) << archive.last_error();
+    // Each item with its values, elements in order and owner, whatever the order of the items.
+    const auto items_as_held = [] {
+        std::vector<std::string> lines;
+        std::istringstream in(dump_project());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const auto as_saved = items_as_held();
     archive.close_document(nullptr);
 
     using Rows = std::vector<kernel::storage::Item_record>;
@@ -1002,6 +1050,25 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
         bool without_a;
     } cases[] = {
         {"as saved", [](Archive_image&) {}, false},
+        {"the owned rows before their owners' rows",
+         [](Archive_image& i) {
+             std::stable_partition(i.items.begin(), i.items.end(),
+                                   [](const auto& r) { return r.id_hi == step_code; });
+         },
+         false},
+        {"the owners' rows before the owned rows",
+         [](Archive_image& i) {
+             std::stable_partition(i.items.begin(), i.items.end(),
+                                   [](const auto& r) { return r.id_hi != step_code; });
+         },
+         false},
+        {"the owned rows first, their owners' reversed after them",
+         [](Archive_image& i) {
+             const auto owners = std::stable_partition(i.items.begin(), i.items.end(),
+                                                       [](const auto& r) { return r.id_hi == step_code; });
+             std::reverse(owners, i.items.end());
+         },
+         false},
         {"every row reversed", [](Archive_image& i) { std::reverse(i.items.begin(), i.items.end()); }, false},
         {"each type's rows reversed in place",
          [](Archive_image& i) {
@@ -1067,11 +1134,54 @@ TEST_F(Archive_fixture, ItemsNamedAheadOfTheirRowsReadBackInTheFilesOrder) {
         } else {
             EXPECT_EQ(rd->get_property(any).GetItem(), ra) << k.name;
             EXPECT_EQ(ra->get_property(any).GetItem(), rc) << k.name;
-            ASSERT_EQ(ra->get_collection(steps)->GetElementsNo(), 1) << k.name;
-            EXPECT_EQ(ra->get_collection(steps)->GetAt(0), rs) << k.name;
+            ASSERT_EQ(ra->get_collection(steps)->GetElementsNo(), 2) << k.name;
+            EXPECT_EQ(ra->get_collection(steps)->GetAt(1), rs) << k.name;
+            EXPECT_EQ(items_as_held(), as_saved) << k.name;
         }
         archive.close_document(nullptr);
     }
+}
+
+// A project's item owned by a repository's item is owned by it again when the project is read: the
+// owner is the kernel's, found at once, beside the project's own owners whose rows come later.
+TEST_F(Archive_fixture, AProjectItemOwnedByARepositoryItemFindsItsOwner) {
+    // The repository's own type of owner, so that closing it leaves the project's types as they were.
+    constexpr std::uint32_t holder_code = 0x40400230;
+    auto& engine = qEngine_resources::instance();
+    qType* holder = engine.create_type(holder_code, "Holder", 0);
+    const int holder_steps = holder->add_collection("Steps", step_code);
+    const std::uint32_t held_lo = engine.create_item(thread, holder)->get_id_lo();
+    const auto repo = dir.file("owners.qvr");
+    ASSERT_EQ(archive.save_repository(0, repo), qarta_archive::result_loaded) << archive.last_error();
+    TearDown();
+    SetUp();
+    ASSERT_EQ(archive.open_repository(thread, repo, ""), qarta_archive::result_loaded)
+        << archive.last_error();
+    qItem* held = engine.get_qitem(holder_code, held_lo);
+    ASSERT_TRUE(held && held->origin() > 0);
+    qItem* own = new_activity("Own", 2);
+    qItem* of_held = held->get_collection(holder_steps)->CreateNewElement(thread);
+    qItem* of_own = own->get_collection(steps)->CreateNewElement(thread);
+    thread->commit_transaction();
+    const std::uint32_t own_lo = own->get_id_lo(), of_held_lo = of_held->get_id_lo(),
+                        of_own_lo = of_own->get_id_lo();
+    const auto path = dir.file("owned.qvp");
+    ASSERT_EQ(archive.save(nullptr, path), qarta_archive::result_loaded) << archive.last_error();
+    archive.close_document(nullptr);
+    // The steps' rows first, so that the project's own owner's row comes after them.
+    tamper(path, path, [](Archive_image& i) {
+        std::stable_partition(i.items.begin(), i.items.end(),
+                              [](const auto& r) { return r.id_hi == step_code; });
+    });
+    ASSERT_EQ(archive.read(nullptr, path, dir.path), qarta_archive::result_loaded) << archive.last_error();
+    qItem* step_of_held = engine.get_qitem(step_code, of_held_lo);
+    qItem* step_of_own = engine.get_qitem(step_code, of_own_lo);
+    own = engine.get_qitem(activity_code, own_lo);
+    ASSERT_TRUE(step_of_held && step_of_own && own);
+    EXPECT_EQ(step_of_held->get_owner_collection(), held->find_collection(holder_steps));
+    EXPECT_EQ(step_of_own->get_owner_collection(), own->find_collection(steps));
+    ASSERT_NE(own->find_collection(steps), nullptr);
+    EXPECT_EQ(own->find_collection(steps)->GetAt(0), step_of_own);
 }
 
 // A project whose file lists an item under the id a repository's item holds is refused by name, and
