@@ -642,9 +642,8 @@ template <class T> struct Mapped_room {
 };
 
 // The owner links a load notes until their owners' rows come, taken back by the owner's place. The
-// notes of the owners of one stretch of places go to that stretch's heap, so that a heap is small
-// (its notes are taken while that stretch's rows are read) and each stretch's room goes back once its
-// last note is taken.
+// notes of the owners of one stretch of places are kept apart, so that each stretch's room goes back
+// once its last note is taken (while that stretch's rows are read).
 class Owner_notes {
 public:
     struct Note {
@@ -653,11 +652,15 @@ public:
     explicit Owner_notes(std::size_t places) : m_stretches((places >> stretch_bits) + 1) {}
     bool empty() const noexcept { return m_count == 0; }
     void add(const Note& note) {
-        auto& heap = m_stretches[note.owner_at >> stretch_bits];
-        if (heap.capacity() == 0)
-            heap.reserve(4096 / sizeof(Note)); // a page
-        heap.push_back(note);
-        std::push_heap(heap.begin(), heap.end(), later);
+        Stretch& s = m_stretches[note.owner_at >> stretch_bits];
+        // Notes mostly come in their owners' order (a file lists owned rows as their owners list
+        // them): those join the queue's end; one that comes after a later owner's goes to the heap.
+        auto& into = s.queue.size() == s.head || s.queue.back().owner_at <= note.owner_at ? s.queue : s.late;
+        if (into.capacity() == 0)
+            into.reserve(4096 / sizeof(Note)); // a page
+        into.push_back(note);
+        if (&into == &s.late)
+            std::push_heap(s.late.begin(), s.late.end(), later);
         ++m_count;
     }
     // Takes a note of the owner at `owner_at`, which no note names a lower place than; false when
@@ -665,22 +668,37 @@ public:
     bool take(std::uint32_t owner_at, Note& note) {
         if (m_count == 0)
             return false;
-        auto& heap = m_stretches[owner_at >> stretch_bits];
-        if (heap.empty() || heap.front().owner_at != owner_at)
+        Stretch& s = m_stretches[owner_at >> stretch_bits];
+        if (s.head < s.queue.size() && s.queue[s.head].owner_at == owner_at) {
+            note = s.queue[s.head++];
+            if (s.head == s.queue.size()) {
+                s.head = 0;
+                Notes().swap(s.queue);
+            }
+        } else if (!s.late.empty() && s.late.front().owner_at == owner_at) {
+            note = s.late.front();
+            std::pop_heap(s.late.begin(), s.late.end(), later);
+            s.late.pop_back();
+            if (s.late.empty())
+                Notes().swap(s.late);
+        } else {
             return false;
-        note = heap.front();
-        std::pop_heap(heap.begin(), heap.end(), later);
-        heap.pop_back();
+        }
         --m_count;
-        if (heap.empty())
-            std::remove_reference_t<decltype(heap)>().swap(heap);
         return true;
     }
 
 private:
+    using Notes = std::vector<Note, Mapped_room<Note>>;
+    // The notes of a stretch of owner places: those that came in order, from `head` on, and the
+    // others in a heap by owner place.
+    struct Stretch {
+        Notes queue, late;
+        std::size_t head = 0;
+    };
     static constexpr unsigned stretch_bits = 12;
     static bool later(const Note& x, const Note& y) noexcept { return x.owner_at > y.owner_at; }
-    std::vector<std::vector<Note, Mapped_room<Note>>> m_stretches;
+    std::vector<Stretch> m_stretches;
     std::size_t m_count = 0;
 };
 
