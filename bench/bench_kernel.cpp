@@ -4,7 +4,6 @@
 // 10k items, made and never made; the heap each of 100k items keeps; a script loop writing one member
 // a million times in one transaction; the reading of an archive of 300k item rows (a project of 100k
 // activities) as an open reads it (goal: under 100 ms).
-#include "vqcore/process_heap.h"
 #include "vqkernel/archive_storage.h"
 #include "vqkernel/kernel_script_binding.h"
 #include "vqkernel/qEngine_resources.h"
@@ -14,6 +13,8 @@
 #include "vqkernel/qarta_archive.h"
 #include "vqkernel/script_interpreter.h"
 #include "vqkernel/script_machine.h"
+
+#include "bench_tuned_heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -298,11 +299,5 @@ BENCHMARK(BM_ReadArchiveOf300kItemRows)->Unit(benchmark::kMillisecond)->UseRealT
 // The heap as the program sets it up at its start: the kernel's items and values come from it as they
 // do in the program.
 int main(int argc, char** argv) {
-    vq_heap::tune_process_heap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_over_tuned_heap(argc, argv);
 }

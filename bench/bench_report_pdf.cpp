@@ -2,7 +2,8 @@
 // pages are composed and written one at a time (goal: 1.5 s; the resident memory after the printout
 // is reported beside the time, and stays near the start's however many pages there are).
 #include "print/Report_engine.h"
-#include "vqcore/process_heap.h"
+
+#include "bench_tuned_heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,11 +89,5 @@ BENCHMARK(BM_PrintTenThousandActivitiesToPdf)->Unit(benchmark::kMillisecond)->It
 
 // The heap as the program sets it up before it prints.
 int main(int argc, char** argv) {
-    vq_heap::tune_process_heap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_over_tuned_heap(argc, argv);
 }

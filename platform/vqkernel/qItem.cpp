@@ -82,22 +82,77 @@ variant coerce(const qMember& member, const variant& value) {
 
 qCollection::Element_evaluator g_element_evaluator = nullptr;
 
+// Blocks let go, each holding the next in its first word.
+struct Free_blocks {
+    void* first = nullptr;
+    std::size_t count = 0;
+    void* take() noexcept {
+        void* p = first;
+        if (p) {
+            first = *static_cast<void**>(p);
+            --count;
+        }
+        return p;
+    }
+    void give(void* p) noexcept {
+        *static_cast<void**>(p) = first;
+        first = p;
+        ++count;
+    }
+};
+
+// The whole pages between two addresses go back to the system; a block taken there later finds them
+// again, zeroed. Only pages wholly inside: the blocks before and the heap's words after stay
+// untouched. Answers the bytes given back.
+std::size_t give_back_pages(char* from_address, char* to_address) noexcept {
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(from_address) + page - 1) / page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(to_address) / page * page;
+    if (to <= from || ::madvise(from_address + (from - reinterpret_cast<std::uintptr_t>(from_address)),
+                                to - from, MADV_DONTNEED) != 0)
+        return 0;
+    return to - from;
+}
+
+// What a pool of blocks of one size keeps: its lock, the blocks let go, and the room it carves the
+// next blocks from.
+class Pool_room {
+public:
+    void give(void* p) noexcept {
+        std::lock_guard lock(m_mutex);
+        m_free.give(p);
+    }
+
+protected:
+    // Takes a block let go, or the next of the room (which must hold one), under the lock.
+    void* take_locked(std::size_t size) noexcept {
+        if (void* p = m_free.take())
+            return p;
+        void* p = m_next;
+        m_next += size;
+        return p;
+    }
+    // The bytes of the blocks let go and of the room left, under the lock.
+    std::size_t spare_locked(std::size_t size) const noexcept {
+        return m_free.count * size + static_cast<std::size_t>(m_end - m_next);
+    }
+
+    std::mutex m_mutex;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    Free_blocks m_free;
+};
+
 // Blocks of one size carved from chunks. A freed block waits on a free list for the next item;
 // the chunks stay with the process, since projects load and close in bulk and the system takes the
 // memory back at exit.
-class Block_pool {
+class Block_pool : public Pool_room {
 public:
     // Blocks are aligned as their size allows, down to 8 bytes (a pointer or a value's payload).
     void set_size(std::size_t size) noexcept { m_size = (size + 7) & ~std::size_t(7); }
     void* take() {
         std::lock_guard lock(m_mutex);
-        if (m_free) {
-            void* p = m_free;
-            m_free = *static_cast<void**>(p);
-            --m_free_count;
-            return p;
-        }
-        if (m_next == m_end) {
+        if (!m_free.first && m_next == m_end) {
             // Chunks of one small size, however many blocks were taken before: a load takes its values'
             // blocks from the heap's room while that room is on large pages, where the part of a chunk
             // no block was taken from yet is resident with the page the chunk begins in. Before the
@@ -105,31 +160,20 @@ public:
             // most memory.
             add_chunk(std::max<std::size_t>(chunk_bytes / m_size, 1));
         }
-        void* p = m_next;
-        m_next += m_size;
-        return p;
-    }
-    void give(void* p) noexcept {
-        std::lock_guard lock(m_mutex);
-        *static_cast<void**>(p) = m_free;
-        m_free = p;
-        ++m_free_count;
+        return take_locked(m_size);
     }
     // Bytes taken from the heap and holding no block: those let go and the rest of the last chunk.
     std::size_t spare_bytes() {
         std::lock_guard lock(m_mutex);
-        return m_free_count * m_size + static_cast<std::size_t>(m_end - m_next);
+        return spare_locked(m_size);
     }
     void reserve(std::size_t blocks) {
         std::lock_guard lock(m_mutex);
-        const std::size_t left = static_cast<std::size_t>(m_end - m_next) / m_size + m_free_count;
+        const std::size_t left = static_cast<std::size_t>(m_end - m_next) / m_size + m_free.count;
         if (left >= blocks)
             return;
-        for (; m_next != m_end; m_next += m_size) {
-            *reinterpret_cast<void**>(m_next) = m_free;
-            m_free = m_next;
-            ++m_free_count;
-        }
+        for (; m_next != m_end; m_next += m_size)
+            m_free.give(m_next);
         add_chunk(blocks - left);
     }
 
@@ -138,15 +182,7 @@ public:
     // large pages that room is resident with the page it begins in. Answers the bytes given back.
     std::size_t give_back_untaken() noexcept {
         std::lock_guard lock(m_mutex);
-        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto from = (reinterpret_cast<std::uintptr_t>(m_next) + page - 1) / page * page;
-        const auto to = reinterpret_cast<std::uintptr_t>(m_end) / page * page;
-        // Only pages wholly inside the room: the blocks before it and the heap's words past the chunk
-        // stay untouched.
-        if (to <= from || ::madvise(m_next + (from - reinterpret_cast<std::uintptr_t>(m_next)), to - from,
-                                    MADV_DONTNEED) != 0)
-            return 0;
-        return to - from;
+        return give_back_pages(m_next, m_end);
     }
 
 private:
@@ -171,18 +207,13 @@ private:
     static constexpr std::size_t huge_page = 2u << 20;
     static constexpr std::size_t cache_line = 64;
     static constexpr std::size_t chunk_bytes = 64u << 10;
-    std::mutex m_mutex;
     std::size_t m_size = 16;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-    void* m_free = nullptr;
-    std::size_t m_free_count = 0;
 };
 
 // The items, in the item segments (see detail::item_segment_bytes), taken in order from runs of
 // segments and given back to a free list. A segment's header is written, and its address entered
 // by number, when its first item is taken: a run's untaken pages may have gone back to the system.
-class Item_pool {
+class Item_pool : public Pool_room {
 public:
     static constexpr std::size_t per_segment =
         (detail::item_segment_bytes - detail::item_segment_header_bytes) / sizeof(qItem);
@@ -192,28 +223,14 @@ public:
 
     void* take() {
         std::lock_guard lock(m_mutex);
-        if (m_free) {
-            void* p = m_free;
-            m_free = *static_cast<void**>(p);
-            --m_free_count;
-            return p;
-        }
-        if (m_next == m_end)
+        if (!m_free.first && m_next == m_end)
             open_segment();
-        void* p = m_next;
-        m_next += sizeof(qItem);
-        return p;
-    }
-    void give(void* p) noexcept {
-        std::lock_guard lock(m_mutex);
-        *static_cast<void**>(p) = m_free;
-        m_free = p;
-        ++m_free_count;
+        return take_locked(sizeof(qItem));
     }
     // Bytes taken from the heap and holding no item.
     std::size_t spare_bytes() {
         std::lock_guard lock(m_mutex);
-        std::size_t bytes = m_free_count * sizeof(qItem) + static_cast<std::size_t>(m_end - m_next);
+        std::size_t bytes = spare_locked(sizeof(qItem));
         for (const Run& run : m_runs)
             bytes += static_cast<std::size_t>(run.end - run.next);
         return bytes;
@@ -221,7 +238,7 @@ public:
     // Room for `items` more items without asking the heap again, in one run of segments.
     void reserve(std::size_t items) {
         std::lock_guard lock(m_mutex);
-        std::size_t left = static_cast<std::size_t>(m_end - m_next) / sizeof(qItem) + m_free_count;
+        std::size_t left = static_cast<std::size_t>(m_end - m_next) / sizeof(qItem) + m_free.count;
         for (const Run& run : m_runs)
             left += static_cast<std::size_t>(run.end - run.next) / detail::item_segment_bytes * per_segment;
         if (left < items)
@@ -230,9 +247,9 @@ public:
     // The whole pages no item was ever taken from go back to the system (see Block_pool's).
     std::size_t give_back_untaken() noexcept {
         std::lock_guard lock(m_mutex);
-        std::size_t bytes = give_back(m_next, m_end);
+        std::size_t bytes = give_back_pages(m_next, m_end);
         for (const Run& run : m_runs)
-            bytes += give_back(run.next, run.end);
+            bytes += give_back_pages(run.next, run.end);
         return bytes;
     }
 
@@ -264,23 +281,8 @@ private:
         if (run.next == run.end)
             m_runs.pop_back();
     }
-    static std::size_t give_back(char* from_address, char* to_address) noexcept {
-        static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto from = (reinterpret_cast<std::uintptr_t>(from_address) + page - 1) / page * page;
-        const auto to = reinterpret_cast<std::uintptr_t>(to_address) / page * page;
-        if (to <= from || ::madvise(from_address + (from - reinterpret_cast<std::uintptr_t>(from_address)),
-                                    to - from, MADV_DONTNEED) != 0)
-            return 0;
-        return to - from;
-    }
-
-    std::mutex m_mutex;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
     std::vector<Run> m_runs;
     std::uint32_t m_segments = 1; // segment numbers start at 1: no place is 0
-    void* m_free = nullptr;
-    std::size_t m_free_count = 0;
 };
 
 // Pools of items and of property blocks by their size in 8-byte words; larger blocks come from the
