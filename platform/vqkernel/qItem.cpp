@@ -734,12 +734,13 @@ qItem::~qItem() {
     delete ext;
 }
 
-void* qItem::operator new(std::size_t size) {
-    return kernel::take_pooled(kernel::pools().items, size, sizeof(qItem));
+void* qItem::operator new(std::size_t) {
+    return kernel::pools().items.take();
 }
 
-void qItem::operator delete(void* p, std::size_t size) noexcept {
-    kernel::give_pooled(kernel::pools().items, p, size, sizeof(qItem));
+void qItem::operator delete(void* p, std::size_t) noexcept {
+    if (p)
+        kernel::pools().items.give(p);
 }
 
 void qItem::reserve(std::size_t items) {

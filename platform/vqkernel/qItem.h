@@ -48,8 +48,9 @@ extern std::atomic<std::uintptr_t> g_item_segments[item_segments_max];
 } // namespace detail
 } // namespace kernel
 
-// A record of a kernel type. The counted-object word holds the creating thread's fresh stamp.
-class qItem : public h_target {
+// A record of a kernel type. The counted-object word holds the creating thread's fresh stamp. No
+// class derives from it: every item comes from the item segments (see item_place).
+class qItem final : public h_target {
 public:
     enum : std::uint32_t {
         state_deleted = 0x1,
