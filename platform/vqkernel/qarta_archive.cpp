@@ -428,13 +428,6 @@ struct Id_slots {
     std::size_t mask = 0;
 };
 
-inline std::uint32_t id_hi(const Listed_item& d) noexcept {
-    return d.id_hi;
-}
-inline std::uint32_t id_lo(const Listed_item& d) noexcept {
-    return d.id_lo;
-}
-
 // A type whose items the image lists, and the first place of the load's list before which every
 // item of that type is made (items of a type are made in file order, so that its collection of all
 // items keeps the file's order).
@@ -504,14 +497,10 @@ private:
     std::vector<std::uint64_t> m_places;
 };
 
-inline Listed_item listed_id(const Load_places& list, std::size_t at) {
-    return list.id(at);
-}
-
-template <class List> class Image_ids {
+class Image_ids {
 public:
     static constexpr std::uint32_t none = ~std::uint32_t(0);
-    explicit Image_ids(const List& items) : m_items(items) {
+    explicit Image_ids(const Load_places& items) : m_items(items) {
         std::size_t size = 16;
         while (size < items.size() + items.size() / 2)
             size *= 2;
@@ -519,12 +508,12 @@ public:
         m_ids.slots.assign(size, none);
     }
     // The table of another list whose entries have the same ids at the same positions.
-    Image_ids(const List& items, Id_slots&& ids) : m_items(items), m_ids(std::move(ids)) {}
+    Image_ids(const Load_places& items, Id_slots&& ids) : m_items(items), m_ids(std::move(ids)) {}
     Id_slots take() && { return std::move(m_ids); }
     // Enters the item at that position; false when its id is there already.
     bool insert(std::uint32_t at) {
-        const Listed_item item = listed_id(m_items, at);
-        const std::uint32_t hi = id_hi(item), lo = id_lo(item);
+        const Listed_item item = m_items.id(at);
+        const std::uint32_t hi = item.id_hi, lo = item.id_lo;
         std::size_t i = start(hi, lo);
         for (; m_ids.slots[i] != none; i = (i + 1) & m_ids.mask)
             if (same(m_ids.slots[i], hi, lo))
@@ -542,14 +531,14 @@ public:
 
 private:
     bool same(std::uint32_t at, std::uint32_t hi, std::uint32_t lo) const {
-        const Listed_item item = listed_id(m_items, at);
-        return id_lo(item) == lo && id_hi(item) == hi;
+        const Listed_item item = m_items.id(at);
+        return item.id_lo == lo && item.id_hi == hi;
     }
     std::size_t start(std::uint32_t hi, std::uint32_t lo) const {
         const std::uint64_t k = (std::uint64_t(hi) << 32) | lo;
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & m_ids.mask;
     }
-    const List& m_items;
+    const Load_places& m_items;
     Id_slots m_ids;
 };
 
@@ -563,9 +552,9 @@ public:
     bool build(const Load_places& items) {
         for (std::size_t at = 0; at < items.size(); ++at) {
             const Listed_item d = items.id(at);
-            Run* run = find_run(id_hi(d));
+            Run* run = find_run(d.id_hi);
             if (!run) {
-                m_runs.push_back({id_hi(d), d.id_lo, d.id_lo, 0, 0});
+                m_runs.push_back({d.id_hi, d.id_lo, d.id_lo, 0, 0});
                 run = &m_runs.back();
             }
             run->low = std::min(run->low, d.id_lo);
@@ -833,7 +822,7 @@ bool index_image_ids(const Load_places& items, Dense_ids& dense, Id_slots& slots
         }
         return true;
     }
-    Image_ids<Load_places> ids(items);
+    Image_ids ids(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!ids.insert(static_cast<std::uint32_t>(i)))
             throw listed_twice(i);
@@ -1034,16 +1023,23 @@ void Image_load::build(Archive_image& image, bool spend) {
     // it, so that the items come while the rows' bytes go (a large project's load would otherwise
     // hold every item beside its file's bytes).
     m_made.assign(count, false);
-    const Image_ids<Load_places> ids(m_items, std::move(id_slots));
+    const Image_ids ids(m_items, std::move(id_slots));
     std::size_t rows_read = 0;
-    const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) -> qItem* {
-        // An image item of type id 0 stands for its type's own item, which has that id as well.
-        const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
+    // The place of an id in the image's list (Dense_ids::none: not the image's). An image item of
+    // type id 0 stands for its type's own item, which has that id as well.
+    const auto place_of = [&](std::uint32_t hi, std::uint32_t lo) {
+        return is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
+    };
+    // The item of an id at its place: the kernel's when the image lists none, else made now if its row
+    // is still to come (the places before the row being read hold their items, and so does its own).
+    const auto item_at = [&](std::uint32_t at, std::uint32_t hi, std::uint32_t lo) -> qItem* {
         if (at == Dense_ids::none)
             return engine.get_qitem(hi, lo);
-        // The places before the row being read hold their items, and so does its own.
         qItem* item = m_items.item(at);
         return item ? item : make_ahead(at, rows_read + 1);
+    };
+    const Item_resolver resolve = [&](std::uint32_t hi, std::uint32_t lo) {
+        return item_at(place_of(hi, lo), hi, lo);
     };
     // An owner whose row is still to come is not made for the rows of the items it owns: a file may
     // list all of those first, and the owners with their collections would then be held beside the
@@ -1058,10 +1054,8 @@ void Image_load::build(Archive_image& image, bool spend) {
     const qType* owning_type = nullptr;
     std::uint32_t owning_member = 0;
     const auto own = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t no) -> bool {
-        const std::uint32_t at = is_dense ? dense.find(hi, lo) : ids.find(hi, lo);
-        qItem* owned = m_items.item(rows_read);
-        qItem* owner = at == Dense_ids::none ? engine.get_qitem(hi, lo) : m_items.item(at);
-        if (!owner && at != Dense_ids::none && lo != 0 && at != last_noted) {
+        const std::uint32_t at = place_of(hi, lo);
+        if (at != Dense_ids::none && lo != 0 && at != last_noted && !m_items.item(at)) {
             // Refused as at once when no item of the owner's type has a collection of that member.
             const qType* type = m_listed_types[m_items.type_of(at)].type;
             if (type != owning_type || no != owning_member) {
@@ -1075,12 +1069,11 @@ void Image_load::build(Archive_image& image, bool spend) {
             last_noted = at;
             return true;
         }
-        if (!owner && at != Dense_ids::none)
-            owner = make_ahead(at, rows_read + 1);
+        qItem* owner = item_at(at, hi, lo);
         qCollection* c = owner ? owner->get_collection(static_cast<int>(no)) : nullptr;
         if (!c)
             return false;
-        owned->set_owner_collection(c);
+        m_items.item(rows_read)->set_owner_collection(c);
         return true;
     };
     for (; rows_read < count; ++rows_read) {
