@@ -683,15 +683,8 @@ qItem::qItem(qType* type, std::uint32_t id_lo, int origin)
 qItem::~qItem() {
     kernel::Item_extra* const ext = extra_block();
     // Handles to the item answer null from now on.
-    if (ext && ext->has_record.load(std::memory_order_acquire)) {
-        auto& r = kernel::handle_records();
-        std::lock_guard lock(r.mutex);
-        if (const auto it = r.records.find(this); it != r.records.end()) {
-            it->second->m_pTarget = nullptr;
-            r.records.erase(it);
-        }
-        ext->has_record.store(false, std::memory_order_release);
-    }
+    if (h_entry* record = take_handle_record())
+        record->m_pTarget = nullptr;
     if (auto& locks = kernel::lock_records(); locks.count.load(std::memory_order_acquire) != 0) {
         std::lock_guard lock(locks.mutex);
         if (locks.records.erase(this))
@@ -1006,13 +999,22 @@ void qItem::keep_handle_record(h_entry* entry) {
 }
 
 void qItem::forget_handle_record() noexcept {
+    take_handle_record();
+}
+
+h_entry* qItem::take_handle_record() noexcept {
     kernel::Item_extra* e = extra_block();
     if (!e || !e->has_record.load(std::memory_order_acquire))
-        return;
+        return nullptr;
     auto& r = kernel::handle_records();
     std::lock_guard lock(r.mutex);
-    r.records.erase(this);
+    h_entry* record = nullptr;
+    if (const auto it = r.records.find(this); it != r.records.end()) {
+        record = it->second;
+        r.records.erase(it);
+    }
     e->has_record.store(false, std::memory_order_release);
+    return record;
 }
 
 qItem_lock_record* qItem::get_lock_record() {

@@ -226,6 +226,9 @@ public:
     std::vector<qCollection*> listed_in() const;
 
 private:
+    // The item's handle record taken out of the records kept beside the items, or null.
+    h_entry* take_handle_record() noexcept;
+
     // The set properties only, in one block: a bitmap of bitmap_words() words, each for 32 member
     // numbers (bit n of its low half set when member n holds a value, bit n of its high half when that
     // value is kept in a half cell), then one 8-byte cell per value kept whole, in rising member
